@@ -1,0 +1,24 @@
+# Every outside library the project links, found once here. scripts/deps.sh installs them.
+find_package(Threads REQUIRED)
+find_package(Boost 1.81 REQUIRED COMPONENTS url)
+find_package(CURL REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(fmt REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig freetype2)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+if(FERNWICK_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(FERNWICK_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Asio is used header-only with coroutines; one definition set for every target.
+add_library(fw_asio INTERFACE)
+target_link_libraries(fw_asio INTERFACE Boost::boost Threads::Threads)
+target_compile_definitions(fw_asio INTERFACE
+  BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_HAS_CO_AWAIT BOOST_BEAST_USE_STD_STRING_VIEW)

@@ -1,0 +1,52 @@
+# Helpers shared by every area's CMakeLists.txt.
+
+set(FERNWICK_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+# Adds every direct subfolder of DIR that holds a CMakeLists.txt (recursively for folders that
+# hold none themselves), in sorted order.
+function(fernwick_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    set(path ${dir}/${child})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${path})
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${path}/CMakeLists.txt)
+        add_subdirectory(${path})
+      else()
+        fernwick_add_subdirectories(${path})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# fernwick_library(NAME SOURCES ... DEPS ...)
+# A static library fw_NAME whose headers are included as "area/part/file.h" from src/.
+function(fernwick_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(fw_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(fw_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(fw_${name} PRIVATE ${FERNWICK_WARNINGS})
+  if(FERNWICK_WERROR)
+    target_compile_options(fw_${name} PRIVATE -Werror)
+  endif()
+  target_link_libraries(fw_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# fernwick_test(NAME SOURCES ... DEPS ...)
+# One GoogleTest binary; each test case becomes its own CTest test so that ctest -j runs them
+# in parallel. Tests run with the test's source folder as FERNWICK_TEST_DATA.
+function(fernwick_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${FERNWICK_WARNINGS})
+  if(FERNWICK_WERROR)
+    target_compile_options(${name} PRIVATE -Werror)
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    FERNWICK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}"
+    FERNWICK_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
