@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fernwick::util {
+
+/// Turns raw bytes into UTF-8 text: each maximal ill-formed subsequence becomes one U+FFFD, so
+/// text read from a socket or a file name can always be shown and compared.
+std::string utf8_lossy(std::string_view bytes);
+
+/// Whether the bytes are well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
+/// Decodes the code point at `pos` of well-formed UTF-8 and advances `pos` past it; nothing when
+/// the bytes there are not a well-formed sequence (pos is then left unchanged).
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos);
+
+/// The Unicode White_Space property (the 25 code points of PropList.txt).
+bool is_unicode_whitespace(char32_t c);
+
+/// The text without leading and trailing Unicode white space.
+std::string_view trim_unicode_whitespace(std::string_view text);
+
+/// The pieces of the text between runs of Unicode white space; empty pieces are skipped.
+std::vector<std::string_view> split_unicode_whitespace(std::string_view text);
+
+/// Lower-cases the ASCII letters only; other bytes stay as they are.
+std::string ascii_lower(std::string_view text);
+
+/// Compares two texts ignoring the case of ASCII letters.
+bool equals_ascii_ci(std::string_view a, std::string_view b);
+
+}  // namespace fernwick::util

@@ -1,0 +1,63 @@
+#include "util/text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fernwick::util {
+namespace {
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubsequenceOnce) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "plain"},
+      {"\xD0\x9C\xD0\xBE\xD0\xB9", "\xD0\x9C\xD0\xBE\xD0\xB9"},
+      {"a\xFF" "b", "a" + kFffd + "b"},
+      // A truncated three-byte sequence is one replacement, not two.
+      {"a\xE2\x82" "b", "a" + kFffd + "b"},
+      {"\xE2\x82", kFffd},
+      // Overlong and surrogate forms are refused byte by byte.
+      {"\xC0\xAF", kFffd + kFffd},
+      {"\xED\xA0\x80", kFffd + kFffd + kFffd},
+      {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},
+      {std::string("nul\0byte", 8), std::string("nul\0byte", 8)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8_lossy(c.input), c.expected) << c.input;
+    EXPECT_EQ(is_valid_utf8(c.input), c.input == c.expected) << c.input;
+  }
+}
+
+TEST(UnicodeWhitespace, TrimsAndSplitsOnEveryWhiteSpaceCodePoint) {
+  // U+3000 ideographic space and U+00A0 no-break space count; U+200B zero width space does not.
+  const std::string ideographic = "\xE3\x80\x80";
+  const std::string nbsp = "\xC2\xA0";
+  const std::string zwsp = "\xE2\x80\x8B";
+  EXPECT_EQ(trim_unicode_whitespace(ideographic + " \t x y\r\n" + nbsp), "x y");
+  EXPECT_EQ(trim_unicode_whitespace(zwsp + "x"), zwsp + "x");
+  EXPECT_EQ(trim_unicode_whitespace(" \n\t" + ideographic), "");
+  EXPECT_EQ(trim_unicode_whitespace("\xFF "), "\xFF");
+
+  const std::string head = "  GET\t/video" + ideographic + "HTTP/1.1\r\n\r\n";
+  const auto pieces = split_unicode_whitespace(head);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0], "GET");
+  EXPECT_EQ(pieces[1], "/video");
+  EXPECT_EQ(pieces[2], "HTTP/1.1");
+  EXPECT_TRUE(split_unicode_whitespace(" \r\n ").empty());
+}
+
+TEST(AsciiCase, LowersOnlyAsciiLetters) {
+  EXPECT_EQ(ascii_lower("MP4.\xD0\x9C"), "mp4.\xD0\x9C");
+  EXPECT_TRUE(equals_ascii_ci("RaNgE", "range"));
+  EXPECT_FALSE(equals_ascii_ci("range", "ranges"));
+}
+
+}  // namespace
+}  // namespace fernwick::util
