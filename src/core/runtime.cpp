@@ -1,0 +1,84 @@
+#include "core/runtime.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+
+namespace fernwick {
+namespace {
+
+std::string describe(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+Runtime::Runtime(unsigned workers)
+    : context_(static_cast<int>(std::max(1u, workers))), guard_(context_.get_executor()) {
+  try {
+    for (unsigned i = 0; i < std::max(1u, workers); ++i) workers_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    guard_.reset();
+    context_.stop();
+    for (auto& worker : workers_) worker.join();
+    throw Error("Failed building the Runtime");
+  }
+}
+
+Runtime::~Runtime() {
+  guard_.reset();
+  context_.stop();
+  for (auto& worker : workers_) worker.join();
+}
+
+unsigned Runtime::default_worker_count() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void Runtime::work() {
+  // A handler that throws must not take a worker down with it.
+  for (;;) {
+    try {
+      context_.run();
+      return;
+    } catch (const std::exception& e) {
+      log::logger("core::runtime").error("runtime worker caught: {}", e.what());
+    }
+  }
+}
+
+asio::thread_pool& blocking_pool() {
+  // Twice the cores, at least eight: blocking tasks spend most of their time waiting on the
+  // disk or on child processes. Never destroyed, so a stuck task cannot hang the exit.
+  static auto* pool = new asio::thread_pool(std::max(8u, 2 * Runtime::default_worker_count()));
+  return *pool;
+}
+
+namespace detail {
+
+void rethrow_blocking_failure(const std::string& operation, std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Error&) {
+    throw;
+  } catch (...) {
+    throw BlockingTaskError(
+        fmt::format("{} blocking task failed: {}", operation, describe(failure)));
+  }
+}
+
+void log_task_failure(const std::string& task, std::exception_ptr failure) {
+  log::logger("core::runtime").error("{} task failed: {}", task, describe(std::move(failure)));
+}
+
+}  // namespace detail
+}  // namespace fernwick

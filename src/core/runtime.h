@@ -1,0 +1,120 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "core/error.h"
+
+namespace fernwick {
+
+namespace asio = boost::asio;
+
+/// The failure of a blocking task that did not end in a fernwick::Error, for example
+/// "get_storage_info blocking task failed: std::bad_alloc".
+class BlockingTaskError : public Error {
+ public:
+  using Error::Error;
+};
+
+/// The async runtime: one io_context run by a fixed set of worker threads. Work on it is
+/// coroutines (asio::awaitable) started with spawn_logged() or block_on().
+class Runtime {
+ public:
+  /// Starts `workers` threads (at least one); by default one per processor core.
+  /// Throws fernwick::Error("Failed building the Runtime") when a thread cannot be started.
+  explicit Runtime(unsigned workers = default_worker_count());
+  /// Stops the io_context and joins the workers; pending work is abandoned.
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  asio::io_context& context() { return context_; }
+  asio::any_io_executor executor() { return context_.get_executor(); }
+
+  /// Runs `task` on the runtime and blocks the calling thread until it ends; its result is
+  /// returned and its exception rethrown here.
+  template <class T>
+  T block_on(asio::awaitable<T> task) {
+    return asio::co_spawn(context_, std::move(task), asio::use_future).get();
+  }
+
+  /// One per processor core, at least one.
+  static unsigned default_worker_count();
+
+ private:
+  void work();
+
+  asio::io_context context_;
+  asio::executor_work_guard<asio::io_context::executor_type> guard_;
+  std::vector<std::thread> workers_;
+};
+
+/// The process-wide pool for blocking file and process work, kept apart from the runtime's
+/// workers so that slow disks never stall network and timer work. Created on first use.
+asio::thread_pool& blocking_pool();
+
+namespace detail {
+
+template <class R, class F>
+asio::awaitable<R> invoke_blocking(F fn) {
+  if constexpr (std::is_void_v<R>) {
+    fn();
+    co_return;
+  } else {
+    co_return fn();
+  }
+}
+
+/// Rethrows a fernwick::Error unchanged; any other failure becomes a BlockingTaskError with
+/// the text "{operation} blocking task failed: {what}".
+[[noreturn]] void rethrow_blocking_failure(const std::string& operation,
+                                           std::exception_ptr failure);
+
+void log_task_failure(const std::string& task, std::exception_ptr failure);
+
+}  // namespace detail
+
+/// Runs `fn` on the blocking pool and resumes the caller on its own executor with fn's result.
+/// A fernwick::Error thrown by `fn` reaches the caller unchanged (it already is the user
+/// text); any other exception is reported as "{operation} blocking task failed: {what}".
+template <class F>
+asio::awaitable<std::invoke_result_t<F&>> run_blocking(std::string operation, F fn) {
+  using R = std::invoke_result_t<F&>;
+  try {
+    if constexpr (std::is_void_v<R>) {
+      co_await asio::co_spawn(blocking_pool(), detail::invoke_blocking<R>(std::move(fn)),
+                              asio::use_awaitable);
+      co_return;
+    } else {
+      co_return co_await asio::co_spawn(
+          blocking_pool(), detail::invoke_blocking<R>(std::move(fn)), asio::use_awaitable);
+    }
+  } catch (...) {
+    detail::rethrow_blocking_failure(operation, std::current_exception());
+  }
+}
+
+/// Starts `task` on `executor` without waiting for it. A failure is never lost: it is logged
+/// at error level as "{name} task failed: {what}" under the target "Fernwick::core::runtime".
+template <class Executor, class T>
+void spawn_logged(const Executor& executor, std::string name, asio::awaitable<T> task) {
+  asio::co_spawn(executor, std::move(task),
+                 [name = std::move(name)](std::exception_ptr failure, auto&&... /*result*/) {
+                   if (failure) detail::log_task_failure(name, failure);
+                 });
+}
+
+}  // namespace fernwick

@@ -1,0 +1,109 @@
+#include "core/log.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+namespace fernwick::log {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string format_at(std::string_view target, spdlog::level::level_enum level,
+                      std::string_view text) {
+  spdlog::details::log_msg msg(target, level, text);
+  // 2025-01-31 08:05:09 UTC
+  msg.time = std::chrono::system_clock::time_point(1738310709s);
+  spdlog::memory_buf_t out;
+  make_formatter()->format(msg, out);
+  return fmt::to_string(out);
+}
+
+TEST(LogFormatTest, RecordLayoutIsUtcWithTargetAndLevelInCapitals) {
+  // A zone far from UTC makes a local-time layout visible.
+  setenv("TZ", "Asia/Tokyo", 1);
+  tzset();
+  struct Case {
+    spdlog::level::level_enum level;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {spdlog::level::err, "[2025-01-31][08:05:09][Fernwick][ERROR] Start load launcher!\n"},
+      {spdlog::level::critical, "[2025-01-31][08:05:09][Fernwick][ERROR] Start load launcher!\n"},
+      {spdlog::level::warn, "[2025-01-31][08:05:09][Fernwick][WARN] Start load launcher!\n"},
+      {spdlog::level::info, "[2025-01-31][08:05:09][Fernwick][INFO] Start load launcher!\n"},
+      {spdlog::level::debug, "[2025-01-31][08:05:09][Fernwick][DEBUG] Start load launcher!\n"},
+      {spdlog::level::trace, "[2025-01-31][08:05:09][Fernwick][TRACE] Start load launcher!\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_at("Fernwick", c.level, "Start load launcher!"), c.expected);
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
+class CapturedLog : public ::testing::Test {
+ protected:
+  void SetUp() override { add_sink(sink_); }
+  void TearDown() override { remove_sink(sink_); }
+  std::ostringstream out_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_ =
+      std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
+};
+
+TEST_F(CapturedLog, TargetIsProductNameAndModulePath) {
+  logger("").info("bare");
+  logger("util::http").info("nested");
+  const std::string text = out_.str();
+  EXPECT_NE(text.find("][Fernwick][INFO] bare\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("][Fernwick::util::http][INFO] nested\n"), std::string::npos) << text;
+}
+
+TEST_F(CapturedLog, RecordsBelowInfoAreDropped) {
+  auto& log = logger("core::log_test");
+  log.trace("trace record");
+  log.debug("debug record");
+  log.info("info record");
+  log.warn("warn record");
+  log.error("error record");
+  const std::string text = out_.str();
+  EXPECT_EQ(text.find("trace record"), std::string::npos);
+  EXPECT_EQ(text.find("debug record"), std::string::npos);
+  EXPECT_NE(text.find("[INFO] info record"), std::string::npos);
+  EXPECT_NE(text.find("[WARN] warn record"), std::string::npos);
+  EXPECT_NE(text.find("[ERROR] error record"), std::string::npos);
+}
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(LogInitTest, LoggersObtainedBeforeInitWriteToTheFileAfterwards) {
+  auto& early = logger("core::early");
+  early.info("before init goes nowhere");
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("fw-log-test-" + std::to_string(std::random_device{}()));
+  init(folder / "logs");
+  early.info("after init");
+  logger("").warn("bare target");
+  const std::string text = read_all(folder / "logs" / "Fernwick.log");
+  EXPECT_EQ(text.find("before init"), std::string::npos);
+  EXPECT_NE(text.find("][Fernwick::core::early][INFO] after init\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("][Fernwick][WARN] bare target\n"), std::string::npos) << text;
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace fernwick::log

@@ -1,0 +1,121 @@
+#include "core/runtime.h"
+
+#include <future>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
+
+#include "core/log.h"
+
+namespace fernwick {
+namespace {
+
+class StorageError : public Error {
+ public:
+  using Error::Error;
+};
+
+std::string blocking_failure_text(Runtime& runtime, std::function<int()> fn) {
+  try {
+    runtime.block_on(run_blocking("get_storage_info", std::move(fn)));
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no failure";
+}
+
+TEST(RunBlockingTest, FailuresNameTheOperationUnlessTheyAreOurOwnErrors) {
+  Runtime runtime(2);
+  struct Case {
+    const char* label;
+    std::function<int()> fn;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"std exception", [] () -> int { throw std::runtime_error("disk gone"); },
+       "get_storage_info blocking task failed: disk gone"},
+      {"foreign object", [] () -> int { throw 42; },
+       "get_storage_info blocking task failed: unknown error"},
+      {"own error", [] () -> int { throw StorageError("Failed to read storage: denied"); },
+       "Failed to read storage: denied"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(blocking_failure_text(runtime, c.fn), c.expected) << c.label;
+  }
+}
+
+TEST(RunBlockingTest, OwnErrorKeepsItsType) {
+  Runtime runtime(1);
+  EXPECT_THROW(runtime.block_on(run_blocking(
+                   "scan", [] { throw StorageError("Failed to scan: gone"); })),
+               StorageError);
+  EXPECT_THROW(runtime.block_on(run_blocking("scan", [] { throw std::logic_error("bug"); })),
+               BlockingTaskError);
+}
+
+TEST(RunBlockingTest, RunsOffTheRuntimeAndResumesOnIt) {
+  Runtime runtime(1);
+  auto task = [&]() -> asio::awaitable<bool> {
+    const auto before = std::this_thread::get_id();
+    const auto pool_thread =
+        co_await run_blocking("probe", [] { return std::this_thread::get_id(); });
+    const auto after = std::this_thread::get_id();
+    co_return pool_thread != before && after == before;
+  };
+  EXPECT_TRUE(runtime.block_on(task()));
+  EXPECT_EQ(runtime.block_on(run_blocking("sum", [] { return 40 + 2; })), 42);
+}
+
+/// Hands the first record it gets to a waiting test.
+class FirstRecordSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  std::future<std::string> first() { return promise_.get_future(); }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    if (done_) return;
+    spdlog::memory_buf_t line;
+    formatter_->format(msg, line);
+    promise_.set_value(fmt::to_string(line));
+    done_ = true;
+  }
+  void flush_() override {}
+
+ private:
+  std::promise<std::string> promise_;
+  bool done_ = false;
+};
+
+TEST(SpawnLoggedTest, FailureOfADetachedTaskIsLogged) {
+  auto sink = std::make_shared<FirstRecordSink>();
+  auto record = sink->first();
+  log::add_sink(sink);
+  Runtime runtime(1);
+  auto failing = []() -> asio::awaitable<void> {
+    throw std::runtime_error("socket closed");
+    co_return;
+  };
+  spawn_logged(runtime.executor(), "analytics websocket", failing());
+  const std::string line = record.get();
+  log::remove_sink(sink);
+  EXPECT_NE(line.find("[Fernwick::core::runtime][ERROR] analytics websocket task failed: "
+                      "socket closed\n"),
+            std::string::npos)
+      << line;
+}
+
+TEST(RuntimeTest, BlockOnRethrowsTheTasksFailure) {
+  Runtime runtime(2);
+  auto failing = []() -> asio::awaitable<int> {
+    throw Error("Failed to load: broken");
+    co_return 0;
+  };
+  EXPECT_THROW(runtime.block_on(failing()), Error);
+}
+
+}  // namespace
+}  // namespace fernwick
