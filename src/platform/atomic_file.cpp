@@ -1,0 +1,98 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "platform/platform_error.h"
+
+namespace fernwick::platform {
+namespace {
+
+/// Closes the descriptor and removes the temporary file unless the write was committed.
+class TemporaryFile {
+ public:
+  TemporaryFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  int fd() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+  /// Closes the descriptor, reporting a late write error as a failed close.
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+  void commit() { committed_ = true; }
+
+ private:
+  std::filesystem::path path_;
+  int fd_;
+  bool committed_ = false;
+};
+
+[[noreturn]] void fail(const std::filesystem::path& target, int error) {
+  throw PlatformError(fmt::format("Failed to write {}: {}", target.string(), std::strerror(error)));
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Some file systems refuse fsync on folders; the rename itself has already happened.
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::filesystem::path temporary_path_beside(const std::filesystem::path& target) {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  auto name = target.filename().string();
+  name += fmt::format(".tmp-{:016x}", random());
+  return target.parent_path() / name;
+}
+
+void atomic_write_file(const std::filesystem::path& target, std::string_view bytes,
+                       std::filesystem::perms mode) {
+  int fd = -1;
+  std::filesystem::path temp;
+  do {
+    temp = temporary_path_beside(target);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EEXIST);
+  if (fd < 0) fail(target, errno);
+
+  TemporaryFile file(temp, fd);
+  if (!write_all(file.fd(), bytes) || ::fsync(file.fd()) != 0 || !file.close()) {
+    fail(target, errno);
+  }
+  if (::rename(file.path().c_str(), target.c_str()) != 0) fail(target, errno);
+  file.commit();
+  sync_folder(target.parent_path());
+}
+
+}  // namespace fernwick::platform

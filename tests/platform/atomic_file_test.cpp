@@ -1,0 +1,127 @@
+#include "platform/atomic_file.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform_error.h"
+
+namespace fernwick::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("fw-atomic-" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> result;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      result.push_back(entry.path().filename().string());
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(AtomicFileTest, ReplacesContentsAndLeavesNoTemporaryFile) {
+  const auto target = folder_ / "common.json";
+  atomic_write_file(target, "old");
+  atomic_write_file(target, "{\"new\":true}", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read(target), "{\"new\":true}");
+  EXPECT_EQ(names(), std::vector<std::string>{"common.json"});
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+/// Makes every write past 16 bytes fail with EFBIG instead of killing the process.
+class SmallFileLimit {
+ public:
+  SmallFileLimit() {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit small = old_;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~SmallFileLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(AtomicFileTest, FailureKeepsTheOldFileAndRemovesTheTemporaryOne) {
+  const auto target = folder_ / "installations.json";
+  struct Case {
+    const char* label;
+    std::function<void()> arrange;
+    fs::path write_to;
+    bool small_file_limit;
+    const char* reason;
+  };
+  const std::string big(4096, 'n');
+  const Case cases[] = {
+      {"disk refuses the bytes", [] {}, target, true, "File too large"},
+      {"target is a folder in use",
+       [&] {
+         fs::create_directories(folder_ / "taken" / "inside");
+       },
+       folder_ / "taken", false, "Is a directory"},
+      {"folder missing", [] {}, folder_ / "missing" / "x.json", false,
+       "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    atomic_write_file(target, "old contents");
+    c.arrange();
+    const auto before = names();
+    try {
+      std::optional<SmallFileLimit> limit;
+      if (c.small_file_limit) limit.emplace();
+      atomic_write_file(c.write_to, big);
+      ADD_FAILURE() << c.label << ": expected a failure";
+    } catch (const PlatformError& e) {
+      EXPECT_EQ(e.what(), "Failed to write " + c.write_to.string() + ": " + c.reason) << c.label;
+    }
+    EXPECT_EQ(read(target), "old contents") << c.label;
+    EXPECT_EQ(names(), before) << c.label;
+  }
+}
+
+TEST_F(AtomicFileTest, TemporaryNameKeepsTheTargetsNameInFrontAndHidesItsExtension) {
+  const auto temp = temporary_path_beside(folder_ / "mods" / "sodium.jar");
+  EXPECT_EQ(temp.parent_path(), folder_ / "mods");
+  EXPECT_TRUE(temp.filename().string().starts_with("sodium.jar.tmp-")) << temp;
+  EXPECT_NE(temp.extension(), ".jar");
+  EXPECT_NE(temp, temporary_path_beside(folder_ / "mods" / "sodium.jar"));
+}
+
+}  // namespace
+}  // namespace fernwick::platform
