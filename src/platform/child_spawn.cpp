@@ -1,0 +1,149 @@
+#include "platform/child_spawn.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/platform_error.h"
+
+extern char** environ;
+
+namespace fernwick::platform::detail {
+namespace {
+
+/// Owns the spawn attributes and file actions for one call.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+    // The child starts with default signal handling and nothing blocked, whatever the runtime
+    // set up for itself (asio and the shell ignore SIGPIPE, for example).
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes_, &all);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  posix_spawn_file_actions_t* actions() { return &actions_; }
+  posix_spawnattr_t* attributes() { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+/// The parent's and child's ends of one output pipe.
+struct Pipe {
+  int read = -1;
+  int write = -1;
+};
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+std::vector<std::string> environment_with(
+    const std::vector<std::pair<std::string, std::string>>& overrides) {
+  std::vector<std::string> result;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const auto name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const auto& [key, value] : overrides) replaced = replaced || key == name;
+    if (!replaced) result.emplace_back(text);
+  }
+  for (const auto& [key, value] : overrides) result.push_back(key + "=" + value);
+  return result;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (auto& text : texts) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+/// Adds the file action for one output stream; answers the pipe the parent reads, if any.
+int route_output(SpawnSetup& setup, Output mode, int target_fd, Pipe& pipe) {
+  switch (mode) {
+    case Output::kPipe: {
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+      pipe = {ends[0], ends[1]};
+      return posix_spawn_file_actions_adddup2(setup.actions(), pipe.write, target_fd);
+    }
+    case Output::kNull:
+      return posix_spawn_file_actions_addopen(setup.actions(), target_fd, "/dev/null", O_WRONLY,
+                                              0);
+    case Output::kInherit:
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+SpawnedChild spawn_child(const Command& command, bool force_pipes) {
+  SpawnSetup setup;
+  Pipe out;
+  Pipe err;
+  auto fail = [&](int error) {
+    for (int* fd : {&out.read, &out.write, &err.read, &err.write}) close_fd(*fd);
+    throw PlatformError(
+        fmt::format("Failed to start {}: {}", command.program, std::strerror(error)));
+  };
+  int error = posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
+  if (error == 0) {
+    error = route_output(setup, force_pipes ? Output::kPipe : command.stdout_mode, 1, out);
+  }
+  if (error == 0) {
+    error = route_output(setup, force_pipes ? Output::kPipe : command.stderr_mode, 2, err);
+  }
+  if (error == 0 && command.working_dir) {
+    error = posix_spawn_file_actions_addchdir_np(setup.actions(), command.working_dir->c_str());
+  }
+  if (error != 0) fail(error);
+
+  std::vector<std::string> argv_texts{command.program};
+  argv_texts.insert(argv_texts.end(), command.args.begin(), command.args.end());
+  auto env_texts = environment_with(command.env);
+  auto argv = pointers_to(argv_texts);
+  auto envp = pointers_to(env_texts);
+  pid_t pid = -1;
+  error = ::posix_spawnp(&pid, command.program.c_str(), setup.actions(), setup.attributes(),
+                         argv.data(), envp.data());
+  if (error != 0) fail(error);
+  close_fd(out.write);
+  close_fd(err.write);
+  return {pid, out.read, err.read};
+}
+
+ExitStatus decode_wait_status(int raw) {
+  if (WIFEXITED(raw)) return {WEXITSTATUS(raw), 0};
+  if (WIFSIGNALED(raw)) return {-1, WTERMSIG(raw)};
+  return {};
+}
+
+}  // namespace fernwick::platform::detail

@@ -1,0 +1,170 @@
+#include "platform/process.h"
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio/use_awaitable.hpp>
+
+#include "core/runtime.h"
+#include "platform/child_spawn.h"
+
+namespace fernwick::platform {
+
+namespace asio = boost::asio;
+
+struct Process::State {
+  int pid = -1;
+  /// A descriptor naming exactly this child, so that kill() can never hit a reused pid; -1
+  /// on kernels without pidfd_open.
+  int pidfd = -1;
+  std::optional<asio::posix::stream_descriptor> out;
+  std::optional<asio::posix::stream_descriptor> err;
+  std::optional<asio::posix::stream_descriptor> exit_watch;
+  std::mutex mutex;
+  bool reaped = false;
+  ExitStatus status;
+};
+
+namespace {
+
+int open_pidfd(int pid) {
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+}  // namespace
+
+Command Command::shell(std::string text) {
+  Command command;
+  command.program = "/bin/sh";
+  command.args = {"-c", std::move(text)};
+  return command;
+}
+
+Process::Process(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Process::Process(Process&&) noexcept = default;
+Process& Process::operator=(Process&&) noexcept = default;
+
+Process::~Process() {
+  if (!state_) return;
+  std::lock_guard lock(state_->mutex);
+  if (state_->reaped) return;
+  int raw = 0;
+  if (::waitpid(state_->pid, &raw, WNOHANG) == 0) {
+    // Still running: reap it later so it never lingers as a zombie.
+    std::thread([pid = state_->pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  }
+}
+
+Process Process::spawn(const asio::any_io_executor& executor, const Command& command) {
+  const auto child = detail::spawn_child(command, false);
+  auto state = std::make_unique<State>();
+  state->pid = child.pid;
+  if (child.out >= 0) state->out.emplace(executor, child.out);
+  if (child.err >= 0) state->err.emplace(executor, child.err);
+  state->pidfd = open_pidfd(child.pid);
+  if (state->pidfd >= 0) state->exit_watch.emplace(executor, state->pidfd);
+  return Process(std::move(state));
+}
+
+int Process::pid() const { return state_->pid; }
+
+asio::posix::stream_descriptor& Process::stdout_pipe() { return state_->out.value(); }
+
+asio::posix::stream_descriptor& Process::stderr_pipe() { return state_->err.value(); }
+
+asio::awaitable<ExitStatus> Process::wait() {
+  State& state = *state_;
+  if (state.exit_watch) {
+    // A pidfd turns readable when the child ends; waitpid then returns at once.
+    co_await state.exit_watch->async_wait(asio::posix::stream_descriptor::wait_read,
+                                          asio::use_awaitable);
+    co_return reap(state);
+  }
+  co_return co_await run_blocking("process wait", [&state] { return reap(state); });
+}
+
+ExitStatus Process::wait_blocking() { return reap(*state_); }
+
+void Process::kill() {
+  std::lock_guard lock(state_->mutex);
+  if (state_->reaped) return;
+  if (state_->pidfd >= 0) {
+    ::syscall(SYS_pidfd_send_signal, state_->pidfd, SIGKILL, nullptr, 0);
+  } else {
+    ::kill(state_->pid, SIGKILL);
+  }
+}
+
+ExitStatus Process::reap(State& state) {
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.reaped) return state.status;
+  }
+  // Not under the lock: kill() must stay possible while a waiter blocks here.
+  int raw = 0;
+  int reaped = -1;
+  do {
+    reaped = ::waitpid(state.pid, &raw, 0);
+  } while (reaped < 0 && errno == EINTR);
+  std::lock_guard lock(state.mutex);
+  if (reaped == state.pid) {
+    state.status = detail::decode_wait_status(raw);
+    state.reaped = true;
+  }
+  return state.status;
+}
+
+namespace {
+
+/// Reads whatever `fd` has into `into`; answers false at end of stream or on error.
+bool drain(int fd, std::string& into) {
+  std::array<char, 16384> buffer;
+  const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+  if (n > 0) {
+    into.append(buffer.data(), static_cast<std::size_t>(n));
+    return true;
+  }
+  return n < 0 && errno == EINTR;
+}
+
+}  // namespace
+
+CapturedOutput run_and_capture(const Command& command) {
+  const auto child = detail::spawn_child(command, true);
+  CapturedOutput captured;
+  std::array<pollfd, 2> fds{pollfd{child.out, POLLIN, 0}, pollfd{child.err, POLLIN, 0}};
+  std::array<std::string*, 2> sinks{&captured.out, &captured.err};
+  int open_streams = 2;
+  while (open_streams > 0) {
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      if (!drain(fds[i].fd, *sinks[i])) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_streams;
+      }
+    }
+  }
+  for (const auto& entry : fds) {
+    if (entry.fd >= 0) ::close(entry.fd);
+  }
+  int raw = 0;
+  while (::waitpid(child.pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  captured.status = detail::decode_wait_status(raw);
+  return captured;
+}
+
+}  // namespace fernwick::platform

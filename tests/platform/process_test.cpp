@@ -1,0 +1,109 @@
+#include "platform/process.h"
+
+#include <filesystem>
+#include <string>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <gtest/gtest.h>
+
+#include "core/runtime.h"
+#include "platform/platform_error.h"
+
+namespace fernwick::platform {
+namespace {
+
+Command program(std::string name, std::vector<std::string> args) {
+  Command command;
+  command.program = std::move(name);
+  command.args = std::move(args);
+  return command;
+}
+
+TEST(RunAndCaptureTest, CollectsBothStreamsAndTheExitStatus) {
+  struct Case {
+    const char* label;
+    Command command;
+    std::string out;
+    std::string err;
+    int code;
+    int signal;
+  };
+  Command with_env = program("sh", {"-c", "printf %s \"$FW_PROBE\""});
+  with_env.env = {{"FW_PROBE", "from parent"}};
+  Command in_root = program("pwd", {});
+  in_root.working_dir = "/";
+  const Case cases[] = {
+      {"shell text", Command::shell("printf out; printf err >&2; exit 3"), "out", "err", 3, 0},
+      {"arguments reach the program untouched", program("printf", {"%s|", "$(echo hi);", "*"}),
+       "$(echo hi);|*|", "", 0, 0},
+      {"environment override", with_env, "from parent", "", 0, 0},
+      {"working folder", in_root, "/\n", "", 0, 0},
+      {"ended by a signal", Command::shell("kill -9 $$"), "", "", -1, 9},
+  };
+  for (const auto& c : cases) {
+    const auto captured = run_and_capture(c.command);
+    EXPECT_EQ(captured.out, c.out) << c.label;
+    EXPECT_EQ(captured.err, c.err) << c.label;
+    EXPECT_EQ(captured.status.code, c.code) << c.label;
+    EXPECT_EQ(captured.status.signal, c.signal) << c.label;
+  }
+}
+
+TEST(RunAndCaptureTest, LargeOutputOnBothStreamsDoesNotStall) {
+  // More than a pipe buffer on each stream: reading one to the end first would hang.
+  const auto captured = run_and_capture(
+      Command::shell("head -c 300000 /dev/zero >&2; head -c 300000 /dev/zero; exit 0"));
+  EXPECT_EQ(captured.out.size(), 300000u);
+  EXPECT_EQ(captured.err.size(), 300000u);
+  EXPECT_TRUE(captured.status.success());
+}
+
+TEST(RunAndCaptureTest, MissingProgramIsAStartFailure) {
+  try {
+    run_and_capture(program("fw-no-such-program", {}));
+    FAIL() << "expected a failure";
+  } catch (const PlatformError& e) {
+    EXPECT_STREQ(e.what(), "Failed to start fw-no-such-program: No such file or directory");
+  }
+}
+
+TEST(ProcessTest, OutputIsReadAndExitAwaitedFromACoroutine) {
+  Runtime runtime(2);
+  auto task = [&]() -> asio::awaitable<std::pair<std::string, ExitStatus>> {
+    auto child = Process::spawn(co_await asio::this_coro::executor,
+                                Command::shell("echo first; echo second; exit 7"));
+    std::string out;
+    auto [error, n] = co_await asio::async_read(child.stdout_pipe(), asio::dynamic_buffer(out),
+                                                asio::as_tuple(asio::use_awaitable));
+    (void)n;
+    EXPECT_EQ(error, asio::error::eof);
+    const auto status = co_await child.wait();
+    co_return std::pair{out, status};
+  };
+  const auto [out, status] = runtime.block_on(task());
+  EXPECT_EQ(out, "first\nsecond\n");
+  EXPECT_EQ(status.code, 7);
+}
+
+TEST(ProcessTest, KillEndsALongRunningChild) {
+  Runtime runtime(1);
+  auto task = [&]() -> asio::awaitable<ExitStatus> {
+    Command command = program("sleep", {"600"});
+    command.stdout_mode = Output::kNull;
+    command.stderr_mode = Output::kNull;
+    auto child = Process::spawn(co_await asio::this_coro::executor, command);
+    child.kill();
+    const auto status = co_await child.wait();
+    child.kill();  // after the reap: must not signal anything
+    co_return status;
+  };
+  const auto status = runtime.block_on(task());
+  EXPECT_EQ(status.signal, 9);
+  EXPECT_FALSE(status.success());
+}
+
+}  // namespace
+}  // namespace fernwick::platform
