@@ -1,0 +1,40 @@
+#include "config/game_dirs.h"
+
+#include <optional>
+#include <string>
+
+#include "config/common_configuration.h"
+#include "platform/known_folders.h"
+
+namespace fernwick::config {
+namespace fs = std::filesystem;
+namespace {
+
+fs::path configured_or(const std::optional<std::string>& configured, fs::path fallback) {
+  if (configured && !configured->empty()) return fs::path(*configured);
+  return fallback;
+}
+
+}  // namespace
+
+fs::path icons_dir(const MinecraftSettings& s) {
+  return configured_or(s.icons_path, platform::data_dir() / "icons");
+}
+
+fs::path default_game_dir(const MinecraftSettings& s) {
+  return configured_or(s.default_game_path, platform::default_game_dir());
+}
+
+fs::path default_installations_dir(const MinecraftSettings& s) {
+  return configured_or(s.default_installations_path, platform::data_dir() / "installations");
+}
+
+fs::path icons_dir(const CommonConfiguration& c) { return icons_dir(c.minecraft_settings); }
+fs::path default_game_dir(const CommonConfiguration& c) {
+  return default_game_dir(c.minecraft_settings);
+}
+fs::path default_installations_dir(const CommonConfiguration& c) {
+  return default_installations_dir(c.minecraft_settings);
+}
+
+}  // namespace fernwick::config

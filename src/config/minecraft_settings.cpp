@@ -1,0 +1,24 @@
+#include "config/minecraft_settings.h"
+
+#include <algorithm>
+
+namespace fernwick::config {
+
+std::int32_t java_memory_mib_for(std::uint64_t total_bytes) {
+  const std::uint64_t half_mib = total_bytes / 1048576 / 2;
+  return static_cast<std::int32_t>(std::clamp<std::uint64_t>(half_mib, 1024, 4096));
+}
+
+JavaSettings default_java_settings() {
+  JavaSettings settings;
+  settings.xms = default_java_memory_mib();
+  return settings;
+}
+
+MinecraftSettings default_minecraft_settings() {
+  MinecraftSettings settings;
+  settings.java_settings = default_java_settings();
+  return settings;
+}
+
+}  // namespace fernwick::config
