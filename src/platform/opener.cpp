@@ -1,0 +1,81 @@
+#include "platform/opener.h"
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/log.h"
+#include "platform/child_spawn.h"
+
+namespace fernwick::platform {
+namespace {
+
+std::atomic<Opener*> replacement_opener{nullptr};
+
+void xdg_open(const std::string& target) {
+  Command command;
+  command.program = "xdg-open";
+  command.args = {target};
+  command.stdout_mode = Output::kNull;
+  command.stderr_mode = Output::kNull;
+  const auto child = detail::spawn_child(command, false);
+  // xdg-open may wait for the application it starts; never hold a caller for that.
+  std::thread([pid = child.pid, target] {
+    int raw = 0;
+    if (::waitpid(pid, &raw, 0) != pid) return;
+    const auto status = detail::decode_wait_status(raw);
+    if (!status.success()) {
+      log::logger("platform::opener")
+          .warn("xdg-open {} exited with code {} (signal {})", target, status.code,
+                status.signal);
+    }
+  }).detach();
+}
+
+/// An absolute path can never be mistaken for an option of xdg-open.
+std::string absolute_text(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(path, ec);
+  return (ec ? path : absolute).string();
+}
+
+}  // namespace
+
+void XdgOpener::open_path(const std::filesystem::path& path) { xdg_open(absolute_text(path)); }
+
+void XdgOpener::open_url(const std::string& url) { xdg_open(url); }
+
+void XdgOpener::reveal_file(const std::filesystem::path& file) {
+  xdg_open(absolute_text(std::filesystem::absolute(file).parent_path()));
+}
+
+void RecordingOpener::open_path(const std::filesystem::path& path) {
+  record("open_path", path.string());
+}
+
+void RecordingOpener::open_url(const std::string& url) { record("open_url", url); }
+
+void RecordingOpener::reveal_file(const std::filesystem::path& file) {
+  record("reveal_file", file.string());
+}
+
+std::vector<RecordingOpener::Call> RecordingOpener::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+void RecordingOpener::record(std::string action, std::string target) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back({std::move(action), std::move(target)});
+}
+
+Opener& opener() {
+  if (Opener* replacement = replacement_opener.load()) return *replacement;
+  static XdgOpener desktop;
+  return desktop;
+}
+
+void set_opener(Opener* replacement) { replacement_opener.store(replacement); }
+
+}  // namespace fernwick::platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace fernwick::platform {
+
+/// Hands folders, files and web addresses to the desktop. Behind an interface so that tests
+/// record what would have been opened instead of starting programs.
+class Opener {
+ public:
+  virtual ~Opener() = default;
+  /// Opens a folder in the file manager, or a file in its default application.
+  virtual void open_path(const std::filesystem::path& path) = 0;
+  /// Opens a web address in the default browser.
+  virtual void open_url(const std::string& url) = 0;
+  /// Shows a file in the file manager; on Linux its parent folder is opened.
+  virtual void reveal_file(const std::filesystem::path& file) = 0;
+};
+
+/// The desktop opener: xdg-open, started without a shell and not waited for. A failure to start
+/// it throws PlatformError; a later non-zero exit is logged as a warning under
+/// "Fernwick::platform::opener".
+class XdgOpener final : public Opener {
+ public:
+  void open_path(const std::filesystem::path& path) override;
+  void open_url(const std::string& url) override;
+  void reveal_file(const std::filesystem::path& file) override;
+};
+
+/// An opener that only records its calls, for tests.
+class RecordingOpener final : public Opener {
+ public:
+  /// One recorded call: "open_path", "open_url" or "reveal_file", and its argument.
+  struct Call {
+    std::string action;
+    std::string target;
+    bool operator==(const Call&) const = default;
+  };
+
+  void open_path(const std::filesystem::path& path) override;
+  void open_url(const std::string& url) override;
+  void reveal_file(const std::filesystem::path& file) override;
+  std::vector<Call> calls() const;
+
+ private:
+  void record(std::string action, std::string target);
+  mutable std::mutex mutex_;
+  std::vector<Call> calls_;
+};
+
+/// The opener the launcher uses: an XdgOpener unless set_opener() installed another.
+Opener& opener();
+
+/// Installs `replacement` as the process's opener (nullptr goes back to xdg-open). The caller
+/// keeps it alive while it is installed.
+void set_opener(Opener* replacement);
+
+}  // namespace fernwick::platform

@@ -1,0 +1,83 @@
+#include "platform/opener.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace fernwick::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Puts a fake xdg-open first on PATH that appends its arguments to a file.
+class FakeXdgOpen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("fw-opener-" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder_ / "bin");
+    const auto script = folder_ / "bin" / "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" << (folder_ / "opened").string()
+                          << ".part\"\nmv \"" << (folder_ / "opened").string() << ".part\" \""
+                          << (folder_ / "opened").string() << "\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    old_path_ = std::getenv("PATH");
+    setenv("PATH", ((folder_ / "bin").string() + ":" + old_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
+    fs::remove_all(folder_);
+  }
+
+  /// The argument line of the one xdg-open call, once it has run.
+  std::string opened() const {
+    while (!fs::exists(folder_ / "opened")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::ifstream in(folder_ / "opened");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path folder_;
+  std::string old_path_;
+};
+
+TEST_F(FakeXdgOpen, RevealOpensTheParentFolder) {
+  XdgOpener().reveal_file(folder_ / "logs" / "Fernwick.log");
+  EXPECT_EQ(opened(), (folder_ / "logs").string() + "\n");
+}
+
+TEST_F(FakeXdgOpen, PathsAreAbsoluteSoTheyCannotPassAsOptions) {
+  const auto cwd = fs::current_path();
+  fs::current_path(folder_);
+  XdgOpener().open_path("--help");
+  fs::current_path(cwd);
+  EXPECT_EQ(opened(), (folder_ / "--help").string() + "\n");
+}
+
+TEST(OpenerTest, ReplacementRecordsCallsInOrder) {
+  RecordingOpener recorder;
+  set_opener(&recorder);
+  opener().open_path("/home/u/.fernwick/installations");
+  opener().reveal_file("/home/u/.fernwick/logs/Fernwick.log");
+  opener().open_url("https://example.org/a b");
+  set_opener(nullptr);
+  const std::vector<RecordingOpener::Call> expected{
+      {"open_path", "/home/u/.fernwick/installations"},
+      {"reveal_file", "/home/u/.fernwick/logs/Fernwick.log"},
+      {"open_url", "https://example.org/a b"},
+  };
+  EXPECT_EQ(recorder.calls(), expected);
+  EXPECT_NE(&opener(), &recorder);
+}
+
+}  // namespace
+}  // namespace fernwick::platform
