@@ -42,4 +42,14 @@ inline std::string exchange(std::uint16_t port, std::string_view request) {
   return read_until_closed(socket);
 }
 
+/// Sends `request`, closes the sending side (the server sees the end of the stream) and answers
+/// everything the server sent before closing.
+inline std::string exchange_and_close(std::uint16_t port, std::string_view request) {
+  boost::asio::io_context io;
+  auto socket = connect_loopback(io, port);
+  boost::asio::write(socket, boost::asio::buffer(request));
+  socket.shutdown(boost::asio::ip::tcp::socket::shutdown_send);
+  return read_until_closed(socket);
+}
+
 }  // namespace fernwick::testing
