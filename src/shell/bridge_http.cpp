@@ -1,0 +1,161 @@
+// The answers of the bridge's plain HTTP requests: /auth, POST /ipc/<name> and page files.
+
+#include <memory>
+#include <utility>
+
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "shell/bridge_state.h"
+#include "shell/json_text.h"
+#include "shell/page_request.h"
+#include "util/text/percent.h"
+#include "util/text/utf8.h"
+
+namespace fernwick::shell {
+namespace {
+
+constexpr std::string_view kCallPrefix = "/ipc/";
+
+using AnswerChannel = asio::experimental::concurrent_channel<void(boost::system::error_code,
+                                                                  command::Answer)>;
+
+std::optional<std::string_view> header(const Request& request, http::field field) {
+  const auto it = request.find(field);
+  if (it == request.end()) return std::nullopt;
+  return std::string_view(it->value());
+}
+
+Response unauthorized(const Request& request) {
+  return json_response(request, http::status::unauthorized, json_quote("Unauthorized"));
+}
+
+Response answer_to_response(const Request& request, command::Answer answer) {
+  using Kind = command::Answer::Kind;
+  switch (answer.kind) {
+    case Kind::kJson:
+      return json_response(request, http::status::ok, std::move(answer.body));
+    case Kind::kError:
+      return json_response(request, http::status::unprocessable_entity, json_quote(answer.body));
+    case Kind::kBytes: {
+      Response response{http::status::ok, request.version()};
+      response.set(http::field::content_type, "application/octet-stream");
+      response.keep_alive(request.keep_alive());
+      response.body() = std::move(answer.body);
+      response.prepare_payload();
+      return response;
+    }
+  }
+  return json_response(request, http::status::internal_server_error, "null");
+}
+
+command::Payload payload_of(Request& request) {
+  const auto type = header(request, http::field::content_type).value_or("");
+  if (type.starts_with("application/octet-stream")) {
+    return command::Payload::bytes(std::move(request.body()));
+  }
+  if (request.body().empty()) return command::Payload::json("null");
+  return command::Payload::json(std::move(request.body()));
+}
+
+asio::awaitable<Response> answer_call(std::shared_ptr<BridgeState> state,
+                                      Request request, std::string_view encoded_name) {
+  if (request.method() != http::verb::post) {
+    co_return json_response(request, http::status::method_not_allowed,
+                            json_quote("Calls are POST requests"));
+  }
+  command::Call call;
+  call.name = util::utf8_lossy(util::percent_decode(encoded_name));
+  call.payload = payload_of(request);
+  call.window = state->options.window_label;
+  auto channel = std::make_shared<AnswerChannel>(state->context.get_executor(), 1);
+  command::Resolver resolver([channel](command::Answer answer) {
+    channel->try_send(boost::system::error_code{}, std::move(answer));
+  });
+  if (!state->options.handler(call, resolver)) {
+    co_return json_response(request, http::status::not_found,
+                            json_quote(fmt::format("Command {} not found", call.name)));
+  }
+  command::Answer answer = co_await channel->async_receive(asio::use_awaitable);
+  co_return answer_to_response(request, std::move(answer));
+}
+
+Response answer_auth(BridgeState& state, const Request& request, std::string_view query) {
+  const auto token = [&]() -> std::optional<std::string> {
+    constexpr std::string_view kToken = "token=";
+    while (!query.empty()) {
+      const size_t end = query.find('&');
+      const std::string_view pair = query.substr(0, end);
+      if (pair.starts_with(kToken)) return util::percent_decode(pair.substr(kToken.size()));
+      query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+    }
+    return std::nullopt;
+  }();
+  if (!token || !state.gate->opens_session(*token)) return unauthorized(request);
+  Response response{http::status::see_other, request.version()};
+  response.set(http::field::location, "/");
+  response.set(http::field::set_cookie, state.gate->session_cookie());
+  response.set(http::field::cache_control, "no-store");
+  response.keep_alive(request.keep_alive());
+  response.prepare_payload();
+  return response;
+}
+
+Response answer_page(BridgeState& state, const Request& request, std::string_view path) {
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    return json_response(request, http::status::method_not_allowed, json_quote("Not allowed"));
+  }
+  auto page = resolve_page_request(*state.options.pages, path);
+  if (!page) {
+    log::logger("shell::bridge").error("bridge: no page file for {}", path);
+    return json_response(request, http::status::not_found, json_quote("Not found"));
+  }
+  Response response{http::status::ok, request.version()};
+  response.set(http::field::content_type, page->content_type);
+  response.set(http::field::cache_control, "no-cache");
+  response.keep_alive(request.keep_alive());
+  response.body() = std::move(page->body);
+  response.prepare_payload();
+  if (request.method() == http::verb::head) response.body().clear();
+  return response;
+}
+
+}  // namespace
+
+RequestCredentials credentials_of(const Request& request) {
+  return {header(request, http::field::host), header(request, http::field::origin),
+          header(request, http::field::authorization), header(request, http::field::cookie)};
+}
+
+Response json_response(const Request& request, http::status status, std::string body) {
+  Response response{status, request.version()};
+  response.set(http::field::content_type, "application/json");
+  response.set(http::field::cache_control, "no-store");
+  response.keep_alive(request.keep_alive());
+  response.body() = std::move(body);
+  response.prepare_payload();
+  return response;
+}
+
+asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state,
+                                         Request request) {
+  const std::string target(request.target());
+  const size_t query_start = target.find('?');
+  const std::string_view path = std::string_view(target).substr(0, query_start);
+  const std::string_view query =
+      query_start == std::string::npos ? "" : std::string_view(target).substr(query_start + 1);
+  const auto credentials = credentials_of(request);
+  if (path == "/auth") {
+    if (!state->gate->same_origin(credentials)) co_return unauthorized(request);
+    co_return answer_auth(*state, request, query);
+  }
+  if (!state->gate->admits(credentials)) co_return unauthorized(request);
+  if (path.starts_with(kCallPrefix)) {
+    co_return co_await answer_call(state, std::move(request), path.substr(kCallPrefix.size()));
+  }
+  co_return answer_page(*state, request, path);
+}
+
+}  // namespace fernwick::shell

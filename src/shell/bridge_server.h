@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/io_context.hpp>
+
+#include "core/event_sink.h"
+#include "main/command/call.h"
+
+namespace fernwick::shell {
+
+class PageFileMap;
+struct BridgeState;
+
+/// Hands one call to the dispatcher; false when no command has the call's name.
+using CallHandler = std::function<bool(command::Call&, command::Resolver&)>;
+
+/// Settings of the bridge.
+struct BridgeOptions {
+  std::string secret;                          ///< 64 hex digits, see generate_secret()
+  const PageFileMap* pages = nullptr;          ///< the page served to every other GET
+  CallHandler handler;                         ///< where POST /ipc/<name> goes
+  std::size_t body_limit = 32 * 1024 * 1024;   ///< largest call payload accepted
+  std::string window_label = "Fernwick";       ///< the calling window of every call
+};
+
+/// The loopback HTTP and WebSocket server through which the page reaches the launcher:
+/// POST /ipc/<name> carries calls, the WebSocket /events carries events, /auth?token= opens a
+/// browser session and every other GET is a page file. Every request must come by the
+/// server's own address (Host, Origin) and present the secret; anything else gets 401 and
+/// runs nothing.
+///
+/// All I/O runs on the given io_context, which is meant to be run by one thread (the shell's
+/// event thread); emit() may be called from any thread.
+class BridgeServer final : public EventSink {
+ public:
+  BridgeServer(boost::asio::io_context& context, BridgeOptions options);
+  ~BridgeServer() override;
+  BridgeServer(const BridgeServer&) = delete;
+  BridgeServer& operator=(const BridgeServer&) = delete;
+
+  /// Binds 127.0.0.1 on a port chosen by the system and starts accepting. Throws
+  /// fernwick::Error when the address cannot be bound.
+  void start();
+
+  /// Closes the listener and every event socket; calls in flight still get their answers
+  /// while the io_context runs.
+  void stop();
+
+  std::uint16_t port() const;
+  /// "http://127.0.0.1:PORT"
+  std::string url() const;
+  const std::string& secret() const;
+
+  /// The address a browser view opens: /auth with a single-use launch token.
+  std::string browser_entry_url();
+
+  /// Sends {"event":NAME,"payload":PAYLOAD} to every connected event socket. Names are
+  /// letters, digits, "-", "/", ":" and "_"; an emit with any other name is logged and dropped.
+  void emit(std::string_view event, std::string payload_json) override;
+
+  /// Number of open event sockets (for tests that wait for the page to listen).
+  std::size_t event_socket_count() const;
+
+ private:
+  std::shared_ptr<BridgeState> state_;
+};
+
+/// Whether an event name may be emitted.
+bool is_valid_event_name(std::string_view name);
+
+}  // namespace fernwick::shell

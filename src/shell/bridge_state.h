@@ -1,0 +1,72 @@
+#pragma once
+
+// Internal to the bridge: the state its connections share.
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/experimental/channel.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include "shell/bridge_auth.h"
+#include "shell/bridge_server.h"
+
+namespace fernwick::shell {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+/// One open event socket and the queue of messages waiting to be written to it.
+struct EventSession {
+  using Queue = asio::experimental::channel<void(boost::system::error_code,
+                                                 std::shared_ptr<const std::string>)>;
+  static constexpr std::size_t kQueueLimit = 4096;
+
+  EventSession(beast::tcp_stream stream, const asio::any_io_executor& executor)
+      : socket(std::move(stream)), queue(executor, kQueueLimit) {}
+
+  beast::websocket::stream<beast::tcp_stream> socket;
+  Queue queue;
+};
+
+struct BridgeState {
+  BridgeState(asio::io_context& io, BridgeOptions opts) : context(io), options(std::move(opts)),
+                                                    acceptor(io) {}
+
+  asio::io_context& context;
+  BridgeOptions options;
+  tcp::acceptor acceptor;
+  std::unique_ptr<BridgeGate> gate;
+  std::uint16_t port = 0;
+  // Touched only on the io_context's thread.
+  std::set<std::shared_ptr<EventSession>> sessions;
+  std::atomic<std::size_t> session_count{0};
+};
+
+/// Answers one HTTP request that is not a WebSocket upgrade.
+asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state,
+                                         Request request);
+
+/// Runs an accepted upgrade to /events until the socket closes.
+asio::awaitable<void> serve_event_socket(std::shared_ptr<BridgeState> state,
+                                         beast::tcp_stream stream, Request request);
+
+/// The credentials of a request, for the gate.
+RequestCredentials credentials_of(const Request& request);
+
+/// A response with a JSON body.
+Response json_response(const Request& request, http::status status, std::string body);
+
+}  // namespace fernwick::shell

@@ -1,0 +1,75 @@
+// The event socket: one WebSocket per page at /events that carries every emitted event.
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "core/runtime.h"
+#include "shell/bridge_state.h"
+#include "shell/json_text.h"
+
+namespace fernwick::shell {
+namespace {
+
+// The page sends nothing on this socket; reading only notices when it closes.
+asio::awaitable<void> read_until_closed(std::shared_ptr<EventSession> session) {
+  beast::flat_buffer buffer;
+  while (true) {
+    buffer.clear();
+    auto [error, size] =
+        co_await session->socket.async_read(buffer, asio::as_tuple(asio::use_awaitable));
+    if (error) break;
+  }
+  session->queue.close();
+}
+
+asio::awaitable<void> write_queued(std::shared_ptr<EventSession> session) {
+  session->socket.text(true);
+  while (true) {
+    auto [error, message] = co_await session->queue.async_receive(
+        asio::as_tuple(asio::use_awaitable));
+    if (error || !message) break;
+    auto [write_error, written] = co_await session->socket.async_write(
+        asio::buffer(*message), asio::as_tuple(asio::use_awaitable));
+    if (write_error) break;
+  }
+  if (session->socket.is_open()) {
+    co_await session->socket.async_close(beast::websocket::close_code::going_away,
+                                         asio::as_tuple(asio::use_awaitable));
+  }
+}
+
+}  // namespace
+
+asio::awaitable<void> serve_event_socket(std::shared_ptr<BridgeState> state,
+                                         beast::tcp_stream stream, Request request) {
+  const auto target = std::string_view(request.target());
+  const bool events = target == "/events" || target.starts_with("/events?");
+  if (!events || !state->gate->admits(credentials_of(request))) {
+    Response refused = json_response(request, events ? http::status::unauthorized
+                                                     : http::status::not_found,
+                                     json_quote(events ? "Unauthorized" : "Not found"));
+    refused.keep_alive(false);
+    co_await http::async_write(stream, refused, asio::as_tuple(asio::use_awaitable));
+    co_return;
+  }
+  stream.expires_never();
+  auto session = std::make_shared<EventSession>(std::move(stream), state->context.get_executor());
+  session->socket.set_option(
+      beast::websocket::stream_base::timeout::suggested(beast::role_type::server));
+  auto [error] =
+      co_await session->socket.async_accept(request, asio::as_tuple(asio::use_awaitable));
+  if (error) co_return;
+  state->sessions.insert(session);
+  ++state->session_count;
+  spawn_logged(state->context.get_executor(), "bridge event socket reader",
+               read_until_closed(session));
+  co_await write_queued(session);
+  state->sessions.erase(session);
+  --state->session_count;
+}
+
+}  // namespace fernwick::shell
