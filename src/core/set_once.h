@@ -47,10 +47,15 @@ class SetOnce {
   }
 
   /// Fills the slot unless it is already filled; answers whether this call filled it.
-  bool try_set(T value) {
+  bool try_set(T value) { return try_emplace(std::move(value)); }
+
+  /// Fills the slot with a value built in place from `args` (for types that cannot be moved)
+  /// unless it is already filled; answers whether this call filled it.
+  template <class... Args>
+  bool try_emplace(Args&&... args) {
     std::lock_guard lock(fill_mutex_);
     if (filled_.load(std::memory_order_relaxed)) return false;
-    value_.emplace(std::move(value));
+    value_.emplace(std::forward<Args>(args)...);
     filled_.store(true, std::memory_order_release);
     return true;
   }
