@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/common_configuration.h"
-#include "platform/known_folders.h"
+#include "util/file/data_dirs.h"
 
 namespace fernwick::config {
 namespace fs = std::filesystem;
@@ -18,15 +18,15 @@ fs::path configured_or(const std::optional<std::string>& configured, fs::path fa
 }  // namespace
 
 fs::path icons_dir(const MinecraftSettings& s) {
-  return configured_or(s.icons_path, platform::data_dir() / "icons");
+  return configured_or(s.icons_path, util::data_dirs().data_dir / "icons");
 }
 
 fs::path default_game_dir(const MinecraftSettings& s) {
-  return configured_or(s.default_game_path, platform::default_game_dir());
+  return configured_or(s.default_game_path, util::data_dirs().game_dir);
 }
 
 fs::path default_installations_dir(const MinecraftSettings& s) {
-  return configured_or(s.default_installations_path, platform::data_dir() / "installations");
+  return configured_or(s.default_installations_path, util::data_dirs().data_dir / "installations");
 }
 
 fs::path icons_dir(const CommonConfiguration& c) { return icons_dir(c.minecraft_settings); }

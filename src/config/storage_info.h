@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/folder_walk.h"
+#include "serde/value.h"
+
+namespace fernwick::config {
+
+/// The disk use of one installation.
+struct InstallationStorage {
+  std::string id;
+  std::string name;
+  serde::Value icon;  ///< The installation's icon record as it stands, null when none.
+  std::uint64_t version_bytes = 0;
+  std::vector<StorageFileEntry> mods;
+  std::vector<StorageFileEntry> resourcepacks;
+  std::vector<StorageWorldEntry> worlds;
+
+  bool operator==(const InstallationStorage&) const = default;
+};
+
+/// Answer of `get_storage_info`.
+struct StorageInfo {
+  std::vector<InstallationStorage> installations;
+  std::uint64_t versions_bytes = 0;
+  std::uint64_t assets_bytes = 0;
+  std::uint64_t libraries_bytes = 0;
+  std::uint64_t logs_bytes = 0;
+  std::uint64_t icons_bytes = 0;
+  std::uint64_t available_bytes = 0;
+
+  bool operator==(const StorageInfo&) const = default;
+};
+
+/// Answer of `get_cache_info`: the groups that `clear_cache` can empty.
+struct CacheInfo {
+  std::uint64_t versions_bytes = 0;
+  std::uint64_t assets_bytes = 0;
+  std::uint64_t libraries_bytes = 0;
+  std::uint64_t logs_bytes = 0;
+
+  bool operator==(const CacheInfo&) const = default;
+};
+
+/// Argument `options` of `clear_cache`; every key is required.
+struct ClearCacheOptions {
+  bool versions = false;
+  bool assets = false;
+  bool libraries = false;
+  bool logs = false;
+
+  bool operator==(const ClearCacheOptions&) const = default;
+};
+
+/// What the measuring needs of one installation, resolved by the installations module.
+struct InstallationFolders {
+  std::string id;
+  std::string name;
+  serde::Value icon;
+  std::string version;
+  std::filesystem::path game_dir;    ///< Its own game directory or the default one.
+  std::filesystem::path launch_dir;  ///< Its own launch directory or the default game dir.
+};
+
+/// The installations as the installations module holds them; none while its list is not loaded.
+using InstallationsSource = std::function<std::optional<std::vector<InstallationFolders>>()>;
+
+/// Installs the source the storage commands read (wired at start-up by the installations module).
+void set_installations_source(InstallationsSource source);
+
+/// The folders the measurements start from.
+struct StorageRoots {
+  std::filesystem::path game_dir;   ///< The default game directory.
+  std::filesystem::path icons_dir;
+  std::optional<std::vector<InstallationFolders>> installations;
+};
+
+/// The folders of the current settings and installations (the settings lock is held only while
+/// the two directories are resolved).
+StorageRoots current_storage_roots();
+
+/// Free bytes of the volume holding `path` (the nearest existing ancestor decides); 0 when no
+/// volume answers.
+std::uint64_t volume_free_bytes(const std::filesystem::path& path);
+
+/// Measurements and clearing over explicit roots; never fail on file-system trouble.
+StorageInfo measure_storage(const StorageRoots& roots, ForkJoinPool& pool);
+CacheInfo measure_cache(const StorageRoots& roots, ForkJoinPool& pool);
+void clear_cache_groups(const StorageRoots& roots, const ClearCacheOptions& options);
+
+}  // namespace fernwick::config
