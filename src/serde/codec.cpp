@@ -1,0 +1,14 @@
+#include "serde/codec.h"
+
+namespace fernwick::serde::detail {
+
+bool is_number_start(int c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+std::string integer_error(std::string_view text, std::string_view name) {
+  const auto number = classify_number(text);
+  if (!number) return "number out of range";
+  if (number->kind == Number::Kind::Float) return msg::invalid_type(msg::kind_float(number->f), name);
+  return msg::invalid_value(msg::kind_number(*number), name);
+}
+
+}  // namespace fernwick::serde::detail

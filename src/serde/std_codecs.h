@@ -1,0 +1,170 @@
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "serde/codec.h"
+#include "serde/sequence.h"
+
+namespace fernwick::serde {
+
+/// A map from text that keeps its entries in the order they were read or added (the writer
+/// follows that order). A repeated key keeps its first place and its last value.
+template <class T>
+struct OrderedMap {
+  std::vector<std::pair<std::string, T>> entries;
+
+  T* find(std::string_view key) {
+    for (auto& [k, v] : entries) {
+      if (k == key) return &v;
+    }
+    return nullptr;
+  }
+  T& operator[](std::string_view key) {
+    if (T* found = find(key)) return *found;
+    return entries.emplace_back(std::string(key), T{}).second;
+  }
+  bool empty() const { return entries.empty(); }
+  size_t size() const { return entries.size(); }
+  bool operator==(const OrderedMap&) const = default;
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+  static void write(Writer& w, const std::optional<T>& v) {
+    if (v) {
+      Codec<T>::write(w, *v);
+    } else {
+      w.null();
+    }
+  }
+  static void read(Reader& r, std::optional<T>& out) {
+    if (r.peek_ws() == 'n') {
+      r.bump();
+      r.read_ident("ull");
+      out.reset();
+      return;
+    }
+    Codec<T>::read(r, out.emplace());
+  }
+  static void read(const Value& v, std::optional<T>& out) {
+    if (v.is_null()) {
+      out.reset();
+    } else {
+      Codec<T>::read(v, out.emplace());
+    }
+  }
+};
+
+namespace detail {
+
+/// Room reserved ahead for a list read from a parsed value: at most 1 MiB of elements, however
+/// long the array claims to be.
+template <class T>
+size_t cautious_reserve(size_t count) {
+  return std::min(count, (size_t{1} << 20) / std::max<size_t>(sizeof(T), 1));
+}
+
+template <class Seq, class T = typename Seq::value_type>
+struct SequenceCodec {
+  static void write(Writer& w, const Seq& v) {
+    w.put('[');
+    bool first = true;
+    for (const auto& item : v) {
+      if (!first) w.put(',');
+      first = false;
+      Codec<T>::write(w, item);
+    }
+    w.put(']');
+  }
+  static void read(Reader& r, Seq& out) {
+    expect_open(r, '[', "a sequence");
+    read_array(r, [&] {
+      T item{};
+      Codec<T>::read(r, item);
+      add(out, std::move(item));
+    });
+  }
+  static void read(const Value& v, Seq& out) {
+    if (!v.is_array()) throw Error(msg::invalid_type(v.describe(), "a sequence"));
+    if constexpr (requires { out.reserve(size_t{}); }) {
+      out.reserve(cautious_reserve<T>(v.as_array().size()));
+    }
+    for (const Value& element : v.as_array()) {
+      T item{};
+      Codec<T>::read(element, item);
+      add(out, std::move(item));
+    }
+  }
+  static void add(Seq& out, T&& item) {
+    if constexpr (requires { out.push_back(std::move(item)); }) {
+      out.push_back(std::move(item));
+    } else {
+      out.insert(std::move(item));
+    }
+  }
+};
+
+template <class Map, class T = typename Map::mapped_type>
+struct MapCodec {
+  static void write(Writer& w, const Map& v) {
+    w.put('{');
+    bool first = true;
+    for (const auto& [key, item] : v) {
+      if (!first) w.put(',');
+      first = false;
+      w.string(key);
+      w.put(':');
+      Codec<T>::write(w, item);
+    }
+    w.put('}');
+  }
+  static void read(Reader& r, Map& out) {
+    expect_open(r, '{', "a map");
+    read_object(r, [&](std::string_view key) {
+      T item{};
+      Codec<T>::read(r, item);
+      out[std::string(key)] = std::move(item);
+    });
+  }
+  static void read(const Value& v, Map& out) {
+    if (!v.is_object()) throw Error(msg::invalid_type(v.describe(), "a map"));
+    for (const auto& member : v.as_object()) {
+      T item{};
+      Codec<T>::read(member.value, item);
+      out[member.key] = std::move(item);
+    }
+  }
+};
+
+}  // namespace detail
+
+template <class T, class A>
+struct Codec<std::vector<T, A>> : detail::SequenceCodec<std::vector<T, A>> {};
+template <class T, class C, class A>
+struct Codec<std::set<T, C, A>> : detail::SequenceCodec<std::set<T, C, A>> {};
+
+template <class T, class C, class A>
+struct Codec<std::map<std::string, T, C, A>>
+    : detail::MapCodec<std::map<std::string, T, C, A>> {};
+template <class T, class H, class E, class A>
+struct Codec<std::unordered_map<std::string, T, H, E, A>>
+    : detail::MapCodec<std::unordered_map<std::string, T, H, E, A>> {};
+template <class T>
+struct Codec<OrderedMap<T>> {
+  static void write(Writer& w, const OrderedMap<T>& v) {
+    detail::MapCodec<std::vector<std::pair<std::string, T>>, T>::write(w, v.entries);
+  }
+  static void read(Reader& r, OrderedMap<T>& out) { detail::MapCodec<OrderedMap<T>, T>::read(r, out); }
+  static void read(const Value& v, OrderedMap<T>& out) {
+    detail::MapCodec<OrderedMap<T>, T>::read(v, out);
+  }
+};
+
+}  // namespace fernwick::serde
