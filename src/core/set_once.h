@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "core/error.h"
@@ -101,11 +102,13 @@ class Lazy {
   /// The value, created now when this is the first use.
   T& get() {
     std::call_once(once_, [this] {
-      if (make_ != nullptr) {
-        value_.emplace(make_());
-      } else {
-        value_.emplace();
+      if constexpr (std::is_move_constructible_v<T>) {
+        if (make_ != nullptr) {
+          value_.emplace(make_());
+          return;
+        }
       }
+      if constexpr (std::is_default_constructible_v<T>) value_.emplace();
     });
     return *value_;
   }
