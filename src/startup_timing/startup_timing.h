@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "serde/record.h"
 #include "startup_timing/startup_stage.h"
 
 namespace fernwick::startup_timing {
@@ -23,6 +24,21 @@ struct StartupTimelineEntry {
 
   bool operator==(const StartupTimelineEntry&) const = default;
 };
+
+}  // namespace fernwick::startup_timing
+
+template <>
+struct fernwick::serde::Record<fernwick::startup_timing::StartupTimelineEntry> {
+  using Entry = fernwick::startup_timing::StartupTimelineEntry;
+  static constexpr std::string_view name = "StartupTimelineEntry";
+  static constexpr auto fields = std::tuple{
+      field("name", &Entry::name),
+      field("at_ms", &Entry::at_ms),
+      field("since_previous_ms", &Entry::since_previous_ms),
+  };
+};
+
+namespace fernwick::startup_timing {
 
 /// The stages reached since one start instant. Thread-safe: the lock is held only for one
 /// append or one copy.

@@ -9,6 +9,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "core/log.h"
+#include "serde/json.h"
 
 namespace fernwick::startup_timing {
 namespace {
@@ -48,6 +49,16 @@ TEST(StartupTimingTest, TimelineIsSortedStableAndTruncatedFromExactDurations) {
     for (const auto& mark : c.marks) timing.mark_after(mark.stage, mark.elapsed);
     EXPECT_EQ(timing.timeline(), c.expected) << c.label;
   }
+}
+
+TEST(StartupTimingTest, TimelineAnswerHasItsKeysInOrder) {
+  StartupTiming timing(std::chrono::steady_clock::now());
+  timing.mark_after(Stage::kVersionsRepoPublished, 900ms);
+  timing.mark_after(Stage::kSetupHookDone, 400ms);
+  EXPECT_EQ(serde::to_json(timing.timeline()),
+            R"([{"name":"setup_hook_done","at_ms":400,"since_previous_ms":400},)"
+            R"({"name":"versions_repo_published","at_ms":900,"since_previous_ms":500}])");
+  EXPECT_EQ(serde::to_json(StartupTiming(std::chrono::steady_clock::now()).timeline()), "[]");
 }
 
 TEST(StartupTimingTest, EveryStageHasItsName) {
