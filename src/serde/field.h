@@ -48,6 +48,7 @@ struct Field {
   std::array<std::string_view, kMaxAliases> aliases{};
   size_t alias_count = 0;
   bool has_default = false;
+  bool has_factory = false;
   M (*make_default)() = nullptr;
   bool (*skip_when)(const M&) = nullptr;
 
@@ -67,6 +68,7 @@ struct Field {
   constexpr Field defaulted(M (*make)()) const {
     Field f = *this;
     f.has_default = true;
+    f.has_factory = true;
     f.make_default = make;
     return f;
   }

@@ -53,6 +53,21 @@ void push_utf8(std::string& out, unsigned code) {
 
 }  // namespace
 
+bool valid_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    const size_t length = utf8_length(p, end);
+    if (length == 0) return false;
+    p += length;
+  }
+  return true;
+}
+
 void Reader::fail_at(size_t index, std::string_view message) const {
   const std::string_view before(begin_, index);
   const size_t last_newline = before.rfind('\n');

@@ -8,6 +8,9 @@
 
 namespace fernwick::serde {
 
+/// True when `text` is well-formed UTF-8.
+bool valid_utf8(std::string_view text);
+
 /// Pull reader over JSON text held in memory. It hands out one token at a time so that
 /// records are filled straight from the text, with no tree in between. Every failure throws
 /// serde::Error whose text ends with " at line {} column {}" (lines and columns count from 1;

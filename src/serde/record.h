@@ -121,7 +121,7 @@ std::string_view complete_fields(T& out, const std::bitset<N>& seen) {
               const size_t i = index++;
               if (seen[i] || !missing.empty()) return;
               if (f.has_default) {
-                if (f.make_default) out.*(f.member) = f.make_default();
+                if (f.has_factory) out.*(f.member) = f.make_default();
               } else if constexpr (std::remove_cvref_t<decltype(f)>::kOptionalType) {
                 (out.*(f.member)).reset();
               } else {
@@ -141,7 +141,7 @@ bool default_field(T& out) {
   if constexpr (!f.has_default) {
     return false;
   } else {
-    if (f.make_default) out.*(f.member) = f.make_default();
+    if (f.has_factory) out.*(f.member) = f.make_default();
     return true;
   }
 }

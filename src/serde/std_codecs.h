@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -164,6 +165,88 @@ struct Codec<OrderedMap<T>> {
   static void read(Reader& r, OrderedMap<T>& out) { detail::MapCodec<OrderedMap<T>, T>::read(r, out); }
   static void read(const Value& v, OrderedMap<T>& out) {
     detail::MapCodec<OrderedMap<T>, T>::read(v, out);
+  }
+};
+
+/// Pairs and tuples are fixed-length arrays: [first, second, ...].
+template <class... Ts>
+struct Codec<std::tuple<Ts...>> {
+  static constexpr size_t N = sizeof...(Ts);
+  using Tuple = std::tuple<Ts...>;
+
+  static const std::string& expecting() {
+    static const std::string text = "a tuple of size " + std::to_string(N);
+    return text;
+  }
+  static void write(Writer& w, const Tuple& v) {
+    w.put('[');
+    std::apply(
+        [&](const auto&... items) {
+          size_t i = 0;
+          ((w.raw(i++ == 0 ? "" : ","), Codec<std::remove_cvref_t<decltype(items)>>::write(w, items)), ...);
+        },
+        v);
+    w.put(']');
+  }
+  static void read(Reader& r, Tuple& out) {
+    detail::expect_open(r, '[', expecting());
+    r.enter();
+    r.bump();
+    try {
+      bool first = true;
+      size_t i = 0;
+      std::apply(
+          [&](auto&... items) {
+            (([&] {
+               if (!r.next_element(first)) {
+                 r.bump();
+                 r.fail_here(msg::invalid_length(i, expecting()));
+               }
+               Codec<std::remove_cvref_t<decltype(items)>>::read(r, items);
+               ++i;
+             }()),
+             ...);
+          },
+          out);
+    } catch (detail::Unplaced& failure) {
+      r.settle_array();
+      r.fail_here(failure.message);
+    }
+    r.end_fixed_array();
+    r.leave();
+  }
+  static void read(const Value& v, Tuple& out) {
+    if (!v.is_array()) throw Error(msg::invalid_type(v.describe(), expecting()));
+    const auto& items = v.as_array();
+    size_t i = 0;
+    std::apply(
+        [&](auto&... parts) {
+          (([&] {
+             if (i >= items.size()) throw Error(msg::invalid_length(i, expecting()));
+             Codec<std::remove_cvref_t<decltype(parts)>>::read(items[i], parts);
+             ++i;
+           }()),
+           ...);
+        },
+        out);
+    if (items.size() > N) throw Error(msg::invalid_length(items.size(), "fewer elements in array"));
+  }
+};
+
+template <class A, class B>
+struct Codec<std::pair<A, B>> {
+  static void write(Writer& w, const std::pair<A, B>& v) {
+    Codec<std::tuple<A, B>>::write(w, std::tuple<A, B>(v.first, v.second));
+  }
+  static void read(Reader& r, std::pair<A, B>& out) {
+    std::tuple<A, B> t;
+    Codec<std::tuple<A, B>>::read(r, t);
+    out = {std::move(std::get<0>(t)), std::move(std::get<1>(t))};
+  }
+  static void read(const Value& v, std::pair<A, B>& out) {
+    std::tuple<A, B> t;
+    Codec<std::tuple<A, B>>::read(v, t);
+    out = {std::move(std::get<0>(t)), std::move(std::get<1>(t))};
   }
 };
 

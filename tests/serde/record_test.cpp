@@ -7,78 +7,243 @@
 #include <string>
 #include <vector>
 
-#include "serde/enum.h"
+#include "read_error.h"
 #include "serde/json.h"
 
 namespace {
 
-enum class ImageKind { Url, File, Svg };
-
-struct Image {
-  std::string value;
-  ImageKind type = ImageKind::Url;
-  bool operator==(const Image&) const = default;
+struct SkinProfile {
+  std::string id;
+  std::string name;
+  std::optional<std::string> skin_url;
+  std::string model;
+  std::optional<std::string> cape_url;
+  bool operator==(const SkinProfile&) const = default;
 };
 
-struct Entry {
-  std::string name;
-  uint64_t at_ms = 0;
-  std::optional<std::string> note;
-  std::vector<Image> images;
-  bool operator==(const Entry&) const = default;
+struct Manifest {
+  std::optional<std::string> id;
+  std::vector<std::string> libraries;
+  bool operator==(const Manifest&) const = default;
+};
+
+struct Counters {
+  uint64_t mods_count = 0;
+  bool favourite = false;
+  std::vector<std::string> components;
+  uint32_t limit = 0;
+  bool operator==(const Counters&) const = default;
+};
+
+uint32_t default_limit() { return 64; }
+
+struct Empty {
+  bool operator==(const Empty&) const = default;
+};
+
+struct Figures {
+  std::string id;
+  fernwick::serde::uint128 played_time = 0;
+  fernwick::serde::int128 balance = 0;
+  bool operator==(const Figures&) const = default;
+};
+
+struct Hit {
+  std::string slug;
+  uint64_t downloads = 0;
+};
+
+struct Hits {
+  std::vector<Hit> hits;
 };
 
 }  // namespace
 
-template <>
-struct fernwick::serde::Enum<ImageKind> {
-  static constexpr auto variants = std::array{variant(ImageKind::Url, "Url"),
-                                              variant(ImageKind::File, "File"),
-                                              variant(ImageKind::Svg, "Svg")};
-};
+namespace fernwick::serde {
 
 template <>
-struct fernwick::serde::Record<Image> {
-  static constexpr std::string_view name = "Image";
-  static constexpr auto fields = std::tuple{field("value", &Image::value), field("type", &Image::type)};
-};
-
-template <>
-struct fernwick::serde::Record<Entry> {
-  static constexpr std::string_view name = "Entry";
+struct Record<SkinProfile> {
+  static constexpr std::string_view name = "SkinProfile";
   static constexpr auto fields = std::tuple{
-      field("name", &Entry::name),
-      field("at_ms", &Entry::at_ms),
-      field("note", &Entry::note).skip_if_absent(),
-      field("images", &Entry::images).defaulted(),
+      field("id", &SkinProfile::id),
+      field("name", &SkinProfile::name),
+      field("skin_url", &SkinProfile::skin_url).defaulted(),
+      field("model", &SkinProfile::model),
+      field("cape_url", &SkinProfile::cape_url).defaulted(),
   };
 };
 
-namespace fernwick::serde {
+template <>
+struct Record<Manifest> {
+  static constexpr std::string_view name = "Manifest";
+  static constexpr auto fields = std::tuple{
+      field("id", &Manifest::id).alias("uid").defaulted().skip_if_absent(),
+      field("libraries", &Manifest::libraries).defaulted().skip_if_absent(),
+  };
+};
+
+template <>
+struct Record<Counters> {
+  static constexpr std::string_view name = "Counters";
+  static constexpr auto fields = std::tuple{
+      field("mods_count", &Counters::mods_count).defaulted(),
+      field("favourite", &Counters::favourite).defaulted(),
+      field("components", &Counters::components).defaulted(),
+      field("limit", &Counters::limit).defaulted(&default_limit),
+  };
+};
+
+template <>
+struct Record<Empty> {
+  static constexpr std::string_view name = "Empty";
+  static constexpr auto fields = std::tuple{};
+};
+
+template <>
+struct Record<Figures> {
+  static constexpr std::string_view name = "Figures";
+  static constexpr auto fields = std::tuple{
+      field("id", &Figures::id),
+      field("played_time", &Figures::played_time),
+      field("balance", &Figures::balance),
+  };
+};
+
+template <>
+struct Record<Hit> {
+  static constexpr std::string_view name = "Hit";
+  static constexpr auto fields =
+      std::tuple{field("slug", &Hit::slug), field("downloads", &Hit::downloads)};
+};
+
+template <>
+struct Record<Hits> {
+  static constexpr std::string_view name = "Hits";
+  static constexpr auto fields = std::tuple{field("hits", &Hits::hits)};
+};
+
 namespace {
 
-TEST(Record, RoundTrip) {
-  Entry e{"a\"b", 42, std::nullopt, {{"x", ImageKind::Svg}}};
-  const std::string text = to_json(e);
-  EXPECT_EQ(text, R"({"name":"a\"b","at_ms":42,"images":[{"value":"x","type":"Svg"}]})");
-  EXPECT_EQ(from_json<Entry>(text), e);
+using testing::read_error;
+using testing::value_error;
+
+const SkinProfile kSteve{"abc", "Steve", "https://s/1.png", "classic", std::nullopt};
+
+TEST(RecordWriter, WritesDeclaredOrderWithNullForAbsentOptionals) {
+  EXPECT_EQ(to_json(kSteve),
+            R"({"id":"abc","name":"Steve","skin_url":"https://s/1.png","model":"classic","cape_url":null})");
+  EXPECT_EQ(to_json(Manifest{}), "{}");
+  EXPECT_EQ(to_json(Manifest{"1.20", {"a"}}), R"({"id":"1.20","libraries":["a"]})");
+  EXPECT_EQ(to_json(Empty{}), "{}");
+  EXPECT_EQ(to_json(std::vector<Empty>{}), "[]");
+  EXPECT_EQ(to_json(std::optional<SkinProfile>{}), "null");
 }
 
-TEST(Record, Errors) {
-  auto err = [](std::string_view text) {
-    try {
-      from_json<Entry>(text);
-    } catch (const Error& e) {
-      return std::string(e.what());
-    }
-    return std::string("no error");
+TEST(RecordReader, KeyOrderAndUnknownKeysDoNotMatter) {
+  const std::string shuffled = R"( {
+      "cape_url": null, "model": "classic", "extra": {"deep": [1, {"x": null}], "t": true},
+      "skin_url": "https://s/1.png", "Name": "ignored", "name": "Steve", "id": "abc", "n": -1.5e3
+  } )";
+  EXPECT_EQ(from_json<SkinProfile>(shuffled), kSteve);
+  EXPECT_EQ(from_json<SkinProfile>(R"({"\u0069d":"abc","name":"Steve","skin_url":"https://s/1.png","model":"classic"})"),
+            kSteve);
+}
+
+struct ErrorCase {
+  std::string_view input;
+  std::string_view expected;
+};
+
+TEST(RecordReader, ObjectFormErrors) {
+  const ErrorCase cases[] = {
+      {R"({"id":"a","Name":"b","model":"c"})", "missing field `name` at line 1 column 33"},
+      {R"({"id":"a","id":"a"})", "duplicate field `id` at line 1 column 14"},
+      {R"("abc")", "invalid type: string \"abc\", expected struct SkinProfile at line 1 column 5"},
+      {"7", "invalid type: integer `7`, expected struct SkinProfile at line 1 column 1"},
+      {R"({"id":"a","name":"b","model":"c","skin_url":nul)", "EOF while parsing a value at line 1 column 47"},
+      {R"({"id":"a","name":"b","model":"c","skin_url":nulL})", "expected ident at line 1 column 48"},
+      {R"({"id":"a","name":"b","model":"c","zz":[1,2})", "expected `,` or `]` at line 1 column 43"},
+      {R"({"id":1})", "invalid type: integer `1`, expected a string at line 1 column 7"},
   };
-  EXPECT_EQ(err(R"({"name":"a"})"), "missing field `at_ms` at line 1 column 12");
-  EXPECT_EQ(err(R"({"name":"a","name":"b"})"), "duplicate field `name` at line 1 column 18");
-  EXPECT_EQ(err(R"("x")"), "invalid type: string \"x\", expected struct Entry at line 1 column 3");
-  EXPECT_EQ(err(R"(["a"])"), "invalid length 1, expected struct Entry with 4 elements at line 1 column 5");
-  EXPECT_EQ(err(R"({"name":"a","at_ms":1,"images":[{"value":"x","type":"url"}]})"),
-            "unknown variant `url`, expected one of `Url`, `File`, `Svg` at line 1 column 57");
+  for (const auto& c : cases) EXPECT_EQ(read_error<SkinProfile>(c.input), c.expected) << c.input;
+}
+
+TEST(RecordReader, NullAndAbsenceOfOptionals) {
+  const auto read = from_json<SkinProfile>(R"({"id":"a","name":"b","model":"c","skin_url":null})");
+  EXPECT_EQ(read.skin_url, std::nullopt);
+  EXPECT_EQ(read.cape_url, std::nullopt);
+  EXPECT_EQ(from_json<std::optional<SkinProfile>>(" null "), std::nullopt);
+  EXPECT_EQ(read_error<Counters>(R"({"mods_count":null})"),
+            "invalid type: null, expected u64 at line 1 column 18");
+}
+
+TEST(RecordReader, AliasFillsTheFieldAndCountsAsIt) {
+  EXPECT_EQ(from_json<Manifest>(R"({"uid":"1.7"})").id, "1.7");
+  EXPECT_EQ(read_error<Manifest>(R"({"id":"a","uid":"b"})"), "duplicate field `id` at line 1 column 15");
+  EXPECT_EQ(read_error<Manifest>(R"({"uid":"a","id":"b"})"), "duplicate field `id` at line 1 column 15");
+  EXPECT_EQ(from_json<Manifest>("{}"), Manifest{});
+}
+
+TEST(RecordReader, DefaultsFillMissingKeys) {
+  EXPECT_EQ(from_json<Counters>("{}"), (Counters{0, false, {}, 64}));
+  EXPECT_EQ(from_json<Counters>(R"({"limit":3,"favourite":true})"), (Counters{0, true, {}, 3}));
+}
+
+TEST(RecordReader, ArrayForm) {
+  EXPECT_EQ(from_json<SkinProfile>(R"(["abc","Steve","https://s/1.png","classic"])"), kSteve);
+  EXPECT_EQ(from_json<SkinProfile>(R"([ "abc" , "Steve" , "https://s/1.png" , "classic" , null ])"), kSteve);
+  const ErrorCase cases[] = {
+      {R"(["abc","Steve",null])", "invalid length 3, expected struct SkinProfile with 5 elements at line 1 column 20"},
+      {"[]", "invalid length 0, expected struct SkinProfile with 5 elements at line 1 column 2"},
+      {R"(["a","b",null,"c",null,1])", "trailing characters at line 1 column 24"},
+      {R"(["a","b",null,"c",null,])", "trailing comma at line 1 column 24"},
+      {R"(["a","b",null,"c",null)", "EOF while parsing a list at line 1 column 22"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error<SkinProfile>(c.input), c.expected) << c.input;
+  // A record whose every field has a default takes any shorter array.
+  EXPECT_EQ(from_json<Counters>("[5]"), (Counters{5, false, {}, 64}));
+  EXPECT_EQ(from_json<Counters>("[]"), (Counters{0, false, {}, 64}));
+  EXPECT_EQ(read_error<Empty>("[1]"), "trailing characters at line 1 column 2");
+}
+
+TEST(RecordReader, ValuePathHasTheSameRulesWithoutPositions) {
+  EXPECT_EQ(from_value<SkinProfile>(parse_value(R"({"model":"classic","id":"abc","name":"Steve","skin_url":"https://s/1.png","x":[]})")),
+            kSteve);
+  const ErrorCase cases[] = {
+      {R"({"id":"a","model":"c"})", "missing field `name`"},
+      {R"(["a","b",null])", "invalid length 3, expected struct SkinProfile with 5 elements"},
+      {R"(["a","b",null,"c",null,7])", "invalid length 6, expected fewer elements in array"},
+      {"true", "invalid type: boolean `true`, expected struct SkinProfile"},
+      {R"({"id":"a","name":"b","model":3})", "invalid type: integer `3`, expected a string"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(value_error<SkinProfile>(c.input), c.expected) << c.input;
+}
+
+TEST(RecordReader, OneFailingElementFailsTheWholeList) {
+  const std::string text = R"({"hits":[{"slug":"a","downloads":1},
+{"downloads":2},{"slug":"c","downloads":3}]})";
+  EXPECT_EQ(read_error<Hits>(text), "missing field `slug` at line 2 column 15");
+  EXPECT_EQ(read_error<Hits>(R"({"hits":{}})"), "invalid type: map, expected a sequence at line 1 column 8");
+}
+
+TEST(RecordReader, Integers128RoundTripDigitForDigit) {
+  const std::string text =
+      R"({"id":"x","played_time":340282366920938463463374607431768211455,"balance":-170141183460469231731687303715884105728})";
+  const auto figures = from_json<Figures>(text);
+  EXPECT_EQ(figures.played_time, ~uint128{0});
+  EXPECT_EQ(to_json(figures), text);
+  EXPECT_EQ(to_json(from_value<Figures>(parse_value(text))), text);
+  const ErrorCase cases[] = {
+      {R"({"id":"x","played_time":340282366920938463463374607431768211456,"balance":0})",
+       "number out of range at line 1 column 63"},
+      {R"({"id":"x","played_time":-1,"balance":0})",
+       "invalid value: integer `-1`, expected u128 at line 1 column 26"},
+      {R"({"id":"x","played_time":1.5,"balance":0})",
+       "invalid type: floating point `1.5`, expected u128 at line 1 column 27"},
+      {R"({"id":"x","played_time":0,"balance":170141183460469231731687303715884105728})",
+       "invalid value: integer `170141183460469231731687303715884105728`, expected i128 at line 1 column 75"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error<Figures>(c.input), c.expected) << c.input;
 }
 
 }  // namespace

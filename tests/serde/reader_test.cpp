@@ -1,0 +1,102 @@
+#include "serde/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "read_error.h"
+#include "serde/json.h"
+#include "serde/std_codecs.h"
+
+namespace fernwick::serde {
+namespace {
+
+using testing::read_error;
+
+struct SyntaxCase {
+  std::string_view input;
+  std::string_view expected;
+};
+
+// Every message of malformed JSON text, each with the position where reading stopped. Read as
+// a generic value, so that only the syntax decides.
+TEST(Reader, SyntaxErrorsCarryTheirPosition) {
+  const std::string deep_arrays(129, '[');
+  const SyntaxCase cases[] = {
+      {"[1", "EOF while parsing a list at line 1 column 2"},
+      {"[1,", "EOF while parsing a value at line 1 column 3"},
+      {R"({"a":1)", "EOF while parsing an object at line 1 column 6"},
+      {R"("abc)", "EOF while parsing a string at line 1 column 4"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"  \n ", "EOF while parsing a value at line 2 column 1"},
+      {R"({"a" 1})", "expected `:` at line 1 column 6"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {R"({"a":1 "b":2})", "expected `,` or `}` at line 1 column 8"},
+      {"nulx", "expected ident at line 1 column 4"},
+      {"tru", "EOF while parsing a value at line 1 column 3"},
+      {"[}", "expected value at line 1 column 2"},
+      {R"("\x")", "invalid escape at line 1 column 3"},
+      {R"("\u12G4")", "invalid escape at line 1 column 7"},
+      {"01", "invalid number at line 1 column 2"},
+      {"-x", "invalid number at line 1 column 2"},
+      {"1.", "EOF while parsing a value at line 1 column 2"},
+      {"1.e5", "invalid number at line 1 column 3"},
+      {"1e+", "EOF while parsing a value at line 1 column 3"},
+      {"1e400", "number out of range at line 1 column 5"},
+      {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
+      {"\"\xe2\x82\"", "invalid unicode code point at line 1 column 4"},
+      {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+      {R"("\udc00")", "lone leading surrogate in hex escape at line 1 column 7"},
+      {R"("\ud800\u0041")", "lone leading surrogate in hex escape at line 1 column 13"},
+      {"[1,]", "trailing comma at line 1 column 4"},
+      {R"({"a":1,})", "trailing comma at line 1 column 8"},
+      {"1 2", "trailing characters at line 1 column 3"},
+      {"{}\n\n  x", "trailing characters at line 3 column 3"},
+      {R"("\ud800x")", "unexpected end of hex escape at line 1 column 8"},
+      {R"("\u12)", "EOF while parsing a string at line 1 column 5"},
+      {deep_arrays, "recursion limit exceeded at line 1 column 129"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_error<Value>(c.input), c.expected) << c.input;
+  }
+}
+
+TEST(Reader, NestingUpToTheLimitReads) {
+  const std::string depth_128 = std::string(128, '[') + std::string(128, ']');
+  EXPECT_EQ(read_error<Value>(depth_128), "no error");
+  std::string nested;
+  for (int i = 0; i < 129; ++i) nested += R"({"a":)";
+  EXPECT_EQ(read_error<Value>(nested), "recursion limit exceeded at line 1 column 641");
+}
+
+TEST(Reader, StringEscapesResolve) {
+  EXPECT_EQ(from_json<std::string>(R"("a\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00")"),
+            "a\"\\/\b\f\n\r\t\xc3\xa9\xf0\x9f\x98\x80");
+  EXPECT_EQ(from_json<std::string>("\"\xd0\xbf\xd1\x80\xd0\xb8\""), "\xd0\xbf\xd1\x80\xd0\xb8");
+  EXPECT_EQ(from_json<std::string>(R"("\u0000")"), std::string(1, '\0'));
+}
+
+TEST(Reader, ScalarTypeErrorsNameWhatWasFound) {
+  const SyntaxCase cases[] = {
+      {"null", "invalid type: null, expected a string at line 1 column 4"},
+      {"true", "invalid type: boolean `true`, expected a string at line 1 column 4"},
+      {"-12", "invalid type: integer `-12`, expected a string at line 1 column 3"},
+      {"2.50", "invalid type: floating point `2.5`, expected a string at line 1 column 4"},
+      {"1e20", "invalid type: floating point `1e20`, expected a string at line 1 column 4"},
+      {"[1]", "invalid type: sequence, expected a string at line 1 column 0"},
+      {" {}", "invalid type: map, expected a string at line 1 column 1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error<std::string>(c.input), c.expected) << c.input;
+  EXPECT_EQ(read_error<bool>(R"("yes")"), "invalid type: string \"yes\", expected a boolean at line 1 column 5");
+  EXPECT_EQ(read_error<std::string>(R"(["a\"b\n"])"), "invalid type: sequence, expected a string at line 1 column 0");
+  EXPECT_EQ(read_error<bool>(R"("a\"b\n")"),
+            "invalid type: string \"a\\\"b\\n\", expected a boolean at line 1 column 8");
+}
+
+}  // namespace
+}  // namespace fernwick::serde
