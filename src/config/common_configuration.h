@@ -39,6 +39,6 @@ struct CommonConfiguration {
 };
 
 /// The record with every default; queries the machine's memory for the Java default.
-CommonConfiguration default_common_config();
+inline CommonConfiguration default_common_config() { return CommonConfiguration{}; }
 
 }  // namespace fernwick::config

@@ -28,9 +28,13 @@ void log_task_failure(std::string_view operation, const std::exception& e) {
 
 }  // namespace
 
+// g++ 12 misreads the frame of a coroutine that never suspends as a mismatched new/delete.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 boost::asio::awaitable<CommonConfiguration> get_common_config() {
   co_return current_common_config();
 }
+#pragma GCC diagnostic pop
 
 boost::asio::awaitable<void> save_common_config(CommonConfiguration config) {
   // The presence hook may wait up to 700 ms; keep that off the runtime's workers.

@@ -15,16 +15,4 @@ std::int32_t default_java_memory_mib() {
   return java_memory_mib_for(platform::total_memory_bytes());
 }
 
-JavaSettings default_java_settings() {
-  JavaSettings settings;
-  settings.xms = default_java_memory_mib();
-  return settings;
-}
-
-MinecraftSettings default_minecraft_settings() {
-  MinecraftSettings settings;
-  settings.java_settings = default_java_settings();
-  return settings;
-}
-
 }  // namespace fernwick::config

@@ -8,11 +8,18 @@
 
 namespace fernwick::config {
 
+/// The Java memory default for a machine with `total_bytes` of physical memory: half of it in
+/// MiB, kept within 1024..4096. A failed query passes 0 and gets 1024.
+std::int32_t java_memory_mib_for(std::uint64_t total_bytes);
+
+/// The Java memory default of this machine; queried afresh on every call.
+std::int32_t default_java_memory_mib();
+
 /// Launcher-wide Java defaults; an installation that sets none of its own takes these.
 struct JavaSettings {
   /// Heap size in MiB, used as both initial and maximum. A missing key reads as the memory
-  /// default; an explicit null stays none.
-  std::optional<std::int32_t> xms;
+  /// default (computed afresh for every record built); an explicit null stays none.
+  std::optional<std::int32_t> xms = default_java_memory_mib();
   std::optional<std::string> java_path;
   std::optional<std::string> java_args;
   std::optional<std::string> java_mode;
@@ -51,17 +58,10 @@ struct MinecraftSettings {
   bool operator==(const MinecraftSettings&) const = default;
 };
 
-/// The Java memory default for a machine with `total_bytes` of physical memory: half of it in
-/// MiB, kept within 1024..4096. A failed query passes 0 and gets 1024.
-std::int32_t java_memory_mib_for(std::uint64_t total_bytes);
-
-/// The Java memory default of this machine; queried afresh on every call.
-std::int32_t default_java_memory_mib();
-
 /// `xms` = the memory default, the texts none.
-JavaSettings default_java_settings();
+inline JavaSettings default_java_settings() { return JavaSettings{}; }
 
 /// The record with every default, Java settings from `default_java_settings`.
-MinecraftSettings default_minecraft_settings();
+inline MinecraftSettings default_minecraft_settings() { return MinecraftSettings{}; }
 
 }  // namespace fernwick::config

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/endpoints.h"
 #include "config/proxy_settings.h"
 
 namespace fernwick::config {
@@ -31,17 +32,17 @@ struct NetworkSettings {
   std::optional<std::string> modrinth_api_key;
   /// Kept in the credential storage, never in common.json.
   std::optional<std::string> curseforge_api_key;
-  std::optional<std::string> modrinth_base_url;
-  std::optional<std::string> curseforge_base_url;
-  std::optional<std::string> modrinth_cdn_base_url;
-  std::optional<std::string> curseforge_cdn_base_url;
-  std::optional<std::string> forge_files_base_url;
-  std::optional<std::string> forge_maven_base_url;
+  std::optional<std::string> modrinth_base_url = std::string(kContentProxyBase) + "/modrinth/v2";
+  std::optional<std::string> curseforge_base_url = std::string(kContentProxyBase) + "/curseforge/v1";
+  std::optional<std::string> modrinth_cdn_base_url = std::string(kFilesHostBase) + "/mr";
+  std::optional<std::string> curseforge_cdn_base_url = std::string(kFilesHostBase) + "/cf";
+  std::optional<std::string> forge_files_base_url = std::string(kFilesHostBase) + "/ff";
+  std::optional<std::string> forge_maven_base_url = std::string(kFilesHostBase) + "/fm";
   std::optional<std::string> neoforge_maven_base_url;
-  std::optional<std::string> fabric_meta_base_url;
-  std::optional<std::string> fabric_maven_base_url;
-  std::optional<std::string> quilt_meta_base_url;
-  std::optional<std::string> quilt_maven_base_url;
+  std::optional<std::string> fabric_meta_base_url = std::string(kFilesHostBase) + "/fat";
+  std::optional<std::string> fabric_maven_base_url = std::string(kFilesHostBase) + "/fam";
+  std::optional<std::string> quilt_meta_base_url = std::string(kFilesHostBase) + "/qut";
+  std::optional<std::string> quilt_maven_base_url = std::string(kFilesHostBase) + "/qum";
   /// Also read under the older key `identity_base_url`.
   std::optional<std::string> fernwick_base_url;
   std::optional<std::string> mojang_api_base_url;
@@ -59,6 +60,6 @@ struct NetworkSettings {
 
 /// The record with every default: the mod-platform APIs through the content proxy, loader
 /// metadata, repositories and CDNs through the files host, everything else unset.
-NetworkSettings default_network_settings();
+inline NetworkSettings default_network_settings() { return NetworkSettings{}; }
 
 }  // namespace fernwick::config

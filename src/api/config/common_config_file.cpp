@@ -1,0 +1,122 @@
+#include "api/config/common_config_file.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "api/config/settings_file.h"
+#include "config/config_serde.h"
+#include "config/secret_store.h"
+#include "core/log.h"
+#include "serde/json.h"
+#include "util/file/data_dirs.h"
+
+namespace fernwick::api::config {
+namespace fs = std::filesystem;
+namespace cfg = ::fernwick::config;
+namespace {
+
+spdlog::logger& logger() { return log::logger("api::config"); }
+
+// The three secret members, addressed through the record.
+std::optional<std::string>& proxy_password(CommonConfiguration& c) {
+  return c.network_settings.proxy_settings.password;
+}
+std::optional<std::string>& modrinth_key(CommonConfiguration& c) {
+  return c.network_settings.modrinth_api_key;
+}
+std::optional<std::string>& curseforge_key(CommonConfiguration& c) {
+  return c.network_settings.curseforge_api_key;
+}
+
+struct Secret {
+  std::string_view entry;
+  std::optional<std::string>& (*member)(CommonConfiguration&);
+};
+
+constexpr Secret kSecrets[] = {
+    {kProxyPasswordEntry, &proxy_password},
+    {kModrinthApiKeyEntry, &modrinth_key},
+    {kCurseForgeApiKeyEntry, &curseforge_key},
+};
+
+void fill_secrets(CommonConfiguration& config, SecretStore& secrets) {
+  for (const Secret& s : kSecrets) {
+    std::optional<std::string>& value = s.member(config);
+    if (value) continue;  // a plain value of an older file moves into the storage at the next save
+    try {
+      value = secrets.load(s.entry);
+    } catch (const std::exception& e) {
+      logger().error("Failed to read secret {}: {}", s.entry, e.what());
+    }
+  }
+}
+
+}  // namespace
+
+CommonConfiguration load_common_config(const fs::path& path, SecretStore& secrets) {
+  return load_settings_file(
+      path,
+      [&](std::string_view text) {
+        auto config = serde::from_json<CommonConfiguration>(text);
+        fill_secrets(config, secrets);
+        return config;
+      },
+      [] { return cfg::default_common_config(); },
+      [&](const CommonConfiguration& config) {
+        try {
+          write_common_config_file(path, config, secrets);
+        } catch (const std::exception& e) {
+          logger().error("{}", e.what());
+        }
+      });
+}
+
+void write_common_config_file(const fs::path& path, const CommonConfiguration& config,
+                              SecretStore& secrets) {
+  CommonConfiguration in_file = config;
+  for (const Secret& s : kSecrets) {
+    std::optional<std::string>& value = s.member(in_file);
+    try {
+      if (value) {
+        secrets.store(s.entry, *value);
+      } else {
+        secrets.remove(s.entry);
+      }
+    } catch (const std::exception& e) {
+      throw SettingsFileError(fmt::format("Failed to write {}: {}", path.string(), e.what()));
+    }
+    value.reset();
+  }
+  write_settings_text(path, serde::to_json(in_file));
+}
+
+SecretStore& settings_secret_store() {
+  static const std::unique_ptr<SecretStore> store = [] {
+    auto opened = cfg::open_secret_store(util::data_dirs().data_dir);
+    logger().info("Settings secrets are kept in the {}", opened->kind());
+    return opened;
+  }();
+  return *store;
+}
+
+CommonConfiguration load_common_config() {
+  return load_common_config(common_config_file_path(), settings_secret_store());
+}
+
+void write_common_config_file(const CommonConfiguration& config) {
+  write_common_config_file(common_config_file_path(), config, settings_secret_store());
+}
+
+void save_common_config_file(const CommonConfiguration& config) {
+  try {
+    write_common_config_file(config);
+  } catch (const std::exception& e) {
+    logger().error("{}", e.what());
+  }
+}
+
+}  // namespace fernwick::api::config

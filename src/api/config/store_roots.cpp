@@ -1,0 +1,56 @@
+#include "api/config/store_roots.h"
+
+#include <mutex>
+
+#include <spdlog/spdlog.h>
+
+#include "api/config/record_file.h"
+#include "core/log.h"
+#include "util/file/data_dirs.h"
+
+namespace fernwick::api::config {
+namespace fs = std::filesystem;
+namespace {
+
+// Every load-change-save of the registry runs under this lock.
+std::recursive_mutex& registry_mutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+StoreRegistry load_store_roots(const fs::path& path) {
+  std::lock_guard lock(registry_mutex());
+  return load_settings_file(
+      path, [](std::string_view text) { return serde::from_json<StoreRegistry>(text); },
+      [] { return StoreRegistry{}; },
+      [&](const StoreRegistry& registry) {
+        try {
+          write_record_file(path, registry);
+        } catch (const std::exception& e) {
+          log::logger("api::config").error("{}", e.what());
+        }
+      });
+}
+
+void save_store_roots(const fs::path& path, const StoreRegistry& registry) {
+  std::lock_guard lock(registry_mutex());
+  write_record_file(path, registry);
+}
+
+void update_store_roots(const fs::path& path, const std::function<bool(StoreRegistry&)>& change) {
+  std::lock_guard lock(registry_mutex());
+  StoreRegistry registry = load_store_roots(path);
+  if (change(registry)) save_store_roots(path, registry);
+}
+
+StoreRegistry load_store_roots() { return load_store_roots(store_roots_file_path()); }
+void save_store_roots(const StoreRegistry& registry) {
+  save_store_roots(store_roots_file_path(), registry);
+}
+void update_store_roots(const std::function<bool(StoreRegistry&)>& change) {
+  update_store_roots(store_roots_file_path(), change);
+}
+
+}  // namespace fernwick::api::config
