@@ -1,0 +1,49 @@
+#include "serde/time.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "read_error.h"
+#include "serde/json.h"
+
+namespace fernwick::serde {
+namespace {
+
+using namespace std::chrono;
+using testing::read_error;
+
+const UtcNanos kNoon = sys_days(2024y / May / 1) + 12h;
+
+TEST(Time, FractionDigitsOnlyWhenNeeded) {
+  EXPECT_EQ(to_json(kNoon), R"("2024-05-01T12:00:00Z")");
+  EXPECT_EQ(to_json(kNoon + 250ms), R"("2024-05-01T12:00:00.250Z")");
+  EXPECT_EQ(to_json(kNoon + 1us), R"("2024-05-01T12:00:00.000001Z")");
+  EXPECT_EQ(to_json(kNoon + 7ns), R"("2024-05-01T12:00:00.000000007Z")");
+  EXPECT_EQ(to_json(time_point_cast<milliseconds>(kNoon + 1500ms)), R"("2024-05-01T12:00:01.500Z")");
+  EXPECT_EQ(to_json(sys_seconds(seconds(-1))), R"("1969-12-31T23:59:59Z")");
+}
+
+TEST(Time, ReadsOffsetsIntoUtc) {
+  EXPECT_EQ(from_json<UtcNanos>(R"("2024-05-01T14:30:00.25+02:30")"), kNoon + 250ms);
+  EXPECT_EQ(from_json<UtcNanos>(R"("2024-05-01t12:00:00z")"), kNoon);
+  EXPECT_EQ(from_json<UtcNanos>(R"("2024-05-01 12:00:00.0000000019Z")"), kNoon + 1ns);
+  EXPECT_EQ(from_json<sys_time<milliseconds>>(R"("2024-05-01T12:00:00.250Z")"),
+            time_point_cast<milliseconds>(kNoon + 250ms));
+}
+
+TEST(Time, Errors) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"("2024-05-01")", "premature end of input at line 1 column 12"},
+      {R"("2024-05-01T12:00:00")", "premature end of input at line 1 column 21"},
+      {R"("2024-05-01T12:00:00Zx")", "trailing input at line 1 column 23"},
+      {R"("2024/05/01T12:00:00Z")", "input contains invalid characters at line 1 column 22"},
+      {R"("2024-13-01T12:00:00Z")", "input is out of range at line 1 column 22"},
+      {R"("2023-02-29T12:00:00Z")", "input is out of range at line 1 column 22"},
+      {"1700000000", "invalid type: integer `1700000000`, expected an RFC 3339 formatted date and time string at line 1 column 10"},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(read_error<UtcNanos>(input), expected) << input;
+}
+
+}  // namespace
+}  // namespace fernwick::serde
