@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "serde/enum.h"
+#include "serde/record.h"
+
 namespace fernwick::util {
 
 /// How the page may use a family: "monospace" or "regular".
@@ -33,6 +36,35 @@ struct FontInfo {
 
   bool operator==(const FontInfo&) const = default;
 };
+
+}  // namespace fernwick::util
+
+template <>
+struct fernwick::serde::Enum<fernwick::util::FontKind> {
+  static constexpr auto variants =
+      std::array{variant(fernwick::util::FontKind::Monospace, "monospace"),
+                 variant(fernwick::util::FontKind::Regular, "regular")};
+};
+
+template <>
+struct fernwick::serde::Record<fernwick::util::FontMetrics> {
+  using M = fernwick::util::FontMetrics;
+  static constexpr std::string_view name = "FontMetrics";
+  static constexpr auto fields =
+      std::tuple{field("units_per_em", &M::units_per_em), field("ascent", &M::ascent),
+                 field("descent", &M::descent),           field("cap_height", &M::cap_height),
+                 field("x_height", &M::x_height),         field("line_gap", &M::line_gap)};
+};
+
+template <>
+struct fernwick::serde::Record<fernwick::util::FontInfo> {
+  using F = fernwick::util::FontInfo;
+  static constexpr std::string_view name = "FontInfo";
+  static constexpr auto fields = std::tuple{field("name", &F::name), field("kind", &F::kind),
+                                            field("metrics", &F::metrics)};
+};
+
+namespace fernwick::util {
 
 /// One loaded font, as far as the classification needs it.
 class FontFace {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "serde/record.h"
+
 namespace fernwick::platform {
 class Opener;
 }
@@ -24,6 +26,18 @@ struct MediaEntry {
 
   bool operator==(const MediaEntry&) const = default;
 };
+
+}  // namespace fernwick::util
+
+template <>
+struct fernwick::serde::Record<fernwick::util::MediaEntry> {
+  using E = fernwick::util::MediaEntry;
+  static constexpr std::string_view name = "MediaEntry";
+  static constexpr auto fields =
+      std::tuple{field("name", &E::name), field("url", &E::url), field("kind", &E::kind)};
+};
+
+namespace fernwick::util {
 
 /// Where the chosen media file is remembered (the `main_media` setting). Every change is
 /// written to the settings file before the call returns.
