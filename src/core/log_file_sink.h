@@ -26,7 +26,8 @@ class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   void flush_() override;
 
  private:
-  void reopen(const char* mode);
+  /// Opens the file anew; false (and no file) when that fails.
+  bool reopen(const char* mode);
 
   std::filesystem::path path_;
   std::uint64_t limit_;

@@ -81,6 +81,17 @@ TEST_F(LogFileSinkTest, LongRunStaysUnderTheLimitInOneFile) {
   EXPECT_NE(contents().find("record 1999"), std::string::npos);
 }
 
+TEST_F(LogFileSinkTest, LostFolderDropsRecordsUntilItIsBack) {
+  auto log = open_logger(100);
+  log->info(std::string(59, 'a'));
+  fs::remove_all(folder_);
+  log->info(std::string(59, 'b'));  // needs a new file, which cannot be made now
+  log->info(std::string(59, 'c'));
+  fs::create_directories(folder_);
+  log->info(std::string(59, 'd'));
+  EXPECT_EQ(contents(), std::string(59, 'd') + "\n");
+}
+
 TEST_F(LogFileSinkTest, OpeningInAMissingFolderFailsWithTheFileName) {
   try {
     LogFileSink sink(folder_ / "missing" / "Fernwick.log", 40000);
