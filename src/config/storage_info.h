@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/folder_walk.h"
+#include "serde/record.h"
 #include "serde/value.h"
 
 namespace fernwick::config {
@@ -95,3 +96,77 @@ CacheInfo measure_cache(const StorageRoots& roots, ForkJoinPool& pool);
 void clear_cache_groups(const StorageRoots& roots, const ClearCacheOptions& options);
 
 }  // namespace fernwick::config
+
+namespace fernwick::serde {
+
+template <>
+struct Record<config::StorageFileEntry> {
+  using T = config::StorageFileEntry;
+  static constexpr std::string_view name = "StorageFileEntry";
+  static constexpr auto fields =
+      std::tuple{field("name", &T::name), field("path", &T::path), field("bytes", &T::bytes)};
+};
+
+template <>
+struct Record<config::StorageWorldEntry> {
+  using T = config::StorageWorldEntry;
+  static constexpr std::string_view name = "StorageWorldEntry";
+  static constexpr auto fields = std::tuple{field("name", &T::name), field("bytes", &T::bytes)};
+};
+
+template <>
+struct Record<config::InstallationStorage> {
+  using T = config::InstallationStorage;
+  static constexpr std::string_view name = "InstallationStorage";
+  static constexpr auto fields = std::tuple{
+      field("id", &T::id),
+      field("name", &T::name),
+      field("icon", &T::icon),
+      field("version_bytes", &T::version_bytes),
+      field("mods", &T::mods),
+      field("resourcepacks", &T::resourcepacks),
+      field("worlds", &T::worlds),
+  };
+};
+
+template <>
+struct Record<config::StorageInfo> {
+  using T = config::StorageInfo;
+  static constexpr std::string_view name = "StorageInfo";
+  static constexpr auto fields = std::tuple{
+      field("installations", &T::installations),
+      field("versions_bytes", &T::versions_bytes),
+      field("assets_bytes", &T::assets_bytes),
+      field("libraries_bytes", &T::libraries_bytes),
+      field("logs_bytes", &T::logs_bytes),
+      field("icons_bytes", &T::icons_bytes),
+      field("available_bytes", &T::available_bytes),
+  };
+};
+
+template <>
+struct Record<config::CacheInfo> {
+  using T = config::CacheInfo;
+  static constexpr std::string_view name = "CacheInfo";
+  static constexpr auto fields = std::tuple{
+      field("versions_bytes", &T::versions_bytes),
+      field("assets_bytes", &T::assets_bytes),
+      field("libraries_bytes", &T::libraries_bytes),
+      field("logs_bytes", &T::logs_bytes),
+  };
+};
+
+/// Every key required, null refused.
+template <>
+struct Record<config::ClearCacheOptions> {
+  using T = config::ClearCacheOptions;
+  static constexpr std::string_view name = "ClearCacheOptions";
+  static constexpr auto fields = std::tuple{
+      field("versions", &T::versions),
+      field("assets", &T::assets),
+      field("libraries", &T::libraries),
+      field("logs", &T::logs),
+  };
+};
+
+}  // namespace fernwick::serde

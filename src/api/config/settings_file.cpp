@@ -68,7 +68,7 @@ std::optional<std::string> read_settings_text(const fs::path& path) {
   if (!in) {
     const std::string reason = system_reason();
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec)) && !ec) return std::nullopt;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return std::nullopt;
     throw SettingsFileError(fmt::format("Failed to open {}: {}", path.string(), reason));
   }
   std::ostringstream text;
