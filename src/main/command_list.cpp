@@ -1,0 +1,23 @@
+#include "main/command_list.h"
+
+#include <iterator>
+
+#include "main/shell_commands.h"
+
+namespace fernwick::app {
+namespace {
+
+void append(command::CommandTable& all, command::CommandTable table) {
+  all.insert(all.end(), std::make_move_iterator(table.begin()),
+             std::make_move_iterator(table.end()));
+}
+
+}  // namespace
+
+command::CommandTable all_commands() {
+  command::CommandTable all;
+  append(all, shell_commands());
+  return all;
+}
+
+}  // namespace fernwick::app

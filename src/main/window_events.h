@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+
+namespace fernwick::app {
+
+/// The label of the main window (the product name).
+inline constexpr std::string_view kMainWindowLabel = "Fernwick";
+
+/// How long the shutdown waits for the shutdown task.
+inline constexpr auto kShutdownTaskLimit = std::chrono::seconds(2);
+
+/// One event of a window.
+struct WindowEvent {
+  enum class Kind { kResized, kMoved, kCloseRequested, kDestroyed, kOther };
+  Kind kind = Kind::kOther;
+  std::uint32_t width = 0;   ///< kResized: the new inner size
+  std::uint32_t height = 0;
+  std::int32_t x = 0;        ///< kMoved: the new outer position
+  std::int32_t y = 0;
+};
+
+/// What the window-event handler asks of the shell.
+class ShellWindows {
+ public:
+  virtual ~ShellWindows() = default;
+  /// Nothing when the shell cannot tell.
+  virtual std::optional<bool> is_minimized(std::string_view label) = 0;
+  virtual std::optional<bool> is_maximized(std::string_view label) = 0;
+  /// The windows the shell still lists.
+  virtual std::vector<std::string> window_labels() = 0;
+  /// Asks a window to close; failures are ignored.
+  virtual void request_close(std::string_view label) = 0;
+  /// The shell's own runtime, where the shutdown task runs.
+  virtual boost::asio::any_io_executor task_executor() = 0;
+  /// Ends the shell's event loop; the process then exits with `code`.
+  virtual void exit(int code) = 0;
+};
+
+/// The handler of every window event. Keeps the main window's geometry in the settings held in
+/// memory and, when the main window is destroyed, shuts the launcher down in order: close the
+/// other windows, let the shutdown task run for at most two seconds, write the settings file,
+/// exit with code 0. Never fails.
+void on_window_event(ShellWindows& shell, std::string_view label, const WindowEvent& event);
+
+}  // namespace fernwick::app

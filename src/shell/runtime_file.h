@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace fernwick::shell {
+
+/// What scripts and tests need to reach a running launcher's bridge.
+struct BridgeAddress {
+  std::string url;
+  std::string secret;
+  std::int64_t pid = 0;
+};
+
+/// The folder of files that live only while the launcher runs: <data dir>/runtime, created
+/// with mode 0700 so that only the user can reach what is in it.
+std::filesystem::path runtime_folder();
+
+/// The bridge's runtime file, bridge.json in the runtime folder.
+std::filesystem::path bridge_file_path();
+
+/// The JSON text of the runtime file: {"url":...,"secret":...,"pid":...}.
+std::string bridge_file_text(const BridgeAddress& address);
+
+/// Writes bridge.json (mode 0600, replaced atomically) and removes it when destroyed.
+class BridgeFile {
+ public:
+  explicit BridgeFile(const BridgeAddress& address);
+  ~BridgeFile();
+  BridgeFile(const BridgeFile&) = delete;
+  BridgeFile& operator=(const BridgeFile&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// This process's id.
+std::int64_t current_process_id();
+
+}  // namespace fernwick::shell

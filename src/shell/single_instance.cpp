@@ -1,0 +1,136 @@
+#include "shell/single_instance.h"
+
+#include <chrono>
+#include <system_error>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <fmt/format.h>
+
+#include "core/error.h"
+#include "core/log.h"
+#include "core/runtime.h"
+#include "serde/json.h"
+#include "serde/std_codecs.h"
+#include "serde/record.h"
+#include "shell/runtime_file.h"
+
+template <>
+struct fernwick::serde::Record<fernwick::shell::LaunchRequest> {
+  static constexpr std::string_view name = "LaunchRequest";
+  static constexpr auto fields = std::tuple{field("args", &fernwick::shell::LaunchRequest::args),
+                                            field("cwd", &fernwick::shell::LaunchRequest::cwd)};
+};
+
+namespace fernwick::shell {
+namespace {
+
+namespace asio = boost::asio;
+using local = asio::local::stream_protocol;
+
+constexpr std::size_t kRequestLimit = 64 * 1024;
+constexpr auto kHandOverLimit = std::chrono::seconds(10);
+
+spdlog::logger& logger() { return log::logger("shell::single_instance"); }
+
+asio::awaitable<void> take_launch(local::socket socket, InstanceListener::Handler& on_launch) {
+  std::string text;
+  auto buffer = asio::dynamic_buffer(text, kRequestLimit);
+  auto [error, size] = co_await asio::async_read(socket, buffer, asio::as_tuple(asio::use_awaitable));
+  if (error != asio::error::eof) {
+    logger().warn("single instance: could not read a launch: {}", error.message());
+    co_return;
+  }
+  try {
+    on_launch(serde::from_json<LaunchRequest>(text));
+  } catch (const std::exception& failure) {
+    logger().warn("single instance: ignored a launch: {}", failure.what());
+  }
+  // Closing tells the new process that its launch was taken.
+}
+
+bool socket_answers(asio::io_context& context, const local::endpoint& endpoint) {
+  local::socket probe(context);
+  boost::system::error_code error;
+  probe.connect(endpoint, error);
+  return !error;
+}
+
+}  // namespace
+
+struct InstanceListener::State {
+  State(asio::io_context& context, std::filesystem::path path, Handler handler)
+      : acceptor(context), socket_path(std::move(path)), on_launch(std::move(handler)) {}
+  local::acceptor acceptor;
+  std::filesystem::path socket_path;
+  Handler on_launch;
+};
+
+std::filesystem::path instance_socket_path() { return runtime_folder() / "instance.sock"; }
+
+bool hand_over_to_running_instance(const std::filesystem::path& socket_path,
+                                   const LaunchRequest& request) {
+  asio::io_context context;
+  local::socket socket(context);
+  boost::system::error_code error;
+  socket.connect(local::endpoint(socket_path.string()), error);
+  if (error) return false;
+  const std::string text = serde::to_json(request);
+  bool taken = false;
+  asio::async_write(socket, asio::buffer(text), [&](boost::system::error_code write_error, size_t) {
+    if (write_error) return;
+    socket.shutdown(local::socket::shutdown_send, write_error);
+    static char ignored[64];
+    socket.async_read_some(asio::buffer(ignored), [&](boost::system::error_code read_error, size_t) {
+      taken = read_error == asio::error::eof;
+    });
+  });
+  context.run_for(kHandOverLimit);
+  return taken;
+}
+
+InstanceListener::InstanceListener(asio::io_context& context, std::filesystem::path socket_path,
+                                   Handler on_launch)
+    : state_(std::make_shared<State>(context, std::move(socket_path), std::move(on_launch))) {
+  boost::system::error_code error;
+  const local::endpoint endpoint(state_->socket_path.string());
+  state_->acceptor.open(endpoint.protocol(), error);
+  if (!error) state_->acceptor.bind(endpoint, error);
+  if (error == asio::error::address_in_use && !socket_answers(context, endpoint)) {
+    // A file left by an instance that ended without cleaning up.
+    std::error_code ignored;
+    std::filesystem::remove(state_->socket_path, ignored);
+    error.clear();
+    state_->acceptor.bind(endpoint, error);
+  }
+  if (!error) state_->acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (error) {
+    throw Error(fmt::format("Failed to listen for further launches: {}", error.message()));
+  }
+  spawn_logged(context.get_executor(), "single instance listener",
+               [](std::shared_ptr<State> state) -> asio::awaitable<void> {
+                 while (state->acceptor.is_open()) {
+                   auto [accept_error, socket] = co_await state->acceptor.async_accept(
+                       asio::as_tuple(asio::use_awaitable));
+                   if (accept_error) {
+                     if (!state->acceptor.is_open()) co_return;
+                     continue;
+                   }
+                   co_await take_launch(std::move(socket), state->on_launch);
+                 }
+               }(state_));
+}
+
+InstanceListener::~InstanceListener() {
+  boost::system::error_code ignored;
+  state_->acceptor.close(ignored);
+  std::error_code removed;
+  std::filesystem::remove(state_->socket_path, removed);
+}
+
+}  // namespace fernwick::shell
