@@ -28,20 +28,18 @@ void log_task_failure(std::string_view operation, const std::exception& e) {
 
 }  // namespace
 
-// g++ 12 misreads the frame of a coroutine that never suspends as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 boost::asio::awaitable<CommonConfiguration> get_common_config() {
-  co_return current_common_config();
+  // The first use loads common.json (and its secrets), which may block; g++ 12 also
+  // mis-builds a coroutine without any suspension point, so this one always suspends.
+  co_return co_await run_blocking("get_common_config", [] { return current_common_config(); });
 }
-#pragma GCC diagnostic pop
 
 boost::asio::awaitable<void> save_common_config(CommonConfiguration config) {
-  // The presence hook may wait up to 700 ms; keep that off the runtime's workers.
-  std::optional<std::string> failure = co_await run_blocking(
-      "save_common_config", [config = std::move(config)]() mutable {
-        return apply_common_config(std::move(config));
-      });
+  // Off the runtime's workers: the presence hook may wait up to 700 ms. The task captures by
+  // reference only (g++ 12 mishandles a moved-in capture of a co_await operand).
+  std::optional<std::string> failure;
+  co_await run_blocking("save_common_config",
+                        [&config, &failure] { failure = apply_common_config(std::move(config)); });
   if (failure) throw ConfigError(*failure);
 }
 

@@ -1,0 +1,222 @@
+// The settings and storage commands through the command frame, on the process-wide settings.
+// Each test needs a fresh process (the settings are loaded once per process); ctest runs every
+// test case in its own process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "config/common_config.h"
+#include "config/config_command_table.h"
+#include "config/config_serde.h"
+#include "config/storage_info.h"
+#include "core/runtime.h"
+#include "serde/json.h"
+#include "support/temp_home.h"
+
+namespace fernwick::config {
+namespace {
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void put(const fs::path& p, std::string_view text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+class ConfigCommandsTest : public test::TempHomeTest {
+ protected:
+  void SetUp() override {
+    static bool used = false;
+    if (std::exchange(used, true)) {
+      GTEST_SKIP() << "needs a process of its own (the settings load once per process)";
+    }
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");  // secrets go to the encrypted file store
+  }
+
+  fs::path data() const { return home() / ".fernwick"; }
+  fs::path game() const { return home() / ".minecraft"; }
+  fs::path common() const { return data() / "common.json"; }
+
+  command::Answer call(std::string_view name, command::Payload payload) {
+    for (const auto& cmd : config_commands()) {
+      if (cmd.name == name) {
+        command::Call c{std::string(name), std::move(payload), "main", nullptr};
+        return runtime_.block_on(cmd.task(std::move(c)));
+      }
+    }
+    ADD_FAILURE() << "no command " << name;
+    return command::Answer::null();
+  }
+  command::Answer call(std::string_view name, std::string json = "{}") {
+    return call(name, command::Payload::json(std::move(json)));
+  }
+
+  Runtime runtime_{2};
+};
+
+using Kind = command::Answer::Kind;
+
+TEST_F(ConfigCommandsTest, GetCommonConfigCreatesCommonJson) {
+  ASSERT_FALSE(fs::exists(common()));
+  const command::Answer answer = call("get_common_config");
+  ASSERT_EQ(answer.kind, Kind::kJson);
+  EXPECT_EQ(answer.body, serde::to_json(default_common_config()));
+  EXPECT_EQ(slurp(common()), answer.body);
+}
+
+TEST_F(ConfigCommandsTest, SaveKeepsTheStoredGeometry) {
+  put(common(), R"({"window_size":{"height":900,"width":1300,"position":{"x":10,"y":20},"is_maximized":true}})");
+  const auto saved = call(
+      "save_common_config",
+      R"({"config":{"language":"en-US","window_size":{"height":1,"width":2,"position":{"x":3,"y":4}}}})");
+  ASSERT_EQ(saved.kind, Kind::kJson) << saved.body;
+  EXPECT_EQ(saved.body, "null");
+  const CommonConfiguration now = serde::from_json<CommonConfiguration>(call("get_common_config").body);
+  EXPECT_EQ(now.language, "en-US");
+  EXPECT_EQ(now.window_size, (LauncherWindowSize{900, 1300, {10, 20}, true}));
+  const CommonConfiguration in_file = serde::from_json<CommonConfiguration>(slurp(common()));
+  EXPECT_EQ(in_file.language, "en-US");
+  EXPECT_EQ(in_file.window_size, now.window_size);
+}
+
+TEST_F(ConfigCommandsTest, CorruptCommonJsonIsKeptAsideAndTheLauncherStartsOnDefaults) {
+  put(common(), "{\"language\":\"en-US\",");
+  const command::Answer answer = call("get_common_config");
+  EXPECT_EQ(answer.body, serde::to_json(default_common_config()));
+  EXPECT_EQ(slurp(common()), "{\"language\":\"en-US\",");
+
+  EXPECT_EQ(call("save_common_config", "{\"config\":" + answer.body + "}").body, "null");
+  int kept = 0;
+  for (const auto& e : fs::directory_iterator(data())) {
+    if (e.path().filename().string().starts_with("common.json.corrupt-")) {
+      ++kept;
+      EXPECT_EQ(slurp(e.path()), "{\"language\":\"en-US\",");
+    }
+  }
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(slurp(common()), answer.body);
+}
+
+TEST_F(ConfigCommandsTest, SaveArgumentErrorsAnswerTheirTextAndChangeNothing) {
+  call("get_common_config");
+  const std::string before = slurp(common());
+  const std::pair<command::Payload, std::string> cases[] = {
+      {command::Payload::json("{}"),
+       "invalid args `config` for command `save_common_config`: command save_common_config "
+       "missing required key config"},
+      {command::Payload::bytes("raw"),
+       "invalid args `config` for command `save_common_config`: command save_common_config "
+       "expected a value for key config but the IPC call used a bytes payload"},
+      {command::Payload::json(R"({"config":{"parallel_downloads":-1}})"),
+       "invalid args `config` for command `save_common_config`: invalid value: integer `-1`, "
+       "expected u16"},
+      {command::Payload::json(R"({"config":null})"),
+       "invalid args `config` for command `save_common_config`: invalid type: null, expected "
+       "struct CommonConfiguration"},
+  };
+  for (const auto& [payload, text] : cases) {
+    const command::Answer answer = call("save_common_config", payload);
+    EXPECT_EQ(answer.kind, Kind::kError);
+    EXPECT_EQ(answer.body, text);
+  }
+  EXPECT_EQ(slurp(common()), before);
+}
+
+TEST_F(ConfigCommandsTest, FailedWriteOfCommonJsonIsAnsweredAndTheSettingsHold) {
+  call("get_common_config");
+  fs::remove(common());
+  put(common() / "blocker", "x");  // a folder where the file should be
+  const command::Answer answer = call("save_common_config", R"({"config":{"language":"de-DE"}})");
+  ASSERT_EQ(answer.kind, Kind::kError);
+  EXPECT_TRUE(answer.body.starts_with("Failed to write " + common().string() + ": ")) << answer.body;
+  EXPECT_EQ(serde::from_json<CommonConfiguration>(call("get_common_config").body).language, "de-DE");
+}
+
+TEST_F(ConfigCommandsTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
+  put(game() / "versions" / "1.20" / "1.20.jar", "jar");
+  const std::string prefix = "invalid args `options` for command `clear_cache`: ";
+  const std::pair<command::Payload, std::string> cases[] = {
+      {command::Payload::json("{}"), "command clear_cache missing required key options"},
+      {command::Payload::bytes("x"),
+       "command clear_cache expected a value for key options but the IPC call used a bytes "
+       "payload"},
+      {command::Payload::json(R"({"options":{"versions":true,"libraries":true}})"),
+       "missing field `assets`"},
+      {command::Payload::json(R"({"options":null})"),
+       "invalid type: null, expected struct ClearCacheOptions"},
+      {command::Payload::json(R"({"options":[true,false]})"),
+       "invalid length 2, expected struct ClearCacheOptions with 4 elements"},
+      {command::Payload::json(R"({"options":[true,false,false,true,true]})"),
+       "invalid length 5, expected fewer elements in array"},
+      {command::Payload::json(
+           R"({"options":{"versions":"yes","assets":false,"libraries":false,"logs":false}})"),
+       "invalid type: string \"yes\", expected a boolean"},
+  };
+  for (const auto& [payload, text] : cases) {
+    const command::Answer answer = call("clear_cache", payload);
+    EXPECT_EQ(answer.kind, Kind::kError);
+    EXPECT_EQ(answer.body, prefix + text);
+  }
+  EXPECT_TRUE(fs::exists(game() / "versions" / "1.20" / "1.20.jar"));
+
+  // The array form clears versions; logs is skipped while no installations are loaded.
+  const command::Answer ok = call("clear_cache", R"({"options":[true,false,false,true],"extra":1})");
+  EXPECT_EQ(ok.body, "null");
+  EXPECT_TRUE(fs::is_directory(game() / "versions"));
+  EXPECT_TRUE(fs::is_empty(game() / "versions"));
+  EXPECT_FALSE(fs::exists(game() / "assets"));
+}
+
+TEST_F(ConfigCommandsTest, StorageAndCacheFigures) {
+  put(game() / "versions" / "a.jar", std::string(10, 'v'));
+  put(game() / "assets" / "objects" / "ab" / "abcd", std::string(20, 'a'));
+  put(game() / "libraries" / "l.jar", std::string(30, 'l'));
+  put(data() / "icons" / "i.png", std::string(5, 'i'));
+  const fs::path inst = home() / "inst";
+  put(inst / "mods" / "m.jar", std::string(7, 'm'));
+  put(inst / "mods" / ".hidden", "h");
+  put(inst / "saves" / "World" / "level.dat", std::string(9, 'w'));
+  put(inst / "logs" / "latest.log", std::string(4, 'g'));
+  put(game() / "versions" / "1.20.1" / "1.20.1.jar", std::string(6, 'j'));
+  set_installations_source([&] {
+    return std::vector<InstallationFolders>{
+        {"id-1", "One", serde::parse_value(R"({"type":"Url","value":"x"})"), "1.20.1", inst, game()},
+        {"id-2", "Two", serde::Value(), "none", inst, game()}};
+  });
+
+  const StorageInfo info = serde::from_json<StorageInfo>(call("get_storage_info").body);
+  EXPECT_EQ(info.versions_bytes, 16u);
+  EXPECT_EQ(info.assets_bytes, 20u);
+  EXPECT_EQ(info.libraries_bytes, 30u);
+  EXPECT_EQ(info.icons_bytes, 5u);
+  EXPECT_EQ(info.logs_bytes, 8u) << "a shared game directory counts once per installation";
+  EXPECT_GT(info.available_bytes, 0u);
+  ASSERT_EQ(info.installations.size(), 2u);
+  EXPECT_EQ(info.installations[0].id, "id-1");
+  EXPECT_EQ(serde::to_json(info.installations[0].icon), R"({"type":"Url","value":"x"})");
+  EXPECT_EQ(info.installations[0].version_bytes, 6u);
+  EXPECT_EQ(info.installations[0].mods,
+            (std::vector<StorageFileEntry>{{"m.jar", (inst / "mods" / "m.jar").string(), 7}}));
+  EXPECT_EQ(info.installations[0].worlds, (std::vector<StorageWorldEntry>{{"World", 9}}));
+  EXPECT_TRUE(info.installations[1].icon.is_null());
+  EXPECT_EQ(info.installations[1].version_bytes, 0u);
+
+  EXPECT_EQ(call("get_cache_info").body,
+            R"({"versions_bytes":16,"assets_bytes":20,"libraries_bytes":30,"logs_bytes":8})");
+  EXPECT_EQ(call("clear_cache", R"({"options":{"versions":false,"assets":false,"libraries":false,"logs":true}})").body,
+            "null");
+  EXPECT_TRUE(fs::is_empty(inst / "logs"));
+  EXPECT_TRUE(fs::exists(game() / "versions" / "a.jar"));
+}
+
+}  // namespace
+}  // namespace fernwick::config
