@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "config/config_command_table.h"
 #include "main/shell_commands.h"
 
 namespace fernwick::app {
@@ -17,6 +18,7 @@ void append(command::CommandTable& all, command::CommandTable table) {
 command::CommandTable all_commands() {
   command::CommandTable all;
   append(all, shell_commands());
+  append(all, config::config_commands());
   return all;
 }
 
