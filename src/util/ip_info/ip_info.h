@@ -83,6 +83,10 @@ class IpInfoLookup {
 /// The service's root; the environment variable FERNWICK_IP_INFO_URL replaces it (tests).
 std::string ip_info_base_url();
 
+/// One lookup request on the shared HTTP client: GET "{base_url}/json", context "IP info",
+/// one attempt; a failure gives the HttpRequestError's text.
+IpInfoLookup::Fetch ip_info_request(std::string base_url);
+
 /// The process-wide lookup (`IP_INFO`) over the shared HTTP client: GET "{base}/json" with the
 /// context "IP info", one attempt.
 boost::asio::awaitable<std::optional<IpInfo>> fetch_ip_info();
