@@ -129,6 +129,10 @@ struct FakeHttpServer::Impl {
         std::lock_guard lock(mutex);
         ++connections;
       }
+      // Head and body go out as separate writes: without this, Nagle's rule holds the body
+      // back until the client's delayed acknowledgement.
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
       asio::co_spawn(acceptor.get_executor(), session(std::move(socket)), asio::detached);
     }
   }

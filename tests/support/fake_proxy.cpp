@@ -57,6 +57,7 @@ asio::awaitable<std::optional<tcp::socket>> connect_to(const HostPort& where) {
   tcp::socket socket(executor);
   auto [connect_ec, endpoint] = co_await asio::async_connect(socket, endpoints, kNoThrow);
   if (connect_ec) co_return std::nullopt;
+  socket.set_option(tcp::no_delay(true), ec);
   co_return std::move(socket);
 }
 
@@ -132,7 +133,10 @@ struct FakeProxy::Impl {
     for (;;) {
       auto [ec, socket] = co_await acceptor.async_accept(kNoThrow);
       if (ec == asio::error::operation_aborted) co_return;
-      if (!ec) asio::co_spawn(io, session(std::move(socket)), asio::detached);
+      if (ec) continue;
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      asio::co_spawn(io, session(std::move(socket)), asio::detached);
     }
   }
 

@@ -1,0 +1,54 @@
+#include "util/http/http_client.h"
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "core/log.h"
+#include "util/http/transfer_engine.h"
+
+namespace fernwick::http {
+namespace asio = boost::asio;
+
+struct HttpClient::Shared {
+  ClientOptions options;
+  detail::ClientSettings settings;
+  std::shared_ptr<detail::TransferEngine> engine;
+};
+
+HttpClient::HttpClient(const ClientOptions& options) {
+  auto shared = std::make_shared<Shared>();
+  shared->options = options;
+  shared->settings.connect_timeout = options.connect_timeout;
+  shared->settings.follow_redirects = options.follow_redirects;
+  if (auto plan = plan_proxy(options.proxy)) {
+    shared->settings.proxy = std::move(*plan);
+  } else {
+    shared->settings.proxy_error = plan.error();
+    log::logger("util::http").warn("Proxy settings cannot be used ({}); requests fail until they are corrected",
+                                   plan.error());
+  }
+  shared->engine = std::make_shared<detail::TransferEngine>();
+  shared_ = std::move(shared);
+}
+
+asio::awaitable<TransferResult> HttpClient::send(HttpRequest request) const {
+  co_return co_await send(std::move(request), nullptr);
+}
+
+asio::awaitable<TransferResult> HttpClient::send(HttpRequest request, std::shared_ptr<ResponseSink> sink) const {
+  std::shared_ptr<const Shared> shared = shared_;
+  auto prepared = detail::CurlTransfer::prepare(shared->settings, std::move(request), std::move(sink));
+  if (!prepared) co_return std::unexpected(std::move(prepared.error()));
+  auto initiate = [engine = shared->engine](auto handler, std::unique_ptr<detail::CurlTransfer> transfer) {
+    engine->start(std::move(transfer), std::move(handler));
+  };
+  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&,
+                                          void(boost::system::error_code, TransferResult)>(
+      std::move(initiate), asio::use_awaitable, std::move(*prepared));
+}
+
+const ClientOptions& HttpClient::options() const { return shared_->options; }
+
+const std::optional<std::string>& HttpClient::proxy_error() const { return shared_->settings.proxy_error; }
+
+}  // namespace fernwick::http

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+namespace fernwick::test {
+
+/// Runs a coroutine to its end on a fresh single-threaded io_context and returns its result
+/// (or rethrows its exception): the way a test calls asynchronous code.
+template <class T>
+T run_async(boost::asio::awaitable<T> task) {
+  boost::asio::io_context io;
+  auto result = boost::asio::co_spawn(io, std::move(task), boost::asio::use_future);
+  io.run();
+  return result.get();
+}
+
+/// A loopback port on which nothing listens, so that connecting is refused.
+std::uint16_t refused_port();
+
+}  // namespace fernwick::test
