@@ -1,0 +1,177 @@
+// Speed of the page bridge, measured against the built launcher run headless in a temporary
+// home: calls per second of a trivial command with 1 and 16 concurrent keep-alive clients, the
+// time from starting the process to `launcher:start` (warm cache), and the resident memory of
+// the idle launcher.
+//
+// usage: bridge_bench [path to fernwick] [seconds per load]
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+#include "platform/process.h"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace platform = fernwick::platform;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Bridge {
+  std::uint16_t port = 0;
+  std::string secret;
+};
+
+std::optional<Bridge> read_bridge(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) return std::nullopt;
+  try {
+    const auto json = nlohmann::json::parse(in);
+    const std::string url = json.at("url");
+    return Bridge{static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))),
+                  json.at("secret")};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// One keep-alive client that calls `name` again and again.
+class Client {
+ public:
+  explicit Client(const Bridge& bridge) : stream_(io_), bridge_(bridge) {
+    stream_.connect({asio::ip::make_address_v4("127.0.0.1"), bridge.port});
+  }
+
+  std::string call(const std::string& name) {
+    http::request<http::string_body> request{http::verb::post, "/ipc/" + name, 11};
+    request.set(http::field::host, "127.0.0.1:" + std::to_string(bridge_.port));
+    request.set(http::field::authorization, "Bearer " + bridge_.secret);
+    request.set(http::field::content_type, "application/json");
+    request.body() = "{}";
+    request.prepare_payload();
+    http::write(stream_, request);
+    http::response<http::string_body> response;
+    http::read(stream_, buffer_, response);
+    return response.body();
+  }
+
+ private:
+  asio::io_context io_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  Bridge bridge_;
+};
+
+double calls_per_second(const Bridge& bridge, int clients, double seconds) {
+  std::atomic<long> calls{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < clients; ++i) {
+    threads.emplace_back([&] {
+      Client client(bridge);
+      while (!stop.load(std::memory_order_relaxed)) {
+        client.call("get_build_time");
+        calls.fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+  }
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  stop = true;
+  for (auto& thread : threads) thread.join();
+  return static_cast<double>(calls) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long resident_kib(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+struct Started {
+  platform::Process process;
+  Bridge bridge;
+  double ms_to_launcher_start;
+};
+
+// Starts the launcher and polls until it answers that `launcher:start` was emitted.
+Started start(asio::io_context& io, const std::string& binary, const fs::path& home) {
+  fs::remove_all(home);
+  fs::create_directories(home);
+  platform::Command command;
+  command.program = binary;
+  command.env = {{"HOME", home.string()}, {"XDG_STATE_HOME", (home / "state").string()},
+                 {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+  command.stdout_mode = platform::Output::kNull;
+  command.stderr_mode = platform::Output::kNull;
+  const auto begin = Clock::now();
+  auto process = platform::Process::spawn(io.get_executor(), command);
+  std::optional<Bridge> bridge;
+  while (!(bridge = read_bridge(home / ".fernwick" / "runtime" / "bridge.json"))) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  Client client(*bridge);
+  while (client.call("has_launcher_start") != "true") {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+  return {std::move(process), *bridge, ms};
+}
+
+void stop(Started& started) {
+  std::system(("kill -TERM " + std::to_string(started.process.pid())).c_str());
+  started.process.wait_blocking();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string binary = argc > 1 ? argv[1] : FERNWICK_BINARY;
+  const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
+  const fs::path home = fs::temp_directory_path() / "fernwick-bridge-bench";
+  asio::io_context io;
+
+  std::vector<double> startups;
+  for (int run = 0; run < 6; ++run) {  // the first run warms the cache and is not counted
+    Started started = start(io, binary, home);
+    if (run > 0) startups.push_back(started.ms_to_launcher_start);
+    stop(started);
+  }
+  std::sort(startups.begin(), startups.end());
+
+  Started launcher = start(io, binary, home);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const long idle_kib = resident_kib(launcher.process.pid());
+  const double one = calls_per_second(launcher.bridge, 1, seconds);
+  const double sixteen = calls_per_second(launcher.bridge, 16, seconds);
+  stop(launcher);
+  fs::remove_all(home);
+
+  std::printf("process start to launcher:start (warm, median of %zu): %.1f ms (min %.1f, max %.1f)\n",
+              startups.size(), startups[startups.size() / 2], startups.front(), startups.back());
+  std::printf("resident memory of the idle headless launcher: %.1f MiB\n", idle_kib / 1024.0);
+  std::printf("calls per second of get_build_time, 1 client:   %.0f\n", one);
+  std::printf("calls per second of get_build_time, 16 clients: %.0f\n", sixteen);
+  return 0;
+}
