@@ -5,6 +5,7 @@
 #include "api/config/common_config_file.h"
 #include "config/game_dirs.h"
 #include "core/log.h"
+#include "util/http/shared_client.h"
 
 namespace fernwick::config {
 namespace fs = std::filesystem;
@@ -12,7 +13,7 @@ namespace {
 
 struct HookSlot {
   std::mutex mutex;
-  SettingsSaveHooks hooks;
+  std::function<void(bool)> presence;
 };
 
 HookSlot& hook_slot() {
@@ -79,20 +80,21 @@ std::optional<std::string> CommonConfigStore::apply(CommonConfiguration next,
   return failure;
 }
 
-void set_settings_save_hooks(SettingsSaveHooks hooks) {
+void set_presence_hook(std::function<void(bool)> presence) {
   HookSlot& slot = hook_slot();
   std::lock_guard lock(slot.mutex);
-  slot.hooks = std::move(hooks);
+  slot.presence = std::move(presence);
 }
 
 CommonConfiguration current_common_config() { return COMMON_CONFIG->current(); }
 
 std::optional<std::string> apply_common_config(CommonConfiguration next) {
   SettingsSaveHooks hooks;
+  hooks.rebuild_http_client = [] { http::rebuild_http_client(); };
   {
     HookSlot& slot = hook_slot();
     std::lock_guard lock(slot.mutex);
-    hooks = slot.hooks;
+    hooks.presence = slot.presence;
   }
   return COMMON_CONFIG->apply(std::move(next), hooks);
 }

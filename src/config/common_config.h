@@ -20,8 +20,8 @@ struct CommonConfigFile {
   std::function<void(const CommonConfiguration&)> write;
 };
 
-/// What follows every settings save, outside the settings lock. Both live in other subsystems
-/// and are wired at start-up; an unset hook is skipped.
+/// What follows every settings save, outside the settings lock, in this order. An unset hook is
+/// skipped.
 struct SettingsSaveHooks {
   /// show_discord true: start the presence worker if needed and show the home activity,
   /// without waiting. false: clear the presence, waiting at most 700 ms.
@@ -73,14 +73,15 @@ class CommonConfigStore {
 /// The process-wide settings; common.json is loaded by the first use and never re-read.
 extern Lazy<CommonConfigStore> COMMON_CONFIG;
 
-/// Installs the hooks that every later settings save runs.
-void set_settings_save_hooks(SettingsSaveHooks hooks);
+/// Installs the presence step of every later settings save (wired at start-up by the presence
+/// module). The HTTP-client step of the process-wide save always rebuilds the shared client.
+void set_presence_hook(std::function<void(bool show_discord)> presence);
 
 /// A copy of the process-wide settings.
 CommonConfiguration current_common_config();
 
 /// Replaces the process-wide settings as the page's save does; returns the write's failure
-/// text, if any. The presence and HTTP-client hooks run either way.
+/// text, if any. The presence step and the rebuild of the shared HTTP client run either way.
 std::optional<std::string> apply_common_config(CommonConfiguration next);
 
 /// Whether `folder` is the default game directory, both sides compared in canonical form

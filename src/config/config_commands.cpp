@@ -8,6 +8,7 @@
 #include "config/common_config.h"
 #include "config/config_error.h"
 #include "config/fork_join.h"
+#include "config/http_settings.h"
 #include "core/log.h"
 #include "core/runtime.h"
 
@@ -37,6 +38,11 @@ boost::asio::awaitable<CommonConfiguration> get_common_config() {
 boost::asio::awaitable<void> save_common_config(CommonConfiguration config) {
   // Off the runtime's workers: the presence hook may wait up to 700 ms. The task captures by
   // reference only (g++ 12 mishandles a moved-in capture of a co_await operand).
+  // A proxy the HTTP client cannot use is refused before anything changes.
+  if (auto invalid = http::validate_proxy_config(
+          to_proxy_config(config.network_settings.proxy_settings))) {
+    throw ConfigError(*invalid);
+  }
   std::optional<std::string> failure;
   co_await run_blocking("save_common_config",
                         [&config, &failure] { failure = apply_common_config(std::move(config)); });

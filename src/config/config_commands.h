@@ -11,9 +11,10 @@ namespace fernwick::config {
 boost::asio::awaitable<CommonConfiguration> get_common_config();
 
 /// `save_common_config`: replaces the settings (keeping the window geometry in memory), writes
-/// common.json, then updates the presence and rebuilds the HTTP client. Throws ConfigError with
-/// the write's failure text when common.json could not be written; the new settings stay in
-/// force in memory all the same.
+/// common.json, then updates the presence and rebuilds the HTTP client. A proxy that the HTTP
+/// client cannot use is refused with its text and nothing changes. Throws ConfigError with the
+/// write's failure text when common.json could not be written; the new settings stay in force
+/// in memory all the same.
 boost::asio::awaitable<void> save_common_config(CommonConfiguration config);
 
 /// `get_storage_info`: the disk use of the game folders, icons, installations and the free space;

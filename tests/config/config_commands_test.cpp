@@ -122,6 +122,9 @@ TEST_F(ConfigCommandsTest, SaveArgumentErrorsAnswerTheirTextAndChangeNothing) {
       {command::Payload::json(R"({"config":null})"),
        "invalid args `config` for command `save_common_config`: invalid type: null, expected "
        "struct CommonConfiguration"},
+      {command::Payload::json(
+           R"({"config":{"network_settings":{"proxy_settings":{"proxy_type":"FTP","ip":"h"}}}})"),
+       "Invalid proxy settings: unsupported proxy type `FTP`"},
   };
   for (const auto& [payload, text] : cases) {
     const command::Answer answer = call("save_common_config", payload);
