@@ -78,17 +78,16 @@ bool read_offset(Fields& f, int& offset_minutes) {
 
 }  // namespace
 
-std::string format_rfc3339(UtcNanos instant) {
-  const auto day = floor<days>(instant);
-  const year_month_day date(day);
-  const hh_mm_ss<nanoseconds> time(instant - day);
-  char buffer[48];
+std::string format_rfc3339(UtcInstant instant) {
+  const int64_t day_count = instant.seconds >= 0 ? instant.seconds / 86400 : -((-instant.seconds + 86399) / 86400);
+  const int64_t second_of_day = instant.seconds - day_count * 86400;
+  const year_month_day date{sys_days(days(day_count))};
+  char buffer[64];
   int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d",
                         static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                        static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-                        static_cast<int>(time.minutes().count()),
-                        static_cast<int>(time.seconds().count()));
-  const int64_t nanos = time.subseconds().count();
+                        static_cast<unsigned>(date.day()), static_cast<int>(second_of_day / 3600),
+                        static_cast<int>(second_of_day / 60 % 60), static_cast<int>(second_of_day % 60));
+  const int64_t nanos = instant.nanos;
   if (nanos % 1000000 == 0 && nanos != 0) {
     n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), ".%03lld",
                        static_cast<long long>(nanos / 1000000));
@@ -104,7 +103,7 @@ std::string format_rfc3339(UtcNanos instant) {
   return out;
 }
 
-std::optional<UtcNanos> parse_rfc3339(std::string_view text, std::string& error) {
+std::optional<UtcInstant> parse_rfc3339(std::string_view text, std::string& error) {
   Fields f(text);
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, offset = 0;
   int64_t nanos = 0;
@@ -126,8 +125,8 @@ std::optional<UtcNanos> parse_rfc3339(std::string_view text, std::string& error)
     error = f.error();
     return std::nullopt;
   }
-  return UtcNanos(sys_days(date)) + hours(h) + minutes(mi) + seconds(s) + nanoseconds(nanos) -
-         minutes(offset);
+  const int64_t day_seconds = static_cast<int64_t>(sys_days(date).time_since_epoch().count()) * 86400;
+  return UtcInstant{day_seconds + h * 3600 + mi * 60 + s - offset * 60, static_cast<uint32_t>(nanos)};
 }
 
 }  // namespace fernwick::serde

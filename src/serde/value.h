@@ -30,18 +30,18 @@ class Value {
   };
   enum class Kind { Null, Bool, Number, String, Array, Object };
 
-  Value() = default;
-  Value(std::nullptr_t) {}
-  Value(bool b) : data_(b) {}
-  Value(std::string s) : data_(std::move(s)) {}
-  Value(std::string_view s) : data_(std::string(s)) {}
-  Value(const char* s) : data_(std::string(s)) {}
-  Value(Array a) : data_(std::move(a)) {}
-  Value(Object o) : data_(std::move(o)) {}
-  Value(NumberText n) : data_(std::move(n)) {}
+  Value();
+  Value(std::nullptr_t);
+  Value(bool b);
+  Value(std::string s);
+  Value(std::string_view s);
+  Value(const char* s);
+  Value(Array a);
+  Value(Object o);
+  Value(NumberText n);
   template <std::integral I>
     requires(!std::same_as<I, bool>)
-  Value(I number) : data_(integer_text(number)) {}
+  Value(I number);
   Value(uint128 number);
   Value(int128 number);
   Value(double number);
@@ -60,8 +60,8 @@ class Value {
   const std::string& as_string() const { return std::get<std::string>(data_); }
   const Array& as_array() const { return std::get<Array>(data_); }
   Array& as_array() { return std::get<Array>(data_); }
-  const Object& as_object() const { return std::get<Object>(data_); }
-  Object& as_object() { return std::get<Object>(data_); }
+  const Object& as_object() const;
+  Object& as_object();
 
   /// The value under `key` of an object, or nullptr (also when this is not an object).
   const Value* find(std::string_view key) const;
@@ -87,6 +87,22 @@ struct Value::Member {
   Value value;
   bool operator==(const Member&) const = default;
 };
+
+// Defined here, where Member is complete: constructing the variant needs every alternative.
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : data_(b) {}
+inline Value::Value(std::string s) : data_(std::move(s)) {}
+inline Value::Value(std::string_view s) : data_(std::string(s)) {}
+inline Value::Value(const char* s) : data_(std::string(s)) {}
+inline Value::Value(Array a) : data_(std::move(a)) {}
+inline Value::Value(Object o) : data_(std::move(o)) {}
+inline Value::Value(NumberText n) : data_(std::move(n)) {}
+template <std::integral I>
+  requires(!std::same_as<I, bool>)
+Value::Value(I number) : data_(integer_text(number)) {}
+inline const Value::Object& Value::as_object() const { return std::get<Object>(data_); }
+inline Value::Object& Value::as_object() { return std::get<Object>(data_); }
 
 namespace detail {
 /// Reads one value of any kind at the reader's cursor. `sorted` gives objects one entry per key

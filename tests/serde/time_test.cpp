@@ -45,5 +45,14 @@ TEST(Time, Errors) {
   for (const auto& [input, expected] : cases) EXPECT_EQ(read_error<UtcNanos>(input), expected) << input;
 }
 
+// Nanosecond time points span the years 1678 to 2261; coarser ones reach further.
+TEST(Time, InstantsBeyondTheRangeOfTheTimePointFail) {
+  EXPECT_EQ(read_error<UtcNanos>(R"("1012-05-01T12:00:00.250Z")"), "input is out of range at line 1 column 26");
+  EXPECT_EQ(read_error<UtcNanos>(R"("2262-05-01T12:00:00Z")"), "input is out of range at line 1 column 22");
+  const auto early = from_json<sys_time<milliseconds>>(R"("1012-05-01T12:00:00.250Z")");
+  EXPECT_EQ(to_json(early), R"("1012-05-01T12:00:00.250Z")");
+  EXPECT_EQ(to_json(from_json<sys_seconds>(R"("0000-01-01T00:01:00+00:01")")), R"("0000-01-01T00:00:00Z")");
+}
+
 }  // namespace
 }  // namespace fernwick::serde
