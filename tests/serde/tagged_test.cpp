@@ -9,6 +9,7 @@
 
 #include "read_error.h"
 #include "serde/json.h"
+#include "serde/string_or_list.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ struct TunnelState : std::variant<Disconnected, Connected> {
 
 struct SpecificalArgument {
   std::vector<std::string> rules;
-  std::string value;
+  fernwick::serde::StringOrList value;
   bool operator==(const SpecificalArgument&) const = default;
 };
 using Argument = std::variant<std::string, SpecificalArgument>;
@@ -152,8 +153,14 @@ TEST(Tagged, Errors) {
 TEST(Untagged, TriesEachAlternativeInOrder) {
   EXPECT_EQ(from_json<Argument>(R"("--demo")"), Argument("--demo"));
   EXPECT_EQ(from_json<Argument>(R"({"rules":["x"],"value":"--width"})"),
-            Argument(SpecificalArgument{{"x"}, "--width"}));
-  EXPECT_EQ(to_json(Argument(SpecificalArgument{{}, "v"})), R"({"rules":[],"value":"v"})");
+            Argument(SpecificalArgument{{"x"}, {{"--width"}}}));
+  EXPECT_EQ(from_json<Argument>(R"({"value":["-a","-b"]})"), Argument(SpecificalArgument{{}, {{"-a", "-b"}}}));
+  // The single text is written back as a list.
+  EXPECT_EQ(to_json(from_json<Argument>(R"({"value":"v"})")), R"({"rules":[],"value":["v"]})");
+  EXPECT_EQ(read_error<std::vector<Argument>>(R"([{"value":5}])"),
+            "data did not match any variant of untagged enum Argument at line 1 column 13");
+  EXPECT_EQ(value_error<SpecificalArgument>(R"({"value":5})"),
+            "invalid type: integer `5`, expected string or list of strings");
   EXPECT_EQ(to_json(Argument("a")), R"("a")");
   EXPECT_EQ(read_error<Argument>(R"({"rules":[]})"), "data did not match any variant of untagged enum Argument");
   EXPECT_EQ(read_error<std::vector<Argument>>(R"(["a",{"rules":[]}])"),
