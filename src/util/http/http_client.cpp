@@ -1,5 +1,9 @@
 #include "util/http/http_client.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -9,10 +13,31 @@
 namespace fernwick::http {
 namespace asio = boost::asio;
 
+namespace {
+
+// Transfer threads of one client. One thread receives, writes and hashes at about the speed
+// of a loopback link; a few let many parallel downloads use more than one core. Each starts
+// with its first transfer, so a client that sends one request at a time runs one thread.
+std::size_t engine_count() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+}
+
+}  // namespace
+
 struct HttpClient::Shared {
   ClientOptions options;
   detail::ClientSettings settings;
-  std::shared_ptr<detail::TransferEngine> engine;
+  std::vector<std::shared_ptr<detail::TransferEngine>> engines;
+
+  // The least busy thread; ties go to the first, so requests one after another share one
+  // thread and its open connections.
+  [[nodiscard]] const std::shared_ptr<detail::TransferEngine>& pick() const {
+    const auto* best = &engines.front();
+    for (const auto& engine : engines) {
+      if (engine->load() < (*best)->load()) best = &engine;
+    }
+    return *best;
+  }
 };
 
 HttpClient::HttpClient(const ClientOptions& options) {
@@ -27,7 +52,9 @@ HttpClient::HttpClient(const ClientOptions& options) {
     log::logger("util::http").warn("Proxy settings cannot be used ({}); requests fail until they are corrected",
                                    plan.error());
   }
-  shared->engine = std::make_shared<detail::TransferEngine>();
+  for (std::size_t i = 0; i < engine_count(); ++i) {
+    shared->engines.push_back(std::make_shared<detail::TransferEngine>());
+  }
   shared_ = std::move(shared);
 }
 
@@ -39,7 +66,7 @@ asio::awaitable<TransferResult> HttpClient::send(HttpRequest request, std::share
   std::shared_ptr<const Shared> shared = shared_;
   auto prepared = detail::CurlTransfer::prepare(shared->settings, std::move(request), std::move(sink));
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
-  auto initiate = [engine = shared->engine](auto handler, std::unique_ptr<detail::CurlTransfer> transfer) {
+  auto initiate = [engine = shared->pick()](auto handler, std::unique_ptr<detail::CurlTransfer> transfer) {
     engine->start(std::move(transfer), std::move(handler));
   };
   co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&,

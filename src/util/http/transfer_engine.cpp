@@ -54,6 +54,7 @@ TransferEngine::~TransferEngine() {
 
 void TransferEngine::start(std::unique_ptr<CurlTransfer> transfer, Handler handler) {
   const std::uint64_t id = next_id_.fetch_add(1);
+  load_.fetch_add(1, std::memory_order_relaxed);
   auto slot = asio::get_associated_cancellation_slot(handler);
   if (slot.is_connected()) {
     slot.assign([weak = weak_from_this(), id](asio::cancellation_type) {
@@ -143,6 +144,7 @@ void TransferEngine::collect_done() {
 
 // Resumes the awaiting operation on its own executor, never on this thread.
 void TransferEngine::complete(Active active, boost::system::error_code error, TransferResult result) {
+  load_.fetch_sub(1, std::memory_order_relaxed);
   auto executor = asio::get_associated_executor(active.handler, asio::system_executor());
   // The engine thread runs no executor, so dispatching queues the call on the handler's own.
   asio::dispatch(executor, [handler = std::move(active.handler), error, result = std::move(result)]() mutable {

@@ -36,6 +36,9 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
   /// Hands a prepared transfer to the thread. A cancellation of the handler's slot removes it.
   void start(std::unique_ptr<CurlTransfer> transfer, Handler handler);
 
+  /// Transfers handed in and not yet completed.
+  [[nodiscard]] std::size_t load() const { return load_.load(std::memory_order_relaxed); }
+
  private:
   struct Active {
     std::uint64_t id = 0;
@@ -49,7 +52,7 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
   void cancel_on_thread(std::uint64_t id);
   void collect_done();
   void request_cancel(std::uint64_t id);
-  static void complete(Active active, boost::system::error_code error, TransferResult result);
+  void complete(Active active, boost::system::error_code error, TransferResult result);
 
   void* multi_ = nullptr;  // CURLM*
   std::mutex mutex_;
@@ -59,6 +62,7 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
   std::once_flag started_;
   std::thread thread_;
   std::atomic<std::uint64_t> next_id_{1};
+  std::atomic<std::size_t> load_{0};
 
   // Owned by the thread.
   std::unordered_map<void*, Active> active_;
