@@ -45,22 +45,22 @@ class BridgeClient {
  public:
   BridgeClient(std::uint16_t port, std::string secret) : port_(port), secret_(std::move(secret)) {}
 
-  BridgeReply send(const BridgeRequest& spec) const {
+  BridgeReply send(const BridgeRequest& wanted) const {
     boost::asio::io_context io;
     boost::beast::tcp_stream stream(io);
     stream.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port_});
     stream.expires_after(std::chrono::seconds(60));
     bridge_http::request<bridge_http::string_body> request{
-        bridge_http::string_to_verb(spec.method), spec.target, 11};
-    request.set(bridge_http::field::host, spec.host.value_or(host()));
-    if (spec.origin) request.set(bridge_http::field::origin, *spec.origin);
-    if (!spec.no_authorization) {
+        bridge_http::string_to_verb(wanted.method), wanted.target, 11};
+    request.set(bridge_http::field::host, wanted.host.value_or(host()));
+    if (wanted.origin) request.set(bridge_http::field::origin, *wanted.origin);
+    if (!wanted.no_authorization) {
       request.set(bridge_http::field::authorization,
-                  spec.authorization.value_or("Bearer " + secret_));
+                  wanted.authorization.value_or("Bearer " + secret_));
     }
-    if (spec.cookie) request.set(bridge_http::field::cookie, *spec.cookie);
-    if (spec.method == "POST") request.set(bridge_http::field::content_type, spec.content_type);
-    request.body() = spec.body;
+    if (wanted.cookie) request.set(bridge_http::field::cookie, *wanted.cookie);
+    if (wanted.method == "POST") request.set(bridge_http::field::content_type, wanted.content_type);
+    request.body() = wanted.body;
     request.prepare_payload();
     bridge_http::write(stream, request);
     boost::beast::flat_buffer buffer;
