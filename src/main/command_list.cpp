@@ -4,6 +4,7 @@
 
 #include "config/config_command_table.h"
 #include "main/shell_commands.h"
+#include "util/page_commands/util_command_table.h"
 
 namespace fernwick::app {
 namespace {
@@ -19,6 +20,7 @@ command::CommandTable all_commands() {
   command::CommandTable all;
   append(all, shell_commands());
   append(all, config::config_commands());
+  append(all, util::util_commands());
   return all;
 }
 
