@@ -5,6 +5,7 @@
 #include <cctype>
 #include <utility>
 
+#include "core/log.h"
 #include "shell/page_file_map.h"
 #include "util/text/percent.h"
 #include "util/text/utf8.h"
@@ -76,6 +77,16 @@ std::string_view by_extension(std::string_view name) {
   return "application/octet-stream";
 }
 
+void log_fallback(size_t step, const std::string& name) {
+  auto& logger = log::logger("shell::page");
+  switch (step) {
+    case 0: logger.debug("Asset `{}` not found; fallback to {}.html", name, name); break;
+    case 1: logger.debug("Asset `{}` not found; fallback to {}/index.html", name, name); break;
+    case 2: logger.debug("Asset `{}` not found; fallback to index.html", name); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 std::string percent_decode_lossy(std::string_view text) {
@@ -94,11 +105,12 @@ std::optional<PageResponse> resolve_page_request(const PageFileMap& files, std::
   else if (name.front() == '/') name.erase(0, 1);
   const std::array<std::string, 4> candidates = {key_of(name), key_of(name + ".html"),
                                                  key_of(name + "/index.html"), "/index.html"};
-  for (const auto& key : candidates) {
-    if (auto content = files.get_file(key)) {
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (auto content = files.get_file(candidates[i])) {
       std::string type = content_type_for(*content, name);
-      return PageResponse{key, std::move(*content), std::move(type)};
+      return PageResponse{candidates[i], std::move(*content), std::move(type)};
     }
+    log_fallback(i, name);
   }
   return std::nullopt;
 }
