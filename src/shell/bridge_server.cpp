@@ -129,7 +129,8 @@ void BridgeServer::emit(std::string_view event, std::string payload_json) {
     return;
   }
   auto message = std::make_shared<const std::string>(
-      fmt::format(R"({{"event":"{}","payload":{}}})", event, payload_json));
+      fmt::format(R"({{"event":"{}","payload":{}}})", event,
+                  payload_json.empty() ? std::string("null") : payload_json));
   asio::post(state_->context, [state = state_, message = std::move(message)] {
     for (const auto& session : state->sessions) {
       // A page that stops reading loses its socket rather than growing the queue forever.
