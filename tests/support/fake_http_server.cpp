@@ -195,7 +195,9 @@ FakeHttpServer::Route& FakeHttpServer::on(std::string method, std::string path) 
 }
 
 std::string FakeHttpServer::url(std::string_view path) const {
-  return "http://" + impl_->options.address + ":" + std::to_string(impl_->port) + std::string(path);
+  const std::string& address = impl_->options.address;
+  const std::string host = address.find(':') == std::string::npos ? address : "[" + address + "]";
+  return "http://" + host + ":" + std::to_string(impl_->port) + std::string(path);
 }
 
 const std::string& FakeHttpServer::address() const { return impl_->options.address; }

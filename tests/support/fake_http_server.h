@@ -14,7 +14,7 @@ namespace fernwick::test {
 
 /// Where a fake server listens and how much it accepts.
 struct FakeServerOptions {
-  std::string address = "127.0.0.1";  ///< any loopback address, e.g. "127.0.0.2"
+  std::string address = "127.0.0.1";  ///< any loopback address, e.g. "127.0.0.2" or "::1"
   unsigned threads = 1;               ///< threads of the server's own io_context
   std::size_t body_limit = 256u << 20;
 };
@@ -63,7 +63,7 @@ class FakeHttpServer {
   /// Adds (or replaces) the route for this method and path.
   Route& on(std::string method, std::string path);
 
-  /// "http://ADDRESS:PORT" followed by `path`.
+  /// "http://ADDRESS:PORT" followed by `path` (an IPv6 address in brackets).
   [[nodiscard]] std::string url(std::string_view path = "/") const;
   [[nodiscard]] const std::string& address() const;
   [[nodiscard]] std::uint16_t port() const;

@@ -20,8 +20,9 @@ struct ProxyConfig {
   bool operator==(const ProxyConfig&) const = default;
 };
 
-/// Hosts whose requests never go through the proxy.
-inline constexpr std::string_view kNoProxyHosts = "localhost,127.0.0.1,[::1]";
+/// Hosts whose requests never go through the proxy: localhost, 127.0.0.1 and [::1]. The IPv6
+/// loopback is written without brackets, the form in which the transfer library matches it.
+inline constexpr std::string_view kNoProxyHosts = "localhost,127.0.0.1,::1";
 
 /// Port taken when the settings name none.
 inline constexpr std::uint16_t kDefaultProxyPort = 8080;

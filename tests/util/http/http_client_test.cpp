@@ -261,13 +261,16 @@ TEST_F(HttpClientProxy, SendsThroughTheProxyWithCredentials) {
 }
 
 TEST_F(HttpClientProxy, LoopbackNamesBypassTheProxy) {
-  for (const std::string host : {"127.0.0.1", "localhost"}) {
-    auto result = send(through("http"), get("http://" + host + ":" + std::to_string(local_.port()) + "/x"));
-    ASSERT_TRUE(result) << host << ": " << result.error().message;
-    EXPECT_EQ(result->body, "local") << host;
+  FakeHttpServer local_v6({.address = "::1"});
+  local_v6.on("GET", "/x").reply(FakeResponse::text(200, "local"));
+  const std::string port = std::to_string(local_.port());
+  for (const std::string& url : {"http://127.0.0.1:" + port + "/x", "http://localhost:" + port + "/x", local_v6.url("/x")}) {
+    auto result = send(through("http"), get(url));
+    ASSERT_TRUE(result) << url << ": " << result.error().message;
+    EXPECT_EQ(result->body, "local") << url;
   }
   EXPECT_EQ(proxy_.count(), 0u);
-  EXPECT_EQ(local_.count("/x"), 2u);
+  EXPECT_EQ(local_.count("/x") + local_v6.count("/x"), 3u);
 }
 
 TEST_F(HttpClientProxy, AnUnusableProxyFailsRequestsInsteadOfGoingDirect) {
