@@ -86,9 +86,7 @@ int ShellHost::run() {
       p.events, shell::instance_socket_path(), [this](shell::LaunchRequest launch) {
         // A later launch: its links go the running path, and the main window comes forward.
         handle_new_url_event(serde::to_json(deep_links_among(launch.args)));
-        if (parts_->mode == ShellMode::kBrowser) {
-          platform::opener().open_url(parts_->bridge.browser_entry_url());
-        }
+        if (parts_->mode == ShellMode::kBrowser) show_page();
       });
   p.bridge.start();
   const shell::BridgeAddress address{p.bridge.url(), p.bridge.secret(),
@@ -99,18 +97,20 @@ int ShellHost::run() {
     std::fflush(stdout);
   }
   setup(p.bridge, p.launch_args);
-  if (p.mode == ShellMode::kBrowser) {
-    try {
-      platform::opener().open_url(p.bridge.browser_entry_url());
-    } catch (const std::exception& error) {
-      log::logger("").warn("Failed to open the page in the browser: {}", error.what());
-    }
-  }
+  if (p.mode == ShellMode::kBrowser) show_page();
   p.signals.async_wait([this](boost::system::error_code error, int) {
     if (!error) on_window_event(*this, kMainWindowLabel, {WindowEvent::Kind::kDestroyed});
   });
   p.events.run();
   return p.exit_code;
+}
+
+void ShellHost::show_page() {
+  try {
+    platform::opener().open_url(parts_->bridge.browser_entry_url());
+  } catch (const std::exception& error) {
+    log::logger("").warn("Failed to open the page in the browser: {}", error.what());
+  }
 }
 
 std::optional<bool> ShellHost::is_minimized(std::string_view) { return std::nullopt; }

@@ -43,6 +43,9 @@ class ShellHost final : public ShellWindows {
   void exit(int code) override;
 
  private:
+  /// Opens the page in the system browser through a single-use sign-in address.
+  void show_page();
+
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
