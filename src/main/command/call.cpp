@@ -2,8 +2,22 @@
 
 namespace fernwick::command {
 
+namespace {
+
+constexpr const char* kUnanswered = "The command ended without an answer";
+
+}  // namespace
+
 Resolver::~Resolver() {
-  if (state_) resolve(Answer::error("The command ended without an answer"));
+  if (state_) resolve(Answer::error(kUnanswered));
+}
+
+Resolver& Resolver::operator=(Resolver&& other) noexcept {
+  if (this != &other) {
+    if (state_) resolve(Answer::error(kUnanswered));
+    state_ = std::move(other.state_);
+  }
+  return *this;
 }
 
 void Resolver::resolve(Answer answer) {

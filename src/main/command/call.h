@@ -52,7 +52,8 @@ class Resolver {
   Resolver() = default;
   explicit Resolver(Sink sink) : state_(std::make_unique<State>(std::move(sink))) {}
   Resolver(Resolver&&) noexcept = default;
-  Resolver& operator=(Resolver&&) noexcept = default;
+  /// A pending resolver that is replaced answers first, as a dropped one does.
+  Resolver& operator=(Resolver&& other) noexcept;
   ~Resolver();
 
   /// Hands the answer over; every call after the first is ignored.

@@ -30,11 +30,12 @@ TEST(Dispatcher, MatchesWholeNamesOnlyAndRunsDirectCommandsBeforeReturning) {
        {"Get_build_time", " get_build_time", "get_build_time ", "", "social_followe",
         "social_followersx", "get_installation_mods", "cancel_download"}) {
     Call call{name, Payload::json("{}")};
-    Resolver resolver([](Answer) { ADD_FAILURE(); });
+    std::optional<Answer> unexpected;
+    Resolver resolver([&](Answer a) { unexpected = std::move(a); });
     EXPECT_FALSE(dispatcher.invoke(call, resolver)) << name;
     EXPECT_EQ(call.name, name);
     EXPECT_TRUE(resolver.pending());
-    resolver = Resolver();
+    EXPECT_FALSE(unexpected.has_value());
   }
 
   std::optional<Answer> answer;
@@ -76,7 +77,12 @@ TEST(Resolver, AnswersOnceAndADroppedResolverStillAnswers) {
     resolver.resolve(Answer::json("2"));
   }
   { Resolver dropped([&](Answer a) { answers.push_back(a.body); }); }
-  EXPECT_EQ(answers, (std::vector<std::string>{"1", "The command ended without an answer"}));
+  Resolver replaced([&](Answer a) { answers.push_back("replaced: " + a.body); });
+  replaced = Resolver([&](Answer a) { answers.push_back(a.body); });
+  replaced.resolve(Answer::json("3"));
+  EXPECT_EQ(answers, (std::vector<std::string>{"1", "The command ended without an answer",
+                                               "replaced: The command ended without an answer",
+                                               "3"}));
 }
 
 }  // namespace
