@@ -38,14 +38,9 @@ TransferEngine::~TransferEngine() {
     stopping_ = true;
   }
   curl_multi_wakeup(multi_);
-  if (thread_.joinable()) {
-    // The last reference can be dropped on the thread itself, by a handler it destroys.
-    if (thread_.get_id() == std::this_thread::get_id()) {
-      thread_.detach();
-    } else {
-      thread_.join();
-    }
-  }
+  // The thread never holds the engine: completions run on the awaiting side's executor, so the
+  // last handle is always let go elsewhere and joining cannot wait on itself.
+  if (thread_.joinable()) thread_.join();
   for (auto& [handle, active] : active_) curl_multi_remove_handle(multi_, handle);
   active_.clear();
   incoming_.clear();
