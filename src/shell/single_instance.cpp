@@ -38,7 +38,8 @@ constexpr auto kHandOverLimit = std::chrono::seconds(10);
 
 spdlog::logger& logger() { return log::logger("shell::single_instance"); }
 
-asio::awaitable<void> take_launch(local::socket socket, InstanceListener::Handler& on_launch) {
+template <class State>
+asio::awaitable<void> take_launch(local::socket socket, std::shared_ptr<State> state) {
   std::string text;
   auto buffer = asio::dynamic_buffer(text, kRequestLimit);
   auto [error, size] = co_await asio::async_read(socket, buffer, asio::as_tuple(asio::use_awaitable));
@@ -47,7 +48,7 @@ asio::awaitable<void> take_launch(local::socket socket, InstanceListener::Handle
     co_return;
   }
   try {
-    on_launch(serde::from_json<LaunchRequest>(text));
+    state->on_launch(serde::from_json<LaunchRequest>(text));
   } catch (const std::exception& failure) {
     logger().warn("single instance: ignored a launch: {}", failure.what());
   }
@@ -121,7 +122,10 @@ InstanceListener::InstanceListener(asio::io_context& context, std::filesystem::p
                      if (!state->acceptor.is_open()) co_return;
                      continue;
                    }
-                   co_await take_launch(std::move(socket), state->on_launch);
+                   // Each launch on its own, so that one that never finishes sending cannot
+                   // hold up the next.
+                   spawn_logged(state->acceptor.get_executor(), "single instance launch",
+                                take_launch(std::move(socket), state));
                  }
                }(state_));
 }
