@@ -21,4 +21,4 @@ endif()
 add_library(fw_asio INTERFACE)
 target_link_libraries(fw_asio INTERFACE Boost::boost Threads::Threads)
 target_compile_definitions(fw_asio INTERFACE
-  BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_HAS_CO_AWAIT BOOST_BEAST_USE_STD_STRING_VIEW)
+  BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_HAS_CO_AWAIT)
