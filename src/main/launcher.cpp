@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "config/endpoints.h"
+#include "config/http_settings.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "core/set_once.h"
@@ -32,6 +33,8 @@ bool handed_to_running_instance(const std::vector<std::string>& launch_args) {
 int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& signals,
                std::vector<std::string> launch_args) {
   startup_timing::record_process_start();
+  // Before anything can send a request: the shared client follows the saved proxy and time-out.
+  config::connect_http_to_settings();
   const auto crash_reporter = start_crash_reporter(CrashReportSettings{});
   tag_crash_reports_with_channel(*crash_reporter, &config::is_beta_channel);
   startup_timing::mark_stage(StartupStage::kSentryInit);

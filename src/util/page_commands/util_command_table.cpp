@@ -17,6 +17,7 @@
 #include "util/font/font_info.h"
 #include "util/font/fontconfig_collection.h"
 #include "util/http/shared_client.h"
+#include "util/http/status_probe.h"
 #include "util/media/main_media.h"
 #include "util/paste/paste_upload.h"
 #include "util/video/video_server.h"
@@ -32,6 +33,9 @@ struct NameArgs {
 };
 struct ContentArgs {
   std::string content;
+};
+struct UrlArgs {
+  std::string url;
 };
 
 }  // namespace
@@ -52,6 +56,12 @@ struct fernwick::serde::Record<fernwick::util::ContentArgs> {
   static constexpr std::string_view name = "ContentArgs";
   static constexpr auto fields =
       std::tuple{field("content", &fernwick::util::ContentArgs::content)};
+};
+
+template <>
+struct fernwick::serde::Record<fernwick::util::UrlArgs> {
+  static constexpr std::string_view name = "UrlArgs";
+  static constexpr auto fields = std::tuple{field("url", &fernwick::util::UrlArgs::url)};
 };
 
 namespace fernwick::util {
@@ -110,6 +120,15 @@ asio::awaitable<std::string> upload_logs_to_pastebin(ContentArgs args) {
   co_return co_await upload_log(settings, std::move(args.content), timeout);
 }
 
+// Tests the saved proxy: any status that comes back is the answer; only a request that got no
+// answer at all is an error.
+asio::awaitable<std::uint16_t> check_proxy_connection(UrlArgs args) {
+  const std::chrono::seconds timeout(http::request_timeout_secs());
+  auto status = co_await http::fetch_status(http::http_client(), std::move(args.url), timeout);
+  if (!status) throw Error(status.error());
+  co_return *status;
+}
+
 }  // namespace
 
 command::CommandTable util_commands() {
@@ -125,6 +144,7 @@ command::CommandTable util_commands() {
       command::task_command("get_main_animation", &get_main_animation),
       command::task_command("get_installed_font_families", &get_installed_font_families),
       command::task_command("upload_logs_to_pastebin", &upload_logs_to_pastebin),
+      command::task_command("check_proxy_connection", &check_proxy_connection),
   };
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/runtime.h"
 #include "platform/opener.h"
+#include "support/fake_http_server.h"
 #include "support/temp_home.h"
 #include "util/raw_client.h"
 #include "util/video/animations.h"
@@ -114,6 +115,24 @@ TEST_F(UtilCommandsTest, FontsAndLogUploadAnswerThroughTheFrame) {
   const command::Answer blank = call("upload_logs_to_pastebin", R"({"content":"  \n "})");
   EXPECT_EQ(blank.kind, command::Answer::Kind::kError);
   EXPECT_EQ(blank.body, "Нечего выгружать");
+}
+
+TEST_F(UtilCommandsTest, ProxyCheckAnswersAnyStatusAndFailsOnlyWithoutAnAnswer) {
+  test::FakeHttpServer server;
+  server.on("GET", "/missing").reply(test::FakeResponse::text(404, "gone"));
+  server.on("GET", "/auth").reply(test::FakeResponse::text(407, "proxy auth"));
+
+  for (const auto& [path, status] : {std::pair{"/missing", "404"}, std::pair{"/auth", "407"}}) {
+    const command::Answer answer =
+        call("check_proxy_connection", R"({"url":")" + server.url(path) + R"("})");
+    EXPECT_EQ(answer.kind, command::Answer::Kind::kJson) << answer.body;
+    EXPECT_EQ(answer.body, status);
+  }
+  EXPECT_EQ(server.count("/missing"), 1u);
+
+  const command::Answer bad = call("check_proxy_connection", R"({"url":"not a url"})");
+  EXPECT_EQ(bad.kind, command::Answer::Kind::kError);
+  EXPECT_TRUE(bad.body.starts_with("invalid URL `not a url`")) << bad.body;
 }
 
 }  // namespace
