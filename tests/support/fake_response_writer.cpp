@@ -32,10 +32,10 @@ std::optional<std::size_t> parse_number(std::string_view text) {
 
 // Parses "bytes=a-b", "bytes=a-" or "bytes=-n" against a body of `size` bytes. nullopt:
 // unsatisfiable; a range list or other units are ignored by the caller before this point.
-std::optional<ByteRange> parse_range(std::string_view spec, std::size_t size) {
-  auto dash = spec.find('-');
-  auto first_text = spec.substr(0, dash);
-  auto last_text = spec.substr(dash + 1);
+std::optional<ByteRange> parse_range(std::string_view range_text, std::size_t size) {
+  auto dash = range_text.find('-');
+  auto first_text = range_text.substr(0, dash);
+  auto last_text = range_text.substr(dash + 1);
   if (first_text.empty()) {
     auto suffix = parse_number(last_text);
     if (!suffix || *suffix == 0 || size == 0) return std::nullopt;
@@ -127,11 +127,11 @@ asio::awaitable<bool> write_body(beast::tcp_stream& stream, const FakeResponse& 
 void apply_range(const RecordedRequest& request, FakeResponse& response) {
   auto range = request.header("Range");
   if (!response.ranges || response.status != 200 || !range || request.method != "GET") return;
-  std::string_view spec = *range;
-  if (!spec.starts_with("bytes=") || spec.find(',') != std::string_view::npos) return;
-  spec.remove_prefix(6);
+  std::string_view range_text = *range;
+  if (!range_text.starts_with("bytes=") || range_text.find(',') != std::string_view::npos) return;
+  range_text.remove_prefix(6);
   std::size_t total = response.body.size();
-  auto slice = parse_range(spec, total);
+  auto slice = parse_range(range_text, total);
   if (!slice) {
     response.status = 416;
     response.body.clear();

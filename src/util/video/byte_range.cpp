@@ -49,12 +49,12 @@ ByteRange from_suffix(std::string_view length_text, std::uint64_t total,
 ByteRange parse_byte_range(std::string_view value, std::uint64_t total) {
   constexpr std::string_view kUnit = "bytes=";
   if (!value.starts_with(kUnit)) return kIgnored;
-  std::string_view spec = value.substr(kUnit.size());
-  spec = spec.substr(0, spec.find(','));
-  const std::size_t dash = spec.find('-');
+  std::string_view range_text = value.substr(kUnit.size());
+  range_text = range_text.substr(0, range_text.find(','));
+  const std::size_t dash = range_text.find('-');
   if (dash == std::string_view::npos) return kIgnored;
-  const std::string_view start_text = spec.substr(0, dash);
-  const std::string_view end_text = spec.substr(dash + 1);
+  const std::string_view start_text = range_text.substr(0, dash);
+  const std::string_view end_text = range_text.substr(dash + 1);
   const std::uint64_t last_index = total == 0 ? 0 : total - 1;
   if (start_text.empty()) return from_suffix(end_text, total, last_index);
   const auto start = parse_u64(start_text);
