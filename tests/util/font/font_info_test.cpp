@@ -11,7 +11,7 @@ namespace fernwick::util {
 namespace {
 
 // A scripted font: flag, glyphs and advances as a test needs them.
-struct FakeFontSpec {
+struct FakeFontShape {
   std::optional<bool> monospaced = false;
   std::map<char32_t, std::uint32_t> glyphs = {{U'i', 1}, {U'm', 2}};
   std::map<std::uint32_t, float> advances = {{1, 500}, {2, 1200}};
@@ -21,33 +21,33 @@ struct FakeFontSpec {
 
 class FakeFace : public FontFace {
  public:
-  explicit FakeFace(FakeFontSpec spec) : spec_(std::move(spec)) {}
-  FontMetrics metrics() const override { return spec_.metrics; }
-  std::optional<bool> is_monospaced() const override { return spec_.monospaced; }
+  explicit FakeFace(FakeFontShape shape) : shape_(std::move(shape)) {}
+  FontMetrics metrics() const override { return shape_.metrics; }
+  std::optional<bool> is_monospaced() const override { return shape_.monospaced; }
   std::uint32_t glyph_index(char32_t c) const override {
-    const auto it = spec_.glyphs.find(c);
-    return it == spec_.glyphs.end() ? 0 : it->second;
+    const auto it = shape_.glyphs.find(c);
+    return it == shape_.glyphs.end() ? 0 : it->second;
   }
   std::optional<float> advance(std::uint32_t glyph) const override {
-    const auto it = spec_.advances.find(glyph);
-    if (it == spec_.advances.end()) return std::nullopt;
+    const auto it = shape_.advances.find(glyph);
+    if (it == shape_.advances.end()) return std::nullopt;
     return it->second;
   }
 
  private:
-  FakeFontSpec spec_;
+  FakeFontShape shape_;
 };
 
 class FakeFamily : public FontFamily {
  public:
-  explicit FakeFamily(FakeFontSpec spec) : spec_(std::move(spec)) {}
+  explicit FakeFamily(FakeFontShape shape) : shape_(std::move(shape)) {}
   std::unique_ptr<FontFace> first_font() const override {
-    if (!spec_.loads) return nullptr;
-    return std::make_unique<FakeFace>(spec_);
+    if (!shape_.loads) return nullptr;
+    return std::make_unique<FakeFace>(shape_);
   }
 
  private:
-  FakeFontSpec spec_;
+  FakeFontShape shape_;
 };
 
 class FakeCollection : public FontCollection {
@@ -60,7 +60,7 @@ class FakeCollection : public FontCollection {
     return std::make_unique<FakeFamily>(it->second);
   }
   std::optional<std::vector<std::string>> names;
-  std::map<std::string, FakeFontSpec> specs;
+  std::map<std::string, FakeFontShape> specs;
   std::vector<std::string> looked_up;
 };
 
@@ -74,9 +74,9 @@ TEST(InstalledFontFamilies, DedupesSkipsSymbolsAndSortsByBytes) {
   FakeCollection fonts;
   fonts.names = {"Consolas", "Arial", "Wingdings", "Segoe UI Emoji", "wingdings", "Arial",
                  "arial", "Ubuntu", "Broken"};
-  FakeFontSpec mono;
+  FakeFontShape mono;
   mono.monospaced = true;
-  FakeFontSpec broken;
+  FakeFontShape broken;
   broken.loads = false;
   fonts.specs = {{"Consolas", mono}, {"Arial", {}}, {"wingdings", {}}, {"arial", {}},
                  {"Broken", broken}, {"Wingdings", {}}};
@@ -100,23 +100,23 @@ TEST(InstalledFontFamilies, AFailedListingOrAnEmptyCollectionGivesNothing) {
 TEST(ClassifyFont, FallsBackToTheAdvancesOfIAndM) {
   struct Case {
     std::string name;
-    FakeFontSpec spec;
+    FakeFontShape shape;
     FontKind expected;
   };
-  FakeFontSpec flagged;
+  FakeFontShape flagged;
   flagged.monospaced = true;
   flagged.glyphs.clear();
-  FakeFontSpec unknown_flag_equal;
+  FakeFontShape unknown_flag_equal;
   unknown_flag_equal.monospaced = std::nullopt;
   unknown_flag_equal.advances = {{1, 600}, {2, 600}};
-  FakeFontSpec no_m;
+  FakeFontShape no_m;
   no_m.glyphs = {{U'i', 1}};
   no_m.advances = {{1, 600}, {0, 600}};
-  FakeFontSpec unreadable;
+  FakeFontShape unreadable;
   unreadable.advances = {{1, 600}};
-  FakeFontSpec nearly;
+  FakeFontShape nearly;
   nearly.advances = {{1, 600}, {2, 600.001f}};
-  FakeFontSpec nan;
+  FakeFontShape nan;
   nan.advances = {{1, std::nanf("")}, {2, std::nanf("")}};
   const std::vector<Case> cases = {
       {"flagged", flagged, FontKind::Monospace},
@@ -127,7 +127,7 @@ TEST(ClassifyFont, FallsBackToTheAdvancesOfIAndM) {
       {"no tolerance", nearly, FontKind::Regular},
       {"not comparable", nan, FontKind::Regular},
   };
-  for (const Case& c : cases) EXPECT_EQ(classify_font(FakeFace(c.spec)), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(classify_font(FakeFace(c.shape)), c.expected) << c.name;
 }
 
 TEST(IsSymbolFont, ComparesWholeNamesExactly) {
