@@ -36,16 +36,22 @@ MeasuredInstallation measure_installation(const InstallationFolders& inst, ForkJ
   out.storage.id = inst.id;
   out.storage.name = inst.name;
   out.storage.icon = inst.icon;
+  // A folder that did not resolve (empty) holds nothing: joined with a name it would point
+  // into the working directory.
   TaskGroup group(pool);
-  group.spawn([&] {
-    out.storage.version_bytes = dir_size(inst.launch_dir / "versions" / inst.version, pool);
-  });
-  group.spawn([&] {
-    out.storage.mods = list_folder_files(inst.game_dir / "mods");
-    out.storage.resourcepacks = list_folder_files(inst.game_dir / "resourcepacks");
-  });
-  group.spawn([&] { out.storage.worlds = list_worlds(inst.game_dir / "saves", pool); });
-  group.spawn([&] { out.logs_bytes = dir_size(inst.game_dir / "logs", pool); });
+  if (!inst.launch_dir.empty()) {
+    group.spawn([&] {
+      out.storage.version_bytes = dir_size(inst.launch_dir / "versions" / inst.version, pool);
+    });
+  }
+  if (!inst.game_dir.empty()) {
+    group.spawn([&] {
+      out.storage.mods = list_folder_files(inst.game_dir / "mods");
+      out.storage.resourcepacks = list_folder_files(inst.game_dir / "resourcepacks");
+    });
+    group.spawn([&] { out.storage.worlds = list_worlds(inst.game_dir / "saves", pool); });
+    group.spawn([&] { out.logs_bytes = dir_size(inst.game_dir / "logs", pool); });
+  }
   group.wait();
   return out;
 }
@@ -113,6 +119,7 @@ CacheInfo measure_cache(const StorageRoots& roots, ForkJoinPool& pool) {
   TaskGroup group(pool);
   if (roots.installations) {
     for (const auto& inst : *roots.installations) {
+      if (inst.game_dir.empty()) continue;
       group.spawn([&] { logs += dir_size(inst.game_dir / "logs", pool); });
     }
   }

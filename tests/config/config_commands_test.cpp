@@ -179,6 +179,25 @@ TEST_F(ConfigCommandsTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
   EXPECT_FALSE(fs::exists(game() / "assets"));
 }
 
+TEST_F(ConfigCommandsTest, ProbeKnowsTheConfiguredGameDirectoryInAnyForm) {
+  const fs::path games = home() / "games";
+  fs::create_directories(games / "versions");
+  fs::create_directory_symlink(games, home() / "games-link");
+  put(common(), R"({"minecraft_settings":{"default_game_path":")" + games.string() + R"("}})");
+  const std::pair<fs::path, bool> cases[] = {
+      {games, true},
+      {games / "", true},
+      {home() / "." / "games", true},
+      {home() / "games-link", true},
+      {games / "versions", false},
+      {game(), false},
+      {home() / "missing", false},
+  };
+  for (const auto& [folder, expected] : cases) {
+    EXPECT_EQ(probe_default_game_dir(folder), expected) << folder;
+  }
+}
+
 TEST_F(ConfigCommandsTest, StorageAndCacheFigures) {
   put(game() / "versions" / "a.jar", std::string(10, 'v'));
   put(game() / "assets" / "objects" / "ab" / "abcd", std::string(20, 'a'));

@@ -1,8 +1,11 @@
 #include "api/config/common_config_file.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -43,15 +46,58 @@ constexpr Secret kSecrets[] = {
     {kCurseForgeApiKeyEntry, &curseforge_key},
 };
 
-void fill_secrets(CommonConfiguration& config, SecretStore& secrets) {
+// Entries whose read failed at load, per settings file. Their members are none in memory only
+// because the storage could not answer, so a later save keeps the stored value instead of
+// taking the none for "cleared" and deleting it.
+struct UnreadSecrets {
+  std::mutex mutex;
+  std::set<std::pair<fs::path, std::string>> entries;
+};
+
+UnreadSecrets& unread_secrets() {
+  static UnreadSecrets unread;
+  return unread;
+}
+
+void mark_unread(const fs::path& path, std::string_view entry, bool unread) {
+  UnreadSecrets& u = unread_secrets();
+  std::lock_guard lock(u.mutex);
+  if (unread) {
+    u.entries.emplace(path, entry);
+  } else {
+    u.entries.erase({path, std::string(entry)});
+  }
+}
+
+bool is_unread(const fs::path& path, std::string_view entry) {
+  UnreadSecrets& u = unread_secrets();
+  std::lock_guard lock(u.mutex);
+  return u.entries.contains({path, std::string(entry)});
+}
+
+void fill_secrets(const fs::path& path, CommonConfiguration& config, SecretStore& secrets) {
   for (const Secret& s : kSecrets) {
     std::optional<std::string>& value = s.member(config);
     if (value) continue;  // a plain value of an older file moves into the storage at the next save
     try {
       value = secrets.load(s.entry);
+      mark_unread(path, s.entry, false);
     } catch (const std::exception& e) {
       logger().error("Failed to read secret {}: {}", s.entry, e.what());
+      mark_unread(path, s.entry, true);
     }
+  }
+}
+
+// Stores a present secret or removes the entry of an absent one; an entry that could not be
+// read at load is left alone while its member stays none.
+void persist_secret(const fs::path& path, const Secret& s, const std::optional<std::string>& value,
+                    SecretStore& secrets) {
+  if (value) {
+    secrets.store(s.entry, *value);
+    mark_unread(path, s.entry, false);
+  } else if (!is_unread(path, s.entry)) {
+    secrets.remove(s.entry);
   }
 }
 
@@ -62,10 +108,16 @@ CommonConfiguration load_common_config(const fs::path& path, SecretStore& secret
       path,
       [&](std::string_view text) {
         auto config = serde::from_json<CommonConfiguration>(text);
-        fill_secrets(config, secrets);
+        fill_secrets(path, config, secrets);
         return config;
       },
-      [] { return cfg::default_common_config(); },
+      // The defaults of a missing or unreadable file keep the stored secrets, so the next save
+      // does not delete them.
+      [&] {
+        auto config = cfg::default_common_config();
+        fill_secrets(path, config, secrets);
+        return config;
+      },
       [&](const CommonConfiguration& config) {
         try {
           write_common_config_file(path, config, secrets);
@@ -81,11 +133,7 @@ void write_common_config_file(const fs::path& path, const CommonConfiguration& c
   for (const Secret& s : kSecrets) {
     std::optional<std::string>& value = s.member(in_file);
     try {
-      if (value) {
-        secrets.store(s.entry, *value);
-      } else {
-        secrets.remove(s.entry);
-      }
+      persist_secret(path, s, value, secrets);
     } catch (const std::exception& e) {
       throw SettingsFileError(fmt::format("Failed to write {}: {}", path.string(), e.what()));
     }

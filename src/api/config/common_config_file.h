@@ -21,11 +21,13 @@ inline constexpr std::string_view kCurseForgeApiKeyEntry = "network_settings.cur
 
 /// Reads common.json at `path` by the load rule. Each secret member that the file leaves null
 /// or out is filled from `secrets` (a member whose entry cannot be read stays none, logged).
-/// A missing file gives the defaults, written back at once.
+/// A missing file gives the defaults, written back at once; the defaults of a missing or
+/// unreadable file carry the stored secrets too.
 CommonConfiguration load_common_config(const std::filesystem::path& path, SecretStore& secrets);
 
-/// Stores the secret members in `secrets` (removing the entries of absent ones), then writes
-/// the record with null secrets to `path`. Throws SettingsFileError "Failed to write {}: {}";
+/// Stores the secret members in `secrets` (removing the entries of absent ones, but for an
+/// entry whose read failed at load: that one is kept), then writes the record with null
+/// secrets to `path`. Throws SettingsFileError "Failed to write {}: {}";
 /// when a secret cannot be stored the file is left as it was.
 void write_common_config_file(const std::filesystem::path& path, const CommonConfiguration& config,
                               SecretStore& secrets);

@@ -52,6 +52,26 @@ class BrokenStore final : public ::fernwick::config::SecretStore {
   std::string_view kind() const override { return "broken"; }
 };
 
+// Forwards to another store; its reads fail while `locked`, as a locked keyring's do.
+class LockedReads final : public ::fernwick::config::SecretStore {
+ public:
+  explicit LockedReads(SecretStore& inner) : inner_(inner) {}
+  std::optional<std::string> load(std::string_view entry) override {
+    if (locked) throw ::fernwick::config::SecretStoreError("keyring locked");
+    return inner_.load(entry);
+  }
+  void store(std::string_view entry, std::string_view secret) override {
+    inner_.store(entry, secret);
+  }
+  void remove(std::string_view entry) override { inner_.remove(entry); }
+  std::string_view kind() const override { return "locked"; }
+
+  bool locked = true;
+
+ private:
+  SecretStore& inner_;
+};
+
 class SettingsFilesTest : public test::TempHomeTest {
  protected:
   void SetUp() override { fs::create_directories(dir()); }
@@ -121,6 +141,51 @@ TEST_F(SettingsFilesTest, PlainSecretOfAnOlderFileMovesIntoTheStoreAtTheNextSave
   write_common_config_file(common(), loaded, *secrets_);
   EXPECT_EQ(slurp(common()).find("old-plain"), std::string::npos);
   EXPECT_EQ(secrets_->load(kCurseForgeApiKeyEntry), "old-plain");
+}
+
+TEST_F(SettingsFilesTest, SecretsSurviveAnUnreadableFileAndTheSaveAfterIt) {
+  CommonConfiguration config = ::fernwick::config::default_common_config();
+  config.network_settings.proxy_settings.password = "proxy-pw";
+  config.network_settings.modrinth_api_key = "mr-key";
+  write_common_config_file(common(), config, *secrets_);
+  put(common(), R"({"language":)");
+
+  const CommonConfiguration loaded = load_common_config(common(), *secrets_);
+  EXPECT_EQ(loaded, config) << "defaults, with the stored secrets";
+  write_common_config_file(common(), loaded, *secrets_);
+  EXPECT_EQ(secrets_->load(kProxyPasswordEntry), "proxy-pw");
+  EXPECT_EQ(secrets_->load(kModrinthApiKeyEntry), "mr-key");
+}
+
+TEST_F(SettingsFilesTest, SecretThatCouldNotBeReadIsNotDeletedBySaves) {
+  CommonConfiguration config = ::fernwick::config::default_common_config();
+  config.network_settings.proxy_settings.password = "proxy-pw";
+  write_common_config_file(common(), config, *secrets_);
+
+  LockedReads locked(*secrets_);
+  CommonConfiguration loaded = load_common_config(common(), locked);
+  EXPECT_EQ(loaded.network_settings.proxy_settings.password, std::nullopt);
+  write_common_config_file(common(), loaded, locked);
+  EXPECT_EQ(secrets_->load(kProxyPasswordEntry), "proxy-pw");
+
+  // Once a value is set again, clearing it removes the entry as usual.
+  loaded.network_settings.proxy_settings.password = "new-pw";
+  write_common_config_file(common(), loaded, locked);
+  EXPECT_EQ(secrets_->load(kProxyPasswordEntry), "new-pw");
+  loaded.network_settings.proxy_settings.password.reset();
+  write_common_config_file(common(), loaded, locked);
+  EXPECT_EQ(secrets_->load(kProxyPasswordEntry), std::nullopt);
+}
+
+TEST_F(SettingsFilesTest, DamagedSecretFileIsLeftAloneAndSavesWithoutSecretsGoOn) {
+  put(dir() / "secrets.dat", "not a secret file");
+  const CommonConfiguration loaded = load_common_config(common(), *secrets_);
+  EXPECT_EQ(loaded, ::fernwick::config::default_common_config());
+  CommonConfiguration changed = loaded;
+  changed.language = "en-US";
+  write_common_config_file(common(), changed, *secrets_);
+  EXPECT_EQ(serde::from_json<CommonConfiguration>(slurp(common())).language, "en-US");
+  EXPECT_EQ(slurp(dir() / "secrets.dat"), "not a secret file");
 }
 
 TEST_F(SettingsFilesTest, FailedSecretStoreFailsTheSaveAndKeepsTheFile) {
