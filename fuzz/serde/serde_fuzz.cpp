@@ -29,6 +29,8 @@ struct Inner {
   std::string name;
   std::optional<serde::Uuid> id;
   std::optional<serde::UtcNanos> at;
+  // Coarser time points reach years that nanoseconds cannot.
+  std::optional<std::chrono::sys_time<std::chrono::milliseconds>> since;
 };
 
 struct Free {
@@ -70,7 +72,8 @@ template <>
 struct Record<Inner> {
   static constexpr std::string_view name = "Inner";
   static constexpr auto fields =
-      std::tuple{field("name", &Inner::name), field("id", &Inner::id).defaulted(), field("at", &Inner::at)};
+      std::tuple{field("name", &Inner::name), field("id", &Inner::id).defaulted(), field("at", &Inner::at),
+                 field("since", &Inner::since).defaulted()};
 };
 template <>
 struct Record<Free> {

@@ -7,6 +7,11 @@ namespace {
 
 using namespace std::chrono;
 
+// The instants whose UTC text has a four-digit year: 0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
+constexpr int64_t kFirstSecond = int64_t{sys_days(year(0) / January / 1).time_since_epoch().count()} * 86400;
+constexpr int64_t kLastSecond =
+    int64_t{sys_days(year(9999) / December / 31).time_since_epoch().count()} * 86400 + 86399;
+
 // Sequential reader of the fixed-width fields of an RFC 3339 text.
 class Fields {
  public:
@@ -126,7 +131,14 @@ std::optional<UtcInstant> parse_rfc3339(std::string_view text, std::string& erro
     return std::nullopt;
   }
   const int64_t day_seconds = static_cast<int64_t>(sys_days(date).time_since_epoch().count()) * 86400;
-  return UtcInstant{day_seconds + h * 3600 + mi * 60 + s - offset * 60, static_cast<uint32_t>(nanos)};
+  const int64_t seconds = day_seconds + h * 3600 + mi * 60 + s - offset * 60;
+  // An offset can carry the instant into year -1 or 10000, which has no four-digit UTC form:
+  // accepting it would write a text that no longer reads.
+  if (seconds < kFirstSecond || seconds > kLastSecond) {
+    error = "input is out of range";
+    return std::nullopt;
+  }
+  return UtcInstant{seconds, static_cast<uint32_t>(nanos)};
 }
 
 }  // namespace fernwick::serde

@@ -24,9 +24,10 @@ struct UtcInstant {
 std::string format_rfc3339(UtcInstant instant);
 
 /// Parses an RFC 3339 date and time ("T", "t" or a space between date and time; "Z", "z" or a
-/// numeric offset) into UTC. On failure returns nothing and sets `error` to the reason
-/// ("premature end of input", "input contains invalid characters", "input is out of range",
-/// "trailing input").
+/// numeric offset) into UTC. An instant whose UTC year falls outside 0000 to 9999 is refused, so
+/// that whatever reads also writes back to a text that reads. On failure returns nothing and sets
+/// `error` to the reason ("premature end of input", "input contains invalid characters",
+/// "input is out of range", "trailing input").
 std::optional<UtcInstant> parse_rfc3339(std::string_view text, std::string& error);
 
 namespace detail {

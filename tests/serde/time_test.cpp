@@ -54,5 +54,20 @@ TEST(Time, InstantsBeyondTheRangeOfTheTimePointFail) {
   EXPECT_EQ(to_json(from_json<sys_seconds>(R"("0000-01-01T00:01:00+00:01")")), R"("0000-01-01T00:00:00Z")");
 }
 
+// An offset may carry an instant out of the four-digit years; such a time would be written as
+// a text that no longer reads, so reading refuses it.
+TEST(Time, OffsetsBeyondTheFourDigitYearsFail) {
+  using Millis = sys_time<milliseconds>;
+  const std::pair<std::string_view, std::string_view> refused[] = {
+      {R"("9999-12-31T23:00:00-01:00")", "input is out of range at line 1 column 27"},
+      {R"("0000-01-01T00:00:59.999+00:01")", "input is out of range at line 1 column 31"},
+  };
+  for (const auto& [input, expected] : refused) EXPECT_EQ(read_error<Millis>(input), expected) << input;
+  for (std::string_view edge : {R"("9999-12-31T23:59:59.999Z")", R"("0000-01-01T00:00:00Z")"}) {
+    EXPECT_EQ(to_json(from_json<Millis>(edge)), edge);
+  }
+  EXPECT_EQ(to_json(from_json<Millis>(R"("9999-12-31T22:59:59+01:00")")), R"("9999-12-31T21:59:59Z")");
+}
+
 }  // namespace
 }  // namespace fernwick::serde
