@@ -69,6 +69,10 @@ bool int128_from_text(std::string_view text, I& out, std::string& error) {
   }
   constexpr bool kSigned = kSignedInteger<I>;
   constexpr uint128 kMax = kSigned ? (uint128{1} << 127) - 1 : ~uint128{0};
+  if (negative && *magnitude == 0) {  // "-0" is zero, as for the narrower widths
+    out = 0;
+    return true;
+  }
   if (negative && kSigned && *magnitude <= kMax + 1) {
     out = static_cast<I>(uint128{0} - *magnitude);
     return true;

@@ -1,5 +1,6 @@
 #include "serde/number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -34,6 +35,29 @@ void layout_digits(std::string& out, std::string_view digits, int exponent) {
     out.push_back('e');
     out.append(std::to_string(point - 1));
   }
+}
+
+// Whether a decimal that a double cannot hold is too large rather than too small: the place of
+// its first significant digit relative to the point ("12" 2, "0.5" 0, "0.05" -1), moved by the
+// exponent, lies before the point.
+bool overflows(std::string_view text) {
+  const size_t e_pos = text.find_first_of("eE");
+  long long exponent = 0;
+  if (e_pos != std::string_view::npos) {
+    std::string_view e = text.substr(e_pos + 1);
+    const bool negative = !e.empty() && e[0] == '-';
+    if (!e.empty() && (e[0] == '-' || e[0] == '+')) e.remove_prefix(1);
+    while (!e.empty() && e[0] == '0') e.remove_prefix(1);
+    exponent = e.size() > 12 ? 1000000000000LL : (e.empty() ? 0 : std::stoll(std::string(e)));
+    if (negative) exponent = -exponent;
+  }
+  const std::string_view mantissa = text.substr(0, e_pos);
+  const size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return false;
+  const auto place = first < point ? static_cast<long long>(point - first)
+                                   : -static_cast<long long>(first - point - 1);
+  return place + exponent > 0;
 }
 
 }  // namespace
@@ -95,24 +119,14 @@ std::optional<uint128> parse_uint128_digits(std::string_view digits) {
 
 std::optional<Number> classify_number(std::string_view text) {
   const bool negative = !text.empty() && text[0] == '-';
-  const bool integer = text.find_first_of(".eE") == std::string_view::npos;
-  if (integer) {
+  if (text.find_first_of(".eE") == std::string_view::npos) {
     const std::string_view digits = text.substr(negative ? 1 : 0);
     uint64_t magnitude = 0;
     auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
     (void)ptr;
-    if (ec == std::errc()) {
-      Number n;
-      if (!negative) {
-        n.kind = Number::Kind::Unsigned;
-        n.u = magnitude;
-        return n;
-      }
-      if (magnitude <= (uint64_t{1} << 63)) {
-        n.kind = Number::Kind::Signed;
-        n.i = static_cast<int64_t>(0 - magnitude);
-        return n;
-      }
+    if (ec == std::errc() && !negative) return Number{Number::Kind::Unsigned, magnitude, 0, 0};
+    if (ec == std::errc() && magnitude <= (uint64_t{1} << 63)) {
+      return Number{Number::Kind::Signed, 0, static_cast<int64_t>(0 - magnitude), 0};
     }
   }
   Number n;
@@ -122,28 +136,7 @@ std::optional<Number> classify_number(std::string_view text) {
   if (ec == std::errc::result_out_of_range) {
     // from_chars reports both overflow and underflow this way; only overflow is an error,
     // a value too small for a double reads as zero.
-    const size_t e_pos = text.find_first_of("eE");
-    const std::string_view mantissa = text.substr(0, e_pos);
-    long long exponent = 0;
-    if (e_pos != std::string_view::npos) {
-      std::string_view e = text.substr(e_pos + 1);
-      const bool neg_exp = !e.empty() && e[0] == '-';
-      if (!e.empty() && (e[0] == '-' || e[0] == '+')) e.remove_prefix(1);
-      while (!e.empty() && e[0] == '0') e.remove_prefix(1);
-      exponent = e.size() > 12 ? 1000000000000LL : (e.empty() ? 0 : std::stoll(std::string(e)));
-      if (neg_exp) exponent = -exponent;
-    }
-    // Count the digits before the decimal point, ignoring leading zeros.
-    long long int_digits = 0;
-    bool leading = true;
-    for (char c : mantissa) {
-      if (c == '.') break;
-      if (c == '-') continue;
-      if (leading && c == '0') continue;
-      leading = false;
-      ++int_digits;
-    }
-    if (int_digits + exponent > 0) return std::nullopt;
+    if (overflows(text)) return std::nullopt;
     n.f = negative ? -0.0 : 0.0;
   } else if (ec != std::errc()) {
     return std::nullopt;

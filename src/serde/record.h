@@ -54,11 +54,6 @@ struct RecordInfo {
         Record<T>::fields);
     return names;
   }();
-  /// Records that give every key a default accept an array of any shorter length and have no
-  /// array-form text.
-  static constexpr bool kAllDefault =
-      std::apply([](const auto&... f) { return (f.has_default && ...); }, Record<T>::fields);
-
   static const std::string& expecting() {
     static const std::string text = "struct " + std::string(Record<T>::name);
     return text;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,6 +73,22 @@ TEST(Reader, NestingUpToTheLimitReads) {
   std::string nested;
   for (int i = 0; i < 129; ++i) nested += R"({"a":)";
   EXPECT_EQ(read_error<Value>(nested), "recursion limit exceeded at line 1 column 641");
+}
+
+// A number too small for a double reads as zero; only one too large is out of range.
+TEST(Reader, NumbersBeyondTheRangeOfADouble) {
+  const std::string tiny_fraction = "0." + std::string(400, '0') + "1e10";
+  for (const std::string& tiny : {std::string("1e-400"), std::string("0.001e-322"), tiny_fraction}) {
+    EXPECT_EQ(from_json<double>(tiny), 0.0) << tiny;
+    EXPECT_EQ(to_json(parse_value(tiny)), tiny);
+  }
+  EXPECT_TRUE(std::signbit(from_json<double>("-1e-400")));
+  const SyntaxCase too_large[] = {
+      {"0.5e309", "number out of range at line 1 column 7"},
+      {"-123e307", "number out of range at line 1 column 8"},
+      {"1E+0400", "number out of range at line 1 column 7"},
+  };
+  for (const auto& c : too_large) EXPECT_EQ(read_error<double>(c.input), c.expected) << c.input;
 }
 
 TEST(Reader, StringEscapesResolve) {

@@ -57,6 +57,14 @@ struct Hits {
   std::vector<Hit> hits;
 };
 
+struct Logging {
+  std::string client;
+};
+
+struct Node {
+  std::vector<Node> children;
+};
+
 }  // namespace
 
 namespace fernwick::serde {
@@ -120,6 +128,18 @@ template <>
 struct Record<Hits> {
   static constexpr std::string_view name = "Hits";
   static constexpr auto fields = std::tuple{field("hits", &Hits::hits)};
+};
+
+template <>
+struct Record<Logging> {
+  static constexpr std::string_view name = "Logging";
+  static constexpr auto fields = std::tuple{field("client", &Logging::client)};
+};
+
+template <>
+struct Record<Node> {
+  static constexpr std::string_view name = "Node";
+  static constexpr auto fields = std::tuple{field("children", &Node::children).defaulted()};
 };
 
 namespace {
@@ -200,6 +220,7 @@ TEST(RecordReader, ArrayForm) {
       {R"(["a","b",null,"c",null)", "EOF while parsing a list at line 1 column 22"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error<SkinProfile>(c.input), c.expected) << c.input;
+  EXPECT_EQ(read_error<Logging>("[ ]"), "invalid length 0, expected struct Logging with 1 element at line 1 column 3");
   // A record whose every field has a default takes any shorter array.
   EXPECT_EQ(from_json<Counters>("[5]"), (Counters{5, false, {}, 64}));
   EXPECT_EQ(from_json<Counters>("[]"), (Counters{0, false, {}, 64}));
@@ -226,6 +247,21 @@ TEST(RecordReader, OneFailingElementFailsTheWholeList) {
   EXPECT_EQ(read_error<Hits>(R"({"hits":{}})"), "invalid type: map, expected a sequence at line 1 column 8");
 }
 
+// Records, their lists and the values of skipped keys all count against the one nesting limit.
+TEST(RecordReader, NestingLimitHoldsInsideRecords) {
+  const auto nested = [](int pairs, std::string_view innermost) {
+    std::string text;
+    for (int i = 0; i < pairs; ++i) text += R"({"children":[)";
+    text += innermost;
+    for (int i = 0; i < pairs; ++i) text += "]}";
+    return text;
+  };
+  EXPECT_EQ(read_error<Node>(nested(63, R"({"children":[]})")), "no error");  // 128 levels
+  EXPECT_EQ(read_error<Node>(nested(64, "{}")), "recursion limit exceeded at line 1 column 833");
+  const std::string skipped = R"({"client":"a","x":)" + std::string(128, '[');
+  EXPECT_EQ(read_error<Logging>(skipped), "recursion limit exceeded at line 1 column 146");
+}
+
 TEST(RecordReader, Integers128RoundTripDigitForDigit) {
   const std::string text =
       R"({"id":"x","played_time":340282366920938463463374607431768211455,"balance":-170141183460469231731687303715884105728})";
@@ -244,6 +280,9 @@ TEST(RecordReader, Integers128RoundTripDigitForDigit) {
        "invalid value: integer `170141183460469231731687303715884105728`, expected i128 at line 1 column 75"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error<Figures>(c.input), c.expected) << c.input;
+  // "-0" is zero at every width.
+  EXPECT_EQ(from_json<Figures>(R"({"id":"x","played_time":-0,"balance":-0})"), (Figures{"x", 0, 0}));
+  EXPECT_EQ(from_json<uint64_t>("-0"), 0u);
 }
 
 }  // namespace
