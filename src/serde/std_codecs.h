@@ -162,9 +162,40 @@ struct Codec<OrderedMap<T>> {
   static void write(Writer& w, const OrderedMap<T>& v) {
     detail::MapCodec<std::vector<std::pair<std::string, T>>, T>::write(w, v.entries);
   }
-  static void read(Reader& r, OrderedMap<T>& out) { detail::MapCodec<OrderedMap<T>, T>::read(r, out); }
+  static void read(Reader& r, OrderedMap<T>& out) {
+    detail::expect_open(r, '{', "a map");
+    Places places = index(out);
+    detail::read_object(r, [&](std::string_view key) {
+      T item{};
+      Codec<T>::read(r, item);
+      put(out, places, key, std::move(item));
+    });
+  }
   static void read(const Value& v, OrderedMap<T>& out) {
-    detail::MapCodec<OrderedMap<T>, T>::read(v, out);
+    if (!v.is_object()) throw Error(msg::invalid_type(v.describe(), "a map"));
+    Places places = index(out);
+    for (const auto& member : v.as_object()) {
+      T item{};
+      Codec<T>::read(member.value, item);
+      put(out, places, member.key, std::move(item));
+    }
+  }
+
+ private:
+  // Where each key stands, so that a large object reads in linear time (find() is a scan).
+  using Places = std::unordered_map<std::string, size_t>;
+  static Places index(const OrderedMap<T>& map) {
+    Places places;
+    for (size_t i = 0; i < map.entries.size(); ++i) places.try_emplace(map.entries[i].first, i);
+    return places;
+  }
+  static void put(OrderedMap<T>& map, Places& places, std::string_view key, T&& item) {
+    const auto [place, fresh] = places.try_emplace(std::string(key), map.entries.size());
+    if (fresh) {
+      map.entries.emplace_back(std::string(key), std::move(item));
+    } else {
+      map.entries[place->second].second = std::move(item);
+    }
   }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -75,6 +76,9 @@ template <class T>
   requires requires { Tagged<T>::tag; }
 struct Codec<T> {
   using Decl = Tagged<T>;
+  static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(Decl::tags)>> ==
+                    std::variant_size_v<detail::VariantOf<T>>,
+                "one tag text per alternative, in the alternatives' order");
 
   static void write(Writer& w, const T& v) {
     std::visit(

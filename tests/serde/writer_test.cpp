@@ -55,5 +55,14 @@ TEST(Writer, ContainersAndMaps) {
   EXPECT_EQ(to_json(std::pair<std::string, std::string>{"id", "Running"}), R"(["id","Running"])");
 }
 
+// An ordered map read back keeps the order of the text; a repeated key keeps its first place and
+// its last value, on both reading paths.
+TEST(Writer, OrderedMapKeepsTheOrderItWasReadIn) {
+  const std::string_view text = R"({"z":1,"a":2,"z":3,"m":4})";
+  EXPECT_EQ(to_json(from_json<OrderedMap<uint32_t>>(text)), R"({"z":3,"a":2,"m":4})");
+  Value unsorted(Value::Object{{"z", 1}, {"a", 2}, {"z", 3}});
+  EXPECT_EQ(to_json(from_value<OrderedMap<uint32_t>>(unsorted)), R"({"z":3,"a":2})");
+}
+
 }  // namespace
 }  // namespace fernwick::serde
