@@ -97,21 +97,20 @@ std::expected<FilePtr, DownloadFailure> open_temporary(const fs::path& target, c
   return file;
 }
 
-// Removes the temporary file, and the target, unless the download was committed.
+// Removes the temporary file unless the download was committed. A file already under the
+// final name was not made by this download and stays as it was.
 class Cleanup {
  public:
-  Cleanup(fs::path temporary, fs::path target) : temporary_(std::move(temporary)), target_(std::move(target)) {}
+  explicit Cleanup(fs::path temporary) : temporary_(std::move(temporary)) {}
   ~Cleanup() {
     if (committed_) return;
     std::error_code ignored;
     fs::remove(temporary_, ignored);
-    fs::remove(target_, ignored);
   }
   void commit() { committed_ = true; }
 
  private:
   fs::path temporary_;
-  fs::path target_;
   bool committed_ = false;
 };
 
@@ -156,7 +155,7 @@ asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file
   const fs::path temporary = temporary_beside(request.target);
   auto opened = co_await run_blocking("download", [&] { return open_temporary(request.target, temporary); });
   if (!opened) co_return std::unexpected(std::move(opened.error()));
-  Cleanup cleanup(temporary, request.target);
+  Cleanup cleanup(temporary);
   auto sink = std::make_shared<FileSink>(std::move(*opened), temporary, request);
 
   HttpRequest get{.method = "GET", .url = request.url, .headers = request.headers, .timeout = request.timeout};

@@ -53,9 +53,9 @@ struct DownloadFailure {
 
 /// Streams the body of a GET to a temporary file beside the target while computing its SHA-1,
 /// checks the digest when one is expected, and only then renames the file into place. After a
-/// failure (also a cancellation) nothing is left under the final name nor beside it: a file
-/// that was there before is gone as well, since the caller fetched it again because it was not
-/// right. Cancelling the awaiting operation throws boost::system::system_error.
+/// failure (also a cancellation) nothing is left beside the target, and a file that was already
+/// under the final name is left as it was. Cancelling the awaiting operation throws
+/// boost::system::system_error.
 boost::asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file(const HttpClient& client,
                                                                                         DownloadRequest request);
 

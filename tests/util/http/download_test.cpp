@@ -87,7 +87,7 @@ TEST_F(Download, ReplacesAnExistingFileAndTakesChunkedBodies) {
   EXPECT_EQ(names_in(folder()), std::vector<std::string>{"big.bin"});
 }
 
-TEST_F(Download, LeavesNothingUnderTheFinalNameWhenItFails) {
+TEST_F(Download, LeavesTheTargetAsItWasWhenItFails) {
   server_.on("GET", "/404").reply(FakeResponse::text(404, std::string(100000, 'e')));
   server_.on("GET", "/cut").reply(FakeResponse::text(200, body_).cut_after(150000));
   server_.on("GET", "/drop").reply(FakeResponse::drop());
@@ -113,8 +113,14 @@ TEST_F(Download, LeavesNothingUnderTheFinalNameWhenItFails) {
     ASSERT_FALSE(result) << c.path;
     EXPECT_EQ(result.error().kind, c.kind) << c.path << ": " << result.error().message;
     EXPECT_EQ(result.error().status, c.status) << c.path;
-    EXPECT_TRUE(names_in(folder()).empty()) << c.path;
+    // No temporary file is left beside it, and the file that was there is not lost.
+    EXPECT_EQ(names_in(folder()), std::vector<std::string>{"target.bin"}) << c.path;
+    EXPECT_EQ(read_file(folder() / "target.bin"), "stale") << c.path;
   }
+  // Without an earlier file, nothing at all is left.
+  auto result = fetch({.url = server_.url("/drop"), .target = folder() / "new.bin"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(names_in(folder()), std::vector<std::string>{"target.bin"});
 }
 
 TEST_F(Download, ReportsWhatWasWrittenBeforeABreak) {
