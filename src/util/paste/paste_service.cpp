@@ -39,10 +39,40 @@ const ServiceEntry& service_for(std::string_view selector) {
 
 [[noreturn]] void decode_failure() { throw PasteError("error decoding response body"); }
 
+// The charset parameter of a Content-Type value, without quotes; empty when there is none.
+std::string charset_of(std::string_view content_type) {
+  std::size_t start = content_type.find(';');
+  while (start != std::string_view::npos) {
+    const std::size_t end = content_type.find(';', start + 1);
+    const std::string_view parameter = content_type.substr(start + 1, end - start - 1);
+    start = end;
+    const std::size_t equals = parameter.find('=');
+    if (equals == std::string_view::npos) continue;
+    if (!equals_ascii_ci(trim_unicode_whitespace(parameter.substr(0, equals)), "charset")) continue;
+    std::string_view value = trim_unicode_whitespace(parameter.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    return ascii_lower(value);
+  }
+  return {};
+}
+
+// The reply as text: a byte-order mark, else the declared charset, chooses the encoding.
+std::string reply_text(const http::HttpResponse& reply) {
+  const std::string_view body = reply.body;
+  if (body.starts_with("\xEF\xBB\xBF")) return utf8_lossy(body.substr(3));
+  if (body.starts_with("\xFF\xFE")) return utf16_lossy(body.substr(2), false);
+  if (body.starts_with("\xFE\xFF")) return utf16_lossy(body.substr(2), true);
+  const std::string charset = charset_of(http::find_header(reply.headers, "Content-Type").value_or(""));
+  if (charset == "utf-16be") return utf16_lossy(body, true);
+  if (charset == "utf-16le" || charset == "utf-16") return utf16_lossy(body, false);
+  // Every other charset agrees with UTF-8 on ASCII, and a URL holds nothing else.
+  return utf8_lossy(body);
+}
+
 std::string file_drop_url(const http::HttpResponse& reply) {
-  std::string_view body = reply.body;
-  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-  return std::string(trim_unicode_whitespace(utf8_lossy(body)));
+  return std::string(trim_unicode_whitespace(reply_text(reply)));
 }
 
 std::string hastebin_url(const PastePlan& plan, const http::HttpResponse& reply) {

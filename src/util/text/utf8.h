@@ -11,6 +11,10 @@ namespace fernwick::util {
 /// text read from a socket or a file name can always be shown and compared.
 std::string utf8_lossy(std::string_view bytes);
 
+/// Turns UTF-16 bytes (little- or big-endian, no byte-order mark) into UTF-8 text: an unpaired
+/// surrogate and a lone last byte each become U+FFFD.
+std::string utf16_lossy(std::string_view bytes, bool big_endian);
+
 /// Whether the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 

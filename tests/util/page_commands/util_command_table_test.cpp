@@ -9,10 +9,12 @@
 
 #include <boost/url/parse.hpp>
 
+#include "config/network_settings.h"
 #include "core/runtime.h"
 #include "platform/opener.h"
 #include "support/fake_http_server.h"
 #include "support/temp_home.h"
+#include "util/paste/paste_service.h"
 #include "util/raw_client.h"
 #include "util/video/animations.h"
 
@@ -115,6 +117,10 @@ TEST_F(UtilCommandsTest, FontsAndLogUploadAnswerThroughTheFrame) {
   const command::Answer blank = call("upload_logs_to_pastebin", R"({"content":"  \n "})");
   EXPECT_EQ(blank.kind, command::Answer::Kind::kError);
   EXPECT_EQ(blank.body, "Нечего выгружать");
+}
+
+TEST(PasteSettingDefault, SelectsTheLogPasteService) {
+  EXPECT_EQ(config::NetworkSettings{}.pastebin_service, kLogPasteService);
 }
 
 TEST_F(UtilCommandsTest, ProxyCheckAnswersAnyStatusAndFailsOnlyWithoutAnAnswer) {

@@ -119,6 +119,58 @@ TEST_F(PasteUploadTest, OnlyASuccessfulAnswerWithAWebAddressIsALink) {
   }
 }
 
+TEST_F(PasteUploadTest, TheFileDropReplyIsReadInTheEncodingItDeclares) {
+  const std::string url = "https://paste.rs/Qw";
+  auto utf16 = [&](bool big_endian) {
+    std::string out;
+    for (char c : "  " + url + "\n") {
+      out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return out;
+  };
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string content_type;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 mark", "\xEF\xBB\xBF" + url, "text/plain"},
+      {"UTF-16LE mark", "\xFF\xFE" + utf16(false), "text/plain; charset=utf-8"},
+      {"UTF-16BE mark", "\xFE\xFF" + utf16(true), "text/plain"},
+      {"UTF-16LE charset", utf16(false), "text/plain; Charset=\"UTF-16LE\""},
+      {"UTF-16BE charset", utf16(true), "text/plain;charset=utf-16be"},
+      {"other charset", url, "text/plain; charset=ISO-8859-1"},
+      {"unknown charset", url, "text/plain; charset=klingon"},
+  };
+  for (const Case& c : cases) {
+    server_.on("POST", "/").reply(FakeResponse::text(200, c.body).with_header("Content-Type", c.content_type));
+    EXPECT_EQ(upload("paste.rs", "text"), url) << c.name;
+  }
+}
+
+TEST(PlanPaste, EachSelectorHasItsBuiltInAddress) {
+  struct Case {
+    std::string service;
+    std::string url;
+    std::string label;
+  };
+  const std::vector<Case> cases = {
+      {std::string(kLogPasteService), "https://api.mclo.gs/1/log", "mclo.gs"},
+      {"hastebin", "https://hastebin.com/documents", "hastebin"},
+      {std::string(kFileDropService), "https://paste.rs/", "paste.rs"},
+      {std::string(kFurtherPasteService), "https://paste.fernwick.app/1/log", "pastebin"},
+      {"Hastebin", "https://api.mclo.gs/1/log", "pastebin"},
+      {"", "https://api.mclo.gs/1/log", "pastebin"},
+  };
+  for (const Case& c : cases) {
+    const PastePlan plan = plan_paste(PasteSettings{c.service, std::nullopt}, "x", 5s);
+    EXPECT_EQ(plan.request.url, c.url) << c.service;
+    EXPECT_EQ(plan.request.method, "POST") << c.service;
+    EXPECT_EQ(plan.label, c.label) << c.service;
+  }
+  EXPECT_EQ(PasteSettings{}.service, kLogPasteService);
+}
+
 TEST_F(PasteUploadTest, NothingIsSentForBlankTextOrAnUnusableAddress) {
   EXPECT_EQ(upload("mclo.gs", " \t\r\n\xE3\x80\x80"), "error: Нечего выгружать");
   EXPECT_EQ(server_.count(), 0u);

@@ -34,6 +34,26 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubsequenceOnce) {
   }
 }
 
+TEST(Utf16Lossy, DecodesBothByteOrdersAndReplacesBrokenUnits) {
+  struct Case {
+    std::string bytes;
+    bool big_endian;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {std::string("h\0t\0", 4), false, "ht"},
+      {std::string("\0h\0t", 4), true, "ht"},
+      {"\x1C\x04", false, "\xD0\x9C"},                             // U+041C
+      {std::string("\x3D\xD8\x00\xDE", 4), false, "\xF0\x9F\x98\x80"},  // a surrogate pair
+      {std::string("\xD8\x3D\xDE\x00", 4), true, "\xF0\x9F\x98\x80"},
+      {std::string("\x3D\xD8h\0", 4), false, kFffd + "h"},         // high surrogate alone
+      {std::string("\x00\xDEh\0", 4), false, kFffd + "h"},         // low surrogate alone
+      {std::string("h\0t", 3), false, "h" + kFffd},                  // odd last byte
+      {"", true, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf16_lossy(c.bytes, c.big_endian), c.expected) << c.expected;
+}
+
 TEST(UnicodeWhitespace, TrimsAndSplitsOnEveryWhiteSpaceCodePoint) {
   // U+3000 ideographic space and U+00A0 no-break space count; U+200B zero width space does not.
   const std::string ideographic = "\xE3\x80\x80";
