@@ -44,8 +44,9 @@ fs::path MainMedia::free_name(const std::string& stem, const std::string& ext) c
 }
 
 MediaEntry MainMedia::add(const fs::path& source) {
+  // "a." has an empty extension, which is refused as unsupported rather than as missing.
   const std::string dotted = source.filename().extension().string();
-  if (dotted.size() < 2 || !is_valid_utf8(dotted)) throw MediaError("file has no extension");
+  if (dotted.empty() || !is_valid_utf8(dotted)) throw MediaError("file has no extension");
   const std::string ext = ascii_lower(std::string_view(dotted).substr(1));
   if (!media_kind(fs::path("x." + ext))) {
     throw MediaError(fmt::format("unsupported media type: {}", ext));
@@ -56,7 +57,14 @@ MediaEntry MainMedia::add(const fs::path& source) {
   const fs::path target = free_name(stem, ext);
   std::error_code ec;
   fs::copy_file(source, target, fs::copy_options::none, ec);
-  if (ec) throw MediaError(fmt::format("failed to copy the media file: {}", ec.message()));
+  if (ec) {
+    // A copy that broke off leaves no half file; a name taken meanwhile by another copy is not ours.
+    if (ec != std::errc::file_exists) {
+      std::error_code ignored;
+      fs::remove(target, ignored);
+    }
+    throw MediaError(fmt::format("failed to copy the media file: {}", ec.message()));
+  }
   return entry_for(target.filename().string());
 }
 

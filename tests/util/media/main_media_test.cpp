@@ -103,6 +103,7 @@ TEST_F(MainMediaTest, AddRefusesFilesItCannotServe) {
   EXPECT_EQ(failure([&] { m.add(source(".png")); }), "file has no extension");
   EXPECT_EQ(failure([&] { m.add(source("noext")); }), "file has no extension");
   EXPECT_EQ(failure([&] { m.add(source("clip.MKV")); }), "unsupported media type: mkv");
+  EXPECT_EQ(failure([&] { m.add(source("clip.")); }), "unsupported media type: ");
   EXPECT_EQ(failure([&] { m.add(home() / "missing.png"); }).rfind("failed to copy the media file: ", 0),
             0u);
   EXPECT_TRUE(!fs::exists(media_dir()) || fs::is_empty(media_dir()));
