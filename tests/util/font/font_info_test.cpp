@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "serde/json.h"
+
 namespace fernwick::util {
 namespace {
 
@@ -128,6 +130,17 @@ TEST(ClassifyFont, FallsBackToTheAdvancesOfIAndM) {
       {"not comparable", nan, FontKind::Regular},
   };
   for (const Case& c : cases) EXPECT_EQ(classify_font(FakeFace(c.shape)), c.expected) << c.name;
+}
+
+TEST(FontInfoJson, WritesKeysInOrderAndNonFiniteValuesAsNull) {
+  const FontInfo consolas{"Consolas", FontKind::Monospace, {2048, 1521, -527.5F, 1298, 1024, 0}};
+  EXPECT_EQ(serde::to_json(std::vector<FontInfo>{consolas}),
+            R"([{"name":"Consolas","kind":"monospace","metrics":{"units_per_em":2048,"ascent":1521.0,)"
+            R"("descent":-527.5,"cap_height":1298.0,"x_height":1024.0,"line_gap":0.0}}])");
+  const FontInfo odd{"Odd", FontKind::Regular, {1000, INFINITY, NAN, 0, 0, 0}};
+  EXPECT_EQ(serde::to_json(odd),
+            R"({"name":"Odd","kind":"regular","metrics":{"units_per_em":1000,"ascent":null,)"
+            R"("descent":null,"cap_height":0.0,"x_height":0.0,"line_gap":0.0}})");
 }
 
 TEST(IsSymbolFont, ComparesWholeNamesExactly) {

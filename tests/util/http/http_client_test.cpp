@@ -9,6 +9,7 @@
 #include "support/fake_http_server.h"
 #include "support/fake_proxy.h"
 #include "support/run_async.h"
+#include "util/log_capture.h"
 
 namespace fernwick::http {
 namespace {
@@ -274,8 +275,14 @@ TEST_F(HttpClientProxy, LoopbackNamesBypassTheProxy) {
 }
 
 TEST_F(HttpClientProxy, AnUnusableProxyFailsRequestsInsteadOfGoingDirect) {
+  testing::LogCapture logs;
   HttpClient client({.proxy = {"gopher", "127.0.0.1", proxy_.port(), {}, {}}});
   ASSERT_TRUE(client.proxy_error().has_value());
+  const auto records = logs.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, "warning");
+  EXPECT_EQ(records[0].text,
+            "Proxy settings cannot be used (unsupported proxy type `gopher`); requests fail until they are corrected");
   auto result = send(client, get(origin_.url("/x")));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "invalid proxy settings: unsupported proxy type `gopher`");

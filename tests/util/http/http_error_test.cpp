@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "util/http/send_with_retry.h"
 #include "util/http/status_text.h"
 
 namespace fernwick::http {
@@ -37,6 +38,16 @@ TEST(HttpRequestError, DisplaysEachKindWithItsTemplate) {
        "Modrinth API: request to http://m/v2 failed after 2 attempts: Modrinth API: request failed: refused"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error.what(), c.text);
+
+  // Invalid bytes of an answer are shown replaced; the hint sees the same text.
+  std::string hint_saw;
+  const HintFunction hint = [&](std::uint16_t, std::string_view body) -> std::optional<std::string> {
+    hint_saw = body;
+    return std::nullopt;
+  };
+  EXPECT_STREQ(status_error("X", 502, invalid_utf8, hint).what(),
+               "X failed: HTTP 502 Bad Gateway — bad \uFFFD\uFFFD byte");
+  EXPECT_EQ(hint_saw, "bad \uFFFD\uFFFD byte");
 }
 
 TEST(HttpRequestError, KeepsTheWholeBodyButShowsACutOne) {

@@ -55,7 +55,7 @@ std::string refused_url() { return "http://127.0.0.1:" + std::to_string(test::re
 TEST(SendWithRetry, RepeatsA5xxAnswerAndReturnsTheNextAnswer) {
   FakeHttpServer server;
   server.on("GET", "/ok").reply(FakeResponse::text(500, "boom")).reply(FakeResponse::text(200, "fine"));
-  server.on("GET", "/missing").reply(FakeResponse::text(503, "busy")).reply(FakeResponse::text(404, "  gone\n"));
+  server.on("GET", "/missing").reply(FakeResponse::text(500, "boom")).reply(FakeResponse::text(404, "  gone\n"));
   LogCapture log;
 
   auto answer = run_async(send_with_retry(options("GET", server.url("/ok"))));
