@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the launcher needs to build, run and test.
-# Idempotent: when everything is present it only runs one dpkg query.
+# Idempotent: when everything is present it only runs one dpkg query; apt-get update runs only
+# when something is missing. `scripts/deps.sh --fuzz` adds clang for the fuzz targets.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git curl
-  libboost1.81-dev libboost-url1.81-dev libboost-json1.81-dev
-  libcurl4-openssl-dev libssl-dev
+  build-essential cmake ninja-build ccache pkg-config git
+  libboost1.81-dev libboost-url1.81-dev
+  libcurl4-openssl-dev libssl-dev ca-certificates
   nlohmann-json3-dev libspdlog-dev libfmt-dev
-  libbrotli-dev brotli libfontconfig-dev libfreetype-dev
+  libbrotli-dev libfontconfig-dev libfreetype-dev
   libhowardhinnant-date-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  # the font tests read the DejaVu fonts; the HTTP benchmark compares with curl
+  fonts-dejavu-core curl
+  # opens folders, files and the page in the desktop's programs
+  xdg-utils
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || missing+=("$p")
+  grep -qx "$p installed" <<<"$installed" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
