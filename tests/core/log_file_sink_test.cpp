@@ -2,8 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +9,7 @@
 #include <spdlog/pattern_formatter.h>
 
 #include "core/error.h"
+#include "support/files.h"
 
 namespace fernwick::log {
 namespace {
@@ -19,12 +18,6 @@ namespace fs = std::filesystem;
 
 class LogFileSinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("fw-logsink-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   fs::path file() const { return folder_ / "Fernwick.log"; }
 
   void write_existing(std::size_t bytes) const {
@@ -38,14 +31,10 @@ class LogFileSinkTest : public ::testing::Test {
     return std::make_shared<spdlog::logger>("t", sink);
   }
 
-  std::string contents() const {
-    std::ifstream in(file(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string contents() const { return test::read_file(file()); }
 
-  fs::path folder_;
+  test::TempFolder temp_{"fw-logsink"};
+  fs::path folder_ = temp_.path();
 };
 
 TEST_F(LogFileSinkTest, ReplacesTheFileWhenARecordWouldPassTheLimit) {

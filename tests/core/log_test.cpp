@@ -5,13 +5,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <spdlog/details/log_msg.h>
 #include <spdlog/sinks/ostream_sink.h>
+
+#include "support/files.h"
 
 namespace fernwick::log {
 namespace {
@@ -83,26 +84,44 @@ TEST_F(CapturedLog, RecordsBelowInfoAreDropped) {
   EXPECT_NE(text.find("[ERROR] error record"), std::string::npos);
 }
 
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-TEST(LogInitTest, LoggersObtainedBeforeInitWriteToTheFileAfterwards) {
+TEST(LogInitTest, RecordsGoToTheFileAndToStandardOutputAlsoFromEarlierLoggers) {
+  test::TempFolder temp;
   auto& early = logger("core::early");
   early.info("before init goes nowhere");
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("fw-log-test-" + std::to_string(std::random_device{}()));
-  init(folder / "logs");
+  init(temp / "logs");
+  ::testing::internal::CaptureStdout();
   early.info("after init");
   logger("").warn("bare target");
-  const std::string text = read_all(folder / "logs" / "Fernwick.log");
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  const std::string text = test::read_file(temp / "logs" / "Fernwick.log");
+  EXPECT_EQ(text, printed);
   EXPECT_EQ(text.find("before init"), std::string::npos);
   EXPECT_NE(text.find("][Fernwick::core::early][INFO] after init\n"), std::string::npos) << text;
   EXPECT_NE(text.find("][Fernwick][WARN] bare target\n"), std::string::npos) << text;
-  std::filesystem::remove_all(folder);
+}
+
+TEST(LogInitTest, FileKeepsEarlierRecordsUntilTheNextOneWouldPass40000Bytes) {
+  test::TempFolder temp;
+  const auto file = temp / "logs" / "Fernwick.log";
+  std::filesystem::create_directories(file.parent_path());
+  // "[2025-01-31][08:05:09][Fernwick][INFO] first\n" is 45 bytes: it fills the file exactly.
+  const std::string earlier(40000 - 45, 'o');
+  std::ofstream(file, std::ios::binary) << earlier;
+  init(file.parent_path());
+
+  logger("").info("first");
+  const std::string full = test::read_file(file);
+  EXPECT_EQ(full.size(), 40000u);
+  EXPECT_TRUE(full.starts_with(earlier));
+  EXPECT_TRUE(full.ends_with("][Fernwick][INFO] first\n")) << full.substr(earlier.size());
+
+  logger("").info("second");
+  const std::string fresh = test::read_file(file);
+  EXPECT_EQ(fresh.size(), 46u) << fresh;
+  EXPECT_TRUE(fresh.ends_with("][Fernwick][INFO] second\n")) << fresh;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/set_once.h"
 
 #include <atomic>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,10 @@ struct SlotTexts {
   const char* empty;
   const char* filled;
 };
+
+// Names the case in test listings by its text rather than by the bytes of two pointers, which
+// change from run to run.
+void PrintTo(const SlotTexts& texts, std::ostream* out) { *out << texts.filled; }
 
 class SetOnceTexts : public ::testing::TestWithParam<SlotTexts> {};
 

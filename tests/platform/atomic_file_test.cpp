@@ -5,37 +5,25 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/platform_error.h"
+#include "support/files.h"
 
 namespace fernwick::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test::read_file;
+
 class AtomicFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("fw-atomic-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   std::vector<std::string> names() const {
     std::vector<std::string> result;
     for (const auto& entry : fs::directory_iterator(folder_)) {
@@ -45,14 +33,15 @@ class AtomicFileTest : public ::testing::Test {
     return result;
   }
 
-  fs::path folder_;
+  test::TempFolder temp_{"fw-atomic"};
+  fs::path folder_ = temp_.path();
 };
 
 TEST_F(AtomicFileTest, ReplacesContentsAndLeavesNoTemporaryFile) {
   const auto target = folder_ / "common.json";
   atomic_write_file(target, "old");
   atomic_write_file(target, "{\"new\":true}", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(read(target), "{\"new\":true}");
+  EXPECT_EQ(read_file(target), "{\"new\":true}");
   EXPECT_EQ(names(), std::vector<std::string>{"common.json"});
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -110,7 +99,7 @@ TEST_F(AtomicFileTest, FailureKeepsTheOldFileAndRemovesTheTemporaryOne) {
     } catch (const PlatformError& e) {
       EXPECT_EQ(e.what(), "Failed to write " + c.write_to.string() + ": " + c.reason) << c.label;
     }
-    EXPECT_EQ(read(target), "old contents") << c.label;
+    EXPECT_EQ(read_file(target), "old contents") << c.label;
     EXPECT_EQ(names(), before) << c.label;
   }
 }

@@ -3,53 +3,45 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/platform_error.h"
+#include "support/files.h"
 
 namespace fernwick::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
+using test::read_file;
+
 class HardLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("fw-link-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder_ / "store");
     fs::create_directories(folder_ / "mods");
-    source_ = folder_ / "store" / "ab12";
-    target_ = folder_ / "mods" / "sodium.jar";
     std::ofstream(source_, std::ios::binary) << "blob bytes";
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   std::size_t entries_in_mods() const {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator(folder_ / "mods"), fs::directory_iterator()));
   }
 
-  fs::path folder_;
-  fs::path source_;
-  fs::path target_;
+  test::TempFolder temp_{"fw-link"};
+  fs::path folder_ = temp_.path();
+  fs::path source_ = folder_ / "store" / "ab12";
+  fs::path target_ = folder_ / "mods" / "sodium.jar";
 };
 
 TEST_F(HardLinkTest, LinksAndReplacesAnExistingTarget) {
   std::ofstream(target_) << "older file";
   EXPECT_EQ(hard_link_or_copy(source_, target_), LinkOutcome::kLinked);
   EXPECT_TRUE(fs::equivalent(source_, target_));
-  EXPECT_EQ(read(target_), "blob bytes");
+  EXPECT_EQ(read_file(target_), "blob bytes");
   EXPECT_EQ(entries_in_mods(), 1u);
 }
 
@@ -70,7 +62,7 @@ TEST_F(HardLinkTest, RefusedLinksFallBackToACopy) {
   for (const auto link : refusals) {
     fs::remove(target_);
     EXPECT_EQ(hard_link_or_copy(source_, target_, link), LinkOutcome::kCopied);
-    EXPECT_EQ(read(target_), "blob bytes");
+    EXPECT_EQ(read_file(target_), "blob bytes");
     EXPECT_FALSE(fs::equivalent(source_, target_));
     EXPECT_EQ(entries_in_mods(), 1u);
   }
@@ -96,7 +88,7 @@ TEST_F(HardLinkTest, OtherFailuresLeaveTheTargetAlone) {
       EXPECT_EQ(e.what(), "Failed to link " + target_.string() + " to " + c.source.string() +
                               ": " + c.reason);
     }
-    EXPECT_EQ(read(target_), "keep me");
+    EXPECT_EQ(read_file(target_), "keep me");
     EXPECT_EQ(entries_in_mods(), 1u);
   }
 }

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "support/files.h"
 
 namespace fernwick::platform {
 namespace {
@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 class FakeXdgOpen : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("fw-opener-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder_ / "bin");
     const auto script = folder_ / "bin" / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" << (folder_ / "opened").string()
@@ -30,23 +29,18 @@ class FakeXdgOpen : public ::testing::Test {
     old_path_ = std::getenv("PATH");
     setenv("PATH", ((folder_ / "bin").string() + ":" + old_path_).c_str(), 1);
   }
-  void TearDown() override {
-    setenv("PATH", old_path_.c_str(), 1);
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { setenv("PATH", old_path_.c_str(), 1); }
 
   /// The argument line of the one xdg-open call, once it has run.
   std::string opened() const {
     while (!fs::exists(folder_ / "opened")) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::ifstream in(folder_ / "opened");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::read_file(folder_ / "opened");
   }
 
-  fs::path folder_;
+  test::TempFolder temp_{"fw-opener"};
+  fs::path folder_ = temp_.path();
   std::string old_path_;
 };
 

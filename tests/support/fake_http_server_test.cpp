@@ -106,6 +106,11 @@ TEST(FakeHttpServer, HonoursSingleByteRanges) {
       {"/blob", "bytes=10-", 416, "", "bytes */10"},
       {"/blob", "bytes=5-2", 416, "", "bytes */10"},
       {"/blob", "items=1-2", 200, "0123456789", std::nullopt},
+      // Not a range at all: the header is ignored.
+      {"/blob", "bytes=5", 200, "0123456789", std::nullopt},
+      {"/blob", "bytes=x-3", 200, "0123456789", std::nullopt},
+      {"/blob", "bytes=1-2-3", 200, "0123456789", std::nullopt},
+      {"/blob", "bytes=-", 200, "0123456789", std::nullopt},
       {"/plain", "bytes=2-5", 200, "0123456789", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -30,8 +30,17 @@ std::optional<std::size_t> parse_number(std::string_view text) {
   return value;
 }
 
-// Parses "bytes=a-b", "bytes=a-" or "bytes=-n" against a body of `size` bytes. nullopt:
-// unsatisfiable; a range list or other units are ignored by the caller before this point.
+// Whether `text` has the form "a-b", "a-" or "-n" (digits only); anything else is not a range
+// request at all and is ignored.
+bool well_formed(std::string_view text) {
+  const auto dash = text.find('-');
+  return dash != std::string_view::npos && text.size() > 1 &&
+         text.find_first_not_of("0123456789-") == std::string_view::npos &&
+         text.find('-', dash + 1) == std::string_view::npos;
+}
+
+// Parses "a-b", "a-" or "-n" (the part after "bytes=") against a body of `size` bytes.
+// nullopt: unsatisfiable.
 std::optional<ByteRange> parse_range(std::string_view range_text, std::size_t size) {
   auto dash = range_text.find('-');
   auto first_text = range_text.substr(0, dash);
@@ -130,6 +139,7 @@ void apply_range(const RecordedRequest& request, FakeResponse& response) {
   std::string_view range_text = *range;
   if (!range_text.starts_with("bytes=") || range_text.find(',') != std::string_view::npos) return;
   range_text.remove_prefix(6);
+  if (!well_formed(range_text)) return;
   std::size_t total = response.body.size();
   auto slice = parse_range(range_text, total);
   if (!slice) {

@@ -1,28 +1,17 @@
 #include "support/temp_home.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <stdexcept>
 #include <system_error>
 
 namespace fernwick::test {
-namespace {
 
-std::filesystem::path make_temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fernwick-home-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-  }
-  return pattern;
-}
-
-}  // namespace
-
-TempHome::TempHome() : root_(make_temp_dir()) {
+TempHome::TempHome() {
   std::filesystem::create_directories(state_dir());
   std::filesystem::create_directories(runtime_dir());
   std::filesystem::permissions(runtime_dir(), std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace);
-  set("HOME", root_.string());
+  set("HOME", path().string());
   set("XDG_STATE_HOME", state_dir().string());
   set("XDG_RUNTIME_DIR", runtime_dir().string());
   set("XDG_CONFIG_HOME", (root_ / ".config").string());
@@ -38,10 +27,6 @@ TempHome::~TempHome() {
       ::unsetenv(it->first.c_str());
     }
   }
-  std::error_code ignored;
-  std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(root_, ignored);
 }
 
 void TempHome::set(const char* name, const std::string& value) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+
 namespace fernwick::test {
 
 /// Gives the current process a fresh, empty home folder for as long as it lives: HOME and the
@@ -25,7 +27,7 @@ class TempHome {
   TempHome& operator=(const TempHome&) = delete;
 
   /// The temporary home folder (the value of HOME).
-  [[nodiscard]] const std::filesystem::path& path() const { return root_; }
+  [[nodiscard]] const std::filesystem::path& path() const { return root_.path(); }
   /// XDG_STATE_HOME: where the log folder lives.
   [[nodiscard]] std::filesystem::path state_dir() const { return root_ / ".local" / "state"; }
   /// XDG_RUNTIME_DIR (mode 0700).
@@ -34,7 +36,7 @@ class TempHome {
  private:
   void set(const char* name, const std::string& value);
 
-  std::filesystem::path root_;
+  TempFolder root_{"fernwick-home"};
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
