@@ -155,6 +155,8 @@ struct FakeProxy::Impl {
   asio::awaitable<void> http_session(tcp::socket& client, beast::flat_buffer& buffer);
   asio::awaitable<bool> forward(tcp::socket& client, http::request<http::string_body> request);
   asio::awaitable<void> socks5(tcp::socket& client, beast::flat_buffer& buffer);
+  asio::awaitable<bool> socks5_login(tcp::socket& client, beast::flat_buffer& buffer,
+                                     ProxyRecord& record);
 };
 
 asio::awaitable<void> FakeProxy::Impl::http_session(tcp::socket& client, beast::flat_buffer& buffer) {
@@ -306,21 +308,8 @@ asio::awaitable<void> FakeProxy::Impl::socks5(tcp::socket& client, beast::flat_b
   record.method = "SOCKS5";
   if (!co_await send(client, std::string("\x05", 1) + (offers_login ? '\x02' : '\x00'))) co_return;
   if (offers_login) {
-    auto head = co_await take(client, buffer, 2);
-    if (!head) co_return;
-    auto user = co_await take(client, buffer, static_cast<unsigned char>((*head)[1]));
-    if (!user) co_return;
-    auto password_length = co_await take(client, buffer, 1);
-    if (!password_length) co_return;
-    auto password = co_await take(client, buffer, static_cast<unsigned char>((*password_length)[0]));
-    if (!password) co_return;
-    record.user = *user;
-    record.password = *password;
-    bool ok = accepts(record.user, record.password);
-    if (!co_await send(client, std::string("\x01", 1) + (ok ? '\x00' : '\x01')) || !ok) {
-      add(record);
-      co_return;
-    }
+    const bool logged_in = co_await socks5_login(client, buffer, record);
+    if (!logged_in) co_return;
   }
   auto request = co_await take(client, buffer, 3);
   if (!request) co_return;
@@ -335,6 +324,28 @@ asio::awaitable<void> FakeProxy::Impl::socks5(tcp::socket& client, beast::flat_b
   if (!upstream) reply[1] = (*request)[1] == 0x01 ? '\x05' : '\x07';
   if (!co_await send(client, reply) || !upstream) co_return;
   co_await splice(client, *upstream, buffer);
+}
+
+// The user/password sub-negotiation: reads the login into `record` and answers it. False when the
+// connection ends here, cut short or refused (a refused login is still recorded).
+asio::awaitable<bool> FakeProxy::Impl::socks5_login(tcp::socket& client, beast::flat_buffer& buffer,
+                                                    ProxyRecord& record) {
+  auto head = co_await take(client, buffer, 2);
+  if (!head) co_return false;
+  auto user = co_await take(client, buffer, static_cast<unsigned char>((*head)[1]));
+  if (!user) co_return false;
+  auto password_length = co_await take(client, buffer, 1);
+  if (!password_length) co_return false;
+  auto password = co_await take(client, buffer, static_cast<unsigned char>((*password_length)[0]));
+  if (!password) co_return false;
+  record.user = *user;
+  record.password = *password;
+  const bool ok = accepts(record.user, record.password);
+  if (!co_await send(client, std::string("\x01", 1) + (ok ? '\x00' : '\x01')) || !ok) {
+    add(record);
+    co_return false;
+  }
+  co_return true;
 }
 
 FakeProxy::FakeProxy(std::string address) : impl_(std::make_unique<Impl>(std::move(address))) {}
