@@ -4,20 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "main/launcher_process.h"
+#include "support/files.h"
 
 namespace fernwick::testing {
 namespace {
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void put(const fs::path& p, std::string_view text) {
   fs::create_directories(p.parent_path());
@@ -37,7 +30,7 @@ TEST_F(ConfigBridgeTest, GetCommonConfigAnswersWhatCommonJsonHolds) {
   const auto reply = launcher.client().call("get_common_config");
   ASSERT_EQ(reply.status, 200u);
   EXPECT_TRUE(reply.body.starts_with(R"({"language":"ru-RU","after_launch_behavior":"keep_open",)"));
-  EXPECT_EQ(slurp(common()), reply.body);
+  EXPECT_EQ(test::read_file(common()), reply.body);
 }
 
 TEST_F(ConfigBridgeTest, SaveKeepsTheStoredWindowGeometry) {
@@ -54,7 +47,7 @@ TEST_F(ConfigBridgeTest, SaveKeepsTheStoredWindowGeometry) {
   const std::string now = client.call("get_common_config").body;
   EXPECT_NE(now.find(R"("language":"en-US")"), std::string::npos);
   EXPECT_NE(now.find(geometry), std::string::npos) << now;
-  EXPECT_NE(slurp(common()).find(geometry), std::string::npos);
+  EXPECT_NE(test::read_file(common()).find(geometry), std::string::npos);
 }
 
 TEST_F(ConfigBridgeTest, CorruptCommonJsonIsKeptAsideAndTheLauncherStartsOnDefaults) {
@@ -68,11 +61,11 @@ TEST_F(ConfigBridgeTest, CorruptCommonJsonIsKeptAsideAndTheLauncherStartsOnDefau
   for (const auto& e : fs::directory_iterator(data())) {
     if (e.path().filename().string().starts_with("common.json.corrupt-")) {
       ++kept;
-      EXPECT_EQ(slurp(e.path()), R"({"language":"en-US","show_discord":)");
+      EXPECT_EQ(test::read_file(e.path()), R"({"language":"en-US","show_discord":)");
     }
   }
   EXPECT_EQ(kept, 1);
-  EXPECT_EQ(slurp(common()), config);
+  EXPECT_EQ(test::read_file(common()), config);
 }
 
 TEST_F(ConfigBridgeTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {

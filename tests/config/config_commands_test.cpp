@@ -6,26 +6,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "config/common_config.h"
 #include "config/config_command_table.h"
 #include "config/config_serde.h"
+#include "config/endpoints.h"
+#include "config/loader_version.h"
 #include "config/storage_info.h"
 #include "core/runtime.h"
 #include "serde/json.h"
+#include "support/files.h"
 #include "support/temp_home.h"
+#include "util/log_capture.h"
 
 namespace fernwick::config {
 namespace {
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void put(const fs::path& p, std::string_view text) {
   fs::create_directories(p.parent_path());
@@ -70,7 +66,7 @@ TEST_F(ConfigCommandsTest, GetCommonConfigCreatesCommonJson) {
   const command::Answer answer = call("get_common_config");
   ASSERT_EQ(answer.kind, Kind::kJson);
   EXPECT_EQ(answer.body, serde::to_json(default_common_config()));
-  EXPECT_EQ(slurp(common()), answer.body);
+  EXPECT_EQ(test::read_file(common()), answer.body);
 }
 
 TEST_F(ConfigCommandsTest, SaveKeepsTheStoredGeometry) {
@@ -83,7 +79,7 @@ TEST_F(ConfigCommandsTest, SaveKeepsTheStoredGeometry) {
   const CommonConfiguration now = serde::from_json<CommonConfiguration>(call("get_common_config").body);
   EXPECT_EQ(now.language, "en-US");
   EXPECT_EQ(now.window_size, (LauncherWindowSize{900, 1300, {10, 20}, true}));
-  const CommonConfiguration in_file = serde::from_json<CommonConfiguration>(slurp(common()));
+  const CommonConfiguration in_file = serde::from_json<CommonConfiguration>(test::read_file(common()));
   EXPECT_EQ(in_file.language, "en-US");
   EXPECT_EQ(in_file.window_size, now.window_size);
 }
@@ -92,23 +88,23 @@ TEST_F(ConfigCommandsTest, CorruptCommonJsonIsKeptAsideAndTheLauncherStartsOnDef
   put(common(), "{\"language\":\"en-US\",");
   const command::Answer answer = call("get_common_config");
   EXPECT_EQ(answer.body, serde::to_json(default_common_config()));
-  EXPECT_EQ(slurp(common()), "{\"language\":\"en-US\",");
+  EXPECT_EQ(test::read_file(common()), "{\"language\":\"en-US\",");
 
   EXPECT_EQ(call("save_common_config", "{\"config\":" + answer.body + "}").body, "null");
   int kept = 0;
   for (const auto& e : fs::directory_iterator(data())) {
     if (e.path().filename().string().starts_with("common.json.corrupt-")) {
       ++kept;
-      EXPECT_EQ(slurp(e.path()), "{\"language\":\"en-US\",");
+      EXPECT_EQ(test::read_file(e.path()), "{\"language\":\"en-US\",");
     }
   }
   EXPECT_EQ(kept, 1);
-  EXPECT_EQ(slurp(common()), answer.body);
+  EXPECT_EQ(test::read_file(common()), answer.body);
 }
 
 TEST_F(ConfigCommandsTest, SaveArgumentErrorsAnswerTheirTextAndChangeNothing) {
   call("get_common_config");
-  const std::string before = slurp(common());
+  const std::string before = test::read_file(common());
   const std::pair<command::Payload, std::string> cases[] = {
       {command::Payload::json("{}"),
        "invalid args `config` for command `save_common_config`: command save_common_config "
@@ -131,7 +127,7 @@ TEST_F(ConfigCommandsTest, SaveArgumentErrorsAnswerTheirTextAndChangeNothing) {
     EXPECT_EQ(answer.kind, Kind::kError);
     EXPECT_EQ(answer.body, text);
   }
-  EXPECT_EQ(slurp(common()), before);
+  EXPECT_EQ(test::read_file(common()), before);
 }
 
 TEST_F(ConfigCommandsTest, FailedWriteOfCommonJsonIsAnsweredAndTheSettingsHold) {
@@ -172,8 +168,17 @@ TEST_F(ConfigCommandsTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
   EXPECT_TRUE(fs::exists(game() / "versions" / "1.20" / "1.20.jar"));
 
   // The array form clears versions; logs is skipped while no installations are loaded.
+  const testing::LogCapture logs;
   const command::Answer ok = call("clear_cache", R"({"options":[true,false,false,true],"extra":1})");
   EXPECT_EQ(ok.body, "null");
+  std::vector<std::string> warnings;
+  for (const auto& r : logs.records()) {
+    if (r.level == "warning" && r.target == "Fernwick::config::common_storage") {
+      warnings.push_back(r.text);
+    }
+  }
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "clear_cache: installations config not initialized; skipping log cleanup"}));
   EXPECT_TRUE(fs::is_directory(game() / "versions"));
   EXPECT_TRUE(fs::is_empty(game() / "versions"));
   EXPECT_FALSE(fs::exists(game() / "assets"));
@@ -196,6 +201,60 @@ TEST_F(ConfigCommandsTest, ProbeKnowsTheConfiguredGameDirectoryInAnyForm) {
   for (const auto& [folder, expected] : cases) {
     EXPECT_EQ(probe_default_game_dir(folder), expected) << folder;
   }
+}
+
+TEST_F(ConfigCommandsTest, EndpointFunctionsReadTheSettingsAtEachCall) {
+  const std::string files(kFilesHostBase);
+  put(game() / "versions" / "1.20.1-fabric-0.15" / "1.20.1-fabric-0.15.json", "{}");
+  EXPECT_EQ(fabric_meta_base_url(), files + "/fat");
+  EXPECT_EQ(neoforge_maven_base_url(), kPublicNeoForgeMaven);
+  EXPECT_FALSE(is_beta_channel());
+  EXPECT_EQ(authlib_injector_url(), kAuthlibInjectorDownload);
+  EXPECT_EQ(mirror_modrinth_cdn_url("https://cdn.modrinth.com/data/a.jar"),
+            files + "/mr/data/a.jar");
+  EXPECT_EQ(version_json_path("1.20.1", LoaderKind::Fabric), "0.15");
+
+  ASSERT_EQ(call("save_common_config", R"({"config":{"network_settings":{
+      "fabric_meta_base_url":"https://m.example///","update_channel":"beta",
+      "authlib_injector_url":"https://a.example/agent.jar/","modrinth_cdn_base_url":"",
+      "fabric_maven_base_url":null,"quilt_maven_base_url":"https://q.example/"}}})")
+                .body,
+            "null");
+  EXPECT_EQ(fabric_meta_base_url(), "https://m.example");
+  EXPECT_TRUE(is_beta_channel());
+  EXPECT_EQ(authlib_injector_url(), "https://a.example/agent.jar");
+  EXPECT_EQ(mirror_modrinth_cdn_url("https://cdn.modrinth.com/data/a.jar"),
+            "https://cdn.modrinth.com/data/a.jar");
+  EXPECT_EQ(mirror_fabric_quilt_url("https://maven.fabricmc.net/net/x.jar"),
+            "https://maven.fabricmc.net/net/x.jar");
+  EXPECT_EQ(mirror_fabric_quilt_url("http://maven.quiltmc.org/repository/y.jar"),
+            "https://q.example/repository/y.jar");
+}
+
+TEST_F(ConfigCommandsTest, FailedStorageTasksAnswerEmptyRecordsAndAreLogged) {
+  put(game() / "versions" / "a.jar", "jar");
+  set_installations_source([]() -> std::optional<std::vector<InstallationFolders>> {
+    throw std::runtime_error("installations lock unusable");
+  });
+  const testing::LogCapture logs;
+  EXPECT_EQ(call("get_storage_info").body,
+            R"({"installations":[],"versions_bytes":0,"assets_bytes":0,"libraries_bytes":0,)"
+            R"("logs_bytes":0,"icons_bytes":0,"available_bytes":0})");
+  EXPECT_EQ(call("get_cache_info").body,
+            R"({"versions_bytes":0,"assets_bytes":0,"libraries_bytes":0,"logs_bytes":0})");
+  EXPECT_EQ(call("clear_cache", R"({"options":[true,true,true,true]})").body, "null");
+  EXPECT_TRUE(fs::exists(game() / "versions" / "a.jar"));
+
+  std::vector<std::string> errors;
+  for (const auto& r : logs.records()) {
+    if (r.level == "error" && r.target == "Fernwick::config::common_storage") {
+      errors.push_back(r.text);
+    }
+  }
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "get_storage_info blocking task failed: installations lock unusable",
+                        "get_cache_info blocking task failed: installations lock unusable",
+                        "clear_cache blocking task failed: installations lock unusable"}));
 }
 
 TEST_F(ConfigCommandsTest, StorageAndCacheFigures) {

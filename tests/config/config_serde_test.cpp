@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "platform/system_info.h"
 #include "serde/json.h"
+#include "support/files.h"
 
 namespace fernwick::config {
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The written form of `text` read as T, or the reader's error text.
 template <class T>
@@ -43,7 +35,7 @@ std::string memory_default() {
 }
 
 TEST(ConfigSerdeTest, EmptyObjectAndArrayWriteTheGoldenDefaults) {
-  std::string golden = slurp(FERNWICK_TEST_DATA "/data/common_defaults.json");
+  std::string golden = test::read_file(FERNWICK_TEST_DATA "/data/common_defaults.json");
   const std::string placeholder = "\"xms\":0";
   golden.replace(golden.find(placeholder), placeholder.size(), "\"xms\":" + memory_default());
   EXPECT_EQ(round_trip<CommonConfiguration>("{}"), golden);
@@ -116,7 +108,14 @@ TEST(ConfigSerdeTest, NetworkSettingsUpdateChannelAndAlias) {
        "error: unknown variant `STABLE`, expected `stable` or `beta` at line 1 column 26"},
       {R"({"update_channel":{"nightly":null}})",
        "error: unknown variant `nightly`, expected `stable` or `beta` at line 1 column 28"},
+      {R"({"update_channel":null})", "error: expected value at line 1 column 19"},
+      {R"({"update_channel":{"beta":1}})", "error: invalid type: integer `1`, expected unit at line 1 column 27"},
+      {R"({"update_channel":{"beta":null,"stable":null}})", "error: expected value at line 1 column 30"},
       {R"({"fernwick_base_url":"a","identity_base_url":"b"})",
+       "error: duplicate field `fernwick_base_url` at line 1 column 44"},
+      {R"({"identity_base_url":"a","fernwick_base_url":"b"})",
+       "error: duplicate field `fernwick_base_url` at line 1 column 44"},
+      {R"({"identity_base_url":"a","identity_base_url":"b"})",
        "error: duplicate field `fernwick_base_url` at line 1 column 44"},
       {R"({"request_timeout":-1})",
        "error: invalid value: integer `-1`, expected u64 at line 1 column 21"},
@@ -144,6 +143,10 @@ TEST(ConfigSerdeTest, NetworkSettingsDefaultsAndNulls) {
   const std::string written = serde::to_json(nulled);
   EXPECT_NE(written.find(R"("modrinth_base_url":null)"), std::string::npos);
   EXPECT_EQ(written.find("identity_base_url"), std::string::npos);
+  const std::string alias = serde::to_json(
+      serde::from_json<NetworkSettings>(R"({"identity_base_url":"https://id.example"})"));
+  EXPECT_NE(alias.find(R"("fernwick_base_url":"https://id.example")"), std::string::npos);
+  EXPECT_EQ(alias.find("identity_base_url"), std::string::npos);
   // The written form reads back to the same record.
   NetworkSettings full = default_network_settings();
   full.update_channel = UpdateChannel::Beta;

@@ -4,21 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "config/secret_cipher.h"
+#include "support/files.h"
 #include "support/temp_home.h"
 
 namespace fernwick::config {
 namespace {
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class EncryptedFileStoreTest : public test::TempHomeTest {
  protected:
@@ -52,7 +45,7 @@ TEST_F(EncryptedFileStoreTest, FilesAreOwnerOnlyAndHoldNoPlainText) {
     EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << name;
   }
   EXPECT_EQ(fs::file_size(dir() / "secrets.key"), 32u);
-  EXPECT_EQ(slurp(dir() / "secrets.dat").find("plain-key-value"), std::string::npos);
+  EXPECT_EQ(test::read_file(dir() / "secrets.dat").find("plain-key-value"), std::string::npos);
 }
 
 TEST_F(EncryptedFileStoreTest, DamagedKeyIsReportedAndNeverReplaced) {
@@ -61,7 +54,7 @@ TEST_F(EncryptedFileStoreTest, DamagedKeyIsReportedAndNeverReplaced) {
   { std::ofstream(dir() / "secrets.key", std::ios::trunc) << "short"; }
   EXPECT_THROW(store->load("proxy_password"), SecretStoreError);
   EXPECT_THROW(store->store("proxy_password", "x"), SecretStoreError);
-  EXPECT_EQ(slurp(dir() / "secrets.key"), "short");
+  EXPECT_EQ(test::read_file(dir() / "secrets.key"), "short");
 }
 
 TEST_F(EncryptedFileStoreTest, StoreFailureIsReported) {

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "api/config/common_config_file.h"
@@ -11,19 +10,13 @@
 #include "config/config_serde.h"
 #include "config/secret_store.h"
 #include "serde/json.h"
+#include "support/files.h"
 #include "support/temp_home.h"
 
 namespace fernwick::api::config {
 namespace {
 namespace fs = std::filesystem;
 using ::fernwick::config::open_encrypted_file_store;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void put(const fs::path& p, std::string_view text) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
@@ -84,7 +77,7 @@ class SettingsFilesTest : public test::TempHomeTest {
 TEST_F(SettingsFilesTest, MissingFileGivesDefaultsWrittenBack) {
   const CommonConfiguration loaded = load_common_config(common(), *secrets_);
   EXPECT_EQ(loaded, ::fernwick::config::default_common_config());
-  EXPECT_EQ(slurp(common()), serde::to_json(loaded));
+  EXPECT_EQ(test::read_file(common()), serde::to_json(loaded));
 }
 
 TEST_F(SettingsFilesTest, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
@@ -92,14 +85,14 @@ TEST_F(SettingsFilesTest, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
   put(common(), broken);
   const CommonConfiguration loaded = load_common_config(common(), *secrets_);
   EXPECT_EQ(loaded.language, "ru-RU");
-  EXPECT_EQ(slurp(common()), broken) << "loading never rewrites an unreadable file";
+  EXPECT_EQ(test::read_file(common()), broken) << "loading never rewrites an unreadable file";
   EXPECT_TRUE(corrupt_copies(common()).empty());
 
   write_common_config_file(common(), loaded, *secrets_);
   const auto kept = corrupt_copies(common());
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(slurp(kept[0]), broken);
-  EXPECT_EQ(slurp(common()), serde::to_json(loaded));
+  EXPECT_EQ(test::read_file(kept[0]), broken);
+  EXPECT_EQ(test::read_file(common()), serde::to_json(loaded));
 
   // Only the first save moves it aside.
   write_common_config_file(common(), loaded, *secrets_);
@@ -110,7 +103,7 @@ TEST_F(SettingsFilesTest, TruncatedAndEmptyFilesAreUnreadableToo) {
   for (const std::string text : {"", "{\"language\":", "{} trailing"}) {
     put(common(), text);
     EXPECT_EQ(load_common_config(common(), *secrets_).language, "ru-RU") << text;
-    EXPECT_EQ(slurp(common()), text);
+    EXPECT_EQ(test::read_file(common()), text);
   }
 }
 
@@ -120,7 +113,7 @@ TEST_F(SettingsFilesTest, SecretsNeverReachTheFileAndComeBackOnLoad) {
   config.network_settings.modrinth_api_key = "mr-key";
   config.network_settings.curseforge_api_key = "";
   write_common_config_file(common(), config, *secrets_);
-  const std::string text = slurp(common());
+  const std::string text = test::read_file(common());
   EXPECT_EQ(text.find("proxy-pw"), std::string::npos);
   EXPECT_EQ(text.find("mr-key"), std::string::npos);
   EXPECT_NE(text.find(R"("password":null)"), std::string::npos);
@@ -139,7 +132,7 @@ TEST_F(SettingsFilesTest, PlainSecretOfAnOlderFileMovesIntoTheStoreAtTheNextSave
   const CommonConfiguration loaded = load_common_config(common(), *secrets_);
   EXPECT_EQ(loaded.network_settings.curseforge_api_key, "old-plain");
   write_common_config_file(common(), loaded, *secrets_);
-  EXPECT_EQ(slurp(common()).find("old-plain"), std::string::npos);
+  EXPECT_EQ(test::read_file(common()).find("old-plain"), std::string::npos);
   EXPECT_EQ(secrets_->load(kCurseForgeApiKeyEntry), "old-plain");
 }
 
@@ -184,13 +177,13 @@ TEST_F(SettingsFilesTest, DamagedSecretFileIsLeftAloneAndSavesWithoutSecretsGoOn
   CommonConfiguration changed = loaded;
   changed.language = "en-US";
   write_common_config_file(common(), changed, *secrets_);
-  EXPECT_EQ(serde::from_json<CommonConfiguration>(slurp(common())).language, "en-US");
-  EXPECT_EQ(slurp(dir() / "secrets.dat"), "not a secret file");
+  EXPECT_EQ(serde::from_json<CommonConfiguration>(test::read_file(common())).language, "en-US");
+  EXPECT_EQ(test::read_file(dir() / "secrets.dat"), "not a secret file");
 }
 
 TEST_F(SettingsFilesTest, FailedSecretStoreFailsTheSaveAndKeepsTheFile) {
   write_common_config_file(common(), ::fernwick::config::default_common_config(), *secrets_);
-  const std::string before = slurp(common());
+  const std::string before = test::read_file(common());
   CommonConfiguration config = ::fernwick::config::default_common_config();
   config.language = "en-US";
   config.network_settings.proxy_settings.password = "pw";
@@ -201,7 +194,7 @@ TEST_F(SettingsFilesTest, FailedSecretStoreFailsTheSaveAndKeepsTheFile) {
   } catch (const SettingsFileError& e) {
     EXPECT_EQ(std::string(e.what()), "Failed to write " + common().string() + ": keyring locked");
   }
-  EXPECT_EQ(slurp(common()), before);
+  EXPECT_EQ(test::read_file(common()), before);
   // An unreadable entry leaves the member unset.
   EXPECT_EQ(load_common_config(common(), broken).network_settings.proxy_settings.password,
             std::nullopt);
@@ -226,7 +219,7 @@ class StoreRootsTest : public test::TempHomeTest {
 
 TEST_F(StoreRootsTest, MissingFileIsWrittenAsAnEmptyRegistry) {
   EXPECT_EQ(load_store_roots(file()), StoreRegistry{});
-  EXPECT_EQ(slurp(file()), R"({"roots":[]})");
+  EXPECT_EQ(test::read_file(file()), R"({"roots":[]})");
 }
 
 TEST_F(StoreRootsTest, ReadingRules) {
@@ -244,7 +237,7 @@ TEST_F(StoreRootsTest, ReadingRules) {
   for (const auto& [text, expected] : cases) {
     put(file(), text);
     EXPECT_EQ(load_store_roots(file()), expected.value_or(StoreRegistry{})) << text;
-    EXPECT_EQ(slurp(file()), text) << "a readable or unreadable file is never rewritten by a load";
+    EXPECT_EQ(test::read_file(file()), text) << "a readable or unreadable file is never rewritten by a load";
   }
 }
 
@@ -257,7 +250,7 @@ TEST_F(StoreRootsTest, InvalidUtf8RootFailsTheSaveAndKeepsTheFile) {
     EXPECT_EQ(std::string(e.what()),
               "Failed to write " + file().string() + ": path contains invalid UTF-8 characters");
   }
-  EXPECT_EQ(slurp(file()), R"({"roots":["/ok"]})");
+  EXPECT_EQ(test::read_file(file()), R"({"roots":["/ok"]})");
 }
 
 TEST_F(StoreRootsTest, ConcurrentUpdatesLoseNoEntry) {
