@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/fake_http_server.h"
 #include "support/fake_proxy.h"
 #include "support/run_async.h"
@@ -41,6 +43,15 @@ TEST_F(SharedClient, ReadsTheRequestTimeOut) {
     settings_.request_timeout = c.configured;
     EXPECT_EQ(request_timeout_secs(), c.seconds);
     EXPECT_EQ(new_request_options("GET", "http://h/").timeout, std::chrono::seconds(c.seconds));
+  }
+  // Longer than the clock can count: no limit, not a wrapped-round one.
+  origin_.on("GET", "/slow").reply(FakeResponse::text(200, "late").after(std::chrono::milliseconds(200)));
+  for (std::uint64_t huge : {std::uint64_t{10'000'000'000}, std::numeric_limits<std::uint64_t>::max()}) {
+    settings_.request_timeout = huge;
+    EXPECT_EQ(request_timeout_secs(), huge);
+    auto options = new_request_options("GET", origin_.url("/slow"));
+    EXPECT_EQ(options.timeout, std::chrono::nanoseconds::max()) << huge;
+    EXPECT_EQ(run_async(request_text(std::move(options))), "late") << huge;
   }
 }
 
