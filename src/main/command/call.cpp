@@ -8,6 +8,16 @@ constexpr const char* kUnanswered = "The command ended without an answer";
 
 }  // namespace
 
+Answer answer_of_failure(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return Answer::error(error.what());
+  } catch (...) {
+    return Answer::error("The command failed");
+  }
+}
+
 Resolver::~Resolver() {
   if (state_) resolve(Answer::error(kUnanswered));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@ struct Answer {
   static Answer error(std::string text) { return {Kind::kError, std::move(text)}; }
   static Answer null() { return {Kind::kJson, "null"}; }
 };
+
+/// The answer of a call whose command failed: the failure's text, unchanged.
+Answer answer_of_failure(std::exception_ptr failure);
 
 /// One call of the page as the dispatcher and the command wrappers see it.
 struct Call {

@@ -1,6 +1,5 @@
 #include "main/command/dispatcher.h"
 
-#include <exception>
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
@@ -11,16 +10,6 @@
 
 namespace fernwick::command {
 namespace {
-
-Answer answer_of_failure(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& error) {
-    return Answer::error(error.what());
-  } catch (...) {
-    return Answer::error("The command failed");
-  }
-}
 
 void check_entry(const Command& command) {
   if (!is_command_name(command.name)) {

@@ -20,14 +20,4 @@ ParsedPayload parse_payload(const Call& call, std::string_view first_key) {
   return parsed;
 }
 
-Answer answer_of_failure(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& error) {
-    return Answer::error(error.what());
-  } catch (...) {
-    return Answer::error("The command failed");
-  }
-}
-
 }  // namespace fernwick::command::detail

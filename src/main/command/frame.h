@@ -119,29 +119,33 @@ void read_field(const Call& call, const ParsedPayload& payload, const F& field, 
   }
 }
 
+template <class M>
+constexpr bool kInjected = std::is_same_v<M, AppHandle> || std::is_same_v<M, CallingWindow>;
+
+template <class F>
+using MemberOf = typename std::remove_cvref_t<F>::Member;
+
 template <class Args>
 constexpr bool kNeedsPayload = [] {
   if constexpr (std::is_same_v<Args, NoArgs>) {
     return false;
   } else {
-    return std::apply(
-        [](const auto&... f) {
-          return ((!std::is_same_v<typename std::remove_cvref_t<decltype(f)>::Member, AppHandle> &&
-                   !std::is_same_v<typename std::remove_cvref_t<decltype(f)>::Member,
-                                   CallingWindow>) ||
-                  ...);
-        },
-        serde::Record<Args>::fields);
+    return std::apply([](const auto&... f) { return (!kInjected<MemberOf<decltype(f)>> || ...); },
+                      serde::Record<Args>::fields);
   }
 }();
 
+/// The first key read from the payload: an unreadable payload fails there, because the
+/// injected arguments before it cannot fail.
 template <class Args>
-std::string_view first_key() {
-  if constexpr (std::is_same_v<Args, NoArgs>) {
-    return {};
-  } else {
-    return std::get<0>(serde::Record<Args>::fields).key;
-  }
+std::string_view first_payload_key() {
+  std::string_view key;
+  std::apply(
+      [&](const auto&... f) {
+        ((key = key.empty() && !kInjected<MemberOf<decltype(f)>> ? f.key : key), ...);
+      },
+      serde::Record<Args>::fields);
+  return key;
 }
 
 /// Reads the arguments record from the call; throws ArgumentError with the final text.
@@ -150,7 +154,7 @@ Args read_args(const Call& call) {
   Args args{};
   if constexpr (!std::is_same_v<Args, NoArgs>) {
     ParsedPayload payload;
-    if (kNeedsPayload<Args>) payload = parse_payload(call, first_key<Args>());
+    if (kNeedsPayload<Args>) payload = parse_payload(call, first_payload_key<Args>());
     std::apply([&](const auto&... f) { (read_field(call, payload, f, args), ...); },
                serde::Record<Args>::fields);
   }
@@ -171,8 +175,6 @@ Answer answer_of(R&& value) {
     }
   }
 }
-
-Answer answer_of_failure(std::exception_ptr failure);
 
 template <class Args, class R>
 boost::asio::awaitable<Answer> run_task(boost::asio::awaitable<R> (*body)(Args), Call call) {
@@ -218,6 +220,20 @@ boost::asio::awaitable<Answer> run_task_without_args(boost::asio::awaitable<R> (
   }
 }
 
+template <class R>
+Answer run_direct_without_args(R (*body)()) {
+  try {
+    if constexpr (std::is_void_v<R>) {
+      body();
+      return Answer::null();
+    } else {
+      return answer_of(body());
+    }
+  } catch (...) {
+    return answer_of_failure(std::current_exception());
+  }
+}
+
 }  // namespace detail
 
 /// A task command from a body taking its declared arguments record.
@@ -241,20 +257,7 @@ Command direct_command(std::string_view name, R (*body)(Args)) {
 /// A direct command from a body without arguments.
 template <class R>
 Command direct_command(std::string_view name, R (*body)()) {
-  return Command{name,
-                 [body](const Call&) {
-                   try {
-                     if constexpr (std::is_void_v<R>) {
-                       body();
-                       return Answer::null();
-                     } else {
-                       return detail::answer_of(body());
-                     }
-                   } catch (...) {
-                     return detail::answer_of_failure(std::current_exception());
-                   }
-                 },
-                 {}};
+  return Command{name, [body](const Call&) { return detail::run_direct_without_args(body); }, {}};
 }
 
 }  // namespace fernwick::command

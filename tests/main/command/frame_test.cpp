@@ -26,6 +26,11 @@ struct WindowArgs {
   AppHandle app;
 };
 
+struct WindowThenId {
+  CallingWindow window;
+  std::string id;
+};
+
 struct Entry {
   std::string name;
   std::uint64_t at_ms = 0;
@@ -48,6 +53,14 @@ struct fernwick::serde::Record<fernwick::command::WindowArgs> {
   static constexpr std::string_view name = "WindowArgs";
   static constexpr auto fields = std::tuple{field("window", &fernwick::command::WindowArgs::window),
                                             field("app", &fernwick::command::WindowArgs::app)};
+};
+
+template <>
+struct fernwick::serde::Record<fernwick::command::WindowThenId> {
+  static constexpr std::string_view name = "WindowThenId";
+  static constexpr auto fields =
+      std::tuple{field("window", &fernwick::command::WindowThenId::window),
+                 field("id", &fernwick::command::WindowThenId::id)};
 };
 
 template <>
@@ -84,6 +97,8 @@ std::string direct_window(WindowArgs args) {
 }
 
 std::optional<std::string> nothing() { return std::nullopt; }
+
+asio::awaitable<std::string> window_and_id(WindowThenId args) { co_return args.window.label + args.id; }
 
 // Runs one call through a dispatcher and the io_context, returning its answer.
 Answer run(const Command& command, Payload payload, EventSink* app = nullptr) {
@@ -170,6 +185,21 @@ TEST(CommandFrame, InjectedArgumentsComeFromTheCall) {
   EXPECT_EQ(answer.body, R"("done")");
   EXPECT_EQ(window_seen, "Fernwick");
   EXPECT_EQ(recorder.count("x:y"), 1u);
+}
+
+// The injected window cannot fail, so an unreadable payload is reported at the first key that
+// is read from it.
+TEST(CommandFrame, InjectedArgumentsComeBeforeThePayloadKeys) {
+  const Command command = task_command("show_mod_file", &window_and_id);
+  EXPECT_EQ(run(command, Payload::json(R"({"id":"-7","window":"x"})")).body, R"("Fernwick-7")");
+  const Answer missing = run(command, Payload::json("{}"));
+  EXPECT_EQ(missing.body,
+            "invalid args `id` for command `show_mod_file`: command show_mod_file missing "
+            "required key id");
+  const Answer unreadable = run(command, Payload::json("{"));
+  EXPECT_EQ(unreadable.kind, Answer::Kind::kError);
+  EXPECT_TRUE(unreadable.body.starts_with("invalid args `id` for command `show_mod_file`: "))
+      << unreadable.body;
 }
 
 }  // namespace
