@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "util/text/percent.h"
 #include "util/text/utf8.h"
 
@@ -19,6 +21,43 @@ std::string form_decode(std::string_view text) {
   std::string spaced(text);
   std::ranges::replace(spaced, '+', ' ');
   return util::utf8_lossy(util::percent_decode(spaced));
+}
+
+bool is_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Characters a URL may hold as they are; everything else is percent-encoded before parsing.
+bool kept_as_is(char c) {
+  constexpr std::string_view kPunctuation = "-._~:/?@!$&'()*+,;=";
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         kPunctuation.find(c) != std::string_view::npos;
+}
+
+// Links reach us as the user or the system typed them. A browser-style URL parser strips
+// surrounding spaces and control characters, drops tabs and line breaks and percent-encodes
+// what a URL cannot hold as it is (spaces, quotes, braces, a "%" without two hex digits, a
+// second "#", non-ASCII bytes); doing the same here lets the strict parser accept those links,
+// and decoding gives the same text back.
+std::string clean_link(std::string_view text) {
+  const auto outside = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!text.empty() && outside(text.front())) text.remove_prefix(1);
+  while (!text.empty() && outside(text.back())) text.remove_suffix(1);
+  std::string out;
+  bool in_fragment = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    const bool escape =
+        c == '%' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2]);
+    if (escape || kept_as_is(c) || (c == '#' && !in_fragment)) {
+      in_fragment = in_fragment || c == '#';
+      out += c;
+    } else {
+      out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    }
+  }
+  return out;
 }
 
 std::optional<std::string> valid_session_id(std::string_view candidate) {
@@ -53,7 +92,8 @@ std::optional<std::string> form_value(std::string_view query, std::string_view n
 }
 
 std::optional<std::string> parse_deep_link(std::string_view text) {
-  const auto url = boost::urls::parse_uri(text);
+  const std::string link = clean_link(text);
+  const auto url = boost::urls::parse_uri(link);
   if (!url) return std::nullopt;
   if (util::ascii_lower(url->scheme()) != kScheme) return std::nullopt;
   if (!url->has_authority() || url->encoded_host() != kHost) return std::nullopt;
@@ -73,7 +113,8 @@ std::optional<std::string> parse_deep_link(std::string_view text) {
 std::vector<std::string> deep_links_among(const std::vector<std::string>& arguments) {
   std::vector<std::string> links;
   for (const auto& argument : arguments) {
-    const auto url = boost::urls::parse_uri(argument);
+    const std::string link = clean_link(argument);
+    const auto url = boost::urls::parse_uri(link);
     if (url && util::ascii_lower(url->scheme()) == kScheme) links.push_back(argument);
   }
   return links;
