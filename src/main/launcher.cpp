@@ -12,6 +12,7 @@
 #include "main/crash_reporter.h"
 #include "main/shell_host.h"
 #include "main/startup_loader.h"
+#include "platform/known_folders.h"
 #include "shell/single_instance.h"
 #include "startup_timing/startup_timing.h"
 
@@ -33,6 +34,12 @@ bool handed_to_running_instance(const std::vector<std::string>& launch_args) {
 int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& signals,
                std::vector<std::string> launch_args) {
   startup_timing::record_process_start();
+  // A later launch only hands its arguments over: it must not start the background work of a
+  // launcher (start-up loader, settings and file work) beside the running one.
+  if (handed_to_running_instance(launch_args)) return 0;
+  // Logging starts here rather than in the setup routine, so that the records of the start
+  // ("Start load launcher!", the loader's first steps) reach the log file too.
+  log::init(platform::log_dir());
   // Before anything can send a request: the shared client follows the saved proxy and time-out.
   config::connect_http_to_settings();
   const auto crash_reporter = start_crash_reporter(CrashReportSettings{});
@@ -41,7 +48,6 @@ int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& sig
   spawn_logged(runtime.executor(), "startup loader", startup_loader());
   log::logger("").info("Start load launcher!");
   startup_timing::mark_stage(StartupStage::kBuilderStart);
-  if (handed_to_running_instance(launch_args)) return 0;
   ShellHost shell(events, signals, detect_shell_mode(), std::move(launch_args));
   return shell.run();
 }

@@ -2,16 +2,13 @@
 
 #include <memory>
 
-#include "core/log.h"
 #include "main/deep_link_handler.h"
 #include "main/events/main_window.h"
-#include "platform/known_folders.h"
 #include "startup_timing/startup_timing.h"
 
 namespace fernwick::app {
 
 void setup(EventSink& main_window, const std::vector<std::string>& launch_args) {
-  log::init(platform::log_dir());
   // Shadow, corners, the context-menu script and the restored size and position belong to a
   // native window; the page bridge has none of them.
   events::MAIN_WINDOW.set(std::make_unique<events::AppHandle>(main_window));

@@ -10,9 +10,9 @@ class EventSink;
 namespace fernwick::app {
 
 /// The setup routine, run once on the shell's event thread after the main window exists and
-/// before any window event or page call: starts logging, publishes the main window's
-/// application handle in MAIN_WINDOW, hands the deep links among `launch_args` to the co-op
-/// side and records `setup_hook_done`. Throws fernwick::Error when logging cannot start.
+/// before any window event or page call: publishes the main window's application handle in
+/// MAIN_WINDOW, hands the deep links among `launch_args` to the co-op side and records
+/// `setup_hook_done`.
 void setup(EventSink& main_window, const std::vector<std::string>& launch_args);
 
 }  // namespace fernwick::app

@@ -13,6 +13,7 @@
 #include "main/command_list.h"
 #include "main/deep_link.h"
 #include "main/deep_link_handler.h"
+#include "main/events/main_window.h"
 #include "main/setup.h"
 #include "platform/opener.h"
 #include "serde/json.h"
@@ -47,8 +48,8 @@ struct ShellHost::Parts {
         launch_args(std::move(args)),
         events(loop),
         signals(signal_set),
-        dispatcher(commands.executor(), all_commands()),
-        bridge(events, bridge_options(host)) {}
+        bridge(events, bridge_options(host)),
+        dispatcher(commands.executor(), all_commands()) {}
 
   shell::BridgeOptions bridge_options(ShellHost&) {
     shell::BridgeOptions options;
@@ -66,9 +67,11 @@ struct ShellHost::Parts {
   std::vector<std::string> launch_args;
   asio::io_context& events;
   asio::signal_set& signals;
+  // Declared before the command runtime, so that every command task has ended before the
+  // bridge it answers and emits through is destroyed.
+  shell::BridgeServer bridge;
   Runtime commands;
   command::Dispatcher dispatcher;
-  shell::BridgeServer bridge;
   std::unique_ptr<shell::BridgeFile> bridge_file;
   std::unique_ptr<shell::InstanceListener> instances;
   int exit_code = 0;
@@ -78,7 +81,11 @@ ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, ShellM
                      std::vector<std::string> launch_args)
     : parts_(std::make_unique<Parts>(events, signals, *this, mode, std::move(launch_args))) {}
 
-ShellHost::~ShellHost() = default;
+ShellHost::~ShellHost() {
+  // Background tasks of the process's runtime may still emit while the process ends; from here
+  // on their events go nowhere instead of into the bridge that is about to be destroyed.
+  if (auto* handle = events::MAIN_WINDOW.try_get()) (*handle)->close();
+}
 
 int ShellHost::run() {
   Parts& p = *parts_;

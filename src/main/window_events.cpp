@@ -2,6 +2,7 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include "config/common_config.h"
 #include "core/log.h"
@@ -31,11 +32,26 @@ void store_position(ShellWindows& shell, std::string_view label, const WindowEve
   });
 }
 
-// The work that must finish before the process ends; the lobby release of the co-op side
-// joins it. It reports on `done` when it is finished.
+struct ReleaseSlot {
+  std::mutex mutex;
+  ReleaseOnExit release;
+};
+
+ReleaseSlot& release_slot() {
+  static ReleaseSlot slot;
+  return slot;
+}
+
+// Reports on `done` when the release is finished. A release that fails drops `done` unset,
+// which ends the wait as well.
 asio::awaitable<void> shutdown_task(std::shared_ptr<std::promise<void>> done) {
+  ReleaseOnExit release;
+  {
+    std::lock_guard lock(release_slot().mutex);
+    release = release_slot().release;
+  }
+  if (release) co_await release();
   done->set_value();
-  co_return;
 }
 
 void shut_down(ShellWindows& shell) {
@@ -49,6 +65,11 @@ void shut_down(ShellWindows& shell) {
 }
 
 }  // namespace
+
+void set_release_on_exit(ReleaseOnExit release) {
+  std::lock_guard lock(release_slot().mutex);
+  release_slot().release = std::move(release);
+}
 
 void on_window_event(ShellWindows& shell, std::string_view label, const WindowEvent& event) {
   const bool main_window = label == kMainWindowLabel;

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 
 namespace fernwick::app {
 
@@ -44,10 +46,17 @@ class ShellWindows {
   virtual void exit(int code) = 0;
 };
 
+/// What the shutdown task does before the settings are written: the co-op side's release of
+/// the user's lobby (it logs its own failure). Waited for at most kShutdownTaskLimit.
+using ReleaseOnExit = std::function<boost::asio::awaitable<void>()>;
+
+/// Installs the shutdown task's work; set once at start-up by the module that owns it.
+void set_release_on_exit(ReleaseOnExit release);
+
 /// The handler of every window event. Keeps the main window's geometry in the settings held in
 /// memory and, when the main window is destroyed, shuts the launcher down in order: close the
 /// other windows, let the shutdown task run for at most two seconds, write the settings file,
-/// exit with code 0. Never fails.
+/// exit with code 0. Logs "Window closed: {label}" for every destroyed window. Never fails.
 void on_window_event(ShellWindows& shell, std::string_view label, const WindowEvent& event);
 
 }  // namespace fernwick::app

@@ -8,9 +8,13 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "config/common_config.h"
 #include "support/temp_home.h"
+#include "util/log_capture.h"
 
 namespace fernwick::app {
 namespace {
@@ -33,6 +37,12 @@ class FakeShell final : public ShellWindows {
   std::optional<bool> maximized = false;
   std::vector<std::string> closed;
   std::optional<int> exit_code;
+
+  /// Runs `fn` on the shell's runtime thread.
+  template <class F>
+  void post(F fn) {
+    boost::asio::post(io_, std::move(fn));
+  }
 
  private:
   boost::asio::io_context io_;
@@ -75,14 +85,46 @@ TEST(WindowEvents, GeometryIsKeptInMemoryAndWrittenOnlyAtShutdown) {
     std::ifstream in(file);
     return std::string{std::istreambuf_iterator<char>(in), {}};
   };
+  // The lobby release runs before the settings are written.
+  bool written_before_release = true;
+  set_release_on_exit([&]() -> boost::asio::awaitable<void> {
+    written_before_release = text_of().find("-31999") != std::string::npos;
+    co_return;
+  });
+
+  testing::LogCapture log;
   on_window_event(shell, "console", {Kind::kDestroyed});
   EXPECT_FALSE(shell.exit_code.has_value());
+  EXPECT_TRUE(written_before_release);
   EXPECT_EQ(text_of().find("-31999"), std::string::npos);
 
   on_window_event(shell, "Fernwick", {Kind::kDestroyed});
   EXPECT_EQ(shell.exit_code, 0);
   EXPECT_EQ(shell.closed, (std::vector<std::string>{"Fernwick", "console"}));
+  EXPECT_FALSE(written_before_release);
   EXPECT_NE(text_of().find("-31999"), std::string::npos);
+
+  // A release that never finishes holds the shutdown up for the time limit only.
+  auto hanging = std::make_shared<boost::asio::steady_timer>(shell.task_executor(),
+                                                              std::chrono::hours(1));
+  set_release_on_exit([hanging]() -> boost::asio::awaitable<void> {
+    co_await hanging->async_wait(boost::asio::use_awaitable);
+  });
+  shell.exit_code.reset();
+  on_window_event(shell, "Fernwick", {Kind::kMoved, 0, 0, -31998, 10});
+  on_window_event(shell, "Fernwick", {Kind::kDestroyed});
+  EXPECT_EQ(shell.exit_code, 0);
+  EXPECT_NE(text_of().find("-31998"), std::string::npos);
+  shell.post([hanging] { hanging->cancel(); });
+  set_release_on_exit({});
+
+  std::vector<std::string> closed_lines;
+  for (const auto& record : log.records()) {
+    if (record.target == "Fernwick") closed_lines.push_back(record.level + " " + record.text);
+  }
+  EXPECT_EQ(closed_lines, (std::vector<std::string>{"info Window closed: console",
+                                                    "info Window closed: Fernwick",
+                                                    "info Window closed: Fernwick"}));
 }
 
 }  // namespace

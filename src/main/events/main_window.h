@@ -17,10 +17,10 @@ class AppHandle {
  public:
   explicit AppHandle(EventSink& sink) : sink_(&sink) {}
 
-  /// Sends `event` with `payload_json` (JSON text) to the page.
+  /// Sends `event` with `payload_json` (JSON text) to the page; dropped once closed.
   void emit(std::string_view event, std::string payload_json) {
     std::lock_guard lock(mutex_);
-    sink_->emit(event, std::move(payload_json));
+    emit_locked(event, std::move(payload_json));
   }
 
   /// Holds the handle across several steps (the start-up loader emits and records under it).
@@ -28,10 +28,16 @@ class AppHandle {
 
   /// Emits while the caller already holds lock().
   void emit_locked(std::string_view event, std::string payload_json) {
-    sink_->emit(event, std::move(payload_json));
+    if (sink_ != nullptr) sink_->emit(event, std::move(payload_json));
   }
 
-  EventSink& sink() { return *sink_; }
+  /// Ends the road to the page before the sink goes away: background work that is still running
+  /// while the process ends emits into nothing instead of into a destroyed sink. Waits for an
+  /// emit in progress.
+  void close() {
+    std::lock_guard lock(mutex_);
+    sink_ = nullptr;
+  }
 
  private:
   std::mutex mutex_;
