@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "main/launcher_process.h"
@@ -89,7 +90,8 @@ TEST_F(LauncherTest, BuildInfoAnswersItsKeysInOrderAndStartUpIsAnnounced) {
   EXPECT_EQ(client.call("get_build_time").body, "\"" + match[2].str() + "\"");
   EXPECT_EQ(client.call("get_build_info").body, info);
 
-  while (client.call("has_launcher_start").body != "true") std::this_thread::yield();
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
   const auto timeline = nlohmann::json::parse(client.call("startup_timeline").body);
   std::vector<std::string> names;
   for (const auto& entry : timeline) names.push_back(entry.at("name"));
@@ -141,6 +143,41 @@ TEST_F(LauncherTest, SecondLaunchHandsItsLinkOverAndSigtermEndsInOrder) {
   EXPECT_EQ(status.code, 0);
   EXPECT_FALSE(std::filesystem::exists(LauncherProcess::bridge_file()));
   EXPECT_TRUE(std::filesystem::exists(home_.path() / ".fernwick" / "common.json"));
+}
+
+// The lines of the log file without their date and time.
+std::vector<std::string> log_lines() {
+  std::ifstream in(LauncherProcess::log_file());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    const std::string_view stamp = "[YYYY-MM-DD][HH:MM:SS]";
+    if (line.size() > stamp.size()) lines.push_back(line.substr(stamp.size()));
+  }
+  return lines;
+}
+
+TEST_F(LauncherTest, StartUpAndShutdownAreLoggedInOrder) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
+  ASSERT_EQ(launcher.terminate().code, 0);
+
+  const std::vector<std::string> expected = {
+      "[Fernwick][INFO] Start load launcher!",
+      "[Fernwick][INFO] Launcher load done!",
+      "[Fernwick::startup_timing][INFO] startup: sentry_init ",
+      "[Fernwick::startup_timing][INFO] startup: launcher_start_emitted ",
+      "[Fernwick][INFO] Window closed: Fernwick",
+  };
+  const auto lines = log_lines();
+  auto at = lines.begin();
+  for (const auto& start : expected) {
+    at = std::find_if(at, lines.end(), [&](const std::string& line) {
+      return line.starts_with(start);
+    });
+    ASSERT_NE(at, lines.end()) << "missing or out of order: " << start;
+  }
 }
 
 TEST_F(LauncherTest, AStartUpLinkIsKeptForThePage) {

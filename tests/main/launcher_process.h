@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,19 +23,47 @@
 
 namespace fernwick::testing {
 
+/// How long a test waits for the launcher before it gives up: a safety net against a launcher
+/// that hangs, not a speed expectation.
+inline constexpr auto kPatience = std::chrono::seconds(60);
+
+/// Polls `done` until it holds; false (and a test failure naming `what`) when kPatience ran out.
+template <class Predicate>
+bool eventually(Predicate done, const char* what) {
+  const auto limit = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) {
+      ADD_FAILURE() << "gave up waiting: " << what;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+/// Waits for `process` (spawned on `io`) to end; kills it and fails the test when it is still
+/// running after kPatience.
+inline platform::ExitStatus wait_bounded(boost::asio::io_context& io, platform::Process& process) {
+  std::optional<platform::ExitStatus> status;
+  boost::asio::co_spawn(io, process.wait(), [&](std::exception_ptr, platform::ExitStatus s) {
+    status = s;
+  });
+  io.restart();
+  io.run_for(kPatience);
+  if (!status) {
+    ADD_FAILURE() << "the launcher did not end";
+    process.kill();
+    io.restart();
+    io.run_for(kPatience);
+  }
+  return status.value_or(platform::ExitStatus{});
+}
+
 class LauncherProcess {
  public:
   explicit LauncherProcess(std::vector<std::string> args = {})
       : process_(platform::Process::spawn(io_.get_executor(), command(std::move(args)))) {
-    // A safety net against a launcher that never comes up, not a speed expectation.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!read_bridge_file()) {
-      if (std::chrono::steady_clock::now() > limit) {
-        ADD_FAILURE() << "the launcher wrote no bridge file";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    eventually([this] { return read_bridge_file(); }, "the launcher's bridge file");
   }
 
   ~LauncherProcess() {
@@ -56,7 +85,7 @@ class LauncherProcess {
   static platform::ExitStatus run_second(std::vector<std::string> args) {
     boost::asio::io_context io;
     auto second = platform::Process::spawn(io.get_executor(), command(std::move(args)));
-    return second.wait_blocking();
+    return wait_bounded(io, second);
   }
 
   static std::filesystem::path bridge_file() {
@@ -67,7 +96,13 @@ class LauncherProcess {
   platform::ExitStatus terminate() {
     ::kill(process_.pid(), SIGTERM);
     ended_ = true;
-    return process_.wait_blocking();
+    return wait_bounded(io_, process_);
+  }
+
+  /// The launcher's log file in the test's home.
+  static std::filesystem::path log_file() {
+    return std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "Fernwick" / "logs" /
+           "Fernwick.log";
   }
 
   BridgeClient client() const { return {port_, secret_}; }

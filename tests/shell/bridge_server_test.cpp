@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -168,7 +169,13 @@ TEST_F(BridgeFixture, AuthOpensACookieSessionAndTheLaunchTokenWorksOnce) {
 TEST_F(BridgeFixture, EventsReachEveryOpenSocketAsOneJsonMessage) {
   testing::EventSocket first(server_->port(), secret_);
   testing::EventSocket second(server_->port(), secret_, server_->url());
-  while (server_->event_socket_count() < 2) std::this_thread::yield();
+  // Both sockets have finished their handshake; they are registered right after, on the event
+  // thread. Bounded, so that a socket that is never registered fails instead of hanging.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (server_->event_socket_count() < 2 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(server_->event_socket_count(), 2u);
   server_->emit("bad name", "1");
   server_->emit("launcher:start", "true");
   server_->emit("updates:mods:abc", R"({"id":"x"})");

@@ -2,12 +2,16 @@
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "shell/page_file_map.h"
+#include "util/log_capture.h"
 
 namespace fernwick::shell {
 namespace {
@@ -93,6 +97,23 @@ TEST_F(PageFixture, ResolvesPathsAndFallsBackToTheIndex) {
   EXPECT_EQ(resolve("/assets/x.png").body, kPng);
 }
 
+TEST_F(PageFixture, EachFallbackIsLoggedWithTheDecodedName) {
+  auto& logger = log::logger("shell::page");
+  logger.set_level(spdlog::level::debug);
+  testing::LogCapture log;
+  EXPECT_EQ(resolve("/no%20such/").key, "/index.html");
+  EXPECT_EQ(resolve("/console").key, "/console.html");
+  logger.set_level(spdlog::level::info);
+  std::vector<std::string> lines;
+  for (const auto& record : log.records()) lines.push_back(record.level + " " + record.text);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "debug Asset `no such` not found; fallback to no such.html",
+                       "debug Asset `no such` not found; fallback to no such/index.html",
+                       "debug Asset `no such` not found; fallback to index.html",
+                       "debug Asset `console` not found; fallback to console.html",
+                   }));
+}
+
 TEST_F(PageFixture, MissingIndexFailsTheRequestAndDamagedStreamsCountAsMissing) {
   files_.erase(std::ranges::find(files_, "/index.html", &PageFile::path));
   const PageFileMap without_index(files_, {});
@@ -139,10 +160,34 @@ TEST(EmbeddedPage, EveryFileDecompressesAndTheEntryPagesExist) {
   ASSERT_TRUE(map.get_file("/index.html").has_value());
   EXPECT_TRUE(map.get_file("/console.html").has_value());
   EXPECT_NE(map.get_file("/index.html")->find("<title>Fernwick</title>"), std::string::npos);
-  for (const auto& hash : map.script_hashes()) {
-    EXPECT_EQ(hash.size(), 53u);
-    EXPECT_TRUE(hash.starts_with("'sha256-") && hash.ends_with("='"));
+}
+
+std::string sha256_source(const std::string& content) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(content.data(), content.size(), digest, &length, EVP_sha256(), nullptr);
+  unsigned char encoded[64] = {};
+  const int size = EVP_EncodeBlock(encoded, digest, static_cast<int>(length));
+  return "'sha256-" + std::string(reinterpret_cast<char*>(encoded), size) + "'";
+}
+
+// One digest per script, of its decompressed content, in the order of the file names compared
+// without regard to case.
+TEST(EmbeddedPage, ScriptDigestsMatchTheScriptsInFileNameOrder) {
+  const auto& map = embedded_page_files();
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const auto& file : map.files()) {
+    if (!file.path.ends_with(".js")) continue;
+    std::string name(file.path.substr(file.path.rfind('/') + 1));
+    std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+    scripts.emplace_back(name, sha256_source(map.get_file(file.path).value_or("")));
   }
+  ASSERT_FALSE(scripts.empty());
+  std::ranges::stable_sort(scripts, {}, &std::pair<std::string, std::string>::first);
+  std::vector<std::string> expected;
+  for (const auto& script : scripts) expected.push_back(script.second);
+  EXPECT_EQ(map.script_hashes(), expected);
+  for (const auto& hash : map.script_hashes()) EXPECT_EQ(hash.size(), 53u) << hash;
 }
 
 }  // namespace
