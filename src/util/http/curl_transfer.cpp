@@ -132,8 +132,10 @@ std::optional<TransferFailure> CurlTransfer::configure(const ClientSettings& set
 std::optional<TransferFailure> CurlTransfer::set_body(HttpRequest& request) {
   CURL* easy = easy_;
   const std::string& method = request.method;
-  auto* list = static_cast<curl_slist*>(header_list_);
-  auto add = [&list](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
+  // Kept in the member at once, so that the destructor frees it on every way out.
+  auto add = [this](const std::string& line) {
+    header_list_ = curl_slist_append(static_cast<curl_slist*>(header_list_), line.c_str());
+  };
   for (const auto& [name, value] : request.headers) add(value.empty() ? name + ";" : name + ": " + value);
   std::optional<std::string> content_type;
   if (auto* raw = std::get_if<RawBody>(&request.body)) {
@@ -142,22 +144,7 @@ std::optional<TransferFailure> CurlTransfer::set_body(HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body_.data());
     content_type = raw->content_type;
   } else if (auto* form = std::get_if<MultipartForm>(&request.body)) {
-    curl_mime* mime = curl_mime_init(easy);
-    mime_ = mime;
-    for (const auto& part : form->parts) {
-      curl_mimepart* field = curl_mime_addpart(mime);
-      curl_mime_name(field, part.name.c_str());
-      if (part.file) {
-        if (curl_mime_filedata(field, part.file->c_str()) != CURLE_OK) {
-          return unbuildable(fmt::format("cannot read `{}` for the form", part.file->string()));
-        }
-      } else {
-        curl_mime_data(field, part.data.data(), part.data.size());
-      }
-      if (part.filename) curl_mime_filename(field, part.filename->c_str());
-      if (part.content_type) curl_mime_type(field, part.content_type->c_str());
-    }
-    curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
+    if (auto failure = attach_multipart(*form)) return failure;
   } else if (method == "POST") {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
@@ -173,8 +160,27 @@ std::optional<TransferFailure> CurlTransfer::set_body(HttpRequest& request) {
   // An empty value removes the header the library would add on its own.
   if (content_type) add("Content-Type: " + *content_type);
   add("Expect:");
-  header_list_ = list;
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list_);
+  return std::nullopt;
+}
+
+std::optional<TransferFailure> CurlTransfer::attach_multipart(const MultipartForm& form) {
+  curl_mime* mime = curl_mime_init(easy_);
+  mime_ = mime;
+  for (const auto& part : form.parts) {
+    curl_mimepart* field = curl_mime_addpart(mime);
+    curl_mime_name(field, part.name.c_str());
+    if (part.file) {
+      if (curl_mime_filedata(field, part.file->c_str()) != CURLE_OK) {
+        return unbuildable(fmt::format("cannot read `{}` for the form", part.file->string()));
+      }
+    } else {
+      curl_mime_data(field, part.data.data(), part.data.size());
+    }
+    if (part.filename) curl_mime_filename(field, part.filename->c_str());
+    if (part.content_type) curl_mime_type(field, part.content_type->c_str());
+  }
+  curl_easy_setopt(easy_, CURLOPT_MIMEPOST, mime);
   return std::nullopt;
 }
 

@@ -35,6 +35,7 @@ class CurlTransfer {
   CurlTransfer() = default;
   std::optional<TransferFailure> configure(const ClientSettings& settings, HttpRequest& request);
   std::optional<TransferFailure> set_body(HttpRequest& request);
+  std::optional<TransferFailure> attach_multipart(const MultipartForm& form);
   bool end_of_head(bool final_for_sure);
   std::optional<TransferFailure> take_body(std::string_view bytes);
   [[nodiscard]] bool ran_out_of_time() const;

@@ -72,6 +72,20 @@ TEST(HttpClient, SendsMultipartForms) {
   EXPECT_TRUE(seen.header("Content-Type")->starts_with("multipart/form-data; boundary="));
   EXPECT_NE(seen.body.find("name=\"name\"\r\n\r\nsteve"), std::string::npos);
   EXPECT_NE(seen.body.find("filename=\"skin.png\"\r\nContent-Type: image/png\r\n\r\nPNGDATA"), std::string::npos);
+
+  // File parts are read from disk; a file that cannot be read fails the request before sending.
+  MultipartForm from_disk;
+  from_disk.file("log", FERNWICK_TEST_DATA "/data/abc.txt");
+  ASSERT_TRUE(send(HttpClient(), {.method = "POST", .url = server.url("/upload"), .body = from_disk, .timeout = 20s}));
+  EXPECT_NE(server.requests("/upload").at(1).body.find("name=\"log\"; filename=\"abc.txt\"\r\n"), std::string::npos);
+  const std::string missing = FERNWICK_TEST_DATA "/data/missing.txt";
+  MultipartForm unreadable;
+  unreadable.text("name", "steve").file("log", missing);
+  auto failed = send(HttpClient(), {.method = "POST", .url = server.url("/upload"), .body = unreadable, .timeout = 20s});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "cannot read `" + missing + "` for the form");
+  EXPECT_TRUE(failed.error().never_sent);
+  EXPECT_EQ(server.count("/upload"), 2u);
 }
 
 TEST(HttpClient, ReusesItsConnections) {
