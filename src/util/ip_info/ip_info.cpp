@@ -1,10 +1,11 @@
+#include "util/ip_info/ip_info.h"
+
 #include <cstdlib>
 #include <utility>
 
 #include "util/http/http_error.h"
 #include "util/http/request.h"
 #include "util/http/request_options.h"
-#include "util/ip_info/ip_info.h"
 
 namespace fernwick::util {
 

@@ -1,3 +1,5 @@
+#include "util/ip_info/ip_info.h"
+
 #include <exception>
 #include <utility>
 
@@ -5,7 +7,6 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/log.h"
-#include "util/ip_info/ip_info.h"
 
 namespace fernwick::util {
 
