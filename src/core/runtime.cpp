@@ -1,6 +1,8 @@
 #include "core/runtime.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -23,12 +25,13 @@ std::string describe(std::exception_ptr failure) {
 }  // namespace
 
 Runtime::Runtime(unsigned workers)
-    : context_(static_cast<int>(std::max(1u, workers))), guard_(context_.get_executor()) {
+    : context_(std::make_unique<asio::io_context>(static_cast<int>(std::max(1u, workers)))),
+      guard_(context_->get_executor()) {
   try {
     for (unsigned i = 0; i < std::max(1u, workers); ++i) workers_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
     guard_.reset();
-    context_.stop();
+    context_->stop();
     for (auto& worker : workers_) worker.join();
     throw Error("Failed building the Runtime");
   }
@@ -36,8 +39,13 @@ Runtime::Runtime(unsigned workers)
 
 Runtime::~Runtime() {
   guard_.reset();
-  context_.stop();
+  const bool drained = detail::BlockingInFlight::wait_until_none(kBlockingDrainLimit);
+  context_->stop();
   for (auto& worker : workers_) worker.join();
+  if (!drained) {
+    log::logger("core::runtime").warn("A blocking task outlived its runtime; leaving it be");
+    (void)context_.release();
+  }
 }
 
 unsigned Runtime::default_worker_count() {
@@ -48,7 +56,7 @@ void Runtime::work() {
   // A handler that throws must not take a worker down with it.
   for (;;) {
     try {
-      context_.run();
+      context_->run();
       return;
     } catch (const std::exception& e) {
       log::logger("core::runtime").error("runtime worker caught: {}", e.what());
@@ -78,6 +86,38 @@ void rethrow_blocking_failure(const std::string& operation, std::exception_ptr f
 
 void log_task_failure(const std::string& task, std::exception_ptr failure) {
   log::logger("core::runtime").error("{} task failed: {}", task, describe(std::move(failure)));
+}
+
+namespace {
+
+struct InFlightCount {
+  std::mutex mutex;
+  std::condition_variable none_left;
+  int count = 0;
+};
+
+InFlightCount& in_flight() {
+  static auto* count = new InFlightCount;  // never destroyed: tasks may end during exit
+  return *count;
+}
+
+}  // namespace
+
+BlockingInFlight::BlockingInFlight() {
+  std::lock_guard lock(in_flight().mutex);
+  ++in_flight().count;
+}
+
+BlockingInFlight::~BlockingInFlight() {
+  InFlightCount& state = in_flight();
+  std::lock_guard lock(state.mutex);
+  if (--state.count == 0) state.none_left.notify_all();
+}
+
+bool BlockingInFlight::wait_until_none(std::chrono::milliseconds limit) {
+  InFlightCount& state = in_flight();
+  std::unique_lock lock(state.mutex);
+  return state.none_left.wait_for(lock, limit, [&] { return state.count == 0; });
 }
 
 }  // namespace detail

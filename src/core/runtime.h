@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -36,28 +38,35 @@ class Runtime {
   /// Starts `workers` threads (at least one); by default one per processor core.
   /// Throws fernwick::Error("Failed building the Runtime") when a thread cannot be started.
   explicit Runtime(unsigned workers = default_worker_count());
-  /// Stops the io_context and joins the workers; pending work is abandoned.
+  /// Lets blocking tasks that are still running resume (for up to kBlockingDrainLimit), then
+  /// stops the io_context and joins the workers; other pending work is abandoned.
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  asio::io_context& context() { return context_; }
-  asio::any_io_executor executor() { return context_.get_executor(); }
+  asio::io_context& context() { return *context_; }
+  asio::any_io_executor executor() { return context_->get_executor(); }
 
   /// Runs `task` on the runtime and blocks the calling thread until it ends; its result is
   /// returned and its exception rethrown here.
   template <class T>
   T block_on(asio::awaitable<T> task) {
-    return asio::co_spawn(context_, std::move(task), asio::use_future).get();
+    return asio::co_spawn(*context_, std::move(task), asio::use_future).get();
   }
 
   /// One per processor core, at least one.
   static unsigned default_worker_count();
 
+  /// How long a runtime that is going away waits for blocking tasks to hand back their result.
+  static constexpr std::chrono::seconds kBlockingDrainLimit{2};
+
  private:
   void work();
 
-  asio::io_context context_;
+  // A blocking task resumes its caller by posting to this context; a context destroyed under
+  // it would be used after free. When a task outlives the drain limit, the context is
+  // deliberately leaked instead.
+  std::unique_ptr<asio::io_context> context_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   std::vector<std::thread> workers_;
 };
@@ -85,6 +94,19 @@ asio::awaitable<R> invoke_blocking(F fn) {
 
 void log_task_failure(const std::string& task, std::exception_ptr failure);
 
+/// Counts the run_blocking calls whose caller has not resumed yet, so that a runtime can wait
+/// for them before it goes away.
+class BlockingInFlight {
+ public:
+  BlockingInFlight();
+  ~BlockingInFlight();
+  BlockingInFlight(const BlockingInFlight&) = delete;
+  BlockingInFlight& operator=(const BlockingInFlight&) = delete;
+
+  /// Whether every blocking task resumed its caller within `limit`.
+  static bool wait_until_none(std::chrono::milliseconds limit);
+};
+
 }  // namespace detail
 
 /// Runs `fn` on the blocking pool and resumes the caller on its own executor with fn's result.
@@ -93,6 +115,7 @@ void log_task_failure(const std::string& task, std::exception_ptr failure);
 template <class F>
 asio::awaitable<std::invoke_result_t<F&>> run_blocking(std::string operation, F fn) {
   using R = std::invoke_result_t<F&>;
+  const detail::BlockingInFlight in_flight;
   try {
     if constexpr (std::is_void_v<R>) {
       co_await asio::co_spawn(blocking_pool(), detail::invoke_blocking<R>(std::move(fn)),

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "config/common_config.h"
 #include "config/endpoints.h"
 #include "config/http_settings.h"
 #include "core/log.h"
@@ -46,6 +47,8 @@ int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& sig
   tag_crash_reports_with_channel(*crash_reporter, &config::is_beta_channel);
   startup_timing::mark_stage(StartupStage::kSentryInit);
   spawn_logged(runtime.executor(), "startup loader", startup_loader());
+  // The first use of the settings loads common.json, before the shell and the page need it.
+  config::COMMON_CONFIG->with([](const config::CommonConfiguration&) {});
   log::logger("").info("Start load launcher!");
   startup_timing::mark_stage(StartupStage::kBuilderStart);
   ShellHost shell(events, signals, detect_shell_mode(), std::move(launch_args));

@@ -1,5 +1,7 @@
 #include "core/runtime.h"
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <sstream>
 #include <stdexcept>
@@ -68,6 +70,24 @@ TEST(RunBlockingTest, RunsOffTheRuntimeAndResumesOnIt) {
   };
   EXPECT_TRUE(runtime.block_on(task()));
   EXPECT_EQ(runtime.block_on(run_blocking("sum", [] { return 40 + 2; })), 42);
+}
+
+TEST(RunBlockingTest, ARuntimeGoingAwayLetsRunningBlockingTasksResumeFirst) {
+  std::promise<void> started;
+  std::atomic<bool> resumed = false;
+  {
+    Runtime runtime(1);
+    spawn_logged(runtime.executor(), "slow", [&]() -> asio::awaitable<void> {
+      co_await run_blocking("slow", [&] {
+        started.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      });
+      resumed = true;
+    }());
+    started.get_future().wait();
+  }
+  // Resuming into a destroyed context would have crashed; the caller ran to its end instead.
+  EXPECT_TRUE(resumed);
 }
 
 /// Hands the first record it gets to a waiting test.
