@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -108,7 +109,8 @@ BlockingInFlight::BlockingInFlight() {
   ++in_flight().count;
 }
 
-BlockingInFlight::~BlockingInFlight() {
+void BlockingInFlight::done() {
+  if (!std::exchange(active_, false)) return;
   InFlightCount& state = in_flight();
   std::lock_guard lock(state.mutex);
   if (--state.count == 0) state.none_left.notify_all();

@@ -3,10 +3,12 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -14,6 +16,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
@@ -77,16 +80,6 @@ asio::thread_pool& blocking_pool();
 
 namespace detail {
 
-template <class R, class F>
-asio::awaitable<R> invoke_blocking(F fn) {
-  if constexpr (std::is_void_v<R>) {
-    fn();
-    co_return;
-  } else {
-    co_return fn();
-  }
-}
-
 /// Rethrows a fernwick::Error unchanged; any other failure becomes a BlockingTaskError with
 /// the text "{operation} blocking task failed: {what}".
 [[noreturn]] void rethrow_blocking_failure(const std::string& operation,
@@ -94,18 +87,58 @@ asio::awaitable<R> invoke_blocking(F fn) {
 
 void log_task_failure(const std::string& task, std::exception_ptr failure);
 
-/// Counts the run_blocking calls whose caller has not resumed yet, so that a runtime can wait
-/// for them before it goes away.
+/// Counts the blocking tasks whose pool thread may still touch the caller's io_context, so
+/// that a runtime can wait for them before it destroys its context.
 class BlockingInFlight {
  public:
   BlockingInFlight();
-  ~BlockingInFlight();
+  BlockingInFlight(BlockingInFlight&& other) noexcept : active_(std::exchange(other.active_, false)) {}
   BlockingInFlight(const BlockingInFlight&) = delete;
   BlockingInFlight& operator=(const BlockingInFlight&) = delete;
+  BlockingInFlight& operator=(BlockingInFlight&&) = delete;
+  ~BlockingInFlight() { done(); }
 
-  /// Whether every blocking task resumed its caller within `limit`.
+  /// Ends the count early; later calls do nothing.
+  void done();
+
+  /// Whether every blocking task let go of its caller's context within `limit`.
   static bool wait_until_none(std::chrono::milliseconds limit);
+
+ private:
+  bool active_ = true;
 };
+
+/// Runs `fn` on the blocking pool and hands its outcome to the caller's executor. The pool
+/// thread's last touch of that executor is the post of the outcome; only then does it leave
+/// the in-flight count, so a runtime never destroys a context a pool thread is still posting to.
+template <class R, class F>
+auto async_run_blocking(F fn) {
+  using Outcome = std::conditional_t<std::is_void_v<R>, std::monostate, std::optional<R>>;
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, Outcome)>(
+      [](auto handler, F work) {
+        auto caller = asio::get_associated_executor(handler);
+        asio::post(blocking_pool(), [handler = std::move(handler), work = std::move(work),
+                                     caller = std::move(caller), in_flight = BlockingInFlight()]() mutable {
+          std::exception_ptr failure;
+          Outcome outcome;
+          try {
+            if constexpr (std::is_void_v<R>) {
+              work();
+            } else {
+              outcome.emplace(work());
+            }
+          } catch (...) {
+            failure = std::current_exception();
+          }
+          asio::post(caller, [handler = std::move(handler), failure,
+                              outcome = std::move(outcome)]() mutable {
+            std::move(handler)(failure, std::move(outcome));
+          });
+          in_flight.done();
+        });
+      },
+      asio::use_awaitable, std::move(fn));
+}
 
 }  // namespace detail
 
@@ -115,15 +148,12 @@ class BlockingInFlight {
 template <class F>
 asio::awaitable<std::invoke_result_t<F&>> run_blocking(std::string operation, F fn) {
   using R = std::invoke_result_t<F&>;
-  const detail::BlockingInFlight in_flight;
   try {
     if constexpr (std::is_void_v<R>) {
-      co_await asio::co_spawn(blocking_pool(), detail::invoke_blocking<R>(std::move(fn)),
-                              asio::use_awaitable);
+      co_await detail::async_run_blocking<R>(std::move(fn));
       co_return;
     } else {
-      co_return co_await asio::co_spawn(
-          blocking_pool(), detail::invoke_blocking<R>(std::move(fn)), asio::use_awaitable);
+      co_return std::move(*co_await detail::async_run_blocking<R>(std::move(fn)));
     }
   } catch (...) {
     detail::rethrow_blocking_failure(operation, std::current_exception());
