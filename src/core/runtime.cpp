@@ -109,8 +109,7 @@ BlockingInFlight::BlockingInFlight() {
   ++in_flight().count;
 }
 
-void BlockingInFlight::done() {
-  if (!std::exchange(active_, false)) return;
+BlockingInFlight::~BlockingInFlight() {
   InFlightCount& state = in_flight();
   std::lock_guard lock(state.mutex);
   if (--state.count == 0) state.none_left.notify_all();

@@ -87,38 +87,33 @@ namespace detail {
 
 void log_task_failure(const std::string& task, std::exception_ptr failure);
 
-/// Counts the blocking tasks whose pool thread may still touch the caller's io_context, so
-/// that a runtime can wait for them before it destroys its context.
+/// One blocking task counted while it may still touch its caller's io_context, so that a
+/// runtime can wait for it before it destroys its context.
 class BlockingInFlight {
  public:
   BlockingInFlight();
-  BlockingInFlight(BlockingInFlight&& other) noexcept : active_(std::exchange(other.active_, false)) {}
+  ~BlockingInFlight();
   BlockingInFlight(const BlockingInFlight&) = delete;
   BlockingInFlight& operator=(const BlockingInFlight&) = delete;
-  BlockingInFlight& operator=(BlockingInFlight&&) = delete;
-  ~BlockingInFlight() { done(); }
 
-  /// Ends the count early; later calls do nothing.
-  void done();
-
-  /// Whether every blocking task let go of its caller's context within `limit`.
+  /// Whether every blocking task was done with its caller's context within `limit`.
   static bool wait_until_none(std::chrono::milliseconds limit);
-
- private:
-  bool active_ = true;
 };
 
-/// Runs `fn` on the blocking pool and hands its outcome to the caller's executor. The pool
-/// thread's last touch of that executor is the post of the outcome; only then does it leave
-/// the in-flight count, so a runtime never destroys a context a pool thread is still posting to.
+/// Runs `fn` on the blocking pool and hands its outcome to the caller's executor. The task
+/// stays in the in-flight count until both the pool thread has finished posting the outcome
+/// (its last touch of the caller's context) and the outcome has reached the caller (or was
+/// dropped with the context), so a runtime never destroys a context a pool thread still
+/// touches, and lets callers resume before it stops.
 template <class R, class F>
 auto async_run_blocking(F fn) {
   using Outcome = std::conditional_t<std::is_void_v<R>, std::monostate, std::optional<R>>;
   return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, Outcome)>(
       [](auto handler, F work) {
         auto caller = asio::get_associated_executor(handler);
+        auto in_flight = std::make_shared<BlockingInFlight>();
         asio::post(blocking_pool(), [handler = std::move(handler), work = std::move(work),
-                                     caller = std::move(caller), in_flight = BlockingInFlight()]() mutable {
+                                     caller = std::move(caller), in_flight]() mutable {
           std::exception_ptr failure;
           Outcome outcome;
           try {
@@ -130,11 +125,11 @@ auto async_run_blocking(F fn) {
           } catch (...) {
             failure = std::current_exception();
           }
-          asio::post(caller, [handler = std::move(handler), failure,
-                              outcome = std::move(outcome)]() mutable {
+          asio::post(caller, [handler = std::move(handler), failure, outcome = std::move(outcome),
+                              in_flight]() mutable {
             std::move(handler)(failure, std::move(outcome));
           });
-          in_flight.done();
+          in_flight.reset();
         });
       },
       asio::use_awaitable, std::move(fn));
