@@ -119,11 +119,13 @@ void start_wait(const std::shared_ptr<detail::CancelChannel>& channel, std::uint
 asio::awaitable<bool> CancelToken::changed() {
   const auto channel = channel_;
   const auto seen = seen_version_;
-  const bool cancelled =
-      co_await asio::async_initiate<const asio::use_awaitable_t<>&,
-                                    void(boost::system::error_code, bool)>(
-          [channel, seen](auto handler) { start_wait(channel, seen, std::move(handler)); },
-          asio::use_awaitable);
+  // Built apart from the co_await: g++ 12 destroys a capturing lambda twice when it is a
+  // temporary of the awaited expression.
+  auto wait = asio::async_initiate<const asio::use_awaitable_t<>&,
+                                   void(boost::system::error_code, bool)>(
+      [channel, seen](auto handler) { start_wait(channel, seen, std::move(handler)); },
+      asio::use_awaitable);
+  const bool cancelled = co_await std::move(wait);
   seen_version_ = channel->version();
   co_return cancelled;
 }

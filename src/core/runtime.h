@@ -144,11 +144,14 @@ template <class F>
 asio::awaitable<std::invoke_result_t<F&>> run_blocking(std::string operation, F fn) {
   using R = std::invoke_result_t<F&>;
   try {
+    // Named apart from the co_await: g++ 12 destroys temporaries of an awaited expression twice.
+    auto blocking = detail::async_run_blocking<R>(std::move(fn));
     if constexpr (std::is_void_v<R>) {
-      co_await detail::async_run_blocking<R>(std::move(fn));
+      co_await std::move(blocking);
       co_return;
     } else {
-      co_return std::move(*co_await detail::async_run_blocking<R>(std::move(fn)));
+      auto outcome = co_await std::move(blocking);
+      co_return std::move(*outcome);
     }
   } catch (...) {
     detail::rethrow_blocking_failure(operation, std::current_exception());
