@@ -161,6 +161,15 @@ TEST_F(LauncherTest, StartUpAndShutdownAreLoggedInOrder) {
   const auto client = launcher.client();
   ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
                          "launcher:start"));
+  // The loader logs its timeline right after it raised the flag; let it finish that first.
+  ASSERT_TRUE(eventually(
+      [&] {
+        const auto lines = log_lines();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+          return line.find("startup: launcher_start_emitted") != std::string::npos;
+        });
+      },
+      "the start-up timeline in the log"));
   ASSERT_EQ(launcher.terminate().code, 0);
 
   const std::vector<std::string> expected = {
