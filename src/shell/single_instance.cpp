@@ -1,11 +1,13 @@
 #include "shell/single_instance.h"
 
 #include <chrono>
+#include <future>
 #include <system_error>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -66,7 +68,9 @@ bool socket_answers(asio::io_context& context, const local::endpoint& endpoint) 
 
 struct InstanceListener::State {
   State(asio::io_context& context, std::filesystem::path path, Handler handler)
-      : acceptor(context), socket_path(std::move(path)), on_launch(std::move(handler)) {}
+      : context(context), acceptor(context), socket_path(std::move(path)),
+        on_launch(std::move(handler)) {}
+  asio::io_context& context;
   local::acceptor acceptor;
   std::filesystem::path socket_path;
   Handler on_launch;
@@ -131,8 +135,23 @@ InstanceListener::InstanceListener(asio::io_context& context, std::filesystem::p
 }
 
 InstanceListener::~InstanceListener() {
-  boost::system::error_code ignored;
-  state_->acceptor.close(ignored);
+  // The accept loop touches the acceptor on the context's threads; while another thread runs
+  // the context, the acceptor is closed there rather than under the loop's feet.
+  const auto close = [state = state_] {
+    boost::system::error_code ignored;
+    state->acceptor.close(ignored);
+  };
+  if (state_->context.stopped() || state_->context.get_executor().running_in_this_thread()) {
+    close();
+  } else {
+    auto closed = std::make_shared<std::promise<void>>();
+    auto done = closed->get_future();
+    asio::post(state_->context, [close, closed] {
+      close();
+      closed->set_value();
+    });
+    if (done.wait_for(kHandOverLimit) != std::future_status::ready) close();
+  }
   std::error_code removed;
   std::filesystem::remove(state_->socket_path, removed);
 }
