@@ -50,3 +50,11 @@ function(fernwick_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# fernwick_launcher_test(NAME SOURCES ... DEPS ...)
+# A test that drives the built launcher as a separate process: FERNWICK_BINARY names it.
+function(fernwick_launcher_test name)
+  fernwick_test(${name} ${ARGN})
+  target_compile_definitions(${name} PRIVATE FERNWICK_BINARY="$<TARGET_FILE:fernwick>")
+  add_dependencies(${name} fernwick)
+endfunction()

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "main/launcher_process.h"
 #include "support/files.h"
@@ -11,11 +10,6 @@
 namespace fernwick::testing {
 namespace {
 namespace fs = std::filesystem;
-
-void put(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
 
 class ConfigBridgeTest : public ::testing::Test {
  protected:
@@ -36,7 +30,7 @@ TEST_F(ConfigBridgeTest, GetCommonConfigAnswersWhatCommonJsonHolds) {
 TEST_F(ConfigBridgeTest, SaveKeepsTheStoredWindowGeometry) {
   const std::string geometry =
       R"("window_size":{"height":900,"width":1300,"position":{"x":10,"y":20},"is_maximized":true})";
-  put(common(), "{" + geometry + "}");
+  test::write_file(common(), "{" + geometry + "}");
   LauncherProcess launcher;
   const auto client = launcher.client();
   const auto saved = client.call(
@@ -51,7 +45,7 @@ TEST_F(ConfigBridgeTest, SaveKeepsTheStoredWindowGeometry) {
 }
 
 TEST_F(ConfigBridgeTest, CorruptCommonJsonIsKeptAsideAndTheLauncherStartsOnDefaults) {
-  put(common(), R"({"language":"en-US","show_discord":)");
+  test::write_file(common(), R"({"language":"en-US","show_discord":)");
   LauncherProcess launcher;
   const auto client = launcher.client();
   const std::string config = client.call("get_common_config").body;
@@ -70,7 +64,7 @@ TEST_F(ConfigBridgeTest, CorruptCommonJsonIsKeptAsideAndTheLauncherStartsOnDefau
 
 TEST_F(ConfigBridgeTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
   const fs::path jar = home_.path() / ".minecraft" / "versions" / "1.20" / "1.20.jar";
-  put(jar, "jar");
+  test::write_file(jar, "jar");
   LauncherProcess launcher;
   const auto reply = launcher.client().call(
       "clear_cache", R"({"options":{"versions":true,"libraries":true}})");

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "config/common_config.h"
 #include "config/config_command_table.h"
@@ -22,11 +21,6 @@
 namespace fernwick::config {
 namespace {
 namespace fs = std::filesystem;
-
-void put(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
 
 class ConfigCommandsTest : public test::TempHomeTest {
  protected:
@@ -70,7 +64,7 @@ TEST_F(ConfigCommandsTest, GetCommonConfigCreatesCommonJson) {
 }
 
 TEST_F(ConfigCommandsTest, SaveKeepsTheStoredGeometry) {
-  put(common(), R"({"window_size":{"height":900,"width":1300,"position":{"x":10,"y":20},"is_maximized":true}})");
+  test::write_file(common(), R"({"window_size":{"height":900,"width":1300,"position":{"x":10,"y":20},"is_maximized":true}})");
   const auto saved = call(
       "save_common_config",
       R"({"config":{"language":"en-US","window_size":{"height":1,"width":2,"position":{"x":3,"y":4}}}})");
@@ -85,7 +79,7 @@ TEST_F(ConfigCommandsTest, SaveKeepsTheStoredGeometry) {
 }
 
 TEST_F(ConfigCommandsTest, CorruptCommonJsonIsKeptAsideAndTheLauncherStartsOnDefaults) {
-  put(common(), "{\"language\":\"en-US\",");
+  test::write_file(common(), "{\"language\":\"en-US\",");
   const command::Answer answer = call("get_common_config");
   EXPECT_EQ(answer.body, serde::to_json(default_common_config()));
   EXPECT_EQ(test::read_file(common()), "{\"language\":\"en-US\",");
@@ -133,7 +127,7 @@ TEST_F(ConfigCommandsTest, SaveArgumentErrorsAnswerTheirTextAndChangeNothing) {
 TEST_F(ConfigCommandsTest, FailedWriteOfCommonJsonIsAnsweredAndTheSettingsHold) {
   call("get_common_config");
   fs::remove(common());
-  put(common() / "blocker", "x");  // a folder where the file should be
+  test::write_file(common() / "blocker", "x");  // a folder where the file should be
   const command::Answer answer = call("save_common_config", R"({"config":{"language":"de-DE"}})");
   ASSERT_EQ(answer.kind, Kind::kError);
   EXPECT_TRUE(answer.body.starts_with("Failed to write " + common().string() + ": ")) << answer.body;
@@ -141,7 +135,7 @@ TEST_F(ConfigCommandsTest, FailedWriteOfCommonJsonIsAnsweredAndTheSettingsHold) 
 }
 
 TEST_F(ConfigCommandsTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
-  put(game() / "versions" / "1.20" / "1.20.jar", "jar");
+  test::write_file(game() / "versions" / "1.20" / "1.20.jar", "jar");
   const std::string prefix = "invalid args `options` for command `clear_cache`: ";
   const std::pair<command::Payload, std::string> cases[] = {
       {command::Payload::json("{}"), "command clear_cache missing required key options"},
@@ -188,7 +182,7 @@ TEST_F(ConfigCommandsTest, ProbeKnowsTheConfiguredGameDirectoryInAnyForm) {
   const fs::path games = home() / "games";
   fs::create_directories(games / "versions");
   fs::create_directory_symlink(games, home() / "games-link");
-  put(common(), R"({"minecraft_settings":{"default_game_path":")" + games.string() + R"("}})");
+  test::write_file(common(), R"({"minecraft_settings":{"default_game_path":")" + games.string() + R"("}})");
   const std::pair<fs::path, bool> cases[] = {
       {games, true},
       {games / "", true},
@@ -205,7 +199,7 @@ TEST_F(ConfigCommandsTest, ProbeKnowsTheConfiguredGameDirectoryInAnyForm) {
 
 TEST_F(ConfigCommandsTest, EndpointFunctionsReadTheSettingsAtEachCall) {
   const std::string files(kFilesHostBase);
-  put(game() / "versions" / "1.20.1-fabric-0.15" / "1.20.1-fabric-0.15.json", "{}");
+  test::write_file(game() / "versions" / "1.20.1-fabric-0.15" / "1.20.1-fabric-0.15.json", "{}");
   EXPECT_EQ(fabric_meta_base_url(), files + "/fat");
   EXPECT_EQ(neoforge_maven_base_url(), kPublicNeoForgeMaven);
   EXPECT_FALSE(is_beta_channel());
@@ -232,7 +226,7 @@ TEST_F(ConfigCommandsTest, EndpointFunctionsReadTheSettingsAtEachCall) {
 }
 
 TEST_F(ConfigCommandsTest, FailedStorageTasksAnswerEmptyRecordsAndAreLogged) {
-  put(game() / "versions" / "a.jar", "jar");
+  test::write_file(game() / "versions" / "a.jar", "jar");
   set_installations_source([]() -> std::optional<std::vector<InstallationFolders>> {
     throw std::runtime_error("installations lock unusable");
   });
@@ -258,16 +252,16 @@ TEST_F(ConfigCommandsTest, FailedStorageTasksAnswerEmptyRecordsAndAreLogged) {
 }
 
 TEST_F(ConfigCommandsTest, StorageAndCacheFigures) {
-  put(game() / "versions" / "a.jar", std::string(10, 'v'));
-  put(game() / "assets" / "objects" / "ab" / "abcd", std::string(20, 'a'));
-  put(game() / "libraries" / "l.jar", std::string(30, 'l'));
-  put(data() / "icons" / "i.png", std::string(5, 'i'));
+  test::write_file(game() / "versions" / "a.jar", std::string(10, 'v'));
+  test::write_file(game() / "assets" / "objects" / "ab" / "abcd", std::string(20, 'a'));
+  test::write_file(game() / "libraries" / "l.jar", std::string(30, 'l'));
+  test::write_file(data() / "icons" / "i.png", std::string(5, 'i'));
   const fs::path inst = home() / "inst";
-  put(inst / "mods" / "m.jar", std::string(7, 'm'));
-  put(inst / "mods" / ".hidden", "h");
-  put(inst / "saves" / "World" / "level.dat", std::string(9, 'w'));
-  put(inst / "logs" / "latest.log", std::string(4, 'g'));
-  put(game() / "versions" / "1.20.1" / "1.20.1.jar", std::string(6, 'j'));
+  test::write_file(inst / "mods" / "m.jar", std::string(7, 'm'));
+  test::write_file(inst / "mods" / ".hidden", "h");
+  test::write_file(inst / "saves" / "World" / "level.dat", std::string(9, 'w'));
+  test::write_file(inst / "logs" / "latest.log", std::string(4, 'g'));
+  test::write_file(game() / "versions" / "1.20.1" / "1.20.1.jar", std::string(6, 'j'));
   set_installations_source([&] {
     return std::vector<InstallationFolders>{
         {"id-1", "One", serde::parse_value(R"({"type":"Url","value":"x"})"), "1.20.1", inst, game()},

@@ -3,19 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "config/fork_join.h"
+#include "support/files.h"
 #include "support/temp_home.h"
 
 namespace fernwick::config {
 namespace {
 namespace fs = std::filesystem;
 
-void write(const fs::path& p, std::size_t bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << std::string(bytes, 'x');
-}
+void write(const fs::path& p, std::size_t bytes) { test::write_file(p, std::string(bytes, 'x')); }
 
 class FolderWalkTest : public test::TempHomeTest {
  protected:

@@ -39,4 +39,11 @@ std::string read_file(const fs::path& path) {
   return std::move(text).str();
 }
 
+void write_file(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
 }  // namespace fernwick::test

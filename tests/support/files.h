@@ -30,4 +30,8 @@ class TempFolder {
 /// cannot be read, so that a missing file never passes for an empty one.
 std::string read_file(const std::filesystem::path& path);
 
+/// Writes `bytes` as the whole file, creating missing parent folders. Throws std::runtime_error
+/// naming the file when it cannot be written.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace fernwick::test

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "api/config/common_config_file.h"
@@ -17,10 +16,6 @@ namespace fernwick::api::config {
 namespace {
 namespace fs = std::filesystem;
 using ::fernwick::config::open_encrypted_file_store;
-
-void put(const fs::path& p, std::string_view text) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
 
 std::vector<fs::path> corrupt_copies(const fs::path& file) {
   std::vector<fs::path> out;
@@ -82,7 +77,7 @@ TEST_F(SettingsFilesTest, MissingFileGivesDefaultsWrittenBack) {
 
 TEST_F(SettingsFilesTest, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
   const std::string broken = R"({"language":"en-US","show_discord":"yes"})";
-  put(common(), broken);
+  test::write_file(common(), broken);
   const CommonConfiguration loaded = load_common_config(common(), *secrets_);
   EXPECT_EQ(loaded.language, "ru-RU");
   EXPECT_EQ(test::read_file(common()), broken) << "loading never rewrites an unreadable file";
@@ -101,7 +96,7 @@ TEST_F(SettingsFilesTest, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
 
 TEST_F(SettingsFilesTest, TruncatedAndEmptyFilesAreUnreadableToo) {
   for (const std::string text : {"", "{\"language\":", "{} trailing"}) {
-    put(common(), text);
+    test::write_file(common(), text);
     EXPECT_EQ(load_common_config(common(), *secrets_).language, "ru-RU") << text;
     EXPECT_EQ(test::read_file(common()), text);
   }
@@ -128,7 +123,7 @@ TEST_F(SettingsFilesTest, SecretsNeverReachTheFileAndComeBackOnLoad) {
 }
 
 TEST_F(SettingsFilesTest, PlainSecretOfAnOlderFileMovesIntoTheStoreAtTheNextSave) {
-  put(common(), R"({"network_settings":{"curseforge_api_key":"old-plain"}})");
+  test::write_file(common(), R"({"network_settings":{"curseforge_api_key":"old-plain"}})");
   const CommonConfiguration loaded = load_common_config(common(), *secrets_);
   EXPECT_EQ(loaded.network_settings.curseforge_api_key, "old-plain");
   write_common_config_file(common(), loaded, *secrets_);
@@ -141,7 +136,7 @@ TEST_F(SettingsFilesTest, SecretsSurviveAnUnreadableFileAndTheSaveAfterIt) {
   config.network_settings.proxy_settings.password = "proxy-pw";
   config.network_settings.modrinth_api_key = "mr-key";
   write_common_config_file(common(), config, *secrets_);
-  put(common(), R"({"language":)");
+  test::write_file(common(), R"({"language":)");
 
   const CommonConfiguration loaded = load_common_config(common(), *secrets_);
   EXPECT_EQ(loaded, config) << "defaults, with the stored secrets";
@@ -171,7 +166,7 @@ TEST_F(SettingsFilesTest, SecretThatCouldNotBeReadIsNotDeletedBySaves) {
 }
 
 TEST_F(SettingsFilesTest, DamagedSecretFileIsLeftAloneAndSavesWithoutSecretsGoOn) {
-  put(dir() / "secrets.dat", "not a secret file");
+  test::write_file(dir() / "secrets.dat", "not a secret file");
   const CommonConfiguration loaded = load_common_config(common(), *secrets_);
   EXPECT_EQ(loaded, ::fernwick::config::default_common_config());
   CommonConfiguration changed = loaded;
@@ -235,7 +230,7 @@ TEST_F(StoreRootsTest, ReadingRules) {
       {R"([[],[]])", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
-    put(file(), text);
+    test::write_file(file(), text);
     EXPECT_EQ(load_store_roots(file()), expected.value_or(StoreRegistry{})) << text;
     EXPECT_EQ(test::read_file(file()), text) << "a readable or unreadable file is never rewritten by a load";
   }
