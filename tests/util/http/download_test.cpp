@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "support/fake_http_server.h"
+#include "support/files.h"
 #include "support/run_async.h"
 #include "support/temp_home.h"
 #include "util/http/sha1.h"
@@ -18,16 +18,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeHttpServer;
 using test::FakeResponse;
+using test::read_file;
 using test::run_async;
 using Kind = DownloadFailure::Kind;
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
