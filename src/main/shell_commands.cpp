@@ -70,12 +70,8 @@ std::string updater_install_support() {
   return std::string(install_support_text(updater_install_support_status()));
 }
 
-asio::awaitable<void> cancel_download(CancelArgs args) {
-  cancellation::cancel_operation(args.id);
-  co_return;
-}
-
-asio::awaitable<void> cancel_import(CancelArgs args) {
+// Downloads and imports are cancelled alike, by their operation id.
+asio::awaitable<void> cancel_operation(CancelArgs args) {
   cancellation::cancel_operation(args.id);
   co_return;
 }
@@ -93,8 +89,8 @@ command::CommandTable shell_commands() {
       direct_command("startup_timeline", &startup_timeline),
       direct_command("take_pending_deep_link", &take_pending_deep_link),
       direct_command("updater_install_support", &updater_install_support),
-      task_command("cancel_download", &cancel_download),
-      task_command("cancel_import", &cancel_import),
+      task_command("cancel_download", &cancel_operation),
+      task_command("cancel_import", &cancel_operation),
   };
 }
 

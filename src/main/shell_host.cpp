@@ -42,16 +42,16 @@ ShellMode detect_shell_mode() {
 }
 
 struct ShellHost::Parts {
-  Parts(asio::io_context& loop, asio::signal_set& signal_set, ShellHost& host,
-        ShellMode shell_mode, std::vector<std::string> args)
+  Parts(asio::io_context& loop, asio::signal_set& signal_set, ShellMode shell_mode,
+        std::vector<std::string> args)
       : mode(shell_mode),
         launch_args(std::move(args)),
         events(loop),
         signals(signal_set),
-        bridge(events, bridge_options(host)),
+        bridge(events, bridge_options()),
         dispatcher(commands.executor(), all_commands()) {}
 
-  shell::BridgeOptions bridge_options(ShellHost&) {
+  shell::BridgeOptions bridge_options() {
     shell::BridgeOptions options;
     options.secret = shell::generate_secret();
     options.pages = &shell::embedded_page_files();
@@ -79,7 +79,7 @@ struct ShellHost::Parts {
 
 ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, ShellMode mode,
                      std::vector<std::string> launch_args)
-    : parts_(std::make_unique<Parts>(events, signals, *this, mode, std::move(launch_args))) {}
+    : parts_(std::make_unique<Parts>(events, signals, mode, std::move(launch_args))) {}
 
 ShellHost::~ShellHost() {
   // Background tasks of the process's runtime may still emit while the process ends; from here

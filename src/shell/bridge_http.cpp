@@ -12,7 +12,6 @@
 #include "shell/json_text.h"
 #include "shell/page_request.h"
 #include "util/text/percent.h"
-#include "util/text/utf8.h"
 
 namespace fernwick::shell {
 namespace {
@@ -67,7 +66,7 @@ asio::awaitable<Response> answer_call(std::shared_ptr<BridgeState> state,
                             json_quote("Calls are POST requests"));
   }
   command::Call call;
-  call.name = util::utf8_lossy(util::percent_decode(encoded_name));
+  call.name = percent_decode_lossy(encoded_name);
   call.payload = payload_of(request);
   call.window = state->options.window_label;
   auto channel = std::make_shared<AnswerChannel>(state->context.get_executor(), 1);

@@ -128,9 +128,9 @@ void BridgeServer::emit(std::string_view event, std::string payload_json) {
     logger().warn("bridge: dropped an event with an invalid name: {}", event);
     return;
   }
+  const std::string_view payload = payload_json.empty() ? "null" : std::string_view(payload_json);
   auto message = std::make_shared<const std::string>(
-      fmt::format(R"({{"event":"{}","payload":{}}})", event,
-                  payload_json.empty() ? std::string("null") : payload_json));
+      fmt::format(R"({{"event":"{}","payload":{}}})", event, payload));
   asio::post(state_->context, [state = state_, message = std::move(message)] {
     for (const auto& session : state->sessions) {
       // A page that stops reading loses its socket rather than growing the queue forever.
