@@ -1,6 +1,7 @@
 // The endpoint functions that read the process-wide settings at each call.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "config/common_config.h"
 #include "config/endpoints.h"
@@ -45,10 +46,10 @@ bool is_beta_channel() {
 }
 
 std::string mirror_fabric_quilt_url(std::string_view url) {
-  const auto fabric = read_network([](const NetworkSettings& s) { return s.fabric_maven_base_url; });
-  const std::string once = rewrite_to_mirror(url, kFabricMavenHost, fabric);
-  const auto quilt = read_network([](const NetworkSettings& s) { return s.quilt_maven_base_url; });
-  return rewrite_to_mirror(once, kQuiltMavenHost, quilt);
+  const auto [fabric, quilt] = read_network([](const NetworkSettings& s) {
+    return std::pair{s.fabric_maven_base_url, s.quilt_maven_base_url};
+  });
+  return rewrite_to_mirror(rewrite_to_mirror(url, kFabricMavenHost, fabric), kQuiltMavenHost, quilt);
 }
 
 std::string mirror_modrinth_cdn_url(std::string_view url) {

@@ -2,10 +2,7 @@
 
 #include <mutex>
 
-#include <spdlog/spdlog.h>
-
 #include "api/config/record_file.h"
-#include "core/log.h"
 #include "util/file/data_dirs.h"
 
 namespace fernwick::api::config {
@@ -22,16 +19,7 @@ std::recursive_mutex& registry_mutex() {
 
 StoreRegistry load_store_roots(const fs::path& path) {
   std::lock_guard lock(registry_mutex());
-  return load_settings_file(
-      path, [](std::string_view text) { return serde::from_json<StoreRegistry>(text); },
-      [] { return StoreRegistry{}; },
-      [&](const StoreRegistry& registry) {
-        try {
-          write_record_file(path, registry);
-        } catch (const std::exception& e) {
-          log::logger("api::config").error("{}", e.what());
-        }
-      });
+  return load_record_file<StoreRegistry>(path, [] { return StoreRegistry{}; });
 }
 
 void save_store_roots(const fs::path& path, const StoreRegistry& registry) {
