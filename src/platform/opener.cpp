@@ -34,20 +34,22 @@ void xdg_open(const std::string& target) {
 }
 
 /// An absolute path can never be mistaken for an option of xdg-open.
-std::string absolute_text(const std::filesystem::path& path) {
+std::filesystem::path absolute_path(const std::filesystem::path& path) {
   std::error_code ec;
   auto absolute = std::filesystem::absolute(path, ec);
-  return (ec ? path : absolute).string();
+  return ec ? path : absolute;
 }
 
 }  // namespace
 
-void XdgOpener::open_path(const std::filesystem::path& path) { xdg_open(absolute_text(path)); }
+void XdgOpener::open_path(const std::filesystem::path& path) {
+  xdg_open(absolute_path(path).string());
+}
 
 void XdgOpener::open_url(const std::string& url) { xdg_open(url); }
 
 void XdgOpener::reveal_file(const std::filesystem::path& file) {
-  xdg_open(absolute_text(std::filesystem::absolute(file).parent_path()));
+  xdg_open(absolute_path(file).parent_path().string());
 }
 
 void RecordingOpener::open_path(const std::filesystem::path& path) {

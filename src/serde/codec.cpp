@@ -2,8 +2,6 @@
 
 namespace fernwick::serde::detail {
 
-bool is_number_start(int c) { return c == '-' || (c >= '0' && c <= '9'); }
-
 std::string integer_error(std::string_view text, std::string_view name) {
   const auto number = classify_number(text);
   if (!number) return "number out of range";

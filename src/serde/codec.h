@@ -103,8 +103,6 @@ bool integer_from_text(std::string_view text, I& out, std::string& error) {
   }
 }
 
-bool is_number_start(int c);
-
 }  // namespace detail
 
 template <>

@@ -1,5 +1,7 @@
 #include "serde/raw_json.h"
 
+#include "util/text/utf8.h"
+
 namespace fernwick::serde {
 
 void Codec<RawJson>::write(Writer& w, const RawJson& v) {
@@ -25,7 +27,7 @@ void Codec<RawJson>::read(const Value& v, RawJson& out) {
 
 void Codec<std::filesystem::path>::write(Writer& w, const std::filesystem::path& v) {
   const std::string& text = v.native();
-  if (!valid_utf8(text)) throw Error("path contains invalid UTF-8 characters");
+  if (!util::is_valid_utf8(text)) throw Error("path contains invalid UTF-8 characters");
   w.string(text);
 }
 

@@ -53,21 +53,6 @@ void push_utf8(std::string& out, unsigned code) {
 
 }  // namespace
 
-bool valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    const size_t length = utf8_length(p, end);
-    if (length == 0) return false;
-    p += length;
-  }
-  return true;
-}
-
 void Reader::fail_at(size_t index, std::string_view message) const {
   const std::string_view before(begin_, index);
   const size_t last_newline = before.rfind('\n');
@@ -94,7 +79,7 @@ std::string Reader::describe_next() {
     case '{': return "map";
     default: break;
   }
-  if (peek() == '-' || is_digit(peek())) {
+  if (detail::is_number_start(peek())) {
     const auto number = classify_number(scan_number());
     if (!number) fail_here("number out of range");
     return msg::kind_number(*number);
@@ -273,7 +258,7 @@ void Reader::skip_value() {
     }
     default: break;
   }
-  if (c == '-' || is_digit(c)) {
+  if (detail::is_number_start(c)) {
     scan_number();
     return;
   }

@@ -8,8 +8,10 @@
 
 namespace fernwick::serde {
 
-/// True when `text` is well-formed UTF-8.
-bool valid_utf8(std::string_view text);
+namespace detail {
+/// Whether `c` (a byte or Reader::kEof) can begin a JSON number: '-' or a digit.
+constexpr bool is_number_start(int c) { return c == '-' || (c >= '0' && c <= '9'); }
+}  // namespace detail
 
 /// Pull reader over JSON text held in memory. It hands out one token at a time so that
 /// records are filled straight from the text, with no tree in between. Every failure throws

@@ -267,7 +267,11 @@ struct Codec<std::tuple<Ts...>> {
 template <class A, class B>
 struct Codec<std::pair<A, B>> {
   static void write(Writer& w, const std::pair<A, B>& v) {
-    Codec<std::tuple<A, B>>::write(w, std::tuple<A, B>(v.first, v.second));
+    w.put('[');
+    Codec<A>::write(w, v.first);
+    w.put(',');
+    Codec<B>::write(w, v.second);
+    w.put(']');
   }
   static void read(Reader& r, std::pair<A, B>& out) {
     std::tuple<A, B> t;

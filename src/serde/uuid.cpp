@@ -22,11 +22,10 @@ std::string bad_char(std::string_view text, size_t index, size_t offset) {
   return out;
 }
 
-bool fill(std::string_view digits, Uuid& out) {
+void fill(std::string_view digits, Uuid& out) {
   for (size_t i = 0; i < 16; ++i) {
     out.bytes[i] = static_cast<uint8_t>(hex_digit(digits[2 * i]) * 16 + hex_digit(digits[2 * i + 1]));
   }
-  return true;
 }
 
 std::string fail_message(std::string reason) { return "UUID parsing failed: " + reason; }

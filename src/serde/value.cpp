@@ -121,7 +121,7 @@ Value read_value(Reader& reader, bool sorted) {
     case '{': return read_object(reader, sorted);
     default: break;
   }
-  if (c == '-' || (c >= '0' && c <= '9')) {
+  if (is_number_start(c)) {
     const std::string_view text = reader.scan_number();
     if (!classify_number(text)) reader.fail_here("number out of range");
     return Value(Value::NumberText{std::string(text)});
