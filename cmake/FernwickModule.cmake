@@ -2,8 +2,9 @@
 
 set(FERNWICK_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
-# Adds every direct subfolder of DIR that holds a CMakeLists.txt (recursively for folders that
-# hold none themselves), in sorted order.
+# Adds every folder below DIR that holds a CMakeLists.txt, in sorted order, and keeps looking
+# below it: src/net/ only groups, src/net/http/ is a library. No CMakeLists.txt adds a
+# subfolder itself.
 function(fernwick_add_subdirectories dir)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
        ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
@@ -13,17 +14,30 @@ function(fernwick_add_subdirectories dir)
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${path})
       if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${path}/CMakeLists.txt)
         add_subdirectory(${path})
-      else()
-        fernwick_add_subdirectories(${path})
       endif()
+      fernwick_add_subdirectories(${path})
     endif()
   endforeach()
 endfunction()
 
+# The library name a folder under src/ must carry: src/net/http/ gives net_http (fw_net_http),
+# whose code lives in fernwick::net::http.
+function(fernwick_folder_library_name out)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name "${folder}")
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
 # fernwick_library(NAME SOURCES ... DEPS ...)
-# A static library fw_NAME whose headers are included as "area/part/file.h" from src/.
+# A static library fw_NAME whose headers are included as "area/part/file.h" from src/. NAME is
+# the folder's path below src/ with "_" for "/" (checked), so one folder is one library.
 function(fernwick_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  fernwick_folder_library_name(expected)
+  if(NOT name STREQUAL expected)
+    message(FATAL_ERROR "The library of ${CMAKE_CURRENT_SOURCE_DIR} is ${expected}, not ${name}: "
+                        "one folder, one library, one namespace (docs/layout.md)")
+  endif()
   add_library(fw_${name} STATIC ${ARG_SOURCES})
   target_include_directories(fw_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(fw_${name} PRIVATE ${FERNWICK_WARNINGS})

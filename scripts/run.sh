@@ -9,10 +9,10 @@ cmake --build "$build" -j "$(nproc)" --target fernwick
 # Registers the fernwick:// link scheme with the desktop for this build of the launcher.
 apps=${XDG_DATA_HOME:-$HOME/.local/share}/applications
 mkdir -p "$apps"
-exe=$build/src/main/fernwick
+exe=$build/src/app/fernwick
 [[ $exe == /* ]] || exe=$PWD/$exe
 sed "s|@FERNWICK_EXEC@|$exe|" packaging/linux/fernwick.desktop \
   >"$apps/fernwick.desktop"
 if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$apps" || true; fi
 if command -v xdg-mime >/dev/null; then xdg-mime default fernwick.desktop x-scheme-handler/fernwick || true; fi
-exec "$build/src/main/fernwick" "$@"
+exec "$build/src/app/fernwick" "$@"

@@ -23,10 +23,10 @@
 #include <fmt/format.h>
 
 #include "bench_server.h"
-#include "util/http/download.h"
-#include "util/http/request.h"
-#include "util/http/sha1.h"
-#include "util/http/shared_client.h"
+#include "net/http/download.h"
+#include "net/http/request.h"
+#include "net/http/sha1.h"
+#include "net/http/shared_client.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ double run_ours(const Workload& work, unsigned parallel, const fs::path& dir, co
   auto guard = asio::make_work_guard(io);
   std::vector<std::jthread> threads;
   for (int i = 0; i < 2; ++i) threads.emplace_back([&io] { io.run(); });
-  http::HttpClient client = http::http_client();
+  net::http::HttpClient client = net::http::http_client();
   std::atomic<std::size_t> next = 0;
   std::atomic<std::size_t> failures = 0;
   std::latch done(parallel);
@@ -68,12 +68,12 @@ double run_ours(const Workload& work, unsigned parallel, const fs::path& dir, co
     for (std::size_t i = next++; i < work.urls.size(); i = next++) {
       try {
         if (work.download) {
-          http::DownloadRequest request{.url = work.urls[i], .target = dir / fmt::format("f{}", i), .expected_sha1 = sha1};
-          auto result = co_await http::download_to_file(client, std::move(request));
+          net::http::DownloadRequest request{.url = work.urls[i], .target = dir / fmt::format("f{}", i), .expected_sha1 = sha1};
+          auto result = co_await net::http::download_to_file(client, std::move(request));
           if (!result) ++failures;
         } else {
-          http::RequestOptions request = http::new_request_options("GET", work.urls[i]);
-          auto body = co_await http::request_bytes(std::move(request));
+          net::http::RequestOptions request = net::http::new_request_options("GET", work.urls[i]);
+          auto body = co_await net::http::request_bytes(std::move(request));
           if (body.empty()) ++failures;
         }
       } catch (const std::exception&) {
@@ -118,7 +118,7 @@ void clear(const fs::path& dir) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string blob = blob_content();
-  const std::string blob_sha1 = http::sha1_hex(blob);
+  const std::string blob_sha1 = net::http::sha1_hex(blob);
   bench::BenchServer server(std::string(512, 'x'), blob, 3);
 
   Workload small{"1,000 small GETs", {}, false, 0};

@@ -27,7 +27,7 @@ void Codec<RawJson>::read(const Value& v, RawJson& out) {
 
 void Codec<std::filesystem::path>::write(Writer& w, const std::filesystem::path& v) {
   const std::string& text = v.native();
-  if (!util::is_valid_utf8(text)) throw Error("path contains invalid UTF-8 characters");
+  if (!util::text::is_valid_utf8(text)) throw Error("path contains invalid UTF-8 characters");
   w.string(text);
 }
 

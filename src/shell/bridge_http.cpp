@@ -87,7 +87,7 @@ Response answer_auth(BridgeState& state, const Request& request, std::string_vie
     while (!query.empty()) {
       const size_t end = query.find('&');
       const std::string_view pair = query.substr(0, end);
-      if (pair.starts_with(kToken)) return util::percent_decode(pair.substr(kToken.size()));
+      if (pair.starts_with(kToken)) return util::text::percent_decode(pair.substr(kToken.size()));
       query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
     }
     return std::nullopt;

@@ -10,7 +10,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "core/event_sink.h"
-#include "main/command/call.h"
+#include "command/call.h"
 
 namespace fernwick::shell {
 

@@ -7,7 +7,7 @@ namespace fernwick::shell {
 
 std::string json_quote(std::string_view text) {
   std::string out;
-  serde::Writer(out).string(util::utf8_lossy(text));
+  serde::Writer(out).string(util::text::utf8_lossy(text));
   return out;
 }
 

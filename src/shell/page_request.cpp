@@ -90,7 +90,7 @@ void log_fallback(size_t step, const std::string& name) {
 }  // namespace
 
 std::string percent_decode_lossy(std::string_view text) {
-  return util::utf8_lossy(util::percent_decode(text));
+  return util::text::utf8_lossy(util::text::percent_decode(text));
 }
 
 std::string content_type_for(std::string_view content, std::string_view name) {

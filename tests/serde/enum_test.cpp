@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "read_error.h"
+#include "support/read_error.h"
 #include "serde/json.h"
 
 namespace {
@@ -47,8 +47,8 @@ struct Enum<VersionType> {
 
 namespace {
 
-using testing::read_error;
-using testing::value_error;
+using test::read_error;
+using test::value_error;
 
 TEST(Enum, WritesItsTextAndReadsAliases) {
   EXPECT_EQ(to_json(LobbyStatus::Waiting), R"("waiting")");

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "read_error.h"
+#include "support/read_error.h"
 #include "serde/json.h"
 #include "serde/std_codecs.h"
 
 namespace fernwick::serde {
 namespace {
 
-using testing::read_error;
+using test::read_error;
 
 struct SyntaxCase {
   std::string_view input;

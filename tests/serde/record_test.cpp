@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "read_error.h"
+#include "support/read_error.h"
 #include "serde/json.h"
 
 namespace {
@@ -144,8 +144,8 @@ struct Record<Node> {
 
 namespace {
 
-using testing::read_error;
-using testing::value_error;
+using test::read_error;
+using test::value_error;
 
 const SkinProfile kSteve{"abc", "Steve", "https://s/1.png", "classic", std::nullopt};
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "read_error.h"
+#include "support/read_error.h"
 #include "serde/json.h"
 #include "serde/string_or_list.h"
 
@@ -102,8 +102,8 @@ struct Untagged<Argument> {
 
 namespace {
 
-using testing::read_error;
-using testing::value_error;
+using test::read_error;
+using test::value_error;
 
 TEST(Tagged, TagIsWrittenFirst) {
   EXPECT_EQ(to_json(AnyProfile(FreeProfile{"steve", 5, std::nullopt})),

@@ -4,14 +4,14 @@
 
 #include <chrono>
 
-#include "read_error.h"
+#include "support/read_error.h"
 #include "serde/json.h"
 
 namespace fernwick::serde {
 namespace {
 
 using namespace std::chrono;
-using testing::read_error;
+using test::read_error;
 
 const UtcNanos kNoon = sys_days(2024y / May / 1) + 12h;
 

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "read_error.h"
+#include "support/read_error.h"
 #include "serde/json.h"
 
 namespace fernwick::serde {
 namespace {
 
-using testing::read_error;
-using testing::value_error;
+using test::read_error;
+using test::value_error;
 
 TEST(Uuid, WrittenLowerCaseHyphenated) {
   const auto id = from_json<Uuid>(R"("0F8FAD5B-D9CB-469F-A165-70867728950E")");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "read_error.h"
+#include "support/read_error.h"
 #include "serde/json.h"
 #include "serde/raw_json.h"
 #include "serde/std_codecs.h"
@@ -16,8 +16,8 @@
 namespace fernwick::serde {
 namespace {
 
-using testing::read_error;
-using testing::value_error;
+using test::read_error;
+using test::value_error;
 using IntPair = std::pair<int, int>;
 
 TEST(Value, ObjectsSortKeysAndTheLastRepeatedKeyWins) {

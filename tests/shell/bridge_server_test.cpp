@@ -10,15 +10,15 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/websocket/error.hpp>
 
-#include "shell/bridge_client.h"
+#include "support/bridge_client.h"
 #include "shell/bridge_secret.h"
 #include "shell/page_file_map.h"
 
 namespace fernwick::shell {
 namespace {
 
-using testing::BridgeClient;
-using testing::BridgeRequest;
+using test::BridgeClient;
+using test::BridgeRequest;
 
 // A bridge on its own event thread whose handler knows four commands.
 class BridgeFixture : public ::testing::Test {
@@ -167,8 +167,8 @@ TEST_F(BridgeFixture, AuthOpensACookieSessionAndTheLaunchTokenWorksOnce) {
 }
 
 TEST_F(BridgeFixture, EventsReachEveryOpenSocketAsOneJsonMessage) {
-  testing::EventSocket first(server_->port(), secret_);
-  testing::EventSocket second(server_->port(), secret_, server_->url());
+  test::EventSocket first(server_->port(), secret_);
+  test::EventSocket second(server_->port(), secret_, server_->url());
   // Both sockets have finished their handshake; they are registered right after, on the event
   // thread. Bounded, so that a socket that is never registered fails instead of hanging.
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -185,8 +185,8 @@ TEST_F(BridgeFixture, EventsReachEveryOpenSocketAsOneJsonMessage) {
 }
 
 TEST_F(BridgeFixture, EventSocketsNeedTheSecretAndTheOwnOrigin) {
-  EXPECT_THROW(testing::EventSocket(server_->port(), "0"), boost::system::system_error);
-  EXPECT_THROW(testing::EventSocket(server_->port(), secret_, "http://evil.example"),
+  EXPECT_THROW(test::EventSocket(server_->port(), "0"), boost::system::system_error);
+  EXPECT_THROW(test::EventSocket(server_->port(), secret_, "http://evil.example"),
                boost::system::system_error);
 }
 

@@ -11,7 +11,7 @@
 
 #include "core/log.h"
 #include "shell/page_file_map.h"
-#include "util/log_capture.h"
+#include "support/log_capture.h"
 
 namespace fernwick::shell {
 namespace {
@@ -100,7 +100,7 @@ TEST_F(PageFixture, ResolvesPathsAndFallsBackToTheIndex) {
 TEST_F(PageFixture, EachFallbackIsLoggedWithTheDecodedName) {
   auto& logger = log::logger("shell::page");
   logger.set_level(spdlog::level::debug);
-  testing::LogCapture log;
+  test::LogCapture log;
   EXPECT_EQ(resolve("/no%20such/").key, "/index.html");
   EXPECT_EQ(resolve("/console").key, "/console.html");
   logger.set_level(spdlog::level::info);

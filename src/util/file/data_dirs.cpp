@@ -7,7 +7,7 @@
 #include "core/set_once.h"
 #include "platform/known_folders.h"
 
-namespace fernwick::util {
+namespace fernwick::util::file {
 namespace {
 
 // create_directories reports an existing non-directory as success on some library versions;
@@ -45,4 +45,4 @@ const DataDirs& data_dirs() { return DATA_DIRS.get(); }
 
 std::filesystem::path main_media_dir() { return data_dirs().data_dir / "media"; }
 
-}  // namespace fernwick::util
+}  // namespace fernwick::util::file

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace fernwick::util {
+namespace fernwick::util::file {
 
 /// The launcher's data directory (.fernwick) and the default game directory (.minecraft), side
 /// by side in the user's base folder.
@@ -23,4 +23,4 @@ const DataDirs& data_dirs();
 /// The background-media folder: "media" in the data directory. Nothing is created.
 std::filesystem::path main_media_dir();
 
-}  // namespace fernwick::util
+}  // namespace fernwick::util::file

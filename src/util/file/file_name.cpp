@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace fernwick::util {
+namespace fernwick::util::file {
 
 void validate_file_name(std::string_view name) {
   const bool invalid = name.empty() || name == "." ||
@@ -33,4 +33,4 @@ std::filesystem::path file_in_folder(const std::filesystem::path& folder, std::s
   return joined;
 }
 
-}  // namespace fernwick::util
+}  // namespace fernwick::util::file

@@ -5,7 +5,7 @@
 
 #include "core/error.h"
 
-namespace fernwick::util {
+namespace fernwick::util::file {
 
 /// A file name from the page that must not be used: "Invalid filename" or
 /// "Path traversal detected".
@@ -26,4 +26,4 @@ bool lies_below(const std::filesystem::path& folder, const std::filesystem::path
 /// detected" when the joined path does not lie below the folder.
 std::filesystem::path file_in_folder(const std::filesystem::path& folder, std::string_view name);
 
-}  // namespace fernwick::util
+}  // namespace fernwick::util::file

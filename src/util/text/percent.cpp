@@ -1,6 +1,6 @@
 #include "util/text/percent.h"
 
-namespace fernwick::util {
+namespace fernwick::util::text {
 namespace {
 
 bool is_unreserved(char c) {
@@ -52,4 +52,4 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace fernwick::util
+}  // namespace fernwick::util::text

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace fernwick::util {
+namespace fernwick::util::text {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -188,4 +188,4 @@ bool equals_ascii_ci(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
 }
 
-}  // namespace fernwick::util
+}  // namespace fernwick::util::text

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fernwick::util {
+namespace fernwick::util::text {
 
 /// Turns raw bytes into UTF-8 text: each maximal ill-formed subsequence becomes one U+FFFD, so
 /// text read from a socket or a file name can always be shown and compared.
@@ -37,4 +37,4 @@ std::string ascii_lower(std::string_view text);
 /// Compares two texts ignoring the case of ASCII letters.
 bool equals_ascii_ci(std::string_view a, std::string_view b);
 
-}  // namespace fernwick::util
+}  // namespace fernwick::util::text

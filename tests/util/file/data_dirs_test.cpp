@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "support/temp_home.h"
-#include "util/log_capture.h"
+#include "support/log_capture.h"
 
-namespace fernwick::util {
+namespace fernwick::util::file {
 namespace {
 
 namespace fs = std::filesystem;
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using CreateDataDirs = test::TempHomeTest;
 
 TEST_F(CreateDataDirs, CreatesBothWithParentsAndLogsNothingWhenTheyExist) {
-  testing::LogCapture logs;
+  test::LogCapture logs;
   const fs::path base = home() / "deep" / "base";
   const DataDirs dirs = create_data_dirs(base / ".fernwick", base / ".minecraft");
   EXPECT_EQ(dirs.data_dir, base / ".fernwick");
@@ -33,7 +33,7 @@ TEST_F(CreateDataDirs, CreatesBothWithParentsAndLogsNothingWhenTheyExist) {
 }
 
 TEST_F(CreateDataDirs, AFileInTheWayIsLoggedAndTheOtherDirectoryStillMade) {
-  testing::LogCapture logs;
+  test::LogCapture logs;
   std::ofstream(home() / ".fernwick") << "not a folder";
   const DataDirs dirs = create_data_dirs(home() / ".fernwick", home() / ".minecraft");
   EXPECT_EQ(dirs.data_dir, home() / ".fernwick");
@@ -65,4 +65,4 @@ TEST_F(CreateDataDirs, ProcessWidePairIsTheSameForConcurrentFirstReaders) {
 }
 
 }  // namespace
-}  // namespace fernwick::util
+}  // namespace fernwick::util::file

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace fernwick::util {
+namespace fernwick::util::file {
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,4 +65,4 @@ TEST(LiesBelow, ComparesComponentsAfterNormalising) {
 }
 
 }  // namespace
-}  // namespace fernwick::util
+}  // namespace fernwick::util::file

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace fernwick::util {
+namespace fernwick::util::text {
 namespace {
 
 TEST(UrlEncode, KeepsOnlyUnreservedCharacters) {
@@ -35,4 +35,4 @@ TEST(PercentDecode, DecodesOnlyCompleteHexPairs) {
 }
 
 }  // namespace
-}  // namespace fernwick::util
+}  // namespace fernwick::util::text

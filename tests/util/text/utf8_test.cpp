@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace fernwick::util {
+namespace fernwick::util::text {
 namespace {
 
 const std::string kFffd = "\xEF\xBF\xBD";
@@ -80,4 +80,4 @@ TEST(AsciiCase, LowersOnlyAsciiLetters) {
 }
 
 }  // namespace
-}  // namespace fernwick::util
+}  // namespace fernwick::util::text

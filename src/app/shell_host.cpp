@@ -1,0 +1,141 @@
+#include "app/shell_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include "core/log.h"
+#include "core/runtime.h"
+#include "command/dispatcher.h"
+#include "app/command_list.h"
+#include "app/deep_link.h"
+#include "app/deep_link_handler.h"
+#include "command/main_window.h"
+#include "app/setup.h"
+#include "platform/opener.h"
+#include "serde/json.h"
+#include "serde/std_codecs.h"
+#include "shell/bridge_secret.h"
+#include "shell/bridge_server.h"
+#include "shell/page_file_map.h"
+#include "shell/runtime_file.h"
+#include "shell/single_instance.h"
+
+namespace fernwick::app {
+namespace {
+
+namespace asio = boost::asio;
+
+bool env_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+ShellMode detect_shell_mode() {
+  return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") ? ShellMode::kBrowser
+                                                          : ShellMode::kHeadless;
+}
+
+struct ShellHost::Parts {
+  Parts(asio::io_context& loop, asio::signal_set& signal_set, ShellMode shell_mode,
+        std::vector<std::string> args)
+      : mode(shell_mode),
+        launch_args(std::move(args)),
+        events(loop),
+        signals(signal_set),
+        bridge(events, bridge_options()),
+        dispatcher(commands.executor(), all_commands()) {}
+
+  shell::BridgeOptions bridge_options() {
+    shell::BridgeOptions options;
+    options.secret = shell::generate_secret();
+    options.pages = &shell::embedded_page_files();
+    options.window_label = std::string(kMainWindowLabel);
+    options.handler = [this](command::Call& call, command::Resolver& resolver) {
+      return dispatcher.invoke(call, resolver);
+    };
+    return options;
+  }
+
+  ShellMode mode;
+  std::vector<std::string> launch_args;
+  asio::io_context& events;
+  asio::signal_set& signals;
+  // Declared before the command runtime, so that every command task has ended before the
+  // bridge it answers and emits through is destroyed.
+  shell::BridgeServer bridge;
+  Runtime commands;
+  command::Dispatcher dispatcher;
+  std::unique_ptr<shell::BridgeFile> bridge_file;
+  std::unique_ptr<shell::InstanceListener> instances;
+  int exit_code = 0;
+};
+
+ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, ShellMode mode,
+                     std::vector<std::string> launch_args)
+    : parts_(std::make_unique<Parts>(events, signals, mode, std::move(launch_args))) {}
+
+ShellHost::~ShellHost() {
+  // Background tasks of the process's runtime may still emit while the process ends; from here
+  // on their events go nowhere instead of into the bridge that is about to be destroyed.
+  if (auto* handle = command::MAIN_WINDOW.try_get()) (*handle)->close();
+}
+
+int ShellHost::run() {
+  Parts& p = *parts_;
+  p.instances = std::make_unique<shell::InstanceListener>(
+      p.events, shell::instance_socket_path(), [this](shell::LaunchRequest launch) {
+        // A later launch: its links go the running path, and the main window comes forward.
+        handle_new_url_event(serde::to_json(deep_links_among(launch.args)));
+        if (parts_->mode == ShellMode::kBrowser) show_page();
+      });
+  p.bridge.start();
+  const shell::BridgeAddress address{p.bridge.url(), p.bridge.secret(),
+                                     shell::current_process_id()};
+  p.bridge_file = std::make_unique<shell::BridgeFile>(address);
+  if (p.mode == ShellMode::kHeadless) {
+    std::printf("%s\n", shell::bridge_file_text(address).c_str());
+    std::fflush(stdout);
+  }
+  setup(p.bridge, p.launch_args);
+  if (p.mode == ShellMode::kBrowser) show_page();
+  p.signals.async_wait([this](boost::system::error_code error, int) {
+    if (!error) on_window_event(*this, kMainWindowLabel, {WindowEvent::Kind::kDestroyed});
+  });
+  p.events.run();
+  return p.exit_code;
+}
+
+void ShellHost::show_page() {
+  try {
+    platform::opener().open_url(parts_->bridge.browser_entry_url());
+  } catch (const std::exception& error) {
+    log::logger("").warn("Failed to open the page in the browser: {}", error.what());
+  }
+}
+
+std::optional<bool> ShellHost::is_minimized(std::string_view) { return std::nullopt; }
+
+std::optional<bool> ShellHost::is_maximized(std::string_view) { return std::nullopt; }
+
+std::vector<std::string> ShellHost::window_labels() { return {std::string(kMainWindowLabel)}; }
+
+void ShellHost::request_close(std::string_view) {}
+
+asio::any_io_executor ShellHost::task_executor() { return parts_->commands.executor(); }
+
+void ShellHost::exit(int code) {
+  Parts& p = *parts_;
+  p.exit_code = code;
+  p.bridge.stop();
+  p.instances.reset();
+  p.bridge_file.reset();
+  p.events.stop();
+}
+
+}  // namespace fernwick::app

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include "app/window_events.h"
+
+namespace fernwick::app {
+
+/// How the page is shown.
+enum class ShellMode {
+  kHeadless,  ///< no display: the bridge alone; its address goes to standard output
+  kBrowser,   ///< a display: the page opens in the system browser
+};
+
+/// The display mode of this process: a browser view when DISPLAY or WAYLAND_DISPLAY is set.
+ShellMode detect_shell_mode();
+
+/// The shell: the event loop of the main thread with the page bridge, the single-instance
+/// listener, the command runtime and the dispatcher. Headless, SIGTERM and SIGINT stand for
+/// the destruction of the main window.
+class ShellHost final : public ShellWindows {
+ public:
+  /// `events` is the main thread's event loop; `signals` (SIGTERM, SIGINT on it) is made as early
+  /// as the process starts so that a signal that comes during start-up is not lost.
+  ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals, ShellMode mode,
+            std::vector<std::string> launch_args);
+  ~ShellHost() override;
+
+  /// Starts the bridge, runs the setup routine and then the event loop on this thread until
+  /// the shell exits; answers the exit code.
+  int run();
+
+  std::optional<bool> is_minimized(std::string_view label) override;
+  std::optional<bool> is_maximized(std::string_view label) override;
+  std::vector<std::string> window_labels() override;
+  void request_close(std::string_view label) override;
+  boost::asio::any_io_executor task_executor() override;
+  void exit(int code) override;
+
+ private:
+  /// Opens the page in the system browser through a single-use sign-in address.
+  void show_page();
+
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace fernwick::app

@@ -1,0 +1,95 @@
+#include "app/window_events.h"
+
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include "settings/common_config.h"
+#include "core/log.h"
+#include "core/runtime.h"
+#include "app/window_placement.h"
+
+namespace fernwick::app {
+namespace {
+
+namespace asio = boost::asio;
+
+spdlog::logger& logger() { return log::logger(""); }
+
+void store_size(ShellWindows& shell, std::string_view label, const WindowEvent& event) {
+  if (!keeps_resize(shell.is_minimized(label), event.width, event.height)) return;
+  settings::COMMON_CONFIG->with([&](settings::CommonConfiguration& settings) {
+    settings.window_size.width = event.width;
+    settings.window_size.height = event.height;
+    settings.window_size.is_maximized = shell.is_maximized(label).value_or(false);
+  });
+}
+
+void store_position(ShellWindows& shell, std::string_view label, const WindowEvent& event) {
+  if (!keeps_move(shell.is_minimized(label), event.x, event.y)) return;
+  settings::COMMON_CONFIG->with([&](settings::CommonConfiguration& settings) {
+    settings.window_size.position = {event.x, event.y};
+  });
+}
+
+struct ReleaseSlot {
+  std::mutex mutex;
+  ReleaseOnExit release;
+};
+
+ReleaseSlot& release_slot() {
+  static ReleaseSlot slot;
+  return slot;
+}
+
+// Reports on `done` when the release is finished. A release that fails drops `done` unset,
+// which ends the wait as well.
+asio::awaitable<void> shutdown_task(std::shared_ptr<std::promise<void>> done) {
+  ReleaseOnExit release;
+  {
+    std::lock_guard lock(release_slot().mutex);
+    release = release_slot().release;
+  }
+  if (release) co_await release();
+  done->set_value();
+}
+
+void shut_down(ShellWindows& shell) {
+  for (const auto& other : shell.window_labels()) shell.request_close(other);
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  spawn_logged(shell.task_executor(), "shutdown", shutdown_task(done));
+  finished.wait_for(kShutdownTaskLimit);
+  settings::COMMON_CONFIG->update_and_save([](settings::CommonConfiguration&) {});
+  shell.exit(0);
+}
+
+}  // namespace
+
+void set_release_on_exit(ReleaseOnExit release) {
+  std::lock_guard lock(release_slot().mutex);
+  release_slot().release = std::move(release);
+}
+
+void on_window_event(ShellWindows& shell, std::string_view label, const WindowEvent& event) {
+  const bool main_window = label == kMainWindowLabel;
+  switch (event.kind) {
+    case WindowEvent::Kind::kResized:
+      if (main_window) store_size(shell, label, event);
+      return;
+    case WindowEvent::Kind::kMoved:
+      if (main_window) store_position(shell, label, event);
+      return;
+    case WindowEvent::Kind::kCloseRequested:
+      // The presence worker's clearing joins here once Discord presence exists.
+      return;
+    case WindowEvent::Kind::kDestroyed:
+      logger().info("Window closed: {}", label);
+      if (main_window) shut_down(shell);
+      return;
+    case WindowEvent::Kind::kOther:
+      return;
+  }
+}
+
+}  // namespace fernwick::app

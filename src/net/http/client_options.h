@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "net/http/proxy_config.h"
+
+namespace fernwick::net::http {
+
+/// How a client is built: the settings a client carries for all its requests.
+struct ClientOptions {
+  /// Bounds only the establishment of a connection; the time limit of a whole request is the
+  /// request's own.
+  std::chrono::milliseconds connect_timeout{30000};
+  /// Follow redirects (at most 10); off, a redirect answer reaches the caller unchanged.
+  bool follow_redirects = true;
+  ProxyConfig proxy;
+};
+
+namespace detail {
+
+/// ClientOptions with the proxy worked out once per build.
+struct ClientSettings {
+  std::chrono::milliseconds connect_timeout{30000};
+  bool follow_redirects = true;
+  std::optional<ProxyPlan> proxy;
+  /// Set when the configured proxy cannot be used: every request then fails with it.
+  std::optional<std::string> proxy_error;
+};
+
+}  // namespace detail
+}  // namespace fernwick::net::http

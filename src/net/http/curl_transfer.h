@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "net/http/client_options.h"
+#include "net/http/transfer.h"
+
+namespace fernwick::net::http::detail {
+
+/// One request prepared as a transfer-library handle, with the state its callbacks fill while
+/// it runs. Prepared on the caller's thread, then driven only by the transfer thread.
+class CurlTransfer {
+ public:
+  /// Builds the handle; a request that cannot be built (URL, method, header, proxy) yields its
+  /// failure instead, marked as never sent.
+  static std::expected<std::unique_ptr<CurlTransfer>, TransferFailure> prepare(
+      const ClientSettings& settings, HttpRequest request, std::shared_ptr<ResponseSink> sink);
+
+  ~CurlTransfer();
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  /// The easy handle (a CURL*).
+  [[nodiscard]] void* handle() const { return easy_; }
+  /// The outcome once the transfer library reports the transfer done with `code` (a CURLcode).
+  TransferResult finish(int code);
+
+ private:
+  CurlTransfer() = default;
+  std::optional<TransferFailure> configure(const ClientSettings& settings, HttpRequest& request);
+  std::optional<TransferFailure> set_body(HttpRequest& request);
+  std::optional<TransferFailure> attach_multipart(const MultipartForm& form);
+  bool end_of_head(bool final_for_sure);
+  std::optional<TransferFailure> take_body(std::string_view bytes);
+  [[nodiscard]] bool ran_out_of_time() const;
+
+  static std::size_t header_callback(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t write_callback(char* data, std::size_t size, std::size_t count, void* self);
+
+  void* easy_ = nullptr;
+  void* header_list_ = nullptr;  // curl_slist*
+  void* mime_ = nullptr;         // curl_mime*
+  std::string body_;             // the request body, which the library reads in place
+  std::string error_;            // the library's error buffer
+  std::shared_ptr<ResponseSink> sink_;
+  bool follow_redirects_ = true;
+  std::chrono::milliseconds timeout_{0};
+  std::chrono::milliseconds connect_timeout_{0};
+
+  ResponseHead head_;
+  bool head_done_ = false;
+  bool stopped_at_head_ = false;
+  std::optional<TransferFailure> sink_failure_;
+  std::string memory_;
+};
+
+}  // namespace fernwick::net::http::detail

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "net/http/http_client.h"
+#include "net/http/transfer.h"
+
+namespace fernwick::net::http {
+
+/// One file to fetch.
+struct DownloadRequest {
+  std::string url;
+  std::filesystem::path target;  ///< its parent folders are created when missing
+  std::string expected_sha1;     ///< 40 lower-case hex digits; empty: not checked
+  HeaderList headers;
+  std::chrono::milliseconds timeout{0};  ///< limit of the whole transfer; zero: none
+  /// Called on the transfer thread when a 2xx head arrives (for announced lengths).
+  std::function<void(const ResponseHead&)> on_head;
+  /// Called on the transfer thread with the length of every piece written.
+  std::function<void(std::uint64_t)> on_progress;
+};
+
+/// A file that is in place under its final name.
+struct DownloadResult {
+  std::uint16_t status = 0;  ///< the 2xx status of the answer
+  std::uint64_t size = 0;
+  std::string sha1;  ///< of the bytes written, 40 lower-case hex digits
+};
+
+/// Why a download did not put the file in place.
+struct DownloadFailure {
+  enum class Kind : std::uint8_t {
+    Setup,     ///< the folder or the temporary file could not be created; nothing was sent
+    Transport, ///< no answer: bad URL, connection, TLS, proxy
+    Status,    ///< an answer outside 200-299; its body was not read
+    Receive,   ///< the body broke off
+    Timeout,   ///< the time limit passed
+    Write,     ///< the disk refused the bytes or the final rename
+    Mismatch,  ///< the bytes arrived but their SHA-1 is not the expected one
+  };
+  Kind kind = Kind::Transport;
+  std::uint16_t status = 0;  ///< the answer's status, when one arrived
+  std::string message;
+  std::uint64_t received = 0;  ///< bytes written before the failure (for progress that goes back)
+};
+
+/// Streams the body of a GET to a temporary file beside the target while computing its SHA-1,
+/// checks the digest when one is expected, and only then renames the file into place. After a
+/// failure (also a cancellation) nothing is left beside the target, and a file that was already
+/// under the final name is left as it was. Cancelling the awaiting operation throws
+/// boost::system::system_error.
+boost::asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file(const HttpClient& client,
+                                                                                        DownloadRequest request);
+
+}  // namespace fernwick::net::http

@@ -1,0 +1,81 @@
+#include "net/http/http_client.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "core/log.h"
+#include "net/http/transfer_engine.h"
+
+namespace fernwick::net::http {
+namespace asio = boost::asio;
+
+namespace {
+
+// Transfer threads of one client. One thread receives, writes and hashes at about the speed
+// of a loopback link; a few let many parallel downloads use more than one core. Each starts
+// with its first transfer, so a client that sends one request at a time runs one thread.
+std::size_t engine_count() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+}
+
+}  // namespace
+
+struct HttpClient::Shared {
+  ClientOptions options;
+  detail::ClientSettings settings;
+  std::vector<std::shared_ptr<detail::TransferEngine>> engines;
+
+  // The least busy thread; ties go to the first, so requests one after another share one
+  // thread and its open connections.
+  [[nodiscard]] const std::shared_ptr<detail::TransferEngine>& pick() const {
+    const auto* best = &engines.front();
+    for (const auto& engine : engines) {
+      if (engine->load() < (*best)->load()) best = &engine;
+    }
+    return *best;
+  }
+};
+
+HttpClient::HttpClient(const ClientOptions& options) {
+  auto shared = std::make_shared<Shared>();
+  shared->options = options;
+  shared->settings.connect_timeout = options.connect_timeout;
+  shared->settings.follow_redirects = options.follow_redirects;
+  if (auto plan = plan_proxy(options.proxy)) {
+    shared->settings.proxy = std::move(*plan);
+  } else {
+    shared->settings.proxy_error = plan.error();
+    log::logger("util::http").warn("Proxy settings cannot be used ({}); requests fail until they are corrected",
+                                   plan.error());
+  }
+  for (std::size_t i = 0; i < engine_count(); ++i) {
+    shared->engines.push_back(std::make_shared<detail::TransferEngine>());
+  }
+  shared_ = std::move(shared);
+}
+
+asio::awaitable<TransferResult> HttpClient::send(HttpRequest request) const {
+  co_return co_await send(std::move(request), nullptr);
+}
+
+asio::awaitable<TransferResult> HttpClient::send(HttpRequest request, std::shared_ptr<ResponseSink> sink) const {
+  std::shared_ptr<const Shared> shared = shared_;
+  auto prepared = detail::CurlTransfer::prepare(shared->settings, std::move(request), std::move(sink));
+  if (!prepared) co_return std::unexpected(std::move(prepared.error()));
+  auto initiate = [engine = shared->pick()](auto handler, std::unique_ptr<detail::CurlTransfer> transfer) {
+    engine->start(std::move(transfer), std::move(handler));
+  };
+  co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&,
+                                          void(boost::system::error_code, TransferResult)>(
+      std::move(initiate), asio::use_awaitable, std::move(*prepared));
+}
+
+const ClientOptions& HttpClient::options() const { return shared_->options; }
+
+const std::optional<std::string>& HttpClient::proxy_error() const { return shared_->settings.proxy_error; }
+
+}  // namespace fernwick::net::http

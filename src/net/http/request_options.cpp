@@ -1,0 +1,77 @@
+#include "net/http/request_options.h"
+
+#include "net/http/shared_client.h"
+
+namespace fernwick::net::http {
+namespace {
+
+// A configured time-out longer than the clock can count is no limit at all, rather than a
+// number that wraps round to a tiny or negative one.
+std::chrono::nanoseconds timeout_of(std::uint64_t seconds) {
+  constexpr auto kLongest = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::nanoseconds::max());
+  if (seconds >= static_cast<std::uint64_t>(kLongest.count())) return std::chrono::nanoseconds::max();
+  return std::chrono::seconds(seconds);
+}
+
+}  // namespace
+
+RequestOptions new_request_options(std::string method, std::string url) {
+  RequestOptions options;
+  options.url = std::move(url);
+  options.timeout = timeout_of(request_timeout_secs());
+  options.idempotent = is_idempotent_method(method);
+  options.method = std::move(method);
+  return options;
+}
+
+RequestOptions& RequestOptions::with_header(std::string name, std::string value) & {
+  headers.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+
+RequestOptions&& RequestOptions::with_header(std::string name, std::string value) && {
+  return std::move(with_header(std::move(name), std::move(value)));
+}
+
+RequestOptions& RequestOptions::with_query(const HeaderList& pairs) & {
+  query.insert(query.end(), pairs.begin(), pairs.end());
+  return *this;
+}
+
+RequestOptions&& RequestOptions::with_query(const HeaderList& pairs) && { return std::move(with_query(pairs)); }
+
+RequestOptions& RequestOptions::with_bearer(std::string token) & {
+  bearer = std::move(token);
+  return *this;
+}
+
+RequestOptions&& RequestOptions::with_bearer(std::string token) && { return std::move(with_bearer(std::move(token))); }
+
+RequestOptions& RequestOptions::with_json_text(std::string json) & {
+  body = JsonBody{std::move(json)};
+  return *this;
+}
+
+RequestOptions&& RequestOptions::with_json_text(std::string json) && {
+  return std::move(with_json_text(std::move(json)));
+}
+
+RequestOptions& RequestOptions::with_form_body(HeaderList pairs) & {
+  body = FormBody{std::move(pairs)};
+  return *this;
+}
+
+RequestOptions&& RequestOptions::with_form_body(HeaderList pairs) && {
+  return std::move(with_form_body(std::move(pairs)));
+}
+
+RequestOptions& RequestOptions::with_multipart_body(MultipartForm form) & {
+  body = std::move(form);
+  return *this;
+}
+
+RequestOptions&& RequestOptions::with_multipart_body(MultipartForm form) && {
+  return std::move(with_multipart_body(std::move(form)));
+}
+
+}  // namespace fernwick::net::http

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace fernwick::net::http {
+
+/// SHA-1 computed piece by piece, for checking downloads while they arrive.
+class Sha1 {
+ public:
+  Sha1();
+  ~Sha1();
+  Sha1(Sha1&&) noexcept;
+  Sha1& operator=(Sha1&&) noexcept;
+
+  void update(std::string_view bytes);
+  /// The digest of everything fed so far as 40 lower-case hexadecimal digits; ends the hash.
+  std::string hex_digest();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+/// The SHA-1 of `bytes` as 40 lower-case hexadecimal digits.
+std::string sha1_hex(std::string_view bytes);
+
+}  // namespace fernwick::net::http

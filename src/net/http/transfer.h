@@ -1,0 +1,117 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace fernwick::net::http {
+
+/// Header (or query, or form) pairs in the order they are sent or were received.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+/// The value of the first header called `name`, compared without ASCII case.
+std::optional<std::string_view> find_header(const HeaderList& headers, std::string_view name);
+
+/// One part of a multipart/form-data body.
+struct MultipartPart {
+  std::string name;
+  std::string data;                          ///< the content, unless `file` names a file
+  std::optional<std::filesystem::path> file;  ///< read from this file when the body is sent
+  std::optional<std::string> filename;
+  std::optional<std::string> content_type;
+};
+
+/// A multipart/form-data body.
+struct MultipartForm {
+  std::vector<MultipartPart> parts;
+
+  /// A plain text field.
+  MultipartForm& text(std::string name, std::string value);
+  /// A file field whose content is held in memory.
+  MultipartForm& bytes(std::string name, std::string data, std::string filename, std::string content_type);
+  /// A file field read from disk when the request is sent; the file name defaults to its last part.
+  MultipartForm& file(std::string name, std::filesystem::path path, std::optional<std::string> filename = {},
+                      std::optional<std::string> content_type = {});
+};
+
+/// Bytes sent as the body with their content type.
+struct RawBody {
+  std::string bytes;
+  std::string content_type;
+};
+
+/// One request as the client sends it: no retries, no interpretation of the answer.
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;  ///< absolute http or https URL
+  HeaderList headers;
+  std::variant<std::monostate, RawBody, MultipartForm> body;
+  /// Limit of the whole exchange, from connecting to the last body byte; zero: none.
+  std::chrono::milliseconds timeout{0};
+  /// Whether the request may safely arrive twice; unset: as its method says. One that may not
+  /// is sent on a new connection, so that a kept-alive connection the server has dropped in the
+  /// meantime cannot make the transfer library send it a second time on its own.
+  std::optional<bool> idempotent;
+};
+
+/// Whether the method is idempotent by its definition (GET, HEAD, OPTIONS, TRACE, PUT, DELETE).
+bool is_idempotent_method(std::string_view method);
+
+/// The final response head (after redirects the client followed).
+struct ResponseHead {
+  std::uint16_t status = 0;
+  HeaderList headers;
+  std::optional<std::uint64_t> content_length;  ///< as announced, when announced
+};
+
+/// An answer whose body was read into memory (or not read at all, see ResponseSink::on_head).
+struct HttpResponse {
+  std::uint16_t status = 0;
+  HeaderList headers;
+  std::string body;
+};
+
+/// Why a transfer produced no answer.
+struct TransferFailure {
+  enum class Kind : std::uint8_t {
+    Transport,  ///< no response head: bad URL or header, connection, TLS, proxy, redirects
+    Read,       ///< the head arrived, the body did not (broken off, over the memory limit)
+    Timeout,    ///< the request's time limit passed first
+    Write,      ///< the response sink refused the body (for example a full disk)
+  };
+  Kind kind = Kind::Transport;
+  std::uint16_t status = 0;  ///< of the response head, when one arrived
+  std::string message;       ///< the transfer library's (or the sink's) text
+  /// Proven not to have reached the server: the name did not resolve, the connection or the
+  /// TLS handshake failed, or the request could not be built. Only such requests may be
+  /// repeated whatever their method.
+  bool never_sent = false;
+};
+
+using TransferResult = std::expected<HttpResponse, TransferFailure>;
+
+/// Receives a response as it arrives instead of memory. Called on the client's transfer
+/// thread: the calls must be quick and must not block on the runtime.
+class ResponseSink {
+ public:
+  virtual ~ResponseSink() = default;
+  /// The final head arrived. Answer false to end the transfer here without reading the body;
+  /// the transfer then succeeds with this head and an empty body.
+  virtual bool on_head(const ResponseHead& head) = 0;
+  /// One piece of the body, in order. Answer a failure (Write, or Read for a body the sink
+  /// cannot take) to abort the transfer with it.
+  virtual std::optional<TransferFailure> on_body(std::string_view bytes) = 0;
+};
+
+/// Bodies read into memory stop here: larger answers fail with a Read failure, so a broken or
+/// hostile server cannot exhaust memory. Large files are streamed to disk instead.
+inline constexpr std::uint64_t kMemoryBodyLimit = 64u << 20;
+
+}  // namespace fernwick::net::http

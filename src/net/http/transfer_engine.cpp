@@ -1,0 +1,150 @@
+#include "net/http/transfer_engine.h"
+
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/system_executor.hpp>
+#include <curl/curl.h>
+
+namespace fernwick::net::http::detail {
+namespace asio = boost::asio;
+
+namespace {
+
+// Longest sleep of the thread between two looks at its queue; the queue wakes it earlier.
+constexpr int kPollMillis = 1000;
+
+void global_init() {
+  static const bool kDone = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return true;
+  }();
+  (void)kDone;
+}
+
+}  // namespace
+
+TransferEngine::TransferEngine() {
+  global_init();
+  multi_ = curl_multi_init();
+  curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
+}
+
+TransferEngine::~TransferEngine() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  curl_multi_wakeup(multi_);
+  // The thread never holds the engine: completions run on the awaiting side's executor, so the
+  // last handle is always let go elsewhere and joining cannot wait on itself.
+  if (thread_.joinable()) thread_.join();
+  for (auto& [handle, active] : active_) curl_multi_remove_handle(multi_, handle);
+  active_.clear();
+  incoming_.clear();
+  curl_multi_cleanup(multi_);
+}
+
+void TransferEngine::start(std::unique_ptr<CurlTransfer> transfer, Handler handler) {
+  const std::uint64_t id = next_id_.fetch_add(1);
+  load_.fetch_add(1, std::memory_order_relaxed);
+  auto slot = asio::get_associated_cancellation_slot(handler);
+  if (slot.is_connected()) {
+    slot.assign([weak = weak_from_this(), id](asio::cancellation_type) {
+      if (auto engine = weak.lock()) engine->request_cancel(id);
+    });
+  }
+  std::call_once(started_, [this] { thread_ = std::thread([this] { run(); }); });
+  {
+    std::lock_guard lock(mutex_);
+    incoming_.push_back({id, std::move(transfer), std::move(handler)});
+  }
+  curl_multi_wakeup(multi_);
+}
+
+void TransferEngine::request_cancel(std::uint64_t id) {
+  {
+    std::lock_guard lock(mutex_);
+    cancels_.push_back(id);
+  }
+  curl_multi_wakeup(multi_);
+}
+
+void TransferEngine::run() {
+  while (take_commands()) {
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    collect_done();
+    curl_multi_poll(multi_, nullptr, 0, kPollMillis, nullptr);
+  }
+}
+
+bool TransferEngine::take_commands() {
+  std::vector<Active> incoming;
+  std::vector<std::uint64_t> cancels;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return false;
+    incoming.swap(incoming_);
+    cancels.swap(cancels_);
+  }
+  for (auto& active : incoming) add(std::move(active));
+  for (auto id : cancels) cancel_on_thread(id);
+  return true;
+}
+
+void TransferEngine::add(Active active) {
+  void* handle = active.transfer->handle();
+  if (curl_multi_add_handle(multi_, handle) != CURLM_OK) {
+    complete(std::move(active), {},
+             std::unexpected(TransferFailure{.message = "the transfer could not be started", .never_sent = true}));
+    return;
+  }
+  handles_by_id_.emplace(active.id, handle);
+  active_.emplace(handle, std::move(active));
+}
+
+void TransferEngine::cancel_on_thread(std::uint64_t id) {
+  auto by_id = handles_by_id_.find(id);
+  if (by_id == handles_by_id_.end()) return;  // finished already
+  auto it = active_.find(by_id->second);
+  curl_multi_remove_handle(multi_, by_id->second);
+  Active active = std::move(it->second);
+  active_.erase(it);
+  handles_by_id_.erase(by_id);
+  active.transfer.reset();
+  complete(std::move(active), asio::error::operation_aborted,
+           std::unexpected(TransferFailure{.message = "cancelled"}));
+}
+
+void TransferEngine::collect_done() {
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    void* handle = message->easy_handle;
+    const CURLcode code = message->data.result;
+    auto it = active_.find(handle);
+    if (it == active_.end()) continue;
+    curl_multi_remove_handle(multi_, handle);
+    Active active = std::move(it->second);
+    active_.erase(it);
+    handles_by_id_.erase(active.id);
+    TransferResult result = active.transfer->finish(code);
+    active.transfer.reset();
+    complete(std::move(active), {}, std::move(result));
+  }
+}
+
+// Resumes the awaiting operation on its own executor, never on this thread.
+void TransferEngine::complete(Active active, boost::system::error_code error, TransferResult result) {
+  load_.fetch_sub(1, std::memory_order_relaxed);
+  auto executor = asio::get_associated_executor(active.handler, asio::system_executor());
+  // The engine thread runs no executor, so dispatching queues the call on the handler's own.
+  asio::dispatch(executor, [handler = std::move(active.handler), error, result = std::move(result)]() mutable {
+    std::move(handler)(error, std::move(result));
+  });
+}
+
+}  // namespace fernwick::net::http::detail

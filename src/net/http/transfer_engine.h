@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "net/http/curl_transfer.h"
+#include "net/http/transfer.h"
+
+namespace fernwick::net::http::detail {
+
+/// One thread that drives all transfers of a client through one multi handle of the transfer
+/// library, so they share its connections, its DNS cache and HTTP/2 multiplexing. Awaiting
+/// coroutines hand transfers in and are resumed on their own executors with the outcome.
+///
+/// The thread starts with the first transfer and ends when the engine is destroyed, which is
+/// when the last client handle and the last transfer in flight have let go of it.
+class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
+ public:
+  /// Completion of one transfer: an operation_aborted error when the awaiting operation was
+  /// cancelled, otherwise the transfer's outcome.
+  using Handler = boost::asio::any_completion_handler<void(boost::system::error_code, TransferResult)>;
+
+  TransferEngine();
+  ~TransferEngine();
+  TransferEngine(const TransferEngine&) = delete;
+  TransferEngine& operator=(const TransferEngine&) = delete;
+
+  /// Hands a prepared transfer to the thread. A cancellation of the handler's slot removes it.
+  void start(std::unique_ptr<CurlTransfer> transfer, Handler handler);
+
+  /// Transfers handed in and not yet completed.
+  [[nodiscard]] std::size_t load() const { return load_.load(std::memory_order_relaxed); }
+
+ private:
+  struct Active {
+    std::uint64_t id = 0;
+    std::unique_ptr<CurlTransfer> transfer;
+    Handler handler;
+  };
+
+  void run();
+  bool take_commands();
+  void add(Active active);
+  void cancel_on_thread(std::uint64_t id);
+  void collect_done();
+  void request_cancel(std::uint64_t id);
+  void complete(Active active, boost::system::error_code error, TransferResult result);
+
+  void* multi_ = nullptr;  // CURLM*
+  std::mutex mutex_;
+  std::vector<Active> incoming_;
+  std::vector<std::uint64_t> cancels_;
+  bool stopping_ = false;
+  std::once_flag started_;
+  std::thread thread_;
+  std::atomic<std::uint64_t> next_id_{1};
+  std::atomic<std::size_t> load_{0};
+
+  // Owned by the thread.
+  std::unordered_map<void*, Active> active_;
+  std::unordered_map<std::uint64_t, void*> handles_by_id_;
+};
+
+}  // namespace fernwick::net::http::detail

@@ -1,0 +1,169 @@
+#include "settings/common_config_file.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "settings/settings_file.h"
+#include "settings/settings_serde.h"
+#include "settings/secret_store.h"
+#include "core/log.h"
+#include "serde/json.h"
+#include "util/file/data_dirs.h"
+
+namespace fernwick::settings {
+namespace fs = std::filesystem;
+namespace {
+
+spdlog::logger& logger() { return log::logger("api::config"); }
+
+// The three secret members, addressed through the record.
+std::optional<std::string>& proxy_password(CommonConfiguration& c) {
+  return c.network_settings.proxy_settings.password;
+}
+std::optional<std::string>& modrinth_key(CommonConfiguration& c) {
+  return c.network_settings.modrinth_api_key;
+}
+std::optional<std::string>& curseforge_key(CommonConfiguration& c) {
+  return c.network_settings.curseforge_api_key;
+}
+
+struct Secret {
+  std::string_view entry;
+  std::optional<std::string>& (*member)(CommonConfiguration&);
+};
+
+constexpr Secret kSecrets[] = {
+    {kProxyPasswordEntry, &proxy_password},
+    {kModrinthApiKeyEntry, &modrinth_key},
+    {kCurseForgeApiKeyEntry, &curseforge_key},
+};
+
+// Entries whose read failed at load, per settings file. Their members are none in memory only
+// because the storage could not answer, so a later save keeps the stored value instead of
+// taking the none for "cleared" and deleting it.
+struct UnreadSecrets {
+  std::mutex mutex;
+  std::set<std::pair<fs::path, std::string>> entries;
+};
+
+UnreadSecrets& unread_secrets() {
+  static UnreadSecrets unread;
+  return unread;
+}
+
+void mark_unread(const fs::path& path, std::string_view entry, bool unread) {
+  UnreadSecrets& u = unread_secrets();
+  std::lock_guard lock(u.mutex);
+  if (unread) {
+    u.entries.emplace(path, entry);
+  } else {
+    u.entries.erase({path, std::string(entry)});
+  }
+}
+
+bool is_unread(const fs::path& path, std::string_view entry) {
+  UnreadSecrets& u = unread_secrets();
+  std::lock_guard lock(u.mutex);
+  return u.entries.contains({path, std::string(entry)});
+}
+
+void fill_secrets(const fs::path& path, CommonConfiguration& config, SecretStore& secrets) {
+  for (const Secret& s : kSecrets) {
+    std::optional<std::string>& value = s.member(config);
+    if (value) continue;  // a plain value of an older file moves into the storage at the next save
+    try {
+      value = secrets.load(s.entry);
+      mark_unread(path, s.entry, false);
+    } catch (const std::exception& e) {
+      logger().error("Failed to read secret {}: {}", s.entry, e.what());
+      mark_unread(path, s.entry, true);
+    }
+  }
+}
+
+// Stores a present secret or removes the entry of an absent one; an entry that could not be
+// read at load is left alone while its member stays none.
+void persist_secret(const fs::path& path, const Secret& s, const std::optional<std::string>& value,
+                    SecretStore& secrets) {
+  if (value) {
+    secrets.store(s.entry, *value);
+    mark_unread(path, s.entry, false);
+  } else if (!is_unread(path, s.entry)) {
+    secrets.remove(s.entry);
+  }
+}
+
+}  // namespace
+
+CommonConfiguration load_common_config(const fs::path& path, SecretStore& secrets) {
+  return load_settings_file(
+      path,
+      [&](std::string_view text) {
+        auto config = serde::from_json<CommonConfiguration>(text);
+        fill_secrets(path, config, secrets);
+        return config;
+      },
+      // The defaults of a missing or unreadable file keep the stored secrets, so the next save
+      // does not delete them.
+      [&] {
+        auto config = default_common_config();
+        fill_secrets(path, config, secrets);
+        return config;
+      },
+      [&](const CommonConfiguration& config) {
+        try {
+          write_common_config_file(path, config, secrets);
+        } catch (const std::exception& e) {
+          logger().error("{}", e.what());
+        }
+      });
+}
+
+void write_common_config_file(const fs::path& path, const CommonConfiguration& config,
+                              SecretStore& secrets) {
+  CommonConfiguration in_file = config;
+  for (const Secret& s : kSecrets) {
+    std::optional<std::string>& value = s.member(in_file);
+    try {
+      persist_secret(path, s, value, secrets);
+    } catch (const std::exception& e) {
+      throw SettingsFileError(fmt::format("Failed to write {}: {}", path.string(), e.what()));
+    }
+    value.reset();
+  }
+  write_settings_text(path, serde::to_json(in_file));
+}
+
+SecretStore& settings_secret_store() {
+  static const std::unique_ptr<SecretStore> store = [] {
+    auto opened = open_secret_store(util::file::data_dirs().data_dir);
+    logger().info("Settings secrets are kept in the {}", opened->kind());
+    return opened;
+  }();
+  return *store;
+}
+
+CommonConfiguration load_common_config() {
+  return load_common_config(common_config_file_path(), settings_secret_store());
+}
+
+void write_common_config_file(const CommonConfiguration& config) {
+  write_common_config_file(common_config_file_path(), config, settings_secret_store());
+}
+
+void save_common_config_file(const CommonConfiguration& config) {
+  try {
+    write_common_config_file(config);
+  } catch (const std::exception& e) {
+    logger().error("{}", e.what());
+  }
+}
+
+}  // namespace fernwick::settings

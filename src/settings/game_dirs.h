@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+
+namespace fernwick::settings {
+
+struct CommonConfiguration;
+struct MinecraftSettings;
+
+// The folders derived from the settings. Callers hold the settings lock while they call these;
+// nothing is created or checked on disk. A configured path that is empty counts as unset, so no
+// folder work ever runs relative to the working directory.
+
+/// `icons_path`, else <data dir>/icons.
+std::filesystem::path icons_dir(const MinecraftSettings& settings);
+/// `default_game_path`, else the ".minecraft" folder beside the data directory.
+std::filesystem::path default_game_dir(const MinecraftSettings& settings);
+/// `default_installations_path`, else <data dir>/installations.
+std::filesystem::path default_installations_dir(const MinecraftSettings& settings);
+
+std::filesystem::path icons_dir(const CommonConfiguration& config);
+std::filesystem::path default_game_dir(const CommonConfiguration& config);
+std::filesystem::path default_installations_dir(const CommonConfiguration& config);
+
+}  // namespace fernwick::settings

@@ -1,0 +1,188 @@
+#include "app/command_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+#include "cancellation/cancellation_registry.h"
+#include "command/command_names.h"
+#include "command/dispatcher.h"
+
+namespace fernwick::app {
+namespace {
+
+// The command vocabulary, written out independently of the source table, by area.
+const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> kByArea = {
+    {"start-up stages and timeline",
+     {"has_launcher_start", "startup_timeline"}},
+    {"deep links",
+     {"take_pending_deep_link"}},
+    {"cancellation registry and cancel commands",
+     {"cancel_download", "cancel_import"}},
+    {"command wrapper frame",
+     {"get_common_config"}},
+    {"synchronous commands",
+     {"get_build_info", "get_build_time", "open_devtools", "updater_install_support"}},
+    {"news image command",
+     {"get_news_image"}},
+    {"installation content commands",
+     {"add_mod_files", "add_resourcepack_files", "add_shader_files", "clear_installation_mods",
+      "delete_mod", "delete_resourcepack", "delete_shader", "get_installation_mods",
+      "get_installation_resourcepacks", "get_installation_shaders",
+      "installation_supports_shaders", "open_installation_mods_dir",
+      "open_installation_shaders_dir", "show_mod_file", "show_resourcepack_file",
+      "show_shader_file", "toggle_mod", "toggle_resourcepack", "toggle_shader",
+      "unwatch_mods_dir", "unwatch_resourcepacks_dir", "unwatch_shaders_dir", "watch_mods_dir",
+      "watch_resourcepacks_dir", "watch_shaders_dir"}},
+    {"background media commands",
+     {"add_main_media", "clear_main_media", "delete_main_media", "get_main_media",
+      "list_main_media", "open_main_media_dir", "select_main_media"}},
+    {"local video server",
+     {"get_coop_animation", "get_main_animation"}},
+    {"host, Java and memory commands",
+     {"check_java_path", "get_available_ram", "get_common_java", "get_host_info",
+      "open_game_path"}},
+    {"game state, proxy check, content categories and Discord activity commands",
+     {"check_proxy_connection", "discord_set_activity", "get_game_state",
+      "get_modification_categories"}},
+    {"game launch commands",
+     {"get_modloader_support", "start_minecraft", "start_minecraft_connected",
+      "start_minecraft_with_profiler"}},
+    {"snapshot, content-store and modpack-link commands",
+     {"delete_installation_snapshot", "get_legacy_store_info", "get_resource_store_stats",
+      "list_installation_snapshots", "unlink_modpack"}},
+    {"import scan commands",
+     {"detect_launchers", "scan_launcher_instances"}},
+    {"lobby commands",
+     {"get_lobby_candidates", "get_lobby_installation_options", "get_lobby_mod_share",
+      "get_lobby_state"}},
+    {"account commands",
+     {"account_exist", "add_free_account", "get_all_accounts", "get_current_profile",
+      "get_microsoft_oauth_url", "remove_account", "rename_free_account", "set_current_profile",
+      "swap_accounts"}},
+    {"installation commands",
+     {"add_installation", "add_installation_icon", "add_server_to_list", "copy_installation",
+      "delete_installation_icon", "get_all_installations", "get_current_installation",
+      "get_installation", "get_installation_icon_list", "open_installation_dir",
+      "open_installation_logs", "open_installation_resourcepacks_dir",
+      "open_installation_screen_dir", "open_minecraft_subdir", "set_current_installation",
+      "show_installation_icon", "swap_installations", "update_installation"}},
+    {"settings and version-list commands",
+     {"get_minecraft_latest_version", "get_minecraft_version", "get_minecraft_versions",
+      "save_common_config"}},
+    {"skin file and skin library commands",
+     {"clear_saved_skin_cape", "delete_saved_skin", "duplicate_saved_skin", "get_saved_skins",
+      "read_saved_skin", "read_saved_skin_cape", "read_skin_file", "replace_saved_skin",
+      "save_skin_from_file", "save_skin_from_url", "set_saved_skin_cape", "update_saved_skin"}},
+    {"Settings and storage",
+     {"clear_cache", "get_cache_info", "get_storage_info"}},
+    {"HTTP client and utilities",
+     {"get_installed_font_families", "upload_logs_to_pastebin"}},
+    {"Installations",
+     {"remove_installation"}},
+    {"Version metadata and manifests",
+     {"get_fabric_versions", "get_forge_versions", "get_neoforge_versions",
+      "get_optifine_versions", "get_quilt_versions"}},
+    {"Game downloader and Java runtimes",
+     {"scan_java_installations"}},
+    {"Accounts and sign-in",
+     {"account_get_textures", "account_reset_skin", "account_set_cape", "account_set_skin",
+      "account_upload_skin", "apply_saved_skin", "fernwick_account", "fernwick_login",
+      "fernwick_logout"}},
+    {"Game launch",
+     {"start_fast_minecraft", "stop_minecraft"}},
+    {"Shared content store and snapshots",
+     {"delete_legacy_store", "dismiss_modpack_rollback", "installation_saves_size",
+      "pending_modpack_rollbacks", "restore_installation_snapshot", "sweep_resource_store"}},
+    {"Installation content",
+     {"get_mod_icon", "get_resourcepack_icon"}},
+    {"CurseForge provider and content search",
+     {"download_modification", "search_modifications"}},
+    {"Modpacks and content updates",
+     {"apply_modpack_update", "check_mod_updates", "check_resourcepack_updates",
+      "check_shader_updates", "get_modpack_versions", "install_modpack", "plan_modpack_update",
+      "reinstall_modpack"}},
+    {"Skins and capes",
+     {"apply_saved_skin_to_fernwick", "fetch_texture", "get_account_head", "get_head_by_name",
+      "get_my_skin", "get_player_cape_texture", "get_player_head", "get_player_skin",
+      "get_player_skin_texture", "get_skin_profile", "reset_cape", "reset_skin", "upload_cape",
+      "upload_skin"}},
+    {"Import from other launchers",
+     {"import_launcher_instances", "import_modpack_archive"}},
+    {"Co-op lobbies and tunnel",
+     {"change_lobby_installation", "close_lobby", "coop_service_online", "create_lobby",
+      "join_lobby", "kick_lobby_player", "leave_lobby", "prepare_lobby_installation",
+      "refresh_lobby"}},
+    {"Social feed, server catalogue and news",
+     {"get_news", "server_details", "server_rules", "servers_catalog", "social_add_comment",
+      "social_bookmark_post", "social_bookmarks", "social_comments", "social_create_post",
+      "social_delete_comment", "social_delete_post", "social_feed", "social_follow",
+      "social_followers", "social_following", "social_like_post", "social_my_profile",
+      "social_post", "social_profile", "social_report", "social_report_status",
+      "social_retract_report", "social_search_profiles", "social_suggested_profiles",
+      "social_trending_posts", "social_trending_tags", "social_update_profile",
+      "social_view_post"}},
+    {"Telemetry, presence and self-update",
+     {"check_for_update", "download_and_install_update", "get_launcher_releases"}},
+};
+
+const std::set<std::string_view> kDirect = {
+    "get_build_info",  "get_build_time",         "has_launcher_start",     "open_devtools",
+    "startup_timeline", "take_pending_deep_link", "updater_install_support"};
+
+TEST(CommandList, TheVocabularyHasExactlyTheNamesOfEveryArea) {
+  std::vector<std::string_view> expected;
+  for (const auto& [area, names] : kByArea) expected.insert(expected.end(), names.begin(), names.end());
+  std::ranges::sort(expected);
+  EXPECT_EQ(expected.size(), 209u);
+  EXPECT_TRUE(std::ranges::equal(expected, command::kCommandNames));
+  EXPECT_EQ(std::set<std::string_view>(command::kDirectCommandNames.begin(),
+                                       command::kDirectCommandNames.end()),
+            kDirect);
+}
+
+TEST(CommandList, EveryRegisteredCommandIsANamedCommandOfItsKind) {
+  const auto commands = all_commands();
+  for (const auto& entry : commands) {
+    EXPECT_TRUE(std::ranges::binary_search(command::kCommandNames, entry.name)) << entry.name;
+    EXPECT_EQ(static_cast<bool>(entry.direct), kDirect.contains(entry.name)) << entry.name;
+  }
+  boost::asio::io_context io;
+  const command::Dispatcher dispatcher(io.get_executor(), all_commands());
+  for (const auto name : kDirect) EXPECT_NE(dispatcher.find(name), nullptr) << name;
+  EXPECT_NE(dispatcher.find("cancel_download"), nullptr);
+  EXPECT_NE(dispatcher.find("cancel_import"), nullptr);
+}
+
+// Runs one call of the launcher's command table and answers its answer.
+command::Answer call(std::string name, std::string payload) {
+  boost::asio::io_context io;
+  const command::Dispatcher dispatcher(io.get_executor(), all_commands());
+  command::Call call{std::move(name), command::Payload::json(std::move(payload))};
+  command::Answer answer = command::Answer::error("no answer");
+  command::Resolver resolver([&](command::Answer a) { answer = std::move(a); });
+  EXPECT_TRUE(dispatcher.invoke(call, resolver));
+  io.run();
+  return answer;
+}
+
+TEST(CommandList, BothCancelCommandsTripAnyRegisteredOperation) {
+  const auto download = cancellation::register_cancellation("mod-123");
+  const auto import = cancellation::register_cancellation("Mod-123");
+  EXPECT_EQ(call("cancel_import", R"({"id":"mod-123"})").body, "null");
+  EXPECT_TRUE(download.is_cancelled());
+  EXPECT_FALSE(import.is_cancelled());
+  EXPECT_EQ(call("cancel_download", R"({"id":"Mod-123"})").body, "null");
+  EXPECT_TRUE(import.is_cancelled());
+  EXPECT_EQ(call("cancel_download", R"({"id":"never-registered"})").body, "null");
+  EXPECT_TRUE(cancellation::has_active_operations());
+}
+
+}  // namespace
+}  // namespace fernwick::app

@@ -1,0 +1,198 @@
+// The built launcher, headless in a temporary home, driven through its page bridge.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "support/launcher_process.h"
+
+namespace fernwick::test {
+namespace {
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  test::TempHome home_;
+};
+
+TEST_F(LauncherTest, RuntimeFileIsPrivateAndNamesThisProcess) {
+  LauncherProcess launcher;
+  const auto& file = launcher.runtime_file();
+  EXPECT_TRUE(std::regex_match(file.at("url").get<std::string>(),
+                               std::regex(R"(http://127\.0\.0\.1:\d+)")));
+  EXPECT_TRUE(std::regex_match(file.at("secret").get<std::string>(), std::regex("[0-9a-f]{64}")));
+  EXPECT_EQ(file.at("pid").get<int>(), launcher.pid());
+  const auto perms = std::filesystem::status(LauncherProcess::bridge_file()).permissions();
+  EXPECT_EQ(perms, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const auto folder = std::filesystem::status(LauncherProcess::bridge_file().parent_path());
+  EXPECT_EQ(folder.permissions(), std::filesystem::perms::owner_all);
+}
+
+TEST_F(LauncherTest, CallsWithoutTheSecretAreRefusedAndRunNothing) {
+  LauncherProcess launcher;
+  ASSERT_EQ(LauncherProcess::run_second({"fernwick://join/ABCDEF1234"}).code, 0);
+  const auto client = launcher.client();
+  const BridgeRequest refused[] = {
+      {.target = "/ipc/take_pending_deep_link", .no_authorization = true},
+      {.target = "/ipc/take_pending_deep_link", .authorization = "Bearer " + std::string(64, 'a')},
+      {.target = "/ipc/take_pending_deep_link", .origin = "http://evil.example"},
+      {.target = "/ipc/take_pending_deep_link", .host = "localhost"},
+  };
+  for (const auto& request : refused) EXPECT_EQ(client.send(request).status, 401u);
+  EXPECT_EQ(client.call("take_pending_deep_link").body, R"("abcdef1234")");
+  EXPECT_EQ(client.call("take_pending_deep_link").body, "null");
+}
+
+TEST_F(LauncherTest, TheCommandFrameAnswersItsTexts) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  struct Case {
+    BridgeRequest request;
+    unsigned status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {{.target = "/ipc/cancel_download", .body = "{}"}, 422,
+       R"("invalid args `id` for command `cancel_download`: command cancel_download missing required key id")"},
+      {{.target = "/ipc/cancel_import", .body = R"({"ID":"x"})"}, 422,
+       R"("invalid args `id` for command `cancel_import`: command cancel_import missing required key id")"},
+      {{.target = "/ipc/cancel_download", .body = "\x01\x02", .content_type = "application/octet-stream"},
+       422,
+       R"("invalid args `id` for command `cancel_download`: command cancel_download expected a value for key id but the IPC call used a bytes payload")"},
+      {{.target = "/ipc/cancel_download", .body = R"({"id":5})"}, 422,
+       R"("invalid args `id` for command `cancel_download`: invalid type: integer `5`, expected a string")"},
+      {{.target = "/ipc/cancel_download", .body = R"({"id":"nothing-registered","x":1})"}, 200, "null"},
+      {{.target = "/ipc/make_coffee", .body = "{}"}, 404, R"("Command make_coffee not found")"},
+      {{.target = "/ipc/Get_build_info", .body = "{}"}, 404, R"("Command Get_build_info not found")"},
+      {{.target = "/ipc/%20get_build_info", .body = "{}"}, 404, R"("Command  get_build_info not found")"},
+      {{.target = "/ipc/", .body = "{}"}, 404, R"("Command  not found")"},
+      {{.target = "/ipc/open_devtools", .body = "\xff", .content_type = "application/octet-stream"},
+       200, "null"},
+      {{.target = "/ipc/updater_install_support", .body = "{}"}, 200, R"("notAnAppImage")"},
+  };
+  for (const auto& c : cases) {
+    const auto reply = client.send(c.request);
+    EXPECT_EQ(reply.status, c.status) << c.request.target;
+    EXPECT_EQ(reply.body, c.body) << c.request.target;
+  }
+}
+
+TEST_F(LauncherTest, BuildInfoAnswersItsKeysInOrderAndStartUpIsAnnounced) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  const auto info = client.call("get_build_info").body;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(
+      info, match,
+      std::regex(R"re(\{"commit":"[0-9a-f]{8}","dirty":(true|false),"buildTime":"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"\})re")))
+      << info;
+  EXPECT_EQ(client.call("get_build_time").body, "\"" + match[2].str() + "\"");
+  EXPECT_EQ(client.call("get_build_info").body, info);
+
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
+  const auto timeline = nlohmann::json::parse(client.call("startup_timeline").body);
+  std::vector<std::string> names;
+  for (const auto& entry : timeline) names.push_back(entry.at("name"));
+  EXPECT_EQ(names.back(), "launcher_start_emitted");
+  for (const auto* stage : {"sentry_init", "builder_start", "setup_hook_done", "window_ready"}) {
+    EXPECT_NE(std::ranges::find(names, stage), names.end()) << stage;
+  }
+}
+
+TEST_F(LauncherTest, PagePathsResolveToTheEmbeddedFiles) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  const auto index = client.get("/");
+  EXPECT_EQ(index.status, 200u);
+  EXPECT_EQ(index.content_type, "text/html");
+  EXPECT_NE(index.body.find("<title>Fernwick</title>"), std::string::npos);
+
+  const auto console = client.get("/console.html?name=a&id=b");
+  EXPECT_EQ(console.content_type, "text/html");
+  EXPECT_NE(console.body.find("<title>Fernwick - Console</title>"), std::string::npos);
+
+  const auto script = client.get("/assets/main.js");
+  EXPECT_EQ(script.content_type, "text/javascript");
+  const auto encoded = client.get("/assets/m%61in%2Ejs");
+  EXPECT_EQ(encoded.content_type, "text/javascript");
+  EXPECT_EQ(encoded.body, script.body);
+
+  for (const auto* missing : {"/favicon.ico", "/assets/", "/Console.html", "/no/such/page"}) {
+    const auto fallback = client.get(missing);
+    EXPECT_EQ(fallback.status, 200u) << missing;
+    EXPECT_EQ(fallback.content_type, "text/html") << missing;
+    EXPECT_EQ(fallback.body, index.body) << missing;
+  }
+}
+
+TEST_F(LauncherTest, SecondLaunchHandsItsLinkOverAndSigtermEndsInOrder) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  EXPECT_EQ(client.call("take_pending_deep_link").body, "null");
+  EXPECT_EQ(LauncherProcess::run_second({"--flag", "fernwick://join/short"}).code, 0);
+  EXPECT_EQ(client.call("take_pending_deep_link").body, "null");
+  EXPECT_EQ(LauncherProcess::run_second({"fernwick://join/AAAAAAAAAA"}).code, 0);
+  EXPECT_EQ(LauncherProcess::run_second({"fernwick://join/ABCDEF1234"}).code, 0);
+  EXPECT_EQ(client.call("take_pending_deep_link").body, R"("abcdef1234")");
+  EXPECT_EQ(client.call("take_pending_deep_link").body, "null");
+
+  const auto status = launcher.terminate();
+  EXPECT_EQ(status.signal, 0);
+  EXPECT_EQ(status.code, 0);
+  EXPECT_FALSE(std::filesystem::exists(LauncherProcess::bridge_file()));
+  EXPECT_TRUE(std::filesystem::exists(home_.path() / ".fernwick" / "common.json"));
+}
+
+// The lines of the log file without their date and time.
+std::vector<std::string> log_lines() {
+  std::ifstream in(LauncherProcess::log_file());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    const std::string_view stamp = "[YYYY-MM-DD][HH:MM:SS]";
+    if (line.size() > stamp.size()) lines.push_back(line.substr(stamp.size()));
+  }
+  return lines;
+}
+
+TEST_F(LauncherTest, StartUpAndShutdownAreLoggedInOrder) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
+  // The loader logs its timeline right after it raised the flag; let it finish that first.
+  ASSERT_TRUE(eventually(
+      [&] {
+        const auto lines = log_lines();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+          return line.find("startup: launcher_start_emitted") != std::string::npos;
+        });
+      },
+      "the start-up timeline in the log"));
+  ASSERT_EQ(launcher.terminate().code, 0);
+
+  const std::vector<std::string> expected = {
+      "[Fernwick][INFO] Start load launcher!",
+      "[Fernwick][INFO] Launcher load done!",
+      "[Fernwick::startup_timing][INFO] startup: sentry_init ",
+      "[Fernwick::startup_timing][INFO] startup: launcher_start_emitted ",
+      "[Fernwick][INFO] Window closed: Fernwick",
+  };
+  const auto lines = log_lines();
+  auto at = lines.begin();
+  for (const auto& start : expected) {
+    at = std::find_if(at, lines.end(), [&](const std::string& line) {
+      return line.starts_with(start);
+    });
+    ASSERT_NE(at, lines.end()) << "missing or out of order: " << start;
+  }
+}
+
+TEST_F(LauncherTest, AStartUpLinkIsKeptForThePage) {
+  LauncherProcess launcher({"fernwick://join?session=Lobby12345"});
+  EXPECT_EQ(launcher.client().call("take_pending_deep_link").body, R"("lobby12345")");
+}
+
+}  // namespace
+}  // namespace fernwick::test

@@ -1,0 +1,139 @@
+#include "net/http/download.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_http_server.h"
+#include "support/files.h"
+#include "support/run_async.h"
+#include "support/temp_home.h"
+#include "net/http/sha1.h"
+
+namespace fernwick::net::http {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeHttpServer;
+using test::FakeResponse;
+using test::read_file;
+using test::run_async;
+using Kind = DownloadFailure::Kind;
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+class Download : public test::TempHomeTest {
+ protected:
+  Download() {
+    body_ = std::string(300000, 'a');
+    for (std::size_t i = 0; i < body_.size(); i += 7) body_[i] = static_cast<char>('a' + i % 26);
+    sha1_ = sha1_hex(body_);
+    server_.on("GET", "/file").reply(FakeResponse::file(FERNWICK_TEST_DATA "/data/abc.txt"));
+    server_.on("GET", "/big").reply(FakeResponse::text(200, body_).chunked(10000));
+  }
+
+  std::expected<DownloadResult, DownloadFailure> fetch(DownloadRequest request) {
+    if (request.timeout == 0ms) request.timeout = 20s;
+    return run_async(download_to_file(client_, std::move(request)));
+  }
+
+  fs::path folder() const { return home() / "libraries" / "deep"; }
+
+  FakeHttpServer server_;
+  HttpClient client_;
+  std::string body_;
+  std::string sha1_;
+};
+
+TEST_F(Download, StreamsIntoPlaceAndHashesOnTheWay) {
+  std::atomic<std::uint64_t> progress = 0;
+  std::optional<std::uint64_t> announced;
+  auto result = fetch({.url = server_.url("/file"),
+                       .target = folder() / "abc.txt",
+                       .expected_sha1 = "a9993e364706816aba3e25717850c26c9cd0d89d",
+                       .on_head = [&](const ResponseHead& head) { announced = head.content_length; },
+                       .on_progress = [&](std::uint64_t n) { progress += n; }});
+
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(result->status, 200);
+  EXPECT_EQ(result->size, 3u);
+  EXPECT_EQ(result->sha1, "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(read_file(folder() / "abc.txt"), "abc");
+  EXPECT_EQ(progress.load(), 3u);
+  EXPECT_EQ(announced, 3u);
+  EXPECT_EQ(names_in(folder()), std::vector<std::string>{"abc.txt"});
+}
+
+TEST_F(Download, ReplacesAnExistingFileAndTakesChunkedBodies) {
+  fs::create_directories(folder());
+  std::ofstream(folder() / "big.bin") << std::string(999999, 'x');
+  auto result = fetch({.url = server_.url("/big"), .target = folder() / "big.bin", .expected_sha1 = sha1_});
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(read_file(folder() / "big.bin"), body_);
+  EXPECT_EQ(names_in(folder()), std::vector<std::string>{"big.bin"});
+}
+
+TEST_F(Download, LeavesTheTargetAsItWasWhenItFails) {
+  server_.on("GET", "/404").reply(FakeResponse::text(404, std::string(100000, 'e')));
+  server_.on("GET", "/cut").reply(FakeResponse::text(200, body_).cut_after(150000));
+  server_.on("GET", "/drop").reply(FakeResponse::drop());
+  server_.on("GET", "/slow").reply(FakeResponse::text(200, body_).stall_after(1000, 5s));
+  struct Case {
+    std::string path;
+    std::string sha1;
+    Kind kind;
+    std::uint16_t status;
+  };
+  const Case cases[] = {
+      {"/big", std::string(40, '0'), Kind::Mismatch, 200},
+      {"/404", "", Kind::Status, 404},
+      {"/cut", "", Kind::Receive, 200},
+      {"/drop", "", Kind::Transport, 0},
+      {"/slow", "", Kind::Timeout, 200},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(folder());
+    std::ofstream(folder() / "target.bin") << "stale";
+    auto result = fetch({.url = server_.url(c.path), .target = folder() / "target.bin", .expected_sha1 = c.sha1,
+                         .timeout = 500ms});
+    ASSERT_FALSE(result) << c.path;
+    EXPECT_EQ(result.error().kind, c.kind) << c.path << ": " << result.error().message;
+    EXPECT_EQ(result.error().status, c.status) << c.path;
+    // No temporary file is left beside it, and the file that was there is not lost.
+    EXPECT_EQ(names_in(folder()), std::vector<std::string>{"target.bin"}) << c.path;
+    EXPECT_EQ(read_file(folder() / "target.bin"), "stale") << c.path;
+  }
+  // Without an earlier file, nothing at all is left.
+  auto result = fetch({.url = server_.url("/drop"), .target = folder() / "new.bin"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(names_in(folder()), std::vector<std::string>{"target.bin"});
+}
+
+TEST_F(Download, ReportsWhatWasWrittenBeforeABreak) {
+  server_.on("GET", "/cut").reply(FakeResponse::text(200, body_).cut_after(150000));
+  std::atomic<std::uint64_t> progress = 0;
+  auto result = fetch({.url = server_.url("/cut"), .target = folder() / "t", .on_progress = [&](std::uint64_t n) { progress += n; }});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().received, 150000u);
+  EXPECT_EQ(progress.load(), 150000u);
+}
+
+TEST_F(Download, ReportsSetupFailuresWithoutSending) {
+  fs::create_directories(home() / "blocked");
+  std::ofstream(home() / "blocked" / "file") << "x";
+  auto result = fetch({.url = server_.url("/file"), .target = home() / "blocked" / "file" / "inside.txt"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, Kind::Setup);
+  EXPECT_EQ(server_.count(), 0u);
+}
+
+}  // namespace
+}  // namespace fernwick::net::http

@@ -1,0 +1,78 @@
+// The settings and storage commands of the built launcher, headless in a temporary home,
+// reached through its page bridge.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/launcher_process.h"
+#include "support/files.h"
+
+namespace fernwick::test {
+namespace {
+namespace fs = std::filesystem;
+
+class ConfigBridgeTest : public ::testing::Test {
+ protected:
+  fs::path data() const { return home_.path() / ".fernwick"; }
+  fs::path common() const { return data() / "common.json"; }
+
+  test::TempHome home_;
+};
+
+TEST_F(ConfigBridgeTest, GetCommonConfigAnswersWhatCommonJsonHolds) {
+  LauncherProcess launcher;
+  const auto reply = launcher.client().call("get_common_config");
+  ASSERT_EQ(reply.status, 200u);
+  EXPECT_TRUE(reply.body.starts_with(R"({"language":"ru-RU","after_launch_behavior":"keep_open",)"));
+  EXPECT_EQ(test::read_file(common()), reply.body);
+}
+
+TEST_F(ConfigBridgeTest, SaveKeepsTheStoredWindowGeometry) {
+  const std::string geometry =
+      R"("window_size":{"height":900,"width":1300,"position":{"x":10,"y":20},"is_maximized":true})";
+  test::write_file(common(), "{" + geometry + "}");
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  const auto saved = client.call(
+      "save_common_config",
+      R"({"config":{"language":"en-US","window_size":{"height":1,"width":2,"position":{"x":3,"y":4},"is_maximized":false}}})");
+  ASSERT_EQ(saved.status, 200u) << saved.body;
+  EXPECT_EQ(saved.body, "null");
+  const std::string now = client.call("get_common_config").body;
+  EXPECT_NE(now.find(R"("language":"en-US")"), std::string::npos);
+  EXPECT_NE(now.find(geometry), std::string::npos) << now;
+  EXPECT_NE(test::read_file(common()).find(geometry), std::string::npos);
+}
+
+TEST_F(ConfigBridgeTest, CorruptCommonJsonIsKeptAsideAndTheLauncherStartsOnDefaults) {
+  test::write_file(common(), R"({"language":"en-US","show_discord":)");
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  const std::string config = client.call("get_common_config").body;
+  EXPECT_TRUE(config.starts_with(R"({"language":"ru-RU",)")) << config;
+  EXPECT_EQ(client.call("save_common_config", "{\"config\":" + config + "}").body, "null");
+  int kept = 0;
+  for (const auto& e : fs::directory_iterator(data())) {
+    if (e.path().filename().string().starts_with("common.json.corrupt-")) {
+      ++kept;
+      EXPECT_EQ(test::read_file(e.path()), R"({"language":"en-US","show_discord":)");
+    }
+  }
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(test::read_file(common()), config);
+}
+
+TEST_F(ConfigBridgeTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
+  const fs::path jar = home_.path() / ".minecraft" / "versions" / "1.20" / "1.20.jar";
+  test::write_file(jar, "jar");
+  LauncherProcess launcher;
+  const auto reply = launcher.client().call(
+      "clear_cache", R"({"options":{"versions":true,"libraries":true}})");
+  EXPECT_EQ(reply.status, 422u);
+  EXPECT_EQ(reply.body,
+            R"("invalid args `options` for command `clear_cache`: missing field `assets`")");
+  EXPECT_TRUE(fs::exists(jar));
+}
+
+}  // namespace
+}  // namespace fernwick::test

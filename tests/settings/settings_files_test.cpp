@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "settings/common_config_file.h"
+#include "settings/settings_file.h"
+#include "settings/store_roots.h"
+#include "settings/settings_serde.h"
+#include "settings/secret_store.h"
+#include "serde/json.h"
+#include "support/files.h"
+#include "support/temp_home.h"
+
+namespace fernwick::settings {
+namespace {
+namespace fs = std::filesystem;
+using ::fernwick::settings::open_encrypted_file_store;
+
+std::vector<fs::path> corrupt_copies(const fs::path& file) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(file.parent_path())) {
+    if (e.path().filename().string().starts_with(file.filename().string() + ".corrupt-")) {
+      out.push_back(e.path());
+    }
+  }
+  return out;
+}
+
+// A secret store whose writes fail, to show the failure is not swallowed.
+class BrokenStore final : public ::fernwick::settings::SecretStore {
+ public:
+  std::optional<std::string> load(std::string_view) override {
+    throw ::fernwick::settings::SecretStoreError("keyring locked");
+  }
+  void store(std::string_view, std::string_view) override {
+    throw ::fernwick::settings::SecretStoreError("keyring locked");
+  }
+  void remove(std::string_view) override {}
+  std::string_view kind() const override { return "broken"; }
+};
+
+// Forwards to another store; its reads fail while `locked`, as a locked keyring's do.
+class LockedReads final : public ::fernwick::settings::SecretStore {
+ public:
+  explicit LockedReads(SecretStore& inner) : inner_(inner) {}
+  std::optional<std::string> load(std::string_view entry) override {
+    if (locked) throw ::fernwick::settings::SecretStoreError("keyring locked");
+    return inner_.load(entry);
+  }
+  void store(std::string_view entry, std::string_view secret) override {
+    inner_.store(entry, secret);
+  }
+  void remove(std::string_view entry) override { inner_.remove(entry); }
+  std::string_view kind() const override { return "locked"; }
+
+  bool locked = true;
+
+ private:
+  SecretStore& inner_;
+};
+
+class SettingsFilesTest : public test::TempHomeTest {
+ protected:
+  void SetUp() override { fs::create_directories(dir()); }
+  fs::path dir() const { return home() / "data"; }
+  fs::path common() const { return dir() / "common.json"; }
+
+  std::unique_ptr<::fernwick::settings::SecretStore> secrets_ = open_encrypted_file_store(home() / "data");
+};
+
+TEST_F(SettingsFilesTest, MissingFileGivesDefaultsWrittenBack) {
+  const CommonConfiguration loaded = load_common_config(common(), *secrets_);
+  EXPECT_EQ(loaded, ::fernwick::settings::default_common_config());
+  EXPECT_EQ(test::read_file(common()), serde::to_json(loaded));
+}
+
+TEST_F(SettingsFilesTest, UnreadableFileIsKeptAsideBeforeTheFirstSave) {
+  const std::string broken = R"({"language":"en-US","show_discord":"yes"})";
+  test::write_file(common(), broken);
+  const CommonConfiguration loaded = load_common_config(common(), *secrets_);
+  EXPECT_EQ(loaded.language, "ru-RU");
+  EXPECT_EQ(test::read_file(common()), broken) << "loading never rewrites an unreadable file";
+  EXPECT_TRUE(corrupt_copies(common()).empty());
+
+  write_common_config_file(common(), loaded, *secrets_);
+  const auto kept = corrupt_copies(common());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(test::read_file(kept[0]), broken);
+  EXPECT_EQ(test::read_file(common()), serde::to_json(loaded));
+
+  // Only the first save moves it aside.
+  write_common_config_file(common(), loaded, *secrets_);
+  EXPECT_EQ(corrupt_copies(common()).size(), 1u);
+}
+
+TEST_F(SettingsFilesTest, TruncatedAndEmptyFilesAreUnreadableToo) {
+  for (const std::string text : {"", "{\"language\":", "{} trailing"}) {
+    test::write_file(common(), text);
+    EXPECT_EQ(load_common_config(common(), *secrets_).language, "ru-RU") << text;
+    EXPECT_EQ(test::read_file(common()), text);
+  }
+}
+
+TEST_F(SettingsFilesTest, SecretsNeverReachTheFileAndComeBackOnLoad) {
+  CommonConfiguration config = ::fernwick::settings::default_common_config();
+  config.network_settings.proxy_settings.password = "proxy-pw";
+  config.network_settings.modrinth_api_key = "mr-key";
+  config.network_settings.curseforge_api_key = "";
+  write_common_config_file(common(), config, *secrets_);
+  const std::string text = test::read_file(common());
+  EXPECT_EQ(text.find("proxy-pw"), std::string::npos);
+  EXPECT_EQ(text.find("mr-key"), std::string::npos);
+  EXPECT_NE(text.find(R"("password":null)"), std::string::npos);
+  EXPECT_NE(text.find(R"("curseforge_api_key":null)"), std::string::npos);
+  EXPECT_EQ(load_common_config(common(), *secrets_), config);
+
+  // Clearing a secret removes its entry.
+  config.network_settings.modrinth_api_key.reset();
+  write_common_config_file(common(), config, *secrets_);
+  EXPECT_EQ(secrets_->load(kModrinthApiKeyEntry), std::nullopt);
+  EXPECT_EQ(load_common_config(common(), *secrets_).network_settings.modrinth_api_key, std::nullopt);
+}
+
+TEST_F(SettingsFilesTest, PlainSecretOfAnOlderFileMovesIntoTheStoreAtTheNextSave) {
+  test::write_file(common(), R"({"network_settings":{"curseforge_api_key":"old-plain"}})");
+  const CommonConfiguration loaded = load_common_config(common(), *secrets_);
+  EXPECT_EQ(loaded.network_settings.curseforge_api_key, "old-plain");
+  write_common_config_file(common(), loaded, *secrets_);
+  EXPECT_EQ(test::read_file(common()).find("old-plain"), std::string::npos);
+  EXPECT_EQ(secrets_->load(kCurseForgeApiKeyEntry), "old-plain");
+}
+
+TEST_F(SettingsFilesTest, SecretsSurviveAnUnreadableFileAndTheSaveAfterIt) {
+  CommonConfiguration config = ::fernwick::settings::default_common_config();
+  config.network_settings.proxy_settings.password = "proxy-pw";
+  config.network_settings.modrinth_api_key = "mr-key";
+  write_common_config_file(common(), config, *secrets_);
+  test::write_file(common(), R"({"language":)");
+
+  const CommonConfiguration loaded = load_common_config(common(), *secrets_);
+  EXPECT_EQ(loaded, config) << "defaults, with the stored secrets";
+  write_common_config_file(common(), loaded, *secrets_);
+  EXPECT_EQ(secrets_->load(kProxyPasswordEntry), "proxy-pw");
+  EXPECT_EQ(secrets_->load(kModrinthApiKeyEntry), "mr-key");
+}
+
+TEST_F(SettingsFilesTest, SecretThatCouldNotBeReadIsNotDeletedBySaves) {
+  CommonConfiguration config = ::fernwick::settings::default_common_config();
+  config.network_settings.proxy_settings.password = "proxy-pw";
+  write_common_config_file(common(), config, *secrets_);
+
+  LockedReads locked(*secrets_);
+  CommonConfiguration loaded = load_common_config(common(), locked);
+  EXPECT_EQ(loaded.network_settings.proxy_settings.password, std::nullopt);
+  write_common_config_file(common(), loaded, locked);
+  EXPECT_EQ(secrets_->load(kProxyPasswordEntry), "proxy-pw");
+
+  // Once a value is set again, clearing it removes the entry as usual.
+  loaded.network_settings.proxy_settings.password = "new-pw";
+  write_common_config_file(common(), loaded, locked);
+  EXPECT_EQ(secrets_->load(kProxyPasswordEntry), "new-pw");
+  loaded.network_settings.proxy_settings.password.reset();
+  write_common_config_file(common(), loaded, locked);
+  EXPECT_EQ(secrets_->load(kProxyPasswordEntry), std::nullopt);
+}
+
+TEST_F(SettingsFilesTest, DamagedSecretFileIsLeftAloneAndSavesWithoutSecretsGoOn) {
+  test::write_file(dir() / "secrets.dat", "not a secret file");
+  const CommonConfiguration loaded = load_common_config(common(), *secrets_);
+  EXPECT_EQ(loaded, ::fernwick::settings::default_common_config());
+  CommonConfiguration changed = loaded;
+  changed.language = "en-US";
+  write_common_config_file(common(), changed, *secrets_);
+  EXPECT_EQ(serde::from_json<CommonConfiguration>(test::read_file(common())).language, "en-US");
+  EXPECT_EQ(test::read_file(dir() / "secrets.dat"), "not a secret file");
+}
+
+TEST_F(SettingsFilesTest, FailedSecretStoreFailsTheSaveAndKeepsTheFile) {
+  write_common_config_file(common(), ::fernwick::settings::default_common_config(), *secrets_);
+  const std::string before = test::read_file(common());
+  CommonConfiguration config = ::fernwick::settings::default_common_config();
+  config.language = "en-US";
+  config.network_settings.proxy_settings.password = "pw";
+  BrokenStore broken;
+  try {
+    write_common_config_file(common(), config, broken);
+    FAIL() << "expected a failure";
+  } catch (const SettingsFileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Failed to write " + common().string() + ": keyring locked");
+  }
+  EXPECT_EQ(test::read_file(common()), before);
+  // An unreadable entry leaves the member unset.
+  EXPECT_EQ(load_common_config(common(), broken).network_settings.proxy_settings.password,
+            std::nullopt);
+}
+
+TEST_F(SettingsFilesTest, WriteFailureNamesTheTargetAndLeavesNoTemporaryFile) {
+  const fs::path target = home() / "gone" / "common.json";
+  try {
+    write_common_config_file(target, ::fernwick::settings::default_common_config(), *secrets_);
+    FAIL() << "expected a failure";
+  } catch (const SettingsFileError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Failed to write " + target.string() + ": "))
+        << e.what();
+  }
+  EXPECT_FALSE(fs::exists(home() / "gone"));
+}
+
+class StoreRootsTest : public test::TempHomeTest {
+ protected:
+  fs::path file() const { return home() / "store-roots.json"; }
+};
+
+TEST_F(StoreRootsTest, MissingFileIsWrittenAsAnEmptyRegistry) {
+  EXPECT_EQ(load_store_roots(file()), StoreRegistry{});
+  EXPECT_EQ(test::read_file(file()), R"({"roots":[]})");
+}
+
+TEST_F(StoreRootsTest, ReadingRules) {
+  const std::pair<std::string, std::optional<StoreRegistry>> cases[] = {
+      {"{}", StoreRegistry{}},
+      {R"({"other":1,"roots":["/a/.fernwick-store","/b"]})", StoreRegistry{{"/a/.fernwick-store", "/b"}}},
+      {R"([["/a"]])", StoreRegistry{{"/a"}}},
+      {"[]", StoreRegistry{}},
+      {R"({"roots":[1]})", std::nullopt},
+      {R"({"roots":null})", std::nullopt},
+      {R"({"roots":[],"roots":[]})", std::nullopt},
+      {R"({"roots":[]} x)", std::nullopt},
+      {R"([[],[]])", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    test::write_file(file(), text);
+    EXPECT_EQ(load_store_roots(file()), expected.value_or(StoreRegistry{})) << text;
+    EXPECT_EQ(test::read_file(file()), text) << "a readable or unreadable file is never rewritten by a load";
+  }
+}
+
+TEST_F(StoreRootsTest, InvalidUtf8RootFailsTheSaveAndKeepsTheFile) {
+  save_store_roots(file(), StoreRegistry{{"/ok"}});
+  try {
+    save_store_roots(file(), StoreRegistry{{fs::path(std::string("/bad\xff"))}});
+    FAIL() << "expected a failure";
+  } catch (const SettingsFileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Failed to write " + file().string() + ": path contains invalid UTF-8 characters");
+  }
+  EXPECT_EQ(test::read_file(file()), R"({"roots":["/ok"]})");
+}
+
+TEST_F(StoreRootsTest, ConcurrentUpdatesLoseNoEntry) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < 10; ++i) {
+        update_store_roots(file(), [&](StoreRegistry& r) {
+          r.roots.push_back("/store-" + std::to_string(t) + "-" + std::to_string(i));
+          return true;
+        });
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(load_store_roots(file()).roots.size(), 40u);
+}
+
+}  // namespace
+}  // namespace fernwick::settings

@@ -1,0 +1,135 @@
+#pragma once
+
+// Runs the built launcher headless in a temporary home and reaches its bridge through the
+// runtime file it writes.
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/process.h"
+#include "support/bridge_client.h"
+#include "support/temp_home.h"
+
+namespace fernwick::test {
+
+/// How long a test waits for the launcher before it gives up: a safety net against a launcher
+/// that hangs, not a speed expectation.
+inline constexpr auto kPatience = std::chrono::seconds(60);
+
+/// Polls `done` until it holds; false (and a test failure naming `what`) when kPatience ran out.
+template <class Predicate>
+bool eventually(Predicate done, const char* what) {
+  const auto limit = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) {
+      ADD_FAILURE() << "gave up waiting: " << what;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+/// Waits for `process` (spawned on `io`) to end; kills it and fails the test when it is still
+/// running after kPatience.
+inline platform::ExitStatus wait_bounded(boost::asio::io_context& io, platform::Process& process) {
+  std::optional<platform::ExitStatus> status;
+  boost::asio::co_spawn(io, process.wait(), [&](std::exception_ptr, platform::ExitStatus s) {
+    status = s;
+  });
+  io.restart();
+  io.run_for(kPatience);
+  if (!status) {
+    ADD_FAILURE() << "the launcher did not end";
+    process.kill();
+    io.restart();
+    io.run_for(kPatience);
+  }
+  return status.value_or(platform::ExitStatus{});
+}
+
+class LauncherProcess {
+ public:
+  explicit LauncherProcess(std::vector<std::string> args = {})
+      : process_(platform::Process::spawn(io_.get_executor(), command(std::move(args)))) {
+    eventually([this] { return read_bridge_file(); }, "the launcher's bridge file");
+  }
+
+  ~LauncherProcess() {
+    if (!ended_) process_.kill();
+  }
+
+  /// The launcher's command with the display variables emptied, so it runs headless.
+  static platform::Command command(std::vector<std::string> args) {
+    platform::Command command;
+    command.program = FERNWICK_BINARY;
+    command.args = std::move(args);
+    command.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    command.stdout_mode = platform::Output::kNull;
+    command.stderr_mode = platform::Output::kNull;
+    return command;
+  }
+
+  /// Runs a second launch to its end and answers its status.
+  static platform::ExitStatus run_second(std::vector<std::string> args) {
+    boost::asio::io_context io;
+    auto second = platform::Process::spawn(io.get_executor(), command(std::move(args)));
+    return wait_bounded(io, second);
+  }
+
+  static std::filesystem::path bridge_file() {
+    return std::filesystem::path(std::getenv("HOME")) / ".fernwick" / "runtime" / "bridge.json";
+  }
+
+  /// Sends SIGTERM and waits for the process to end.
+  platform::ExitStatus terminate() {
+    ::kill(process_.pid(), SIGTERM);
+    ended_ = true;
+    return wait_bounded(io_, process_);
+  }
+
+  /// The launcher's log file in the test's home.
+  static std::filesystem::path log_file() {
+    return std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "Fernwick" / "logs" /
+           "Fernwick.log";
+  }
+
+  BridgeClient client() const { return {port_, secret_}; }
+  int pid() const { return process_.pid(); }
+  const nlohmann::json& runtime_file() const { return runtime_file_; }
+
+ private:
+  bool read_bridge_file() {
+    std::ifstream in(bridge_file());
+    if (!in) return false;
+    try {
+      runtime_file_ = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception&) {
+      return false;
+    }
+    const std::string url = runtime_file_.at("url");
+    port_ = static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+    secret_ = runtime_file_.at("secret");
+    return true;
+  }
+
+  boost::asio::io_context io_;
+  platform::Process process_;
+  nlohmann::json runtime_file_;
+  std::uint16_t port_ = 0;
+  std::string secret_;
+  bool ended_ = false;
+};
+
+}  // namespace fernwick::test
