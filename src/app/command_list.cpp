@@ -14,23 +14,28 @@
 namespace fernwick::app {
 namespace {
 
-void append(command::CommandTable& all, command::CommandTable table) {
-  all.insert(all.end(), std::make_move_iterator(table.begin()),
-             std::make_move_iterator(table.end()));
-}
+constexpr AreaCommands kAreas[] = {
+    {"app", &app_commands},
+    {"cancellation", &cancellation::cancellation_commands},
+    {"startup_timing", &startup_timing::startup_timing_commands},
+    {"settings", &settings::settings_commands},
+    {"installations/storage", &installations::storage::storage_commands},
+    {"media", &media::media_commands},
+    {"fonts", &fonts::fonts_commands},
+    {"paste", &paste::paste_commands},
+};
 
 }  // namespace
 
+std::span<const AreaCommands> area_commands() { return kAreas; }
+
 command::CommandTable all_commands() {
   command::CommandTable all;
-  append(all, app_commands());
-  append(all, cancellation::cancellation_commands());
-  append(all, startup_timing::startup_timing_commands());
-  append(all, settings::settings_commands());
-  append(all, installations::storage::storage_commands());
-  append(all, media::media_commands());
-  append(all, fonts::fonts_commands());
-  append(all, paste::paste_commands());
+  for (const AreaCommands& area : kAreas) {
+    command::CommandTable table = area.table();
+    all.insert(all.end(), std::make_move_iterator(table.begin()),
+               std::make_move_iterator(table.end()));
+  }
   return all;
 }
 

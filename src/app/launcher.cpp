@@ -5,14 +5,12 @@
 #include <filesystem>
 
 #include "settings/common_config.h"
-#include "settings/endpoints.h"
-#include "settings/http_settings.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "core/set_once.h"
-#include "app/crash_reporter.h"
 #include "app/shell_host.h"
 #include "app/startup_loader.h"
+#include "app/wiring.h"
 #include "platform/known_folders.h"
 #include "shell/single_instance.h"
 #include "startup_timing/startup_timing.h"
@@ -41,11 +39,7 @@ int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& sig
   // Logging starts here rather than in the setup routine, so that the records of the start
   // ("Start load launcher!", the loader's first steps) reach the log file too.
   log::init(platform::log_dir());
-  // Before anything can send a request: the shared client follows the saved proxy and time-out.
-  settings::connect_http_to_settings();
-  const auto crash_reporter = start_crash_reporter(CrashReportSettings{});
-  tag_crash_reports_with_channel(*crash_reporter, &settings::is_beta_channel);
-  startup_timing::mark_stage(StartupStage::kSentryInit);
+  const Wiring wiring = wire_process();
   spawn_logged(runtime.executor(), "startup loader", startup_loader());
   // The first use of the settings loads common.json, before the shell and the page need it.
   settings::COMMON_CONFIG->with([](const settings::CommonConfiguration&) {});

@@ -3,219 +3,184 @@
 #include <algorithm>
 
 namespace fernwick::command {
+namespace {
 
-// Sorted by name.
-const std::array<std::string_view, kCommandCount> kCommandNames = {{
-    "account_exist",
-    "account_get_textures",
-    "account_reset_skin",
-    "account_set_cape",
-    "account_set_skin",
-    "account_upload_skin",
-    "add_free_account",
-    "add_installation",
-    "add_installation_icon",
-    "add_main_media",
-    "add_mod_files",
-    "add_resourcepack_files",
-    "add_server_to_list",
-    "add_shader_files",
-    "apply_modpack_update",
-    "apply_saved_skin",
-    "apply_saved_skin_to_fernwick",
-    "cancel_download",
-    "cancel_import",
-    "change_lobby_installation",
-    "check_for_update",
-    "check_java_path",
-    "check_mod_updates",
-    "check_proxy_connection",
-    "check_resourcepack_updates",
-    "check_shader_updates",
-    "clear_cache",
-    "clear_installation_mods",
-    "clear_main_media",
-    "clear_saved_skin_cape",
-    "close_lobby",
-    "coop_service_online",
-    "copy_installation",
-    "create_lobby",
-    "delete_installation_icon",
-    "delete_installation_snapshot",
-    "delete_legacy_store",
-    "delete_main_media",
-    "delete_mod",
-    "delete_resourcepack",
-    "delete_saved_skin",
-    "delete_shader",
-    "detect_launchers",
-    "discord_set_activity",
-    "dismiss_modpack_rollback",
-    "download_and_install_update",
-    "download_modification",
-    "duplicate_saved_skin",
-    "fernwick_account",
-    "fernwick_login",
-    "fernwick_logout",
-    "fetch_texture",
-    "get_account_head",
-    "get_all_accounts",
-    "get_all_installations",
-    "get_available_ram",
-    "get_build_info",
-    "get_build_time",
-    "get_cache_info",
-    "get_common_config",
-    "get_common_java",
-    "get_coop_animation",
-    "get_current_installation",
-    "get_current_profile",
-    "get_fabric_versions",
-    "get_forge_versions",
-    "get_game_state",
-    "get_head_by_name",
-    "get_host_info",
-    "get_installation",
-    "get_installation_icon_list",
-    "get_installation_mods",
-    "get_installation_resourcepacks",
-    "get_installation_shaders",
-    "get_installed_font_families",
-    "get_launcher_releases",
-    "get_legacy_store_info",
-    "get_lobby_candidates",
-    "get_lobby_installation_options",
-    "get_lobby_mod_share",
-    "get_lobby_state",
-    "get_main_animation",
-    "get_main_media",
-    "get_microsoft_oauth_url",
-    "get_minecraft_latest_version",
-    "get_minecraft_version",
-    "get_minecraft_versions",
-    "get_mod_icon",
-    "get_modification_categories",
-    "get_modloader_support",
-    "get_modpack_versions",
-    "get_my_skin",
-    "get_neoforge_versions",
-    "get_news",
-    "get_news_image",
-    "get_optifine_versions",
-    "get_player_cape_texture",
-    "get_player_head",
-    "get_player_skin",
-    "get_player_skin_texture",
-    "get_quilt_versions",
-    "get_resource_store_stats",
-    "get_resourcepack_icon",
-    "get_saved_skins",
-    "get_skin_profile",
-    "get_storage_info",
-    "has_launcher_start",
-    "import_launcher_instances",
-    "import_modpack_archive",
-    "install_modpack",
-    "installation_saves_size",
-    "installation_supports_shaders",
-    "join_lobby",
-    "kick_lobby_player",
-    "leave_lobby",
-    "list_installation_snapshots",
-    "list_main_media",
-    "open_devtools",
-    "open_game_path",
-    "open_installation_dir",
-    "open_installation_logs",
-    "open_installation_mods_dir",
-    "open_installation_resourcepacks_dir",
-    "open_installation_screen_dir",
-    "open_installation_shaders_dir",
-    "open_main_media_dir",
-    "open_minecraft_subdir",
-    "pending_modpack_rollbacks",
-    "plan_modpack_update",
-    "prepare_lobby_installation",
-    "read_saved_skin",
-    "read_saved_skin_cape",
-    "read_skin_file",
-    "refresh_lobby",
-    "reinstall_modpack",
-    "remove_account",
-    "remove_installation",
-    "rename_free_account",
-    "replace_saved_skin",
-    "reset_cape",
-    "reset_skin",
-    "restore_installation_snapshot",
-    "save_common_config",
-    "save_skin_from_file",
-    "save_skin_from_url",
-    "scan_java_installations",
-    "scan_launcher_instances",
-    "search_modifications",
-    "select_main_media",
-    "server_details",
-    "server_rules",
-    "servers_catalog",
-    "set_current_installation",
-    "set_current_profile",
-    "set_saved_skin_cape",
-    "show_installation_icon",
-    "show_mod_file",
-    "show_resourcepack_file",
-    "show_shader_file",
-    "social_add_comment",
-    "social_bookmark_post",
-    "social_bookmarks",
-    "social_comments",
-    "social_create_post",
-    "social_delete_comment",
-    "social_delete_post",
-    "social_feed",
-    "social_follow",
-    "social_followers",
-    "social_following",
-    "social_like_post",
-    "social_my_profile",
-    "social_post",
-    "social_profile",
-    "social_report",
-    "social_report_status",
-    "social_retract_report",
-    "social_search_profiles",
-    "social_suggested_profiles",
-    "social_trending_posts",
-    "social_trending_tags",
-    "social_update_profile",
-    "social_view_post",
-    "start_fast_minecraft",
-    "start_minecraft",
-    "start_minecraft_connected",
-    "start_minecraft_with_profiler",
+// The names of each folder, sorted. A name whose command is not built yet sits with the folder
+// that will own it (docs/layout.md), so a name always leads to a folder.
+constexpr std::string_view kApp[] = {
+    "get_build_info", "get_build_time", "has_launcher_start", "open_devtools",
+    "take_pending_deep_link", "updater_install_support",
+};
+constexpr std::string_view kCancellation[] = {
+    "cancel_download", "cancel_import",
+};
+constexpr std::string_view kStartupTiming[] = {
     "startup_timeline",
-    "stop_minecraft",
-    "swap_accounts",
-    "swap_installations",
-    "sweep_resource_store",
-    "take_pending_deep_link",
-    "toggle_mod",
-    "toggle_resourcepack",
-    "toggle_shader",
-    "unlink_modpack",
-    "unwatch_mods_dir",
-    "unwatch_resourcepacks_dir",
-    "unwatch_shaders_dir",
-    "update_installation",
-    "update_saved_skin",
-    "updater_install_support",
-    "upload_cape",
+};
+constexpr std::string_view kSettings[] = {
+    "check_proxy_connection", "get_common_config", "save_common_config",
+};
+constexpr std::string_view kMedia[] = {
+    "add_main_media", "clear_main_media", "delete_main_media", "get_coop_animation",
+    "get_main_animation", "get_main_media", "list_main_media", "open_main_media_dir",
+    "select_main_media",
+};
+constexpr std::string_view kFonts[] = {
+    "get_installed_font_families",
+};
+constexpr std::string_view kPaste[] = {
     "upload_logs_to_pastebin",
-    "upload_skin",
-    "watch_mods_dir",
-    "watch_resourcepacks_dir",
-    "watch_shaders_dir",
-}};
+};
+constexpr std::string_view kInstallationsRegistry[] = {
+    "add_installation", "add_installation_icon", "add_server_to_list", "copy_installation",
+    "delete_installation_icon", "get_all_installations", "get_current_installation",
+    "get_installation", "get_installation_icon_list", "open_game_path", "open_installation_dir",
+    "open_installation_logs", "open_installation_resourcepacks_dir",
+    "open_installation_screen_dir", "open_minecraft_subdir", "remove_installation",
+    "set_current_installation", "show_installation_icon", "swap_installations",
+    "update_installation",
+};
+constexpr std::string_view kInstallationsContent[] = {
+    "add_mod_files", "add_resourcepack_files", "add_shader_files", "clear_installation_mods",
+    "delete_mod", "delete_resourcepack", "delete_shader", "get_installation_mods",
+    "get_installation_resourcepacks", "get_installation_shaders", "get_mod_icon",
+    "get_resourcepack_icon", "installation_supports_shaders", "open_installation_mods_dir",
+    "open_installation_shaders_dir", "show_mod_file", "show_resourcepack_file", "show_shader_file",
+    "toggle_mod", "toggle_resourcepack", "toggle_shader", "unwatch_mods_dir",
+    "unwatch_resourcepacks_dir", "unwatch_shaders_dir", "watch_mods_dir",
+    "watch_resourcepacks_dir", "watch_shaders_dir",
+};
+constexpr std::string_view kInstallationsStorage[] = {
+    "clear_cache", "get_cache_info", "get_storage_info",
+};
+constexpr std::string_view kGameVersions[] = {
+    "get_fabric_versions", "get_forge_versions", "get_minecraft_latest_version",
+    "get_minecraft_version", "get_minecraft_versions", "get_neoforge_versions",
+    "get_optifine_versions", "get_quilt_versions",
+};
+constexpr std::string_view kGameJava[] = {
+    "check_java_path", "get_available_ram", "get_common_java", "get_host_info",
+    "scan_java_installations",
+};
+constexpr std::string_view kGameLoaders[] = {
+    "get_modloader_support",
+};
+constexpr std::string_view kGameLaunch[] = {
+    "start_fast_minecraft", "start_minecraft", "start_minecraft_connected",
+    "start_minecraft_with_profiler",
+};
+constexpr std::string_view kGameProcess[] = {
+    "get_game_state", "stop_minecraft",
+};
+constexpr std::string_view kAccounts[] = {
+    "account_exist", "get_all_accounts", "get_current_profile", "remove_account",
+    "set_current_profile", "swap_accounts",
+};
+constexpr std::string_view kAccountsOffline[] = {
+    "add_free_account", "rename_free_account",
+};
+constexpr std::string_view kAccountsMicrosoft[] = {
+    "get_microsoft_oauth_url",
+};
+constexpr std::string_view kAccountsService[] = {
+    "fernwick_account", "fernwick_login", "fernwick_logout",
+};
+constexpr std::string_view kContentStore[] = {
+    "delete_installation_snapshot", "delete_legacy_store", "get_legacy_store_info",
+    "get_resource_store_stats", "installation_saves_size", "list_installation_snapshots",
+    "restore_installation_snapshot", "sweep_resource_store",
+};
+constexpr std::string_view kContentSearch[] = {
+    "download_modification", "get_modification_categories", "search_modifications",
+};
+constexpr std::string_view kContentModpacks[] = {
+    "apply_modpack_update", "check_mod_updates", "check_resourcepack_updates",
+    "check_shader_updates", "dismiss_modpack_rollback", "get_modpack_versions", "install_modpack",
+    "pending_modpack_rollbacks", "plan_modpack_update", "reinstall_modpack", "unlink_modpack",
+};
+constexpr std::string_view kSkins[] = {
+    "account_get_textures", "account_reset_skin", "account_set_cape", "account_set_skin",
+    "account_upload_skin", "apply_saved_skin", "apply_saved_skin_to_fernwick",
+    "clear_saved_skin_cape", "delete_saved_skin", "duplicate_saved_skin", "fetch_texture",
+    "get_account_head", "get_head_by_name", "get_my_skin", "get_player_cape_texture",
+    "get_player_head", "get_player_skin", "get_player_skin_texture", "get_saved_skins",
+    "get_skin_profile", "read_saved_skin", "read_saved_skin_cape", "read_skin_file",
+    "replace_saved_skin", "reset_cape", "reset_skin", "save_skin_from_file", "save_skin_from_url",
+    "set_saved_skin_cape", "update_saved_skin", "upload_cape", "upload_skin",
+};
+constexpr std::string_view kImport[] = {
+    "detect_launchers", "import_launcher_instances", "import_modpack_archive",
+    "scan_launcher_instances",
+};
+constexpr std::string_view kCoopLobby[] = {
+    "change_lobby_installation", "close_lobby", "coop_service_online", "create_lobby",
+    "get_lobby_candidates", "get_lobby_installation_options", "get_lobby_mod_share",
+    "get_lobby_state", "join_lobby", "kick_lobby_player", "leave_lobby",
+    "prepare_lobby_installation", "refresh_lobby",
+};
+constexpr std::string_view kSocial[] = {
+    "get_news", "get_news_image", "server_details", "server_rules", "servers_catalog",
+    "social_add_comment", "social_bookmark_post", "social_bookmarks", "social_comments",
+    "social_create_post", "social_delete_comment", "social_delete_post", "social_feed",
+    "social_follow", "social_followers", "social_following", "social_like_post",
+    "social_my_profile", "social_post", "social_profile", "social_report", "social_report_status",
+    "social_retract_report", "social_search_profiles", "social_suggested_profiles",
+    "social_trending_posts", "social_trending_tags", "social_update_profile", "social_view_post",
+};
+constexpr std::string_view kTelemetryPresence[] = {
+    "discord_set_activity",
+};
+constexpr std::string_view kTelemetryUpdater[] = {
+    "check_for_update", "download_and_install_update", "get_launcher_releases",
+};
+
+constexpr CommandGroup kGroups[] = {
+    {"app", kApp},
+    {"cancellation", kCancellation},
+    {"startup_timing", kStartupTiming},
+    {"settings", kSettings},
+    {"media", kMedia},
+    {"fonts", kFonts},
+    {"paste", kPaste},
+    {"installations/registry", kInstallationsRegistry},
+    {"installations/content", kInstallationsContent},
+    {"installations/storage", kInstallationsStorage},
+    {"game/versions", kGameVersions},
+    {"game/java", kGameJava},
+    {"game/loaders", kGameLoaders},
+    {"game/launch", kGameLaunch},
+    {"game/process", kGameProcess},
+    {"accounts", kAccounts},
+    {"accounts/offline", kAccountsOffline},
+    {"accounts/microsoft", kAccountsMicrosoft},
+    {"accounts/service", kAccountsService},
+    {"content/store", kContentStore},
+    {"content/search", kContentSearch},
+    {"content/modpacks", kContentModpacks},
+    {"skins", kSkins},
+    {"import", kImport},
+    {"coop/lobby", kCoopLobby},
+    {"social", kSocial},
+    {"telemetry/presence", kTelemetryPresence},
+    {"telemetry/updater", kTelemetryUpdater},
+};
+
+constexpr std::array<std::string_view, kCommandCount> joined_sorted() {
+  std::array<std::string_view, kCommandCount> all{};
+  std::size_t next = 0;
+  for (const CommandGroup& group : kGroups) {
+    for (const std::string_view name : group.names) all.at(next++) = name;
+  }
+  if (next != kCommandCount) throw "kCommandCount differs from the names of the groups";
+  std::ranges::sort(all);
+  return all;
+}
+
+}  // namespace
+
+const std::array<std::string_view, kCommandCount> kCommandNames = joined_sorted();
+
+std::span<const CommandGroup> command_groups() { return kGroups; }
 
 const std::array<std::string_view, 7> kDirectCommandNames = {{
     "get_build_info",

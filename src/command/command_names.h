@@ -2,12 +2,23 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace fernwick::command {
 
-/// Every command name the page may call. A module registers only names from this list; a name
-/// whose command is not built yet is answered like an unknown one.
+/// The command names owned by one folder of src/ (e.g. "installations/content"): an area's
+/// table registers only names of its own group.
+struct CommandGroup {
+  std::string_view folder;
+  std::span<const std::string_view> names;  ///< sorted
+};
+
+/// Every command name the page may call, grouped by owning folder. A name whose command is not
+/// built yet is answered like an unknown one; it is listed under the folder that will own it.
+std::span<const CommandGroup> command_groups();
+
+/// The names of all groups, sorted.
 inline constexpr std::size_t kCommandCount = 209;
 extern const std::array<std::string_view, kCommandCount> kCommandNames;
 

@@ -11,6 +11,11 @@ namespace {
 
 TEST(CommandNames, TheVocabularyIsSortedUniqueAndHoldsTheDirectCommands) {
   EXPECT_TRUE(std::ranges::is_sorted(kCommandNames));
+  std::set<std::string_view> folders;
+  for (const CommandGroup& group : command_groups()) {
+    EXPECT_TRUE(folders.insert(group.folder).second) << group.folder;
+    EXPECT_TRUE(std::ranges::is_sorted(group.names)) << group.folder;
+  }
   EXPECT_EQ(std::set<std::string_view>(kCommandNames.begin(), kCommandNames.end()).size(),
             kCommandCount);
   for (const auto name : kDirectCommandNames) EXPECT_TRUE(is_command_name(name)) << name;

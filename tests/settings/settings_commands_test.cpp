@@ -24,7 +24,7 @@ namespace fernwick::settings {
 namespace {
 namespace fs = std::filesystem;
 
-class ConfigCommandsTest : public test::TempHomeTest {
+class SettingsCommandsTest : public test::TempHomeTest {
  protected:
   void SetUp() override {
     static bool used = false;
@@ -59,7 +59,7 @@ class ConfigCommandsTest : public test::TempHomeTest {
 
 using Kind = command::Answer::Kind;
 
-TEST_F(ConfigCommandsTest, GetCommonConfigCreatesCommonJson) {
+TEST_F(SettingsCommandsTest, GetCommonConfigCreatesCommonJson) {
   ASSERT_FALSE(fs::exists(common()));
   const command::Answer answer = call("get_common_config");
   ASSERT_EQ(answer.kind, Kind::kJson);
@@ -67,7 +67,7 @@ TEST_F(ConfigCommandsTest, GetCommonConfigCreatesCommonJson) {
   EXPECT_EQ(test::read_file(common()), answer.body);
 }
 
-TEST_F(ConfigCommandsTest, SaveKeepsTheStoredGeometry) {
+TEST_F(SettingsCommandsTest, SaveKeepsTheStoredGeometry) {
   test::write_file(common(), R"({"window_size":{"height":900,"width":1300,"position":{"x":10,"y":20},"is_maximized":true}})");
   const auto saved = call(
       "save_common_config",
@@ -82,7 +82,7 @@ TEST_F(ConfigCommandsTest, SaveKeepsTheStoredGeometry) {
   EXPECT_EQ(in_file.window_size, now.window_size);
 }
 
-TEST_F(ConfigCommandsTest, CorruptCommonJsonIsKeptAsideAndTheLauncherStartsOnDefaults) {
+TEST_F(SettingsCommandsTest, CorruptCommonJsonIsKeptAsideAndTheLauncherStartsOnDefaults) {
   test::write_file(common(), "{\"language\":\"en-US\",");
   const command::Answer answer = call("get_common_config");
   EXPECT_EQ(answer.body, serde::to_json(default_common_config()));
@@ -100,7 +100,7 @@ TEST_F(ConfigCommandsTest, CorruptCommonJsonIsKeptAsideAndTheLauncherStartsOnDef
   EXPECT_EQ(test::read_file(common()), answer.body);
 }
 
-TEST_F(ConfigCommandsTest, SaveArgumentErrorsAnswerTheirTextAndChangeNothing) {
+TEST_F(SettingsCommandsTest, SaveArgumentErrorsAnswerTheirTextAndChangeNothing) {
   call("get_common_config");
   const std::string before = test::read_file(common());
   const std::pair<command::Payload, std::string> cases[] = {
@@ -128,7 +128,7 @@ TEST_F(ConfigCommandsTest, SaveArgumentErrorsAnswerTheirTextAndChangeNothing) {
   EXPECT_EQ(test::read_file(common()), before);
 }
 
-TEST_F(ConfigCommandsTest, FailedWriteOfCommonJsonIsAnsweredAndTheSettingsHold) {
+TEST_F(SettingsCommandsTest, FailedWriteOfCommonJsonIsAnsweredAndTheSettingsHold) {
   call("get_common_config");
   fs::remove(common());
   test::write_file(common() / "blocker", "x");  // a folder where the file should be
@@ -138,7 +138,7 @@ TEST_F(ConfigCommandsTest, FailedWriteOfCommonJsonIsAnsweredAndTheSettingsHold) 
   EXPECT_EQ(serde::from_json<CommonConfiguration>(call("get_common_config").body).language, "de-DE");
 }
 
-TEST_F(ConfigCommandsTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
+TEST_F(SettingsCommandsTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
   test::write_file(game() / "versions" / "1.20" / "1.20.jar", "jar");
   const std::string prefix = "invalid args `options` for command `clear_cache`: ";
   const std::pair<command::Payload, std::string> cases[] = {
@@ -182,7 +182,7 @@ TEST_F(ConfigCommandsTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
   EXPECT_FALSE(fs::exists(game() / "assets"));
 }
 
-TEST_F(ConfigCommandsTest, ProbeKnowsTheConfiguredGameDirectoryInAnyForm) {
+TEST_F(SettingsCommandsTest, ProbeKnowsTheConfiguredGameDirectoryInAnyForm) {
   const fs::path games = home() / "games";
   fs::create_directories(games / "versions");
   fs::create_directory_symlink(games, home() / "games-link");
@@ -201,7 +201,7 @@ TEST_F(ConfigCommandsTest, ProbeKnowsTheConfiguredGameDirectoryInAnyForm) {
   }
 }
 
-TEST_F(ConfigCommandsTest, EndpointFunctionsReadTheSettingsAtEachCall) {
+TEST_F(SettingsCommandsTest, EndpointFunctionsReadTheSettingsAtEachCall) {
   const std::string files(kFilesHostBase);
   test::write_file(game() / "versions" / "1.20.1-fabric-0.15" / "1.20.1-fabric-0.15.json", "{}");
   EXPECT_EQ(fabric_meta_base_url(), files + "/fat");
@@ -229,7 +229,7 @@ TEST_F(ConfigCommandsTest, EndpointFunctionsReadTheSettingsAtEachCall) {
             "https://q.example/repository/y.jar");
 }
 
-TEST_F(ConfigCommandsTest, FailedStorageTasksAnswerEmptyRecordsAndAreLogged) {
+TEST_F(SettingsCommandsTest, FailedStorageTasksAnswerEmptyRecordsAndAreLogged) {
   test::write_file(game() / "versions" / "a.jar", "jar");
   installations::storage::set_installations_source([]() -> std::optional<std::vector<installations::storage::InstallationFolders>> {
     throw std::runtime_error("installations lock unusable");
@@ -255,7 +255,7 @@ TEST_F(ConfigCommandsTest, FailedStorageTasksAnswerEmptyRecordsAndAreLogged) {
                         "clear_cache blocking task failed: installations lock unusable"}));
 }
 
-TEST_F(ConfigCommandsTest, StorageAndCacheFigures) {
+TEST_F(SettingsCommandsTest, StorageAndCacheFigures) {
   test::write_file(game() / "versions" / "a.jar", std::string(10, 'v'));
   test::write_file(game() / "assets" / "objects" / "ab" / "abcd", std::string(20, 'a'));
   test::write_file(game() / "libraries" / "l.jar", std::string(30, 'l'));
@@ -297,7 +297,7 @@ TEST_F(ConfigCommandsTest, StorageAndCacheFigures) {
   EXPECT_TRUE(fs::exists(game() / "versions" / "a.jar"));
 }
 
-TEST_F(ConfigCommandsTest, ProxyCheckAnswersAnyStatusAndFailsOnlyWithoutAnAnswer) {
+TEST_F(SettingsCommandsTest, ProxyCheckAnswersAnyStatusAndFailsOnlyWithoutAnAnswer) {
   test::FakeHttpServer server;
   server.on("GET", "/missing").reply(test::FakeResponse::text(404, "gone"));
   server.on("GET", "/auth").reply(test::FakeResponse::text(407, "proxy auth"));

@@ -4,10 +4,10 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include "core/log.h"
 #include "support/fake_http_server.h"
+#include "support/log_capture.h"
 #include "support/run_async.h"
 #include "net/http/request.h"
 #include "net/http/shared_client.h"
@@ -18,19 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeHttpServer;
 using test::FakeResponse;
+using test::LogCapture;
 using test::run_async;
 using Kind = HttpRequestError::Kind;
-
-// Keeps the log records written while a test runs.
-class LogCapture {
- public:
-  LogCapture() { log::add_sink(sink_); }
-  ~LogCapture() { log::remove_sink(sink_); }
-  std::vector<std::string> lines() const { return sink_->last_formatted(); }
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
-};
 
 RequestOptions options(std::string method, std::string url, std::uint32_t attempts = 2) {
   RequestOptions made = new_request_options(std::move(method), std::move(url));
@@ -62,13 +52,12 @@ TEST(SendWithRetry, RepeatsA5xxAnswerAndReturnsTheNextAnswer) {
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "fine");
   EXPECT_EQ(server.count("/ok"), 2u);
-  auto lines = log.lines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("[WARN] retrying HTTP request url=" + server.url("/ok") +
-                          " context=Modrinth API attempt=1 max=2 error=Modrinth API failed: HTTP 500 Internal Server "
-                          "Error — boom"),
-            std::string::npos)
-      << lines[0];
+  auto records = log.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, "warning");
+  EXPECT_EQ(records[0].text, "retrying HTTP request url=" + server.url("/ok") +
+                                 " context=Modrinth API attempt=1 max=2 error=Modrinth API failed: "
+                                 "HTTP 500 Internal Server Error — boom");
 
   try {
     run_async(request_text(options("GET", server.url("/missing"))));
@@ -108,7 +97,7 @@ TEST(SendWithRetry, GivesUpAfterTheLastConnectionFailure) {
   EXPECT_EQ(error.last()->kind(), Kind::Transport);
   EXPECT_TRUE(std::string(error.what()).starts_with("Modrinth API: request to " + url +
                                                     " failed after 2 attempts: Modrinth API: request failed: "));
-  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.records().size(), 1u);
 
   auto single = failure_of(options("GET", refused_url(), 1));
   EXPECT_EQ(single.kind(), Kind::Transport);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "app/crash_reporter.h"
+
+namespace fernwick {
+class EventSink;
+}
+
+namespace fernwick::app {
+
+/// What the process keeps alive from start to end once it is wired.
+struct Wiring {
+  std::unique_ptr<CrashReporter> crash_reporter;
+};
+
+/// Fills the process-wide slots and installs the hooks of every area that must be in place
+/// before the start-up steps run and before anything can send a request. Called once by the
+/// async main routine, right after logging starts.
+Wiring wire_process();
+
+/// Publishes the main window as the one road of events to the page (command::MAIN_WINDOW).
+/// Called once by the setup routine, when the window exists.
+void wire_main_window(EventSink& main_window);
+
+}  // namespace fernwick::app
