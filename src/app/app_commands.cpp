@@ -9,15 +9,6 @@
 #include "command/main_window.h"
 #include "app/install_support.h"
 
-template <>
-struct fernwick::serde::Record<fernwick::app::BuildInfo> {
-  static constexpr std::string_view name = "BuildInfo";
-  static constexpr auto fields =
-      std::tuple{field("commit", &fernwick::app::BuildInfo::commit),
-                 field("dirty", &fernwick::app::BuildInfo::dirty),
-                 field("buildTime", &fernwick::app::BuildInfo::build_time)};
-};
-
 namespace fernwick::app {
 
 struct DevtoolsArgs {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "serde/record.h"
+
 namespace fernwick::app {
 
 /// Constants of the build, fixed when the program is built.
@@ -13,6 +15,19 @@ struct BuildInfo {
   /// "YYYY-MM-DD HH:MM:SS", UTC.
   std::string build_time;
 };
+
+}  // namespace fernwick::app
+
+template <>
+struct fernwick::serde::Record<fernwick::app::BuildInfo> {
+  static constexpr std::string_view name = "BuildInfo";
+  static constexpr auto fields =
+      std::tuple{field("commit", &fernwick::app::BuildInfo::commit),
+                 field("dirty", &fernwick::app::BuildInfo::dirty),
+                 field("buildTime", &fernwick::app::BuildInfo::build_time)};
+};
+
+namespace fernwick::app {
 
 /// The constants of this build (generated at build time from the version-control state).
 const BuildInfo& build_info();

@@ -15,6 +15,17 @@ namespace fernwick::fonts {
 /// How the page may use a family: "monospace" or "regular".
 enum class FontKind : std::uint8_t { Monospace, Regular };
 
+}  // namespace fernwick::fonts
+
+template <>
+struct fernwick::serde::Enum<fernwick::fonts::FontKind> {
+  static constexpr auto variants =
+      std::array{variant(fernwick::fonts::FontKind::Monospace, "monospace"),
+                 variant(fernwick::fonts::FontKind::Regular, "regular")};
+};
+
+namespace fernwick::fonts {
+
 /// The vertical metrics of a family's first font, in its design units.
 struct FontMetrics {
   std::uint32_t units_per_em = 0;
@@ -28,23 +39,7 @@ struct FontMetrics {
   bool operator==(const FontMetrics&) const = default;
 };
 
-/// One installed family as the page receives it.
-struct FontInfo {
-  std::string name;
-  FontKind kind = FontKind::Regular;
-  FontMetrics metrics;
-
-  bool operator==(const FontInfo&) const = default;
-};
-
 }  // namespace fernwick::fonts
-
-template <>
-struct fernwick::serde::Enum<fernwick::fonts::FontKind> {
-  static constexpr auto variants =
-      std::array{variant(fernwick::fonts::FontKind::Monospace, "monospace"),
-                 variant(fernwick::fonts::FontKind::Regular, "regular")};
-};
 
 template <>
 struct fernwick::serde::Record<fernwick::fonts::FontMetrics> {
@@ -55,6 +50,19 @@ struct fernwick::serde::Record<fernwick::fonts::FontMetrics> {
                  field("descent", &M::descent),           field("cap_height", &M::cap_height),
                  field("x_height", &M::x_height),         field("line_gap", &M::line_gap)};
 };
+
+namespace fernwick::fonts {
+
+/// One installed family as the page receives it.
+struct FontInfo {
+  std::string name;
+  FontKind kind = FontKind::Regular;
+  FontMetrics metrics;
+
+  bool operator==(const FontInfo&) const = default;
+};
+
+}  // namespace fernwick::fonts
 
 template <>
 struct fernwick::serde::Record<fernwick::fonts::FontInfo> {

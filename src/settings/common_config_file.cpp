@@ -11,7 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "settings/settings_file.h"
-#include "settings/settings_serde.h"
+#include "settings/common_configuration.h"
 #include "settings/secret_store.h"
 #include "core/log.h"
 #include "serde/json.h"

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "settings/window_size.h"
+#include "serde/record.h"
+#include "serde/std_codecs.h"
 
 namespace fernwick::settings {
 
@@ -27,6 +29,22 @@ struct JavaSettings {
   bool operator==(const JavaSettings&) const = default;
 };
 
+}  // namespace fernwick::settings
+
+template <>
+struct fernwick::serde::Record<fernwick::settings::JavaSettings> {
+  using T = fernwick::settings::JavaSettings;
+  static constexpr std::string_view name = "JavaSettings";
+  static constexpr auto fields = std::tuple{
+      field("xms", &T::xms).defaulted(),
+      field("java_path", &T::java_path).defaulted(),
+      field("java_args", &T::java_args).defaulted(),
+      field("java_mode", &T::java_mode).defaulted(),
+  };
+};
+
+namespace fernwick::settings {
+
 /// Launcher-wide game-window defaults.
 struct WindowSettings {
   bool fullscreen = false;
@@ -37,6 +55,23 @@ struct WindowSettings {
 
   bool operator==(const WindowSettings&) const = default;
 };
+
+}  // namespace fernwick::settings
+
+template <>
+struct fernwick::serde::Record<fernwick::settings::WindowSettings> {
+  using T = fernwick::settings::WindowSettings;
+  static constexpr std::string_view name = "WindowSettings";
+  static constexpr auto fields = std::tuple{
+      field("fullscreen", &T::fullscreen).defaulted(),
+      field("window_size", &T::window_size).defaulted(),
+      field("open_with_start", &T::open_with_start).defaulted(),
+      field("close_with_exit", &T::close_with_exit).defaulted(),
+      field("close_with_error", &T::close_with_error).defaulted(),
+  };
+};
+
+namespace fernwick::settings {
 
 /// The game part of the launcher settings: version-list switches, folders, Java and window
 /// defaults and the custom commands around a game run. Paths hold the text they were given.
@@ -57,6 +92,31 @@ struct MinecraftSettings {
 
   bool operator==(const MinecraftSettings&) const = default;
 };
+
+}  // namespace fernwick::settings
+
+template <>
+struct fernwick::serde::Record<fernwick::settings::MinecraftSettings> {
+  using T = fernwick::settings::MinecraftSettings;
+  static constexpr std::string_view name = "MinecraftSettings";
+  static constexpr auto fields = std::tuple{
+      field("show_not_installed_versions", &T::show_not_installed_versions).defaulted(),
+      field("show_snapshots", &T::show_snapshots).defaulted(),
+      field("show_old_releases", &T::show_old_releases).defaulted(),
+      field("show_alphas", &T::show_alphas).defaulted(),
+      field("default_installations_path", &T::default_installations_path).defaulted(),
+      field("default_game_path", &T::default_game_path).defaulted(),
+      field("icons_path", &T::icons_path).defaulted(),
+      field("java_settings", &T::java_settings).defaulted(),
+      field("window_settings", &T::window_settings).defaulted(),
+      field("connect_to_server", &T::connect_to_server).defaulted(),
+      field("pre_launch_command", &T::pre_launch_command).defaulted(),
+      field("wrapper_command", &T::wrapper_command).defaulted(),
+      field("post_exit_command", &T::post_exit_command).defaulted(),
+  };
+};
+
+namespace fernwick::settings {
 
 /// `xms` = the memory default, the texts none.
 inline JavaSettings default_java_settings() { return JavaSettings{}; }

@@ -7,11 +7,26 @@
 
 #include "settings/endpoints.h"
 #include "settings/proxy_settings.h"
+#include "serde/enum.h"
+#include "serde/record.h"
+#include "serde/std_codecs.h"
 
 namespace fernwick::settings {
 
 /// Release channel of the self-update.
 enum class UpdateChannel : std::uint8_t { Stable = 0, Beta = 1 };
+
+}  // namespace fernwick::settings
+
+template <>
+struct fernwick::serde::Enum<fernwick::settings::UpdateChannel> {
+  static constexpr auto variants = std::array{
+      variant(fernwick::settings::UpdateChannel::Stable, "stable"),
+      variant(fernwick::settings::UpdateChannel::Beta, "beta"),
+  };
+};
+
+namespace fernwick::settings {
 
 /// The JSON text of a channel: "stable" or "beta".
 std::string_view update_channel_name(UpdateChannel channel);
@@ -57,6 +72,46 @@ struct NetworkSettings {
 
   bool operator==(const NetworkSettings&) const = default;
 };
+
+}  // namespace fernwick::settings
+
+template <>
+struct fernwick::serde::Record<fernwick::settings::NetworkSettings> {
+  using T = fernwick::settings::NetworkSettings;
+  static constexpr std::string_view name = "NetworkSettings";
+  static constexpr auto fields = std::tuple{
+      field("check_updates", &T::check_updates).defaulted(),
+      field("update_channel", &T::update_channel).defaulted(),
+      field("request_timeout", &T::request_timeout).defaulted(),
+      field("pastebin_service", &T::pastebin_service).defaulted(),
+      field("pastebin_api_url", &T::pastebin_api_url).defaulted(),
+      field("modrinth_api_key", &T::modrinth_api_key).defaulted(),
+      field("curseforge_api_key", &T::curseforge_api_key).defaulted(),
+      field("modrinth_base_url", &T::modrinth_base_url).defaulted(),
+      field("curseforge_base_url", &T::curseforge_base_url).defaulted(),
+      field("modrinth_cdn_base_url", &T::modrinth_cdn_base_url).defaulted(),
+      field("curseforge_cdn_base_url", &T::curseforge_cdn_base_url).defaulted(),
+      field("forge_files_base_url", &T::forge_files_base_url).defaulted(),
+      field("forge_maven_base_url", &T::forge_maven_base_url).defaulted(),
+      field("neoforge_maven_base_url", &T::neoforge_maven_base_url).defaulted(),
+      field("fabric_meta_base_url", &T::fabric_meta_base_url).defaulted(),
+      field("fabric_maven_base_url", &T::fabric_maven_base_url).defaulted(),
+      field("quilt_meta_base_url", &T::quilt_meta_base_url).defaulted(),
+      field("quilt_maven_base_url", &T::quilt_maven_base_url).defaulted(),
+      field("fernwick_base_url", &T::fernwick_base_url).alias("identity_base_url").defaulted(),
+      field("mojang_api_base_url", &T::mojang_api_base_url).defaulted(),
+      field("mojang_session_base_url", &T::mojang_session_base_url).defaulted(),
+      field("mojang_textures_base_url", &T::mojang_textures_base_url).defaulted(),
+      field("skins_api_base_url", &T::skins_api_base_url).defaulted(),
+      field("social_base_url", &T::social_base_url).defaulted(),
+      field("servers_base_url", &T::servers_base_url).defaulted(),
+      field("authlib_injector_url", &T::authlib_injector_url).defaulted(),
+      field("microsoft_client_id", &T::microsoft_client_id).defaulted(),
+      field("proxy_settings", &T::proxy_settings).defaulted(),
+  };
+};
+
+namespace fernwick::settings {
 
 /// The record with every default: the mod-platform APIs through the content proxy, loader
 /// metadata, repositories and CDNs through the files host, everything else unset.

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "serde/record.h"
+#include "serde/std_codecs.h"
+
 namespace fernwick::settings {
 
 /// The one proxy of the launcher's own HTTP traffic, as the settings page edits it. Texts are
@@ -19,6 +22,23 @@ struct ProxySettings {
 
   bool operator==(const ProxySettings&) const = default;
 };
+
+}  // namespace fernwick::settings
+
+template <>
+struct fernwick::serde::Record<fernwick::settings::ProxySettings> {
+  using T = fernwick::settings::ProxySettings;
+  static constexpr std::string_view name = "ProxySettings";
+  static constexpr auto fields = std::tuple{
+      field("proxy_type", &T::proxy_type).defaulted(),
+      field("ip", &T::ip).defaulted(),
+      field("port", &T::port).defaulted(),
+      field("login", &T::login).defaulted(),
+      field("password", &T::password).defaulted(),
+  };
+};
+
+namespace fernwick::settings {
 
 /// Basic credentials of a proxy in force.
 struct ProxyCredentials {

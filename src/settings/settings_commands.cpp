@@ -14,7 +14,7 @@
 #include "settings/common_config.h"
 #include "settings/http_settings.h"
 #include "settings/settings_error.h"
-#include "settings/settings_serde.h"
+#include "settings/common_configuration.h"
 
 namespace fernwick::settings {
 

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "serde/record.h"
+#include "serde/std_codecs.h"
+
 namespace fernwick::settings {
 
 /// A skin reference of the launcher settings; both keys are required when read.
@@ -13,3 +16,11 @@ struct Skin {
 };
 
 }  // namespace fernwick::settings
+
+template <>
+struct fernwick::serde::Record<fernwick::settings::Skin> {
+  using T = fernwick::settings::Skin;
+  static constexpr std::string_view name = "Skin";
+  static constexpr auto fields = std::tuple{field("username", &T::username), field("url", &T::url)};
+};
+

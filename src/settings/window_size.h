@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "serde/record.h"
+#include "serde/std_codecs.h"
+
 namespace fernwick::settings {
 
 /// A game window size; 0 means "not given". Shared by the launcher-wide game defaults and the
@@ -15,3 +18,15 @@ struct WindowSize {
 };
 
 }  // namespace fernwick::settings
+
+template <>
+struct fernwick::serde::Record<fernwick::settings::WindowSize> {
+  using T = fernwick::settings::WindowSize;
+  static constexpr std::string_view name = "WindowSize";
+  static constexpr auto fields = std::tuple{
+      field("height", &T::height).defaulted(),
+      field("width", &T::width).defaulted(),
+      field("refresh_rate", &T::refresh_rate).defaulted(),
+  };
+};
+

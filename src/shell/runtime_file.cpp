@@ -7,15 +7,6 @@
 #include "serde/json.h"
 #include "serde/record.h"
 
-template <>
-struct fernwick::serde::Record<fernwick::shell::BridgeAddress> {
-  static constexpr std::string_view name = "BridgeAddress";
-  static constexpr auto fields =
-      std::tuple{field("url", &fernwick::shell::BridgeAddress::url),
-                 field("secret", &fernwick::shell::BridgeAddress::secret),
-                 field("pid", &fernwick::shell::BridgeAddress::pid)};
-};
-
 namespace fernwick::shell {
 
 namespace fs = std::filesystem;

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "serde/record.h"
+
 namespace fernwick::shell {
 
 /// What scripts and tests need to reach a running launcher's bridge.
@@ -12,6 +14,19 @@ struct BridgeAddress {
   std::string secret;
   std::int64_t pid = 0;
 };
+
+}  // namespace fernwick::shell
+
+template <>
+struct fernwick::serde::Record<fernwick::shell::BridgeAddress> {
+  static constexpr std::string_view name = "BridgeAddress";
+  static constexpr auto fields =
+      std::tuple{field("url", &fernwick::shell::BridgeAddress::url),
+                 field("secret", &fernwick::shell::BridgeAddress::secret),
+                 field("pid", &fernwick::shell::BridgeAddress::pid)};
+};
+
+namespace fernwick::shell {
 
 /// The folder of files that live only while the launcher runs: <data dir>/runtime, created
 /// with mode 0700 so that only the user can reach what is in it.

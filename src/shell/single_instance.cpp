@@ -22,13 +22,6 @@
 #include "serde/record.h"
 #include "shell/runtime_file.h"
 
-template <>
-struct fernwick::serde::Record<fernwick::shell::LaunchRequest> {
-  static constexpr std::string_view name = "LaunchRequest";
-  static constexpr auto fields = std::tuple{field("args", &fernwick::shell::LaunchRequest::args),
-                                            field("cwd", &fernwick::shell::LaunchRequest::cwd)};
-};
-
 namespace fernwick::shell {
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "serde/record.h"
+
 namespace fernwick::shell {
 
 /// What a launch hands to the instance that is already running.
@@ -15,6 +17,17 @@ struct LaunchRequest {
   std::vector<std::string> args;
   std::string cwd;
 };
+
+}  // namespace fernwick::shell
+
+template <>
+struct fernwick::serde::Record<fernwick::shell::LaunchRequest> {
+  static constexpr std::string_view name = "LaunchRequest";
+  static constexpr auto fields = std::tuple{field("args", &fernwick::shell::LaunchRequest::args),
+                                            field("cwd", &fernwick::shell::LaunchRequest::cwd)};
+};
+
+namespace fernwick::shell {
 
 /// The single-instance socket, instance.sock in the runtime folder (reachable by the user only).
 std::filesystem::path instance_socket_path();

@@ -1,4 +1,4 @@
-#include "settings/settings_serde.h"
+#include "settings/common_configuration.h"
 
 #include <gtest/gtest.h>
 

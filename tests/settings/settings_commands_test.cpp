@@ -9,7 +9,7 @@
 #include "settings/common_config.h"
 #include "settings/settings_commands.h"
 #include "installations/storage/storage_commands.h"
-#include "settings/settings_serde.h"
+#include "settings/common_configuration.h"
 #include "settings/endpoints.h"
 #include "settings/loader_version.h"
 #include "installations/storage/storage_info.h"

@@ -6,7 +6,7 @@
 #include "settings/common_config_file.h"
 #include "settings/settings_file.h"
 #include "settings/store_roots.h"
-#include "settings/settings_serde.h"
+#include "settings/common_configuration.h"
 #include "settings/secret_store.h"
 #include "serde/json.h"
 #include "support/files.h"

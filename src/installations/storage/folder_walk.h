@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "serde/record.h"
+
 namespace fernwick {
 class ForkJoinPool;
 }
@@ -20,6 +22,18 @@ struct StorageFileEntry {
   bool operator==(const StorageFileEntry&) const = default;
 };
 
+}  // namespace fernwick::installations::storage
+
+template <>
+struct fernwick::serde::Record<fernwick::installations::storage::StorageFileEntry> {
+  using T = fernwick::installations::storage::StorageFileEntry;
+  static constexpr std::string_view name = "StorageFileEntry";
+  static constexpr auto fields =
+      std::tuple{field("name", &T::name), field("path", &T::path), field("bytes", &T::bytes)};
+};
+
+namespace fernwick::installations::storage {
+
 /// One world folder of a saves folder.
 struct StorageWorldEntry {
   std::string name;
@@ -27,6 +41,17 @@ struct StorageWorldEntry {
 
   bool operator==(const StorageWorldEntry&) const = default;
 };
+
+}  // namespace fernwick::installations::storage
+
+template <>
+struct fernwick::serde::Record<fernwick::installations::storage::StorageWorldEntry> {
+  using T = fernwick::installations::storage::StorageWorldEntry;
+  static constexpr std::string_view name = "StorageWorldEntry";
+  static constexpr auto fields = std::tuple{field("name", &T::name), field("bytes", &T::bytes)};
+};
+
+namespace fernwick::installations::storage {
 
 /// Size in bytes of the tree under `folder`, following links to files and folders. 0 when the
 /// folder cannot be listed; failed entries and broken links count 0. Subfolders are measured in

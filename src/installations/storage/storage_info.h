@@ -26,6 +26,25 @@ struct InstallationStorage {
   bool operator==(const InstallationStorage&) const = default;
 };
 
+}  // namespace fernwick::installations::storage
+
+template <>
+struct fernwick::serde::Record<fernwick::installations::storage::InstallationStorage> {
+  using T = fernwick::installations::storage::InstallationStorage;
+  static constexpr std::string_view name = "InstallationStorage";
+  static constexpr auto fields = std::tuple{
+      field("id", &T::id),
+      field("name", &T::name),
+      field("icon", &T::icon),
+      field("version_bytes", &T::version_bytes),
+      field("mods", &T::mods),
+      field("resourcepacks", &T::resourcepacks),
+      field("worlds", &T::worlds),
+  };
+};
+
+namespace fernwick::installations::storage {
+
 /// Answer of `get_storage_info`.
 struct StorageInfo {
   std::vector<InstallationStorage> installations;
@@ -39,6 +58,25 @@ struct StorageInfo {
   bool operator==(const StorageInfo&) const = default;
 };
 
+}  // namespace fernwick::installations::storage
+
+template <>
+struct fernwick::serde::Record<fernwick::installations::storage::StorageInfo> {
+  using T = fernwick::installations::storage::StorageInfo;
+  static constexpr std::string_view name = "StorageInfo";
+  static constexpr auto fields = std::tuple{
+      field("installations", &T::installations),
+      field("versions_bytes", &T::versions_bytes),
+      field("assets_bytes", &T::assets_bytes),
+      field("libraries_bytes", &T::libraries_bytes),
+      field("logs_bytes", &T::logs_bytes),
+      field("icons_bytes", &T::icons_bytes),
+      field("available_bytes", &T::available_bytes),
+  };
+};
+
+namespace fernwick::installations::storage {
+
 /// Answer of `get_cache_info`: the groups that `clear_cache` can empty.
 struct CacheInfo {
   std::uint64_t versions_bytes = 0;
@@ -49,6 +87,22 @@ struct CacheInfo {
   bool operator==(const CacheInfo&) const = default;
 };
 
+}  // namespace fernwick::installations::storage
+
+template <>
+struct fernwick::serde::Record<fernwick::installations::storage::CacheInfo> {
+  using T = fernwick::installations::storage::CacheInfo;
+  static constexpr std::string_view name = "CacheInfo";
+  static constexpr auto fields = std::tuple{
+      field("versions_bytes", &T::versions_bytes),
+      field("assets_bytes", &T::assets_bytes),
+      field("libraries_bytes", &T::libraries_bytes),
+      field("logs_bytes", &T::logs_bytes),
+  };
+};
+
+namespace fernwick::installations::storage {
+
 /// Argument `options` of `clear_cache`; every key is required.
 struct ClearCacheOptions {
   bool versions = false;
@@ -58,6 +112,23 @@ struct ClearCacheOptions {
 
   bool operator==(const ClearCacheOptions&) const = default;
 };
+
+}  // namespace fernwick::installations::storage
+
+/// Every key required, null refused.
+template <>
+struct fernwick::serde::Record<fernwick::installations::storage::ClearCacheOptions> {
+  using T = fernwick::installations::storage::ClearCacheOptions;
+  static constexpr std::string_view name = "ClearCacheOptions";
+  static constexpr auto fields = std::tuple{
+      field("versions", &T::versions),
+      field("assets", &T::assets),
+      field("libraries", &T::libraries),
+      field("logs", &T::logs),
+  };
+};
+
+namespace fernwick::installations::storage {
 
 /// What the measuring needs of one installation, resolved by the installations module.
 struct InstallationFolders {
@@ -97,76 +168,3 @@ void clear_cache_groups(const StorageRoots& roots, const ClearCacheOptions& opti
 
 }  // namespace fernwick::installations::storage
 
-namespace fernwick::serde {
-
-template <>
-struct Record<installations::storage::StorageFileEntry> {
-  using T = installations::storage::StorageFileEntry;
-  static constexpr std::string_view name = "StorageFileEntry";
-  static constexpr auto fields =
-      std::tuple{field("name", &T::name), field("path", &T::path), field("bytes", &T::bytes)};
-};
-
-template <>
-struct Record<installations::storage::StorageWorldEntry> {
-  using T = installations::storage::StorageWorldEntry;
-  static constexpr std::string_view name = "StorageWorldEntry";
-  static constexpr auto fields = std::tuple{field("name", &T::name), field("bytes", &T::bytes)};
-};
-
-template <>
-struct Record<installations::storage::InstallationStorage> {
-  using T = installations::storage::InstallationStorage;
-  static constexpr std::string_view name = "InstallationStorage";
-  static constexpr auto fields = std::tuple{
-      field("id", &T::id),
-      field("name", &T::name),
-      field("icon", &T::icon),
-      field("version_bytes", &T::version_bytes),
-      field("mods", &T::mods),
-      field("resourcepacks", &T::resourcepacks),
-      field("worlds", &T::worlds),
-  };
-};
-
-template <>
-struct Record<installations::storage::StorageInfo> {
-  using T = installations::storage::StorageInfo;
-  static constexpr std::string_view name = "StorageInfo";
-  static constexpr auto fields = std::tuple{
-      field("installations", &T::installations),
-      field("versions_bytes", &T::versions_bytes),
-      field("assets_bytes", &T::assets_bytes),
-      field("libraries_bytes", &T::libraries_bytes),
-      field("logs_bytes", &T::logs_bytes),
-      field("icons_bytes", &T::icons_bytes),
-      field("available_bytes", &T::available_bytes),
-  };
-};
-
-template <>
-struct Record<installations::storage::CacheInfo> {
-  using T = installations::storage::CacheInfo;
-  static constexpr std::string_view name = "CacheInfo";
-  static constexpr auto fields = std::tuple{
-      field("versions_bytes", &T::versions_bytes),
-      field("assets_bytes", &T::assets_bytes),
-      field("libraries_bytes", &T::libraries_bytes),
-      field("logs_bytes", &T::logs_bytes),
-  };
-};
-
-/// Every key required, null refused.
-template <>
-struct Record<installations::storage::ClearCacheOptions> {
-  using T = installations::storage::ClearCacheOptions;
-  static constexpr std::string_view name = "ClearCacheOptions";
-  static constexpr auto fields = std::tuple{
-      field("versions", &T::versions),
-      field("assets", &T::assets),
-      field("libraries", &T::libraries),
-      field("logs", &T::logs),
-  };
-};
-
-}  // namespace fernwick::serde
