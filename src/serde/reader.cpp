@@ -4,6 +4,7 @@
 
 #include "serde/error.h"
 #include "serde/messages.h"
+#include "util/text/utf8.h"
 
 namespace fernwick::serde {
 namespace {
@@ -31,24 +32,6 @@ size_t utf8_length(const unsigned char* p, const unsigned char* end) {
   if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
   if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
   return 0;
-}
-
-void push_utf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -179,7 +162,7 @@ void Reader::parse_unicode_escape(bool keep) {
   const unsigned first = decode_hex4();
   if (first >= 0xDC00 && first <= 0xDFFF) fail_here("lone leading surrogate in hex escape");
   if (first < 0xD800 || first > 0xDBFF) {
-    if (keep) push_utf8(scratch_, first);
+    if (keep) util::text::append_utf8(scratch_, first);
     return;
   }
   // A leading surrogate must be followed by an escaped trailing one.
@@ -189,7 +172,7 @@ void Reader::parse_unicode_escape(bool keep) {
   }
   const unsigned second = decode_hex4();
   if (second < 0xDC00 || second > 0xDFFF) fail_here("lone leading surrogate in hex escape");
-  if (keep) push_utf8(scratch_, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+  if (keep) util::text::append_utf8(scratch_, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
 }
 
 void Reader::read_ident(std::string_view rest) {

@@ -1,15 +1,14 @@
 #include "platform/opener.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "support/files.h"
+#include "support/wait_until.h"
 
 namespace fernwick::platform {
 namespace {
@@ -31,11 +30,9 @@ class FakeXdgOpen : public ::testing::Test {
   }
   void TearDown() override { setenv("PATH", old_path_.c_str(), 1); }
 
-  /// The argument line of the one xdg-open call, once it has run.
+  /// The argument line of the one xdg-open call, once it has run; "" when it never ran.
   std::string opened() const {
-    while (!fs::exists(folder_ / "opened")) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (!test::wait_until([&] { return fs::exists(folder_ / "opened"); })) return "";
     return test::read_file(folder_ / "opened");
   }
 

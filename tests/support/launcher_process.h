@@ -9,7 +9,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -20,41 +19,32 @@
 #include "platform/process.h"
 #include "support/bridge_client.h"
 #include "support/temp_home.h"
+#include "support/wait_until.h"
 
 namespace fernwick::test {
 
-/// How long a test waits for the launcher before it gives up: a safety net against a launcher
-/// that hangs, not a speed expectation.
-inline constexpr auto kPatience = std::chrono::seconds(60);
-
-/// Polls `done` until it holds; false (and a test failure naming `what`) when kPatience ran out.
+/// Polls `done` until it holds; false (and a test failure naming `what`) when kWaitLimit ran out.
 template <class Predicate>
 bool eventually(Predicate done, const char* what) {
-  const auto limit = std::chrono::steady_clock::now() + kPatience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) {
-      ADD_FAILURE() << "gave up waiting: " << what;
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  if (wait_until(done, kWaitLimit)) return true;
+  ADD_FAILURE() << "gave up waiting: " << what;
+  return false;
 }
 
 /// Waits for `process` (spawned on `io`) to end; kills it and fails the test when it is still
-/// running after kPatience.
+/// running after kWaitLimit.
 inline platform::ExitStatus wait_bounded(boost::asio::io_context& io, platform::Process& process) {
   std::optional<platform::ExitStatus> status;
   boost::asio::co_spawn(io, process.wait(), [&](std::exception_ptr, platform::ExitStatus s) {
     status = s;
   });
   io.restart();
-  io.run_for(kPatience);
+  io.run_for(kWaitLimit);
   if (!status) {
     ADD_FAILURE() << "the launcher did not end";
     process.kill();
     io.restart();
-    io.run_for(kPatience);
+    io.run_for(kWaitLimit);
   }
   return status.value_or(platform::ExitStatus{});
 }

@@ -15,6 +15,10 @@ std::string utf8_lossy(std::string_view bytes);
 /// surrogate and a lone last byte each become U+FFFD.
 std::string utf16_lossy(std::string_view bytes, bool big_endian);
 
+/// Appends the UTF-8 form of the code point `c` (at most U+10FFFF; surrogates are the
+/// caller's to refuse).
+void append_utf8(std::string& out, char32_t c);
+
 /// Whether the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
