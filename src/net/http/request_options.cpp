@@ -74,4 +74,13 @@ RequestOptions&& RequestOptions::with_multipart_body(MultipartForm form) && {
   return std::move(with_multipart_body(std::move(form)));
 }
 
+RequestOptions& RequestOptions::with_client(HttpClient sender) & {
+  client = std::move(sender);
+  return *this;
+}
+
+RequestOptions&& RequestOptions::with_client(HttpClient sender) && {
+  return std::move(with_client(std::move(sender)));
+}
+
 }  // namespace fernwick::net::http

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <variant>
 
-#include "serde/json.h"
+#include "net/http/http_client.h"
 #include "net/http/transfer.h"
+#include "serde/json.h"
 
 namespace fernwick::net::http {
 
@@ -54,6 +55,10 @@ struct RequestOptions {
   /// set it. A request that is not idempotent is repeated only when its first sending provably
   /// never reached the server.
   bool idempotent = true;
+  /// The client that sends the request; the shared one (http_client()) when none is given, so
+  /// that a request follows the saved proxy and time-out. The sign-in code exchange passes
+  /// oauth_http_client() here.
+  std::optional<HttpClient> client;
 
   RequestOptions& with_header(std::string name, std::string value) &;
   RequestOptions&& with_header(std::string name, std::string value) &&;
@@ -76,6 +81,8 @@ struct RequestOptions {
   RequestOptions&& with_form_body(HeaderList pairs) &&;
   RequestOptions& with_multipart_body(MultipartForm form) &;
   RequestOptions&& with_multipart_body(MultipartForm form) &&;
+  RequestOptions& with_client(HttpClient sender) &;
+  RequestOptions&& with_client(HttpClient sender) &&;
 };
 
 template <serde::Serializable T>

@@ -51,7 +51,7 @@ HttpRequest to_request(const RequestOptions& options) {
 }
 
 asio::awaitable<AttemptOutcome> run_attempt(const RequestOptions& options) {
-  HttpClient client = http_client();
+  const HttpClient client = options.client ? *options.client : http_client();
   auto result = co_await client.send(to_request(options));
   if (result) co_return RawResponse{result->status, std::move(result->body)};
   TransferFailure& failure = result.error();

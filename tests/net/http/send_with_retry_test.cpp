@@ -231,5 +231,21 @@ TEST(SendWithRetry, CancellingTheCallEndsThePause) {
   EXPECT_EQ(server.count("/busy"), 1u);
 }
 
+TEST(SendWithRetry, SendsThroughTheGivenClientOrElseTheSharedOne) {
+  FakeHttpServer server;
+  server.on("GET", "/old").reply(FakeResponse::status_only(302).with_header("Location", "/new"));
+  server.on("GET", "/new").reply(FakeResponse::text(200, "moved here"));
+
+  const auto own = run_async(send_with_retry(
+      options("GET", server.url("/old")).with_client(HttpClient({.follow_redirects = false}))));
+  EXPECT_EQ(own.status, 302);
+  EXPECT_EQ(server.count("/new"), 0u);
+
+  const auto shared = run_async(send_with_retry(options("GET", server.url("/old"))));
+  EXPECT_EQ(shared.status, 200);
+  EXPECT_EQ(shared.body, "moved here");
+  EXPECT_EQ(server.count("/new"), 1u);
+}
+
 }  // namespace
 }  // namespace fernwick::net::http
