@@ -19,11 +19,11 @@ struct RawResponse {
 
 /// Sends the request on its own client, or else on the shared one taking a fresh handle for
 /// every attempt, until an answer arrives that is not to be repeated or the attempts are used
-/// up. Answers of any status come back as they are, except that 429 and 5xx answers are repeated while attempts
-/// remain. Throws HttpRequestError (Serialize, Transport, Read, Timeout, RetriesExhausted)
-/// when no answer is obtained. A multipart body is sent once; a request that is not idempotent
-/// is repeated only after a failure that provably never reached the server. Cancelling the
-/// awaiting operation ends the attempt in flight or the pause at once.
+/// up. Answers of any status come back as they are, except that 429 and 5xx answers are
+/// repeated while attempts remain. Throws HttpRequestError (Serialize, Transport, Read,
+/// Timeout, RetriesExhausted) when no answer is obtained. A multipart body is sent once; a
+/// request that is not idempotent is repeated only after a failure that provably never reached
+/// the server. Cancelling the awaiting operation ends the attempt in flight or the pause at once.
 boost::asio::awaitable<RawResponse> send_with_retry(RequestOptions options);
 
 /// The error for an answer outside 200-299: StatusHinted when the hint function gives a text
