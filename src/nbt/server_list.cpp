@@ -1,0 +1,145 @@
+#include "nbt/server_list.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "core/log.h"
+#include "nbt/error.h"
+#include "nbt/gzip.h"
+#include "nbt/reader.h"
+#include "nbt/writer.h"
+#include "platform/atomic_file.h"
+
+namespace fernwick::nbt {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kServersKey = "servers";
+
+// The file's bytes, or nothing when it does not exist.
+std::optional<std::string> read_file(const fs::path& path) {
+  std::error_code ec;
+  if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return std::nullopt;
+  if (!fs::is_regular_file(path, ec)) {
+    throw Error(fmt::format("Failed to read {}: not a regular file", path.string()));
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  if (!in || in.bad()) {
+    throw Error(fmt::format("Failed to read {}: {}", path.string(),
+                            std::error_code(errno, std::generic_category()).message()));
+  }
+  return std::move(bytes).str();
+}
+
+// The root compound of a server list; its "servers" entry is a list of compounds.
+NamedTag parse_server_list(std::string_view bytes) {
+  NamedTag root = read_nbt(is_gzip(bytes) ? std::string_view(gunzip(bytes)) : bytes);
+  auto* compound = root.tag.get_if<Compound>();
+  if (compound == nullptr) throw Error("the root tag is not a compound");
+  Tag* servers = compound->find(kServersKey);
+  if (servers == nullptr) {
+    compound->set(kServersKey, List{TagType::kCompound, {}});
+    return root;
+  }
+  auto* list = servers->get_if<List>();
+  if (list == nullptr || (!list->items.empty() && list->element_type != TagType::kCompound)) {
+    throw Error("\"servers\" is not a list of compounds");
+  }
+  list->element_type = TagType::kCompound;
+  return root;
+}
+
+NamedTag empty_server_list() {
+  NamedTag root;
+  Compound compound;
+  compound.set(kServersKey, List{TagType::kCompound, {}});
+  root.tag = std::move(compound);
+  return root;
+}
+
+std::string string_entry(const Compound& entry, std::string_view key) {
+  const Tag* tag = entry.find(key);
+  const auto* text = tag ? tag->get_if<std::string>() : nullptr;
+  return text ? *text : std::string();
+}
+
+// The list read from `servers_dat`; an unparsable file is moved to servers.dat.bak first. An
+// empty file (as a fresh game directory holds) is an empty list.
+NamedTag load_or_set_aside(const fs::path& servers_dat) {
+  const std::optional<std::string> bytes = read_file(servers_dat);
+  if (!bytes || bytes->empty()) return empty_server_list();
+  try {
+    return parse_server_list(*bytes);
+  } catch (const fernwick::Error& e) {
+    log::logger("nbt").warn("Failed to parse {}: {}; backing up and starting fresh",
+                            servers_dat.string(), e.what());
+  }
+  fs::path backup = servers_dat;
+  backup += ".bak";
+  std::error_code ec;
+  fs::rename(servers_dat, backup, ec);
+  if (ec) throw Error(fmt::format("Failed to rename {}: {}", servers_dat.string(), ec.message()));
+  return empty_server_list();
+}
+
+}  // namespace
+
+std::vector<ServerEntry> read_server_list(const fs::path& servers_dat) {
+  const std::optional<std::string> bytes = read_file(servers_dat);
+  if (!bytes) throw Error(fmt::format("Failed to read {}: file not found", servers_dat.string()));
+  const NamedTag root = parse_server_list(*bytes);
+  std::vector<ServerEntry> entries;
+  const auto& list = root.tag.get_if<Compound>()->find(kServersKey)->get_if<List>()->items;
+  for (const Tag& item : list) {
+    const auto& entry = *item.get_if<Compound>();
+    entries.push_back({string_entry(entry, "name"), string_entry(entry, "ip")});
+  }
+  return entries;
+}
+
+void add_server_entry(const fs::path& game_dir, const std::string& address,
+                      const std::string& name) {
+  std::error_code ec;
+  fs::create_directories(game_dir, ec);
+  if (ec) {
+    throw Error(
+        fmt::format("Failed to create game directory {}: {}", game_dir.string(), ec.message()));
+  }
+  const fs::path servers_dat = game_dir / "servers.dat";
+  NamedTag root = load_or_set_aside(servers_dat);
+  auto& items = root.tag.get_if<Compound>()->find(kServersKey)->get_if<List>()->items;
+
+  Compound entry;
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    if (string_entry(*it->get_if<Compound>(), "ip") == address) {
+      entry = std::move(*it->get_if<Compound>());
+      items.erase(it);
+      break;
+    }
+  }
+  entry.set("name", name);
+  entry.set("ip", address);
+  if (entry.find("hidden") == nullptr) entry.set("hidden", std::int8_t{0});
+  items.insert(items.begin(), std::move(entry));
+
+  std::string bytes;
+  try {
+    bytes = write_nbt(root);
+  } catch (const fernwick::Error& e) {
+    throw Error(fmt::format("Failed to serialize servers.dat: {}", e.what()));
+  }
+  try {
+    platform::atomic_write_file(servers_dat, bytes);
+  } catch (const fernwick::Error& e) {
+    throw Error(e.what());
+  }
+}
+
+}  // namespace fernwick::nbt
