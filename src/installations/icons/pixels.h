@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace fernwick::installations::icons {
+
+/// An 8-bit RGBA picture, rows top to bottom.
+struct Pixels {
+  unsigned width = 0;
+  unsigned height = 0;
+  std::vector<std::uint8_t> rgba;  ///< width * height * 4 bytes.
+};
+
+}  // namespace fernwick::installations::icons
