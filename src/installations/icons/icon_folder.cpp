@@ -1,0 +1,105 @@
+#include "installations/icons/icon_folder.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "installations/icons/builtin_icons.h"
+#include "platform/atomic_file.h"
+#include "util/text/utf8.h"
+
+namespace fernwick::installations::icons {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::array<std::string_view, 7> kPictureExtensions = {"png", "jpg",  "jpeg", "gif",
+                                                               "bmp", "svg", "webp"};
+
+bool is_picture(const fs::path& name) {
+  std::string extension = name.extension().native();
+  if (extension.empty() || !util::is_valid_utf8(extension)) return false;
+  extension.erase(0, 1);
+  std::ranges::transform(extension, extension.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::ranges::find(kPictureExtensions, extension) != kPictureExtensions.end();
+}
+
+// The file name of a path from the page, checked to name one file of the icons folder.
+fs::path icon_name(const std::string& path, std::string_view no_name_text) {
+  const fs::path name = fs::path(path).filename();
+  if (name.empty()) throw IconError(std::string(no_name_text));
+  const std::string& text = name.native();
+  if (name == "." || name == ".." || text.find('\\') != std::string::npos ||
+      text.find('\0') != std::string::npos) {
+    throw IconError("Invalid filename");
+  }
+  return name;
+}
+
+std::string system_text() { return std::error_code(errno, std::generic_category()).message(); }
+
+std::string read_whole(const fs::path& source) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in) throw IconError(fmt::format("Failed to open {}: {}", source.string(), system_text()));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) throw IconError(fmt::format("Failed to read {}: {}", source.string(), system_text()));
+  return std::move(bytes).str();
+}
+
+void write_icon(const fs::path& target, std::string_view bytes) {
+  try {
+    platform::atomic_write_file(target, bytes);
+  } catch (const Error& e) {
+    throw IconError(e.what());
+  }
+}
+
+}  // namespace
+
+void write_default_icons(const fs::path& icons_dir) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(icons_dir, ec))) return;
+  fs::create_directories(icons_dir, ec);
+  if (ec) throw IconError(fmt::format("Failed to create {}: {}", icons_dir.string(), ec.message()));
+  for (const BuiltinIcon& icon : builtin_icons()) {
+    write_icon(icons_dir / icon.name, draw_builtin_icon(icon));
+  }
+}
+
+std::vector<registry::Image> list_installation_icons(const fs::path& icons_dir) {
+  std::vector<registry::Image> icons;
+  std::error_code ec;
+  if (!fs::exists(icons_dir, ec)) return icons;
+  fs::directory_iterator it(icons_dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (!is_picture(it->path().filename())) continue;
+    icons.push_back({util::utf8_lossy(it->path().native()), registry::ImageKind::kFile});
+  }
+  if (ec) throw IconError(fmt::format("Failed to read {}: {}", icons_dir.string(), ec.message()));
+  return icons;
+}
+
+void add_installation_icon(const fs::path& icons_dir, const std::string& source) {
+  const fs::path target = icons_dir / icon_name(source, "source path has no file name");
+  std::error_code ec;
+  fs::create_directories(icons_dir, ec);
+  if (ec) throw IconError(fmt::format("Failed to create {}: {}", icons_dir.string(), ec.message()));
+  if (fs::equivalent(source, target, ec)) return;
+  write_icon(target, read_whole(source));
+}
+
+void delete_installation_icon(const fs::path& icons_dir, const std::string& path) {
+  const fs::path target = icons_dir / icon_name(path, "path has no file name");
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(target, ec))) return;
+  fs::remove(target, ec);
+  if (ec) throw IconError(fmt::format("Failed to delete {}: {}", target.string(), ec.message()));
+}
+
+}  // namespace fernwick::installations::icons

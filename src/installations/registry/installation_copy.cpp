@@ -1,0 +1,107 @@
+#include <random>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "core/log.h"
+#include "installations/registry/content_counts.h"
+#include "installations/registry/game_files_copy.h"
+#include "installations/registry/installation_dirs.h"
+#include "installations/registry/installation_error.h"
+#include "installations/registry/installation_service.h"
+#include "util/text/utf8.h"
+
+namespace fernwick::installations::registry {
+namespace fs = std::filesystem;
+namespace {
+
+spdlog::logger& logger() { return log::logger("installation"); }
+
+constexpr std::string_view kModpackLockFile = ".fernwick-modpack.json";
+
+// The record of a copy before it gets its id: the source's settings, its own name, fresh
+// figures, no folders of its own.
+Installation copy_record(Installation source, const std::optional<std::string>& name) {
+  const std::string_view trimmed = name ? util::trim_unicode_whitespace(*name) : "";
+  source.name = trimmed.empty() ? fmt::format("{} (copy)", source.name) : std::string(trimmed);
+  source.id.clear();
+  source.game_directory.reset();
+  source.launch_directory.reset();
+  source.played_time = 0;
+  source.last_launch_time = 0;
+  source.create_time = now_millis();
+  source.favourite = false;
+  return source;
+}
+
+// A hidden folder beside the installations that takes the files until the copy is whole.
+fs::path staging_folder(const fs::path& installations_dir) {
+  std::random_device random;
+  return installations_dir / fmt::format(".copy-{:08x}{:08x}", random(), random());
+}
+
+void remove_quietly(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (ec) logger().error("Failed to roll back the half-copied installation: {}", ec.message());
+}
+
+// Fills `staging` with the source's game files; throws the copy's failure.
+void fill_staging(const Installation& source, const fs::path& source_dir, const fs::path& staging) {
+  const std::uint32_t failed = copy_game_files(source_dir, staging, true);
+  if (failed != 0) {
+    logger().warn("{} file(s) could not be copied from installation {}", failed, source.id);
+  }
+  std::error_code ec;
+  if (fs::is_regular_file(source_dir / kModpackLockFile, ec)) {
+    fs::copy_file(source_dir / kModpackLockFile, staging / kModpackLockFile,
+                  fs::copy_options::overwrite_existing, ec);
+    if (ec) logger().warn("Failed to copy the modpack lockfile: {}", ec.message());
+  }
+}
+
+}  // namespace
+
+Installation InstallationService::copy(std::string_view id, const std::optional<std::string>& name) {
+  const std::optional<Installation> source = find(id);
+  if (!source) throw InstallationError("installations.copy.notFound");
+  Installation copy = copy_record(*source, name);
+  settle_name(copy);
+
+  const fs::path installations = context_.installations_dir ? context_.installations_dir() : "";
+  const fs::path staging = staging_folder(installations);
+  try {
+    std::error_code ec;
+    fs::create_directories(staging, ec);
+    if (ec) {
+      throw InstallationError(
+          fmt::format("Failed to create {}: {}", staging.string(), ec.message()));
+    }
+    fill_staging(*source, installation_game_dir(*source, context_), staging);
+    count_contents(copy, staging);
+  } catch (const Error& e) {
+    logger().error("Failed to copy installation {}: {}", source->id, e.what());
+    remove_quietly(staging);
+    throw InstallationError(e.what());
+  }
+
+  std::lock_guard lock(mutex_);
+  if (!config_) {
+    remove_quietly(staging);
+    throw InstallationError("installations.copy.notFound");
+  }
+  // Neither another installation nor a folder left in the installations folder is taken over.
+  copy.id = take_id_locked(copy, true);
+  std::error_code ec;
+  fs::rename(staging, installations / copy.id, ec);
+  if (ec) {
+    logger().error("Failed to copy installation {}: {}", source->id, ec.message());
+    remove_quietly(staging);
+    throw InstallationError(fmt::format("Failed to move {} into place: {}",
+                                        (installations / copy.id).string(), ec.message()));
+  }
+  return store_locked(std::move(copy));
+}
+
+}  // namespace fernwick::installations::registry

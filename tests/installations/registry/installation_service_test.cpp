@@ -1,0 +1,120 @@
+#include "installations/registry/installation_service.h"
+
+#include "service_fixture.h"
+
+namespace fernwick::installations::registry {
+namespace {
+
+namespace fs = std::filesystem;
+using fernwick::test::write_file;
+using test::error_of;
+using Event = std::pair<std::string, std::string>;
+
+class InstallationServiceTest : public test::ServiceTest {};
+
+TEST_F(InstallationServiceTest, CreateGivesEachInstallationItsOwnSafeFolder) {
+  load({});
+  const struct {
+    std::string name;
+    std::string id;
+  } cases[] = {
+      {"  Survival  ", "Survival"}, {"Survival", "Survival (1)"}, {"Survival", "Survival (2)"},
+      {"", "1.21.4"},               {"a:b", "ab"},                {"..", "installation"},
+      {"../../outside", "_.._outside"}, {"/", "_"},                {"   ", "installation (1)"},
+      {std::string("x\0y", 3), "x_y"},  {"CON", "CON_"},           {".store", "store"},
+  };
+  for (const auto& c : cases) {
+    const Installation stored = service_.create(named(c.name));
+    EXPECT_EQ(stored.id, c.id) << c.name;
+    EXPECT_EQ(stored.version_type, "Release");
+    EXPECT_TRUE(fs::is_directory(installations() / c.id / "mods")) << c.name;
+    EXPECT_TRUE(fs::is_regular_file(installations() / c.id / "servers.dat")) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "outside"));
+  EXPECT_EQ(service_.find("Survival (1)")->name, "Survival");
+  EXPECT_EQ(events_.size(), std::size(cases));
+  EXPECT_EQ(events_.front(), (Event{"installation:created", R"("Survival")"}));
+  EXPECT_EQ(saves_.size(), std::size(cases));
+  // Only the folders of the installations were made.
+  std::size_t folders = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(installations())) ++folders;
+  EXPECT_EQ(folders, std::size(cases));
+}
+
+TEST_F(InstallationServiceTest, CreateBeforeLoadStoresNothing) {
+  const Installation answered = service_.create(named("", "24w10a"));
+  EXPECT_EQ(answered.name, "24w10a");
+  EXPECT_TRUE(events_.empty());
+  EXPECT_FALSE(fs::exists(installations()));
+}
+
+TEST_F(InstallationServiceTest, ListCountsOnlyUncountedInstallationsAndSavesOnce) {
+  load({"a", "b"});
+  write_file(installations() / "a" / "mods" / "x.jar", "");
+  write_file(installations() / "a" / "mods" / "y.jar.disabled", "");
+  write_file(installations() / "a" / "mods" / "z.JAR", "");
+  fs::create_directories(installations() / "a" / "mods" / "d.jar");
+  write_file(installations() / "a" / "resourcepacks" / "p.zip", "");
+  write_file(installations() / "a" / "saves" / "w1" / "level.dat", "");
+  write_file(installations() / "a" / "saves" / "not-a-world.txt", "");
+  const auto listed = service_.list();
+  EXPECT_EQ(listed[0].mods_count, 2u);
+  EXPECT_EQ(listed[0].resource_packs_count, 1u);
+  EXPECT_EQ(listed[0].worlds_count, 1u);
+  EXPECT_EQ(saves_.size(), 1u);
+  write_file(installations() / "a" / "mods" / "more.jar", "");
+  EXPECT_EQ(service_.list()[0].mods_count, 2u) << "stored counts are kept";
+}
+
+TEST_F(InstallationServiceTest, SelectionSwapAndUpdateRefuseWhatTheyCannotDo) {
+  EXPECT_EQ(error_of([&] { service_.swap(0, 0); }), "Installations config not initialized");
+  load({"a", "b"}, "a");
+  service_.set_current("a");
+  EXPECT_TRUE(events_.empty());
+  EXPECT_TRUE(saves_.empty());
+  service_.set_current("b");
+  EXPECT_EQ(events_, (std::vector<Event>{{"installation:current", R"("b")"}}));
+  EXPECT_EQ(error_of([&] { service_.set_current("nope"); }), "Installation not found");
+  EXPECT_EQ(service_.snapshot()->current_installation, "b");
+
+  EXPECT_EQ(error_of([&] { service_.swap(0, 2); }), "Installation index 2 is out of range");
+  EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b"}));
+  service_.swap(1, 0);
+  EXPECT_EQ(ids(), (std::vector<std::string>{"b", "a"}));
+
+  Installation edited = *service_.find("a");
+  edited.version = "24w10a";
+  edited.version_type = "release";
+  service_.update(edited);
+  EXPECT_EQ(service_.find("a")->version_type, "Snapshot");
+  edited.id = "ghost";
+  EXPECT_EQ(error_of([&] { service_.update(edited); }), "Installation not found");
+  EXPECT_EQ(ids(), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST_F(InstallationServiceTest, CurrentFallsBackToTheLatestReleaseOrSaysWhyNot) {
+  load({"a"}, "gone");
+  const Installation fallback = service_.current();
+  EXPECT_EQ(fallback.id, "1.21.4");
+  EXPECT_EQ(ids(), (std::vector<std::string>{"a"}));
+  latest_.reset();
+  EXPECT_EQ(error_of([&] { service_.current(); }), "Version repository not initialized");
+  EXPECT_FALSE(fs::exists(installations() / "1.21.4")) << "building the default makes nothing";
+}
+
+TEST_F(InstallationServiceTest, ContentCountsAndModpackUpdates) {
+  load({"a"});
+  service_.set_content_count("a", "mods", 7);
+  service_.set_content_count("a", "Mods", 9);
+  EXPECT_EQ(service_.find("a")->mods_count, 7u);
+  EXPECT_EQ(saves_.size(), 2u);
+  const Installation moved =
+      service_.update_for_modpack("a", "24w10a", "v2", "2.0", Modloader{ModloaderType::kFabric, "0.16"});
+  EXPECT_EQ(moved.version_type, "Snapshot");
+  EXPECT_FALSE(moved.linked_modpack);
+  EXPECT_EQ(error_of([&] { service_.update_for_modpack("x", "1", "v", {}, {}); }),
+            "Installation not found");
+}
+
+}  // namespace
+}  // namespace fernwick::installations::registry
