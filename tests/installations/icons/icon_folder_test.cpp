@@ -1,0 +1,95 @@
+#include "installations/icons/icon_folder.h"
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "installations/icons/builtin_icons.h"
+#include "support/files.h"
+
+namespace fernwick::installations::icons {
+namespace {
+
+namespace fs = std::filesystem;
+using fernwick::test::read_file;
+using fernwick::test::TempFolder;
+using fernwick::test::write_file;
+
+std::string error_of(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const IconError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(IconFolder, BuiltinIconsAreWrittenOnlyIntoAMissingFolder) {
+  TempFolder tmp;
+  const fs::path icons = tmp / "data" / "icons";
+  write_default_icons(icons);
+  EXPECT_EQ(list_installation_icons(icons).size(), 47u);
+  fs::remove(icons / "tnt.png");
+  write_default_icons(icons);
+  EXPECT_FALSE(fs::exists(icons / "tnt.png"));
+  fs::remove_all(icons);
+  write_default_icons(icons);
+  EXPECT_TRUE(fs::exists(icons / "tnt.png"));
+  std::set<std::string> leftovers;
+  for (const auto& e : fs::directory_iterator(icons)) {
+    if (e.path().filename().string().find(".tmp") != std::string::npos) leftovers.insert(e.path());
+  }
+  EXPECT_TRUE(leftovers.empty());
+}
+
+TEST(IconFolder, ListsPicturesInAnyLetterCase) {
+  TempFolder tmp;
+  EXPECT_TRUE(list_installation_icons(tmp / "missing").empty());
+  for (const char* name : {"ICON.PNG", "photo.webp", "notes.txt", "noext", "a.SvG"}) {
+    write_file(tmp / "icons" / name, "x");
+  }
+  std::set<std::string> listed;
+  for (const auto& image : list_installation_icons(tmp / "icons")) {
+    EXPECT_EQ(image.type, registry::ImageKind::kFile);
+    listed.insert(fs::path(image.value).filename().string());
+  }
+  EXPECT_EQ(listed, (std::set<std::string>{"ICON.PNG", "photo.webp", "a.SvG"}));
+}
+
+TEST(IconFolder, AddAndDeleteUseOnlyTheFileName) {
+  TempFolder tmp;
+  const fs::path icons = tmp / "icons";
+  write_default_icons(icons);
+  write_file(tmp / "pictures" / "stone.png", "mine");
+  add_installation_icon(icons, (tmp / "pictures" / "stone.png").string());
+  EXPECT_EQ(read_file(icons / "stone.png"), "mine");
+
+  // Onto itself: the icon stays whole.
+  add_installation_icon(icons, (icons / "stone.png").string());
+  EXPECT_EQ(read_file(icons / "stone.png"), "mine");
+
+  delete_installation_icon(icons, (tmp / "elsewhere" / "stone.png").string());
+  EXPECT_FALSE(fs::exists(icons / "stone.png"));
+  EXPECT_TRUE(fs::exists(tmp / "pictures" / "stone.png"));
+  delete_installation_icon(icons, "/nowhere/absent.png");
+
+  const struct {
+    std::function<void()> call;
+    std::string error;
+  } cases[] = {
+      {[&] { add_installation_icon(icons, ""); }, "source path has no file name"},
+      {[&] { add_installation_icon(icons, "/pictures/"); }, "source path has no file name"},
+      {[&] { add_installation_icon(icons, "/a/.."); }, "Invalid filename"},
+      {[&] { add_installation_icon(icons, "C:\\pictures\\x.png"); }, "Invalid filename"},
+      {[&] { delete_installation_icon(icons, ""); }, "path has no file name"},
+      {[&] { delete_installation_icon(icons, ".."); }, "Invalid filename"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.call), c.error);
+  EXPECT_TRUE(fs::exists(tmp / "pictures" / "stone.png"));
+  EXPECT_EQ(error_of([&] { add_installation_icon(icons, (tmp / "none.png").string()); })
+                .rfind("Failed to open ", 0),
+            0u);
+}
+
+}  // namespace
+}  // namespace fernwick::installations::icons
