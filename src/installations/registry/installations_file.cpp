@@ -1,0 +1,45 @@
+#include "installations/registry/installations_file.h"
+
+#include <spdlog/spdlog.h>
+
+#include "api/config/record_file.h"
+#include "core/log.h"
+#include "installations/registry/installation_dirs.h"
+#include "installations/registry/installation_service.h"
+
+namespace fernwick::installations::registry {
+
+InstallationConfiguration load_installations_config(const std::filesystem::path& path,
+                                                    const InstallationService& service) {
+  bool used_default = false;
+  const auto make_default = [&] {
+    used_default = true;
+    return service.default_config().value_or(InstallationConfiguration{});
+  };
+  InstallationConfiguration config = api::config::load_settings_file(
+      path,
+      [&](std::string_view text) {
+        return read_installations_file(text, [&] { return make_default(); });
+      },
+      make_default,
+      [&](const InstallationConfiguration& fresh) {
+        if (!fresh.installations.empty()) save_installations_config(path, fresh);
+      });
+  if (used_default) {
+    for (const Installation& installation : config.installations) {
+      try {
+        create_installation_files(installation, service.context());
+      } catch (const Error& e) {
+        log::logger("installation").error("Failed to create installation files: {}", e.what());
+      }
+    }
+  }
+  return config;
+}
+
+void save_installations_config(const std::filesystem::path& path,
+                               const InstallationConfiguration& config) {
+  api::config::save_record_file(path, config);
+}
+
+}  // namespace fernwick::installations::registry
