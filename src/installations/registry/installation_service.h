@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/set_once.h"
 #include "installations/registry/installation.h"
 #include "installations/registry/installation_configuration.h"
 #include "installations/registry/installation_context.h"
@@ -101,5 +102,10 @@ class InstallationService {
   mutable std::mutex mutex_;
   std::optional<InstallationConfiguration> config_;
 };
+
+/// The launcher's installations, built once by the start-up wiring; its list is loaded later
+/// by the start-up step.
+inline constinit SetOnce<InstallationService> INSTALLATION_SERVICE{
+    "Installations config not initialized", "INSTALLATION_SERVICE already initialized"};
 
 }  // namespace fernwick::installations::registry

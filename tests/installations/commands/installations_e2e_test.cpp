@@ -1,0 +1,171 @@
+// The installation commands of the built launcher, headless in a temporary home, through the
+// page bridge.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "main/launcher_process.h"
+#include "nbt/server_list.h"
+#include "support/files.h"
+
+namespace fernwick::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+fs::path data_dir() { return fs::path(std::getenv("HOME")) / ".fernwick"; }
+fs::path installations_dir() { return data_dir() / "installations"; }
+
+json new_installation(const std::string& name) {
+  return {{"id", ""},
+          {"name", name},
+          {"version", "1.21.4"},
+          {"version_type", "release"},
+          {"java_settings", json::object()},
+          {"window_settings", json::object()},
+          {"other_settings", json::object()},
+          {"played_time", 0},
+          {"create_time", 0},
+          {"last_launch_time", 0}};
+}
+
+class InstallationsE2eTest : public ::testing::Test {
+ protected:
+  // The launcher once it announced its start, so its installations are loaded.
+  static void wait_started(const BridgeClient& client) {
+    ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                           "launcher:start"));
+  }
+
+  // The installation events the page got, in order, until `count` arrived.
+  static std::vector<std::string> installation_events(EventSocket& events, std::size_t count) {
+    std::vector<std::string> seen;
+    while (seen.size() < count) {
+      const json message = json::parse(events.read());
+      const std::string name = message.at("event");
+      if (name.starts_with("installation:")) seen.push_back(name + " " + message.at("payload").dump());
+    }
+    return seen;
+  }
+
+  test::TempHome home_;
+};
+
+TEST_F(InstallationsE2eTest, AddCopyEditSwapSelectAndRemove) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  EventSocket events(static_cast<std::uint16_t>(std::stoi(
+                         launcher.runtime_file().at("url").get<std::string>().substr(17))),
+                     launcher.runtime_file().at("secret"));
+  EXPECT_EQ(client.call("get_all_installations").body, "[]");
+  std::size_t icons = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(data_dir() / "icons")) ++icons;
+  EXPECT_EQ(icons, 47u);
+
+  auto add = [&](const std::string& name) {
+    const auto reply = client.call("add_installation", json{{"installation", new_installation(name)}}.dump());
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    return json::parse(reply.body).at("id").get<std::string>();
+  };
+  EXPECT_EQ(add("Survival"), "Survival");
+  EXPECT_EQ(add("../../escape"), "_.._escape");
+  EXPECT_EQ(add("Survival"), "Survival (1)");
+  EXPECT_FALSE(fs::exists(home_.path() / "escape"));
+  EXPECT_FALSE(fs::exists(data_dir() / "escape"));
+  EXPECT_TRUE(fs::is_directory(installations_dir() / "_.._escape" / "mods"));
+
+  test::write_file(installations_dir() / "Survival" / "mods" / "a.jar", "jar");
+  test::write_file(installations_dir() / "Survival" / "saves" / "w" / "level.dat", "w");
+  const auto copy = json::parse(client.call("copy_installation", R"({"id":"Survival"})").body);
+  EXPECT_EQ(copy.at("id"), "Survival (copy)");
+  EXPECT_EQ(copy.at("mods_count"), 1);
+  EXPECT_EQ(json::parse(client.call("copy_installation", R"({"id":"Survival","name":null})").body)
+                .at("id"),
+            "Survival (copy) (1)");
+  EXPECT_EQ(client.call("copy_installation", R"({"id":"nope"})").body,
+            R"("installations.copy.notFound")");
+
+  json edited = json::parse(client.call("get_installation", R"({"id":"Survival"})").body);
+  edited["favourite"] = true;
+  EXPECT_EQ(client.call("update_installation", json{{"installation", edited}}.dump()).body, "null");
+  edited["id"] = "ghost";
+  EXPECT_EQ(client.call("update_installation", json{{"installation", edited}}.dump()).body,
+            R"("Installation not found")");
+  EXPECT_EQ(client.call("get_installation", R"({"id":"ghost"})").body, "null");
+
+  EXPECT_EQ(client.call("swap_installations", R"({"index1":0,"index2":1})").body, "null");
+  const auto swap = client.call("swap_installations", R"({"index1":0,"index2":9})");
+  EXPECT_EQ(swap.status, 422);
+  EXPECT_EQ(swap.body, R"("Installation index 9 is out of range")");
+
+  EXPECT_EQ(client.call("set_current_installation", R"j({"installation":"Survival (copy)"})j").body,
+            "null");
+  const auto removed = json::parse(client.call("remove_installation", R"j({"id":"Survival (copy)"})j").body);
+  EXPECT_EQ(removed, (json{{"files", false},
+                           {"game_directory", (installations_dir() / "Survival (copy)").string()}}));
+  EXPECT_FALSE(fs::exists(installations_dir() / "Survival (copy)"));
+
+  EXPECT_EQ(installation_events(events, 7),
+            (std::vector<std::string>{
+                R"(installation:created "Survival")", R"(installation:created "_.._escape")",
+                R"j(installation:created "Survival (1)")j",
+                R"j(installation:created "Survival (copy)")j",
+                R"j(installation:created "Survival (copy) (1)")j",
+                R"j(installation:current "Survival (copy)")j",
+                R"(installation:current "_.._escape")"}));
+
+  const json file = json::parse(test::read_file(data_dir() / "installations.json"));
+  std::vector<std::string> ids;
+  for (const auto& i : file.at("installations")) ids.push_back(i.at("id"));
+  EXPECT_EQ(ids, (std::vector<std::string>{"_.._escape", "Survival", "Survival (1)",
+                                           "Survival (copy) (1)"}));
+  EXPECT_EQ(file.at("current_installation"), "_.._escape");
+  EXPECT_EQ(file.at("installations")[1].at("favourite"), true);
+  EXPECT_EQ(file.at("installations")[0].size(), 23u);
+
+  const auto storage = json::parse(client.call("get_storage_info").body);
+  ASSERT_EQ(storage.at("installations").size(), 4u);
+  EXPECT_EQ(storage.at("installations")[1].at("name"), "Survival");
+  EXPECT_EQ(storage.at("installations")[1].at("mods")[0].at("bytes"), 3);
+}
+
+TEST_F(InstallationsE2eTest, ServerListKeepsItsEntries) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  client.call("add_installation", json{{"installation", new_installation("S")}}.dump());
+  const fs::path game = installations_dir() / "S";
+  nbt::add_server_entry(game, "old.example", "Old");
+  EXPECT_EQ(client.call("add_server_to_list",
+                        R"({"installation":"S","address":"new.example","name":"New"})").body,
+            "null");
+  EXPECT_EQ(nbt::read_server_list(game / "servers.dat"),
+            (std::vector<nbt::ServerEntry>{{"New", "new.example"}, {"Old", "old.example"}}));
+  EXPECT_EQ(client.call("add_server_to_list", R"({"installation":"x","address":"a","name":"b"})").body,
+            R"("servers.menu.noInstallation")");
+}
+
+TEST_F(InstallationsE2eTest, ACorruptInstallationsFileIsKeptAside) {
+  const std::string corrupt = R"({"installations":[{"id":"broken"}],"current_installation":"x"})";
+  test::write_file(data_dir() / "installations.json", corrupt);
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  EXPECT_EQ(client.call("get_all_installations").body, "[]");
+  EXPECT_EQ(test::read_file(data_dir() / "installations.json"), corrupt);
+  client.call("add_installation", json{{"installation", new_installation("Fresh")}}.dump());
+  bool kept = false;
+  for (const auto& e : fs::directory_iterator(data_dir())) {
+    if (e.path().filename().string().starts_with("installations.json.corrupt-")) {
+      kept = test::read_file(e.path()) == corrupt;
+    }
+  }
+  EXPECT_TRUE(kept);
+}
+
+}  // namespace
+}  // namespace fernwick::testing
