@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev
   libbrotli-dev libfontconfig-dev libfreetype-dev
   libhowardhinnant-date-dev libsecret-1-dev
+  libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the font tests read the DejaVu fonts; the HTTP benchmark compares with curl
   fonts-dejavu-core curl

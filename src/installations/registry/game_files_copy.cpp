@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "core/log.h"
+#include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_error.h"
 
 namespace fernwick::installations::registry {
@@ -13,12 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 spdlog::logger& logger() { return log::logger("installation::import::common"); }
-
-bool inside(const fs::path& folder, const fs::path& maybe_parent) {
-  auto [parent_end, child_it] =
-      std::mismatch(maybe_parent.begin(), maybe_parent.end(), folder.begin(), folder.end());
-  return parent_end == maybe_parent.end();
-}
 
 fs::path resolved(const fs::path& path) {
   std::error_code ec;
@@ -72,7 +67,7 @@ std::uint32_t copy_tree(const fs::path& source, const fs::path& target) {
 std::uint32_t copy_game_files(const fs::path& source, const fs::path& target, bool skip_saves) {
   const fs::path from = resolved(source);
   const fs::path to = resolved(target);
-  if (inside(from, to) || inside(to, from)) {
+  if (is_within(from, to) || is_within(to, from)) {
     throw InstallationError(
         fmt::format("Source and destination overlap: {} <-> {}", source.string(), target.string()));
   }

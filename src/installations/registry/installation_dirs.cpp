@@ -1,5 +1,6 @@
 #include "installations/registry/installation_dirs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <system_error>
@@ -47,6 +48,11 @@ fs::path installation_launch_dir(const Installation& installation,
 
 std::string version_type_of(std::string_view version, const InstallationContext& context) {
   return context.version_type ? context.version_type(version) : std::string("unknown");
+}
+
+bool is_within(const fs::path& path, const fs::path& folder) {
+  auto [folder_end, path_it] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return folder_end == folder.end();
 }
 
 void settle_name(Installation& installation) {

@@ -32,6 +32,9 @@ Installation new_installation(const std::string& name, const std::string& versio
 void create_installation_files(const Installation& installation,
                                const InstallationContext& context);
 
+/// True when `path` is `folder` or lies below it, compared component by component.
+bool is_within(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 /// The name rule of a new installation: its version when the name is empty, then without
 /// surrounding blanks.
 void settle_name(Installation& installation);

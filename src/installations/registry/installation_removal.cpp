@@ -24,11 +24,6 @@ std::optional<fs::path> canonical_or_none(const fs::path& path) {
   return out;
 }
 
-bool inside_or_equal(const fs::path& path, const fs::path& folder) {
-  auto [folder_end, path_it] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  return folder_end == folder.end();
-}
-
 // A hidden name beside the folder that takes it out of sight in one rename.
 fs::path removal_name(const fs::path& folder) {
   std::random_device random;
@@ -68,8 +63,8 @@ RemovedInstallation InstallationService::remove(std::string_view id) {
       for (const Installation& other : list) {
         if (other.id == id) continue;
         const auto other_dir = canonical_or_none(installation_game_dir(other, context_));
-        if (canonical && other_dir && (inside_or_equal(*other_dir, *canonical) ||
-                                       inside_or_equal(*canonical, *other_dir))) {
+        if (canonical && other_dir && (is_within(*other_dir, *canonical) ||
+                                       is_within(*canonical, *other_dir))) {
           shared = true;
         }
       }
