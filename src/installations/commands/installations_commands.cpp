@@ -12,97 +12,123 @@
 #include "installations/registry/installation_service.h"
 #include "main/command/frame.h"
 
+// The arguments records: keys as the page sends them.
+
 namespace fernwick::installations::commands {
-namespace {
-
-using registry::Installation;
-using registry::INSTALLATION_SERVICE;
-
 struct IdArgs {
   std::string id;
 };
-struct InstallationArgs {
-  Installation installation;
+}  // namespace fernwick::installations::commands
+
+template <>
+struct fernwick::serde::Record<fernwick::installations::commands::IdArgs> {
+  using T = fernwick::installations::commands::IdArgs;
+  static constexpr std::string_view name = "IdArgs";
+  static constexpr auto fields = std::tuple{field("id", &T::id)};
 };
+
+namespace fernwick::installations::commands {
+struct InstallationArgs {
+  registry::Installation installation;
+};
+}  // namespace fernwick::installations::commands
+
+template <>
+struct fernwick::serde::Record<fernwick::installations::commands::InstallationArgs> {
+  using T = fernwick::installations::commands::InstallationArgs;
+  static constexpr std::string_view name = "InstallationArgs";
+  static constexpr auto fields = std::tuple{field("installation", &T::installation)};
+};
+
+namespace fernwick::installations::commands {
 struct CopyArgs {
   std::string id;
   std::optional<std::string> name;
 };
+}  // namespace fernwick::installations::commands
+
+template <>
+struct fernwick::serde::Record<fernwick::installations::commands::CopyArgs> {
+  using T = fernwick::installations::commands::CopyArgs;
+  static constexpr std::string_view name = "CopyArgs";
+  static constexpr auto fields = std::tuple{field("id", &T::id), field("name", &T::name)};
+};
+
+namespace fernwick::installations::commands {
 struct SwapArgs {
   std::uint64_t index1 = 0;
   std::uint64_t index2 = 0;
 };
+}  // namespace fernwick::installations::commands
+
+template <>
+struct fernwick::serde::Record<fernwick::installations::commands::SwapArgs> {
+  using T = fernwick::installations::commands::SwapArgs;
+  static constexpr std::string_view name = "SwapArgs";
+  static constexpr auto fields = std::tuple{field("index1", &T::index1), field("index2", &T::index2)};
+};
+
+namespace fernwick::installations::commands {
 struct SelectArgs {
   std::string installation;
 };
+}  // namespace fernwick::installations::commands
+
+template <>
+struct fernwick::serde::Record<fernwick::installations::commands::SelectArgs> {
+  using T = fernwick::installations::commands::SelectArgs;
+  static constexpr std::string_view name = "SelectArgs";
+  static constexpr auto fields = std::tuple{field("installation", &T::installation)};
+};
+
+namespace fernwick::installations::commands {
 struct ServerArgs {
   std::string installation;
   std::string address;
   std::string name;
 };
+}  // namespace fernwick::installations::commands
+
+template <>
+struct fernwick::serde::Record<fernwick::installations::commands::ServerArgs> {
+  using T = fernwick::installations::commands::ServerArgs;
+  static constexpr std::string_view name = "ServerArgs";
+  static constexpr auto fields = std::tuple{field("installation", &T::installation), field("address", &T::address),
+                 field("name", &T::name)};
+};
+
+namespace fernwick::installations::commands {
 struct SubdirArgs {
   std::string subdir;
 };
+}  // namespace fernwick::installations::commands
+
+template <>
+struct fernwick::serde::Record<fernwick::installations::commands::SubdirArgs> {
+  using T = fernwick::installations::commands::SubdirArgs;
+  static constexpr std::string_view name = "SubdirArgs";
+  static constexpr auto fields = std::tuple{field("subdir", &T::subdir)};
+};
+
+namespace fernwick::installations::commands {
 struct PathArgs {
   std::string path;
 };
-
-}  // namespace
 }  // namespace fernwick::installations::commands
 
-namespace fernwick::serde {
-using namespace fernwick::installations::commands;
-
 template <>
-struct Record<IdArgs> {
-  static constexpr std::string_view name = "IdArgs";
-  static constexpr auto fields = std::tuple{field("id", &IdArgs::id)};
-};
-template <>
-struct Record<InstallationArgs> {
-  static constexpr std::string_view name = "InstallationArgs";
-  static constexpr auto fields = std::tuple{field("installation", &InstallationArgs::installation)};
-};
-template <>
-struct Record<CopyArgs> {
-  static constexpr std::string_view name = "CopyArgs";
-  static constexpr auto fields = std::tuple{field("id", &CopyArgs::id), field("name", &CopyArgs::name)};
-};
-template <>
-struct Record<SwapArgs> {
-  static constexpr std::string_view name = "SwapArgs";
-  static constexpr auto fields =
-      std::tuple{field("index1", &SwapArgs::index1), field("index2", &SwapArgs::index2)};
-};
-template <>
-struct Record<SelectArgs> {
-  static constexpr std::string_view name = "SelectArgs";
-  static constexpr auto fields = std::tuple{field("installation", &SelectArgs::installation)};
-};
-template <>
-struct Record<ServerArgs> {
-  static constexpr std::string_view name = "ServerArgs";
-  static constexpr auto fields =
-      std::tuple{field("installation", &ServerArgs::installation),
-                 field("address", &ServerArgs::address), field("name", &ServerArgs::name)};
-};
-template <>
-struct Record<SubdirArgs> {
-  static constexpr std::string_view name = "SubdirArgs";
-  static constexpr auto fields = std::tuple{field("subdir", &SubdirArgs::subdir)};
-};
-template <>
-struct Record<PathArgs> {
+struct fernwick::serde::Record<fernwick::installations::commands::PathArgs> {
+  using T = fernwick::installations::commands::PathArgs;
   static constexpr std::string_view name = "PathArgs";
-  static constexpr auto fields = std::tuple{field("path", &PathArgs::path)};
+  static constexpr auto fields = std::tuple{field("path", &T::path)};
 };
-
-}  // namespace fernwick::serde
 
 namespace fernwick::installations::commands {
 namespace {
 
 namespace asio = boost::asio;
+using registry::Installation;
+using registry::INSTALLATION_SERVICE;
 using registry::InstallationFolder;
 
 registry::InstallationService& service() { return INSTALLATION_SERVICE.get(); }

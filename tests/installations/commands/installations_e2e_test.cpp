@@ -65,6 +65,11 @@ TEST_F(InstallationsE2eTest, AddCopyEditSwapSelectAndRemove) {
   std::size_t icons = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(data_dir() / "icons")) ++icons;
   EXPECT_EQ(icons, 47u);
+  const json icon_list = json::parse(client.call("get_installation_icon_list").body);
+  ASSERT_EQ(icon_list.size(), 47u);
+  EXPECT_EQ(icon_list[0].at("type"), "File");
+  EXPECT_EQ(fs::path(icon_list[0].at("value").get<std::string>()).parent_path(),
+            data_dir() / "icons");
 
   auto add = [&](const std::string& name) {
     const auto reply = client.call("add_installation", json{{"installation", new_installation(name)}}.dump());
@@ -96,6 +101,9 @@ TEST_F(InstallationsE2eTest, AddCopyEditSwapSelectAndRemove) {
   EXPECT_EQ(client.call("update_installation", json{{"installation", edited}}.dump()).body,
             R"("Installation not found")");
   EXPECT_EQ(client.call("get_installation", R"({"id":"ghost"})").body, "null");
+  EXPECT_EQ(client.call("update_installation", "{}").body,
+            "\"invalid args `installation` for command `update_installation`: command "
+            "update_installation missing required key installation\"");
 
   EXPECT_EQ(client.call("swap_installations", R"({"index1":0,"index2":1})").body, "null");
   const auto swap = client.call("swap_installations", R"({"index1":0,"index2":9})");
