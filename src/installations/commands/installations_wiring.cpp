@@ -6,7 +6,7 @@
 #include "config/common_config.h"
 #include "config/game_dirs.h"
 #include "core/log.h"
-#include "installations/icons/icon_folder.h"
+#include "installations/registry/icon_folder.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
 #include "installations/registry/installations_file.h"
@@ -70,7 +70,7 @@ void load_installations_step() {
       registry::load_installations_config(api::config::installations_file_path(), service));
   startup_timing::mark_stage(startup_timing::StartupStage::kInstallationsLoaded);
   try {
-    icons::write_default_icons(service.context().icons_dir());
+    registry::write_default_icons(service.context().icons_dir());
   } catch (const Error& e) {
     log::logger("").warn("Failed to load installation icons: {}", e.what());
   }

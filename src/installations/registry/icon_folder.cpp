@@ -1,4 +1,4 @@
-#include "installations/icons/icon_folder.h"
+#include "installations/registry/icon_folder.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include "platform/atomic_file.h"
 #include "util/text/utf8.h"
 
-namespace fernwick::installations::icons {
+namespace fernwick::installations::registry {
 namespace fs = std::filesystem;
 namespace {
 
@@ -67,19 +67,19 @@ void write_default_icons(const fs::path& icons_dir) {
   if (fs::exists(fs::symlink_status(icons_dir, ec))) return;
   fs::create_directories(icons_dir, ec);
   if (ec) throw IconError(fmt::format("Failed to create {}: {}", icons_dir.string(), ec.message()));
-  for (const BuiltinIcon& icon : builtin_icons()) {
-    write_icon(icons_dir / icon.name, draw_builtin_icon(icon));
+  for (const icons::BuiltinIcon& icon : icons::builtin_icons()) {
+    write_icon(icons_dir / icon.name, icons::draw_builtin_icon(icon));
   }
 }
 
-std::vector<registry::Image> list_installation_icons(const fs::path& icons_dir) {
-  std::vector<registry::Image> icons;
+std::vector<Image> list_installation_icons(const fs::path& icons_dir) {
+  std::vector<Image> icons;
   std::error_code ec;
   if (!fs::exists(icons_dir, ec)) return icons;
   fs::directory_iterator it(icons_dir, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     if (!is_picture(it->path().filename())) continue;
-    icons.push_back({util::utf8_lossy(it->path().native()), registry::ImageKind::kFile});
+    icons.push_back({util::utf8_lossy(it->path().native()), ImageKind::kFile});
   }
   if (ec) throw IconError(fmt::format("Failed to read {}: {}", icons_dir.string(), ec.message()));
   return icons;
@@ -102,4 +102,4 @@ void delete_installation_icon(const fs::path& icons_dir, const std::string& path
   if (ec) throw IconError(fmt::format("Failed to delete {}: {}", target.string(), ec.message()));
 }
 
-}  // namespace fernwick::installations::icons
+}  // namespace fernwick::installations::registry

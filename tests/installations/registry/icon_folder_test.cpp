@@ -1,13 +1,12 @@
-#include "installations/icons/icon_folder.h"
+#include "installations/registry/icon_folder.h"
 
 #include <set>
 
 #include <gtest/gtest.h>
 
-#include "installations/icons/builtin_icons.h"
 #include "support/files.h"
 
-namespace fernwick::installations::icons {
+namespace fernwick::installations::registry {
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,7 +49,7 @@ TEST(IconFolder, ListsPicturesInAnyLetterCase) {
   }
   std::set<std::string> listed;
   for (const auto& image : list_installation_icons(tmp / "icons")) {
-    EXPECT_EQ(image.type, registry::ImageKind::kFile);
+    EXPECT_EQ(image.type, ImageKind::kFile);
     listed.insert(fs::path(image.value).filename().string());
   }
   EXPECT_EQ(listed, (std::set<std::string>{"ICON.PNG", "photo.webp", "a.SvG"}));
@@ -92,4 +91,4 @@ TEST(IconFolder, AddAndDeleteUseOnlyTheFileName) {
 }
 
 }  // namespace
-}  // namespace fernwick::installations::icons
+}  // namespace fernwick::installations::registry

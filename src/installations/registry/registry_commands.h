@@ -2,10 +2,10 @@
 
 #include "main/command/command.h"
 
-namespace fernwick::installations::commands {
+namespace fernwick::installations::registry {
 
 /// The installation commands: list, read, create, copy, edit, reorder, select and remove
 /// installations, their folders, icons and server lists.
-command::CommandTable installations_commands();
+command::CommandTable registry_commands();
 
-}  // namespace fernwick::installations::commands
+}  // namespace fernwick::installations::registry

@@ -1,4 +1,4 @@
-#include "installations/commands/installations_commands.h"
+#include "installations/registry/registry_commands.h"
 
 #include <cstdint>
 #include <optional>
@@ -7,131 +7,128 @@
 #include <vector>
 
 #include "core/runtime.h"
-#include "installations/icons/icon_folder.h"
+#include "installations/registry/icon_folder.h"
 #include "installations/registry/installation_folders.h"
 #include "installations/registry/installation_service.h"
 #include "main/command/frame.h"
 
 // The arguments records: keys as the page sends them.
 
-namespace fernwick::installations::commands {
+namespace fernwick::installations::registry {
 struct IdArgs {
   std::string id;
 };
-}  // namespace fernwick::installations::commands
+}  // namespace fernwick::installations::registry
 
 template <>
-struct fernwick::serde::Record<fernwick::installations::commands::IdArgs> {
-  using T = fernwick::installations::commands::IdArgs;
+struct fernwick::serde::Record<fernwick::installations::registry::IdArgs> {
+  using T = fernwick::installations::registry::IdArgs;
   static constexpr std::string_view name = "IdArgs";
   static constexpr auto fields = std::tuple{field("id", &T::id)};
 };
 
-namespace fernwick::installations::commands {
+namespace fernwick::installations::registry {
 struct InstallationArgs {
-  registry::Installation installation;
+  Installation installation;
 };
-}  // namespace fernwick::installations::commands
+}  // namespace fernwick::installations::registry
 
 template <>
-struct fernwick::serde::Record<fernwick::installations::commands::InstallationArgs> {
-  using T = fernwick::installations::commands::InstallationArgs;
+struct fernwick::serde::Record<fernwick::installations::registry::InstallationArgs> {
+  using T = fernwick::installations::registry::InstallationArgs;
   static constexpr std::string_view name = "InstallationArgs";
   static constexpr auto fields = std::tuple{field("installation", &T::installation)};
 };
 
-namespace fernwick::installations::commands {
+namespace fernwick::installations::registry {
 struct CopyArgs {
   std::string id;
   std::optional<std::string> name;
 };
-}  // namespace fernwick::installations::commands
+}  // namespace fernwick::installations::registry
 
 template <>
-struct fernwick::serde::Record<fernwick::installations::commands::CopyArgs> {
-  using T = fernwick::installations::commands::CopyArgs;
+struct fernwick::serde::Record<fernwick::installations::registry::CopyArgs> {
+  using T = fernwick::installations::registry::CopyArgs;
   static constexpr std::string_view name = "CopyArgs";
   static constexpr auto fields = std::tuple{field("id", &T::id), field("name", &T::name)};
 };
 
-namespace fernwick::installations::commands {
+namespace fernwick::installations::registry {
 struct SwapArgs {
   std::uint64_t index1 = 0;
   std::uint64_t index2 = 0;
 };
-}  // namespace fernwick::installations::commands
+}  // namespace fernwick::installations::registry
 
 template <>
-struct fernwick::serde::Record<fernwick::installations::commands::SwapArgs> {
-  using T = fernwick::installations::commands::SwapArgs;
+struct fernwick::serde::Record<fernwick::installations::registry::SwapArgs> {
+  using T = fernwick::installations::registry::SwapArgs;
   static constexpr std::string_view name = "SwapArgs";
   static constexpr auto fields = std::tuple{field("index1", &T::index1), field("index2", &T::index2)};
 };
 
-namespace fernwick::installations::commands {
+namespace fernwick::installations::registry {
 struct SelectArgs {
   std::string installation;
 };
-}  // namespace fernwick::installations::commands
+}  // namespace fernwick::installations::registry
 
 template <>
-struct fernwick::serde::Record<fernwick::installations::commands::SelectArgs> {
-  using T = fernwick::installations::commands::SelectArgs;
+struct fernwick::serde::Record<fernwick::installations::registry::SelectArgs> {
+  using T = fernwick::installations::registry::SelectArgs;
   static constexpr std::string_view name = "SelectArgs";
   static constexpr auto fields = std::tuple{field("installation", &T::installation)};
 };
 
-namespace fernwick::installations::commands {
+namespace fernwick::installations::registry {
 struct ServerArgs {
   std::string installation;
   std::string address;
   std::string name;
 };
-}  // namespace fernwick::installations::commands
+}  // namespace fernwick::installations::registry
 
 template <>
-struct fernwick::serde::Record<fernwick::installations::commands::ServerArgs> {
-  using T = fernwick::installations::commands::ServerArgs;
+struct fernwick::serde::Record<fernwick::installations::registry::ServerArgs> {
+  using T = fernwick::installations::registry::ServerArgs;
   static constexpr std::string_view name = "ServerArgs";
   static constexpr auto fields = std::tuple{field("installation", &T::installation), field("address", &T::address),
                  field("name", &T::name)};
 };
 
-namespace fernwick::installations::commands {
+namespace fernwick::installations::registry {
 struct SubdirArgs {
   std::string subdir;
 };
-}  // namespace fernwick::installations::commands
+}  // namespace fernwick::installations::registry
 
 template <>
-struct fernwick::serde::Record<fernwick::installations::commands::SubdirArgs> {
-  using T = fernwick::installations::commands::SubdirArgs;
+struct fernwick::serde::Record<fernwick::installations::registry::SubdirArgs> {
+  using T = fernwick::installations::registry::SubdirArgs;
   static constexpr std::string_view name = "SubdirArgs";
   static constexpr auto fields = std::tuple{field("subdir", &T::subdir)};
 };
 
-namespace fernwick::installations::commands {
+namespace fernwick::installations::registry {
 struct PathArgs {
   std::string path;
 };
-}  // namespace fernwick::installations::commands
+}  // namespace fernwick::installations::registry
 
 template <>
-struct fernwick::serde::Record<fernwick::installations::commands::PathArgs> {
-  using T = fernwick::installations::commands::PathArgs;
+struct fernwick::serde::Record<fernwick::installations::registry::PathArgs> {
+  using T = fernwick::installations::registry::PathArgs;
   static constexpr std::string_view name = "PathArgs";
   static constexpr auto fields = std::tuple{field("path", &T::path)};
 };
 
-namespace fernwick::installations::commands {
+namespace fernwick::installations::registry {
 namespace {
 
 namespace asio = boost::asio;
-using registry::Installation;
-using registry::INSTALLATION_SERVICE;
-using registry::InstallationFolder;
 
-registry::InstallationService& service() { return INSTALLATION_SERVICE.get(); }
+InstallationService& service() { return INSTALLATION_SERVICE.get(); }
 
 std::filesystem::path icons_dir() {
   const auto& context = service().context();
@@ -177,7 +174,7 @@ asio::awaitable<void> set_current_installation(SelectArgs args) {
                         [&args] { service().set_current(args.installation); });
 }
 
-asio::awaitable<registry::RemovedInstallation> remove_installation(IdArgs args) {
+asio::awaitable<RemovedInstallation> remove_installation(IdArgs args) {
   co_return co_await run_blocking("remove_installation", [&args] { return service().remove(args.id); });
 }
 
@@ -211,19 +208,19 @@ asio::awaitable<void> open_minecraft_subdir(SubdirArgs args) {
                         [&args] { registry::open_minecraft_subdir(service(), args.subdir); });
 }
 
-asio::awaitable<std::vector<registry::Image>> get_installation_icon_list() {
+asio::awaitable<std::vector<Image>> get_installation_icon_list() {
   co_return co_await run_blocking("get_installation_icon_list",
-                                  [] { return icons::list_installation_icons(icons_dir()); });
+                                  [] { return registry::list_installation_icons(icons_dir()); });
 }
 
 asio::awaitable<void> add_installation_icon(PathArgs args) {
   co_await run_blocking("add_installation_icon",
-                        [&args] { icons::add_installation_icon(icons_dir(), args.path); });
+                        [&args] { registry::add_installation_icon(icons_dir(), args.path); });
 }
 
 asio::awaitable<void> delete_installation_icon(PathArgs args) {
   co_await run_blocking("delete_installation_icon",
-                        [&args] { icons::delete_installation_icon(icons_dir(), args.path); });
+                        [&args] { registry::delete_installation_icon(icons_dir(), args.path); });
 }
 
 asio::awaitable<void> show_installation_icon(PathArgs args) {
@@ -233,7 +230,7 @@ asio::awaitable<void> show_installation_icon(PathArgs args) {
 
 }  // namespace
 
-command::CommandTable installations_commands() {
+command::CommandTable registry_commands() {
   return {
       command::task_command("get_all_installations", &get_all_installations),
       command::task_command("get_installation", &get_installation),
@@ -258,4 +255,4 @@ command::CommandTable installations_commands() {
   };
 }
 
-}  // namespace fernwick::installations::commands
+}  // namespace fernwick::installations::registry

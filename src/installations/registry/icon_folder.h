@@ -7,7 +7,7 @@
 #include "core/error.h"
 #include "installations/registry/installation_parts.h"
 
-namespace fernwick::installations::icons {
+namespace fernwick::installations::registry {
 
 /// A failure of an icon operation; the text is what the page shows.
 class IconError : public Error {
@@ -23,7 +23,7 @@ void write_default_icons(const std::filesystem::path& icons_dir);
 /// One File image per entry of `icons_dir` whose extension, in lower case, is png, jpg, jpeg,
 /// gif, bmp, svg or webp, in directory order. A missing folder lists nothing. Throws IconError
 /// when the folder or an entry cannot be read.
-std::vector<registry::Image> list_installation_icons(const std::filesystem::path& icons_dir);
+std::vector<Image> list_installation_icons(const std::filesystem::path& icons_dir);
 
 /// Copies the picture at `source` into `icons_dir` under its own file name, replacing an icon of
 /// that name; copying an icon onto itself leaves it whole. Throws IconError "source path has no
@@ -35,4 +35,4 @@ void add_installation_icon(const std::filesystem::path& icons_dir, const std::st
 /// text.
 void delete_installation_icon(const std::filesystem::path& icons_dir, const std::string& path);
 
-}  // namespace fernwick::installations::icons
+}  // namespace fernwick::installations::registry
