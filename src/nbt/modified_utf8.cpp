@@ -49,6 +49,8 @@ bool read_unit(std::string_view bytes, std::size_t& i, char16_t& unit) {
   if ((b0 & 0xE0) == 0xC0) {
     if (i + 1 >= bytes.size() || !is_continuation(bytes[i + 1])) return false;
     unit = static_cast<char16_t>(((b0 & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
+    // Only U+0000 has a long form; any other would not write back to the same bytes.
+    if (unit != 0 && unit < 0x80) return false;
     i += 2;
     return true;
   }
@@ -58,6 +60,7 @@ bool read_unit(std::string_view bytes, std::size_t& i, char16_t& unit) {
     }
     unit = static_cast<char16_t>(((b0 & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) |
                                  (bytes[i + 2] & 0x3F));
+    if (unit < 0x800) return false;
     i += 3;
     return true;
   }

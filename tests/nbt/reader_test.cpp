@@ -104,6 +104,8 @@ TEST(NbtReader, MalformedInputIsRefusedWithItsPlace) {
        "Unexpected data after the NBT root tag at byte 4"},
       {"bare NUL in a string", NbtBytes().named(8, "").str(std::string(1, '\0')).bytes(),
        "Malformed NBT string at byte 3"},
+      {"long form of a letter", NbtBytes().named(8, "").str("\xC1\x84").bytes(),
+       "Malformed NBT string at byte 3"},
       {"lone surrogate", NbtBytes().named(8, "").str("\xED\xA0\xBD").bytes(),
        "Malformed NBT string at byte 3"},
       {"too deep", NbtBytes().named(9, "").bytes() + deep,
