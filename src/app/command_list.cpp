@@ -5,6 +5,7 @@
 #include "app/app_commands.h"
 #include "cancellation/cancellation_commands.h"
 #include "fonts/fonts_commands.h"
+#include "installations/registry/registry_commands.h"
 #include "installations/storage/storage_commands.h"
 #include "media/media_commands.h"
 #include "paste/paste_commands.h"
@@ -19,6 +20,7 @@ constexpr AreaCommands kAreas[] = {
     {"cancellation", &cancellation::cancellation_commands},
     {"startup_timing", &startup_timing::startup_timing_commands},
     {"settings", &settings::settings_commands},
+    {"installations/registry", &installations::registry::registry_commands},
     {"installations/storage", &installations::storage::storage_commands},
     {"media", &media::media_commands},
     {"fonts", &fonts::fonts_commands},

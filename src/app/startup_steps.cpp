@@ -8,6 +8,8 @@
 
 #include "command/main_window.h"
 #include "core/log.h"
+#include "installations/registry/startup_tasks.h"
+#include "settings/settings_file.h"
 #include "startup_timing/startup_timing.h"
 
 namespace fernwick::app {
@@ -17,6 +19,17 @@ namespace asio = boost::asio;
 using startup_timing::StartupStage;
 
 constexpr auto kWindowPollInterval = std::chrono::milliseconds(50);
+
+// Blocking file work made inline, as start-up has nothing else to do meanwhile.
+asio::awaitable<void> load_installations() {
+  installations::registry::load_installations_at_start(settings::installations_file_path());
+  co_return;
+}
+
+asio::awaitable<void> write_builtin_icons() {
+  installations::registry::write_default_icons_at_start();
+  co_return;
+}
 
 // Polls the main-window slot without locking it; the first test is made at once.
 asio::awaitable<void> wait_for_main_window() {
@@ -48,6 +61,8 @@ std::vector<StartupStep> startup_steps() {
   // tasks, migrate the legacy content store, bind the sign-in listener and write the built-in
   // icons come first, in that order, ahead of the wait for the window.
   return {
+      {"load the installations", &load_installations},
+      {"write the built-in icons", &write_builtin_icons},
       {"wait for the main window", &wait_for_main_window},
       {"announce the launcher start", &announce_launcher_start},
   };

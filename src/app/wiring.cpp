@@ -7,11 +7,65 @@
 
 #include "app/crash_reporter.h"
 #include "command/main_window.h"
+#include "installations/registry/installation_dirs.h"
+#include "installations/registry/installation_service.h"
+#include "installations/registry/installations_file.h"
+#include "installations/storage/storage_info.h"
+#include "serde/json.h"
+#include "serde/value.h"
+#include "settings/common_config.h"
 #include "settings/endpoints.h"
+#include "settings/game_dirs.h"
+#include "settings/settings_file.h"
 #include "settings/http_settings.h"
 #include "startup_timing/startup_timing.h"
 
 namespace fernwick::app {
+namespace {
+
+namespace registry = installations::registry;
+
+// What the installations use of the running launcher.
+registry::InstallationContext installation_context() {
+  registry::InstallationContext context;
+  // Each folder is read under the settings lock only while it is computed.
+  context.installations_dir = [] {
+    return settings::COMMON_CONFIG->with(
+        [](const auto& c) { return settings::default_installations_dir(c); });
+  };
+  context.default_game_dir = [] {
+    return settings::COMMON_CONFIG->with([](const auto& c) { return settings::default_game_dir(c); });
+  };
+  context.icons_dir = [] {
+    return settings::COMMON_CONFIG->with([](const auto& c) { return settings::icons_dir(c); });
+  };
+  // Installation events are dropped without a record while the window is not there.
+  context.emit = [](std::string_view event, const std::string& payload) {
+    if (auto* window = command::MAIN_WINDOW.try_get()) (*window)->emit(event, payload);
+  };
+  context.save = [](const registry::InstallationConfiguration& config) {
+    registry::save_installations_config(settings::installations_file_path(), config);
+  };
+  return context;
+}
+
+// The installations as the storage report measures them; none before the list is loaded.
+std::optional<std::vector<installations::storage::InstallationFolders>> installations_to_measure() {
+  auto* service = registry::INSTALLATION_SERVICE.try_get();
+  const auto list = service ? service->snapshot() : std::nullopt;
+  if (!list) return std::nullopt;
+  std::vector<installations::storage::InstallationFolders> folders;
+  for (const registry::Installation& installation : list->installations) {
+    folders.push_back({installation.id, installation.name,
+                       installation.icon ? serde::to_value(*installation.icon) : serde::Value(),
+                       installation.version,
+                       registry::installation_game_dir(installation, service->context()),
+                       registry::installation_launch_dir(installation, service->context())});
+  }
+  return folders;
+}
+
+}  // namespace
 
 Wiring wire_process() {
   Wiring wiring;
@@ -20,10 +74,10 @@ Wiring wire_process() {
   wiring.crash_reporter = start_crash_reporter(CrashReportSettings{});
   tag_crash_reports_with_channel(*wiring.crash_reporter, &settings::is_beta_channel);
   startup_timing::mark_stage(startup_timing::StartupStage::kSentryInit);
-  // The presence hook of the settings (settings::set_presence_hook), the installations source
-  // of the storage measures (installations::storage::set_installations_source) and the
-  // shutdown's lobby release (set_release_on_exit) are installed here by the areas that own
-  // them, in this order.
+  // The presence hook of the settings (settings::set_presence_hook) comes here.
+  registry::INSTALLATION_SERVICE.try_emplace(installation_context());
+  installations::storage::set_installations_source(&installations_to_measure);
+  // The shutdown's lobby release (set_release_on_exit) comes here.
   return wiring;
 }
 

@@ -94,7 +94,7 @@ bool encode_modified_utf8(std::string_view text, std::string& out) {
   out.clear();
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::optional<char32_t> code_point = util::next_code_point(text, i);
+    const std::optional<char32_t> code_point = util::text::next_code_point(text, i);
     if (!code_point) return false;
     const char32_t c = *code_point;
     if (c < 0x10000) {

@@ -19,7 +19,7 @@ std::uint64_t count_content_files(const fs::path& folder, std::string_view suffi
     std::error_code entry_ec;
     const fs::file_status status = it->symlink_status(entry_ec);
     if (entry_ec || !fs::is_regular_file(status)) continue;
-    const std::string name = util::utf8_lossy(it->path().filename().native());
+    const std::string name = util::text::utf8_lossy(it->path().filename().native());
     if (name.ends_with(suffix) || name.ends_with(disabled_suffix)) ++count;
   }
   return count;

@@ -56,12 +56,12 @@ std::string folder_id_base(std::string_view text) {
     if (c == ':') continue;
     id += (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) ? '_' : c;
   }
-  id = cut(util::utf8_lossy(id));
+  id = cut(util::text::utf8_lossy(id));
   // Leading dots and surrounding blanks go until neither is left: " . .x" becomes "x".
   for (std::size_t before = 0; before != id.size();) {
     before = id.size();
     id.erase(0, std::min(id.find_first_not_of('.'), id.size()));
-    id = std::string(util::trim_unicode_whitespace(id));
+    id = std::string(util::text::trim_unicode_whitespace(id));
   }
   if (id.empty()) return std::string(kFallbackId);
   if (is_device_name(id)) {

@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 7> kPictureExtensions = {"png", "jpg",  "
 
 bool is_picture(const fs::path& name) {
   std::string extension = name.extension().native();
-  if (extension.empty() || !util::is_valid_utf8(extension)) return false;
+  if (extension.empty() || !util::text::is_valid_utf8(extension)) return false;
   extension.erase(0, 1);
   std::ranges::transform(extension, extension.begin(),
                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -79,7 +79,7 @@ std::vector<Image> list_installation_icons(const fs::path& icons_dir) {
   fs::directory_iterator it(icons_dir, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     if (!is_picture(it->path().filename())) continue;
-    icons.push_back({util::utf8_lossy(it->path().native()), ImageKind::kFile});
+    icons.push_back({util::text::utf8_lossy(it->path().native()), ImageKind::kFile});
   }
   if (ec) throw IconError(fmt::format("Failed to read {}: {}", icons_dir.string(), ec.message()));
   return icons;

@@ -23,7 +23,7 @@ constexpr std::string_view kModpackLockFile = ".fernwick-modpack.json";
 // The record of a copy before it gets its id: the source's settings, its own name, fresh
 // figures, no folders of its own.
 Installation copy_record(Installation source, const std::optional<std::string>& name) {
-  const std::string_view trimmed = name ? util::trim_unicode_whitespace(*name) : "";
+  const std::string_view trimmed = name ? util::text::trim_unicode_whitespace(*name) : "";
   source.name = trimmed.empty() ? fmt::format("{} (copy)", source.name) : std::string(trimmed);
   source.id.clear();
   source.game_directory.reset();

@@ -57,7 +57,7 @@ bool is_within(const fs::path& path, const fs::path& folder) {
 
 void settle_name(Installation& installation) {
   if (installation.name.empty()) installation.name = installation.version;
-  installation.name = std::string(util::trim_unicode_whitespace(installation.name));
+  installation.name = std::string(util::text::trim_unicode_whitespace(installation.name));
 }
 
 serde::uint128 now_millis() {

@@ -5,8 +5,7 @@
 #include <string>
 #include <tuple>
 
-#include "config/config_serde.h"
-#include "config/window_size.h"
+#include "settings/window_size.h"
 #include "serde/enum.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
@@ -157,7 +156,7 @@ namespace fernwick::installations::registry {
 /// An installation's own game-window settings; every flag has a third state, absent.
 struct WindowSettings {
   std::optional<bool> fullscreen;
-  std::optional<config::WindowSize> window_size;
+  std::optional<settings::WindowSize> window_size;
   std::optional<bool> open_with_start;
   std::optional<bool> close_with_exit;
   std::optional<bool> close_with_error;

@@ -98,7 +98,7 @@ RemovedInstallation InstallationService::remove(std::string_view id) {
     }
   }
   if (context_.forget_removed) context_.forget_removed(removed, game_dir);
-  return {removed.game_directory.has_value(), util::utf8_lossy(game_dir.native())};
+  return {removed.game_directory.has_value(), util::text::utf8_lossy(game_dir.native())};
 }
 
 }  // namespace fernwick::installations::registry

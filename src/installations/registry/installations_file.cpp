@@ -2,7 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "api/config/record_file.h"
+#include "settings/record_file.h"
 #include "core/log.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
@@ -16,7 +16,7 @@ InstallationConfiguration load_installations_config(const std::filesystem::path&
     used_default = true;
     return service.default_config().value_or(InstallationConfiguration{});
   };
-  InstallationConfiguration config = api::config::load_settings_file(
+  InstallationConfiguration config = settings::load_settings_file(
       path,
       [&](std::string_view text) {
         return read_installations_file(text, [&] { return make_default(); });
@@ -39,7 +39,7 @@ InstallationConfiguration load_installations_config(const std::filesystem::path&
 
 void save_installations_config(const std::filesystem::path& path,
                                const InstallationConfiguration& config) {
-  api::config::save_record_file(path, config);
+  settings::save_record_file(path, config);
 }
 
 }  // namespace fernwick::installations::registry

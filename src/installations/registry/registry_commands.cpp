@@ -10,7 +10,7 @@
 #include "installations/registry/icon_folder.h"
 #include "installations/registry/installation_folders.h"
 #include "installations/registry/installation_service.h"
-#include "main/command/frame.h"
+#include "command/frame.h"
 
 // The arguments records: keys as the page sends them.
 

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "main/launcher_process.h"
+#include "support/launcher_process.h"
 #include "nbt/server_list.h"
 #include "support/files.h"
 
-namespace fernwick::testing {
+namespace fernwick::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,7 +51,7 @@ class InstallationsE2eTest : public ::testing::Test {
     return seen;
   }
 
-  test::TempHome home_;
+  TempHome home_;
 };
 
 TEST_F(InstallationsE2eTest, AddCopyEditSwapSelectAndRemove) {
@@ -83,8 +83,8 @@ TEST_F(InstallationsE2eTest, AddCopyEditSwapSelectAndRemove) {
   EXPECT_FALSE(fs::exists(data_dir() / "escape"));
   EXPECT_TRUE(fs::is_directory(installations_dir() / "_.._escape" / "mods"));
 
-  test::write_file(installations_dir() / "Survival" / "mods" / "a.jar", "jar");
-  test::write_file(installations_dir() / "Survival" / "saves" / "w" / "level.dat", "w");
+  write_file(installations_dir() / "Survival" / "mods" / "a.jar", "jar");
+  write_file(installations_dir() / "Survival" / "saves" / "w" / "level.dat", "w");
   const auto copy = json::parse(client.call("copy_installation", R"({"id":"Survival"})").body);
   EXPECT_EQ(copy.at("id"), "Survival (copy)");
   EXPECT_EQ(copy.at("mods_count"), 1);
@@ -126,7 +126,7 @@ TEST_F(InstallationsE2eTest, AddCopyEditSwapSelectAndRemove) {
                 R"j(installation:current "Survival (copy)")j",
                 R"(installation:current "_.._escape")"}));
 
-  const json file = json::parse(test::read_file(data_dir() / "installations.json"));
+  const json file = json::parse(read_file(data_dir() / "installations.json"));
   std::vector<std::string> ids;
   for (const auto& i : file.at("installations")) ids.push_back(i.at("id"));
   EXPECT_EQ(ids, (std::vector<std::string>{"_.._escape", "Survival", "Survival (1)",
@@ -159,21 +159,21 @@ TEST_F(InstallationsE2eTest, ServerListKeepsItsEntries) {
 
 TEST_F(InstallationsE2eTest, ACorruptInstallationsFileIsKeptAside) {
   const std::string corrupt = R"({"installations":[{"id":"broken"}],"current_installation":"x"})";
-  test::write_file(data_dir() / "installations.json", corrupt);
+  write_file(data_dir() / "installations.json", corrupt);
   LauncherProcess launcher;
   const auto client = launcher.client();
   wait_started(client);
   EXPECT_EQ(client.call("get_all_installations").body, "[]");
-  EXPECT_EQ(test::read_file(data_dir() / "installations.json"), corrupt);
+  EXPECT_EQ(read_file(data_dir() / "installations.json"), corrupt);
   client.call("add_installation", json{{"installation", new_installation("Fresh")}}.dump());
   bool kept = false;
   for (const auto& e : fs::directory_iterator(data_dir())) {
     if (e.path().filename().string().starts_with("installations.json.corrupt-")) {
-      kept = test::read_file(e.path()) == corrupt;
+      kept = read_file(e.path()) == corrupt;
     }
   }
   EXPECT_TRUE(kept);
 }
 
 }  // namespace
-}  // namespace fernwick::testing
+}  // namespace fernwick::test
