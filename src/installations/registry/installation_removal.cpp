@@ -57,8 +57,10 @@ RemovedInstallation InstallationService::remove(std::string_view id) {
     const bool own_folder = it->game_directory.has_value();
     if (!own_folder && fs::exists(fs::symlink_status(game_dir, ec))) {
       const auto canonical = canonical_or_none(game_dir);
-      const auto parent = canonical_or_none(context_.installations_dir());
-      const auto default_game = canonical_or_none(context_.default_game_dir());
+      const auto parent = canonical_or_none(
+          context_.installations_dir ? context_.installations_dir() : fs::path());
+      const auto default_game = canonical_or_none(
+          context_.default_game_dir ? context_.default_game_dir() : fs::path());
       bool shared = false;
       for (const Installation& other : list) {
         if (other.id == id) continue;
