@@ -12,6 +12,7 @@ packages=(
   libbrotli-dev libfontconfig-dev libfreetype-dev
   libhowardhinnant-date-dev libsecret-1-dev
   libpng-dev zlib1g-dev
+  libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the font tests read the DejaVu fonts; the HTTP benchmark compares with curl
   fonts-dejavu-core curl
