@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "net/http/host_map.h"
 #include "net/http/proxy_config.h"
 
 namespace fernwick::net::http {
@@ -16,6 +18,9 @@ struct ClientOptions {
   /// Follow redirects (at most 10); off, a redirect answer reaches the caller unchanged.
   bool follow_redirects = true;
   ProxyConfig proxy;
+  /// Where requests for mapped origins go instead, redirect targets included; none: as given.
+  /// The shared clients carry process_host_map().
+  std::shared_ptr<const HostMap> host_map;
 };
 
 namespace detail {

@@ -8,6 +8,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/log.h"
+#include "net/http/mapped_redirect.h"
 #include "net/http/transfer_engine.h"
 
 namespace fernwick::net::http {
@@ -22,11 +23,16 @@ std::size_t engine_count() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
 }
 
+constexpr int kMaxMappedRedirects = 10;
+
 }  // namespace
 
 struct HttpClient::Shared {
   ClientOptions options;
   detail::ClientSettings settings;
+  /// The settings with redirects left to the client: used while a host map is in force, so
+  /// that redirect targets are mapped too.
+  detail::ClientSettings self_redirect_settings;
   std::vector<std::shared_ptr<detail::TransferEngine>> engines;
 
   // The least busy thread; ties go to the first, so requests one after another share one
@@ -52,6 +58,8 @@ HttpClient::HttpClient(const ClientOptions& options) {
     log::logger("util::http").warn("Proxy settings cannot be used ({}); requests fail until they are corrected",
                                    plan.error());
   }
+  shared->self_redirect_settings = shared->settings;
+  shared->self_redirect_settings.follow_redirects = false;
   for (std::size_t i = 0; i < engine_count(); ++i) {
     shared->engines.push_back(std::make_shared<detail::TransferEngine>());
   }
@@ -62,16 +70,50 @@ asio::awaitable<TransferResult> HttpClient::send(HttpRequest request) const {
   co_return co_await send(std::move(request), nullptr);
 }
 
-asio::awaitable<TransferResult> HttpClient::send(HttpRequest request, std::shared_ptr<ResponseSink> sink) const {
-  std::shared_ptr<const Shared> shared = shared_;
-  auto prepared = detail::CurlTransfer::prepare(shared->settings, std::move(request), std::move(sink));
+asio::awaitable<TransferResult> HttpClient::transfer(const detail::ClientSettings& settings, HttpRequest request,
+                                                     std::shared_ptr<ResponseSink> sink) const {
+  auto prepared = detail::CurlTransfer::prepare(settings, std::move(request), std::move(sink));
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
-  auto initiate = [engine = shared->pick()](auto handler, std::unique_ptr<detail::CurlTransfer> transfer) {
+  auto initiate = [engine = shared_->pick()](auto handler, std::unique_ptr<detail::CurlTransfer> transfer) {
     engine->start(std::move(transfer), std::move(handler));
   };
   co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&,
                                           void(boost::system::error_code, TransferResult)>(
       std::move(initiate), asio::use_awaitable, std::move(*prepared));
+}
+
+asio::awaitable<TransferResult> HttpClient::send(HttpRequest request, std::shared_ptr<ResponseSink> sink) const {
+  std::shared_ptr<const Shared> shared = shared_;
+  const HostMap* map = shared->options.host_map.get();
+  if (map == nullptr || map->empty()) {
+    co_return co_await transfer(shared->settings, std::move(request), std::move(sink));
+  }
+  request.url = map->apply(std::move(request.url));
+  if (!shared->settings.follow_redirects) {
+    co_return co_await transfer(shared->settings, std::move(request), std::move(sink));
+  }
+  co_return co_await send_following_redirects(*map, std::move(request), std::move(sink));
+}
+
+// The transfer library cannot rewrite the targets of the redirects it follows, so while a host
+// map is in force the client follows them itself.
+asio::awaitable<TransferResult> HttpClient::send_following_redirects(const HostMap& map, HttpRequest request,
+                                                                     std::shared_ptr<ResponseSink> sink) const {
+  if (sink) sink = std::make_shared<detail::RedirectSkippingSink>(std::move(sink));
+  const std::string first_url = request.url;
+  for (int hop = 0;; ++hop) {
+    HttpRequest sent = request;
+    TransferResult result = co_await transfer(shared_->self_redirect_settings, std::move(sent), sink);
+    if (!result) co_return result;
+    auto next = detail::mapped_redirect(request, first_url, result->status, result->headers, map);
+    if (!next) co_return result;
+    if (hop == kMaxMappedRedirects) {
+      co_return std::unexpected(TransferFailure{.kind = TransferFailure::Kind::Transport,
+                                                .status = result->status,
+                                                .message = "Maximum (10) redirects followed"});
+    }
+    request = std::move(*next);
+  }
 }
 
 const ClientOptions& HttpClient::options() const { return shared_->options; }

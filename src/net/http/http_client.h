@@ -13,9 +13,11 @@ namespace fernwick::net::http {
 
 namespace detail {
 class TransferEngine;
-}
+struct ClientSettings;
+}  // namespace detail
+class HostMap;
 
-/// An HTTP client: its settings (connect time-out, redirects, proxy) and its own transfer
+/// An HTTP client: its settings (connect time-out, redirects, proxy, host map) and its own transfer
 /// thread with the connections it keeps open. A cheap handle: copies share everything.
 ///
 /// Requests are sent once, exactly as given; retries, status judgement and user texts are the
@@ -43,6 +45,10 @@ class HttpClient {
 
  private:
   struct Shared;
+  boost::asio::awaitable<TransferResult> transfer(const detail::ClientSettings& settings, HttpRequest request,
+                                                  std::shared_ptr<ResponseSink> sink) const;
+  boost::asio::awaitable<TransferResult> send_following_redirects(const HostMap& map, HttpRequest request,
+                                                                  std::shared_ptr<ResponseSink> sink) const;
   std::shared_ptr<const Shared> shared_;
 };
 

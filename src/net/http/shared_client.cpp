@@ -34,6 +34,7 @@ ClientOptions options_from(const HttpSettings& settings, bool follow_redirects) 
   ClientOptions options;
   options.proxy = settings.proxy;
   options.follow_redirects = follow_redirects;
+  options.host_map = process_host_map();
   return options;
 }
 
