@@ -1,0 +1,23 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "game/versions/game_version_list.h"
+#include "game/versions/version_file.h"
+#include "game/versions/versions_error.h"
+#include "util/http/http_client.h"
+
+namespace fernwick::game::versions {
+
+/// The version file of a game version from the list: versions/<id>/<id>.json under `game_dir`
+/// when it is there, reads, and has the SHA-1 the list gives; otherwise fetched again from the
+/// list's URL (checked against that SHA-1, written through a temporary file) and read. An answer
+/// outside 200-299 or with another SHA-1 is never kept. Fails with
+/// "Failed to fetch version file {id}: {cause}".
+boost::asio::awaitable<std::expected<MinecraftVersionManifest, VersionsError>> load_or_fetch_version_file(
+    http::HttpClient client, Version entry, std::filesystem::path game_dir);
+
+}  // namespace fernwick::game::versions
