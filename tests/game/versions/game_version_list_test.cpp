@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "round_trip.h"
 #include "serde/error.h"
 #include "serde/json.h"
 #include "support/files.h"
@@ -10,13 +11,7 @@
 namespace fernwick::game::versions {
 namespace {
 
-std::string round_trip(std::string_view text) {
-  try {
-    return serde::to_json(serde::from_json<MinecraftVersionList>(text));
-  } catch (const serde::Error& e) {
-    return e.what();
-  }
-}
+std::string round_trip(std::string_view text) { return testing::round_trip<MinecraftVersionList>(text); }
 
 TEST(GameVersionList, ReadsAndWritesTheList) {
   struct Case {

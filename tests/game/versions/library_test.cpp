@@ -4,20 +4,14 @@
 
 #include <string>
 
+#include "round_trip.h"
 #include "serde/error.h"
 #include "serde/json.h"
 
 namespace fernwick::game::versions {
 namespace {
 
-template <class T>
-std::string round_trip(std::string_view text) {
-  try {
-    return serde::to_json(serde::from_json<T>(text));
-  } catch (const serde::Error& e) {
-    return e.what();
-  }
-}
+using testing::round_trip;
 
 struct Case {
   std::string_view input;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "round_trip.h"
 #include "serde/error.h"
 #include "serde/json.h"
 #include "support/files.h"
@@ -10,14 +11,7 @@
 namespace fernwick::game::versions {
 namespace {
 
-template <class T>
-std::string round_trip(std::string_view text) {
-  try {
-    return serde::to_json(serde::from_json<T>(text));
-  } catch (const serde::Error& e) {
-    return e.what();
-  }
-}
+using testing::round_trip;
 
 struct Case {
   std::string_view input;
