@@ -7,7 +7,9 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "command/main_window.h"
+#include "app/wiring.h"
 #include "core/log.h"
+#include "game/versions/versions_repository.h"
 #include "installations/registry/startup_tasks.h"
 #include "settings/settings_file.h"
 #include "startup_timing/startup_timing.h"
@@ -19,6 +21,15 @@ namespace asio = boost::asio;
 using startup_timing::StartupStage;
 
 constexpr auto kWindowPollInterval = std::chrono::milliseconds(50);
+
+// Serves the version lists from their caches, or waits for their fetch; a failure leaves the
+// repository empty for now and start-up goes on (the lists are fetched again in the background).
+asio::awaitable<void> serve_version_lists() {
+  auto loader = game::versions::VersionListLoader::create(version_list_wiring(), game::versions::VERSION_REPOSITORY);
+  auto loaded = co_await loader->load_version_lists();
+  if (!loaded) log::logger("").error("Failed to publish version lists: {}", loaded.error().what());
+  startup_timing::mark_stage(StartupStage::kVersionsRepoPublished);
+}
 
 // Blocking file work made inline, as start-up has nothing else to do meanwhile.
 asio::awaitable<void> load_installations() {
@@ -57,10 +68,11 @@ asio::awaitable<void> announce_launcher_start() {
 }  // namespace
 
 std::vector<StartupStep> startup_steps() {
-  // The steps that serve the version lists, load the installations, start the background
-  // tasks, migrate the legacy content store, bind the sign-in listener and write the built-in
-  // icons come first, in that order, ahead of the wait for the window.
+  // The steps that load the installations, start the background tasks, migrate the legacy
+  // content store, bind the sign-in listener and write the built-in icons come after the
+  // version lists, in that order, ahead of the wait for the window.
   return {
+      {"serve the version lists", &serve_version_lists},
       {"load the installations", &load_installations},
       {"write the built-in icons", &write_builtin_icons},
       {"wait for the main window", &wait_for_main_window},

@@ -7,6 +7,9 @@
 
 #include "app/crash_reporter.h"
 #include "command/main_window.h"
+#include "game/versions/launcher_version_lists.h"
+#include "game/versions/version_sources.h"
+#include "game/versions/versions_repository.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
 #include "installations/registry/installations_file.h"
@@ -38,6 +41,17 @@ registry::InstallationContext installation_context() {
   };
   context.icons_dir = [] {
     return settings::COMMON_CONFIG->with([](const auto& c) { return settings::icons_dir(c); });
+  };
+  // Both read the version lists published at this moment; none yet gives none and "unknown".
+  context.latest_release = []() -> std::optional<std::string> {
+    const auto repository = game::versions::current_versions_repository();
+    if (!repository) return std::nullopt;
+    return repository->minecraft_versions.latest.release;
+  };
+  context.version_type = [](std::string_view version) -> std::string {
+    const auto repository = game::versions::current_versions_repository();
+    const game::versions::Version* entry = repository ? repository->minecraft_versions.find(version) : nullptr;
+    return entry ? std::string(game::versions::version_type_name(entry->type)) : "unknown";
   };
   // Installation events are dropped without a record while the window is not there.
   context.emit = [](std::string_view event, const std::string& payload) {
@@ -78,6 +92,15 @@ Wiring wire_process() {
   registry::INSTALLATION_SERVICE.try_emplace(installation_context());
   installations::storage::set_installations_source(&installations_to_measure);
   // The shutdown's lobby release (set_release_on_exit) comes here.
+  return wiring;
+}
+
+game::versions::VersionListWiring version_list_wiring() {
+  game::versions::VersionListWiring wiring;
+  wiring.lists_dir = &game::versions::version_lists_dir;
+  wiring.sources = &game::versions::configured_version_sources;
+  wiring.mark_stage = [](startup_timing::StartupStage stage) { startup_timing::mark_stage(stage); };
+  wiring.announce_updated = &game::versions::announce_versions_updated;
   return wiring;
 }
 

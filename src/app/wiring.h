@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/crash_reporter.h"
+#include "game/versions/version_list_loader.h"
 
 namespace fernwick {
 class EventSink;
@@ -19,6 +20,10 @@ struct Wiring {
 /// before the start-up steps run and before anything can send a request. Called once by the
 /// async main routine, right after logging starts.
 Wiring wire_process();
+
+/// What the version lists connect to in the running launcher: the cache folder of the settings,
+/// the configured sources, the start-up timeline and the event road.
+game::versions::VersionListWiring version_list_wiring();
 
 /// Publishes the main window as the one road of events to the page (command::MAIN_WINDOW).
 /// Called once by the setup routine, when the window exists.

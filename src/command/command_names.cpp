@@ -55,15 +55,12 @@ constexpr std::string_view kInstallationsStorage[] = {
 };
 constexpr std::string_view kGameVersions[] = {
     "get_fabric_versions", "get_forge_versions", "get_minecraft_latest_version",
-    "get_minecraft_version", "get_minecraft_versions", "get_neoforge_versions",
-    "get_optifine_versions", "get_quilt_versions",
+    "get_minecraft_version", "get_minecraft_versions", "get_modloader_support",
+    "get_neoforge_versions", "get_optifine_versions", "get_quilt_versions",
 };
 constexpr std::string_view kGameJava[] = {
     "check_java_path", "get_available_ram", "get_common_java", "get_host_info",
     "scan_java_installations",
-};
-constexpr std::string_view kGameLoaders[] = {
-    "get_modloader_support",
 };
 constexpr std::string_view kGameLaunch[] = {
     "start_fast_minecraft", "start_minecraft", "start_minecraft_connected",
@@ -147,7 +144,6 @@ constexpr CommandGroup kGroups[] = {
     {"installations/storage", kInstallationsStorage},
     {"game/versions", kGameVersions},
     {"game/java", kGameJava},
-    {"game/loaders", kGameLoaders},
     {"game/launch", kGameLaunch},
     {"game/process", kGameProcess},
     {"accounts", kAccounts},

@@ -8,7 +8,7 @@
 #include "game/versions/game_version_list.h"
 #include "game/versions/version_file.h"
 #include "game/versions/versions_error.h"
-#include "util/http/http_client.h"
+#include "net/http/http_client.h"
 
 namespace fernwick::game::versions {
 
@@ -18,6 +18,6 @@ namespace fernwick::game::versions {
 /// outside 200-299 or with another SHA-1 is never kept. Fails with
 /// "Failed to fetch version file {id}: {cause}".
 boost::asio::awaitable<std::expected<MinecraftVersionManifest, VersionsError>> load_or_fetch_version_file(
-    http::HttpClient client, Version entry, std::filesystem::path game_dir);
+    net::http::HttpClient client, Version entry, std::filesystem::path game_dir);
 
 }  // namespace fernwick::game::versions

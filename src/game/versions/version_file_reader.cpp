@@ -17,7 +17,7 @@ std::expected<MinecraftVersionManifest, ManifestError> read_version_file_now(
     const std::filesystem::path& path) {
   auto bytes = platform::read_file_bytes(path);
   if (!bytes) return std::unexpected(ManifestError::io(bytes.error().message()));
-  if (!util::is_valid_utf8(*bytes)) {
+  if (!util::text::is_valid_utf8(*bytes)) {
     return std::unexpected(ManifestError::io("stream did not contain valid UTF-8"));
   }
   try {

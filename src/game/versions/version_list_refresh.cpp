@@ -13,14 +13,14 @@
 #include "game/versions/forge_list.h"
 #include "game/versions/neoforge_metadata.h"
 #include "game/versions/version_list_cache.h"
-#include "util/http/request.h"
+#include "net/http/request.h"
 
 namespace fernwick::game::versions {
 
 namespace {
 
 namespace asio = boost::asio;
-using http::HttpRequestError;
+using net::http::HttpRequestError;
 template <class T>
 using Fetched = std::expected<T, HttpRequestError>;
 
@@ -28,20 +28,20 @@ spdlog::logger& logger() { return log::logger("api::version_list_repository"); }
 
 template <class T>
 asio::awaitable<Fetched<T>> fetch_version_json(std::string url) {
-  http::RequestOptions options = http::new_request_options("GET", std::move(url));
+  net::http::RequestOptions options = net::http::new_request_options("GET", std::move(url));
   options.context = "Version manifest";
   try {
-    co_return co_await http::request_json<T>(std::move(options));
+    co_return co_await net::http::request_json<T>(std::move(options));
   } catch (const HttpRequestError& failure) {
     co_return std::unexpected(failure);
   }
 }
 
 asio::awaitable<Fetched<std::string>> fetch_neoforge_metadata(std::string url) {
-  http::RequestOptions options = http::new_request_options("GET", std::move(url));
+  net::http::RequestOptions options = net::http::new_request_options("GET", std::move(url));
   options.context = "NeoForge versions";
   try {
-    co_return co_await http::request_text(std::move(options));
+    co_return co_await net::http::request_text(std::move(options));
   } catch (const HttpRequestError& failure) {
     co_return std::unexpected(failure);
   }

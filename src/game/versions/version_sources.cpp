@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "config/endpoints.h"
+#include "settings/endpoints.h"
 
 namespace fernwick::game::versions {
 
@@ -20,8 +20,8 @@ VersionSources version_sources(std::string_view mojang_meta_base, std::string_vi
 }
 
 VersionSources configured_version_sources() {
-  return version_sources(kMojangMetaBase, config::kFernwickServiceBase, config::forge_files_base_url(),
-                         config::fabric_meta_base_url(), config::neoforge_maven_base_url());
+  return version_sources(kMojangMetaBase, settings::kFernwickServiceBase, settings::forge_files_base_url(),
+                         settings::fabric_meta_base_url(), settings::neoforge_maven_base_url());
 }
 
 }  // namespace fernwick::game::versions

@@ -5,11 +5,11 @@
 #include <tuple>
 #include <vector>
 
-#include "config/endpoints.h"
+#include "settings/endpoints.h"
 #include "game/versions/loader_meta_client.h"
 #include "game/versions/version_lookups.h"
 #include "game/versions/versions_error.h"
-#include "main/command/frame.h"
+#include "command/frame.h"
 
 namespace fernwick::game::versions {
 namespace {
@@ -75,11 +75,11 @@ std::vector<std::string> loader_versions(const std::vector<LoaderMetaItem>& item
 }
 
 asio::awaitable<std::vector<std::string>> get_fabric_versions(GameVersionArgs args) {
-  co_return loader_versions(co_await fetch_fabric_versions(config::fabric_meta_base_url(), std::move(args.version)));
+  co_return loader_versions(co_await fetch_fabric_versions(settings::fabric_meta_base_url(), std::move(args.version)));
 }
 
 asio::awaitable<std::vector<std::string>> get_quilt_versions(GameVersionArgs args) {
-  co_return loader_versions(co_await fetch_quilt_versions(config::quilt_meta_base_url(), std::move(args.version)));
+  co_return loader_versions(co_await fetch_quilt_versions(settings::quilt_meta_base_url(), std::move(args.version)));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/command/command.h"
+#include "command/command.h"
 
 namespace fernwick::game::versions {
 

@@ -11,7 +11,7 @@
 namespace fernwick::game::versions {
 namespace {
 
-std::string round_trip(std::string_view text) { return testing::round_trip<MinecraftVersionList>(text); }
+std::string list_round_trip(std::string_view text) { return round_trip<MinecraftVersionList>(text); }
 
 TEST(GameVersionList, ReadsAndWritesTheList) {
   struct Case {
@@ -35,7 +35,7 @@ TEST(GameVersionList, ReadsAndWritesTheList) {
        "expected value at line 1 column 71"},
       {R"({"latest":{"release":"1","snapshot":"2"},"versions":[]} x)", "trailing characters at line 1 column 57"},
   };
-  for (const Case& c : cases) EXPECT_EQ(round_trip(c.input), c.output) << c.input;
+  for (const Case& c : cases) EXPECT_EQ(list_round_trip(c.input), c.output) << c.input;
 }
 
 TEST(GameVersionList, FindsTheFirstExactId) {

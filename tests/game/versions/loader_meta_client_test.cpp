@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/run_async.h"
-#include "util/http/http_error.h"
-#include "version_sources_fake.h"
+#include "net/http/http_error.h"
+#include "fake_sources.h"
 
 namespace fernwick::game::versions {
 namespace {
@@ -19,7 +19,7 @@ std::vector<std::string> loader_versions(const std::vector<LoaderMetaItem>& item
 }
 
 TEST(LoaderMetaClient, FabricKeepsTheServicesOrderAndQuiltSortsNewestFirst) {
-  testing::FakeVersionSources fake;
+  test::FakeVersionServer fake(kSourcesFolder);
   EXPECT_EQ(loader_versions(run_async(fetch_fabric_versions(fake.base(), "1.21.1"))),
             (std::vector<std::string>{"0.16.9", "0.16.10"}));
   EXPECT_EQ(loader_versions(run_async(fetch_quilt_versions(fake.base(), "1.21.1"))),
@@ -30,22 +30,22 @@ TEST(LoaderMetaClient, FabricKeepsTheServicesOrderAndQuiltSortsNewestFirst) {
 }
 
 TEST(LoaderMetaClient, FailuresCarryTheirLabelAfterTwoAttempts) {
-  testing::FakeVersionSources fake;
+  test::FakeVersionServer fake(kSourcesFolder);
   fake.server().on("GET", "/v3/versions/loader/1.20").reply(FakeResponse::text(200, R"([{"loader":{"maven":"m"}}])"));
   fake.server().on("GET", "/v2/versions/loader/1.20").reply(FakeResponse::text(404, "no such version"));
   try {
     run_async(fetch_quilt_versions(fake.base(), "1.20"));
     ADD_FAILURE();
-  } catch (const http::HttpRequestError& e) {
+  } catch (const net::http::HttpRequestError& e) {
     EXPECT_STREQ(e.what(),
                  "Failed to parse Quilt versions response (HTTP 200 OK): missing field `version` at line 1 "
                  "column 24 | body: [{\"loader\":{\"maven\":\"m\"}}]");
-    EXPECT_EQ(e.kind(), http::HttpRequestError::Kind::Decode);
+    EXPECT_EQ(e.kind(), net::http::HttpRequestError::Kind::Decode);
   }
   try {
     run_async(fetch_fabric_versions(fake.base(), "1.20"));
     ADD_FAILURE();
-  } catch (const http::HttpRequestError& e) {
+  } catch (const net::http::HttpRequestError& e) {
     EXPECT_STREQ(e.what(), "Fabric versions failed: HTTP 404 Not Found — no such version");
   }
   EXPECT_EQ(fake.server().count("/v2/versions/loader/1.20"), 1u);  // a 404 is not repeated

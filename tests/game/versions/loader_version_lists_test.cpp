@@ -11,7 +11,6 @@
 namespace fernwick::game::versions {
 namespace {
 
-using testing::round_trip;
 
 struct Case {
   std::string_view input;

@@ -6,7 +6,7 @@
 #include "serde/error.h"
 #include "serde/json.h"
 
-namespace fernwick::game::versions::testing {
+namespace fernwick::game::versions {
 
 /// `text` read as a T and written again, or the whole error text of the read.
 template <class T>
@@ -18,4 +18,4 @@ std::string round_trip(std::string_view text) {
   }
 }
 
-}  // namespace fernwick::game::versions::testing
+}  // namespace fernwick::game::versions

@@ -8,7 +8,7 @@
 #include "support/fake_http_server.h"
 #include "support/files.h"
 #include "support/run_async.h"
-#include "util/http/sha1.h"
+#include "net/http/sha1.h"
 
 namespace fernwick::game::versions {
 namespace {
@@ -26,7 +26,7 @@ class VersionFileFetch : public ::testing::Test {
     return {.id = "1.21.1", .type = VersionType::Release, .url = server_.url("/v1/1.21.1.json"), .sha1 = sha1};
   }
   std::expected<MinecraftVersionManifest, VersionsError> load(const Version& v) {
-    return run_async(load_or_fetch_version_file(http::HttpClient(), v, temp_.path()));
+    return run_async(load_or_fetch_version_file(net::http::HttpClient(), v, temp_.path()));
   }
   fs::path path() const { return version_file_path(temp_.path(), "1.21.1"); }
   void put(std::string_view bytes) {
@@ -40,7 +40,7 @@ class VersionFileFetch : public ::testing::Test {
 
 TEST_F(VersionFileFetch, AWholeLocalFileIsUsedAndAStaleOrBrokenOneIsFetchedAgain) {
   server_.on("GET", "/v1/1.21.1.json").reply(FakeResponse::text(200, std::string(kGood)));
-  const std::string sha1 = http::sha1_hex(kGood);
+  const std::string sha1 = net::http::sha1_hex(kGood);
   struct Case {
     std::optional<std::string> on_disk;
     std::optional<std::string> listed_sha1;
@@ -67,15 +67,15 @@ TEST_F(VersionFileFetch, AWholeLocalFileIsUsedAndAStaleOrBrokenOneIsFetchedAgain
 
 TEST_F(VersionFileFetch, ErrorAnswersAndWrongBytesAreNeverKept) {
   server_.on("GET", "/v1/1.21.1.json").reply(FakeResponse::text(500, "oops")).reply(FakeResponse::text(200, "{}"));
-  auto failed = load(entry(http::sha1_hex(kGood)));
+  auto failed = load(entry(net::http::sha1_hex(kGood)));
   ASSERT_FALSE(failed.has_value());
   EXPECT_STREQ(failed.error().what(), "Failed to fetch version file 1.21.1: HTTP 500 Internal Server Error");
   EXPECT_FALSE(fs::exists(path()));
-  auto mismatch = load(entry(http::sha1_hex(kGood)));  // the server now sends other bytes
+  auto mismatch = load(entry(net::http::sha1_hex(kGood)));  // the server now sends other bytes
   ASSERT_FALSE(mismatch.has_value());
   EXPECT_EQ(std::string(mismatch.error().what()),
             "Failed to fetch version file 1.21.1: SHA-1 of " + path().string() +
-                " is bf21a9e8fbc5a3846fb05b4fa0859e0917b2202f, expected " + http::sha1_hex(kGood));
+                " is bf21a9e8fbc5a3846fb05b4fa0859e0917b2202f, expected " + net::http::sha1_hex(kGood));
   EXPECT_FALSE(fs::exists(path()));
   server_.on("GET", "/v1/1.21.1.json").reply(FakeResponse::text(200, "[1]"));
   auto unreadable = load(entry(std::nullopt));

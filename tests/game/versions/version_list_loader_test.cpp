@@ -2,17 +2,15 @@
 
 #include <atomic>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 
-#include "core/log.h"
 #include "game/versions/version_list_cache.h"
 #include "serde/json.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/run_async.h"
-#include "version_sources_fake.h"
+#include "fake_sources.h"
 
 namespace fernwick::game::versions {
 namespace {
@@ -28,15 +26,12 @@ const char* const kCacheFiles[] = {"version_manifest_v2.json", "forge_versions.j
 
 class VersionListLoaderTest : public ::testing::Test {
  protected:
-  VersionListLoaderTest() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(log_)) { log::add_sink(sink_); }
-  ~VersionListLoaderTest() override { log::remove_sink(sink_); }
-
   fs::path dir() const { return temp_ / ".minecraft" / "versions"; }
 
   std::shared_ptr<VersionListLoader> loader() {
     VersionListWiring wiring;
     wiring.lists_dir = [this] { return dir(); };
-    wiring.sources = [this] { return fake_.sources(); };
+    wiring.sources = [this] { return sources_of(fake_); };
     wiring.mark_stage = [this](StartupStage stage) { stages_.push_back(stage); };
     wiring.announce_updated = [this] { ++announced_; };
     wiring.retry_delays = {1ms, 2ms};
@@ -45,7 +40,16 @@ class VersionListLoaderTest : public ::testing::Test {
 
   std::expected<void, VersionsError> load() { return run_async(loader()->load_version_lists()); }
 
-  std::string log_text() const { return log_.str(); }
+  /// The records since the last clear, one "level target: text" line each.
+  std::string log_text() const {
+    std::string text;
+    const auto records = log_.records();
+    for (size_t i = seen_; i < records.size(); ++i) {
+      text += records[i].level + " " + records[i].target + ": " + records[i].text + "\n";
+    }
+    return text;
+  }
+  void clear_log() { seen_ = log_.records().size(); }
   /// Whether the log records appear in this order.
   bool logged_in_order(std::initializer_list<std::string_view> texts) const {
     const std::string text = log_text();
@@ -63,12 +67,12 @@ class VersionListLoaderTest : public ::testing::Test {
   }
 
   test::TempFolder temp_;
-  testing::FakeVersionSources fake_;
+  test::FakeVersionServer fake_{kSourcesFolder};
   VersionRepositorySlot slot_;
   std::vector<StartupStage> stages_;
   std::atomic<int> announced_ = 0;
-  std::ostringstream log_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+  test::LogCapture log_;
+  size_t seen_ = 0;
 };
 
 TEST_F(VersionListLoaderTest, AnEmptyFolderWaitsForTheFetchAndGetsEveryCacheFile) {
@@ -99,7 +103,7 @@ TEST_F(VersionListLoaderTest, AnEmptyFolderWaitsForTheFetchAndGetsEveryCacheFile
       << log_text();
   EXPECT_EQ(stages_, (std::vector<StartupStage>{StartupStage::kVersionsRepoFetched, StartupStage::kVersionsRepoPersisted}));
   // No background refresh after a fetched start.
-  EXPECT_EQ(fake_.server().count(testing::FakeVersionSources::kGameList), 1u);
+  EXPECT_EQ(fake_.server().count(test::FakeVersionServer::kGameList), 1u);
   EXPECT_EQ(announced_, 0);
 }
 
@@ -107,14 +111,14 @@ TEST_F(VersionListLoaderTest, ASecondStartServesTheCacheAndRefreshesOnceInTheBac
   ASSERT_TRUE(load().has_value());
   const auto written = fs::last_write_time(dir() / "forge_versions.json");
   // The caches alone serve the start even when the service has moved on meanwhile.
-  fake_.server().on("GET", testing::FakeVersionSources::kFabricGames)
+  fake_.server().on("GET", test::FakeVersionServer::kFabricGames)
       .reply(FakeResponse::text(200, R"([{"version":"1.21.2","stable":true}])"));
-  log_.str("");
+  clear_log();
   ASSERT_TRUE(load().has_value());
   EXPECT_TRUE(logged_in_order({"Serving cached version lists; refreshing in background",
                                "Start initialize VersionsRepository!", "VersionsRepository initialized!"}))
       << log_text();
-  EXPECT_EQ(fake_.server().count(testing::FakeVersionSources::kGameList), 2u);
+  EXPECT_EQ(fake_.server().count(test::FakeVersionServer::kGameList), 2u);
   EXPECT_EQ(slot_.current()->fabric_versions, (std::vector<FabricVersion>{{"1.21.2", true}}));
   EXPECT_EQ(announced_, 1);
   // Unchanged lists leave their files alone.
@@ -124,9 +128,9 @@ TEST_F(VersionListLoaderTest, ASecondStartServesTheCacheAndRefreshesOnceInTheBac
 
 TEST_F(VersionListLoaderTest, AStartWithTheServicesDownServesTheCacheAndLogsTheFailure) {
   ASSERT_TRUE(load().has_value());
-  for (const char* path : {testing::FakeVersionSources::kGameList, testing::FakeVersionSources::kForgeIndex,
-                           testing::FakeVersionSources::kFabricGames, testing::FakeVersionSources::kOptifine,
-                           testing::FakeVersionSources::kNeoforge}) {
+  for (const char* path : {test::FakeVersionServer::kGameList, test::FakeVersionServer::kForgeIndex,
+                           test::FakeVersionServer::kFabricGames, test::FakeVersionServer::kOptifine,
+                           test::FakeVersionServer::kNeoforge}) {
     fake_.server().on("GET", path).reply(FakeResponse::text(503, "down"));
   }
   const std::string cached_manifest = test::read_file(dir() / "version_manifest_v2.json");
@@ -134,19 +138,19 @@ TEST_F(VersionListLoaderTest, AStartWithTheServicesDownServesTheCacheAndLogsTheF
   EXPECT_EQ(slot_.current()->forge_versions.size(), 3u);
   EXPECT_EQ(slot_.current()->neoforge_versions.size(), 4u);
   const std::string text = log_text();
-  EXPECT_NE(text.find("[WARN] Error loading manifest: Version manifest failed: HTTP 503 Service Unavailable — down"),
+  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error loading manifest: Version manifest failed: HTTP 503 Service Unavailable — down"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("[WARN] Error: Failed to get forge versions"), std::string::npos);
-  EXPECT_NE(text.find("[WARN] Error loading Fabric versions: Version manifest failed: HTTP 503"), std::string::npos);
-  EXPECT_NE(text.find("[WARN] Error: Version manifest failed: HTTP 503"), std::string::npos);
-  EXPECT_NE(text.find("[WARN] Error loading NeoForge metadata: Status"), std::string::npos) << text;
+  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error: Failed to get forge versions"), std::string::npos);
+  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error loading Fabric versions: Version manifest failed: HTTP 503"), std::string::npos);
+  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error: Version manifest failed: HTTP 503"), std::string::npos);
+  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error loading NeoForge metadata: Status"), std::string::npos) << text;
   // An error answer is never cached.
   EXPECT_EQ(test::read_file(dir() / "version_manifest_v2.json"), cached_manifest);
 }
 
 TEST_F(VersionListLoaderTest, AFirstStartWithoutNetworkGetsTheListsOnceTheServicesComeUp) {
-  fake_.server().on("GET", testing::FakeVersionSources::kGameList)
+  fake_.server().on("GET", test::FakeVersionServer::kGameList)
       .reply(FakeResponse::drop())
       .reply(FakeResponse::text(500, "still starting"))
       .reply(FakeResponse::file(FERNWICK_TEST_DATA "/data/sources/version_manifest_v2.json"));
@@ -156,7 +160,7 @@ TEST_F(VersionListLoaderTest, AFirstStartWithoutNetworkGetsTheListsOnceTheServic
   ASSERT_NE(slot_.current(), nullptr);
   EXPECT_EQ(slot_.current()->minecraft_versions.latest.release, "1.21.1");
   EXPECT_EQ(announced_, 1);
-  EXPECT_EQ(fake_.server().count(testing::FakeVersionSources::kGameList), 3u);
+  EXPECT_EQ(fake_.server().count(test::FakeVersionServer::kGameList), 3u);
   EXPECT_NE(log_text().find("Background version refresh failed: Minecraft version manifest is unavailable and not cached"),
             std::string::npos);
   EXPECT_TRUE(fs::exists(dir() / "version_manifest_v2.json"));
@@ -172,7 +176,7 @@ TEST_F(VersionListLoaderTest, UnreadableCachesAreWarnedAboutAndAbsent) {
   EXPECT_EQ(announced_, 0);
 
   write(dir() / "forge_versions.json", "[{}]");
-  fake_.server().on("GET", testing::FakeVersionSources::kGameList).reply(FakeResponse::drop());
+  fake_.server().on("GET", test::FakeVersionServer::kGameList).reply(FakeResponse::drop());
   ASSERT_TRUE(load().has_value());
   EXPECT_NE(log_text().find("forge_versions.json is unreadable: missing field `minecraft_version`"), std::string::npos);
 }
@@ -183,7 +187,7 @@ TEST_F(VersionListLoaderTest, ACacheThatCannotBeWrittenIsAWarningAndTheListsAreP
   ASSERT_TRUE(load().has_value());
   ASSERT_NE(slot_.current(), nullptr);
   EXPECT_EQ(slot_.current()->fabric_versions.size(), 3u);
-  EXPECT_NE(log_text().find("[WARN] Failed to cache " + (dir() / "version_manifest_v2.json").string()),
+  EXPECT_NE(log_text().find("warning Fernwick::api::version_list_repository: Failed to cache " + (dir() / "version_manifest_v2.json").string()),
             std::string::npos)
       << log_text();
 }

@@ -2,38 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
-
+#include "fake_sources.h"
 #include "game/versions/version_list_loader.h"
 #include "game/versions/version_lookups.h"
-#include "main/command/dispatcher.h"
 #include "serde/json.h"
+#include "support/command_call.h"
 #include "support/files.h"
 #include "support/run_async.h"
-#include "version_sources_fake.h"
 
 namespace fernwick::game::versions {
 namespace {
 
-namespace asio = boost::asio;
-
-// One call through a dispatcher of the versions table: the answer's JSON text (an error answers
-// its text as a JSON string).
+// One call of the versions table: the answer's JSON text (an error answers its text as a JSON
+// string, as the page receives it).
 std::string call(std::string_view name, std::string payload = "{}") {
-  asio::io_context io;
-  const command::Dispatcher dispatcher(io.get_executor(), versions_commands());
-  command::Call call{std::string(name), command::Payload::json(std::move(payload)), "Fernwick", nullptr};
-  std::optional<command::Answer> answer;
-  command::Resolver resolver([&](command::Answer a) { answer = std::move(a); });
-  EXPECT_TRUE(dispatcher.invoke(call, resolver));
-  io.run();
-  if (!answer) return "no answer";
-  return answer->kind == command::Answer::Kind::kError ? serde::to_json(answer->body) : answer->body;
+  static Runtime runtime(2);
+  const command::Answer answer = test::call_command(versions_commands(), name, std::move(payload), runtime);
+  return answer.kind == command::Answer::Kind::kError ? serde::to_json(answer.body) : answer.body;
 }
 
 // Before anything is published; runs first so that the process slot is still empty.
 TEST(VersionsCommands, RepositoryCommandsAnswerNotInitializedWhileTheLoaderListsStillWork) {
-  testing::FakeVersionSources fake;
+  test::FakeVersionServer fake(kSourcesFolder);
   for (const char* name : {"get_minecraft_versions", "get_minecraft_latest_version", "get_modloader_support"}) {
     EXPECT_EQ(call(name), R"("Version repository not initialized")") << name;
   }
@@ -45,11 +35,11 @@ TEST(VersionsCommands, RepositoryCommandsAnswerNotInitializedWhileTheLoaderLists
 class PublishedVersions : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    testing::FakeVersionSources fake;
+    test::FakeVersionServer fake(kSourcesFolder);
     test::TempFolder temp;
     VersionListWiring wiring;
     wiring.lists_dir = [&] { return temp.path(); };
-    wiring.sources = [&] { return fake.sources(); };
+    wiring.sources = [&] { return sources_of(fake); };
     ASSERT_TRUE(test::run_async(VersionListLoader::create(std::move(wiring), VERSION_REPOSITORY)->load_version_lists()));
   }
 };

@@ -1,14 +1,12 @@
 #include "net/http/host_map.h"
 
 #include <cstdlib>
-#include <sstream>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 
-#include "core/log.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/run_async.h"
 #include "support/temp_home.h"
 #include "net/http/download.h"
@@ -19,6 +17,7 @@ namespace {
 
 using test::FakeHttpServer;
 using test::FakeResponse;
+using test::LogCapture;
 using test::run_async;
 
 HostMap parse(std::string_view text) {
@@ -140,23 +139,20 @@ TEST_F(MappedClient, DownloadsFollowMappedRedirectsAndEndlessOnesStop) {
 
 TEST(ProcessHostMap, IsReadOnceAndNamesItsOriginsInTheLog) {
   test::TempHome home;
-  std::ostringstream captured;
-  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
-  log::add_sink(sink);
+  LogCapture captured;
   ::setenv("FERNWICK_HOST_MAP", "https://piston-meta.mojang.com=http://127.0.0.1:9;https://libraries.minecraft.net=http://127.0.0.1:8", 1);
   const auto first = process_host_map();
   ::setenv("FERNWICK_HOST_MAP", "", 1);
   const auto second = process_host_map();
   ::unsetenv("FERNWICK_HOST_MAP");
-  log::remove_sink(sink);
   EXPECT_EQ(first, second);
   EXPECT_EQ(first->rewrite("https://libraries.minecraft.net/a.jar"), "http://127.0.0.1:8/a.jar");
-  const std::string text = captured.str();
-  EXPECT_NE(text.find("[Fernwick::util::http][WARN] FERNWICK_HOST_MAP redirects requests for "
-                      "https://piston-meta.mojang.com, https://libraries.minecraft.net"),
-            std::string::npos)
-      << text;
-  EXPECT_EQ(text.find("FERNWICK_HOST_MAP", text.find("FERNWICK_HOST_MAP") + 1), std::string::npos) << text;
+  const auto records = captured.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, "warning");
+  EXPECT_EQ(records[0].target, "Fernwick::util::http");
+  EXPECT_EQ(records[0].text,
+            "FERNWICK_HOST_MAP redirects requests for https://piston-meta.mojang.com, https://libraries.minecraft.net");
 }
 
 }  // namespace

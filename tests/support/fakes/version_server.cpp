@@ -1,11 +1,9 @@
-#include "version_sources_fake.h"
+#include "support/fakes/version_server.h"
 
-namespace fernwick::game::versions::testing {
+namespace fernwick::test {
 
-using test::FakeResponse;
-
-FakeVersionSources::FakeVersionSources(std::filesystem::path folder) {
-  const auto file = [&](const char* name) { return FakeResponse::file((folder / name).string()); };
+FakeVersionServer::FakeVersionServer(const std::filesystem::path& folder) {
+  const auto file = [&](const char* name) { return FakeResponse::file(folder / name); };
   server_.on("GET", kGameList).reply(file("version_manifest_v2.json"));
   server_.on("GET", kForgeIndex).reply(file("forge-maven-metadata.json"));
   server_.on("GET", kForgePromotions).reply(file("promotions_slim.json"));
@@ -16,9 +14,4 @@ FakeVersionSources::FakeVersionSources(std::filesystem::path folder) {
   server_.on("GET", "/v3/versions/loader/1.21.1").reply(file("quilt-loader-1.21.1.json"));
 }
 
-VersionSources FakeVersionSources::sources() const {
-  const std::string base = server_.url("");
-  return version_sources(base, base, base, base, base);
-}
-
-}  // namespace fernwick::game::versions::testing
+}  // namespace fernwick::test

@@ -3,20 +3,20 @@
 #include <filesystem>
 #include <string>
 
-#include "game/versions/version_sources.h"
 #include "support/fake_http_server.h"
 
-namespace fernwick::game::versions::testing {
+namespace fernwick::test {
 
-/// One loopback server that plays the six sources of the version lists (and the Fabric and Quilt
-/// loader lists) from the files of a folder, under the paths the real services use.
-class FakeVersionSources {
+/// One loopback server that plays the sources of the version lists (the game list, the Forge index
+/// and promotions, the Fabric game list, the OptiFine list, the NeoForge metadata) and the Fabric
+/// and Quilt loader lists of 1.21.1, from the files of a folder, under the paths the real services
+/// use. Every source lives under `base()`.
+class FakeVersionServer {
  public:
-  explicit FakeVersionSources(std::filesystem::path folder = FERNWICK_TEST_DATA "/data/sources");
+  explicit FakeVersionServer(const std::filesystem::path& folder);
 
-  /// The sources, all on this server.
-  [[nodiscard]] VersionSources sources() const;
   [[nodiscard]] std::string base() const { return server_.url(""); }
+  FakeHttpServer& server() { return server_; }
 
   static constexpr const char* kGameList = "/mc/game/version_manifest_v2.json";
   static constexpr const char* kForgeIndex = "/net/minecraftforge/forge/maven-metadata.json";
@@ -25,10 +25,8 @@ class FakeVersionSources {
   static constexpr const char* kOptifine = "/api/v1/updater/public/optifine";
   static constexpr const char* kNeoforge = "/net/neoforged/neoforge/maven-metadata.xml";
 
-  test::FakeHttpServer& server() { return server_; }
-
  private:
-  test::FakeHttpServer server_;
+  FakeHttpServer server_;
 };
 
-}  // namespace fernwick::game::versions::testing
+}  // namespace fernwick::test
