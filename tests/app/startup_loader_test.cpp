@@ -11,14 +11,31 @@
 #include "command/main_window.h"
 #include "startup_timing/startup_timing.h"
 #include "support/event_recorder.h"
+#include "support/files.h"
+#include "support/run_async.h"
+#include "support/temp_home.h"
 
 namespace fernwick::app {
 namespace {
 
 namespace asio = boost::asio;
 
+// The version lists are served from a cache in a temporary home; every outside address points at
+// a closed port, so their background refresh fails at once instead of reaching the internet.
+void serve_version_lists_offline(const test::TempHome& home) {
+  const std::string down = "http://127.0.0.1:" + std::to_string(test::refused_port());
+  ::setenv("FERNWICK_HOST_MAP", ("https://piston-meta.mojang.com=" + down + ";https://api.fernwick.app=" + down).c_str(), 1);
+  test::write_file(home.path() / ".fernwick" / "common.json",
+                   R"({"network_settings":{"forge_files_base_url":")" + down + R"(","fabric_meta_base_url":")" + down +
+                       R"(","neoforge_maven_base_url":")" + down + R"("}})");
+  test::write_file(home.path() / ".minecraft" / "versions" / "version_manifest_v2.json",
+                   R"({"latest":{"release":"1.21.1","snapshot":"1.21.1"},"versions":[]})");
+}
+
 // The main-window slot is filled once per process, so the whole start-up story is one test.
 TEST(StartupLoader, AnnouncesOnceAfterTheWindowAndCoopLinksFollowThatMoment) {
+  test::TempHome home;
+  serve_version_lists_offline(home);
   startup_timing::record_process_start();
   command::emit_event("game:log", "\"dropped\"");
 

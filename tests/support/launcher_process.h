@@ -18,6 +18,7 @@
 
 #include "platform/process.h"
 #include "support/bridge_client.h"
+#include "support/run_async.h"
 #include "support/temp_home.h"
 #include "support/wait_until.h"
 
@@ -60,15 +61,30 @@ class LauncherProcess {
     if (!ended_) process_.kill();
   }
 
-  /// The launcher's command with the display variables emptied, so it runs headless.
+  /// The launcher's command with the display variables emptied, so it runs headless. Unless the
+  /// test set FERNWICK_HOST_MAP itself, the outside services the launcher asks at start point at
+  /// a closed loopback port, so no test reaches the internet.
   static platform::Command command(std::vector<std::string> args) {
     platform::Command command;
     command.program = FERNWICK_BINARY;
     command.args = std::move(args);
     command.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    if (std::getenv("FERNWICK_HOST_MAP") == nullptr) command.env.emplace_back("FERNWICK_HOST_MAP", offline_host_map());
     command.stdout_mode = platform::Output::kNull;
     command.stderr_mode = platform::Output::kNull;
     return command;
+  }
+
+  /// Every address the launcher asks by itself at start, sent to a closed port.
+  static std::string offline_host_map() {
+    const std::string down = "=http://127.0.0.1:" + std::to_string(refused_port());
+    std::string map;
+    for (const char* origin : {"https://piston-meta.mojang.com", "https://api.fernwick.app",
+                               "https://files.minecraftforge.net", "https://meta.fabricmc.net",
+                               "https://meta.quiltmc.org", "https://maven.neoforged.net"}) {
+      map += std::string(origin) + down + ";";
+    }
+    return map;
   }
 
   /// Runs a second launch to its end and answers its status.
