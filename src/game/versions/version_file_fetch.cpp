@@ -17,18 +17,11 @@ namespace fernwick::game::versions {
 
 namespace {
 
-std::string lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // The file on disk when it is whole: the list's SHA-1 (when it gives one) and a readable record.
 std::optional<MinecraftVersionManifest> usable_local_file(const std::filesystem::path& path, const Version& entry) {
   auto bytes = platform::read_file_bytes(path);
   if (!bytes || !util::text::is_valid_utf8(*bytes)) return std::nullopt;
-  if (entry.sha1 && net::http::sha1_hex(*bytes) != lower(*entry.sha1)) return std::nullopt;
+  if (entry.sha1 && net::http::sha1_hex(*bytes) != util::text::ascii_lower(*entry.sha1)) return std::nullopt;
   try {
     return deserialize_version_manifest(*bytes);
   } catch (const serde::Error&) {
@@ -47,7 +40,7 @@ boost::asio::awaitable<std::expected<MinecraftVersionManifest, VersionsError>> l
   const auto failed = [&](std::string_view cause) {
     return std::unexpected(VersionsError(fmt::format("Failed to fetch version file {}: {}", entry.id, cause)));
   };
-  net::http::DownloadRequest request{.url = entry.url, .target = path, .expected_sha1 = lower(entry.sha1.value_or(""))};
+  net::http::DownloadRequest request{.url = entry.url, .target = path, .expected_sha1 = util::text::ascii_lower(entry.sha1.value_or(""))};
   auto downloaded = co_await net::http::download_to_file(client, std::move(request));
   if (!downloaded) co_return failed(downloaded.error().message);
   auto read = co_await run_blocking("read_version_file", [&] { return read_version_file_now(path); });

@@ -7,18 +7,11 @@
 #include <fmt/ranges.h>
 
 #include "core/log.h"
+#include "util/text/utf8.h"
 
 namespace fernwick::net::http {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return "80";
@@ -30,8 +23,8 @@ bool is_known_scheme(std::string_view scheme) { return !default_port(scheme).emp
 
 /// scheme://host[:port] in lower case, with the scheme's default port left out.
 std::string origin_of(const boost::urls::url_view& url) {
-  const std::string scheme = lower(url.scheme());
-  std::string origin = scheme + "://" + lower(url.encoded_host());
+  const std::string scheme = util::text::ascii_lower(url.scheme());
+  std::string origin = scheme + "://" + util::text::ascii_lower(url.encoded_host());
   if (url.has_port() && url.port() != default_port(scheme)) {
     origin += ":";
     origin += url.port();
@@ -49,7 +42,7 @@ std::expected<HostMap::Entry, std::string> parse_entry(std::string_view pair) {
   const auto replacement = boost::urls::parse_uri(pair.substr(equals + 1));
   if (!origin || !replacement) return bad("not an absolute URL");
   for (const auto& url : {*origin, *replacement}) {
-    if (!is_known_scheme(lower(url.scheme())) || url.encoded_host().empty()) {
+    if (!is_known_scheme(util::text::ascii_lower(url.scheme())) || url.encoded_host().empty()) {
       return bad("only http, https, ws and wss addresses with a host can be mapped");
     }
     if (url.has_query() || url.has_fragment()) return bad("a query or fragment cannot be mapped");

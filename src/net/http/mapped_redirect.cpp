@@ -1,10 +1,11 @@
 #include "net/http/mapped_redirect.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
+
+#include "util/text/utf8.h"
 
 namespace fernwick::net::http::detail {
 
@@ -14,17 +15,11 @@ bool is_followed_status(std::uint16_t status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool same_text_ignoring_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 bool same_origin(std::string_view a, std::string_view b) {
   const auto x = boost::urls::parse_uri(a);
   const auto y = boost::urls::parse_uri(b);
-  return x && y && same_text_ignoring_case(x->scheme(), y->scheme()) &&
-         same_text_ignoring_case(x->encoded_host(), y->encoded_host()) && x->port() == y->port();
+  return x && y && util::text::equals_ascii_ci(x->scheme(), y->scheme()) &&
+         util::text::equals_ascii_ci(x->encoded_host(), y->encoded_host()) && x->port() == y->port();
 }
 
 std::optional<std::string> resolve(std::string_view base, std::string_view location) {
@@ -57,8 +52,8 @@ std::optional<HttpRequest> mapped_redirect(const HttpRequest& sent, std::string_
   }
   if (!same_origin(next.url, first_url)) {
     std::erase_if(next.headers, [](const auto& header) {
-      return same_text_ignoring_case(header.first, "Authorization") ||
-             same_text_ignoring_case(header.first, "Cookie");
+      return util::text::equals_ascii_ci(header.first, "Authorization") ||
+             util::text::equals_ascii_ci(header.first, "Cookie");
     });
   }
   return next;
