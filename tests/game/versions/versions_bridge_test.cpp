@@ -68,6 +68,10 @@ TEST_F(VersionsBridgeTest, AnEmptyFolderGetsEveryCacheAndEveryCommandAnswers) {
   const auto unknown = client.call("get_fabric_versions", R"({"version":"1.0"})");
   EXPECT_EQ(unknown.status, 422u);
   EXPECT_EQ(unknown.body, R"("Fabric versions failed: HTTP 404 Not Found — no route for GET /v2/versions/loader/1.0")");
+  // The lists were published before the installations loaded: the first start's default
+  // installation is the latest release.
+  const std::string installations = client.call("get_all_installations").body;
+  EXPECT_NE(installations.find(R"("version":"1.21.1","version_type":"Release")"), std::string::npos) << installations;
   EXPECT_NE(log_text().find("FERNWICK_HOST_MAP redirects requests for https://piston-meta.mojang.com, "
                             "https://api.fernwick.app"),
             std::string::npos);
