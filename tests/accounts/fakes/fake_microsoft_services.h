@@ -8,6 +8,7 @@
 
 #include "accounts/microsoft/endpoints.h"
 #include "support/fake_http_server.h"
+#include "util/text/percent.h"
 
 namespace fernwick::test {
 
@@ -26,6 +27,13 @@ class FakeMicrosoftServices {
                                             n))
           .after(token_delay);
     });
+    // The identity service's sign-in page: the user "consents" at once and the browser is sent
+    // back to the redirect address with a code and the state it came with.
+    server.on("GET", "/oauth20_authorize.srf").reply_with([](const RecordedRequest& r) {
+      const auto param = [&](std::string_view name) { return query_value(r.query, name); };
+      return FakeResponse::status_only(302).with_header(
+          "Location", param("redirect_uri") + "?code=fake-code&state=" + param("state"));
+    });
     server.on("POST", "/user/authenticate")
         .reply(FakeResponse::json(R"({"IssueInstant":"i","NotAfter":"n","Token":"fake-xbl-token",)"
                                   R"("DisplayClaims":{"xui":[{"uhs":"hash-user"}]}})"));
@@ -41,6 +49,18 @@ class FakeMicrosoftServices {
         .reply(FakeResponse::json(R"({"id":"0123456789abcdef0123456789abcdef","name":"Steve",)"
                                   R"("skins":[{"id":"11111111-2222-3333-4444-555555555555","state":"ACTIVE",)"
                                   R"("url":"http://textures/skin","variant":"CLASSIC"}],"capes":[]})"));
+  }
+
+  /// A decoded value of a form-encoded query, or "".
+  static std::string query_value(std::string_view query, std::string_view name) {
+    std::size_t at = 0;
+    while (at <= query.size()) {
+      const std::size_t end = std::min(query.find('&', at), query.size());
+      const std::string_view piece = query.substr(at, end - at);
+      if (piece.starts_with(std::string(name) + "=")) return util::percent_decode(piece.substr(name.size() + 1));
+      at = end + 1;
+    }
+    return "";
   }
 
   [[nodiscard]] accounts::microsoft::MicrosoftEndpoints endpoints() const {
