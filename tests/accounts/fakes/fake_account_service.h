@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "accounts/records/base64url.h"
+#include "fake_microsoft_services.h"
 #include "support/fake_http_server.h"
 
 namespace fernwick::test {
@@ -30,6 +31,11 @@ class FakeAccountService {
                                             R"("refreshToken":"fake-svc-refresh-{}","refreshTokenExpiresAt":"2099-06-01T00:00:00Z"}})",
                                             access_token(n), n))
           .after(token_delay);
+    });
+    server.on("GET", "/api/v1/auth/oauth/authorize").reply_with([](const RecordedRequest& r) {
+      return FakeResponse::status_only(302).with_header(
+          "Location", FakeMicrosoftServices::query_value(r.query, "redirect_uri") +
+                          "?state=" + FakeMicrosoftServices::query_value(r.query, "state") + "&code=svc%2Bcode");
     });
     server.on("GET", "/api/v1/auth/me").reply(FakeResponse::json(R"({"nickname":"nick","email":null})"));
     server.on("POST", "/api/v1/auth/oauth/revoke").reply(FakeResponse::status_only(204));
