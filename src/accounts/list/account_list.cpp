@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "accounts/offline/free_profile.h"
+#include <fmt/format.h>
+
 #include "core/log.h"
 #include "serde/json.h"
 
@@ -202,6 +204,23 @@ bool AccountList::update_microsoft_account(const Uuid& id, const std::function<v
     return true;
   }
   return false;
+}
+
+void AccountList::add_played_time(const Uuid& id, std::int64_t elapsed_ms) {
+  std::lock_guard lock(mutex_);
+  for (AnyProfile& account : configuration_.accounts) {
+    if (records::unique_id_of(account) != id) continue;
+    const std::int64_t total = std::visit(
+        [&](auto& p) {
+          p.played_time += elapsed_ms;
+          p.last_played = records::now_utc();
+          return p.played_time;
+        },
+        account);
+    if (events_ != nullptr) events_->emit("profile:played_time", fmt::format("[\"{}\",{}]", id.to_string(), total));
+    save_locked(configuration_, OnSaveFailure::Keep);
+    return;
+  }
 }
 
 bool upsert_fernwick_profile(std::vector<AnyProfile>& accounts, FernwickProfile profile) {

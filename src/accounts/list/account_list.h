@@ -82,6 +82,11 @@ class AccountList {
   /// saved) when no such account is stored. A failed save is logged, the change kept.
   bool update_microsoft_account(const Uuid& id, const std::function<void(MicrosoftProfile&)>& change);
 
+  /// Credits a finished game session to the account that started it (whichever is current
+  /// now): adds `elapsed_ms` to its play time, sets last_played, emits profile:played_time
+  /// [id, total] and saves. Nothing happens when the account is gone.
+  void add_played_time(const Uuid& id, std::int64_t elapsed_ms);
+
   /// Puts the product account into the list: the stored one with the same id takes the new
   /// name, e-mail and session and keeps its play time and dates (silently); otherwise every
   /// product account is replaced by this one, which becomes current and is announced.

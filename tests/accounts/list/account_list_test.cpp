@@ -140,6 +140,20 @@ TEST(AccountListTest, MicrosoftAccountReplacesItsOlderEntryAtTheEnd) {
   EXPECT_EQ(f.events.count("profile:created"), 1u);
 }
 
+TEST(AccountListTest, PlayTimeGoesToTheAccountThatPlayed) {
+  const FreeProfile alex = named("Alex");
+  const FreeProfile bob = named("Bob");
+  ListFixture f({alex, bob});
+  f.list->add_played_time(bob.unique_id, 3600000);
+  f.list->add_played_time(bob.unique_id, 1);
+  f.list->add_played_time(offline::new_free_profile("").unique_id, 5);
+  const auto stored = std::get<FreeProfile>(*f.list->find(bob.unique_id));
+  EXPECT_EQ(stored.played_time, 3600001);
+  EXPECT_TRUE(stored.last_played.has_value());
+  EXPECT_EQ(f.events.payloads("profile:played_time").back(), nlohmann::json::array({bob.unique_id.to_string(), 3600001}));
+  EXPECT_EQ(f.saved.size(), 2u);
+}
+
 TEST(AccountListTest, ProductAccountIsUpdatedInPlaceOrReplaced) {
   FernwickProfile product;
   product.username = "old";
