@@ -35,11 +35,11 @@ void MicrosoftSignIn::set_callback_port(unsigned short port) {
 std::string MicrosoftSignIn::authorization_url() {
   const Pkce pkce = new_pkce();
   PendingSignIn pending{new_state(), pkce.verifier, ""};
+  const std::string authorize = deps_.endpoints.authorize_url();
+  const std::string client_id = deps_.client_id();
   std::lock_guard lock(mutex_);
   if (!port_) throw SignInError(std::string(kNoListenerText));
   pending.redirect_uri = callback_redirect_uri(*port_);
-  const std::string authorize = deps_.endpoints.authorize_url();
-  const std::string client_id = deps_.client_id();
   std::string url = microsoft::authorization_url({.authorize_endpoint = authorize,
                                                   .client_id = client_id,
                                                   .state = pending.state,
