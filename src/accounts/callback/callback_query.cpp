@@ -25,8 +25,8 @@ std::vector<std::string_view> words(std::string_view text, std::size_t limit) {
 }
 
 std::string decode_value(std::string_view raw) {
-  std::string decoded = util::percent_decode(raw);
-  if (!util::is_valid_utf8(decoded)) return std::string(raw);
+  std::string decoded = util::text::percent_decode(raw);
+  if (!util::text::is_valid_utf8(decoded)) return std::string(raw);
   return decoded;
 }
 

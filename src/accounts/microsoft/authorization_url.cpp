@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include "accounts/microsoft/endpoints.h"
-#include "util/http/form_encoding.h"
+#include "net/http/form_encoding.h"
 
 namespace fernwick::accounts::microsoft {
 
 std::string authorization_url(const AuthorizationRequest& request) {
-  return http::append_query(request.authorize_endpoint,
+  return net::http::append_query(request.authorize_endpoint,
                             {{"response_type", "code"},
                              {"client_id", std::string(request.client_id)},
                              {"state", std::string(request.state)},

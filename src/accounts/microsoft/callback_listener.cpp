@@ -1,7 +1,5 @@
 #include "accounts/microsoft/callback_listener.h"
 
-#include <array>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -9,9 +7,8 @@
 
 #include "core/log.h"
 #include "core/runtime.h"
-#include "util/loopback/loopback_http.h"
-#include "util/text/utf8.h"
-#include "util/video/request_head.h"
+#include "net/loopback/loopback_head.h"
+#include "net/loopback/loopback_http.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
@@ -21,28 +18,12 @@ using asio::ip::tcp;
 
 auto logger() { return log::logger("accounts::microsoft::callback"); }
 
-/// The whole request head, or none when the peer closed, failed, went past the size limit or
-/// ran out of time before the blank line.
-asio::awaitable<std::optional<std::string>> read_head(boost::beast::tcp_stream& stream) {
-  std::string received;
-  std::array<char, util::kHeadReadStep> buffer{};
-  stream.expires_after(kCallbackHeadDeadline);
-  while (!util::head_complete(received)) {
-    if (received.size() >= util::kHeadLimit) co_return std::nullopt;
-    auto [ec, n] = co_await stream.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable));
-    if (ec) co_return std::nullopt;
-    received.append(buffer.data(), n);
-  }
-  co_return util::utf8_lossy(received);
-}
-
 asio::awaitable<void> serve_connection(tcp::socket socket, CallbackListener::Handler handler) {
   boost::beast::tcp_stream stream(std::move(socket));
-  const auto request = co_await read_head(stream);
+  const auto request = co_await net::loopback::read_loopback_head(stream, kCallbackHeadDeadline);
   if (!request) co_return;
   const CallbackAnswer answer = co_await handler(*request);
-  stream.expires_never();
-  co_await util::write_loopback_response(stream.socket(), answer.status, answer.content_type, answer.body);
+  co_await net::loopback::write_loopback_response(stream.socket(), answer.status, answer.content_type, answer.body);
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/http/http_error.h"
+#include "net/http/http_error.h"
 
 namespace fernwick::accounts::microsoft {
 
@@ -9,7 +9,7 @@ inline constexpr std::string_view kWithheldBody = "(body withheld)";
 
 /// The same error with the response body withheld (also inside RetriesExhausted), so that no
 /// token of a credential endpoint's answer reaches an error text or a log record.
-http::HttpRequestError without_body(const http::HttpRequestError& error);
+net::http::HttpRequestError without_body(const net::http::HttpRequestError& error);
 
 /// Plain failure of the sign-in chain that is not a request error, for example an Xbox answer
 /// without a user hash.

@@ -5,7 +5,7 @@
 #include "accounts/microsoft/credential_errors.h"
 #include "accounts/microsoft/error_hints.h"
 #include "accounts/microsoft/xbox_request.h"
-#include "util/http/request.h"
+#include "net/http/request.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
@@ -29,13 +29,13 @@ namespace fernwick::accounts::microsoft {
 boost::asio::awaitable<MinecraftLoginAnswer> login_with_xbox(const MicrosoftEndpoints& endpoints,
                                                              std::string user_hash, std::string xsts_token) {
   const LoginBody body{fmt::format("XBL3.0 x={};{}", user_hash, xsts_token)};
-  auto options = http::new_request_options("POST", endpoints.game_services + "/authentication/login_with_xbox");
+  auto options = net::http::new_request_options("POST", endpoints.game_services + "/authentication/login_with_xbox");
   options.context = "Minecraft login";
   options.with_header("accept", "application/json").with_json_body(body);
   options.hint = &minecraft_login_error_message;
   try {
-    co_return co_await http::request_json<MinecraftLoginAnswer>(std::move(options));
-  } catch (const http::HttpRequestError& failure) {
+    co_return co_await net::http::request_json<MinecraftLoginAnswer>(std::move(options));
+  } catch (const net::http::HttpRequestError& failure) {
     throw without_body(failure);
   }
 }

@@ -11,7 +11,7 @@
 namespace fernwick::accounts::microsoft {
 
 /// The game services login with the identity token "XBL3.0 x={user_hash};{xsts_token}" (label
-/// "Minecraft login", hint minecraft_login_error_message). Throws http::HttpRequestError with
+/// "Minecraft login", hint minecraft_login_error_message). Throws net::http::HttpRequestError with
 /// the body withheld.
 boost::asio::awaitable<MinecraftLoginAnswer> login_with_xbox(const MicrosoftEndpoints& endpoints,
                                                              std::string user_hash, std::string xsts_token);

@@ -4,16 +4,16 @@
 #include <limits>
 
 #include "accounts/microsoft/credential_errors.h"
-#include "util/http/request.h"
+#include "net/http/request.h"
 
 namespace fernwick::accounts::microsoft {
 
 boost::asio::awaitable<MojangAccountInfo> fetch_minecraft_profile(const MicrosoftEndpoints& endpoints,
                                                                   std::string game_access_token) {
-  auto options = http::new_request_options("GET", endpoints.game_services + "/minecraft/profile");
+  auto options = net::http::new_request_options("GET", endpoints.game_services + "/minecraft/profile");
   options.context = "Fetch Minecraft profile";
   options.with_bearer(std::move(game_access_token));
-  co_return co_await http::request_json<MojangAccountInfo>(std::move(options));
+  co_return co_await net::http::request_json<MojangAccountInfo>(std::move(options));
 }
 
 std::optional<records::UtcNanos> expiry_after(records::UtcNanos at, std::int64_t seconds) {

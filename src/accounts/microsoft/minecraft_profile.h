@@ -12,7 +12,7 @@
 namespace fernwick::accounts::microsoft {
 
 /// GET /minecraft/profile with the game token (label "Fetch Minecraft profile"). Throws
-/// http::HttpRequestError.
+/// net::http::HttpRequestError.
 boost::asio::awaitable<MojangAccountInfo> fetch_minecraft_profile(const MicrosoftEndpoints& endpoints,
                                                                   std::string game_access_token);
 

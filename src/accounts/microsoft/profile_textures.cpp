@@ -4,7 +4,7 @@
 
 #include "accounts/microsoft/credential_errors.h"
 #include "accounts/microsoft/minecraft_profile.h"
-#include "util/http/request.h"
+#include "net/http/request.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
@@ -44,9 +44,9 @@ struct fernwick::serde::Record<fernwick::accounts::microsoft::CapeBody> {
 namespace fernwick::accounts::microsoft {
 namespace {
 
-http::RequestOptions profile_request(const MicrosoftEndpoints& endpoints, std::string method, std::string_view path,
+net::http::RequestOptions profile_request(const MicrosoftEndpoints& endpoints, std::string method, std::string_view path,
                                      std::string context, std::string token) {
-  auto options = http::new_request_options(std::move(method), endpoints.game_services + std::string(path));
+  auto options = net::http::new_request_options(std::move(method), endpoints.game_services + std::string(path));
   options.context = std::move(context);
   options.with_bearer(std::move(token));
   return options;
@@ -83,34 +83,34 @@ boost::asio::awaitable<void> set_skin_url(const MicrosoftEndpoints& endpoints, s
   auto options = profile_request(endpoints, "POST", "/minecraft/profile/skins", "Set skin", std::move(token));
   const SkinUrlBody body{std::move(url), std::move(variant)};
   options.with_json_body(body);
-  co_await http::request_no_content(std::move(options));
+  co_await net::http::request_no_content(std::move(options));
 }
 
 boost::asio::awaitable<void> upload_skin(const MicrosoftEndpoints& endpoints, std::string token, std::string image,
                                          std::string variant) {
   auto options = profile_request(endpoints, "POST", "/minecraft/profile/skins", "Upload skin", std::move(token));
-  http::MultipartForm form;
+  net::http::MultipartForm form;
   form.text("variant", std::move(variant)).bytes("file", std::move(image), "skin.png", "image/png");
   options.with_multipart_body(std::move(form));
-  co_await http::request_no_content(std::move(options));
+  co_await net::http::request_no_content(std::move(options));
 }
 
 boost::asio::awaitable<void> reset_skin(const MicrosoftEndpoints& endpoints, std::string token) {
-  co_await http::request_no_content(
+  co_await net::http::request_no_content(
       profile_request(endpoints, "DELETE", "/minecraft/profile/skins/active", "Reset skin", std::move(token)));
 }
 
 boost::asio::awaitable<void> set_cape(const MicrosoftEndpoints& endpoints, std::string token,
                                       std::optional<std::string> cape_id) {
   if (!cape_id) {
-    co_await http::request_no_content(
+    co_await net::http::request_no_content(
         profile_request(endpoints, "DELETE", "/minecraft/profile/capes/active", "Clear cape", std::move(token)));
     co_return;
   }
   auto options = profile_request(endpoints, "PUT", "/minecraft/profile/capes/active", "Set cape", std::move(token));
   const CapeBody body{std::move(*cape_id)};
   options.with_json_body(body);
-  co_await http::request_no_content(std::move(options));
+  co_await net::http::request_no_content(std::move(options));
 }
 
 }  // namespace fernwick::accounts::microsoft

@@ -3,24 +3,24 @@
 #include <chrono>
 
 #include "accounts/microsoft/credential_errors.h"
-#include "util/http/request.h"
+#include "net/http/request.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
 
-boost::asio::awaitable<OAuthTokenAnswer> request_tokens(http::RequestOptions options) {
+boost::asio::awaitable<OAuthTokenAnswer> request_tokens(net::http::RequestOptions options) {
   try {
-    co_return co_await http::request_json<OAuthTokenAnswer>(std::move(options));
-  } catch (const http::HttpRequestError& failure) {
+    co_return co_await net::http::request_json<OAuthTokenAnswer>(std::move(options));
+  } catch (const net::http::HttpRequestError& failure) {
     throw without_body(failure);
   }
 }
 
 }  // namespace
 
-static http::RequestOptions refresh_request(const MicrosoftEndpoints& endpoints, std::string client_id,
+static net::http::RequestOptions refresh_request(const MicrosoftEndpoints& endpoints, std::string client_id,
                                      std::string refresh_token) {
-  auto options = http::new_request_options("POST", endpoints.token_url());
+  auto options = net::http::new_request_options("POST", endpoints.token_url());
   options.context = "Token refresh";
   options.with_form_body({{"client_id", std::move(client_id)},
                           {"grant_type", "refresh_token"},
@@ -28,8 +28,8 @@ static http::RequestOptions refresh_request(const MicrosoftEndpoints& endpoints,
   return options;
 }
 
-static http::RequestOptions exchange_request(const MicrosoftEndpoints& endpoints, CodeExchange exchange) {
-  auto options = http::new_request_options("POST", endpoints.token_url());
+static net::http::RequestOptions exchange_request(const MicrosoftEndpoints& endpoints, CodeExchange exchange) {
+  auto options = net::http::new_request_options("POST", endpoints.token_url());
   options.context = "Token exchange";
   options.timeout = std::chrono::seconds(30);
   options.with_header("accept", "application/json")

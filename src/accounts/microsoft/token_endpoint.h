@@ -10,7 +10,7 @@
 namespace fernwick::accounts::microsoft {
 
 /// The refresh-token grant at Microsoft's token endpoint (label "Token refresh", form body
-/// client_id, grant_type, refresh_token). Throws http::HttpRequestError with the body withheld.
+/// client_id, grant_type, refresh_token). Throws net::http::HttpRequestError with the body withheld.
 boost::asio::awaitable<OAuthTokenAnswer> refresh_microsoft_token(const MicrosoftEndpoints& endpoints,
                                                                  std::string client_id, std::string refresh_token);
 
@@ -23,7 +23,7 @@ struct CodeExchange {
 };
 
 /// The authorization-code grant with PKCE (label "Token exchange"): sent once, 30-second limit,
-/// redirects not followed. Throws http::HttpRequestError with the body withheld.
+/// redirects not followed. Throws net::http::HttpRequestError with the body withheld.
 boost::asio::awaitable<OAuthTokenAnswer> exchange_code(const MicrosoftEndpoints& endpoints, CodeExchange exchange);
 
 }  // namespace fernwick::accounts::microsoft

@@ -8,17 +8,17 @@
 #include "accounts/microsoft/minecraft_login.h"
 #include "accounts/microsoft/minecraft_profile.h"
 #include "accounts/microsoft/token_endpoint.h"
-#include "util/http/http_error.h"
+#include "net/http/http_error.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
 
 /// A failure is transient when no answer came, or the service said it is busy or down.
 RefreshError::Kind classify(const std::exception& failure) {
-  const auto* request = dynamic_cast<const http::HttpRequestError*>(&failure);
+  const auto* request = dynamic_cast<const net::http::HttpRequestError*>(&failure);
   if (request == nullptr) return RefreshError::Kind::Rejected;
-  const http::HttpRequestError& last = request->innermost();
-  using K = http::HttpRequestError::Kind;
+  const net::http::HttpRequestError& last = request->innermost();
+  using K = net::http::HttpRequestError::Kind;
   switch (last.kind()) {
     case K::Transport:
     case K::Read:

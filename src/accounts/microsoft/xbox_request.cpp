@@ -6,7 +6,7 @@
 #include "accounts/microsoft/error_hints.h"
 #include "accounts/microsoft/wire_records.h"
 #include "serde/json.h"
-#include "util/http/request.h"
+#include "net/http/request.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
@@ -74,14 +74,14 @@ XboxRequest xsts_authorize(const MicrosoftEndpoints& endpoints, std::string_view
 }
 
 boost::asio::awaitable<XboxToken> xbox_request(XboxRequest request) {
-  auto options = http::new_request_options("POST", std::move(request.url));
+  auto options = net::http::new_request_options("POST", std::move(request.url));
   options.context = "Xbox sign-in";
   options.with_header("accept", "application/json").with_json_text(std::move(request.body_json));
   options.hint = &xsts_error_message;
   XboxTokenAnswer answer;
   try {
-    answer = co_await http::request_json<XboxTokenAnswer>(std::move(options));
-  } catch (const http::HttpRequestError& failure) {
+    answer = co_await net::http::request_json<XboxTokenAnswer>(std::move(options));
+  } catch (const net::http::HttpRequestError& failure) {
     throw without_body(failure);
   }
   if (answer.display_claims.xui.empty()) throw SignInError("Xbox response contained no user hash (xui)");

@@ -29,7 +29,7 @@ struct XboxToken {
 };
 
 /// Sends one Xbox request (label "Xbox sign-in", hint xsts_error_message). Throws
-/// http::HttpRequestError with the body withheld, or SignInError
+/// net::http::HttpRequestError with the body withheld, or SignInError
 /// "Xbox response contained no user hash (xui)".
 boost::asio::awaitable<XboxToken> xbox_request(XboxRequest request);
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "accounts/list/account_list.h"
+#include "accounts/account_list.h"
 #include "accounts/service/service_records.h"
 #include "core/log.h"
 #include "serde/error.h"
@@ -46,7 +46,7 @@ bool adopt_identity_file(const fs::path& file, records::ProfilesConfiguration& c
   profile.email = identity.email;
   profile.session = {identity.access_token, identity.access_token_expires_at, identity.refresh_token,
                      identity.refresh_token_expires_at};
-  list::upsert_fernwick_profile(configuration.accounts, std::move(profile));
+  accounts::upsert_fernwick_profile(configuration.accounts, std::move(profile));
   log::logger("profile::profiles_manager").info("profiles: adopted the Fernwick session from identity.json");
   return true;
 }

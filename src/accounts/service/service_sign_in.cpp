@@ -16,11 +16,10 @@
 #include "accounts/callback/result_page.h"
 #include "accounts/microsoft/pkce.h"
 #include "core/log.h"
-#include "util/http/request.h"
-#include "util/loopback/loopback_http.h"
+#include "net/http/request.h"
+#include "net/loopback/loopback_head.h"
+#include "net/loopback/loopback_http.h"
 #include "util/text/percent.h"
-#include "util/text/utf8.h"
-#include "util/video/request_head.h"
 
 namespace fernwick::accounts::service {
 namespace {
@@ -55,37 +54,29 @@ struct fernwick::serde::Record<fernwick::accounts::service::CodeBody> {
 namespace fernwick::accounts::service {
 namespace {
 
-http::RequestOptions code_request(const std::string& base, CodeBody body) {
-  auto options = http::new_request_options("POST", base + "/oauth/token");
+net::http::RequestOptions code_request(const std::string& base, CodeBody body) {
+  auto options = net::http::new_request_options("POST", base + "/oauth/token");
   options.context = "Fernwick account";
   options.with_json_body(body);
   return options;
 }
 
-http::RequestOptions me_request(const std::string& base, const std::string& access_token) {
-  auto options = http::new_request_options("GET", base + "/me");
+net::http::RequestOptions me_request(const std::string& base, const std::string& access_token) {
+  auto options = net::http::new_request_options("GET", base + "/me");
   options.context = "Fernwick account";
   options.with_bearer(access_token);
   return options;
 }
 
-/// The browser's request head, or the failure text.
+/// The browser's request head ("" when it sent none in time), answered with the success page.
 asio::awaitable<std::string> read_browser_request(tcp::socket socket) {
   boost::beast::tcp_stream stream(std::move(socket));
-  stream.expires_after(kHeadDeadline);
-  std::string received;
-  std::array<char, util::kHeadReadStep> buffer{};
-  while (!util::head_complete(received) && received.size() < util::kHeadLimit) {
-    auto [ec, n] = co_await stream.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable));
-    if (ec) break;
-    received.append(buffer.data(), n);
-  }
-  stream.expires_never();
-  co_await util::write_loopback_response(stream.socket(), "200 OK", callback::kHtmlUtf8,
-                                         callback::sign_in_result_page(callback::kSignedInMessage));
+  const auto head = co_await net::loopback::read_loopback_head(stream, kHeadDeadline);
+  co_await net::loopback::write_loopback_response(stream.socket(), "200 OK", callback::kHtmlUtf8,
+                                                  callback::sign_in_result_page(callback::kSignedInMessage));
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-  co_return util::utf8_lossy(received);
+  co_return head.value_or("");
 }
 
 }  // namespace
@@ -130,8 +121,8 @@ asio::awaitable<records::FernwickProfile> finish(const std::string& request, Sta
   body.code = *query.code;
   body.code_verifier = std::move(started.verifier);
   body.redirect_uri = std::move(started.redirect_uri);
-  const TokenResponse tokens = co_await http::request_json<TokenResponse>(code_request(started.base, std::move(body)));
-  const MeResponse me = co_await http::request_json<MeResponse>(me_request(started.base, tokens.access_token));
+  const TokenResponse tokens = co_await net::http::request_json<TokenResponse>(code_request(started.base, std::move(body)));
+  const MeResponse me = co_await net::http::request_json<MeResponse>(me_request(started.base, tokens.access_token));
   const auto id = access_token_subject(tokens.access_token);
   if (!id) throw ServiceSignInError("Сервис не сообщил, какому аккаунту принадлежит вход");
   records::FernwickProfile profile = new_fernwick_profile(*id, me.nickname);
@@ -172,8 +163,8 @@ boost::asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
                   deps_.auth_base_url()};
   const std::string url = fmt::format(
       "{}/oauth/authorize?client_id={}&redirect_uri={}&code_challenge={}&code_challenge_method=S256&state={}",
-      started.base, util::url_encode(kServiceClientId), util::url_encode(started.redirect_uri),
-      util::url_encode(pkce.challenge), util::url_encode(started.state));
+      started.base, util::text::url_encode(kServiceClientId), util::text::url_encode(started.redirect_uri),
+      util::text::url_encode(pkce.challenge), util::text::url_encode(started.state));
   logger().info("fernwick: waiting for callback on port {}", port);
   try {
     deps_.open_url(url);

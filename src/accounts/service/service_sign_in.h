@@ -8,7 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "accounts/list/account_list.h"
+#include "accounts/account_list.h"
 #include "accounts/service/service_records.h"
 
 namespace fernwick::accounts::service {
@@ -30,7 +30,7 @@ class ServiceSignInError : public Error {
 class ServiceSignIn {
  public:
   struct Dependencies {
-    list::AccountList& accounts;
+    accounts::AccountList& accounts;
     std::function<std::string()> auth_base_url;
     /// Opens a URL in the user's browser; throws with the opener's text.
     std::function<void(const std::string& url)> open_url;

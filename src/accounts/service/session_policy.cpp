@@ -3,7 +3,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "core/log.h"
-#include "util/http/request.h"
+#include "net/http/request.h"
 
 namespace fernwick::accounts::service {
 namespace {
@@ -24,8 +24,8 @@ bool usable(const records::FernwickSession& session, records::UtcNanos now) {
          now < *session.access_token_expires_at - kAccessTokenMargin;
 }
 
-bool signs_out(const http::HttpRequestError& failure) {
-  using K = http::HttpRequestError::Kind;
+bool signs_out(const net::http::HttpRequestError& failure) {
+  using K = net::http::HttpRequestError::Kind;
   if (failure.kind() != K::Status && failure.kind() != K::StatusHinted) return false;
   const auto status = failure.status().value_or(0);
   return status == 400 || status == 401 || status == 403;
@@ -52,8 +52,8 @@ namespace fernwick::accounts::service {
 
 namespace {
 
-http::RequestOptions refresh_request(const std::string& base, const std::string& refresh_token) {
-  auto options = http::new_request_options("POST", base + "/oauth/token");
+net::http::RequestOptions refresh_request(const std::string& base, const std::string& refresh_token) {
+  auto options = net::http::new_request_options("POST", base + "/oauth/token");
   options.context = "Fernwick account";
   RefreshBody body;
   body.refresh_token = refresh_token;
@@ -61,8 +61,8 @@ http::RequestOptions refresh_request(const std::string& base, const std::string&
   return options;
 }
 
-http::RequestOptions revoke_request(const std::string& base, const std::string& refresh_token) {
-  auto options = http::new_request_options("POST", base + "/oauth/revoke");
+net::http::RequestOptions revoke_request(const std::string& base, const std::string& refresh_token) {
+  auto options = net::http::new_request_options("POST", base + "/oauth/revoke");
   options.context = "Fernwick account";
   options.with_json_body(RevokeBody{refresh_token});
   return options;
@@ -88,7 +88,7 @@ boost::asio::awaitable<std::optional<std::string>> SessionPolicy::ensure_session
   const auto executor = co_await boost::asio::this_coro::executor;
   {
     std::lock_guard lock(failure_mutex_);
-    if (!refresh_lock_) refresh_lock_ = std::make_unique<list::AsyncLock>(executor);
+    if (!refresh_lock_) refresh_lock_ = std::make_unique<accounts::AsyncLock>(executor);
   }
   const auto guard = co_await refresh_lock_->lock();
   co_return co_await refresh_locked();
@@ -112,10 +112,10 @@ boost::asio::awaitable<std::optional<std::string>> SessionPolicy::refresh_locked
   }
   auto options = refresh_request(deps_.auth_base_url(), *product->session.refresh_token);
   std::optional<TokenResponse> answer;
-  std::optional<http::HttpRequestError> failure;
+  std::optional<net::http::HttpRequestError> failure;
   try {
-    answer = co_await http::request_json<TokenResponse>(std::move(options));
-  } catch (const http::HttpRequestError& e) {
+    answer = co_await net::http::request_json<TokenResponse>(std::move(options));
+  } catch (const net::http::HttpRequestError& e) {
     failure = e;
   }
   if (answer) {
@@ -151,7 +151,7 @@ boost::asio::awaitable<void> SessionPolicy::logout() {
   auto options = revoke_request(deps_.auth_base_url(), *product->session.refresh_token);
   std::string failure;
   try {
-    co_await http::request_no_content(std::move(options));
+    co_await net::http::request_no_content(std::move(options));
   } catch (const std::exception& e) {
     failure = e.what();
   }

@@ -8,8 +8,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "accounts/list/account_list.h"
-#include "accounts/list/async_lock.h"
+#include "accounts/account_list.h"
+#include "accounts/async_lock.h"
 #include "accounts/service/service_records.h"
 
 namespace fernwick::accounts::service {
@@ -25,7 +25,7 @@ inline constexpr std::chrono::seconds kRetryPause{60};
 class SessionPolicy {
  public:
   struct Dependencies {
-    list::AccountList& accounts;
+    accounts::AccountList& accounts;
     /// The account service's base ("{}/oauth/token", "{}/oauth/revoke", "{}/me").
     std::function<std::string()> auth_base_url;
     /// Tells the co-op part and the page (fernwick:changed) that the product account changed.
@@ -55,7 +55,7 @@ class SessionPolicy {
   boost::asio::awaitable<std::optional<std::string>> refresh_locked();
 
   Dependencies deps_;
-  std::unique_ptr<list::AsyncLock> refresh_lock_;
+  std::unique_ptr<accounts::AsyncLock> refresh_lock_;
   std::mutex failure_mutex_;
   std::optional<std::chrono::steady_clock::time_point> last_soft_failure_;
 };

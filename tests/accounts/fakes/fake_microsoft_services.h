@@ -57,7 +57,7 @@ class FakeMicrosoftServices {
     while (at <= query.size()) {
       const std::size_t end = std::min(query.find('&', at), query.size());
       const std::string_view piece = query.substr(at, end - at);
-      if (piece.starts_with(std::string(name) + "=")) return util::percent_decode(piece.substr(name.size() + 1));
+      if (piece.starts_with(std::string(name) + "=")) return util::text::percent_decode(piece.substr(name.size() + 1));
       at = end + 1;
     }
     return "";

@@ -45,7 +45,7 @@ struct ServiceSignInFixture {
 
   test::FakeAccountService service;
   test::EventRecorder events;
-  list::AccountList accounts;
+  accounts::AccountList accounts;
   FakeBrowser browser;
   std::vector<std::optional<FernwickAccount>> changes;
   ServiceSignIn sign_in;

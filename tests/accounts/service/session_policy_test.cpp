@@ -37,7 +37,7 @@ struct PolicyFixture {
 
   test::FakeAccountService service;
   test::EventRecorder events;
-  list::AccountList accounts;
+  accounts::AccountList accounts;
   SessionPolicy policy;
   std::vector<std::optional<FernwickAccount>> changes;
 };

@@ -1,4 +1,6 @@
-#include "accounts/list/account_list.h"
+#include "accounts/account_list.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -6,7 +8,7 @@
 #include "serde/json.h"
 #include "support/event_recorder.h"
 
-namespace fernwick::accounts::list {
+namespace fernwick::accounts {
 namespace {
 
 using records::FreeProfile;
@@ -94,14 +96,13 @@ TEST(AccountListTest, RemovingKeepsTheCurrentAccountUnlessItWent) {
   const FreeProfile bob = named("Bob");
   const FreeProfile carl = named("Carl");
   ListFixture f({alex, bob, carl}, carl.unique_id);
-  test::EventRecorder handle;
-  f.list->remove_account(bob.unique_id, &handle);
+  f.list->remove_account(bob.unique_id);
   EXPECT_EQ(f.list->snapshot().current_profile, carl.unique_id);
-  EXPECT_EQ(handle.count("profile:current"), 0u);
-  f.list->remove_account(carl.unique_id, &handle);
+  EXPECT_EQ(f.events.count("profile:current"), 0u);
+  f.list->remove_account(carl.unique_id);
   EXPECT_EQ(f.list->snapshot().current_profile, alex.unique_id);
-  EXPECT_EQ(handle.payloads("profile:current").back()["username"], "Alex");
-  f.list->remove_account(alex.unique_id, &handle);
+  EXPECT_EQ(f.events.payloads("profile:current").back()["username"], "Alex");
+  f.list->remove_account(alex.unique_id);
   const auto left = f.list->snapshot();
   ASSERT_EQ(left.accounts.size(), 1u);
   EXPECT_TRUE(records::username_of(left.accounts[0]).starts_with("Fernling_"));
@@ -113,13 +114,12 @@ TEST(AccountListTest, SelectSwapAndCurrent) {
   const FreeProfile alex = named("Alex");
   const FreeProfile bob = named("Bob");
   ListFixture f({alex, bob});
-  test::EventRecorder handle;
   const Uuid unknown = offline::new_free_profile("").unique_id;
-  f.list->select_profile(unknown, &handle);
-  EXPECT_EQ(handle.count("profile:current"), 0u);
+  f.list->select_profile(unknown);
+  EXPECT_EQ(f.events.count("profile:current"), 0u);
   EXPECT_EQ(answer_of([&] { (void)f.list->current_profile(); }), "No account is currently selected");
-  f.list->select_profile(std::nullopt, &handle);
-  EXPECT_EQ(handle.payloads("profile:current").back()["username"], "Alex");
+  f.list->select_profile(std::nullopt);
+  EXPECT_EQ(f.events.payloads("profile:current").back()["username"], "Alex");
   f.list->swap_accounts(0, 2);
   EXPECT_EQ(records::username_of(f.list->snapshot().accounts[0]), "Alex");
   f.list->swap_accounts(0, 1);
@@ -184,4 +184,4 @@ TEST(AccountListTest, ProductAccountIsUpdatedInPlaceOrReplaced) {
 }
 
 }  // namespace
-}  // namespace fernwick::accounts::list
+}  // namespace fernwick::accounts

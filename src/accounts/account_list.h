@@ -12,8 +12,9 @@
 #include "accounts/records/page_view.h"
 #include "core/error.h"
 #include "core/event_sink.h"
+#include "core/set_once.h"
 
-namespace fernwick::accounts::list {
+namespace fernwick::accounts {
 
 using records::AnyProfile;
 using records::FernwickProfile;
@@ -48,7 +49,10 @@ struct RemoveOutcome {
 /// held while they are emitted, never across a request.
 class AccountList {
  public:
-  AccountList(ProfilesConfiguration configuration, SaveConfiguration save, EventSink* events);
+  /// `on_product_account_removed` runs (outside the lock) when remove_account took the product
+  /// account, so the co-op part and the page hear of it.
+  AccountList(ProfilesConfiguration configuration, SaveConfiguration save, EventSink* events,
+              std::function<void()> on_product_account_removed = {});
 
   AccountList(const AccountList&) = delete;
   AccountList& operator=(const AccountList&) = delete;
@@ -67,13 +71,13 @@ class AccountList {
   void add_free_account(std::string name);
   void rename_free_account(const Uuid& id, std::string new_name);
   /// Stores `id` (or the first account's id when none) as current and announces the account
-  /// with profile:current through `handle`; an emission failure is the answer.
-  void select_profile(const std::optional<Uuid>& id, EventSink* handle);
+  /// with profile:current.
+  void select_profile(const std::optional<Uuid>& id);
   void swap_accounts(std::uint64_t first, std::uint64_t second);
   /// Removes every account with this id; refills an empty list with a generated offline
   /// account. The current account stays unless it was removed; then the first account becomes
-  /// current and is announced through `handle`.
-  RemoveOutcome remove_account(const Uuid& id, EventSink* handle);
+  /// current and is announced.
+  RemoveOutcome remove_account(const Uuid& id);
   /// Replaces any Microsoft account with the same id, appends this one, makes it current,
   /// announces it with profile:created and profile:current.
   void add_microsoft_account(MicrosoftProfile account);
@@ -108,10 +112,15 @@ class AccountList {
   ProfilesConfiguration configuration_;
   SaveConfiguration save_;
   EventSink* events_;
+  std::function<void()> on_product_account_removed_;
 };
 
 /// Upsert of the product account into a list (the list step of store_fernwick_profile and of
 /// the adoption of identity.json): true when it was added, false when it replaced the stored one.
 bool upsert_fernwick_profile(std::vector<AnyProfile>& accounts, FernwickProfile profile);
 
-}  // namespace fernwick::accounts::list
+/// The account list of the running launcher (profiles.json in memory), filled once at start.
+inline constinit SetOnce<AccountList> PROFILES_CONFIG{"Profiles config not initialized",
+                                                      "PROFILES_CONFIG already initialized"};
+
+}  // namespace fernwick::accounts

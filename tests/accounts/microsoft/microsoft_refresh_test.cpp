@@ -1,4 +1,4 @@
-#include "accounts/list/microsoft_refresh.h"
+#include "accounts/microsoft/microsoft_refresh.h"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
@@ -7,14 +7,14 @@
 #include "accounts/offline/free_profile.h"
 #include "support/run_async.h"
 
-namespace fernwick::accounts::list {
+namespace fernwick::accounts::microsoft {
 namespace {
 
 using namespace std::chrono_literals;
 using namespace boost::asio::experimental::awaitable_operators;
 
-MicrosoftProfile expired_account() {
-  MicrosoftProfile p;
+records::MicrosoftProfile expired_account() {
+  records::MicrosoftProfile p;
   p.username = "Steve";
   p.unique_id = offline::new_free_profile("").unique_id;
   const auto past = records::now_utc() - 1h;
@@ -25,20 +25,20 @@ MicrosoftProfile expired_account() {
 }
 
 struct RefreshFixture {
-  explicit RefreshFixture(MicrosoftProfile account, std::chrono::milliseconds delay = 0ms)
+  explicit RefreshFixture(records::MicrosoftProfile account, std::chrono::milliseconds delay = 0ms)
       : services(delay),
-        list(ProfilesConfiguration{{account}, account.unique_id}, [this](const ProfilesConfiguration&) { ++saves; },
+        list(records::ProfilesConfiguration{{account}, account.unique_id}, [this](const records::ProfilesConfiguration&) { ++saves; },
              nullptr),
         refresh(list, services.endpoints(), [] { return std::string("client"); }),
         id(account.unique_id) {}
 
-  MicrosoftProfile stored() const { return *list.find_microsoft(id); }
+  records::MicrosoftProfile stored() const { return *list.find_microsoft(id); }
 
   test::FakeMicrosoftServices services;
   int saves = 0;
-  AccountList list;
+  accounts::AccountList list;
   MicrosoftRefresh refresh;
-  Uuid id;
+  records::Uuid id;
 };
 
 TEST(MicrosoftRefreshTest, RacingRefreshesRedeemTheRefreshTokenOnce) {
@@ -60,7 +60,7 @@ TEST(MicrosoftRefreshTest, RefreshWritesOnlyTokensIntoTheCurrentEntry) {
   RefreshFixture f(expired_account(), 150ms);
   test::run_async([&]() -> boost::asio::awaitable<void> {
     co_await (f.refresh.refresh_accounts() && [&]() -> boost::asio::awaitable<void> {
-      f.list.update_microsoft_account(f.id, [](MicrosoftProfile& p) { p.played_time = 1000; });
+      f.list.update_microsoft_account(f.id, [](records::MicrosoftProfile& p) { p.played_time = 1000; });
       co_return;
     }());
   }());
@@ -94,7 +94,7 @@ TEST(MicrosoftRefreshTest, TransientFailuresKeepTheAccountValidAndRejectionsMark
 }
 
 TEST(MicrosoftRefreshTest, SuccessClearsAnEarlierInvalidMarkAndFreshAccountsSendNothing) {
-  MicrosoftProfile marked = expired_account();
+  records::MicrosoftProfile marked = expired_account();
   marked.invalid_token = true;
   RefreshFixture f(marked);
   test::run_async(f.refresh.refresh_accounts());
@@ -105,7 +105,7 @@ TEST(MicrosoftRefreshTest, SuccessClearsAnEarlierInvalidMarkAndFreshAccountsSend
 }
 
 TEST(MicrosoftRefreshTest, GameTokenWithinTheMarginIsRenewedFirst) {
-  MicrosoftProfile soon = expired_account();
+  records::MicrosoftProfile soon = expired_account();
   soon.minecraft_token.expires_at = records::now_utc() + 30min;
   soon.microsoft_token.expires_at = records::now_utc() + 30min;
   RefreshFixture f(soon);
@@ -119,7 +119,7 @@ TEST(MicrosoftRefreshTest, FailuresAnswerTheirTextsWithoutBodies) {
   try {
     (void)test::run_async(f.refresh.ensure_fresh_microsoft_token(f.id));
     ADD_FAILURE();
-  } catch (const AccountsError& e) {
+  } catch (const accounts::AccountsError& e) {
     EXPECT_STREQ(e.what(), "Refresh token error: Token refresh failed: HTTP 400 Bad Request — (body withheld)");
   }
   f.services.server.on("POST", "/oauth20_token.srf").reply(test::FakeResponse::json(R"({"access_token":"a"})"));
@@ -127,7 +127,7 @@ TEST(MicrosoftRefreshTest, FailuresAnswerTheirTextsWithoutBodies) {
   try {
     (void)test::run_async(f.refresh.ensure_fresh_microsoft_token(f.id));
     ADD_FAILURE();
-  } catch (const AccountsError& e) {
+  } catch (const accounts::AccountsError& e) {
     EXPECT_STREQ(e.what(),
                  "Microsoft login error: Xbox sign-in failed (HTTP 401 Unauthorized): this Microsoft account has no Xbox profile — "
                  "sign in at xbox.com once to create one — (body withheld)");
@@ -136,10 +136,10 @@ TEST(MicrosoftRefreshTest, FailuresAnswerTheirTextsWithoutBodies) {
   try {
     (void)test::run_async(f.refresh.ensure_fresh_microsoft_token(unknown));
     ADD_FAILURE();
-  } catch (const AccountsError& e) {
+  } catch (const accounts::AccountsError& e) {
     EXPECT_STREQ(e.what(), "Microsoft аккаунт не найден");
   }
 }
 
 }  // namespace
-}  // namespace fernwick::accounts::list
+}  // namespace fernwick::accounts::microsoft

@@ -1,4 +1,4 @@
-#include "accounts/commands/accounts_commands.h"
+#include "accounts/accounts_commands.h"
 
 #include <fstream>
 #include <future>
@@ -6,18 +6,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "../fakes/fake_microsoft_services.h"
-#include "../fakes/token_scan.h"
-#include "accounts/commands/accounts.h"
-#include "accounts/list/profiles_file.h"
+#include "fakes/fake_microsoft_services.h"
+#include "fakes/token_scan.h"
+#include "accounts/microsoft/microsoft_accounts.h"
+#include "accounts/microsoft/microsoft_commands.h"
+#include "accounts/profiles_file.h"
 #include "accounts/microsoft/callback_listener.h"
 #include "core/runtime.h"
-#include "main/command/dispatcher.h"
+#include "command/dispatcher.h"
 #include "support/event_recorder.h"
 #include "support/http_fetch.h"
 #include "support/temp_home.h"
 
-namespace fernwick::accounts::commands {
+namespace fernwick::accounts {
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,30 +33,30 @@ class AccountsCommandsTest : public ::testing::Test {
     runtime = new Runtime(2);
     const fs::path data_dir = home->path() / ".fernwick";
     fs::create_directories(data_dir);
-    secrets = config::open_encrypted_file_store(data_dir).release();
-    file = new list::ProfilesFile(data_dir / "profiles.json", *secrets);
-    AccountsSetup setup;
-    setup.configuration = file->load();
-    setup.save = [](const records::ProfilesConfiguration& c) { file->save(c); };
-    setup.events = &events;
+    secrets = settings::open_encrypted_file_store(data_dir).release();
+    file = new accounts::ProfilesFile(data_dir / "profiles.json", *secrets);
+    ASSERT_TRUE(PROFILES_CONFIG.try_emplace(file->load(), [](const records::ProfilesConfiguration& c) { file->save(c); },
+                                            &events));
+    microsoft::MicrosoftSetup setup;
     setup.endpoints = services->endpoints();
-    setup.microsoft_client_id = [] { return std::string("client"); };
-    setup.auth_base_url = [] { return std::string("http://127.0.0.1:1"); };
+    setup.client_id = [] { return std::string("client"); };
     setup.bring_to_front = [] {};
     setup.purge_skin_cache = [](const std::string& id, const std::optional<std::string>&) { purged.push_back(id); };
     setup.saved_skin_path = [data_dir](const std::string& id) { return data_dir / (id + ".png"); };
-    ASSERT_TRUE(PROFILES_CONFIG.try_emplace(std::move(setup)));
-    Accounts& accounts = PROFILES_CONFIG.get();
+    ASSERT_TRUE(microsoft::MICROSOFT_ACCOUNTS.try_emplace(PROFILES_CONFIG.get(), std::move(setup)));
+    auto& sign_in = microsoft::MICROSOFT_ACCOUNTS.get().sign_in();
     listener = new microsoft::CallbackListener(*microsoft::CallbackListener::bind(runtime->executor()));
-    accounts.microsoft_sign_in().set_callback_port(listener->port());
-    spawn_logged(runtime->executor(), "callback", listener->serve([&accounts](std::string request) {
-      return accounts.microsoft_sign_in().handle_callback(std::move(request));
+    sign_in.set_callback_port(listener->port());
+    spawn_logged(runtime->executor(), "callback", listener->serve([&sign_in](std::string request) {
+      return sign_in.handle_callback(std::move(request));
     }));
-    dispatcher = new command::Dispatcher(runtime->executor(), accounts_commands());
+    auto table = accounts_commands();
+    for (auto& entry : microsoft::microsoft_commands()) table.push_back(std::move(entry));
+    dispatcher = new command::Dispatcher(runtime->executor(), std::move(table));
   }
 
-  static command::Answer call(std::string name, std::string payload = "{}", EventSink* app = &events) {
-    command::Call call{std::move(name), command::Payload::json(std::move(payload)), "Fernwick", app};
+  static command::Answer call(std::string name, std::string payload = "{}") {
+    command::Call call{std::move(name), command::Payload::json(std::move(payload)), "Fernwick"};
     std::promise<command::Answer> answered;
     command::Resolver resolver([&](command::Answer a) { answered.set_value(std::move(a)); });
     EXPECT_TRUE(dispatcher->invoke(call, resolver));
@@ -77,8 +78,8 @@ class AccountsCommandsTest : public ::testing::Test {
   static inline test::TempHome* home = nullptr;
   static inline test::FakeMicrosoftServices* services = nullptr;
   static inline Runtime* runtime = nullptr;
-  static inline config::SecretStore* secrets = nullptr;
-  static inline list::ProfilesFile* file = nullptr;
+  static inline settings::SecretStore* secrets = nullptr;
+  static inline accounts::ProfilesFile* file = nullptr;
   static inline microsoft::CallbackListener* listener = nullptr;
   static inline command::Dispatcher* dispatcher = nullptr;
   static inline test::EventRecorder events;
@@ -134,9 +135,9 @@ TEST_F(AccountsCommandsTest, SignInOfflineAccountsSkinsAndNoTokenOnDiskOrPage) {
     for (const auto& token : tokens) EXPECT_EQ(event.payload.find(token), std::string::npos) << event.name;
   }
   std::string error;
-  const auto stored = PROFILES_CONFIG.get().list().find_microsoft(*records::Uuid::parse(steve, error));
+  const auto stored = PROFILES_CONFIG.get().find_microsoft(*records::Uuid::parse(steve, error));
   EXPECT_EQ(stored->microsoft_token.refresh_token, "fake-ms-refresh-1");
 }
 
 }  // namespace
-}  // namespace fernwick::accounts::commands
+}  // namespace fernwick::accounts

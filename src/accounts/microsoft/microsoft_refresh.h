@@ -8,11 +8,11 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "accounts/list/account_list.h"
-#include "accounts/list/async_lock.h"
+#include "accounts/account_list.h"
+#include "accounts/async_lock.h"
 #include "accounts/microsoft/endpoints.h"
 
-namespace fernwick::accounts::list {
+namespace fernwick::accounts::microsoft {
 
 inline constexpr std::string_view kMicrosoftAccountNotFound = "Microsoft аккаунт не найден";
 
@@ -22,7 +22,7 @@ inline constexpr std::string_view kMicrosoftAccountNotFound = "Microsoft акк�
 /// invalid_token into the stored entry, so play time and renames made meanwhile survive.
 class MicrosoftRefresh {
  public:
-  MicrosoftRefresh(AccountList& accounts, microsoft::MicrosoftEndpoints endpoints,
+  MicrosoftRefresh(accounts::AccountList& accounts, microsoft::MicrosoftEndpoints endpoints,
                    std::function<std::string()> client_id);
 
   /// The start-up and launch refresh: every Microsoft account whose game token is within the
@@ -34,17 +34,17 @@ class MicrosoftRefresh {
   /// The game token of the stored Microsoft account with this id, renewed first when it is
   /// within the margin of its expiry. Throws AccountsError kMicrosoftAccountNotFound or the
   /// renewal's text.
-  boost::asio::awaitable<std::string> ensure_fresh_microsoft_token(Uuid id);
+  boost::asio::awaitable<std::string> ensure_fresh_microsoft_token(records::Uuid id);
 
  private:
-  std::shared_ptr<AsyncLock> lock_for(const Uuid& id, const boost::asio::any_io_executor& executor);
-  boost::asio::awaitable<void> refresh_for_launch(Uuid id);
+  std::shared_ptr<accounts::AsyncLock> lock_for(const records::Uuid& id, const boost::asio::any_io_executor& executor);
+  boost::asio::awaitable<void> refresh_for_launch(records::Uuid id);
 
-  AccountList& accounts_;
+  accounts::AccountList& accounts_;
   microsoft::MicrosoftEndpoints endpoints_;
   std::function<std::string()> client_id_;
   std::mutex locks_mutex_;
-  std::map<Uuid, std::shared_ptr<AsyncLock>> locks_;
+  std::map<records::Uuid, std::shared_ptr<accounts::AsyncLock>> locks_;
 };
 
-}  // namespace fernwick::accounts::list
+}  // namespace fernwick::accounts::microsoft

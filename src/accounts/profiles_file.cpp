@@ -1,13 +1,13 @@
-#include "accounts/list/profiles_file.h"
+#include "accounts/profiles_file.h"
 
 #include <fmt/format.h>
 
 #include "accounts/offline/free_profile.h"
-#include "api/config/settings_file.h"
+#include "settings/settings_file.h"
 #include "core/log.h"
 #include "serde/json.h"
 
-namespace fernwick::accounts::list {
+namespace fernwick::accounts {
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,7 +47,7 @@ records::ProfilesConfiguration default_profiles_configuration() {
   return configuration;
 }
 
-ProfilesFile::ProfilesFile(fs::path path, config::SecretStore& secrets) : path_(std::move(path)), secrets_(secrets) {}
+ProfilesFile::ProfilesFile(fs::path path, settings::SecretStore& secrets) : path_(std::move(path)), secrets_(secrets) {}
 
 void ProfilesFile::resolve(std::string& token) {
   if (!token.starts_with(kSecretReference)) {
@@ -78,7 +78,7 @@ records::ProfilesConfiguration ProfilesFile::parse(std::string_view text) {
 records::ProfilesConfiguration ProfilesFile::load() {
   std::unique_lock lock(mutex_);
   found_clear_token_ = false;
-  auto configuration = api::config::load_settings_file(
+  auto configuration = settings::load_settings_file(
       path_, [&](std::string_view text) { return parse(text); }, [] { return default_profiles_configuration(); },
       [&](const records::ProfilesConfiguration&) {});
   const bool write_back = found_clear_token_ || !fs::exists(path_);
@@ -110,7 +110,7 @@ void ProfilesFile::save(const records::ProfilesConfiguration& configuration) {
   records::ProfilesConfiguration on_disk = configuration;
   referenced_.clear();
   for_each_token(on_disk, [&](const std::string& entry, std::string& token) { token = reference(entry, token); });
-  api::config::write_settings_text(path_, serde::to_json(on_disk));
+  settings::write_settings_text(path_, serde::to_json(on_disk));
   std::error_code ignored;
   fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ignored);
   for (auto it = stored_.begin(); it != stored_.end();) {
@@ -128,4 +128,4 @@ void ProfilesFile::save(const records::ProfilesConfiguration& configuration) {
   }
 }
 
-}  // namespace fernwick::accounts::list
+}  // namespace fernwick::accounts

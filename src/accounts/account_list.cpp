@@ -1,4 +1,4 @@
-#include "accounts/list/account_list.h"
+#include "accounts/account_list.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "serde/json.h"
 
-namespace fernwick::accounts::list {
+namespace fernwick::accounts {
 namespace {
 
 auto logger() { return log::logger("accounts::list"); }
@@ -20,8 +20,12 @@ bool holds(const AnyProfile& p) {
 
 }  // namespace
 
-AccountList::AccountList(ProfilesConfiguration configuration, SaveConfiguration save, EventSink* events)
-    : configuration_(std::move(configuration)), save_(std::move(save)), events_(events) {}
+AccountList::AccountList(ProfilesConfiguration configuration, SaveConfiguration save, EventSink* events,
+                         std::function<void()> on_product_account_removed)
+    : configuration_(std::move(configuration)),
+      save_(std::move(save)),
+      events_(events),
+      on_product_account_removed_(std::move(on_product_account_removed)) {}
 
 ProfilesConfiguration AccountList::snapshot() const {
   std::lock_guard lock(mutex_);
@@ -129,7 +133,7 @@ void AccountList::rename_free_account(const Uuid& id, std::string new_name) {
   save_locked(before, OnSaveFailure::Undo);
 }
 
-void AccountList::select_profile(const std::optional<Uuid>& id, EventSink* handle) {
+void AccountList::select_profile(const std::optional<Uuid>& id) {
   std::lock_guard lock(mutex_);
   const ProfilesConfiguration before = configuration_;
   if (id) {
@@ -140,8 +144,8 @@ void AccountList::select_profile(const std::optional<Uuid>& id, EventSink* handl
   }
   save_locked(before, OnSaveFailure::Undo);
   const AnyProfile* selected = find_locked(configuration_.current_profile);
-  if (selected != nullptr && handle != nullptr) {
-    handle->emit("profile:current", serde::to_json(records::page_view(*selected)));
+  if (selected != nullptr && events_ != nullptr) {
+    events_->emit("profile:current", serde::to_json(records::page_view(*selected)));
   }
 }
 
@@ -157,8 +161,8 @@ void AccountList::swap_accounts(std::uint64_t first, std::uint64_t second) {
   save_locked(before, OnSaveFailure::Undo);
 }
 
-RemoveOutcome AccountList::remove_account(const Uuid& id, EventSink* handle) {
-  std::lock_guard lock(mutex_);
+RemoveOutcome AccountList::remove_account(const Uuid& id) {
+  std::unique_lock lock(mutex_);
   const ProfilesConfiguration before = configuration_;
   RemoveOutcome outcome;
   auto& accounts = configuration_.accounts;
@@ -170,13 +174,15 @@ RemoveOutcome AccountList::remove_account(const Uuid& id, EventSink* handle) {
   const bool current_gone = find_locked(configuration_.current_profile) == nullptr;
   if (current_gone) configuration_.current_profile = records::unique_id_of(accounts.front());
   save_locked(before, OnSaveFailure::Undo);
-  if (current_gone && handle != nullptr) {
+  if (current_gone && events_ != nullptr) {
     try {
-      handle->emit("profile:current", serde::to_json(records::page_view(accounts.front())));
+      events_->emit("profile:current", serde::to_json(records::page_view(accounts.front())));
     } catch (const std::exception& failure) {
       logger().warn("Failed to set current profile after account removal: {}", failure.what());
     }
   }
+  lock.unlock();
+  if (outcome.removed_product_account && on_product_account_removed_) on_product_account_removed_();
   return outcome;
 }
 
@@ -277,4 +283,4 @@ bool AccountList::remove_fernwick_profile() {
   return true;
 }
 
-}  // namespace fernwick::accounts::list
+}  // namespace fernwick::accounts

@@ -1,15 +1,15 @@
-#include "accounts/list/profiles_file.h"
+#include "accounts/profiles_file.h"
 
 #include <fstream>
 
 #include <gtest/gtest.h>
 
-#include "../fakes/token_scan.h"
+#include "fakes/token_scan.h"
 #include "serde/json.h"
 #include "support/files.h"
 #include "support/temp_home.h"
 
-namespace fernwick::accounts::list {
+namespace fernwick::accounts {
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,14 +38,14 @@ class ProfilesFileTest : public ::testing::Test {
 TEST_F(ProfilesFileTest, ClearTokensMoveIntoTheSecretStoreAtLoad) {
   fs::create_directories(data_dir());
   { std::ofstream(file()) << kLegacyFile; }
-  auto secrets = config::open_encrypted_file_store(data_dir());
+  auto secrets = settings::open_encrypted_file_store(data_dir());
   ProfilesFile profiles(file(), *secrets);
   const auto loaded = profiles.load();
   EXPECT_EQ(std::get<records::MicrosoftProfile>(loaded.accounts[0]).microsoft_token.refresh_token, "clear-ms-refresh");
   EXPECT_EQ(test::files_holding(home.path(), kTokens), std::vector<std::string>{});
   EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-  auto reopened_secrets = config::open_encrypted_file_store(data_dir());
+  auto reopened_secrets = settings::open_encrypted_file_store(data_dir());
   ProfilesFile reopened(file(), *reopened_secrets);
   const auto again = reopened.load();
   EXPECT_EQ(serde::to_json(again), serde::to_json(loaded));
@@ -57,7 +57,7 @@ TEST_F(ProfilesFileTest, ClearTokensMoveIntoTheSecretStoreAtLoad) {
 TEST_F(ProfilesFileTest, RemovedAccountsLeaveNoSecretBehind) {
   fs::create_directories(data_dir());
   { std::ofstream(file()) << kLegacyFile; }
-  auto secrets = config::open_encrypted_file_store(data_dir());
+  auto secrets = settings::open_encrypted_file_store(data_dir());
   ProfilesFile profiles(file(), *secrets);
   auto configuration = profiles.load();
   configuration.accounts.erase(configuration.accounts.begin());
@@ -67,7 +67,7 @@ TEST_F(ProfilesFileTest, RemovedAccountsLeaveNoSecretBehind) {
 }
 
 TEST_F(ProfilesFileTest, MissingFileGivesOneGeneratedAccountAndUnreadableOneIsKeptAside) {
-  auto secrets = config::open_encrypted_file_store(data_dir());
+  auto secrets = settings::open_encrypted_file_store(data_dir());
   fs::create_directories(data_dir());
   ProfilesFile profiles(file(), *secrets);
   const auto fresh = profiles.load();
@@ -87,4 +87,4 @@ TEST_F(ProfilesFileTest, MissingFileGivesOneGeneratedAccountAndUnreadableOneIsKe
 }
 
 }  // namespace
-}  // namespace fernwick::accounts::list
+}  // namespace fernwick::accounts

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "accounts/records/account_records.h"
-#include "config/secret_store.h"
+#include "settings/secret_store.h"
 
-namespace fernwick::accounts::list {
+namespace fernwick::accounts {
 
 /// Marks a token value in profiles.json that stands for an entry of the secret store.
 inline constexpr std::string_view kSecretReference = "fernwick-secret:";
@@ -20,7 +20,7 @@ inline constexpr std::string_view kSecretReference = "fernwick-secret:";
 /// once. Entries of accounts that are gone are removed at the next save.
 class ProfilesFile {
  public:
-  ProfilesFile(std::filesystem::path path, config::SecretStore& secrets);
+  ProfilesFile(std::filesystem::path path, settings::SecretStore& secrets);
 
   /// The load rule of the settings files (missing: a generated offline account, written back;
   /// unreadable: reported, kept aside at the next save, defaults in memory).
@@ -36,7 +36,7 @@ class ProfilesFile {
   void resolve(std::string& token);
 
   std::filesystem::path path_;
-  config::SecretStore& secrets_;
+  settings::SecretStore& secrets_;
   std::mutex mutex_;
   std::map<std::string, std::string> stored_;  ///< entry -> token the store holds
   std::set<std::string> unresolved_;           ///< entries the store could not give at load
@@ -47,4 +47,4 @@ class ProfilesFile {
 /// One offline account made by generate_free_profile, current.
 records::ProfilesConfiguration default_profiles_configuration();
 
-}  // namespace fernwick::accounts::list
+}  // namespace fernwick::accounts
