@@ -6,6 +6,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "accounts/microsoft/microsoft_startup.h"
 #include "command/main_window.h"
 #include "core/log.h"
 #include "startup_timing/startup_timing.h"
@@ -48,6 +49,8 @@ std::vector<StartupStep> startup_steps() {
   // tasks, migrate the legacy content store, bind the sign-in listener and write the built-in
   // icons come first, in that order, ahead of the wait for the window.
   return {
+      {"start the account refresh", &accounts::microsoft::start_account_refresh},
+      {"bind the sign-in listener", &accounts::microsoft::bind_sign_in_listener},
       {"wait for the main window", &wait_for_main_window},
       {"announce the launcher start", &announce_launcher_start},
   };
