@@ -4,6 +4,7 @@
 
 #include "accounts/microsoft/credential_errors.h"
 #include "net/http/request.h"
+#include "net/http/shared_client.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
@@ -32,6 +33,7 @@ static net::http::RequestOptions exchange_request(const MicrosoftEndpoints& endp
   auto options = net::http::new_request_options("POST", endpoints.token_url());
   options.context = "Token exchange";
   options.timeout = std::chrono::seconds(30);
+  options.with_client(net::http::oauth_http_client());
   options.with_header("accept", "application/json")
       .with_form_body({{"grant_type", "authorization_code"},
                        {"code", std::move(exchange.code)},

@@ -127,6 +127,9 @@ TEST(MicrosoftSignInTest, CompletionFailuresAnswerTheirTexts) {
        "Failed to fetch Microsoft profile: Microsoft token response did not include a refresh_token"},
       {"POST", "/oauth20_token.srf", test::FakeResponse::json(R"({"error":"invalid_grant","code":"fake-code"})", 400),
        "Token exchange failed: HTTP 400 Bad Request — (body withheld)"},
+      {"POST", "/oauth20_token.srf",
+       test::FakeResponse::status_only(307).with_header("Location", "/elsewhere"),
+       "Token exchange failed: HTTP 307 Temporary Redirect — (body withheld)"},
   };
   for (const Case& c : cases) {
     SignInFixture f;
