@@ -1,11 +1,21 @@
 #include "accounts/service/service_records.h"
 
+#include "accounts/microsoft/credential_errors.h"
 #include "accounts/records/base64url.h"
+#include "net/http/request.h"
 #include "serde/error.h"
 #include "serde/json.h"
 #include "serde/value.h"
 
 namespace fernwick::accounts::service {
+
+boost::asio::awaitable<TokenResponse> request_tokens(net::http::RequestOptions options) {
+  try {
+    co_return co_await net::http::request_json<TokenResponse>(std::move(options));
+  } catch (const net::http::HttpRequestError& failure) {
+    throw microsoft::without_body(failure);
+  }
+}
 
 records::FernwickSession session_from_token_response(const TokenResponse& answer) {
   return records::FernwickSession{answer.access_token, answer.expires_at, answer.refresh_token,

@@ -3,7 +3,10 @@
 #include <optional>
 #include <string>
 
+#include <boost/asio/awaitable.hpp>
+
 #include "accounts/records/account_records.h"
+#include "net/http/request_options.h"
 #include "serde/record.h"
 
 namespace fernwick::accounts::service {
@@ -45,6 +48,10 @@ struct FernwickAccount {
   std::string nickname;
   std::optional<std::string> email;
 };
+
+/// A token answer of the account service, read with the body of any failure withheld: the
+/// answer carries the tokens, and error texts are logged and shown.
+boost::asio::awaitable<TokenResponse> request_tokens(net::http::RequestOptions options);
 
 /// The four session values from a token answer.
 records::FernwickSession session_from_token_response(const TokenResponse& answer);

@@ -121,7 +121,7 @@ asio::awaitable<records::FernwickProfile> finish(const std::string& request, Sta
   body.code = *query.code;
   body.code_verifier = std::move(started.verifier);
   body.redirect_uri = std::move(started.redirect_uri);
-  const TokenResponse tokens = co_await net::http::request_json<TokenResponse>(code_request(started.base, std::move(body)));
+  const TokenResponse tokens = co_await request_tokens(code_request(started.base, std::move(body)));
   const MeResponse me = co_await net::http::request_json<MeResponse>(me_request(started.base, tokens.access_token));
   const auto id = access_token_subject(tokens.access_token);
   if (!id) throw ServiceSignInError("Сервис не сообщил, какому аккаунту принадлежит вход");

@@ -114,7 +114,7 @@ boost::asio::awaitable<std::optional<std::string>> SessionPolicy::refresh_locked
   std::optional<TokenResponse> answer;
   std::optional<net::http::HttpRequestError> failure;
   try {
-    answer = co_await net::http::request_json<TokenResponse>(std::move(options));
+    answer = co_await request_tokens(std::move(options));
   } catch (const net::http::HttpRequestError& e) {
     failure = e;
   }

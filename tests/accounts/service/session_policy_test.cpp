@@ -5,6 +5,7 @@
 
 #include "../fakes/fake_account_service.h"
 #include "accounts/offline/free_profile.h"
+#include "net/http/http_error.h"
 #include "support/event_recorder.h"
 #include "support/run_async.h"
 
@@ -91,6 +92,20 @@ TEST(SessionPolicyTest, RefusalSignsOutAndOtherFailuresKeepTheSession) {
       EXPECT_EQ(f.service.server.count("/api/v1/auth/oauth/token"), 1u) << "pause after a soft failure";
     }
   }
+}
+
+TEST(SessionPolicyTest, UnreadableTokenAnswerKeepsItsTokensOutOfTheText) {
+  PolicyFixture f(product(records::now_utc() - 1s));
+  f.service.server.on("POST", "/api/v1/auth/oauth/token")
+      .reply(test::FakeResponse::json(R"({"accessToken":"leaked-access","refreshToken":"leaked-refresh"})"));
+  try {
+    (void)test::run_async(request_tokens(net::http::new_request_options("POST", f.service.base() + "/oauth/token")));
+    ADD_FAILURE();
+  } catch (const net::http::HttpRequestError& e) {
+    EXPECT_EQ(std::string(e.what()).find("leaked"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(f.ensure(), std::nullopt);
+  EXPECT_TRUE(f.accounts.find_fernwick().has_value());
 }
 
 TEST(SessionPolicyTest, ExpiredRefreshTokenSignsOutWithoutARequest) {
