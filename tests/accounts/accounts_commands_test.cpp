@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "fakes/fake_microsoft_services.h"
-#include "fakes/token_scan.h"
+#include "support/fakes/fake_microsoft_services.h"
+#include "support/files_holding.h"
 #include "accounts/microsoft/microsoft_accounts.h"
 #include "accounts/microsoft/microsoft_commands.h"
 #include "accounts/profiles_file.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/token_scan.h"
+#include "support/files_holding.h"
 #include "serde/json.h"
 #include "support/files.h"
 #include "support/temp_home.h"

@@ -3,7 +3,7 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
 
-#include "../fakes/fake_microsoft_services.h"
+#include "support/fakes/fake_microsoft_services.h"
 #include "accounts/offline/free_profile.h"
 #include "support/run_async.h"
 

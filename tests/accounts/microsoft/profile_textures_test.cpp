@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../fakes/fake_microsoft_services.h"
+#include "support/fakes/fake_microsoft_services.h"
 #include "accounts/microsoft/credential_errors.h"
 #include "serde/json.h"
 #include "support/run_async.h"

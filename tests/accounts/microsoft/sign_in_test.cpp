@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../fakes/fake_microsoft_services.h"
+#include "support/fakes/fake_microsoft_services.h"
 #include "accounts/microsoft/callback_listener.h"
 #include "accounts/microsoft/credential_errors.h"
 #include "accounts/microsoft/pkce.h"

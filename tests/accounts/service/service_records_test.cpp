@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../fakes/fake_account_service.h"
+#include "support/fakes/fake_account_service.h"
 #include "accounts/records/base64url.h"
 #include "accounts/service/identity_file.h"
 #include "serde/json.h"

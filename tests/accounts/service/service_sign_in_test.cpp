@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../fakes/fake_account_service.h"
+#include "support/fakes/fake_account_service.h"
 #include "accounts/offline/free_profile.h"
 #include "support/event_recorder.h"
 #include "support/http_fetch.h"

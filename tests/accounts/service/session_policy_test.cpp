@@ -3,7 +3,7 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
 
-#include "../fakes/fake_account_service.h"
+#include "support/fakes/fake_account_service.h"
 #include "accounts/offline/free_profile.h"
 #include "net/http/http_error.h"
 #include "support/event_recorder.h"

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "accounts/records/base64url.h"
-#include "fake_microsoft_services.h"
+#include "support/fakes/fake_microsoft_services.h"
 #include "support/fake_http_server.h"
 
 namespace fernwick::test {
