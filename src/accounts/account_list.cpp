@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "accounts/offline/free_profile.h"
 #include <fmt/format.h>
+#include "accounts/offline/free_profile.h"
 
 #include "core/log.h"
 #include "serde/json.h"
@@ -20,8 +20,8 @@ bool holds(const AnyProfile& p) {
 
 }  // namespace
 
-AccountList::AccountList(ProfilesConfiguration configuration, SaveConfiguration save, EventSink* events,
-                         std::function<void()> on_product_account_removed)
+AccountList::AccountList(ProfilesConfiguration configuration, SaveConfiguration save,
+                         EventSink* events, std::function<void()> on_product_account_removed)
     : configuration_(std::move(configuration)),
       save_(std::move(save)),
       events_(events),
@@ -93,7 +93,8 @@ void AccountList::save_locked(const ProfilesConfiguration& before, OnSaveFailure
   }
 }
 
-void AccountList::emit_account(EventSink* sink, std::string_view event, const AnyProfile& account) const {
+void AccountList::emit_account(EventSink* sink, std::string_view event,
+                               const AnyProfile& account) const {
   if (sink == nullptr) return;
   try {
     sink->emit(event, serde::to_json(records::page_view(account)));
@@ -124,8 +125,8 @@ void AccountList::rename_free_account(const Uuid& id, std::string new_name) {
     }
   }
   const ProfilesConfiguration before = configuration_;
-  auto it = std::ranges::find_if(configuration_.accounts,
-                                 [&](const AnyProfile& p) { return records::unique_id_of(p) == id; });
+  auto it = std::ranges::find_if(
+      configuration_.accounts, [&](const AnyProfile& p) { return records::unique_id_of(p) == id; });
   if (it == configuration_.accounts.end()) throw AccountsError(std::string(kAccountNotFound));
   auto* offline = std::get_if<records::FreeProfile>(&*it);
   if (offline == nullptr) throw AccountsError(std::string(kCannotRename));
@@ -200,7 +201,8 @@ void AccountList::add_microsoft_account(MicrosoftProfile account) {
   emit_account(events_, "profile:current", configuration_.accounts.back());
 }
 
-bool AccountList::update_microsoft_account(const Uuid& id, const std::function<void(MicrosoftProfile&)>& change) {
+bool AccountList::update_microsoft_account(const Uuid& id,
+                                           const std::function<void(MicrosoftProfile&)>& change) {
   std::lock_guard lock(mutex_);
   for (AnyProfile& p : configuration_.accounts) {
     auto* microsoft = std::get_if<MicrosoftProfile>(&p);
@@ -223,7 +225,8 @@ void AccountList::add_played_time(const Uuid& id, std::int64_t elapsed_ms) {
           return p.played_time;
         },
         account);
-    if (events_ != nullptr) events_->emit("profile:played_time", fmt::format("[\"{}\",{}]", id.to_string(), total));
+    if (events_ != nullptr)
+      events_->emit("profile:played_time", fmt::format("[\"{}\",{}]", id.to_string(), total));
     save_locked(configuration_, OnSaveFailure::Keep);
     return;
   }

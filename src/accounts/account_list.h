@@ -84,7 +84,8 @@ class AccountList {
 
   /// Runs `change` on the stored Microsoft account with this id and saves; false (nothing
   /// saved) when no such account is stored. A failed save is logged, the change kept.
-  bool update_microsoft_account(const Uuid& id, const std::function<void(MicrosoftProfile&)>& change);
+  bool update_microsoft_account(const Uuid& id,
+                                const std::function<void(MicrosoftProfile&)>& change);
 
   /// Credits a finished game session to the account that started it (whichever is current
   /// now): adds `elapsed_ms` to its play time, sets last_played, emits profile:played_time

@@ -42,18 +42,21 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::RenameArgs> {
   using T = fernwick::accounts::RenameArgs;
   static constexpr std::string_view name = "RenameArgs";
-  static constexpr auto fields = std::tuple{field("uuid", &T::uuid), field("newName", &T::new_name)};
+  static constexpr auto fields =
+      std::tuple{field("uuid", &T::uuid), field("newName", &T::new_name)};
 };
 template <>
 struct fernwick::serde::Record<fernwick::accounts::SelectArgs> {
   static constexpr std::string_view name = "SelectArgs";
-  static constexpr auto fields = std::tuple{field("profile", &fernwick::accounts::SelectArgs::profile)};
+  static constexpr auto fields =
+      std::tuple{field("profile", &fernwick::accounts::SelectArgs::profile)};
 };
 template <>
 struct fernwick::serde::Record<fernwick::accounts::SwapArgs> {
   using T = fernwick::accounts::SwapArgs;
   static constexpr std::string_view name = "SwapArgs";
-  static constexpr auto fields = std::tuple{field("index1", &T::index1), field("index2", &T::index2)};
+  static constexpr auto fields =
+      std::tuple{field("index1", &T::index1), field("index2", &T::index2)};
 };
 
 namespace fernwick::accounts {
@@ -61,14 +64,18 @@ namespace {
 
 AccountList& list() { return PROFILES_CONFIG.get(); }
 
-boost::asio::awaitable<bool> account_exist(NameArgs args) { co_return list().name_exists(args.name); }
+boost::asio::awaitable<bool> account_exist(NameArgs args) {
+  co_return list().name_exists(args.name);
+}
 
 boost::asio::awaitable<void> add_free_account(NameArgs args) {
   list().add_free_account(std::move(args.name));
   co_return;
 }
 
-boost::asio::awaitable<std::vector<records::AccountView>> get_all_accounts() { co_return list().page_accounts(); }
+boost::asio::awaitable<std::vector<records::AccountView>> get_all_accounts() {
+  co_return list().page_accounts();
+}
 
 boost::asio::awaitable<records::AccountView> get_current_profile() {
   co_return records::page_view(list().current_profile());

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "accounts/offline/free_profile.h"
-#include "settings/settings_file.h"
 #include "core/log.h"
 #include "serde/json.h"
+#include "settings/settings_file.h"
 
 namespace fernwick::accounts {
 namespace {
@@ -23,9 +23,12 @@ template <class Config, class Fn>
 void for_each_token(Config& configuration, Fn&& fn) {
   for (auto& account : configuration.accounts) {
     if (auto* microsoft = std::get_if<records::MicrosoftProfile>(&account)) {
-      fn(entry_name(microsoft->unique_id, "minecraft_access"), microsoft->minecraft_token.access_token);
-      fn(entry_name(microsoft->unique_id, "microsoft_access"), microsoft->microsoft_token.access_token);
-      fn(entry_name(microsoft->unique_id, "microsoft_refresh"), microsoft->microsoft_token.refresh_token);
+      fn(entry_name(microsoft->unique_id, "minecraft_access"),
+         microsoft->minecraft_token.access_token);
+      fn(entry_name(microsoft->unique_id, "microsoft_access"),
+         microsoft->microsoft_token.access_token);
+      fn(entry_name(microsoft->unique_id, "microsoft_refresh"),
+         microsoft->microsoft_token.refresh_token);
     } else if (auto* product = std::get_if<records::FernwickProfile>(&account)) {
       if (product->session.access_token) {
         fn(entry_name(product->unique_id, "session_access"), *product->session.access_token);
@@ -47,7 +50,8 @@ records::ProfilesConfiguration default_profiles_configuration() {
   return configuration;
 }
 
-ProfilesFile::ProfilesFile(fs::path path, settings::SecretStore& secrets) : path_(std::move(path)), secrets_(secrets) {}
+ProfilesFile::ProfilesFile(fs::path path, settings::SecretStore& secrets)
+    : path_(std::move(path)), secrets_(secrets) {}
 
 void ProfilesFile::resolve(std::string& token) {
   if (!token.starts_with(kSecretReference)) {
@@ -62,9 +66,11 @@ void ProfilesFile::resolve(std::string& token) {
       stored_[referenced] = token;
       return;
     }
-    logger().warn("profiles: the secret store holds no {}; the account needs a new sign-in", referenced);
+    logger().warn("profiles: the secret store holds no {}; the account needs a new sign-in",
+                  referenced);
   } catch (const std::exception& failure) {
-    logger().error("profiles: could not read {} from the {}: {}", referenced, secrets_.kind(), failure.what());
+    logger().error("profiles: could not read {} from the {}: {}", referenced, secrets_.kind(),
+                   failure.what());
   }
   unresolved_.insert(referenced);
 }
@@ -79,7 +85,8 @@ records::ProfilesConfiguration ProfilesFile::load() {
   std::unique_lock lock(mutex_);
   found_clear_token_ = false;
   auto configuration = settings::load_settings_file(
-      path_, [&](std::string_view text) { return parse(text); }, [] { return default_profiles_configuration(); },
+      path_, [&](std::string_view text) { return parse(text); },
+      [] { return default_profiles_configuration(); },
       [&](const records::ProfilesConfiguration&) {});
   const bool write_back = found_clear_token_ || !fs::exists(path_);
   lock.unlock();
@@ -109,10 +116,13 @@ void ProfilesFile::save(const records::ProfilesConfiguration& configuration) {
   std::lock_guard lock(mutex_);
   records::ProfilesConfiguration on_disk = configuration;
   referenced_.clear();
-  for_each_token(on_disk, [&](const std::string& entry, std::string& token) { token = reference(entry, token); });
+  for_each_token(on_disk, [&](const std::string& entry, std::string& token) {
+    token = reference(entry, token);
+  });
   settings::write_settings_text(path_, serde::to_json(on_disk));
   std::error_code ignored;
-  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ignored);
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                  ignored);
   for (auto it = stored_.begin(); it != stored_.end();) {
     if (referenced_.contains(it->first)) {
       ++it;
@@ -122,7 +132,8 @@ void ProfilesFile::save(const records::ProfilesConfiguration& configuration) {
       secrets_.remove(it->first);
       it = stored_.erase(it);
     } catch (const std::exception& failure) {
-      logger().warn("profiles: could not remove {} from the {}: {}", it->first, secrets_.kind(), failure.what());
+      logger().warn("profiles: could not remove {} from the {}: {}", it->first, secrets_.kind(),
+                    failure.what());
       ++it;
     }
   }

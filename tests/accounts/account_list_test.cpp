@@ -14,9 +14,11 @@ namespace {
 using records::FreeProfile;
 
 struct ListFixture {
-  explicit ListFixture(std::vector<AnyProfile> accounts, std::optional<Uuid> current = std::nullopt) {
+  explicit ListFixture(std::vector<AnyProfile> accounts,
+                       std::optional<Uuid> current = std::nullopt) {
     ProfilesConfiguration configuration{std::move(accounts), {}};
-    configuration.current_profile = current ? *current : records::unique_id_of(configuration.accounts.front());
+    configuration.current_profile =
+        current ? *current : records::unique_id_of(configuration.accounts.front());
     list = std::make_unique<AccountList>(
         std::move(configuration),
         [this](const ProfilesConfiguration& c) {
@@ -72,8 +74,10 @@ TEST(AccountListTest, RefusedChangesAnswerTheirTextsAndChangeNothing) {
       {[&] { f.list->add_free_account("Steve"); }, "Аккаунт с таким именем уже существует"},
       {[&] { f.list->rename_free_account(offline::new_free_profile("").unique_id, "Steve"); },
        "Аккаунт с таким именем уже существует"},
-      {[&] { f.list->rename_free_account(offline::new_free_profile("").unique_id, "New"); }, "Аккаунт не найден"},
-      {[&] { f.list->rename_free_account(steve.unique_id, "New"); }, "Нельзя переименовать Microsoft аккаунт"},
+      {[&] { f.list->rename_free_account(offline::new_free_profile("").unique_id, "New"); },
+       "Аккаунт не найден"},
+      {[&] { f.list->rename_free_account(steve.unique_id, "New"); },
+       "Нельзя переименовать Microsoft аккаунт"},
   };
   for (const auto& [call, text] : cases) EXPECT_EQ(answer_of(call), text);
   EXPECT_TRUE(f.saved.empty());
@@ -86,7 +90,8 @@ TEST(AccountListTest, RefusedChangesAnswerTheirTextsAndChangeNothing) {
 TEST(AccountListTest, FailedSaveIsAnsweredAndUndone) {
   ListFixture f({named("Alex")});
   f.fail_saves = true;
-  EXPECT_EQ(answer_of([&] { f.list->add_free_account("Bob"); }), "Failed to write profiles.json: disk full");
+  EXPECT_EQ(answer_of([&] { f.list->add_free_account("Bob"); }),
+            "Failed to write profiles.json: disk full");
   EXPECT_EQ(f.list->snapshot().accounts.size(), 1u);
   EXPECT_EQ(f.events.events().size(), 0u);
 }
@@ -117,7 +122,8 @@ TEST(AccountListTest, SelectSwapAndCurrent) {
   const Uuid unknown = offline::new_free_profile("").unique_id;
   f.list->select_profile(unknown);
   EXPECT_EQ(f.events.count("profile:current"), 0u);
-  EXPECT_EQ(answer_of([&] { (void)f.list->current_profile(); }), "No account is currently selected");
+  EXPECT_EQ(answer_of([&] { (void)f.list->current_profile(); }),
+            "No account is currently selected");
   f.list->select_profile(std::nullopt);
   EXPECT_EQ(f.events.payloads("profile:current").back()["username"], "Alex");
   f.list->swap_accounts(0, 2);
@@ -150,7 +156,8 @@ TEST(AccountListTest, PlayTimeGoesToTheAccountThatPlayed) {
   const auto stored = std::get<FreeProfile>(*f.list->find(bob.unique_id));
   EXPECT_EQ(stored.played_time, 3600001);
   EXPECT_TRUE(stored.last_played.has_value());
-  EXPECT_EQ(f.events.payloads("profile:played_time").back(), nlohmann::json::array({bob.unique_id.to_string(), 3600001}));
+  EXPECT_EQ(f.events.payloads("profile:played_time").back(),
+            nlohmann::json::array({bob.unique_id.to_string(), 3600001}));
   EXPECT_EQ(f.saved.size(), 2u);
 }
 
@@ -175,7 +182,8 @@ TEST(AccountListTest, ProductAccountIsUpdatedInPlaceOrReplaced) {
   EXPECT_EQ(f.list->snapshot().accounts.size(), 2u);
   EXPECT_EQ(f.list->snapshot().current_profile, other.unique_id);
   EXPECT_TRUE(f.list->remove_fernwick_profile());
-  EXPECT_EQ(f.list->snapshot().current_profile, records::unique_id_of(f.list->snapshot().accounts[0]));
+  EXPECT_EQ(f.list->snapshot().current_profile,
+            records::unique_id_of(f.list->snapshot().accounts[0]));
   const auto events = f.events.events();
   EXPECT_EQ(events.back().name, "profile:removed");
   EXPECT_EQ(events.back().payload, "null");

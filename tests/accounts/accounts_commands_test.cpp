@@ -6,15 +6,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/fakes/fake_microsoft_services.h"
-#include "support/files_holding.h"
+#include "accounts/microsoft/callback_listener.h"
 #include "accounts/microsoft/microsoft_accounts.h"
 #include "accounts/microsoft/microsoft_commands.h"
 #include "accounts/profiles_file.h"
-#include "accounts/microsoft/callback_listener.h"
-#include "core/runtime.h"
 #include "command/dispatcher.h"
+#include "core/runtime.h"
 #include "support/event_recorder.h"
+#include "support/fakes/fake_microsoft_services.h"
+#include "support/files_holding.h"
 #include "support/http_fetch.h"
 #include "support/temp_home.h"
 
@@ -35,17 +35,20 @@ class AccountsCommandsTest : public ::testing::Test {
     fs::create_directories(data_dir);
     secrets = settings::open_encrypted_file_store(data_dir).release();
     file = new accounts::ProfilesFile(data_dir / "profiles.json", *secrets);
-    ASSERT_TRUE(PROFILES_CONFIG.try_emplace(file->load(), [](const records::ProfilesConfiguration& c) { file->save(c); },
-                                            &events));
+    ASSERT_TRUE(PROFILES_CONFIG.try_emplace(
+        file->load(), [](const records::ProfilesConfiguration& c) { file->save(c); }, &events));
     microsoft::MicrosoftSetup setup;
     setup.endpoints = services->endpoints();
     setup.client_id = [] { return std::string("client"); };
     setup.bring_to_front = [] {};
-    setup.purge_skin_cache = [](const std::string& id, const std::optional<std::string>&) { purged.push_back(id); };
+    setup.purge_skin_cache = [](const std::string& id, const std::optional<std::string>&) {
+      purged.push_back(id);
+    };
     setup.saved_skin_path = [data_dir](const std::string& id) { return data_dir / (id + ".png"); };
     ASSERT_TRUE(microsoft::MICROSOFT_ACCOUNTS.try_emplace(PROFILES_CONFIG.get(), std::move(setup)));
     auto& sign_in = microsoft::MICROSOFT_ACCOUNTS.get().sign_in();
-    listener = new microsoft::CallbackListener(*microsoft::CallbackListener::bind(runtime->executor()));
+    listener =
+        new microsoft::CallbackListener(*microsoft::CallbackListener::bind(runtime->executor()));
     sign_in.set_callback_port(listener->port());
     spawn_logged(runtime->executor(), "callback", listener->serve([&sign_in](std::string request) {
       return sign_in.handle_callback(std::move(request));
@@ -101,38 +104,45 @@ TEST_F(AccountsCommandsTest, SignInOfflineAccountsSkinsAndNoTokenOnDiskOrPage) {
 
   // Offline accounts: add, refuse a taken name, rename, reorder, remove.
   EXPECT_EQ(json_of("add_free_account", R"({"name":"Alex"})"), nullptr);
-  EXPECT_EQ(error_of("add_free_account", R"({"name":"Steve"})"), "Аккаунт с таким именем уже существует");
+  EXPECT_EQ(error_of("add_free_account", R"({"name":"Steve"})"),
+            "Аккаунт с таким именем уже существует");
   EXPECT_EQ(json_of("account_exist", R"({"name":"Alex"})"), true);
   auto all = json_of("get_all_accounts");
   ASSERT_EQ(all.size(), 3u);
   const std::string alex = all[2]["unique_id"];
   EXPECT_EQ(error_of("rename_free_account", R"({"uuid":")" + steve + R"(","newName":"X"})"),
             "Нельзя переименовать Microsoft аккаунт");
-  EXPECT_EQ(json_of("rename_free_account", R"({"uuid":")" + alex + R"(","newName":"Alexa"})"), nullptr);
+  EXPECT_EQ(json_of("rename_free_account", R"({"uuid":")" + alex + R"(","newName":"Alexa"})"),
+            nullptr);
   EXPECT_EQ(json_of("swap_accounts", R"({"index1":1,"index2":2})"), nullptr);
   EXPECT_EQ(json_of("get_all_accounts")[1]["username"], "Alexa");
   EXPECT_EQ(json_of("set_current_profile", R"({"profile":")" + steve + R"("})"), nullptr);
   EXPECT_EQ(json_of("remove_account", R"({"uuid":")" + alex + R"("})"), nullptr);
   EXPECT_EQ(json_of("get_current_profile")["unique_id"], steve);
 
-  // Skins: the token is fresh, so the request goes out at once; a file that is not a PNG is refused.
-  services->server.on("GET", "/minecraft/profile").reply(test::FakeResponse::json(
-      R"({"id":"0123456789abcdef0123456789abcdef","name":"Steve","skins":[{"url":"u","state":"ACTIVE","variant":"slim"}]})"));
+  // Skins: the token is fresh, so the request goes out at once; a file that is not a PNG is
+  // refused.
+  services->server.on("GET", "/minecraft/profile")
+      .reply(test::FakeResponse::json(
+          R"({"id":"0123456789abcdef0123456789abcdef","name":"Steve","skins":[{"url":"u","state":"ACTIVE","variant":"slim"}]})"));
   EXPECT_EQ(json_of("account_get_textures", R"({"uuid":")" + steve + R"("})")["variant"], "slim");
   const fs::path not_png = home->path() / "skin.png";
   { std::ofstream(not_png) << "GIF89a"; }
-  EXPECT_EQ(error_of("account_upload_skin", R"({"uuid":")" + steve + R"(","filePath":")" + not_png.string() +
-                                                R"(","variant":"classic"})"),
+  EXPECT_EQ(error_of("account_upload_skin", R"({"uuid":")" + steve + R"(","filePath":")" +
+                                                not_png.string() + R"(","variant":"classic"})"),
             "skins.error.notPng");
-  EXPECT_EQ(error_of("apply_saved_skin", R"({"uuid":")" + steve + R"(","skinId":"../x","variant":"classic"})"),
+  EXPECT_EQ(error_of("apply_saved_skin",
+                     R"({"uuid":")" + steve + R"(","skinId":"../x","variant":"classic"})"),
             "Invalid filename");
   EXPECT_TRUE(purged.empty());
 
   // Neither the files under HOME nor anything the page received holds a token.
-  const std::vector<std::string> tokens = {"fake-ms-access-1", "fake-ms-refresh-1", "fake-game-token-1"};
+  const std::vector<std::string> tokens = {"fake-ms-access-1", "fake-ms-refresh-1",
+                                           "fake-game-token-1"};
   EXPECT_EQ(test::files_holding(home->path(), tokens), std::vector<std::string>{});
   for (const auto& event : events.events()) {
-    for (const auto& token : tokens) EXPECT_EQ(event.payload.find(token), std::string::npos) << event.name;
+    for (const auto& token : tokens)
+      EXPECT_EQ(event.payload.find(token), std::string::npos) << event.name;
   }
   std::string error;
   const auto stored = PROFILES_CONFIG.get().find_microsoft(*records::Uuid::parse(steve, error));

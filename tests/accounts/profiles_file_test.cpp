@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/files_holding.h"
 #include "serde/json.h"
 #include "support/files.h"
+#include "support/files_holding.h"
 #include "support/temp_home.h"
 
 namespace fernwick::accounts {
@@ -24,8 +24,8 @@ constexpr std::string_view kLegacyFile =
     R"("access_token_expires_at":null,"refresh_token":"clear-svc-refresh","refresh_token_expires_at":null}}],)"
     R"("current_profile":"01234567-89ab-cdef-0123-456789abcdef"})";
 
-const std::vector<std::string> kTokens = {"clear-game-token", "clear-ms-access", "clear-ms-refresh", "clear-svc-access",
-                                          "clear-svc-refresh"};
+const std::vector<std::string> kTokens = {"clear-game-token", "clear-ms-access", "clear-ms-refresh",
+                                          "clear-svc-access", "clear-svc-refresh"};
 
 class ProfilesFileTest : public ::testing::Test {
  protected:
@@ -41,9 +41,11 @@ TEST_F(ProfilesFileTest, ClearTokensMoveIntoTheSecretStoreAtLoad) {
   auto secrets = settings::open_encrypted_file_store(data_dir());
   ProfilesFile profiles(file(), *secrets);
   const auto loaded = profiles.load();
-  EXPECT_EQ(std::get<records::MicrosoftProfile>(loaded.accounts[0]).microsoft_token.refresh_token, "clear-ms-refresh");
+  EXPECT_EQ(std::get<records::MicrosoftProfile>(loaded.accounts[0]).microsoft_token.refresh_token,
+            "clear-ms-refresh");
   EXPECT_EQ(test::files_holding(home.path(), kTokens), std::vector<std::string>{});
-  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 
   auto reopened_secrets = settings::open_encrypted_file_store(data_dir());
   ProfilesFile reopened(file(), *reopened_secrets);
@@ -62,8 +64,10 @@ TEST_F(ProfilesFileTest, RemovedAccountsLeaveNoSecretBehind) {
   auto configuration = profiles.load();
   configuration.accounts.erase(configuration.accounts.begin());
   profiles.save(configuration);
-  EXPECT_FALSE(secrets->load("account-01234567-89ab-cdef-0123-456789abcdef-microsoft_refresh").has_value());
-  EXPECT_TRUE(secrets->load("account-11111111-2222-4333-8444-555555555555-session_refresh").has_value());
+  EXPECT_FALSE(
+      secrets->load("account-01234567-89ab-cdef-0123-456789abcdef-microsoft_refresh").has_value());
+  EXPECT_TRUE(
+      secrets->load("account-11111111-2222-4333-8444-555555555555-session_refresh").has_value());
 }
 
 TEST_F(ProfilesFileTest, MissingFileGivesOneGeneratedAccountAndUnreadableOneIsKeptAside) {
@@ -75,7 +79,10 @@ TEST_F(ProfilesFileTest, MissingFileGivesOneGeneratedAccountAndUnreadableOneIsKe
   EXPECT_TRUE(records::username_of(fresh.accounts[0]).starts_with("Fernling_"));
   EXPECT_TRUE(fs::exists(file()));
 
-  { std::ofstream(file()) << R"({"accounts":[{"type":"Microsoft","username":"x"}],"current_profile":"x"})"; }
+  {
+    std::ofstream(file())
+        << R"({"accounts":[{"type":"Microsoft","username":"x"}],"current_profile":"x"})";
+  }
   const auto defaults = profiles.load();
   EXPECT_EQ(defaults.accounts.size(), 1u);
   profiles.save(defaults);

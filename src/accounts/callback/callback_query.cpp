@@ -10,7 +10,9 @@
 namespace fernwick::accounts::callback {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 std::vector<std::string_view> words(std::string_view text, std::size_t limit) {
   std::vector<std::string_view> out;

@@ -23,19 +23,22 @@ asio::awaitable<void> serve_connection(tcp::socket socket, CallbackListener::Han
   const auto request = co_await net::loopback::read_loopback_head(stream, kCallbackHeadDeadline);
   if (!request) co_return;
   const CallbackAnswer answer = co_await handler(*request);
-  co_await net::loopback::write_loopback_response(stream.socket(), answer.status, answer.content_type, answer.body);
+  co_await net::loopback::write_loopback_response(stream.socket(), answer.status,
+                                                  answer.content_type, answer.body);
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
 }
 
 }  // namespace
 
-std::optional<CallbackListener> CallbackListener::bind(asio::any_io_executor executor, unsigned short first) {
+std::optional<CallbackListener> CallbackListener::bind(asio::any_io_executor executor,
+                                                       unsigned short first) {
   logger().info("Looking for a free port for the sign-in callback from {}", first);
   for (unsigned port = first; port <= kLastCallbackPort; ++port) {
     auto acceptor = std::make_shared<tcp::acceptor>(executor);
     boost::system::error_code ec;
-    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port));
+    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"),
+                                 static_cast<unsigned short>(port));
     acceptor->open(endpoint.protocol(), ec);
     if (!ec) acceptor->bind(endpoint, ec);
     if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
@@ -43,7 +46,8 @@ std::optional<CallbackListener> CallbackListener::bind(asio::any_io_executor exe
     logger().info("Sign-in callback listening on 127.0.0.1:{}", port);
     return CallbackListener(std::move(acceptor), static_cast<unsigned short>(port));
   }
-  logger().error("Failed to prepare OAuth callback listener: no free port from {} to {}", first, kLastCallbackPort);
+  logger().error("Failed to prepare OAuth callback listener: no free port from {} to {}", first,
+                 kLastCallbackPort);
   return std::nullopt;
 }
 
@@ -56,7 +60,8 @@ asio::awaitable<void> CallbackListener::serve(Handler handler) {
       logger().error("OAuth callback server error: {}", ec.message());
       continue;
     }
-    spawn_logged(acceptor->get_executor(), "OAuth callback", serve_connection(std::move(socket), handler));
+    spawn_logged(acceptor->get_executor(), "OAuth callback",
+                 serve_connection(std::move(socket), handler));
   }
 }
 

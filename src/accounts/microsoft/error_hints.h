@@ -12,6 +12,7 @@ namespace fernwick::accounts::microsoft {
 std::optional<std::string> xsts_error_message(std::uint16_t status, std::string_view body);
 
 /// The hint of a refused game services login; the body is not looked at.
-std::optional<std::string> minecraft_login_error_message(std::uint16_t status, std::string_view body);
+std::optional<std::string> minecraft_login_error_message(std::uint16_t status,
+                                                         std::string_view body);
 
 }  // namespace fernwick::accounts::microsoft

@@ -20,7 +20,8 @@ struct MicrosoftSetup {
   /// Shows the main window on its accounts page; throws with the window system's text.
   std::function<void()> bring_to_front;
   /// Forgets the cached head and texture images of a player (id text, user name if known).
-  std::function<void(const std::string& id, const std::optional<std::string>& username)> purge_skin_cache;
+  std::function<void(const std::string& id, const std::optional<std::string>& username)>
+      purge_skin_cache;
   /// The image of a skin library entry; throws with the library's text.
   std::function<std::filesystem::path(const std::string& skin_id)> saved_skin_path;
 };
@@ -44,7 +45,7 @@ class MicrosoftAccounts {
   MicrosoftSignIn sign_in_;
 };
 
-inline constinit SetOnce<MicrosoftAccounts> MICROSOFT_ACCOUNTS{"Microsoft accounts not initialized",
-                                                               "MICROSOFT_ACCOUNTS already initialized"};
+inline constinit SetOnce<MicrosoftAccounts> MICROSOFT_ACCOUNTS{
+    "Microsoft accounts not initialized", "MICROSOFT_ACCOUNTS already initialized"};
 
 }  // namespace fernwick::accounts::microsoft

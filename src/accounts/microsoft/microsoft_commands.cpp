@@ -9,8 +9,8 @@
 
 #include "accounts/microsoft/microsoft_accounts.h"
 #include "accounts/microsoft/profile_textures.h"
-#include "core/runtime.h"
 #include "command/frame.h"
+#include "core/runtime.h"
 #include "util/file/file_name.h"
 
 namespace fernwick::accounts::microsoft {
@@ -54,27 +54,29 @@ struct fernwick::serde::Record<ms::UuidArgs> {
 template <>
 struct fernwick::serde::Record<ms::SetSkinArgs> {
   static constexpr std::string_view name = "SetSkinArgs";
-  static constexpr auto fields = std::tuple{field("uuid", &ms::SetSkinArgs::uuid), field("skin", &ms::SetSkinArgs::skin),
-                                            field("variant", &ms::SetSkinArgs::variant)};
+  static constexpr auto fields =
+      std::tuple{field("uuid", &ms::SetSkinArgs::uuid), field("skin", &ms::SetSkinArgs::skin),
+                 field("variant", &ms::SetSkinArgs::variant)};
 };
 template <>
 struct fernwick::serde::Record<ms::UploadSkinArgs> {
   static constexpr std::string_view name = "UploadSkinArgs";
-  static constexpr auto fields =
-      std::tuple{field("uuid", &ms::UploadSkinArgs::uuid), field("filePath", &ms::UploadSkinArgs::file_path),
-                 field("variant", &ms::UploadSkinArgs::variant)};
+  static constexpr auto fields = std::tuple{field("uuid", &ms::UploadSkinArgs::uuid),
+                                            field("filePath", &ms::UploadSkinArgs::file_path),
+                                            field("variant", &ms::UploadSkinArgs::variant)};
 };
 template <>
 struct fernwick::serde::Record<ms::SavedSkinArgs> {
   static constexpr std::string_view name = "SavedSkinArgs";
-  static constexpr auto fields =
-      std::tuple{field("uuid", &ms::SavedSkinArgs::uuid), field("skinId", &ms::SavedSkinArgs::skin_id),
-                 field("variant", &ms::SavedSkinArgs::variant)};
+  static constexpr auto fields = std::tuple{field("uuid", &ms::SavedSkinArgs::uuid),
+                                            field("skinId", &ms::SavedSkinArgs::skin_id),
+                                            field("variant", &ms::SavedSkinArgs::variant)};
 };
 template <>
 struct fernwick::serde::Record<ms::CapeArgs> {
   static constexpr std::string_view name = "CapeArgs";
-  static constexpr auto fields = std::tuple{field("uuid", &ms::CapeArgs::uuid), field("capeId", &ms::CapeArgs::cape_id)};
+  static constexpr auto fields =
+      std::tuple{field("uuid", &ms::CapeArgs::uuid), field("capeId", &ms::CapeArgs::cape_id)};
 };
 
 namespace fernwick::accounts::microsoft {
@@ -101,7 +103,9 @@ boost::asio::awaitable<std::string> read_skin_file(std::filesystem::path path) {
   });
 }
 
-boost::asio::awaitable<std::string> get_microsoft_oauth_url() { co_return microsoft().sign_in().authorization_url(); }
+boost::asio::awaitable<std::string> get_microsoft_oauth_url() {
+  co_return microsoft().sign_in().authorization_url();
+}
 
 boost::asio::awaitable<AccountTextures> account_get_textures(UuidArgs args) {
   std::string token = co_await fresh_token(args.uuid);
@@ -110,7 +114,8 @@ boost::asio::awaitable<AccountTextures> account_get_textures(UuidArgs args) {
 
 boost::asio::awaitable<void> account_set_skin(SetSkinArgs args) {
   std::string token = co_await fresh_token(args.uuid);
-  co_await set_skin_url(endpoints(), std::move(token), std::move(args.skin), std::move(args.variant));
+  co_await set_skin_url(endpoints(), std::move(token), std::move(args.skin),
+                        std::move(args.variant));
   microsoft().purge_account_skin_cache(args.uuid);
 }
 
@@ -122,7 +127,8 @@ boost::asio::awaitable<void> account_upload_skin(UploadSkinArgs args) {
 }
 
 boost::asio::awaitable<void> apply_saved_skin(SavedSkinArgs args) {
-  if (args.skin_id.find(':') != std::string::npos) throw util::file::FileNameError("Invalid filename");
+  if (args.skin_id.find(':') != std::string::npos)
+    throw util::file::FileNameError("Invalid filename");
   util::file::validate_file_name(args.skin_id);
   const auto& saved_skin_path = microsoft().setup().saved_skin_path;
   if (!saved_skin_path) throw Error("Skin library not initialized");

@@ -18,11 +18,13 @@ void apply(records::MicrosoftProfile& stored, const microsoft::RenewedTokens& re
 
 }  // namespace
 
-MicrosoftRefresh::MicrosoftRefresh(accounts::AccountList& accounts, microsoft::MicrosoftEndpoints endpoints,
+MicrosoftRefresh::MicrosoftRefresh(accounts::AccountList& accounts,
+                                   microsoft::MicrosoftEndpoints endpoints,
                                    std::function<std::string()> client_id)
     : accounts_(accounts), endpoints_(std::move(endpoints)), client_id_(std::move(client_id)) {}
 
-std::shared_ptr<accounts::AsyncLock> MicrosoftRefresh::lock_for(const records::Uuid& id, const boost::asio::any_io_executor& executor) {
+std::shared_ptr<accounts::AsyncLock> MicrosoftRefresh::lock_for(
+    const records::Uuid& id, const boost::asio::any_io_executor& executor) {
   std::lock_guard guard(locks_mutex_);
   auto& lock = locks_[id];
   if (!lock) lock = std::make_shared<accounts::AsyncLock>(executor);
@@ -34,7 +36,8 @@ boost::asio::awaitable<void> MicrosoftRefresh::refresh_accounts() {
   const auto now = records::now_utc();
   for (const records::AnyProfile& account : accounts_.snapshot().accounts) {
     const auto* microsoft = std::get_if<records::MicrosoftProfile>(&account);
-    if (microsoft != nullptr && microsoft::account_needs_refresh(*microsoft, now)) due.push_back(microsoft->unique_id);
+    if (microsoft != nullptr && microsoft::account_needs_refresh(*microsoft, now))
+      due.push_back(microsoft->unique_id);
   }
   for (const records::Uuid& id : due) co_await refresh_for_launch(id);
 }
@@ -45,16 +48,19 @@ boost::asio::awaitable<void> MicrosoftRefresh::refresh_for_launch(records::Uuid 
   const auto account = accounts_.find_microsoft(id);
   if (!account || !microsoft::account_needs_refresh(*account, records::now_utc())) co_return;
   try {
-    const auto renewed =
-        co_await microsoft::refresh_tokens(endpoints_, client_id_(), account->microsoft_token.refresh_token);
-    accounts_.update_microsoft_account(id, [&](records::MicrosoftProfile& stored) { apply(stored, renewed); });
+    const auto renewed = co_await microsoft::refresh_tokens(endpoints_, client_id_(),
+                                                            account->microsoft_token.refresh_token);
+    accounts_.update_microsoft_account(
+        id, [&](records::MicrosoftProfile& stored) { apply(stored, renewed); });
     logger().info("Refreshed Microsoft account {}", account->username);
   } catch (const microsoft::RefreshError& failure) {
     if (failure.kind() == microsoft::RefreshError::Kind::Unreachable) {
-      logger().warn("Could not reach Microsoft to refresh {}: {}", account->username, failure.what());
+      logger().warn("Could not reach Microsoft to refresh {}: {}", account->username,
+                    failure.what());
       co_return;
     }
-    accounts_.update_microsoft_account(id, [](records::MicrosoftProfile& stored) { stored.invalid_token = true; });
+    accounts_.update_microsoft_account(
+        id, [](records::MicrosoftProfile& stored) { stored.invalid_token = true; });
     logger().warn("Set invalid token for account: {}", account->username);
     logger().error("Error refreshing Microsoft account {}: {}", account->username, failure.what());
   } catch (const std::exception& failure) {
@@ -62,24 +68,29 @@ boost::asio::awaitable<void> MicrosoftRefresh::refresh_for_launch(records::Uuid 
   }
 }
 
-boost::asio::awaitable<std::string> MicrosoftRefresh::ensure_fresh_microsoft_token(records::Uuid id) {
+boost::asio::awaitable<std::string> MicrosoftRefresh::ensure_fresh_microsoft_token(
+    records::Uuid id) {
   auto account = accounts_.find_microsoft(id);
   if (!account) throw accounts::AccountsError(std::string(kMicrosoftAccountNotFound));
-  if (!microsoft::game_token_needs_refresh(*account, records::now_utc())) co_return account->minecraft_token.access_token;
+  if (!microsoft::game_token_needs_refresh(*account, records::now_utc()))
+    co_return account->minecraft_token.access_token;
   const auto lock = lock_for(id, co_await boost::asio::this_coro::executor);
   const auto guard = co_await lock->lock();
   account = accounts_.find_microsoft(id);
   if (!account) throw accounts::AccountsError(std::string(kMicrosoftAccountNotFound));
-  if (!microsoft::game_token_needs_refresh(*account, records::now_utc())) co_return account->minecraft_token.access_token;
+  if (!microsoft::game_token_needs_refresh(*account, records::now_utc()))
+    co_return account->minecraft_token.access_token;
   std::optional<microsoft::RenewedTokens> renewed;
   std::string failure_text;
   try {
-    renewed = co_await microsoft::refresh_tokens(endpoints_, client_id_(), account->microsoft_token.refresh_token);
+    renewed = co_await microsoft::refresh_tokens(endpoints_, client_id_(),
+                                                 account->microsoft_token.refresh_token);
   } catch (const std::exception& failure) {
     failure_text = failure.what();
   }
   if (!renewed) throw accounts::AccountsError(failure_text);
-  accounts_.update_microsoft_account(id, [&](records::MicrosoftProfile& stored) { apply(stored, *renewed); });
+  accounts_.update_microsoft_account(
+      id, [&](records::MicrosoftProfile& stored) { apply(stored, *renewed); });
   co_return renewed->minecraft_token.access_token;
 }
 

@@ -27,9 +27,11 @@ struct fernwick::serde::Record<fernwick::accounts::microsoft::LoginBody> {
 namespace fernwick::accounts::microsoft {
 
 boost::asio::awaitable<MinecraftLoginAnswer> login_with_xbox(const MicrosoftEndpoints& endpoints,
-                                                             std::string user_hash, std::string xsts_token) {
+                                                             std::string user_hash,
+                                                             std::string xsts_token) {
   const LoginBody body{fmt::format("XBL3.0 x={};{}", user_hash, xsts_token)};
-  auto options = net::http::new_request_options("POST", endpoints.game_services + "/authentication/login_with_xbox");
+  auto options = net::http::new_request_options(
+      "POST", endpoints.game_services + "/authentication/login_with_xbox");
   options.context = "Minecraft login";
   options.with_header("accept", "application/json").with_json_body(body);
   options.hint = &minecraft_login_error_message;
@@ -40,9 +42,10 @@ boost::asio::awaitable<MinecraftLoginAnswer> login_with_xbox(const MicrosoftEndp
   }
 }
 
-boost::asio::awaitable<MinecraftLoginAnswer> xbox_minecraft_login(const MicrosoftEndpoints& endpoints,
-                                                                  std::string microsoft_access_token) {
-  const XboxToken user = co_await xbox_request(xbox_user_authenticate(endpoints, microsoft_access_token));
+boost::asio::awaitable<MinecraftLoginAnswer> xbox_minecraft_login(
+    const MicrosoftEndpoints& endpoints, std::string microsoft_access_token) {
+  const XboxToken user =
+      co_await xbox_request(xbox_user_authenticate(endpoints, microsoft_access_token));
   XboxToken xsts = co_await xbox_request(xsts_authorize(endpoints, user.token));
   co_return co_await login_with_xbox(endpoints, std::move(xsts.user_hash), std::move(xsts.token));
 }

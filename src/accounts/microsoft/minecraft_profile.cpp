@@ -8,9 +8,10 @@
 
 namespace fernwick::accounts::microsoft {
 
-boost::asio::awaitable<MojangAccountInfo> fetch_minecraft_profile(const MicrosoftEndpoints& endpoints,
-                                                                  std::string game_access_token) {
-  auto options = net::http::new_request_options("GET", endpoints.game_services + "/minecraft/profile");
+boost::asio::awaitable<MojangAccountInfo> fetch_minecraft_profile(
+    const MicrosoftEndpoints& endpoints, std::string game_access_token) {
+  auto options =
+      net::http::new_request_options("GET", endpoints.game_services + "/minecraft/profile");
   options.context = "Fetch Minecraft profile";
   options.with_bearer(std::move(game_access_token));
   co_return co_await net::http::request_json<MojangAccountInfo>(std::move(options));
@@ -28,11 +29,15 @@ std::optional<records::UtcNanos> expiry_after(records::UtcNanos at, std::int64_t
   return records::UtcNanos(nanoseconds(now + delta));
 }
 
-records::MicrosoftProfile new_microsoft_profile(const OAuthTokenAnswer& tokens, const MinecraftLoginAnswer& login,
-                                                MojangAccountInfo profile, records::UtcNanos taken_at) {
-  if (!tokens.refresh_token) throw SignInError("Microsoft token response did not include a refresh_token");
+records::MicrosoftProfile new_microsoft_profile(const OAuthTokenAnswer& tokens,
+                                                const MinecraftLoginAnswer& login,
+                                                MojangAccountInfo profile,
+                                                records::UtcNanos taken_at) {
+  if (!tokens.refresh_token)
+    throw SignInError("Microsoft token response did not include a refresh_token");
   const auto game_expiry = expiry_after(taken_at, login.expires_in);
-  const auto microsoft_expiry = tokens.expires_in ? expiry_after(taken_at, *tokens.expires_in) : taken_at;
+  const auto microsoft_expiry =
+      tokens.expires_in ? expiry_after(taken_at, *tokens.expires_in) : taken_at;
   if (!game_expiry || !microsoft_expiry) throw SignInError("Token lifetime out of range");
   records::MicrosoftProfile account;
   account.username = std::move(profile.name);

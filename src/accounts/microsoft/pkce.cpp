@@ -12,7 +12,8 @@ namespace {
 
 std::string random_text(std::size_t bytes) {
   const auto raw = records::random_bytes(bytes);
-  return records::base64url(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
+  return records::base64url(
+      std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
 }
 
 }  // namespace
@@ -20,7 +21,8 @@ std::string random_text(std::size_t bytes) {
 std::string s256_challenge(std::string_view verifier) {
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
   SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest.data());
-  return records::base64url(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+  return records::base64url(
+      std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 Pkce new_pkce() {

@@ -20,8 +20,9 @@ struct CapeBody {
 
 bool is_slim(const std::optional<std::string>& variant) {
   if (!variant || variant->size() != 4) return false;
-  return std::ranges::equal(*variant, std::string_view("slim"),
-                            [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return std::ranges::equal(*variant, std::string_view("slim"), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
 }
 
 }  // namespace
@@ -44,9 +45,11 @@ struct fernwick::serde::Record<fernwick::accounts::microsoft::CapeBody> {
 namespace fernwick::accounts::microsoft {
 namespace {
 
-net::http::RequestOptions profile_request(const MicrosoftEndpoints& endpoints, std::string method, std::string_view path,
-                                     std::string context, std::string token) {
-  auto options = net::http::new_request_options(std::move(method), endpoints.game_services + std::string(path));
+net::http::RequestOptions profile_request(const MicrosoftEndpoints& endpoints, std::string method,
+                                          std::string_view path, std::string context,
+                                          std::string token) {
+  auto options = net::http::new_request_options(std::move(method),
+                                                endpoints.game_services + std::string(path));
   options.context = std::move(context);
   options.with_bearer(std::move(token));
   return options;
@@ -56,9 +59,11 @@ net::http::RequestOptions profile_request(const MicrosoftEndpoints& endpoints, s
 
 AccountTextures textures_of(const MojangAccountInfo& profile) {
   AccountTextures textures;
-  const auto active = std::ranges::find_if(profile.skins, [](const records::MojangSkin& s) { return s.state == "ACTIVE"; });
+  const auto active = std::ranges::find_if(
+      profile.skins, [](const records::MojangSkin& s) { return s.state == "ACTIVE"; });
   const records::MojangSkin* selected =
-      active != profile.skins.end() ? &*active : (profile.skins.empty() ? nullptr : &profile.skins.front());
+      active != profile.skins.end() ? &*active
+                                    : (profile.skins.empty() ? nullptr : &profile.skins.front());
   if (selected != nullptr) textures.skin_url = selected->url;
   textures.variant = selected != nullptr && is_slim(selected->variant) ? "slim" : "classic";
   for (const MojangCape& cape : profile.capes.value_or(std::vector<MojangCape>{})) {
@@ -74,21 +79,24 @@ void check_skin_image(std::string_view bytes) {
   if (bytes.size() > kSkinFileLimit) throw SignInError("skins.error.tooLarge");
 }
 
-boost::asio::awaitable<AccountTextures> fetch_textures(const MicrosoftEndpoints& endpoints, std::string token) {
+boost::asio::awaitable<AccountTextures> fetch_textures(const MicrosoftEndpoints& endpoints,
+                                                       std::string token) {
   co_return textures_of(co_await fetch_minecraft_profile(endpoints, std::move(token)));
 }
 
-boost::asio::awaitable<void> set_skin_url(const MicrosoftEndpoints& endpoints, std::string token, std::string url,
-                                          std::string variant) {
-  auto options = profile_request(endpoints, "POST", "/minecraft/profile/skins", "Set skin", std::move(token));
+boost::asio::awaitable<void> set_skin_url(const MicrosoftEndpoints& endpoints, std::string token,
+                                          std::string url, std::string variant) {
+  auto options =
+      profile_request(endpoints, "POST", "/minecraft/profile/skins", "Set skin", std::move(token));
   const SkinUrlBody body{std::move(url), std::move(variant)};
   options.with_json_body(body);
   co_await net::http::request_no_content(std::move(options));
 }
 
-boost::asio::awaitable<void> upload_skin(const MicrosoftEndpoints& endpoints, std::string token, std::string image,
-                                         std::string variant) {
-  auto options = profile_request(endpoints, "POST", "/minecraft/profile/skins", "Upload skin", std::move(token));
+boost::asio::awaitable<void> upload_skin(const MicrosoftEndpoints& endpoints, std::string token,
+                                         std::string image, std::string variant) {
+  auto options = profile_request(endpoints, "POST", "/minecraft/profile/skins", "Upload skin",
+                                 std::move(token));
   net::http::MultipartForm form;
   form.text("variant", std::move(variant)).bytes("file", std::move(image), "skin.png", "image/png");
   options.with_multipart_body(std::move(form));
@@ -96,18 +104,19 @@ boost::asio::awaitable<void> upload_skin(const MicrosoftEndpoints& endpoints, st
 }
 
 boost::asio::awaitable<void> reset_skin(const MicrosoftEndpoints& endpoints, std::string token) {
-  co_await net::http::request_no_content(
-      profile_request(endpoints, "DELETE", "/minecraft/profile/skins/active", "Reset skin", std::move(token)));
+  co_await net::http::request_no_content(profile_request(
+      endpoints, "DELETE", "/minecraft/profile/skins/active", "Reset skin", std::move(token)));
 }
 
 boost::asio::awaitable<void> set_cape(const MicrosoftEndpoints& endpoints, std::string token,
                                       std::optional<std::string> cape_id) {
   if (!cape_id) {
-    co_await net::http::request_no_content(
-        profile_request(endpoints, "DELETE", "/minecraft/profile/capes/active", "Clear cape", std::move(token)));
+    co_await net::http::request_no_content(profile_request(
+        endpoints, "DELETE", "/minecraft/profile/capes/active", "Clear cape", std::move(token)));
     co_return;
   }
-  auto options = profile_request(endpoints, "PUT", "/minecraft/profile/capes/active", "Set cape", std::move(token));
+  auto options = profile_request(endpoints, "PUT", "/minecraft/profile/capes/active", "Set cape",
+                                 std::move(token));
   const CapeBody body{std::move(*cape_id)};
   options.with_json_body(body);
   co_await net::http::request_no_content(std::move(options));

@@ -43,11 +43,12 @@ void check_skin_image(std::string_view bytes);
 
 /// The requests of the skin and cape commands, each with the account's game token; a status
 /// outside 200-299 fails with the request layer's error.
-boost::asio::awaitable<AccountTextures> fetch_textures(const MicrosoftEndpoints& endpoints, std::string token);
-boost::asio::awaitable<void> set_skin_url(const MicrosoftEndpoints& endpoints, std::string token, std::string url,
-                                          std::string variant);
-boost::asio::awaitable<void> upload_skin(const MicrosoftEndpoints& endpoints, std::string token, std::string image,
-                                         std::string variant);
+boost::asio::awaitable<AccountTextures> fetch_textures(const MicrosoftEndpoints& endpoints,
+                                                       std::string token);
+boost::asio::awaitable<void> set_skin_url(const MicrosoftEndpoints& endpoints, std::string token,
+                                          std::string url, std::string variant);
+boost::asio::awaitable<void> upload_skin(const MicrosoftEndpoints& endpoints, std::string token,
+                                         std::string image, std::string variant);
 boost::asio::awaitable<void> reset_skin(const MicrosoftEndpoints& endpoints, std::string token);
 /// PUT of the active cape with an id (an empty one included), DELETE without.
 boost::asio::awaitable<void> set_cape(const MicrosoftEndpoints& endpoints, std::string token,
@@ -59,14 +60,14 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::microsoft::AccountCape> {
   using T = fernwick::accounts::microsoft::AccountCape;
   static constexpr std::string_view name = "AccountCape";
-  static constexpr auto fields = std::tuple{field("id", &T::id), field("url", &T::url), field("alias", &T::alias),
-                                            field("active", &T::active)};
+  static constexpr auto fields = std::tuple{field("id", &T::id), field("url", &T::url),
+                                            field("alias", &T::alias), field("active", &T::active)};
 };
 
 template <>
 struct fernwick::serde::Record<fernwick::accounts::microsoft::AccountTextures> {
   using T = fernwick::accounts::microsoft::AccountTextures;
   static constexpr std::string_view name = "AccountTextures";
-  static constexpr auto fields =
-      std::tuple{field("skin_url", &T::skin_url), field("variant", &T::variant), field("capes", &T::capes)};
+  static constexpr auto fields = std::tuple{
+      field("skin_url", &T::skin_url), field("variant", &T::variant), field("capes", &T::capes)};
 };

@@ -20,7 +20,8 @@ namespace {
 auto logger() { return log::logger("accounts::microsoft"); }
 
 CallbackAnswer page(std::string_view status, std::string_view message) {
-  return {std::string(status), std::string(callback::kHtmlUtf8), callback::sign_in_result_page(message)};
+  return {std::string(status), std::string(callback::kHtmlUtf8),
+          callback::sign_in_result_page(message)};
 }
 
 }  // namespace
@@ -62,7 +63,8 @@ boost::asio::awaitable<CallbackAnswer> MicrosoftSignIn::handle_callback(std::str
   if (!query.state) co_return page("400 Bad Request", kMismatchMessage);
   std::optional<PendingSignIn> pending = take_pending();
   if (!pending) co_return page("400 Bad Request", kNotWaitingMessage);
-  if (!callback::state_matches(*query.state, pending->state)) co_return page("400 Bad Request", kMismatchMessage);
+  if (!callback::state_matches(*query.state, pending->state))
+    co_return page("400 Bad Request", kMismatchMessage);
   if (!query.code) co_return page("400 Bad Request", kCancelledMessage);
   std::string failure;
   try {
@@ -76,7 +78,8 @@ boost::asio::awaitable<CallbackAnswer> MicrosoftSignIn::handle_callback(std::str
 }
 
 boost::asio::awaitable<void> MicrosoftSignIn::complete(std::string code, PendingSignIn pending) {
-  CodeExchange exchange{deps_.client_id(), std::move(code), std::move(pending.verifier), std::move(pending.redirect_uri)};
+  CodeExchange exchange{deps_.client_id(), std::move(code), std::move(pending.verifier),
+                        std::move(pending.redirect_uri)};
   const OAuthTokenAnswer tokens = co_await exchange_code(deps_.endpoints, std::move(exchange));
   std::optional<MinecraftLoginAnswer> login;
   std::string failure;
@@ -90,7 +93,8 @@ boost::asio::awaitable<void> MicrosoftSignIn::complete(std::string code, Pending
   const records::UtcNanos taken_at = records::now_utc();
   std::optional<records::MicrosoftProfile> account;
   try {
-    MojangAccountInfo profile = co_await fetch_minecraft_profile(deps_.endpoints, login->access_token);
+    MojangAccountInfo profile =
+        co_await fetch_minecraft_profile(deps_.endpoints, login->access_token);
     account = new_microsoft_profile(tokens, *login, std::move(profile), taken_at);
   } catch (const std::exception& e) {
     failure = fmt::format("Failed to fetch Microsoft profile: {}", e.what());

@@ -28,7 +28,8 @@ struct CallbackAnswer {
   std::string body;
 };
 
-inline constexpr std::string_view kMismatchMessage = "Ответ не совпал с запросом лаунчера. Начните вход заново.";
+inline constexpr std::string_view kMismatchMessage =
+    "Ответ не совпал с запросом лаунчера. Начните вход заново.";
 inline constexpr std::string_view kNotWaitingMessage =
     "Лаунчер не ждёт входа прямо сейчас. Начните вход из лаунчера заново.";
 inline constexpr std::string_view kCancelledMessage = "Вход отменён — аккаунт не добавлен.";

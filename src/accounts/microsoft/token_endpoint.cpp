@@ -19,8 +19,8 @@ boost::asio::awaitable<OAuthTokenAnswer> request_tokens(net::http::RequestOption
 
 }  // namespace
 
-static net::http::RequestOptions refresh_request(const MicrosoftEndpoints& endpoints, std::string client_id,
-                                     std::string refresh_token) {
+static net::http::RequestOptions refresh_request(const MicrosoftEndpoints& endpoints,
+                                                 std::string client_id, std::string refresh_token) {
   auto options = net::http::new_request_options("POST", endpoints.token_url());
   options.context = "Token refresh";
   options.with_form_body({{"client_id", std::move(client_id)},
@@ -29,7 +29,8 @@ static net::http::RequestOptions refresh_request(const MicrosoftEndpoints& endpo
   return options;
 }
 
-static net::http::RequestOptions exchange_request(const MicrosoftEndpoints& endpoints, CodeExchange exchange) {
+static net::http::RequestOptions exchange_request(const MicrosoftEndpoints& endpoints,
+                                                  CodeExchange exchange) {
   auto options = net::http::new_request_options("POST", endpoints.token_url());
   options.context = "Token exchange";
   options.timeout = std::chrono::seconds(30);
@@ -43,12 +44,14 @@ static net::http::RequestOptions exchange_request(const MicrosoftEndpoints& endp
   return options;
 }
 
-boost::asio::awaitable<OAuthTokenAnswer> refresh_microsoft_token(const MicrosoftEndpoints& endpoints,
-                                                                 std::string client_id, std::string refresh_token) {
-  co_return co_await request_tokens(refresh_request(endpoints, std::move(client_id), std::move(refresh_token)));
+boost::asio::awaitable<OAuthTokenAnswer> refresh_microsoft_token(
+    const MicrosoftEndpoints& endpoints, std::string client_id, std::string refresh_token) {
+  co_return co_await request_tokens(
+      refresh_request(endpoints, std::move(client_id), std::move(refresh_token)));
 }
 
-boost::asio::awaitable<OAuthTokenAnswer> exchange_code(const MicrosoftEndpoints& endpoints, CodeExchange exchange) {
+boost::asio::awaitable<OAuthTokenAnswer> exchange_code(const MicrosoftEndpoints& endpoints,
+                                                       CodeExchange exchange) {
   co_return co_await request_tokens(exchange_request(endpoints, std::move(exchange)));
 }
 

@@ -47,12 +47,14 @@ bool account_needs_refresh(const records::MicrosoftProfile& profile, records::Ut
   return game_token_needs_refresh(profile, now) || profile.microsoft_token.expires_at < now;
 }
 
-boost::asio::awaitable<RenewedTokens> refresh_tokens(const MicrosoftEndpoints& endpoints, std::string client_id,
+boost::asio::awaitable<RenewedTokens> refresh_tokens(const MicrosoftEndpoints& endpoints,
+                                                     std::string client_id,
                                                      std::string refresh_token) {
   std::optional<OAuthTokenAnswer> tokens;
   std::optional<RefreshError> failure;
   try {
-    tokens = co_await refresh_microsoft_token(endpoints, std::move(client_id), std::move(refresh_token));
+    tokens =
+        co_await refresh_microsoft_token(endpoints, std::move(client_id), std::move(refresh_token));
   } catch (const std::exception& e) {
     failure = labelled("Refresh token error", e);
   }
@@ -64,8 +66,10 @@ boost::asio::awaitable<RenewedTokens> refresh_tokens(const MicrosoftEndpoints& e
     failure = labelled("Microsoft login error", e);
   }
   if (failure) throw *failure;
-  if (!tokens->refresh_token) throw RefreshError(RefreshError::Kind::Rejected, "Microsoft refresh_token is not present.");
-  if (!tokens->expires_in) throw RefreshError(RefreshError::Kind::Rejected, "Microsoft expires_in is not present.");
+  if (!tokens->refresh_token)
+    throw RefreshError(RefreshError::Kind::Rejected, "Microsoft refresh_token is not present.");
+  if (!tokens->expires_in)
+    throw RefreshError(RefreshError::Kind::Rejected, "Microsoft expires_in is not present.");
   const auto microsoft_expiry = expiry_after(records::now_utc(), *tokens->expires_in);
   const auto game_expiry = expiry_after(records::now_utc(), login->expires_in);
   if (!microsoft_expiry || !game_expiry) {

@@ -44,7 +44,8 @@ struct RenewedTokens {
 /// Runs the chain from the stored refresh token: refresh-token grant, Xbox Live, XSTS, game
 /// services login. Throws RefreshError with "Refresh token error: {}", "Microsoft login error: {}",
 /// "Microsoft refresh_token is not present." or "Microsoft expires_in is not present.".
-boost::asio::awaitable<RenewedTokens> refresh_tokens(const MicrosoftEndpoints& endpoints, std::string client_id,
+boost::asio::awaitable<RenewedTokens> refresh_tokens(const MicrosoftEndpoints& endpoints,
+                                                     std::string client_id,
                                                      std::string refresh_token);
 
 }  // namespace fernwick::accounts::microsoft

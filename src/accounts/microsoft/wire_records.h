@@ -69,9 +69,9 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::microsoft::OAuthTokenAnswer> {
   using T = fernwick::accounts::microsoft::OAuthTokenAnswer;
   static constexpr std::string_view name = "RefreshTokenResponse";
-  static constexpr auto fields = std::tuple{field("access_token", &T::access_token),
-                                            field("refresh_token", &T::refresh_token),
-                                            field("expires_in", &T::expires_in), field("token_type", &T::token_type)};
+  static constexpr auto fields =
+      std::tuple{field("access_token", &T::access_token), field("refresh_token", &T::refresh_token),
+                 field("expires_in", &T::expires_in), field("token_type", &T::token_type)};
 };
 
 template <>
@@ -92,17 +92,18 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::microsoft::XboxTokenAnswer> {
   using T = fernwick::accounts::microsoft::XboxTokenAnswer;
   static constexpr std::string_view name = "TokenResponse";
-  static constexpr auto fields = std::tuple{field("IssueInstant", &T::issue_instant),
-                                            field("NotAfter", &T::not_after), field("Token", &T::token),
-                                            field("DisplayClaims", &T::display_claims)};
+  static constexpr auto fields =
+      std::tuple{field("IssueInstant", &T::issue_instant), field("NotAfter", &T::not_after),
+                 field("Token", &T::token), field("DisplayClaims", &T::display_claims)};
 };
 
 template <>
 struct fernwick::serde::Record<fernwick::accounts::microsoft::MinecraftLoginAnswer> {
   using T = fernwick::accounts::microsoft::MinecraftLoginAnswer;
   static constexpr std::string_view name = "MinecraftToken";
-  static constexpr auto fields = std::tuple{field("access_token", &T::access_token),
-                                            field("username", &T::username), field("expires_in", &T::expires_in)};
+  static constexpr auto fields =
+      std::tuple{field("access_token", &T::access_token), field("username", &T::username),
+                 field("expires_in", &T::expires_in)};
 };
 
 template <>
@@ -116,8 +117,8 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::microsoft::MojangCape> {
   using T = fernwick::accounts::microsoft::MojangCape;
   static constexpr std::string_view name = "MojangCape";
-  static constexpr auto fields = std::tuple{field("id", &T::id), field("state", &T::state), field("url", &T::url),
-                                            field("alias", &T::alias)};
+  static constexpr auto fields = std::tuple{field("id", &T::id), field("state", &T::state),
+                                            field("url", &T::url), field("alias", &T::alias)};
 };
 
 template <>

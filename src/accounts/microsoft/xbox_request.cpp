@@ -5,8 +5,8 @@
 #include "accounts/microsoft/credential_errors.h"
 #include "accounts/microsoft/error_hints.h"
 #include "accounts/microsoft/wire_records.h"
-#include "serde/json.h"
 #include "net/http/request.h"
+#include "serde/json.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
@@ -59,7 +59,8 @@ struct fernwick::serde::Record<ms::XboxBody<P>> {
 
 namespace fernwick::accounts::microsoft {
 
-XboxRequest xbox_user_authenticate(const MicrosoftEndpoints& endpoints, std::string_view microsoft_access_token) {
+XboxRequest xbox_user_authenticate(const MicrosoftEndpoints& endpoints,
+                                   std::string_view microsoft_access_token) {
   XboxBody<UserProperties> body;
   body.properties.rps_ticket = "d=" + std::string(microsoft_access_token);
   body.relying_party = std::string(kXboxRelyingParty);
@@ -84,7 +85,8 @@ boost::asio::awaitable<XboxToken> xbox_request(XboxRequest request) {
   } catch (const net::http::HttpRequestError& failure) {
     throw without_body(failure);
   }
-  if (answer.display_claims.xui.empty()) throw SignInError("Xbox response contained no user hash (xui)");
+  if (answer.display_claims.xui.empty())
+    throw SignInError("Xbox response contained no user hash (xui)");
   co_return XboxToken{std::move(answer.token), std::move(answer.display_claims.xui.front().uhs)};
 }
 

@@ -17,7 +17,8 @@ struct XboxRequest {
 };
 
 /// User authentication: trades the Microsoft access token for an Xbox user token.
-XboxRequest xbox_user_authenticate(const MicrosoftEndpoints& endpoints, std::string_view microsoft_access_token);
+XboxRequest xbox_user_authenticate(const MicrosoftEndpoints& endpoints,
+                                   std::string_view microsoft_access_token);
 
 /// XSTS authorization for the game services: trades the user token for an XSTS token.
 XboxRequest xsts_authorize(const MicrosoftEndpoints& endpoints, std::string_view user_token);

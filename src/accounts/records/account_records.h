@@ -106,17 +106,17 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::records::MinecraftToken> {
   using T = fernwick::accounts::records::MinecraftToken;
   static constexpr std::string_view name = "MinecraftToken";
-  static constexpr auto fields = std::tuple{field("access_token", &T::access_token),
-                                            field("expires_at", &T::expires_at)};
+  static constexpr auto fields =
+      std::tuple{field("access_token", &T::access_token), field("expires_at", &T::expires_at)};
 };
 
 template <>
 struct fernwick::serde::Record<fernwick::accounts::records::MicrosoftToken> {
   using T = fernwick::accounts::records::MicrosoftToken;
   static constexpr std::string_view name = "MicrosoftToken";
-  static constexpr auto fields = std::tuple{field("access_token", &T::access_token),
-                                            field("refresh_token", &T::refresh_token),
-                                            field("expires_at", &T::expires_at)};
+  static constexpr auto fields =
+      std::tuple{field("access_token", &T::access_token), field("refresh_token", &T::refresh_token),
+                 field("expires_at", &T::expires_at)};
 };
 
 template <>
@@ -131,31 +131,36 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::records::FernwickSession> {
   using T = fernwick::accounts::records::FernwickSession;
   static constexpr std::string_view name = "FernwickSession";
-  static constexpr auto fields = std::tuple{
-      field("access_token", &T::access_token), field("access_token_expires_at", &T::access_token_expires_at),
-      field("refresh_token", &T::refresh_token), field("refresh_token_expires_at", &T::refresh_token_expires_at)};
+  static constexpr auto fields =
+      std::tuple{field("access_token", &T::access_token),
+                 field("access_token_expires_at", &T::access_token_expires_at),
+                 field("refresh_token", &T::refresh_token),
+                 field("refresh_token_expires_at", &T::refresh_token_expires_at)};
 };
 
 template <>
 struct fernwick::serde::Record<fernwick::accounts::records::MicrosoftProfile> {
   using T = fernwick::accounts::records::MicrosoftProfile;
   static constexpr std::string_view name = "MicrosoftProfile";
-  static constexpr auto fields = std::tuple{
-      field("username", &T::username),          field("unique_id", &T::unique_id),
-      field("minecraft_token", &T::minecraft_token), field("microsoft_token", &T::microsoft_token),
-      field("skins", &T::skins),                field("invalid_token", &T::invalid_token),
-      field("played_time", &T::played_time),    field("created_at", &T::created_at),
-      field("last_played", &T::last_played)};
+  static constexpr auto fields = std::tuple{field("username", &T::username),
+                                            field("unique_id", &T::unique_id),
+                                            field("minecraft_token", &T::minecraft_token),
+                                            field("microsoft_token", &T::microsoft_token),
+                                            field("skins", &T::skins),
+                                            field("invalid_token", &T::invalid_token),
+                                            field("played_time", &T::played_time),
+                                            field("created_at", &T::created_at),
+                                            field("last_played", &T::last_played)};
 };
 
 template <>
 struct fernwick::serde::Record<fernwick::accounts::records::FreeProfile> {
   using T = fernwick::accounts::records::FreeProfile;
   static constexpr std::string_view name = "FreeProfile";
-  static constexpr auto fields = std::tuple{field("username", &T::username), field("unique_id", &T::unique_id),
-                                            field("played_time", &T::played_time),
-                                            field("created_at", &T::created_at),
-                                            field("last_played", &T::last_played)};
+  static constexpr auto fields =
+      std::tuple{field("username", &T::username), field("unique_id", &T::unique_id),
+                 field("played_time", &T::played_time), field("created_at", &T::created_at),
+                 field("last_played", &T::last_played)};
 };
 
 namespace fernwick::accounts::records::detail {
@@ -166,14 +171,16 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::records::FernwickProfile> {
   using T = fernwick::accounts::records::FernwickProfile;
   static constexpr std::string_view name = "FernwickProfile";
-  static constexpr auto fields = std::tuple{
-      field("username", &T::username),
-      field("unique_id", &T::unique_id),
-      field("played_time", &T::played_time),
-      field("created_at", &T::created_at),
-      field("last_played", &T::last_played),
-      field("email", &T::email),
-      field("session", &T::session).defaulted().skip_if(&fernwick::accounts::records::detail::session_is_empty)};
+  static constexpr auto fields =
+      std::tuple{field("username", &T::username),
+                 field("unique_id", &T::unique_id),
+                 field("played_time", &T::played_time),
+                 field("created_at", &T::created_at),
+                 field("last_played", &T::last_played),
+                 field("email", &T::email),
+                 field("session", &T::session)
+                     .defaulted()
+                     .skip_if(&fernwick::accounts::records::detail::session_is_empty)};
 };
 
 template <>
@@ -187,8 +194,8 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::records::ProfilesConfiguration> {
   using T = fernwick::accounts::records::ProfilesConfiguration;
   static constexpr std::string_view name = "ProfilesConfiguration";
-  static constexpr auto fields = std::tuple{field("accounts", &T::accounts),
-                                            field("current_profile", &T::current_profile)};
+  static constexpr auto fields =
+      std::tuple{field("accounts", &T::accounts), field("current_profile", &T::current_profile)};
 };
 
 namespace fernwick::accounts::records {

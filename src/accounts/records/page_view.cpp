@@ -5,7 +5,7 @@ namespace {
 
 struct ToView {
   AccountView operator()(const MicrosoftProfile& p) const {
-    return MicrosoftAccountView{p.username, p.unique_id,  p.skins,      p.invalid_token,
+    return MicrosoftAccountView{p.username,    p.unique_id,  p.skins,      p.invalid_token,
                                 p.played_time, p.created_at, p.last_played};
   }
   AccountView operator()(const FernwickProfile& p) const {

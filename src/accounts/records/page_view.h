@@ -31,11 +31,13 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::records::MicrosoftAccountView> {
   using T = fernwick::accounts::records::MicrosoftAccountView;
   static constexpr std::string_view name = "MicrosoftProfile";
-  static constexpr auto fields = std::tuple{
-      field("username", &T::username),       field("unique_id", &T::unique_id),
-      field("skins", &T::skins),             field("invalid_token", &T::invalid_token),
-      field("played_time", &T::played_time), field("created_at", &T::created_at),
-      field("last_played", &T::last_played)};
+  static constexpr auto fields = std::tuple{field("username", &T::username),
+                                            field("unique_id", &T::unique_id),
+                                            field("skins", &T::skins),
+                                            field("invalid_token", &T::invalid_token),
+                                            field("played_time", &T::played_time),
+                                            field("created_at", &T::created_at),
+                                            field("last_played", &T::last_played)};
 };
 
 template <>

@@ -44,10 +44,11 @@ bool adopt_identity_file(const fs::path& file, records::ProfilesConfiguration& c
   if (!id) return false;
   records::FernwickProfile profile = new_fernwick_profile(*id, *identity.nickname);
   profile.email = identity.email;
-  profile.session = {identity.access_token, identity.access_token_expires_at, identity.refresh_token,
-                     identity.refresh_token_expires_at};
+  profile.session = {identity.access_token, identity.access_token_expires_at,
+                     identity.refresh_token, identity.refresh_token_expires_at};
   accounts::upsert_fernwick_profile(configuration.accounts, std::move(profile));
-  log::logger("profile::profiles_manager").info("profiles: adopted the Fernwick session from identity.json");
+  log::logger("profile::profiles_manager")
+      .info("profiles: adopted the Fernwick session from identity.json");
   return true;
 }
 

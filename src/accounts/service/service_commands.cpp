@@ -12,7 +12,9 @@ boost::asio::awaitable<std::optional<FernwickAccount>> fernwick_account() {
   co_return co_await product().session().current_account();
 }
 
-boost::asio::awaitable<FernwickAccount> fernwick_login() { co_return co_await product().sign_in().sign_in(); }
+boost::asio::awaitable<FernwickAccount> fernwick_login() {
+  co_return co_await product().sign_in().sign_in();
+}
 
 boost::asio::awaitable<void> fernwick_logout() { co_await product().session().logout(); }
 

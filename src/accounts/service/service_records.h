@@ -73,34 +73,39 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::service::TokenResponse> {
   using T = fernwick::accounts::service::TokenResponse;
   static constexpr std::string_view name = "TokenResponse";
-  static constexpr auto fields = std::tuple{field("accessToken", &T::access_token), field("expiresAt", &T::expires_at),
-                                            field("refreshToken", &T::refresh_token),
-                                            field("refreshTokenExpiresAt", &T::refresh_token_expires_at)};
+  static constexpr auto fields =
+      std::tuple{field("accessToken", &T::access_token), field("expiresAt", &T::expires_at),
+                 field("refreshToken", &T::refresh_token),
+                 field("refreshTokenExpiresAt", &T::refresh_token_expires_at)};
 };
 
 template <>
 struct fernwick::serde::Record<fernwick::accounts::service::MeResponse> {
   using T = fernwick::accounts::service::MeResponse;
   static constexpr std::string_view name = "MeResponse";
-  static constexpr auto fields = std::tuple{field("nickname", &T::nickname), field("email", &T::email)};
+  static constexpr auto fields =
+      std::tuple{field("nickname", &T::nickname), field("email", &T::email)};
 };
 
 template <>
 struct fernwick::serde::Record<fernwick::accounts::service::LegacyIdentityFile> {
   using T = fernwick::accounts::service::LegacyIdentityFile;
   static constexpr std::string_view name = "LegacyIdentityFile";
-  static constexpr auto fields = std::tuple{
-      field("access_token", &T::access_token),   field("access_token_expires_at", &T::access_token_expires_at),
-      field("refresh_token", &T::refresh_token), field("refresh_token_expires_at", &T::refresh_token_expires_at),
-      field("nickname", &T::nickname),           field("email", &T::email)};
+  static constexpr auto fields =
+      std::tuple{field("access_token", &T::access_token),
+                 field("access_token_expires_at", &T::access_token_expires_at),
+                 field("refresh_token", &T::refresh_token),
+                 field("refresh_token_expires_at", &T::refresh_token_expires_at),
+                 field("nickname", &T::nickname),
+                 field("email", &T::email)};
 };
 
 template <>
 struct fernwick::serde::Record<fernwick::accounts::service::GameSession> {
   using T = fernwick::accounts::service::GameSession;
   static constexpr std::string_view name = "GameSession";
-  static constexpr auto fields =
-      std::tuple{field("access_token", &T::access_token), field("uuid", &T::uuid), field("name", &T::name)};
+  static constexpr auto fields = std::tuple{field("access_token", &T::access_token),
+                                            field("uuid", &T::uuid), field("name", &T::name)};
 };
 
 template <>

@@ -3,6 +3,7 @@
 #include <array>
 #include <expected>
 
+#include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -10,7 +11,6 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <fmt/format.h>
 
 #include "accounts/callback/callback_query.h"
 #include "accounts/callback/result_page.h"
@@ -46,9 +46,9 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::service::CodeBody> {
   using T = fernwick::accounts::service::CodeBody;
   static constexpr std::string_view name = "CodeBody";
-  static constexpr auto fields = std::tuple{field("grantType", &T::grant_type), field("code", &T::code),
-                                            field("codeVerifier", &T::code_verifier),
-                                            field("redirectUri", &T::redirect_uri)};
+  static constexpr auto fields =
+      std::tuple{field("grantType", &T::grant_type), field("code", &T::code),
+                 field("codeVerifier", &T::code_verifier), field("redirectUri", &T::redirect_uri)};
 };
 
 namespace fernwick::accounts::service {
@@ -72,8 +72,9 @@ net::http::RequestOptions me_request(const std::string& base, const std::string&
 asio::awaitable<std::string> read_browser_request(tcp::socket socket) {
   boost::beast::tcp_stream stream(std::move(socket));
   const auto head = co_await net::loopback::read_loopback_head(stream, kHeadDeadline);
-  co_await net::loopback::write_loopback_response(stream.socket(), "200 OK", callback::kHtmlUtf8,
-                                                  callback::sign_in_result_page(callback::kSignedInMessage));
+  co_await net::loopback::write_loopback_response(
+      stream.socket(), "200 OK", callback::kHtmlUtf8,
+      callback::sign_in_result_page(callback::kSignedInMessage));
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
   co_return head.value_or("");
@@ -89,12 +90,13 @@ namespace {
 
 /// Waits for the browser's one connection and answers it; the request head, or the failure text
 /// as the error.
-asio::awaitable<std::expected<std::string, std::string>> wait_for_browser(tcp::acceptor& acceptor,
-                                                                         std::chrono::milliseconds wait) {
+asio::awaitable<std::expected<std::string, std::string>> wait_for_browser(
+    tcp::acceptor& acceptor, std::chrono::milliseconds wait) {
   asio::steady_timer timer(acceptor.get_executor(), wait);
   auto outcome = co_await (acceptor.async_accept(asio::as_tuple(asio::use_awaitable)) ||
                            timer.async_wait(asio::as_tuple(asio::use_awaitable)));
-  if (outcome.index() == 1) co_return std::unexpected("Вход не завершён: браузер не вернулся вовремя");
+  if (outcome.index() == 1)
+    co_return std::unexpected("Вход не завершён: браузер не вернулся вовремя");
   auto [accept_error, socket] = std::move(std::get<0>(outcome));
   if (accept_error) co_return std::unexpected(accept_error.message());
   co_return co_await read_browser_request(std::move(socket));
@@ -122,7 +124,8 @@ asio::awaitable<records::FernwickProfile> finish(const std::string& request, Sta
   body.code_verifier = std::move(started.verifier);
   body.redirect_uri = std::move(started.redirect_uri);
   const TokenResponse tokens = co_await request_tokens(code_request(started.base, std::move(body)));
-  const MeResponse me = co_await net::http::request_json<MeResponse>(me_request(started.base, tokens.access_token));
+  const MeResponse me =
+      co_await net::http::request_json<MeResponse>(me_request(started.base, tokens.access_token));
   const auto id = access_token_subject(tokens.access_token);
   if (!id) throw ServiceSignInError("Сервис не сообщил, какому аккаунту принадлежит вход");
   records::FernwickProfile profile = new_fernwick_profile(*id, me.nickname);
@@ -156,15 +159,19 @@ boost::asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
   acceptor.open(loopback.protocol(), ec);
   if (!ec) acceptor.bind(loopback, ec);
   if (!ec) acceptor.listen(1, ec);
-  if (ec) throw ServiceSignInError(fmt::format("Не удалось открыть локальный порт: {}", ec.message()));
+  if (ec)
+    throw ServiceSignInError(fmt::format("Не удалось открыть локальный порт: {}", ec.message()));
   const auto port = acceptor.local_endpoint().port();
   const microsoft::Pkce pkce = microsoft::new_pkce();
-  Started started{microsoft::new_state(), pkce.verifier, fmt::format("http://127.0.0.1:{}/callback", port),
-                  deps_.auth_base_url()};
+  Started started{microsoft::new_state(), pkce.verifier,
+                  fmt::format("http://127.0.0.1:{}/callback", port), deps_.auth_base_url()};
   const std::string url = fmt::format(
-      "{}/oauth/authorize?client_id={}&redirect_uri={}&code_challenge={}&code_challenge_method=S256&state={}",
-      started.base, util::text::url_encode(kServiceClientId), util::text::url_encode(started.redirect_uri),
-      util::text::url_encode(pkce.challenge), util::text::url_encode(started.state));
+      "{}/oauth/"
+      "authorize?client_id={}&redirect_uri={}&code_challenge={}&code_challenge_method=S256&state={"
+      "}",
+      started.base, util::text::url_encode(kServiceClientId),
+      util::text::url_encode(started.redirect_uri), util::text::url_encode(pkce.challenge),
+      util::text::url_encode(started.state));
   logger().info("fernwick: waiting for callback on port {}", port);
   try {
     deps_.open_url(url);

@@ -38,7 +38,8 @@ template <>
 struct fernwick::serde::Record<fernwick::accounts::service::RefreshBody> {
   using T = fernwick::accounts::service::RefreshBody;
   static constexpr std::string_view name = "RefreshBody";
-  static constexpr auto fields = std::tuple{field("grantType", &T::grant_type), field("refreshToken", &T::refresh_token)};
+  static constexpr auto fields =
+      std::tuple{field("grantType", &T::grant_type), field("refreshToken", &T::refresh_token)};
 };
 
 template <>
@@ -52,7 +53,8 @@ namespace fernwick::accounts::service {
 
 namespace {
 
-net::http::RequestOptions refresh_request(const std::string& base, const std::string& refresh_token) {
+net::http::RequestOptions refresh_request(const std::string& base,
+                                          const std::string& refresh_token) {
   auto options = net::http::new_request_options("POST", base + "/oauth/token");
   options.context = "Fernwick account";
   RefreshBody body;
@@ -61,7 +63,8 @@ net::http::RequestOptions refresh_request(const std::string& base, const std::st
   return options;
 }
 
-net::http::RequestOptions revoke_request(const std::string& base, const std::string& refresh_token) {
+net::http::RequestOptions revoke_request(const std::string& base,
+                                         const std::string& refresh_token) {
   auto options = net::http::new_request_options("POST", base + "/oauth/revoke");
   options.context = "Fernwick account";
   options.with_json_body(RevokeBody{refresh_token});
@@ -101,11 +104,13 @@ boost::asio::awaitable<std::optional<std::string>> SessionPolicy::refresh_locked
   if (auto token = valid_access_token()) co_return token;
   {
     std::lock_guard lock(failure_mutex_);
-    if (last_soft_failure_ && std::chrono::steady_clock::now() - *last_soft_failure_ < kRetryPause) co_return std::nullopt;
+    if (last_soft_failure_ && std::chrono::steady_clock::now() - *last_soft_failure_ < kRetryPause)
+      co_return std::nullopt;
   }
   const auto product = deps_.accounts.find_fernwick();
   if (!product || !product->session.refresh_token) co_return std::nullopt;
-  if (product->session.refresh_token_expires_at && records::now_utc() >= *product->session.refresh_token_expires_at) {
+  if (product->session.refresh_token_expires_at &&
+      records::now_utc() >= *product->session.refresh_token_expires_at) {
     logger().info("fernwick: refresh token expired, signing out");
     sign_out();
     co_return std::nullopt;
@@ -119,7 +124,8 @@ boost::asio::awaitable<std::optional<std::string>> SessionPolicy::refresh_locked
     failure = e;
   }
   if (answer) {
-    deps_.accounts.update_fernwick_session(product->unique_id, session_from_token_response(*answer));
+    deps_.accounts.update_fernwick_session(product->unique_id,
+                                           session_from_token_response(*answer));
     co_return answer->access_token;
   }
   if (signs_out(*failure)) {

@@ -17,7 +17,7 @@ inline constexpr std::size_t kLoopbackHeadLimit = 8192;
 /// becoming U+FFFD. None when the peer closes or fails first, when the head passes
 /// kLoopbackHeadLimit, or when `deadline` runs out: a peer cannot hold the listener by
 /// sending slowly or endlessly. Bytes after the head that arrived with it are kept.
-boost::asio::awaitable<std::optional<std::string>> read_loopback_head(boost::beast::tcp_stream& stream,
-                                                                      std::chrono::steady_clock::duration deadline);
+boost::asio::awaitable<std::optional<std::string>> read_loopback_head(
+    boost::beast::tcp_stream& stream, std::chrono::steady_clock::duration deadline);
 
 }  // namespace fernwick::net::loopback

@@ -43,7 +43,8 @@ TEST(CallbackQueryTest, OnlyAGetOfExactlyThePathCounts) {
       {"GET", false},
       {"", false},
   };
-  for (const auto& [request, expected] : cases) EXPECT_EQ(is_get_request_for(request, "/callback"), expected) << request;
+  for (const auto& [request, expected] : cases)
+    EXPECT_EQ(is_get_request_for(request, "/callback"), expected) << request;
 }
 
 TEST(CallbackQueryTest, StatesMatchOnlyWhenEqual) {
@@ -55,9 +56,12 @@ TEST(CallbackQueryTest, StatesMatchOnlyWhenEqual) {
 
 TEST(CallbackQueryTest, ResultPageIsOneLineHtml) {
   const std::string page = sign_in_result_page(kSignedInMessage);
-  EXPECT_TRUE(page.starts_with("<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Fernwick</title>"));
-  EXPECT_NE(page.find("<p>Вход выполнен. Можно вернуться в лаунчер и закрыть эту вкладку.</p></body></html>"),
-            std::string::npos);
+  EXPECT_TRUE(page.starts_with(
+      "<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Fernwick</title>"));
+  EXPECT_NE(
+      page.find(
+          "<p>Вход выполнен. Можно вернуться в лаунчер и закрыть эту вкладку.</p></body></html>"),
+      std::string::npos);
   EXPECT_EQ(page.find('\n'), std::string::npos);
 }
 

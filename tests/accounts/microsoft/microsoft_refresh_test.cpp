@@ -1,10 +1,10 @@
 #include "accounts/microsoft/microsoft_refresh.h"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 
-#include "support/fakes/fake_microsoft_services.h"
 #include "accounts/offline/free_profile.h"
+#include "support/fakes/fake_microsoft_services.h"
 #include "support/run_async.h"
 
 namespace fernwick::accounts::microsoft {
@@ -27,8 +27,9 @@ records::MicrosoftProfile expired_account() {
 struct RefreshFixture {
   explicit RefreshFixture(records::MicrosoftProfile account, std::chrono::milliseconds delay = 0ms)
       : services(delay),
-        list(records::ProfilesConfiguration{{account}, account.unique_id}, [this](const records::ProfilesConfiguration&) { ++saves; },
-             nullptr),
+        list(
+            records::ProfilesConfiguration{{account}, account.unique_id},
+            [this](const records::ProfilesConfiguration&) { ++saves; }, nullptr),
         refresh(list, services.endpoints(), [] { return std::string("client"); }),
         id(account.unique_id) {}
 
@@ -43,8 +44,8 @@ struct RefreshFixture {
 
 TEST(MicrosoftRefreshTest, RacingRefreshesRedeemTheRefreshTokenOnce) {
   RefreshFixture f(expired_account(), 150ms);
-  const auto [first, second] = test::run_async(
-      [&]() -> boost::asio::awaitable<std::tuple<std::string, std::string>> {
+  const auto [first, second] =
+      test::run_async([&]() -> boost::asio::awaitable<std::tuple<std::string, std::string>> {
         co_return co_await (f.refresh.ensure_fresh_microsoft_token(f.id) &&
                             f.refresh.ensure_fresh_microsoft_token(f.id));
       }());
@@ -60,7 +61,8 @@ TEST(MicrosoftRefreshTest, RefreshWritesOnlyTokensIntoTheCurrentEntry) {
   RefreshFixture f(expired_account(), 150ms);
   test::run_async([&]() -> boost::asio::awaitable<void> {
     co_await (f.refresh.refresh_accounts() && [&]() -> boost::asio::awaitable<void> {
-      f.list.update_microsoft_account(f.id, [](records::MicrosoftProfile& p) { p.played_time = 1000; });
+      f.list.update_microsoft_account(f.id,
+                                      [](records::MicrosoftProfile& p) { p.played_time = 1000; });
       co_return;
     }());
   }());
@@ -120,16 +122,21 @@ TEST(MicrosoftRefreshTest, FailuresAnswerTheirTextsWithoutBodies) {
     (void)test::run_async(f.refresh.ensure_fresh_microsoft_token(f.id));
     ADD_FAILURE();
   } catch (const accounts::AccountsError& e) {
-    EXPECT_STREQ(e.what(), "Refresh token error: Token refresh failed: HTTP 400 Bad Request — (body withheld)");
+    EXPECT_STREQ(
+        e.what(),
+        "Refresh token error: Token refresh failed: HTTP 400 Bad Request — (body withheld)");
   }
-  f.services.server.on("POST", "/oauth20_token.srf").reply(test::FakeResponse::json(R"({"access_token":"a"})"));
-  f.services.server.on("POST", "/xsts/authorize").reply(test::FakeResponse::json(R"({"XErr":2148916233})", 401));
+  f.services.server.on("POST", "/oauth20_token.srf")
+      .reply(test::FakeResponse::json(R"({"access_token":"a"})"));
+  f.services.server.on("POST", "/xsts/authorize")
+      .reply(test::FakeResponse::json(R"({"XErr":2148916233})", 401));
   try {
     (void)test::run_async(f.refresh.ensure_fresh_microsoft_token(f.id));
     ADD_FAILURE();
   } catch (const accounts::AccountsError& e) {
     EXPECT_STREQ(e.what(),
-                 "Microsoft login error: Xbox sign-in failed (HTTP 401 Unauthorized): this Microsoft account has no Xbox profile — "
+                 "Microsoft login error: Xbox sign-in failed (HTTP 401 Unauthorized): this "
+                 "Microsoft account has no Xbox profile — "
                  "sign in at xbox.com once to create one — (body withheld)");
   }
   const auto unknown = offline::new_free_profile("").unique_id;

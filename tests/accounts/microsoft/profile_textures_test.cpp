@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fakes/fake_microsoft_services.h"
 #include "accounts/microsoft/credential_errors.h"
 #include "serde/json.h"
+#include "support/fakes/fake_microsoft_services.h"
 #include "support/run_async.h"
 
 namespace fernwick::accounts::microsoft {
@@ -68,7 +68,8 @@ TEST(ProfileTexturesTest, RequestsCarryTheTokenAndTheirBodies) {
   EXPECT_EQ(requests[4].method + " " + requests[4].path, "DELETE /minecraft/profile/capes/active");
   for (const auto& r : requests) EXPECT_EQ(r.header("Authorization"), "Bearer tok");
 
-  services.server.on("POST", "/minecraft/profile/skins").reply(test::FakeResponse::text(400, "bad url"));
+  services.server.on("POST", "/minecraft/profile/skins")
+      .reply(test::FakeResponse::text(400, "bad url"));
   try {
     test::run_async(set_skin_url(endpoints, "tok", "x", "classic"));
     ADD_FAILURE();

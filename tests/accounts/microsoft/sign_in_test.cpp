@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fakes/fake_microsoft_services.h"
 #include "accounts/microsoft/callback_listener.h"
 #include "accounts/microsoft/credential_errors.h"
 #include "accounts/microsoft/pkce.h"
 #include "core/runtime.h"
+#include "support/fakes/fake_microsoft_services.h"
 #include "support/http_fetch.h"
 #include "support/run_async.h"
 
@@ -63,11 +63,13 @@ TEST(MicrosoftSignInTest, BrowserRoundTripStoresTheAccount) {
   EXPECT_EQ(f.fronted, 1);
 
   const auto authorize = f.services.server.requests("/oauth20_authorize.srf").at(0);
-  const std::string redirect = test::FakeMicrosoftServices::query_value(authorize.query, "redirect_uri");
+  const std::string redirect =
+      test::FakeMicrosoftServices::query_value(authorize.query, "redirect_uri");
   EXPECT_EQ(redirect, "http://127.0.0.1:" + std::to_string(f.listener.port()) + "/callback");
   const auto exchange = f.services.server.requests("/oauth20_token.srf").at(0).body;
   const std::string verifier = test::FakeMicrosoftServices::query_value(exchange, "code_verifier");
-  EXPECT_EQ(s256_challenge(verifier), test::FakeMicrosoftServices::query_value(authorize.query, "code_challenge"));
+  EXPECT_EQ(s256_challenge(verifier),
+            test::FakeMicrosoftServices::query_value(authorize.query, "code_challenge"));
   EXPECT_EQ(test::FakeMicrosoftServices::query_value(exchange, "code"), "fake-code");
   EXPECT_EQ(test::FakeMicrosoftServices::query_value(exchange, "redirect_uri"), redirect);
   const auto login = f.services.server.requests("/authentication/login_with_xbox").at(0).body;
@@ -89,11 +91,17 @@ TEST(MicrosoftSignInTest, CallbacksThatFailACheckGetTheirPages) {
   const auto answer = [&](const std::string& target) {
     return test::run_async(f.sign_in.handle_callback("GET " + target + " HTTP/1.1\r\n\r\n"));
   };
-  const auto state_of = [](const std::string& url) { return test::FakeMicrosoftServices::query_value(url.substr(url.find('?') + 1), "state"); };
+  const auto state_of = [](const std::string& url) {
+    return test::FakeMicrosoftServices::query_value(url.substr(url.find('?') + 1), "state");
+  };
 
-  EXPECT_EQ(test::run_async(f.sign_in.handle_callback("POST /callback?code=a HTTP/1.1\r\n\r\n")).status, "404 Not Found");
+  EXPECT_EQ(
+      test::run_async(f.sign_in.handle_callback("POST /callback?code=a HTTP/1.1\r\n\r\n")).status,
+      "404 Not Found");
   EXPECT_EQ(answer("/favicon.ico").body, "Not found");
-  EXPECT_EQ(answer("/callback?code=a").body.find(std::string(kMismatchMessage)) != std::string::npos, true);
+  EXPECT_EQ(
+      answer("/callback?code=a").body.find(std::string(kMismatchMessage)) != std::string::npos,
+      true);
 
   const std::string first = f.sign_in.authorization_url();
   const std::string second = f.sign_in.authorization_url();
@@ -119,13 +127,18 @@ TEST(MicrosoftSignInTest, CompletionFailuresAnswerTheirTexts) {
   };
   const Case cases[] = {
       {"POST", "/authentication/login_with_xbox", test::FakeResponse::text(404, "x"),
-       "Minecraft login failed: Minecraft login failed (HTTP 404 Not Found): this Microsoft account does not own "
+       "Minecraft login failed: Minecraft login failed (HTTP 404 Not Found): this Microsoft "
+       "account does not own "
        "Minecraft: Java Edition — (body withheld)"},
       {"GET", "/minecraft/profile", test::FakeResponse::text(404, "none"),
-       "Failed to fetch Microsoft profile: Fetch Minecraft profile failed: HTTP 404 Not Found — none"},
-      {"POST", "/oauth20_token.srf", test::FakeResponse::json(R"({"access_token":"a","expires_in":3600})"),
-       "Failed to fetch Microsoft profile: Microsoft token response did not include a refresh_token"},
-      {"POST", "/oauth20_token.srf", test::FakeResponse::json(R"({"error":"invalid_grant","code":"fake-code"})", 400),
+       "Failed to fetch Microsoft profile: Fetch Minecraft profile failed: HTTP 404 Not Found — "
+       "none"},
+      {"POST", "/oauth20_token.srf",
+       test::FakeResponse::json(R"({"access_token":"a","expires_in":3600})"),
+       "Failed to fetch Microsoft profile: Microsoft token response did not include a "
+       "refresh_token"},
+      {"POST", "/oauth20_token.srf",
+       test::FakeResponse::json(R"({"error":"invalid_grant","code":"fake-code"})", 400),
        "Token exchange failed: HTTP 400 Bad Request — (body withheld)"},
       {"POST", "/oauth20_token.srf",
        test::FakeResponse::status_only(307).with_header("Location", "/elsewhere"),
@@ -135,7 +148,8 @@ TEST(MicrosoftSignInTest, CompletionFailuresAnswerTheirTexts) {
     SignInFixture f;
     f.services.server.on(c.method, c.route).reply(c.answer);
     try {
-      test::run_async(f.sign_in.complete("code", PendingSignIn{"s", "verifier", "http://127.0.0.1:1/callback"}));
+      test::run_async(f.sign_in.complete(
+          "code", PendingSignIn{"s", "verifier", "http://127.0.0.1:1/callback"}));
       ADD_FAILURE() << c.route;
     } catch (const std::exception& e) {
       EXPECT_EQ(e.what(), c.text);
@@ -157,7 +171,8 @@ TEST(MicrosoftSignInTest, NoAddressWithoutAListener) {
 TEST(MicrosoftSignInTest, ListenerDropsAnOversizedHeadUnanswered) {
   ListeningFixture f;
   const std::string url = "http://127.0.0.1:" + std::to_string(f.listener.port()) + "/callback";
-  EXPECT_THROW(test::http_fetch(url, "GET", {{"X-Filler", std::string(9000, 'a')}}), boost::system::system_error);
+  EXPECT_THROW(test::http_fetch(url, "GET", {{"X-Filler", std::string(9000, 'a')}}),
+               boost::system::system_error);
   EXPECT_EQ(test::http_fetch(url + "?x=1").status, 400u);
   const auto taken = CallbackListener::bind(f.runtime.executor(), f.listener.port());
   ASSERT_TRUE(taken.has_value());

@@ -9,7 +9,8 @@ namespace {
 
 TEST(FreeProfileTest, GeneratedNameIsFernlingWithSixUpperHexDigitsNotTakenFromTheId) {
   const auto profile = generate_free_profile();
-  EXPECT_TRUE(std::regex_match(profile.username, std::regex("Fernling_[0-9A-F]{6}"))) << profile.username;
+  EXPECT_TRUE(std::regex_match(profile.username, std::regex("Fernling_[0-9A-F]{6}")))
+      << profile.username;
   std::string id_digits = profile.unique_id.to_string().substr(0, 6);
   for (char& c : id_digits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(profile.played_time, 0);

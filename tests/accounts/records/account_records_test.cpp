@@ -17,12 +17,13 @@ constexpr std::string_view kMicrosoft =
 
 TEST(AccountRecordsTest, MicrosoftAccountReadsLenientFormsAndWritesCanonicalOnes) {
   const auto profile = serde::from_json<AnyProfile>(kMicrosoft);
-  EXPECT_EQ(serde::to_json(profile),
-            R"({"type":"Microsoft","username":"Steve","unique_id":"01234567-89ab-cdef-0123-456789abcdef",)"
-            R"("minecraft_token":{"access_token":"game-token","expires_at":"2025-03-01T10:15:30Z"},)"
-            R"("microsoft_token":{"access_token":"ms-access","refresh_token":"ms-refresh","expires_at":"2025-03-01T10:15:30.100Z"},)"
-            R"("skins":[{"id":null,"state":null,"url":"http://s/1","variant":null}],"invalid_token":false,)"
-            R"("played_time":-5,"created_at":"2025-03-01T10:15:30Z","last_played":null})");
+  EXPECT_EQ(
+      serde::to_json(profile),
+      R"({"type":"Microsoft","username":"Steve","unique_id":"01234567-89ab-cdef-0123-456789abcdef",)"
+      R"("minecraft_token":{"access_token":"game-token","expires_at":"2025-03-01T10:15:30Z"},)"
+      R"("microsoft_token":{"access_token":"ms-access","refresh_token":"ms-refresh","expires_at":"2025-03-01T10:15:30.100Z"},)"
+      R"("skins":[{"id":null,"state":null,"url":"http://s/1","variant":null}],"invalid_token":false,)"
+      R"("played_time":-5,"created_at":"2025-03-01T10:15:30Z","last_played":null})");
 }
 
 TEST(AccountRecordsTest, BrokenAccountsFailWithTheirTexts) {
@@ -68,7 +69,8 @@ TEST(AccountRecordsTest, PageViewCarriesNoToken) {
   FernwickProfile product;
   product.session = {"svc-access", UtcNanos{}, "svc-refresh", UtcNanos{}};
   const std::string page = serde::to_json(page_view(std::vector<AnyProfile>{microsoft, product}));
-  for (const char* secret : {"game-token", "ms-access", "ms-refresh", "svc-access", "svc-refresh", "session"}) {
+  for (const char* secret :
+       {"game-token", "ms-access", "ms-refresh", "svc-access", "svc-refresh", "session"}) {
     EXPECT_EQ(page.find(secret), std::string::npos) << secret;
   }
   EXPECT_NE(page.find(R"("type":"Microsoft","username":"Steve")"), std::string::npos);
@@ -80,7 +82,8 @@ TEST(AccountRecordsTest, DiagnosticTextWithholdsTokens) {
   const std::string text = diagnostic_text(microsoft);
   EXPECT_NE(text.find("Steve"), std::string::npos);
   EXPECT_NE(text.find("01234567-89ab-cdef-0123-456789abcdef"), std::string::npos);
-  for (const char* secret : {"game-token", "ms-access", "ms-refresh"}) EXPECT_EQ(text.find(secret), std::string::npos);
+  for (const char* secret : {"game-token", "ms-access", "ms-refresh"})
+    EXPECT_EQ(text.find(secret), std::string::npos);
 }
 
 }  // namespace

@@ -9,13 +9,14 @@ namespace {
 
 TEST(Base64UrlTest, EncodesAndDecodesTheRfcVectorsWithoutPadding) {
   const std::pair<std::string_view, std::string_view> vectors[] = {
-      {"", ""}, {"f", "Zg"}, {"fo", "Zm8"}, {"foo", "Zm9v"}, {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"},
-      {"\xfb\xff", "-_8"}};
+      {"", ""},           {"f", "Zg"},          {"fo", "Zm8"},      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"\xfb\xff", "-_8"}};
   for (const auto& [raw, text] : vectors) {
     EXPECT_EQ(base64url(raw), text);
     EXPECT_EQ(decode_base64url(text), std::string(raw));
   }
-  for (const char* bad : {"Zg==", "Z", "Zm9v+", "a/b"}) EXPECT_FALSE(decode_base64url(bad).has_value()) << bad;
+  for (const char* bad : {"Zg==", "Z", "Zm9v+", "a/b"})
+    EXPECT_FALSE(decode_base64url(bad).has_value()) << bad;
 }
 
 TEST(Base64UrlTest, RandomUuidsAreVersionFourAndDiffer) {

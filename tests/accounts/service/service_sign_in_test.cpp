@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fakes/fake_account_service.h"
 #include "accounts/offline/free_profile.h"
 #include "support/event_recorder.h"
+#include "support/fakes/fake_account_service.h"
 #include "support/http_fetch.h"
 #include "support/run_async.h"
 
@@ -35,12 +35,14 @@ struct FakeBrowser {
 
 struct ServiceSignInFixture {
   ServiceSignInFixture()
-      : accounts(records::ProfilesConfiguration{{offline::generate_free_profile()}, {}},
-                 [](const records::ProfilesConfiguration&) {}, &events),
+      : accounts(
+            records::ProfilesConfiguration{{offline::generate_free_profile()}, {}},
+            [](const records::ProfilesConfiguration&) {}, &events),
         sign_in({.accounts = accounts,
                  .auth_base_url = [this] { return service.base(); },
                  .open_url = [this](const std::string& url) { browser.open(url); },
-                 .announce_change = [this](const std::optional<FernwickAccount>& a) { changes.push_back(a); },
+                 .announce_change =
+                     [this](const std::optional<FernwickAccount>& a) { changes.push_back(a); },
                  .browser_wait = 2s}) {}
 
   test::FakeAccountService service;
@@ -62,8 +64,11 @@ TEST(ServiceSignInTest, BrowserRoundTripStoresTheProductAccount) {
   EXPECT_EQ(f.events.count("profile:created"), 1u);
   ASSERT_EQ(f.changes.size(), 1u);
   const auto exchange = f.service.server.requests("/api/v1/auth/oauth/token").at(0).body;
-  EXPECT_NE(exchange.find(R"("grantType":"AUTHORIZATION_CODE","code":"svc+code")"), std::string::npos) << exchange;
-  EXPECT_NE(f.browser.opened.at(0).find("client_id=fernwick-launcher&redirect_uri=http%3A%2F%2F127.0.0.1%3A"),
+  EXPECT_NE(exchange.find(R"("grantType":"AUTHORIZATION_CODE","code":"svc+code")"),
+            std::string::npos)
+      << exchange;
+  EXPECT_NE(f.browser.opened.at(0).find(
+                "client_id=fernwick-launcher&redirect_uri=http%3A%2F%2F127.0.0.1%3A"),
             std::string::npos);
   EXPECT_EQ(f.service.server.requests("/api/v1/auth/me").at(0).header("Authorization"),
             "Bearer " + test::FakeAccountService::access_token(1));

@@ -1,12 +1,12 @@
 #include "accounts/service/session_policy.h"
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 
-#include "support/fakes/fake_account_service.h"
 #include "accounts/offline/free_profile.h"
 #include "net/http/http_error.h"
 #include "support/event_recorder.h"
+#include "support/fakes/fake_account_service.h"
 #include "support/run_async.h"
 
 namespace fernwick::accounts::service {
@@ -29,8 +29,10 @@ records::FernwickProfile product(std::optional<records::UtcNanos> access_expiry,
 struct PolicyFixture {
   explicit PolicyFixture(records::FernwickProfile account, std::chrono::milliseconds delay = 0ms)
       : service(delay),
-        accounts(records::ProfilesConfiguration{{offline::generate_free_profile(), account}, account.unique_id},
-                 [](const records::ProfilesConfiguration&) {}, &events),
+        accounts(
+            records::ProfilesConfiguration{{offline::generate_free_profile(), account},
+                                           account.unique_id},
+            [](const records::ProfilesConfiguration&) {}, &events),
         policy({accounts, [this] { return service.base(); },
                 [this](const std::optional<FernwickAccount>& a) { changes.push_back(a); }}) {}
 
@@ -47,7 +49,8 @@ TEST(SessionPolicyTest, TokenIsUsedUntilItsLastMinute) {
   PolicyFixture fresh(product(records::now_utc() + 61s));
   EXPECT_EQ(fresh.ensure(), "stored-access");
   EXPECT_EQ(fresh.service.grants.load(), 0);
-  for (auto expiry : {std::optional(records::now_utc() + 59s), std::optional<records::UtcNanos>()}) {
+  for (auto expiry :
+       {std::optional(records::now_utc() + 59s), std::optional<records::UtcNanos>()}) {
     PolicyFixture due(product(expiry));
     EXPECT_EQ(due.ensure(), test::FakeAccountService::access_token(1));
     EXPECT_EQ(due.service.grants.load(), 1);
@@ -62,10 +65,11 @@ TEST(SessionPolicyTest, TokenIsUsedUntilItsLastMinute) {
 
 TEST(SessionPolicyTest, RacingCallersShareOneRefresh) {
   PolicyFixture f(product(records::now_utc() - 1s), 100ms);
-  const auto both = test::run_async([&]() -> boost::asio::awaitable<std::tuple<std::optional<std::string>,
-                                                                              std::optional<std::string>>> {
-    co_return co_await (f.policy.ensure_session() && f.policy.ensure_session());
-  }());
+  const auto both = test::run_async(
+      [&]() -> boost::asio::awaitable<
+                std::tuple<std::optional<std::string>, std::optional<std::string>>> {
+        co_return co_await (f.policy.ensure_session() && f.policy.ensure_session());
+      }());
   EXPECT_EQ(std::get<0>(both), std::get<1>(both));
   EXPECT_EQ(f.service.grants.load(), 1);
 }
@@ -75,9 +79,10 @@ TEST(SessionPolicyTest, RefusalSignsOutAndOtherFailuresKeepTheSession) {
     test::FakeResponse answer;
     bool signed_out;
   };
-  const Case cases[] = {{test::FakeResponse::text(401, "no"), true},  {test::FakeResponse::text(403, "no"), true},
-                        {test::FakeResponse::text(400, "no"), true},  {test::FakeResponse::text(402, "pay"), false},
-                        {test::FakeResponse::text(500, "down"), false}, {test::FakeResponse::drop(), false}};
+  const Case cases[] = {
+      {test::FakeResponse::text(401, "no"), true},    {test::FakeResponse::text(403, "no"), true},
+      {test::FakeResponse::text(400, "no"), true},    {test::FakeResponse::text(402, "pay"), false},
+      {test::FakeResponse::text(500, "down"), false}, {test::FakeResponse::drop(), false}};
   for (const Case& c : cases) {
     PolicyFixture f(product(records::now_utc() - 1s));
     f.service.server.on("POST", "/api/v1/auth/oauth/token").reply(c.answer);
@@ -89,7 +94,8 @@ TEST(SessionPolicyTest, RefusalSignsOutAndOtherFailuresKeepTheSession) {
       EXPECT_FALSE(f.changes[0].has_value());
     } else {
       EXPECT_EQ(f.ensure(), std::nullopt);
-      EXPECT_EQ(f.service.server.count("/api/v1/auth/oauth/token"), 1u) << "pause after a soft failure";
+      EXPECT_EQ(f.service.server.count("/api/v1/auth/oauth/token"), 1u)
+          << "pause after a soft failure";
     }
   }
 }
@@ -97,9 +103,11 @@ TEST(SessionPolicyTest, RefusalSignsOutAndOtherFailuresKeepTheSession) {
 TEST(SessionPolicyTest, UnreadableTokenAnswerKeepsItsTokensOutOfTheText) {
   PolicyFixture f(product(records::now_utc() - 1s));
   f.service.server.on("POST", "/api/v1/auth/oauth/token")
-      .reply(test::FakeResponse::json(R"({"accessToken":"leaked-access","refreshToken":"leaked-refresh"})"));
+      .reply(test::FakeResponse::json(
+          R"({"accessToken":"leaked-access","refreshToken":"leaked-refresh"})"));
   try {
-    (void)test::run_async(request_tokens(net::http::new_request_options("POST", f.service.base() + "/oauth/token")));
+    (void)test::run_async(
+        request_tokens(net::http::new_request_options("POST", f.service.base() + "/oauth/token")));
     ADD_FAILURE();
   } catch (const net::http::HttpRequestError& e) {
     EXPECT_EQ(std::string(e.what()).find("leaked"), std::string::npos) << e.what();
@@ -121,7 +129,8 @@ TEST(SessionPolicyTest, LogoutRemovesFirstThenRevokes) {
   f.service.server.on("POST", "/api/v1/auth/oauth/revoke").reply(test::FakeResponse::drop());
   test::run_async(f.policy.logout());
   EXPECT_FALSE(f.accounts.find_fernwick().has_value());
-  EXPECT_EQ(f.service.server.requests("/api/v1/auth/oauth/revoke").at(0).body, R"({"refreshToken":"stored-refresh"})");
+  EXPECT_EQ(f.service.server.requests("/api/v1/auth/oauth/revoke").at(0).body,
+            R"({"refreshToken":"stored-refresh"})");
 }
 
 }  // namespace

@@ -19,13 +19,16 @@ namespace fernwick::test {
 /// grep files for them.
 class FakeMicrosoftServices {
  public:
-  explicit FakeMicrosoftServices(std::chrono::milliseconds token_delay = std::chrono::milliseconds(0)) {
+  explicit FakeMicrosoftServices(
+      std::chrono::milliseconds token_delay = std::chrono::milliseconds(0)) {
     server.on("POST", "/oauth20_token.srf").reply_with([this, token_delay](const RecordedRequest&) {
       const int n = ++grants;
-      return FakeResponse::json(fmt::format(R"({{"token_type":"bearer","expires_in":3600,"scope":"x",)"
-                                            R"("access_token":"fake-ms-access-{0}","refresh_token":"fake-ms-refresh-{0}"}})",
-                                            n))
-          .after(token_delay);
+      return FakeResponse::
+          json(fmt::format(
+                   R"({{"token_type":"bearer","expires_in":3600,"scope":"x",)"
+                   R"("access_token":"fake-ms-access-{0}","refresh_token":"fake-ms-refresh-{0}"}})",
+                   n))
+              .after(token_delay);
     });
     // The identity service's sign-in page: the user "consents" at once and the browser is sent
     // back to the redirect address with a code and the state it came with.
@@ -38,17 +41,19 @@ class FakeMicrosoftServices {
         .reply(FakeResponse::json(R"({"IssueInstant":"i","NotAfter":"n","Token":"fake-xbl-token",)"
                                   R"("DisplayClaims":{"xui":[{"uhs":"hash-user"}]}})"));
     server.on("POST", "/xsts/authorize")
-        .reply(FakeResponse::json(R"({"IssueInstant":"i","NotAfter":"n","Token":"fake-xsts-token",)"
-                                  R"("DisplayClaims":{"xui":[{"uhs":"hash-xsts"},{"uhs":"other"}]}})"));
+        .reply(FakeResponse::json(
+            R"({"IssueInstant":"i","NotAfter":"n","Token":"fake-xsts-token",)"
+            R"("DisplayClaims":{"xui":[{"uhs":"hash-xsts"},{"uhs":"other"}]}})"));
     server.on("POST", "/authentication/login_with_xbox").reply_with([this](const RecordedRequest&) {
       const int n = ++logins;
-      return FakeResponse::json(
-          fmt::format(R"({{"access_token":"fake-game-token-{}","username":"u","expires_in":86400}})", n));
+      return FakeResponse::json(fmt::format(
+          R"({{"access_token":"fake-game-token-{}","username":"u","expires_in":86400}})", n));
     });
     server.on("GET", "/minecraft/profile")
-        .reply(FakeResponse::json(R"({"id":"0123456789abcdef0123456789abcdef","name":"Steve",)"
-                                  R"("skins":[{"id":"11111111-2222-3333-4444-555555555555","state":"ACTIVE",)"
-                                  R"("url":"http://textures/skin","variant":"CLASSIC"}],"capes":[]})"));
+        .reply(FakeResponse::json(
+            R"({"id":"0123456789abcdef0123456789abcdef","name":"Steve",)"
+            R"("skins":[{"id":"11111111-2222-3333-4444-555555555555","state":"ACTIVE",)"
+            R"("url":"http://textures/skin","variant":"CLASSIC"}],"capes":[]})"));
   }
 
   /// A decoded value of a form-encoded query, or "".
@@ -57,7 +62,8 @@ class FakeMicrosoftServices {
     while (at <= query.size()) {
       const std::size_t end = std::min(query.find('&', at), query.size());
       const std::string_view piece = query.substr(at, end - at);
-      if (piece.starts_with(std::string(name) + "=")) return util::text::percent_decode(piece.substr(name.size() + 1));
+      if (piece.starts_with(std::string(name) + "="))
+        return util::text::percent_decode(piece.substr(name.size() + 1));
       at = end + 1;
     }
     return "";
