@@ -1,6 +1,10 @@
 #include "accounts/microsoft/microsoft_refresh.h"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "accounts/microsoft/token_refresh.h"
 #include "core/log.h"
@@ -39,7 +43,18 @@ boost::asio::awaitable<void> MicrosoftRefresh::refresh_accounts() {
     if (microsoft != nullptr && microsoft::account_needs_refresh(*microsoft, now))
       due.push_back(microsoft->unique_id);
   }
-  for (const records::Uuid& id : due) co_await refresh_for_launch(id);
+  if (due.empty()) co_return;
+  // The accounts renew side by side inside this task; each account's chain stays in order.
+  const auto executor = co_await boost::asio::this_coro::executor;
+  using Renewal = decltype(boost::asio::co_spawn(executor, refresh_for_launch(due.front()),
+                                                 boost::asio::deferred));
+  std::vector<Renewal> renewals;
+  for (const records::Uuid& id : due) {
+    renewals.push_back(
+        boost::asio::co_spawn(executor, refresh_for_launch(id), boost::asio::deferred));
+  }
+  (void)co_await boost::asio::experimental::make_parallel_group(std::move(renewals))
+      .async_wait(boost::asio::experimental::wait_for_all(), boost::asio::use_awaitable);
 }
 
 boost::asio::awaitable<void> MicrosoftRefresh::refresh_for_launch(records::Uuid id) {

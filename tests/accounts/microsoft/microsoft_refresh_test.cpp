@@ -95,6 +95,24 @@ TEST(MicrosoftRefreshTest, TransientFailuresKeepTheAccountValidAndRejectionsMark
   }
 }
 
+TEST(MicrosoftRefreshTest, EachAccountKeepsItsOwnOutcome) {
+  records::MicrosoftProfile reachable = expired_account();
+  records::MicrosoftProfile unreachable = expired_account();
+  unreachable.microsoft_token.refresh_token = "refresh-of-the-unlucky";
+  RefreshFixture f(reachable);
+  f.list.add_microsoft_account(unreachable);
+  f.services.server.on("POST", "/oauth20_token.srf").reply_with([](const test::RecordedRequest& r) {
+    if (r.body.find("unlucky") != std::string::npos) return test::FakeResponse::drop();
+    return test::FakeResponse::json(
+        R"({"access_token":"fresh-access","refresh_token":"fresh-refresh","expires_in":3600})");
+  });
+  test::run_async(f.refresh.refresh_accounts());
+  EXPECT_EQ(f.stored().microsoft_token.refresh_token, "fresh-refresh");
+  const auto other = *f.list.find_microsoft(unreachable.unique_id);
+  EXPECT_EQ(other.microsoft_token.refresh_token, "refresh-of-the-unlucky");
+  EXPECT_FALSE(other.invalid_token);
+}
+
 TEST(MicrosoftRefreshTest, SuccessClearsAnEarlierInvalidMarkAndFreshAccountsSendNothing) {
   records::MicrosoftProfile marked = expired_account();
   marked.invalid_token = true;
