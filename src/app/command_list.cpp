@@ -2,6 +2,9 @@
 
 #include <iterator>
 
+#include "accounts/accounts_commands.h"
+#include "accounts/microsoft/microsoft_commands.h"
+#include "accounts/service/service_commands.h"
 #include "app/app_commands.h"
 #include "cancellation/cancellation_commands.h"
 #include "fonts/fonts_commands.h"
@@ -27,6 +30,9 @@ constexpr AreaCommands kAreas[] = {
     {"media", &media::media_commands},
     {"fonts", &fonts::fonts_commands},
     {"paste", &paste::paste_commands},
+    {"accounts", &accounts::accounts_commands},
+    {"accounts/microsoft", &accounts::microsoft::microsoft_commands},
+    {"accounts/service", &accounts::service::service_commands},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "accounts/microsoft/microsoft_startup.h"
 #include "command/main_window.h"
 #include "app/wiring.h"
 #include "core/log.h"
@@ -74,6 +75,8 @@ std::vector<StartupStep> startup_steps() {
   return {
       {"serve the version lists", &serve_version_lists},
       {"load the installations", &load_installations},
+      {"start the account refresh", &accounts::microsoft::start_account_refresh},
+      {"bind the sign-in listener", &accounts::microsoft::bind_sign_in_listener},
       {"write the built-in icons", &write_builtin_icons},
       {"wait for the main window", &wait_for_main_window},
       {"announce the launcher start", &announce_launcher_start},

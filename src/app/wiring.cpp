@@ -5,8 +5,13 @@
 
 #include <memory>
 
+#include "accounts/account_list.h"
+#include "accounts/microsoft/microsoft_accounts.h"
+#include "accounts/service/identity_file.h"
+#include "accounts/service/product_account.h"
 #include "app/crash_reporter.h"
 #include "command/main_window.h"
+#include "core/log.h"
 #include "game/versions/launcher_version_lists.h"
 #include "game/versions/version_sources.h"
 #include "game/versions/versions_repository.h"
@@ -14,14 +19,17 @@
 #include "installations/registry/installation_service.h"
 #include "installations/registry/installations_file.h"
 #include "installations/storage/storage_info.h"
+#include "platform/opener.h"
 #include "serde/json.h"
 #include "serde/value.h"
 #include "settings/common_config.h"
+#include "settings/common_config_file.h"
 #include "settings/endpoints.h"
 #include "settings/game_dirs.h"
-#include "settings/settings_file.h"
 #include "settings/http_settings.h"
+#include "settings/settings_file.h"
 #include "startup_timing/startup_timing.h"
+#include "util/file/data_dirs.h"
 
 namespace fernwick::app {
 namespace {
@@ -79,6 +87,70 @@ std::optional<std::vector<installations::storage::InstallationFolders>> installa
   return folders;
 }
 
+/// The event road of the accounts: through the main window, as every event.
+class MainWindowEvents final : public EventSink {
+ public:
+  void emit(std::string_view event, std::string payload_json) override {
+    command::emit_event(event, std::move(payload_json));
+  }
+};
+
+MainWindowEvents main_window_events;
+
+void announce_fernwick_change(const std::optional<accounts::service::FernwickAccount>& account) {
+  command::emit_event("fernwick:changed", account ? serde::to_json(*account) : "null");
+}
+
+std::string microsoft_client_id() {
+  std::string configured;
+  settings::COMMON_CONFIG->with([&](const settings::CommonConfiguration& c) {
+    configured = c.network_settings.microsoft_client_id.value_or("");
+  });
+  return configured.empty() ? std::string(accounts::microsoft::kBuiltInClientId) : configured;
+}
+
+std::string fernwick_auth_base_url() {
+  std::optional<std::string> configured;
+  settings::COMMON_CONFIG->with(
+      [&](const settings::CommonConfiguration& c) { configured = c.network_settings.fernwick_base_url; });
+  return settings::resolve_base_url(configured, settings::kFernwickAuthBase);
+}
+
+// The sign-in ends on the accounts page of the main window.
+void show_accounts_page() {
+  if (!command::MAIN_WINDOW.is_set()) throw Error("Main window not initialized");
+  command::emit_event("navigate", "\"/accounts\"");
+}
+
+// profiles.json (with identity.json adopted once) into PROFILES_CONFIG, then the Microsoft
+// accounts and the product account that work on it.
+std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
+  auto file = std::make_unique<accounts::ProfilesFile>(settings::profiles_file_path(), settings::settings_secret_store());
+  accounts::records::ProfilesConfiguration configuration = file->load();
+  if (accounts::service::adopt_identity_file(util::file::data_dirs().data_dir / "identity.json", configuration)) {
+    try {
+      file->save(configuration);
+    } catch (const std::exception& failure) {
+      log::logger("accounts").error("{}", failure.what());
+    }
+  }
+  accounts::ProfilesFile* saver = file.get();
+  accounts::PROFILES_CONFIG.try_emplace(
+      std::move(configuration), [saver](const accounts::records::ProfilesConfiguration& c) { saver->save(c); },
+      &main_window_events, [] { announce_fernwick_change(std::nullopt); });
+  startup_timing::mark_stage(startup_timing::StartupStage::kProfilesConfigLoaded);
+  accounts::microsoft::MicrosoftSetup microsoft;
+  microsoft.client_id = &microsoft_client_id;
+  microsoft.bring_to_front = &show_accounts_page;
+  accounts::microsoft::MICROSOFT_ACCOUNTS.try_emplace(accounts::PROFILES_CONFIG.get(), std::move(microsoft));
+  accounts::service::FERNWICK_ACCOUNT.try_emplace(
+      accounts::PROFILES_CONFIG.get(),
+      accounts::service::ProductSetup{&fernwick_auth_base_url,
+                                      [](const std::string& url) { platform::opener().open_url(url); },
+                                      &announce_fernwick_change});
+  return file;
+}
+
 }  // namespace
 
 Wiring wire_process() {
@@ -88,6 +160,7 @@ Wiring wire_process() {
   wiring.crash_reporter = start_crash_reporter(CrashReportSettings{});
   tag_crash_reports_with_channel(*wiring.crash_reporter, &settings::is_beta_channel);
   startup_timing::mark_stage(startup_timing::StartupStage::kSentryInit);
+  wiring.profiles_file = wire_accounts();
   // The presence hook of the settings (settings::set_presence_hook) comes here.
   registry::INSTALLATION_SERVICE.try_emplace(installation_context());
   installations::storage::set_installations_source(&installations_to_measure);

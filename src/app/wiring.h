@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "accounts/profiles_file.h"
 #include "app/crash_reporter.h"
 #include "game/versions/version_list_loader.h"
 
@@ -14,6 +15,7 @@ namespace fernwick::app {
 /// What the process keeps alive from start to end once it is wired.
 struct Wiring {
   std::unique_ptr<CrashReporter> crash_reporter;
+  std::unique_ptr<accounts::ProfilesFile> profiles_file;
 };
 
 /// Fills the process-wide slots and installs the hooks of every area that must be in place

@@ -70,14 +70,12 @@ constexpr std::string_view kGameProcess[] = {
     "get_game_state", "stop_minecraft",
 };
 constexpr std::string_view kAccounts[] = {
-    "account_exist", "get_all_accounts", "get_current_profile", "remove_account",
-    "set_current_profile", "swap_accounts",
-};
-constexpr std::string_view kAccountsOffline[] = {
-    "add_free_account", "rename_free_account",
+    "account_exist",       "add_free_account",    "get_all_accounts", "get_current_profile",
+    "remove_account",      "rename_free_account", "set_current_profile", "swap_accounts",
 };
 constexpr std::string_view kAccountsMicrosoft[] = {
-    "get_microsoft_oauth_url",
+    "account_get_textures", "account_reset_skin", "account_set_cape", "account_set_skin",
+    "account_upload_skin",  "apply_saved_skin",   "get_microsoft_oauth_url",
 };
 constexpr std::string_view kAccountsService[] = {
     "fernwick_account", "fernwick_login", "fernwick_logout",
@@ -96,8 +94,7 @@ constexpr std::string_view kContentModpacks[] = {
     "pending_modpack_rollbacks", "plan_modpack_update", "reinstall_modpack", "unlink_modpack",
 };
 constexpr std::string_view kSkins[] = {
-    "account_get_textures", "account_reset_skin", "account_set_cape", "account_set_skin",
-    "account_upload_skin", "apply_saved_skin", "apply_saved_skin_to_fernwick",
+    "apply_saved_skin_to_fernwick",
     "clear_saved_skin_cape", "delete_saved_skin", "duplicate_saved_skin", "fetch_texture",
     "get_account_head", "get_head_by_name", "get_my_skin", "get_player_cape_texture",
     "get_player_head", "get_player_skin", "get_player_skin_texture", "get_saved_skins",
@@ -147,7 +144,6 @@ constexpr CommandGroup kGroups[] = {
     {"game/launch", kGameLaunch},
     {"game/process", kGameProcess},
     {"accounts", kAccounts},
-    {"accounts/offline", kAccountsOffline},
     {"accounts/microsoft", kAccountsMicrosoft},
     {"accounts/service", kAccountsService},
     {"content/store", kContentStore},

@@ -101,6 +101,27 @@ TEST_F(LauncherTest, BuildInfoAnswersItsKeysInOrderAndStartUpIsAnnounced) {
   }
 }
 
+TEST_F(LauncherTest, AccountsStartWithAnOfflineAccountAndTheSignInListener) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  const auto accounts = nlohmann::json::parse(client.call("get_all_accounts").body);
+  ASSERT_EQ(accounts.size(), 1u);
+  EXPECT_EQ(accounts[0].at("type"), "Free");
+  EXPECT_TRUE(accounts[0].at("username").get<std::string>().starts_with("Fernling_"));
+  const auto profiles = home_.path() / ".fernwick" / "profiles.json";
+  EXPECT_EQ(std::filesystem::status(profiles).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::string url;
+  ASSERT_TRUE(eventually(
+      [&] {
+        url = client.call("get_microsoft_oauth_url").body;
+        return url.find("redirect_uri=http%3A%2F%2F127.0.0.1%3A") != std::string::npos;
+      },
+      "the sign-in listener"))
+      << url;
+  EXPECT_TRUE(url.starts_with(R"("https://login.live.com/oauth20_authorize.srf?response_type=code&client_id=)")) << url;
+}
+
 TEST_F(LauncherTest, PagePathsResolveToTheEmbeddedFiles) {
   LauncherProcess launcher;
   const auto client = launcher.client();

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/error_code.hpp>
+
+namespace fernwick::accounts {
+
+/// A mutex for coroutines: a waiting task suspends instead of blocking its thread, so it may be
+/// held across a request. Safe to use from any thread.
+class AsyncLock {
+ public:
+  explicit AsyncLock(boost::asio::any_io_executor executor) : slot_(std::move(executor), 1) {}
+
+  /// Releases the lock when it goes.
+  class Guard {
+   public:
+    explicit Guard(AsyncLock& lock) : lock_(&lock) {}
+    Guard(Guard&& other) noexcept : lock_(std::exchange(other.lock_, nullptr)) {}
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    Guard& operator=(Guard&&) = delete;
+    ~Guard() {
+      if (lock_ != nullptr) lock_->unlock();
+    }
+
+   private:
+    AsyncLock* lock_;
+  };
+
+  boost::asio::awaitable<Guard> lock() {
+    co_await slot_.async_send(boost::system::error_code{}, boost::asio::use_awaitable);
+    co_return Guard(*this);
+  }
+
+ private:
+  void unlock() {
+    slot_.try_receive([](boost::system::error_code) {});
+  }
+
+  boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> slot_;
+};
+
+}  // namespace fernwick::accounts

@@ -1,0 +1,55 @@
+#include "accounts/service/identity_file.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "accounts/account_list.h"
+#include "accounts/service/service_records.h"
+#include "core/log.h"
+#include "serde/error.h"
+#include "serde/json.h"
+
+namespace fernwick::accounts::service {
+namespace {
+
+namespace fs = std::filesystem;
+
+auto logger() { return log::logger("accounts::service"); }
+
+std::optional<std::string> read_whole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+}  // namespace
+
+bool adopt_identity_file(const fs::path& file, records::ProfilesConfiguration& configuration) {
+  const auto text = read_whole(file);
+  if (!text) return false;
+  LegacyIdentityFile identity;
+  try {
+    identity = serde::from_json<LegacyIdentityFile>(*text);
+  } catch (const serde::Error& e) {
+    logger().warn("fernwick: {} is unreadable ({}); dropping it", file.string(), e.what());
+  }
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (ec) logger().warn("fernwick: could not remove {}: {}", file.string(), ec.message());
+  if (!identity.nickname || !identity.access_token) return false;
+  const auto id = access_token_subject(*identity.access_token);
+  if (!id) return false;
+  records::FernwickProfile profile = new_fernwick_profile(*id, *identity.nickname);
+  profile.email = identity.email;
+  profile.session = {identity.access_token, identity.access_token_expires_at,
+                     identity.refresh_token, identity.refresh_token_expires_at};
+  accounts::upsert_fernwick_profile(configuration.accounts, std::move(profile));
+  log::logger("profile::profiles_manager")
+      .info("profiles: adopted the Fernwick session from identity.json");
+  return true;
+}
+
+}  // namespace fernwick::accounts::service

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "accounts/account_list.h"
+#include "accounts/service/service_records.h"
+
+namespace fernwick::accounts::service {
+
+/// Client identifier of the launcher at the account service.
+inline constexpr std::string_view kServiceClientId = "fernwick-launcher";
+/// How long the sign-in waits for the browser to come back.
+inline constexpr std::chrono::seconds kBrowserWait{300};
+
+/// Thrown with the texts the page is answered.
+class ServiceSignInError : public Error {
+ public:
+  using Error::Error;
+};
+
+/// The sign-in to the product's own account service through the system browser: a one-shot
+/// listener on 127.0.0.1 (port chosen by the system), PKCE S256 and a state, the code exchange,
+/// "/me", the account id from the token, the stored account.
+class ServiceSignIn {
+ public:
+  struct Dependencies {
+    accounts::AccountList& accounts;
+    std::function<std::string()> auth_base_url;
+    /// Opens a URL in the user's browser; throws with the opener's text.
+    std::function<void(const std::string& url)> open_url;
+    std::function<void(const std::optional<FernwickAccount>&)> announce_change;
+    std::chrono::milliseconds browser_wait = kBrowserWait;
+  };
+
+  explicit ServiceSignIn(Dependencies dependencies);
+
+  /// Runs one sign-in; while one waits for the browser, a second call only opens its page
+  /// again and fails with "Ссылка снова открыта в браузере".
+  boost::asio::awaitable<FernwickAccount> sign_in();
+
+ private:
+  Dependencies deps_;
+  std::mutex mutex_;
+  std::optional<std::string> pending_url_;
+};
+
+}  // namespace fernwick::accounts::service

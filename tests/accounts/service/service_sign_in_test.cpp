@@ -1,0 +1,98 @@
+#include "accounts/service/service_sign_in.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "accounts/offline/free_profile.h"
+#include "support/event_recorder.h"
+#include "support/fakes/fake_account_service.h"
+#include "support/http_fetch.h"
+#include "support/run_async.h"
+
+namespace fernwick::accounts::service {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// A browser that follows the authorization address to the fake service and back.
+struct FakeBrowser {
+  void open(const std::string& url) {
+    opened.push_back(url);
+    if (!follow) return;
+    visits.emplace_back([url] {
+      const auto consent = test::http_fetch(url);
+      (void)test::http_fetch(consent.header("Location").value_or(""));
+    });
+  }
+  ~FakeBrowser() {
+    for (auto& visit : visits) visit.join();
+  }
+  bool follow = true;
+  std::vector<std::string> opened;
+  std::vector<std::thread> visits;
+};
+
+struct ServiceSignInFixture {
+  ServiceSignInFixture()
+      : accounts(
+            records::ProfilesConfiguration{{offline::generate_free_profile()}, {}},
+            [](const records::ProfilesConfiguration&) {}, &events),
+        sign_in({.accounts = accounts,
+                 .auth_base_url = [this] { return service.base(); },
+                 .open_url = [this](const std::string& url) { browser.open(url); },
+                 .announce_change =
+                     [this](const std::optional<FernwickAccount>& a) { changes.push_back(a); },
+                 .browser_wait = 2s}) {}
+
+  test::FakeAccountService service;
+  test::EventRecorder events;
+  accounts::AccountList accounts;
+  FakeBrowser browser;
+  std::vector<std::optional<FernwickAccount>> changes;
+  ServiceSignIn sign_in;
+};
+
+TEST(ServiceSignInTest, BrowserRoundTripStoresTheProductAccount) {
+  ServiceSignInFixture f;
+  const FernwickAccount account = test::run_async(f.sign_in.sign_in());
+  EXPECT_EQ(account.id, test::FakeAccountService::kAccountId);
+  EXPECT_EQ(account.nickname, "nick");
+  const auto stored = f.accounts.find_fernwick();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->session.refresh_token, "fake-svc-refresh-1");
+  EXPECT_EQ(f.events.count("profile:created"), 1u);
+  ASSERT_EQ(f.changes.size(), 1u);
+  const auto exchange = f.service.server.requests("/api/v1/auth/oauth/token").at(0).body;
+  EXPECT_NE(exchange.find(R"("grantType":"AUTHORIZATION_CODE","code":"svc+code")"),
+            std::string::npos)
+      << exchange;
+  EXPECT_NE(f.browser.opened.at(0).find(
+                "client_id=fernwick-launcher&redirect_uri=http%3A%2F%2F127.0.0.1%3A"),
+            std::string::npos);
+  EXPECT_EQ(f.service.server.requests("/api/v1/auth/me").at(0).header("Authorization"),
+            "Bearer " + test::FakeAccountService::access_token(1));
+}
+
+TEST(ServiceSignInTest, BrowserThatNeverReturnsEndsTheWaitAndFreesTheSlot) {
+  ServiceSignInFixture f;
+  f.browser.follow = false;
+  ServiceSignIn quick({.accounts = f.accounts,
+                       .auth_base_url = [&] { return f.service.base(); },
+                       .open_url = [&](const std::string& url) { f.browser.open(url); },
+                       .announce_change = {},
+                       .browser_wait = 100ms});
+  try {
+    (void)test::run_async(quick.sign_in());
+    ADD_FAILURE();
+  } catch (const ServiceSignInError& e) {
+    EXPECT_STREQ(e.what(), "Вход не завершён: браузер не вернулся вовремя");
+  }
+  EXPECT_THROW((void)test::run_async(quick.sign_in()), ServiceSignInError);
+  EXPECT_EQ(f.browser.opened.size(), 2u);
+  EXPECT_NE(f.browser.opened[0], f.browser.opened[1]) << "a fresh sign-in, not a reopened page";
+  EXPECT_FALSE(f.accounts.find_fernwick().has_value());
+}
+
+}  // namespace
+}  // namespace fernwick::accounts::service
