@@ -3,14 +3,11 @@
 #include <memory>
 #include <utility>
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
-#include "core/log.h"
-#include "core/runtime.h"
 #include "util/file/data_dirs.h"
 #include "media/animations.h"
+#include "net/loopback/loopback_listener.h"
 
 namespace fernwick::media {
 namespace {
@@ -18,57 +15,18 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-spdlog::logger& logger() { return log::logger(""); }
-
-asio::awaitable<void> run_video_server(tcp::acceptor acceptor,
-                                       std::shared_ptr<const VideoServerOptions> options) {
-  for (;;) {
-    auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
-    if (ec == asio::error::operation_aborted) co_return;
-    if (ec) {
-      logger().error("Video server error: {}", ec.message());
-      continue;
-    }
-    spawn_logged(acceptor.get_executor(), "video server connection",
-                 serve_video_connection(std::move(socket), options->media_dir(), options->videos,
-                                        options->head_timeout));
-  }
-}
-
-std::optional<tcp::acceptor> bind_listener(const asio::any_io_executor& executor,
-                                           const tcp::endpoint& endpoint) {
-  tcp::acceptor acceptor(executor);
-  boost::system::error_code ec;
-  acceptor.open(endpoint.protocol(), ec);
-  if (!ec) acceptor.bind(endpoint, ec);
-  if (ec) {
-    logger().error("Failed to bind video server to {}:{}: {}", endpoint.address().to_string(),
-                   endpoint.port(), ec.message());
-    return std::nullopt;
-  }
-  acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) {
-    logger().error("Failed to prepare video server listener: {}", ec.message());
-    return std::nullopt;
-  }
-  return acceptor;
-}
-
 }  // namespace
 
 std::optional<std::uint16_t> start_video_server(const asio::any_io_executor& executor,
                                                 VideoServerOptions options) {
-  auto acceptor = bind_listener(executor, options.bind_to);
-  if (!acceptor) return std::nullopt;
-  boost::system::error_code ec;
-  const tcp::endpoint local = acceptor->local_endpoint(ec);
-  if (ec) {
-    logger().error("Failed to read video server local address: {}", ec.message());
-    return std::nullopt;
-  }
   auto shared = std::make_shared<const VideoServerOptions>(std::move(options));
-  spawn_logged(executor, "video server", run_video_server(std::move(*acceptor), shared));
-  return local.port();
+  const auto listener = net::loopback::start_loopback_listener(
+      executor, {"video server", shared->bind_to}, [shared](tcp::socket socket) {
+        return serve_video_connection(std::move(socket), shared->media_dir(), shared->videos,
+                                      shared->head_timeout);
+      });
+  if (!listener) return std::nullopt;
+  return listener->port();
 }
 
 std::optional<std::uint16_t> VideoServerPort::get_or_start(

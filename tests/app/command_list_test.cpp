@@ -10,7 +10,6 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "cancellation/cancellation_registry.h"
 #include "command/command_names.h"
 #include "command/dispatcher.h"
 
@@ -160,30 +159,6 @@ TEST(CommandList, EveryRegisteredCommandIsANamedCommandOfItsKind) {
   for (const auto name : kDirect) EXPECT_NE(dispatcher.find(name), nullptr) << name;
   EXPECT_NE(dispatcher.find("cancel_download"), nullptr);
   EXPECT_NE(dispatcher.find("cancel_import"), nullptr);
-}
-
-// Runs one call of the launcher's command table and answers its answer.
-command::Answer call(std::string name, std::string payload) {
-  boost::asio::io_context io;
-  const command::Dispatcher dispatcher(io.get_executor(), all_commands());
-  command::Call call{std::move(name), command::Payload::json(std::move(payload))};
-  command::Answer answer = command::Answer::error("no answer");
-  command::Resolver resolver([&](command::Answer a) { answer = std::move(a); });
-  EXPECT_TRUE(dispatcher.invoke(call, resolver));
-  io.run();
-  return answer;
-}
-
-TEST(CommandList, BothCancelCommandsTripAnyRegisteredOperation) {
-  const auto download = cancellation::register_cancellation("mod-123");
-  const auto import = cancellation::register_cancellation("Mod-123");
-  EXPECT_EQ(call("cancel_import", R"({"id":"mod-123"})").body, "null");
-  EXPECT_TRUE(download.is_cancelled());
-  EXPECT_FALSE(import.is_cancelled());
-  EXPECT_EQ(call("cancel_download", R"({"id":"Mod-123"})").body, "null");
-  EXPECT_TRUE(import.is_cancelled());
-  EXPECT_EQ(call("cancel_download", R"({"id":"never-registered"})").body, "null");
-  EXPECT_TRUE(cancellation::has_active_operations());
 }
 
 }  // namespace

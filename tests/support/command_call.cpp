@@ -5,11 +5,10 @@
 namespace fernwick::test {
 
 command::Answer call_command(const command::CommandTable& table, std::string_view name,
-                             std::string payload_json, Runtime& runtime, std::string window) {
+                             command::Payload payload, Runtime& runtime, std::string window) {
   for (const command::Command& entry : table) {
     if (entry.name != name) continue;
-    command::Call call{std::string(name), command::Payload::json(std::move(payload_json)),
-                       std::move(window)};
+    command::Call call{std::string(name), std::move(payload), std::move(window)};
     if (entry.direct) return entry.direct(call);
     return runtime.block_on(entry.task(std::move(call)));
   }

@@ -1,0 +1,87 @@
+#include "net/loopback/loopback_listener.h"
+
+#include <cctype>
+#include <utility>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "core/log.h"
+#include "core/runtime.h"
+
+namespace fernwick::net::loopback {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+spdlog::logger& logger() { return log::logger(""); }
+
+std::string capitalized(std::string name) {
+  if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return name;
+}
+
+asio::awaitable<void> accept_loop(std::shared_ptr<tcp::acceptor> acceptor, std::string name,
+                                  ConnectionHandler handler) {
+  const std::string task_name = name + " connection";
+  for (;;) {
+    auto [ec, socket] = co_await acceptor->async_accept(asio::as_tuple(asio::use_awaitable));
+    if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
+    if (ec) {
+      logger().error("{} error: {}", capitalized(name), ec.message());
+      continue;
+    }
+    spawn_logged(acceptor->get_executor(), task_name, handler(std::move(socket)));
+  }
+}
+
+std::shared_ptr<tcp::acceptor> bind_listener(const asio::any_io_executor& executor,
+                                             const ListenerOptions& options) {
+  auto acceptor = std::make_shared<tcp::acceptor>(executor);
+  const tcp::endpoint& endpoint = options.bind_to;
+  boost::system::error_code ec;
+  acceptor->open(endpoint.protocol(), ec);
+  if (!ec) acceptor->bind(endpoint, ec);
+  if (ec) {
+    logger().error("Failed to bind {} to {}:{}: {}", options.name,
+                   endpoint.address().to_string(), endpoint.port(), ec.message());
+    return nullptr;
+  }
+  acceptor->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    logger().error("Failed to prepare {} listener: {}", options.name, ec.message());
+    return nullptr;
+  }
+  return acceptor;
+}
+
+}  // namespace
+
+LoopbackListener::LoopbackListener(std::uint16_t port, std::shared_ptr<tcp::acceptor> acceptor)
+    : port_(port), acceptor_(std::move(acceptor)) {}
+
+void LoopbackListener::close() const {
+  asio::dispatch(acceptor_->get_executor(), [acceptor = acceptor_] {
+    boost::system::error_code ignored;
+    acceptor->close(ignored);
+  });
+}
+
+std::optional<LoopbackListener> start_loopback_listener(const asio::any_io_executor& executor,
+                                                        const ListenerOptions& options,
+                                                        ConnectionHandler handler) {
+  auto acceptor = bind_listener(executor, options);
+  if (!acceptor) return std::nullopt;
+  boost::system::error_code ec;
+  const tcp::endpoint local = acceptor->local_endpoint(ec);
+  if (ec) {
+    logger().error("Failed to read {} local address: {}", options.name, ec.message());
+    return std::nullopt;
+  }
+  spawn_logged(executor, options.name, accept_loop(acceptor, options.name, std::move(handler)));
+  return LoopbackListener(local.port(), std::move(acceptor));
+}
+
+}  // namespace fernwick::net::loopback
