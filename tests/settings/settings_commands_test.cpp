@@ -23,18 +23,8 @@ namespace fernwick::settings {
 namespace {
 namespace fs = std::filesystem;
 
-class SettingsCommandsTest : public test::TempHomeTest {
+class SettingsCommandsTest : public test::SettingsHomeTest {
  protected:
-  void SetUp() override {
-    static bool used = false;
-    if (std::exchange(used, true)) {
-      GTEST_SKIP() << "needs a process of its own (the settings load once per process)";
-    }
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");  // secrets go to the encrypted file store
-  }
-
-  fs::path data() const { return home() / ".fernwick"; }
-  fs::path game() const { return home() / ".minecraft"; }
   fs::path common() const { return data() / "common.json"; }
 
   command::Answer call(std::string_view name, command::Payload payload) {

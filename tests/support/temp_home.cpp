@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
+
+#include <gtest/gtest.h>
 
 namespace fernwick::test {
 
@@ -35,6 +38,14 @@ void TempHome::set(const char* name, const std::string& value) {
   if (::setenv(name, value.c_str(), 1) != 0) {
     throw std::system_error(errno, std::generic_category(), std::string("setenv ") + name);
   }
+}
+
+void SettingsHomeTest::SetUp() {
+  static bool used = false;
+  if (std::exchange(used, true)) {
+    GTEST_SKIP() << "needs a process of its own (the settings load once per process)";
+  }
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace fernwick::test

@@ -48,4 +48,15 @@ class TempHomeTest : public ::testing::Test {
   TempHome home_;
 };
 
+/// A TempHomeTest for code that uses the process-wide settings, which load once per process:
+/// only the first case of a process runs, the others skip (ctest runs every case in a process
+/// of its own). Secrets go to the encrypted file store, never to the desktop's Secret Service.
+class SettingsHomeTest : public TempHomeTest {
+ protected:
+  void SetUp() override;
+  /// The data folder (~/.fernwick) and the default game folder (~/.minecraft).
+  [[nodiscard]] std::filesystem::path data() const { return home() / ".fernwick"; }
+  [[nodiscard]] std::filesystem::path game() const { return home() / ".minecraft"; }
+};
+
 }  // namespace fernwick::test

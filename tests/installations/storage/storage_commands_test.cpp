@@ -23,19 +23,8 @@ namespace fernwick::installations::storage {
 namespace {
 namespace fs = std::filesystem;
 
-class StorageCommandsTest : public test::TempHomeTest {
+class StorageCommandsTest : public test::SettingsHomeTest {
  protected:
-  void SetUp() override {
-    static bool used = false;
-    if (std::exchange(used, true)) {
-      GTEST_SKIP() << "needs a process of its own (the settings load once per process)";
-    }
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");  // secrets go to the encrypted file store
-  }
-
-  fs::path data() const { return home() / ".fernwick"; }
-  fs::path game() const { return home() / ".minecraft"; }
-
   command::Answer call(std::string_view name, command::Payload payload) {
     return test::call_command(storage_commands(), name, std::move(payload), runtime_);
   }
