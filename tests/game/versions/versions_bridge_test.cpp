@@ -69,9 +69,12 @@ TEST_F(VersionsBridgeTest, AnEmptyFolderGetsEveryCacheAndEveryCommandAnswers) {
   EXPECT_EQ(unknown.status, 422u);
   EXPECT_EQ(unknown.body, R"("Fabric versions failed: HTTP 404 Not Found — no route for GET /v2/versions/loader/1.0")");
   // The lists were published before the installations loaded: the first start's default
-  // installation is the latest release.
-  const std::string installations = client.call("get_all_installations").body;
-  EXPECT_NE(installations.find(R"("version":"1.21.1","version_type":"Release")"), std::string::npos) << installations;
+  // installation is the latest release (the installations load in a later start-up step).
+  std::string installations;
+  EXPECT_TRUE(test::wait_until([&] {
+    installations = client.call("get_all_installations").body;
+    return installations.find(R"("version":"1.21.1","version_type":"Release")") != std::string::npos;
+  })) << installations;
   EXPECT_NE(log_text().find("FERNWICK_HOST_MAP redirects requests for https://piston-meta.mojang.com, "
                             "https://api.fernwick.app"),
             std::string::npos);
