@@ -5,10 +5,11 @@
 #include <string>
 #include <tuple>
 
-#include "settings/window_size.h"
+#include "game/versions/loader_version_lists.h"
 #include "serde/enum.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
+#include "settings/window_size.h"
 
 // The records an installation holds besides its own fields. Where a record is an optional field
 // of another, null reads as absent and absent is written as null.
@@ -83,27 +84,10 @@ struct fernwick::serde::Record<fernwick::installations::registry::Modloader> {
 
 namespace fernwick::installations::registry {
 
-/// One OptiFine build as the OptiFine list names it.
-struct OptifineVersion {
-  std::string mcversion;
-  std::string type;
-  std::string patch;
-  std::string filename;
-  std::optional<std::string> forge;
-
-  bool operator==(const OptifineVersion&) const = default;
-};
+/// An installation's OptiFine choice is one build of the OptiFine list.
+using OptifineVersion = game::versions::OptifineVersion;
 
 }  // namespace fernwick::installations::registry
-
-template <>
-struct fernwick::serde::Record<fernwick::installations::registry::OptifineVersion> {
-  using T = fernwick::installations::registry::OptifineVersion;
-  static constexpr std::string_view name = "OptifineVersion";
-  static constexpr auto fields = std::tuple{
-      field("mcversion", &T::mcversion), field("type", &T::type), field("patch", &T::patch),
-      field("filename", &T::filename), field("forge", &T::forge).defaulted()};
-};
 
 namespace fernwick::installations::registry {
 
