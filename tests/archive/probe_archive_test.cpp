@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/zip_builder.h"
+#include "support/zip_builder.h"
 #include "support/files.h"
 
 namespace fernwick::archive {

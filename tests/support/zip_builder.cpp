@@ -1,4 +1,4 @@
-#include "archive/zip_builder.h"
+#include "support/zip_builder.h"
 
 #include <fstream>
 #include <iterator>
