@@ -10,7 +10,7 @@
 #include "core/runtime.h"
 #include "net/download/bounded_parallel.h"
 #include "net/download/file_check.h"
-#include "util/http/shared_client.h"
+#include "net/http/shared_client.h"
 
 namespace fernwick::net::download {
 namespace asio = boost::asio;
@@ -86,7 +86,7 @@ DownloadService new_download_service() {
   }
   DownloadService service;
   service.concurrency = std::max<std::uint16_t>(parallel, 1);
-  service.policy.stall_timeout = std::chrono::seconds(http::request_timeout_secs());
+  service.policy.stall_timeout = std::chrono::seconds(net::http::request_timeout_secs());
   return service;
 }
 
@@ -94,7 +94,7 @@ void push_download_job(std::vector<DownloadJob>& jobs, DownloadJob job) { jobs.p
 
 asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> download_all(
     const DownloadService& service, SharedReporter reporter, std::optional<cancellation::CancelToken> cancel) {
-  co_return co_await download_all(service, std::move(reporter), std::move(cancel), http::http_client());
+  co_return co_await download_all(service, std::move(reporter), std::move(cancel), net::http::http_client());
 }
 
 // g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
@@ -102,7 +102,7 @@ asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> do
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> download_all(
     const DownloadService& service, SharedReporter reporter, std::optional<cancellation::CancelToken> cancel,
-    http::HttpClient client) {
+    net::http::HttpClient client) {
   const std::vector<DownloadJob> jobs = service.jobs;
   Results results(jobs.size());
   if (reporter) reporter->start_phase(DownloadPhase::Verifying, jobs.size());

@@ -13,7 +13,7 @@
 #include "net/download/download_job.h"
 #include "net/download/fetch_file.h"
 #include "net/download/progress_reporter.h"
-#include "util/http/http_client.h"
+#include "net/http/http_client.h"
 
 namespace fernwick::net::download {
 
@@ -55,6 +55,6 @@ boost::asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunErr
 /// As download_all(), through `client` instead of the shared one.
 boost::asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> download_all(
     const DownloadService& service, SharedReporter reporter, std::optional<cancellation::CancelToken> cancel,
-    http::HttpClient client);
+    net::http::HttpClient client);
 
 }  // namespace fernwick::net::download

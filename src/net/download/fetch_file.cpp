@@ -14,13 +14,13 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "net/download/file_check.h"
-#include "util/http/download.h"
+#include "net/http/download.h"
 
 namespace fernwick::net::download {
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
 using namespace boost::asio::experimental::awaitable_operators;
-using HttpKind = http::DownloadFailure::Kind;
+using HttpKind = net::http::DownloadFailure::Kind;
 
 namespace {
 
@@ -62,14 +62,14 @@ asio::awaitable<Interrupt> until_interrupted(const FetchContext& context, std::s
   }
 }
 
-using AttemptOutcome = std::variant<std::expected<http::DownloadResult, http::DownloadFailure>, Interrupt>;
+using AttemptOutcome = std::variant<std::expected<net::http::DownloadResult, net::http::DownloadFailure>, Interrupt>;
 
 asio::awaitable<AttemptOutcome> run_attempt(const DownloadJob& job, const FetchContext& context,
                                             std::shared_ptr<AttemptBytes> bytes) {
-  http::DownloadRequest request{.url = job.url, .target = job.path, .expected_sha1 = job.sha1};
+  net::http::DownloadRequest request{.url = job.url, .target = job.path, .expected_sha1 = job.sha1};
   const SharedReporter reporter = context.reporter;
   if (reporter && job.size == 0) {
-    request.on_head = [reporter](const http::ResponseHead& head) {
+    request.on_head = [reporter](const net::http::ResponseHead& head) {
       if (head.content_length) reporter->add_to_max_value(*head.content_length);
     };
   }
@@ -77,7 +77,7 @@ asio::awaitable<AttemptOutcome> run_attempt(const DownloadJob& job, const FetchC
     bytes->received += piece;
     if (reporter) reporter->advance_progress(piece);
   };
-  auto transfer = http::download_to_file(context.client, std::move(request));
+  auto transfer = net::http::download_to_file(context.client, std::move(request));
   auto watch = until_interrupted(context, bytes);
   auto raced = co_await (std::move(transfer) || std::move(watch));
   if (raced.index() == 0) co_return std::move(std::get<0>(raced));
@@ -135,7 +135,7 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(const 
       report.verification = job.sha1.empty() ? VerificationStatus::Unverified : VerificationStatus::Ok;
       co_return report;
     } else {
-      const http::DownloadFailure& why = result.error();
+      const net::http::DownloadFailure& why = result.error();
       switch (why.kind) {
         case HttpKind::Setup: co_return failed(DownloadFailure::Kind::Setup, report, why.message);
         case HttpKind::Mismatch: {

@@ -9,7 +9,7 @@
 #include "cancellation/cancel_token.h"
 #include "net/download/download_job.h"
 #include "net/download/progress_reporter.h"
-#include "util/http/http_client.h"
+#include "net/http/http_client.h"
 
 namespace fernwick::net::download {
 
@@ -27,7 +27,7 @@ struct RetryPolicy {
 
 /// What every transfer of one run shares.
 struct FetchContext {
-  http::HttpClient client;
+  net::http::HttpClient client;
   SharedReporter reporter;                          ///< may be null
   std::optional<cancellation::CancelToken> cancel;  ///< tripped: transfers stop, nothing is left behind
   RetryPolicy policy;

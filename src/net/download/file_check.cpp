@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "util/http/sha1.h"
+#include "net/http/sha1.h"
 
 namespace fernwick::net::download {
 namespace fs = std::filesystem;
@@ -24,7 +24,7 @@ constexpr std::size_t kBlock = 64 * 1024;
 VerificationStatus verify_file_sha1(const fs::path& path, std::string_view expected) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return VerificationStatus::Failed;
-  http::Sha1 hash;
+  net::http::Sha1 hash;
   std::vector<char> block(kBlock);
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());

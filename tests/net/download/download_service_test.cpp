@@ -4,25 +4,22 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include "cancellation/cancellation_registry.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
 #include "support/run_async.h"
-#include "util/http/http_client.h"
-#include "util/http/sha1.h"
+#include "support/wait_until.h"
+#include "net/http/http_client.h"
+#include "net/http/sha1.h"
 
 namespace fernwick::net::download {
 namespace {
 
-namespace asio = boost::asio;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::FakeResponse;
@@ -40,7 +37,7 @@ std::set<std::string> tree(const fs::path& root) {
 class DownloadServiceTest : public ::testing::Test {
  protected:
   DownloadJob job(const std::string& name, const std::string& body) {
-    return {server_.url("/f/" + name), dir_ / name, http::sha1_hex(body), body.size()};
+    return {server_.url("/f/" + name), dir_ / name, net::http::sha1_hex(body), body.size()};
   }
 
   DownloadService service(std::vector<DownloadJob> jobs) {
@@ -62,7 +59,7 @@ class DownloadServiceTest : public ::testing::Test {
   test::FakeHttpServer server_;
   test::TempFolder root_{"download"};
   fs::path dir_ = root_ / "game";
-  http::HttpClient client_;
+  net::http::HttpClient client_;
 };
 
 TEST_F(DownloadServiceTest, FetchesVerifiesAnswersInJobOrderAndSkipsVerifiedFilesLater) {
@@ -200,22 +197,14 @@ TEST_F(DownloadServiceTest, CancelStopsTheRunAndLeavesNoPartialFile) {
   s.concurrency = 1;
   s.policy.stall_timeout = 60s;
   cancellation::CancelRegistration registration("install-1");
-
-  auto cancel_once_writing = [&]() -> asio::awaitable<void> {
-    asio::steady_timer timer(co_await asio::this_coro::executor);
-    // The temporary file beside the target shows the transfer writing.
-    while (server_.count("/f/big") == 0 || !fs::exists(dir_) || fs::is_empty(dir_)) {
-      timer.expires_after(5ms);
-      co_await timer.async_wait(asio::use_awaitable);
-    }
+  // The temporary file beside the target shows the transfer writing; then the page cancels.
+  std::thread page([&] {
+    test::wait_until([&] { return server_.count("/f/big") > 0 && fs::exists(dir_) && !fs::is_empty(dir_); });
     cancellation::cancel_operation("install-1");
-  };
-  using namespace boost::asio::experimental::awaitable_operators;
-  auto [outcome, ignored] = test::run_async(
-      [&]() -> asio::awaitable<std::tuple<std::expected<std::vector<DownloadResult>, DownloadRunError>, bool>> {
-        auto both = co_await (download_all(s, nullptr, registration.token(), client_) && cancel_once_writing());
-        co_return std::tuple{std::move(both), true};
-      }());
+  });
+
+  const auto outcome = test::run_async(download_all(s, nullptr, registration.token(), client_));
+  page.join();
 
   ASSERT_FALSE(outcome);
   EXPECT_STREQ(outcome.error().what(), "Download cancelled");
