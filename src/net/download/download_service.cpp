@@ -1,6 +1,7 @@
 #include "net/download/download_service.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -35,9 +36,10 @@ asio::awaitable<std::vector<std::size_t>> check_in_place(const std::vector<Downl
     const std::size_t end = std::min(jobs.size(), begin + chunk);
     std::vector<std::optional<VerificationStatus>> marks(end - begin);
     const std::size_t slices = std::min(check_slices(), end - begin);
-    co_await for_each_bounded(slices, slices, [&](std::size_t slice) -> asio::awaitable<void> {
+    std::atomic<std::size_t> next{begin};  // files differ in size: each worker takes the next job
+    co_await for_each_bounded(slices, slices, [&](std::size_t) -> asio::awaitable<void> {
       co_await run_blocking("download pre-check", [&] {
-        for (std::size_t i = begin + slice; i < end; i += slices) {
+        for (std::size_t i = next++; i < end; i = next++) {
           if (jobs[i].url.empty()) {
             marks[i - begin] = VerificationStatus::Unverified;
           } else {
