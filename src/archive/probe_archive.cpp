@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "archive/zip_reader.h"
+#include "core/runtime.h"
 
 namespace fernwick::archive {
 
@@ -13,6 +14,14 @@ bool probe_archive(const std::filesystem::path& path) {
   if (!reader) return false;
   // The first header makes the reader load the central directory; no entry data is read.
   return reader->next().has_value();
+}
+
+boost::asio::awaitable<bool> is_valid_jar(std::filesystem::path path) {
+  try {
+    co_return co_await run_blocking("probe archive", [&] { return probe_archive(path); });
+  } catch (const Error&) {
+    co_return false;
+  }
 }
 
 }  // namespace fernwick::archive

@@ -7,6 +7,7 @@
 
 #include "support/zip_builder.h"
 #include "support/files.h"
+#include "support/run_async.h"
 
 namespace fernwick::archive {
 namespace {
@@ -55,10 +56,10 @@ TEST_F(ProbeArchiveTest, RefusesEverythingElseWithoutTouchingTheDisk) {
 }
 
 TEST_F(ProbeArchiveTest, LeavesTheFileFreeToReplace) {
-  ASSERT_TRUE(probe_archive(jar_));
+  ASSERT_TRUE(test::run_async(is_valid_jar(jar_)));
   ASSERT_TRUE(fs::remove(jar_));
   test::write_file(jar_, "replaced");
-  EXPECT_FALSE(probe_archive(jar_));
+  EXPECT_FALSE(test::run_async(is_valid_jar(jar_)));
 }
 
 }  // namespace
