@@ -13,6 +13,7 @@ packages=(
   libhowardhinnant-date-dev libsecret-1-dev
   libpng-dev zlib1g-dev
   libpugixml-dev
+  libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the font tests read the DejaVu fonts; the HTTP benchmark compares with curl
   fonts-dejavu-core curl

@@ -19,6 +19,8 @@
 #include "installations/registry/installation_service.h"
 #include "installations/registry/installations_file.h"
 #include "installations/storage/storage_info.h"
+#include "net/download/download_service.h"
+#include "net/download/progress_reporter.h"
 #include "platform/opener.h"
 #include "serde/json.h"
 #include "serde/value.h"
@@ -157,6 +159,17 @@ Wiring wire_process() {
   Wiring wiring;
   // Before anything can send a request: the shared client follows the saved proxy and time-out.
   settings::connect_http_to_settings();
+  // Downloads run as many files at once as the settings say; their progress reaches the page
+  // through the main window once it exists.
+  net::download::set_parallel_downloads_source([] {
+    return settings::COMMON_CONFIG->with([](const settings::CommonConfiguration& c) { return c.parallel_downloads; });
+  });
+  net::download::set_progress_emitter([](std::string payload_json) {
+    auto* window = command::MAIN_WINDOW.try_get();
+    if (window == nullptr) return false;
+    (*window)->emit(net::download::ProgressReporter::kEvent, std::move(payload_json));
+    return true;
+  });
   wiring.crash_reporter = start_crash_reporter(CrashReportSettings{});
   tag_crash_reports_with_channel(*wiring.crash_reporter, &settings::is_beta_channel);
   startup_timing::mark_stage(startup_timing::StartupStage::kSentryInit);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/versions/library.h"
+#include "game/versions/rules.h"
+#include "net/download/download_job.h"
+
+namespace fernwick::game::install {
+
+/// Mojang's libraries host, the repository of libraries that name no other; tests reach a fake
+/// through the host map.
+inline constexpr std::string_view kLibrariesHost = "https://libraries.minecraft.net";
+
+/// Native jars to unpack, by classifier key (the folder under versions/<id>/natives); each list
+/// in the order the libraries were visited, every jar once.
+using NativesTable = std::map<std::string, std::vector<std::filesystem::path>>;
+
+/// The jobs of a version's libraries and the native jars among them.
+struct LibraryPlan {
+  std::vector<net::download::DownloadJob> jobs;
+  NativesTable natives;
+};
+
+/// Plans the libraries for `machine`: a library its rules (or the processor in its name) exclude
+/// queues nothing; of a library's classifiers only the natives classifier of the machine's
+/// operating system is fetched; an artifact named "...:natives-<key>" is unpacked under that key.
+/// A library without a downloads block is fetched from its repository (its `url`, or the
+/// libraries host) at its Maven path; an artifact whose `url` is empty or only a repository base
+/// is fetched from the base joined with its path, never from the base itself. Paths that are
+/// absolute or hold ".." are not queued.
+LibraryPlan plan_library_jobs(const std::vector<versions::Library>& libraries,
+                              const std::filesystem::path& libraries_dir, const versions::RuleMachine& machine);
+
+/// The natives classifier of `library` on `os_name` ("natives-windows-${arch}" with ${arch}
+/// replaced by 64 or 32 after the machine's processor), or empty when it has none.
+std::string natives_classifier(const versions::Library& library, const versions::RuleMachine& machine);
+
+/// Gives every library its rules allow that has neither a downloads block nor natives, and whose
+/// name reads as a coordinate, an artifact with its Maven path, an empty SHA-1, size 0 and its
+/// repository base (`url`, empty when none) as the artifact's `url`.
+void fill_library_artifacts(std::vector<versions::Library>& libraries);
+
+}  // namespace fernwick::game::install

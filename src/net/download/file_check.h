@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "net/download/download_job.h"
+
+namespace fernwick::net::download {
+
+/// Hashes the file in 64 KiB blocks and compares the lower-case hex SHA-1 with `expected` byte
+/// for byte (capitals never match). A file that cannot be read is Failed. Blocking.
+VerificationStatus verify_file_sha1(const std::filesystem::path& path, std::string_view expected);
+
+/// Whether the job's file is already in place, judged without the network: a regular file of the
+/// job's size (any non-empty size when the job gives none) whose SHA-1 matches when the job names
+/// one. A file of the right size with another digest is not in place, however it got there.
+/// Blocking; answers the verification the check made (Ok when it compared a digest).
+std::optional<VerificationStatus> file_in_place(const DownloadJob& job);
+
+}  // namespace fernwick::net::download
