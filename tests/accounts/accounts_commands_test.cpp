@@ -58,6 +58,15 @@ class AccountsCommandsTest : public ::testing::Test {
     dispatcher = new command::Dispatcher(runtime->executor(), std::move(table));
   }
 
+  // The runtime stops (joining its workers) before the process-wide slots and the recorder go
+  // at exit, so no worker touches them while they are destroyed. The listener stays: its
+  // accept loop died with the runtime.
+  static void TearDownTestSuite() {
+    delete dispatcher;
+    delete runtime;
+    delete home;
+  }
+
   static command::Answer call(std::string name, std::string payload = "{}") {
     command::Call call{std::move(name), command::Payload::json(std::move(payload)), "Fernwick"};
     std::promise<command::Answer> answered;

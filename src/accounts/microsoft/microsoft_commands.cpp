@@ -92,7 +92,7 @@ boost::asio::awaitable<std::string> fresh_token(const Uuid& id) {
 /// The whole file, checked as a skin image; the system's text "{} (os error {})" when it
 /// cannot be read.
 boost::asio::awaitable<std::string> read_skin_file(std::filesystem::path path) {
-  co_return co_await run_blocking("read skin file", [path = std::move(path)] {
+  co_return co_await run_blocking("read skin file", [&path] {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error(fmt::format("{} (os error {})", std::strerror(errno), errno));
     std::ostringstream bytes;

@@ -72,7 +72,7 @@ asio::awaitable<CacheInfo> get_cache_info() {
 // Empties the selected groups; a failure of the task is logged, never answered.
 asio::awaitable<void> clear_cache(ClearCacheArgs args) {
   try {
-    co_await run_blocking("clear_cache", [options = args.options] {
+    co_await run_blocking("clear_cache", [&options = args.options] {
       clear_cache_groups(current_storage_roots(), options);
     });
   } catch (const std::exception& e) {
