@@ -1,10 +1,15 @@
 #include "platform/process.h"
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <string>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
@@ -103,6 +108,65 @@ TEST(ProcessTest, KillEndsALongRunningChild) {
   const auto status = runtime.block_on(task());
   EXPECT_EQ(status.signal, 9);
   EXPECT_FALSE(status.success());
+}
+
+/// Whether `pid` has ended (or is a zombie left for init) within two seconds.
+bool gone_soon(int pid) {
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, name, state;
+    stat >> number >> name >> state;
+    if (state.empty() || state == "Z") return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(ProcessTest, GroupSignalsReachTheChildrenOfTheLeader) {
+  // The leader starts a grandchild that ignores nothing and prints its pid: SIGTERM to the group
+  // must end both, and kill_group must end a grandchild the leader left behind.
+  Runtime runtime(2);
+  auto task = [&]() -> asio::awaitable<std::pair<int, ExitStatus>> {
+    Command command = Command::shell("sleep 600 & echo $!; wait");
+    command.own_process_group = true;
+    command.stderr_mode = Output::kNull;
+    auto child = Process::spawn(co_await asio::this_coro::executor, command);
+    asio::streambuf line;
+    co_await asio::async_read_until(child.stdout_pipe(), line, '\n', asio::use_awaitable);
+    std::istream in(&line);
+    int grandchild = 0;
+    in >> grandchild;
+    child.terminate_group();
+    const auto status = co_await child.wait();
+    co_return std::pair{grandchild, status};
+  };
+  const auto [grandchild, status] = runtime.block_on(task());
+  EXPECT_EQ(status.signal, SIGTERM);
+  ASSERT_GT(grandchild, 0);
+  const bool gone = gone_soon(grandchild);
+  EXPECT_TRUE(gone) << "the leader's child outlived the group signal";
+}
+
+TEST(ProcessTest, KillGroupEndsMembersTheLeaderLeftBehind) {
+  Runtime runtime(2);
+  auto task = [&]() -> asio::awaitable<int> {
+    Command command = Command::shell("sleep 600 >/dev/null 2>&1 & echo $!");
+    command.own_process_group = true;
+    command.stderr_mode = Output::kNull;
+    auto child = Process::spawn(co_await asio::this_coro::executor, command);
+    asio::streambuf line;
+    co_await asio::async_read_until(child.stdout_pipe(), line, '\n', asio::use_awaitable);
+    std::istream in(&line);
+    int grandchild = 0;
+    in >> grandchild;
+    co_await child.wait();
+    child.kill_group();
+    co_return grandchild;
+  };
+  const int grandchild = runtime.block_on(task());
+  ASSERT_GT(grandchild, 0);
+  const bool gone = gone_soon(grandchild);
+  EXPECT_TRUE(gone);
 }
 
 }  // namespace
