@@ -23,10 +23,10 @@ boost::asio::awaitable<void> run_custom_command(const LaunchContext& launch,
     values.command_line = launch.prepared->command_line;
     values.java_path = launch.prepared->java_path;
   }
-  auto command = custom_command(text, values);
+  const auto command = custom_command(text, values);
   try {
-    co_await run_blocking("custom command",
-                          [command = std::move(command)] { return platform::run_and_capture(command); });
+    // By reference: g++ 12 destroys a coroutine's moved-in lambda captures twice.
+    co_await run_blocking("custom command", [&command] { return platform::run_and_capture(command); });
   } catch (const std::exception& e) {
     log::logger("game").error("Error: {}", e.what());
   }
