@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/runtime.h"
-#include "game/launch/command_line.h"
+#include "game/launch/steps/prepare_command.h"
 #include "support/event_recorder.h"
 #include "support/files.h"
 
@@ -40,6 +40,7 @@ class FakeLauncher {
     account_.username = "Steve";
     account_.identity = {launch::AccountKind::kMicrosoft, "Steve", "ms-secret-token",
                          account_.unique_id};
+    install_version("fake-1", false);
   }
 
   SessionDependencies dependencies() {
@@ -85,30 +86,35 @@ class FakeLauncher {
 
   static asio::awaitable<std::expected<PreparedLaunch, launch::GameError>> build(
       LaunchContext& context) {
-    launch::LaunchVersion version;
-    version.main_class = "fake.FakeGame";
-    version.minecraft_arguments =
-        "--username ${auth_player_name} --version ${version_name} --accessToken "
-        "${auth_access_token} --userType ${user_type}";
-    launch::LaunchPaths paths{"java", "", FERNWICK_FAKE_GAME_JAR, "/natives",
-                              context.installation.game_dir.string(), "", "1.12.2"};
-    launch::LaunchSettings settings;
-    settings.memory_mb = 128;
-    settings.java_args = context.installation.java_args.value_or("");
-    const auto values = launch::launch_placeholders(paths, version, context.account.identity, {},
-                                                    settings);
-    auto args = launch::launch_arguments(values, version, {}, context.account.identity.kind,
-                                         settings);
-    if (!args) co_return std::unexpected(args.error());
-    PreparedLaunch prepared;
-    prepared.command.program = "java";
-    prepared.command.args = *args;
-    prepared.command.working_dir = context.installation.game_dir;
-    prepared.java_path = "java";
-    prepared.command_line = *args;
-    prepared.command_line.insert(prepared.command_line.begin(), "java");
-    prepared.secrets = {context.account.identity.access_token};
-    co_return prepared;
+    co_return launch::steps::prepare_command(context, {"java", "/natives"});
+  }
+
+  /// Installs the fake game as version `id`: its version file (legacy game arguments, or a
+  /// modern `arguments` block) and the fake game's jar as the client jar.
+  void install_version(const std::string& id, bool modern) {
+    const auto folder = folder_ / "versions" / id;
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(FERNWICK_FAKE_GAME_JAR, folder / (id + ".jar"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string game =
+        "--username ${auth_player_name} --version ${version_name} --uuid ${auth_uuid} "
+        "--accessToken ${auth_access_token} --userType ${user_type}";
+    std::string json = R"({"id": ")" + id + R"(", "mainClass": "fake.FakeGame", "libraries": [], )";
+    if (modern) {
+      json += R"("arguments": {"jvm": ["-Djava.library.path=${natives_directory}", "-cp", "${classpath}"], "game": [)";
+      bool first = true;
+      for (const auto& piece : {"--username", "${auth_player_name}", "--version", "${version_name}",
+                                "--uuid", "${auth_uuid}", "--accessToken", "${auth_access_token}",
+                                "--userType", "${user_type}"}) {
+        json += std::string(first ? "" : ", ") + "\"" + piece + "\"";
+        first = false;
+      }
+      json += "]}}";
+    } else {
+      json += R"("minecraftArguments": ")" + game + R"("})";
+    }
+    test::write_file(folder / (id + ".json"), json);
+    installation_.version = id;
   }
 
   void script(const std::string& text) {
@@ -195,14 +201,58 @@ TEST(LaunchServiceTest, ARunReportsStatesStreamsOutputAndCountsPlayTime) {
   const auto record = launcher.record();
   const std::vector<std::string> args(std::ranges::find(record, "arg=--username"), record.end() - 1);
   EXPECT_EQ(args, (std::vector<std::string>{"arg=--username", "arg=Steve", "arg=--version",
-                                            "arg=1.12.2", "arg=--accessToken",
-                                            "arg=ms-secret-token", "arg=--userType", "arg=msa"}));
+                                            "arg=fake-1", "arg=--uuid",
+                                            "arg=0b7c2a4e111122223333444455556666",
+                                            "arg=--accessToken", "arg=ms-secret-token",
+                                            "arg=--userType", "arg=msa"}));
   EXPECT_EQ(record.back(), "wrapped=1");
-  EXPECT_NE(std::ranges::find(record, "jvm=-Xmx128m"), record.end());
+  EXPECT_NE(std::ranges::find(record, "jvm=-Xmx1024m"), record.end());
+  EXPECT_NE(std::ranges::find(record, "jvm=-Dminecraft.launcher.brand=Fernwick"), record.end());
   // The hostile installation name reached the pre-launch command as text only.
   EXPECT_EQ(test::read_file(pre), launcher.installation_.name);
   EXPECT_EQ(test::read_file(post), "inst-1");
   EXPECT_FALSE(std::filesystem::exists(launcher.folder_ / "injected"));
+}
+
+TEST(LaunchServiceTest, TheGameGetsTheArgumentsOfItsVersionFileForEachAccountKind) {
+  struct Case {
+    bool modern;
+    launch::AccountKind kind;
+    std::string token;
+    const char* user_type;
+  };
+  const std::string uuid = "0b7c2a4e-1111-2222-3333-444455556666";
+  const Case cases[] = {
+      {false, launch::AccountKind::kMicrosoft, "ms-secret-token", "msa"},
+      {false, launch::AccountKind::kFree, uuid, "legacy"},
+      {false, launch::AccountKind::kFernwick, "", "msa"},
+      {true, launch::AccountKind::kMicrosoft, "ms-secret-token", "msa"},
+      {true, launch::AccountKind::kFree, uuid, "legacy"},
+      {true, launch::AccountKind::kFernwick, "", "msa"},
+  };
+  for (const auto& c : cases) {
+    Runtime runtime(2);
+    FakeLauncher launcher;
+    launcher.install_version(c.modern ? "fake-modern" : "fake-legacy", c.modern);
+    launcher.account_.identity.kind = c.kind;
+    launcher.account_.identity.access_token = c.token;
+    LaunchService service(runtime.executor(), launcher.dependencies());
+    runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+    ASSERT_TRUE(launcher.wait_done(service));
+    const auto record = launcher.record();
+    const std::vector<std::string> args(std::ranges::find(record, "arg=--username"),
+                                        record.end() - 1);
+    EXPECT_EQ(args, (std::vector<std::string>{
+                        "arg=--username", "arg=Steve", "arg=--version",
+                        "arg=" + launcher.installation_.version, "arg=--uuid",
+                        "arg=0b7c2a4e111122223333444455556666", "arg=--accessToken",
+                        "arg=" + c.token, "arg=--userType", std::string("arg=") + c.user_type}))
+        << launcher.installation_.version << " " << static_cast<int>(c.kind);
+    const bool host_flags = std::ranges::find(record, "jvm=-Dminecraft.api.session.host=https://0.0.0.0") !=
+                            record.end();
+    EXPECT_EQ(host_flags, c.kind != launch::AccountKind::kMicrosoft);
+    EXPECT_NE(std::ranges::find(record, "jvm=-Djava.library.path=/natives"), record.end());
+  }
 }
 
 TEST(LaunchServiceTest, CrashesAreExplainedAndASecondStartIsRefused) {

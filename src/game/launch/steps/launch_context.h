@@ -37,6 +37,13 @@ struct LaunchInstallation {
   std::optional<std::string> stop_command;
   /// A server to join, replacing the stored one for this launch only.
   std::optional<std::string> server;
+  /// The mod loader's type name ("Forge", "NeoForge", "Fabric", "Quilt") and version.
+  std::optional<std::string> modloader_type;
+  std::optional<std::string> modloader_version;
+  /// The installation's own game settings; the launcher defaults apply when absent.
+  std::optional<std::uint32_t> memory_mb;
+  std::optional<WindowSize> window_size;
+  std::optional<bool> fullscreen;
 };
 
 /// The launch's own copy of the account that started it.
@@ -59,6 +66,12 @@ struct LaunchSettingsCopy {
   bool show_console_after_game_launching = false;
   bool show_console_after_game_crashing = false;
   bool close_console_after_game_exiting = false;
+  /// The default game settings of the launcher.
+  std::optional<std::uint32_t> memory_mb;
+  std::optional<std::string> java_args;
+  std::optional<WindowSize> window_size;
+  std::optional<bool> fullscreen;
+  std::optional<std::string> connect_to_server;
 };
 
 /// The ready-to-start game command.
