@@ -73,7 +73,8 @@ steps::LaunchAccount offline_account() {
   return account;
 }
 
-void BM_PrepareCommand(benchmark::State& state) {
+/// A launch of the installed version with nothing around it.
+struct BenchLaunch {
   InstalledVersion installed;
   GameStates states;
   steps::LaunchServices services;
@@ -81,6 +82,11 @@ void BM_PrepareCommand(benchmark::State& state) {
                                .account = offline_account(),
                                .states = states,
                                .services = services};
+};
+
+void BM_PrepareCommand(benchmark::State& state) {
+  BenchLaunch launch;
+  auto& context = launch.context;
   for (auto _ : state) {
     auto prepared = steps::prepare_command(context, {"/bin/true", "/natives"});
     benchmark::DoNotOptimize(prepared);
@@ -97,13 +103,8 @@ boost::asio::awaitable<int> prepare_and_spawn(steps::LaunchContext& context) {
 }
 
 void BM_PrepareAndSpawn(benchmark::State& state) {
-  InstalledVersion installed;
-  GameStates states;
-  steps::LaunchServices services;
-  steps::LaunchContext context{.installation = installed.installation(),
-                               .account = offline_account(),
-                               .states = states,
-                               .services = services};
+  BenchLaunch launch;
+  auto& context = launch.context;
   Runtime runtime(2);
   for (auto _ : state) {
     benchmark::DoNotOptimize(runtime.block_on(prepare_and_spawn(context)));

@@ -122,51 +122,43 @@ bool gone_soon(int pid) {
   return false;
 }
 
+/// Starts `script` as a group leader that prints the pid of a child it started; then ends the
+/// group the way `stop` says and answers that pid with the leader's exit.
+asio::awaitable<std::pair<int, ExitStatus>> leader_with_child(std::string script,
+                                                              bool terminate_first) {
+  Command command = Command::shell(std::move(script));
+  command.own_process_group = true;
+  command.stderr_mode = Output::kNull;
+  auto child = Process::spawn(co_await asio::this_coro::executor, command);
+  asio::streambuf line;
+  co_await asio::async_read_until(child.stdout_pipe(), line, '\n', asio::use_awaitable);
+  std::istream in(&line);
+  int grandchild = 0;
+  in >> grandchild;
+  if (terminate_first) child.terminate_group();
+  const auto status = co_await child.wait();
+  child.kill_group();
+  co_return std::pair{grandchild, status};
+}
+
 TEST(ProcessTest, GroupSignalsReachTheChildrenOfTheLeader) {
-  // The leader starts a grandchild that ignores nothing and prints its pid: SIGTERM to the group
-  // must end both, and kill_group must end a grandchild the leader left behind.
+  // SIGTERM to the group ends the leader and the child it waits for.
   Runtime runtime(2);
-  auto task = [&]() -> asio::awaitable<std::pair<int, ExitStatus>> {
-    Command command = Command::shell("sleep 600 & echo $!; wait");
-    command.own_process_group = true;
-    command.stderr_mode = Output::kNull;
-    auto child = Process::spawn(co_await asio::this_coro::executor, command);
-    asio::streambuf line;
-    co_await asio::async_read_until(child.stdout_pipe(), line, '\n', asio::use_awaitable);
-    std::istream in(&line);
-    int grandchild = 0;
-    in >> grandchild;
-    child.terminate_group();
-    const auto status = co_await child.wait();
-    co_return std::pair{grandchild, status};
-  };
-  const auto [grandchild, status] = runtime.block_on(task());
+  const auto [grandchild, status] =
+      runtime.block_on(leader_with_child("sleep 600 & echo $!; wait", true));
   EXPECT_EQ(status.signal, SIGTERM);
   ASSERT_GT(grandchild, 0);
-  const bool gone = gone_soon(grandchild);
-  EXPECT_TRUE(gone) << "the leader's child outlived the group signal";
+  EXPECT_TRUE(gone_soon(grandchild)) << "the leader's child outlived the group signal";
 }
 
 TEST(ProcessTest, KillGroupEndsMembersTheLeaderLeftBehind) {
+  // The leader exits at once; kill_group after its reap still ends the child it left running.
   Runtime runtime(2);
-  auto task = [&]() -> asio::awaitable<int> {
-    Command command = Command::shell("sleep 600 >/dev/null 2>&1 & echo $!");
-    command.own_process_group = true;
-    command.stderr_mode = Output::kNull;
-    auto child = Process::spawn(co_await asio::this_coro::executor, command);
-    asio::streambuf line;
-    co_await asio::async_read_until(child.stdout_pipe(), line, '\n', asio::use_awaitable);
-    std::istream in(&line);
-    int grandchild = 0;
-    in >> grandchild;
-    co_await child.wait();
-    child.kill_group();
-    co_return grandchild;
-  };
-  const int grandchild = runtime.block_on(task());
+  const auto [grandchild, status] =
+      runtime.block_on(leader_with_child("sleep 600 >/dev/null 2>&1 & echo $!", false));
+  EXPECT_EQ(status.code, 0);
   ASSERT_GT(grandchild, 0);
-  const bool gone = gone_soon(grandchild);
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(gone_soon(grandchild));
 }
 
 }  // namespace
