@@ -11,6 +11,7 @@
 #include "game/launch/steps/prepare_command.h"
 #include "support/event_recorder.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 
 // g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -183,10 +184,19 @@ TEST(LaunchServiceTest, ARunReportsStatesStreamsOutputAndCountsPlayTime) {
       "out echo ms-secret-token\n"
       "out [Server thread/INFO]: Started serving on 41234\n"
       "exit 0\n");
+  test::LogCapture captured;
   LaunchService service(runtime.executor(), launcher.dependencies());
   runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
   ASSERT_TRUE(launcher.wait_done(service));
 
+  // The token reaches the game, never the log: not the command, the wrapper or the output.
+  bool wrapper_logged = false;
+  for (const auto& record : captured.records()) {
+    EXPECT_EQ(record.text.find("ms-secret-token"), std::string::npos) << record.text;
+    wrapper_logged = wrapper_logged || (record.text.starts_with("Applying wrapper command: env") &&
+                                        record.text.find("********") != std::string::npos);
+  }
+  EXPECT_TRUE(wrapper_logged);
   EXPECT_EQ(launcher.states(),
             (std::vector<std::string>{"Downloading", "Downloading", "Processing", "Running", "Idle",
                                       "Idle"}));
