@@ -38,6 +38,14 @@ class SpawnSetup {
     posix_spawnattr_setsigmask(&attributes_, &none);
     posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   }
+
+  /// Makes the child the leader of a new process group.
+  void own_process_group() {
+    short flags = 0;
+    posix_spawnattr_getflags(&attributes_, &flags);
+    posix_spawnattr_setpgroup(&attributes_, 0);
+    posix_spawnattr_setflags(&attributes_, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+  }
   ~SpawnSetup() {
     posix_spawn_file_actions_destroy(&actions_);
     posix_spawnattr_destroy(&attributes_);
@@ -107,6 +115,7 @@ int route_output(SpawnSetup& setup, Output mode, int target_fd, Pipe& pipe) {
 
 SpawnedChild spawn_child(const Command& command, bool force_pipes) {
   SpawnSetup setup;
+  if (command.own_process_group) setup.own_process_group();
   Pipe out;
   Pipe err;
   auto fail = [&](int error) {

@@ -30,6 +30,7 @@ struct Process::State {
   std::optional<asio::posix::stream_descriptor> exit_watch;
   std::mutex mutex;
   bool reaped = false;
+  bool group_leader = false;
   ExitStatus status;
 };
 
@@ -67,6 +68,7 @@ Process Process::spawn(const asio::any_io_executor& executor, const Command& com
   const auto child = detail::spawn_child(command, false);
   auto state = std::make_unique<State>();
   state->pid = child.pid;
+  state->group_leader = command.own_process_group;
   if (child.out >= 0) state->out.emplace(executor, child.out);
   if (child.err >= 0) state->err.emplace(executor, child.err);
   state->pidfd = open_pidfd(child.pid);
@@ -101,6 +103,21 @@ void Process::kill() {
   } else {
     ::kill(state_->pid, SIGKILL);
   }
+}
+
+void Process::terminate_group() {
+  std::lock_guard lock(state_->mutex);
+  // Until the leader is reaped its pid, and so the group id, cannot be reused.
+  if (state_->reaped || !state_->group_leader) return;
+  ::kill(-state_->pid, SIGTERM);
+}
+
+void Process::kill_group() {
+  std::lock_guard lock(state_->mutex);
+  if (!state_->group_leader) return;
+  // Also after the leader was reaped: members it left behind keep the group id alive, and the
+  // kernel hands the number out again only once every member has gone.
+  ::kill(-state_->pid, SIGKILL);
 }
 
 ExitStatus Process::reap(State& state) {

@@ -29,6 +29,9 @@ struct Command {
   std::vector<std::pair<std::string, std::string>> env;
   Output stdout_mode = Output::kPipe;
   Output stderr_mode = Output::kPipe;
+  /// Starts the child as the leader of a process group of its own, so that it and everything it
+  /// starts (a wrapper's Java child, for example) can be signalled together.
+  bool own_process_group = false;
 
   /// `text` run by /bin/sh -c: only for a command line the user wrote as shell text.
   static Command shell(std::string text);
@@ -68,6 +71,12 @@ class Process {
   ExitStatus wait_blocking();
   /// Ends the child at once (SIGKILL); does nothing once it has been reaped.
   void kill();
+  /// Asks the child's process group to close (SIGTERM). Only for a child started with
+  /// `own_process_group`; does nothing once the child has been reaped.
+  void terminate_group();
+  /// Ends the child's whole process group at once (SIGKILL), the children it left behind too.
+  /// Only for a child started with `own_process_group`.
+  void kill_group();
 
  private:
   struct State;

@@ -1,10 +1,15 @@
 #include "platform/process.h"
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <string>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
@@ -103,6 +108,57 @@ TEST(ProcessTest, KillEndsALongRunningChild) {
   const auto status = runtime.block_on(task());
   EXPECT_EQ(status.signal, 9);
   EXPECT_FALSE(status.success());
+}
+
+/// Whether `pid` has ended (or is a zombie left for init) within two seconds.
+bool gone_soon(int pid) {
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, name, state;
+    stat >> number >> name >> state;
+    if (state.empty() || state == "Z") return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+/// Starts `script` as a group leader that prints the pid of a child it started; then ends the
+/// group the way `stop` says and answers that pid with the leader's exit.
+asio::awaitable<std::pair<int, ExitStatus>> leader_with_child(std::string script,
+                                                              bool terminate_first) {
+  Command command = Command::shell(std::move(script));
+  command.own_process_group = true;
+  command.stderr_mode = Output::kNull;
+  auto child = Process::spawn(co_await asio::this_coro::executor, command);
+  asio::streambuf line;
+  co_await asio::async_read_until(child.stdout_pipe(), line, '\n', asio::use_awaitable);
+  std::istream in(&line);
+  int grandchild = 0;
+  in >> grandchild;
+  if (terminate_first) child.terminate_group();
+  const auto status = co_await child.wait();
+  child.kill_group();
+  co_return std::pair{grandchild, status};
+}
+
+TEST(ProcessTest, GroupSignalsReachTheChildrenOfTheLeader) {
+  // SIGTERM to the group ends the leader and the child it waits for.
+  Runtime runtime(2);
+  const auto [grandchild, status] =
+      runtime.block_on(leader_with_child("sleep 600 & echo $!; wait", true));
+  EXPECT_EQ(status.signal, SIGTERM);
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(gone_soon(grandchild)) << "the leader's child outlived the group signal";
+}
+
+TEST(ProcessTest, KillGroupEndsMembersTheLeaderLeftBehind) {
+  // The leader exits at once; kill_group after its reap still ends the child it left running.
+  Runtime runtime(2);
+  const auto [grandchild, status] =
+      runtime.block_on(leader_with_child("sleep 600 >/dev/null 2>&1 & echo $!", false));
+  EXPECT_EQ(status.code, 0);
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(gone_soon(grandchild));
 }
 
 }  // namespace

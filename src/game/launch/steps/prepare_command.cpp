@@ -1,0 +1,101 @@
+#include "game/launch/steps/prepare_command.h"
+
+#include <map>
+
+#include "game/launch/class_path.h"
+#include "game/launch/command_line.h"
+#include "game/launch/options_file.h"
+#include "game/launch/version_chain.h"
+#include "platform/system_info.h"
+
+namespace fernwick::game::launch::steps {
+namespace {
+
+std::string full_path(const std::filesystem::path& path) {
+  std::error_code error;
+  auto absolute = std::filesystem::absolute(path, error);
+  return (error ? path : absolute.lexically_normal()).string();
+}
+
+std::optional<std::string> loader_suffix(const std::string& type) {
+  static const std::map<std::string, std::string, std::less<>> kSuffixes = {
+      {"Forge", "-forge-"}, {"NeoForge", "-neoforge-"}, {"Fabric", "-fabric-"},
+      {"Quilt", "-quilt-"}};
+  const auto found = kSuffixes.find(type);
+  if (found == kSuffixes.end()) return std::nullopt;
+  return found->second;
+}
+
+/// The settings of this launch: the installation's own values over the launcher's.
+LaunchSettings settings_of(const LaunchContext& launch) {
+  const auto& own = launch.installation;
+  const auto& defaults = launch.settings;
+  LaunchSettings settings;
+  settings.memory_mb = own.memory_mb.value_or(defaults.memory_mb.value_or(1024));
+  settings.java_args = own.java_args.value_or(defaults.java_args.value_or(""));
+  settings.window_size = own.window_size ? own.window_size : defaults.window_size;
+  settings.fullscreen = own.fullscreen ? own.fullscreen : defaults.fullscreen;
+  settings.server = own.server.value_or(defaults.connect_to_server.value_or(""));
+  settings.quilt = own.modloader_type == "Quilt";
+  return settings;
+}
+
+}  // namespace
+
+std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& launch,
+                                                         const JavaChoice& java) {
+  const auto& installation = launch.installation;
+  const auto versions_dir = installation.launch_dir / "versions";
+  std::string top_id = installation.version;
+  if (installation.modloader_type) {
+    const auto suffix = loader_suffix(*installation.modloader_type);
+    if (!suffix || !installation.modloader_version) {
+      return std::unexpected(GameError(GameErrorKind::kMissingData, "modloader version"));
+    }
+    top_id = installation.version + *suffix + *installation.modloader_version;
+  }
+  auto manifest = load_version_chain(versions_dir, top_id, installation.version);
+  if (!manifest) return std::unexpected(manifest.error());
+  const auto version = launch_version_of(*manifest);
+
+  const auto library_directory = full_path(installation.launch_dir / "libraries");
+  std::optional<std::string> client_jar;
+  const auto jar = versions_dir / installation.version / (installation.version + ".jar");
+  if (std::error_code error; std::filesystem::is_regular_file(jar, error)) {
+    client_jar = full_path(jar);
+  }
+  LaunchPaths paths;
+  paths.java_path = java.java_path;
+  paths.library_directory = library_directory;
+  paths.classpath = build_class_path(class_path_libraries_of(*manifest), library_directory,
+                                     client_jar, version.main_class, platform::architecture());
+  paths.natives_directory = java.natives_directory;
+  paths.game_directory = installation.game_dir.string();
+  paths.assets_root = full_path(installation.launch_dir / "assets");
+  paths.version_name = installation.version;
+
+  AuthChoice auth;
+  // Until the game session of our own service is fetched, such an account starts offline.
+  auth.offline_fallback = launch.account.identity.kind == AccountKind::kFernwick;
+  const auto settings = settings_of(launch);
+  const auto values =
+      launch_placeholders(paths, version, launch.account.identity, auth, settings);
+  auto arguments =
+      launch_arguments(values, version, auth, launch.account.identity.kind, settings);
+  if (!arguments) return std::unexpected(arguments.error());
+  adjust_options_file(installation.game_dir, settings.fullscreen);
+
+  PreparedLaunch prepared;
+  prepared.java_path = java.java_path;
+  prepared.command.program = java.java_path;
+  prepared.command.args = *arguments;
+  prepared.command.working_dir = installation.game_dir;
+  prepared.command.env = {{"APPDATA", installation.game_dir.string()},
+                          {"FORMAT_MESSAGES_PATTERN_DISABLE_LOOKUPS", "true"}};
+  prepared.command_line = std::move(*arguments);
+  prepared.command_line.insert(prepared.command_line.begin(), java.java_path);
+  prepared.secrets = {launch.account.identity.access_token};
+  return prepared;
+}
+
+}  // namespace fernwick::game::launch::steps

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "game/launch/steps/launch_context.h"
+
+namespace fernwick::game::launch::steps {
+
+/// The Java executable and the natives folder chosen for the launch.
+struct JavaChoice {
+  std::string java_path;
+  std::string natives_directory;
+};
+
+/// Builds the game command of an installed version: the version chain, the class path with the
+/// client jar, the placeholders and arguments, options.txt, the working folder and environment.
+std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& launch,
+                                                         const JavaChoice& java);
+
+}  // namespace fernwick::game::launch::steps

@@ -1,0 +1,38 @@
+#include "game/launch/steps/wait_for_exit.h"
+
+#include "core/log.h"
+#include "game/launch/steps/run_custom_command.h"
+
+namespace fernwick::game::launch::steps {
+
+boost::asio::awaitable<std::expected<void, GameError>> wait_for_exit(LaunchContext& launch) {
+  auto exit = co_await launch.game->wait();
+  const auto& id = launch.installation.id;
+  if (launch.services.on_game_exited) launch.services.on_game_exited(id);
+  const bool crashed = exit.crashed() && !launch.control->stop_requested();
+  if (launch.services.console_window) {
+    if (crashed && launch.settings.show_console_after_game_crashing) {
+      launch.services.console_window(true, id, launch.installation.name);
+    } else if (launch.settings.close_console_after_game_exiting) {
+      launch.services.console_window(false, id, launch.installation.name);
+    }
+  }
+  if (crashed) {
+    log::logger("game").error("Game crashed with exit code {}", exit.code_text());
+    launch.emit_game_error(exit.crash_message());
+  }
+  launch.exit = std::move(exit);
+  if (launch.hid_main_window && launch.services.show_main_window) {
+    launch.services.show_main_window(true);
+    launch.hid_main_window = false;
+  }
+  // With "close" the launcher leaves after the run's accounting, through its orderly shutdown.
+  if (launch.settings.after_launch_behavior != "close") {
+    const auto text =
+        chosen_command(launch.installation.stop_command, launch.settings.post_exit_command);
+    if (text) co_await run_custom_command(launch, *text);
+  }
+  co_return std::expected<void, GameError>{};
+}
+
+}  // namespace fernwick::game::launch::steps

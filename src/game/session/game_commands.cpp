@@ -1,0 +1,105 @@
+#include "game/session/game_commands.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "command/frame.h"
+#include "game/session/launch_service.h"
+
+// The arguments records: keys as the page sends them.
+
+namespace fernwick::game::session {
+struct InstallationArgs {
+  std::string installation;
+};
+}  // namespace fernwick::game::session
+
+template <>
+struct fernwick::serde::Record<fernwick::game::session::InstallationArgs> {
+  using T = fernwick::game::session::InstallationArgs;
+  static constexpr std::string_view name = "InstallationArgs";
+  static constexpr auto fields = std::tuple{field("installation", &T::installation)};
+};
+
+namespace fernwick::game::session {
+struct ConnectedArgs {
+  std::string installation;
+  std::string server;
+};
+}  // namespace fernwick::game::session
+
+template <>
+struct fernwick::serde::Record<fernwick::game::session::ConnectedArgs> {
+  using T = fernwick::game::session::ConnectedArgs;
+  static constexpr std::string_view name = "ConnectedArgs";
+  static constexpr auto fields =
+      std::tuple{field("installation", &T::installation), field("server", &T::server)};
+};
+
+namespace fernwick::game::session {
+struct ProfilerArgs {
+  std::string installation;
+  std::string profiler;
+};
+}  // namespace fernwick::game::session
+
+template <>
+struct fernwick::serde::Record<fernwick::game::session::ProfilerArgs> {
+  using T = fernwick::game::session::ProfilerArgs;
+  static constexpr std::string_view name = "ProfilerArgs";
+  static constexpr auto fields =
+      std::tuple{field("installation", &T::installation), field("profiler", &T::profiler)};
+};
+
+namespace fernwick::game::session {
+namespace {
+
+namespace asio = boost::asio;
+using launch::steps::ProfilerKind;
+
+LaunchService& service() { return *LAUNCH_SERVICE.get(); }
+
+/// "jfr", "visualvm" or "visual_vm", compared exactly; anything else launches without one.
+std::optional<ProfilerKind> profiler_named(const std::string& text) {
+  if (text == "jfr") return ProfilerKind::kJfr;
+  if (text == "visualvm" || text == "visual_vm") return ProfilerKind::kVisualVm;
+  return std::nullopt;
+}
+
+asio::awaitable<void> start_minecraft(InstallationArgs args) {
+  co_await service().start({std::move(args.installation), std::nullopt, std::nullopt});
+}
+
+asio::awaitable<void> start_minecraft_connected(ConnectedArgs args) {
+  co_await service().start({std::move(args.installation), std::move(args.server), std::nullopt});
+}
+
+asio::awaitable<void> start_minecraft_with_profiler(ProfilerArgs args) {
+  co_await service().start(
+      {std::move(args.installation), std::nullopt, profiler_named(args.profiler)});
+}
+
+asio::awaitable<void> stop_minecraft(InstallationArgs args) {
+  service().stop(args.installation);
+  co_return;
+}
+
+asio::awaitable<std::map<std::string, std::string>> get_game_state() {
+  co_return service().states().snapshot();
+}
+
+}  // namespace
+
+command::CommandTable game_commands() {
+  return {
+      command::task_command("start_minecraft", &start_minecraft),
+      command::task_command("start_minecraft_connected", &start_minecraft_connected),
+      command::task_command("start_minecraft_with_profiler", &start_minecraft_with_profiler),
+      command::task_command("stop_minecraft", &stop_minecraft),
+      command::task_command("get_game_state", &get_game_state),
+  };
+}
+
+}  // namespace fernwick::game::session

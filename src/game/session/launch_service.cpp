@@ -1,0 +1,155 @@
+#include "game/session/launch_service.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "game/launch/steps/launch_plan.h"
+#include "game/process/play_time.h"
+#include "serde/json.h"
+#include "serde/std_codecs.h"
+
+namespace fernwick::game::session {
+
+namespace asio = boost::asio;
+using launch::GameState;
+using launch::steps::LaunchControl;
+
+namespace {
+
+auto& game_log() { return log::logger("game"); }
+
+const char* profiler_text(const std::optional<launch::steps::ProfilerKind>& profiler) {
+  if (!profiler) return "None";
+  return *profiler == launch::steps::ProfilerKind::kJfr ? "Some(Jfr)" : "Some(VisualVm)";
+}
+
+}  // namespace
+
+LaunchService::LaunchService(asio::any_io_executor executor, SessionDependencies dependencies)
+    : executor_(std::move(executor)),
+      dependencies_(std::move(dependencies)),
+      states_(dependencies_.services.emit) {}
+
+asio::awaitable<void> LaunchService::start(LaunchRequest request) {
+  const auto id = request.installation;
+  const auto launch_number = states_.begin_launch(id);
+  if (launch_number == 0) {
+    // A second launch of one installation would share its game folder with the first.
+    const auto text = fmt::format("Installation {} is already being launched or running", id);
+    game_log().warn("{}", text);
+    if (dependencies_.services.emit) {
+      dependencies_.services.emit("game:error", serde::to_json(text));
+    }
+    co_return;
+  }
+  states_.record(id, GameState::kDownloading);
+  auto control = std::make_shared<LaunchControl>();
+  {
+    std::lock_guard lock(controls_mutex_);
+    controls_[id] = control;
+  }
+  asio::co_spawn(executor_, run(std::move(request), launch_number, std::move(control)),
+                 asio::detached);
+  co_return;
+}
+
+void LaunchService::refuse(const std::string& id, const std::string& log_text,
+                           const std::optional<std::string>& page_text,
+                           std::uint64_t launch_number) {
+  game_log().error("{}", log_text);
+  states_.record_for_launch(id, launch_number, GameState::kIdle);
+  if (page_text && dependencies_.services.emit) {
+    dependencies_.services.emit("game:error", serde::to_json(*page_text));
+  }
+  states_.end_launch(id, launch_number);
+}
+
+// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<void> LaunchService::run(LaunchRequest request, std::uint64_t launch_number,
+                                         std::shared_ptr<LaunchControl> control) {
+  const auto id = request.installation;
+  auto installation = dependencies_.find_installation ? dependencies_.find_installation(id)
+                                                      : std::nullopt;
+  if (!installation) {
+    const auto text = fmt::format("Installation {} not found", id);
+    refuse(id, text, text, launch_number);
+    co_return;
+  }
+  auto account = co_await dependencies_.current_account();
+  if (!account) {
+    refuse(id, fmt::format("Cannot launch Minecraft: {}", account.error()), account.error(),
+           launch_number);
+    co_return;
+  }
+  if (account->invalid_token) {
+    refuse(id, fmt::format("Cannot launch Minecraft: {} needs re-authentication", account->username),
+           fmt::format("Сессия аккаунта {} истекла — войдите в него заново", account->username),
+           launch_number);
+    co_return;
+  }
+  if (request.server) installation->server = request.server;
+  game_log().info("Starting Minecraft: id={}, version={}, profiler={}", installation->id,
+                  installation->version, profiler_text(request.profiler));
+
+  launch::steps::LaunchContext context{
+      .installation = std::move(*installation),
+      .account = std::move(*account),
+      .profiler = request.profiler,
+      .settings = dependencies_.settings ? dependencies_.settings()
+                                         : launch::steps::LaunchSettingsCopy{},
+      .states = states_,
+      .launch_number = launch_number,
+      .services = dependencies_.services,
+      .control = control,
+  };
+  const auto start = process::now_millis();
+  const auto outcome = co_await launch::steps::run_launch(context);
+  states_.record_for_launch(id, launch_number, GameState::kIdle);
+  if (context.hid_main_window && dependencies_.services.show_main_window) {
+    dependencies_.services.show_main_window(true);
+  }
+  if (!outcome) {
+    game_log().error("{}", outcome.error().debug_text());
+    context.emit_game_error(outcome.error().what());
+  } else if (context.exit) {
+    // The game ran: its time counts, also when it was stopped or crashed.
+    const auto elapsed = process::elapsed_millis(start, process::now_millis());
+    if (dependencies_.credit_installation) dependencies_.credit_installation(id, start, elapsed);
+    if (dependencies_.credit_account) {
+      dependencies_.credit_account(context.account.unique_id, elapsed);
+    }
+    game_log().info("Minecraft finish");
+  }
+  context.game.reset();
+  states_.end_launch(id, launch_number);
+  if (context.exit && context.settings.after_launch_behavior == "close" &&
+      dependencies_.request_shutdown) {
+    dependencies_.request_shutdown();
+  }
+}
+
+#pragma GCC diagnostic pop
+
+void LaunchService::stop(const std::string& id) {
+  game_log().info("Stopping Minecraft session: {}", id);
+  std::shared_ptr<LaunchControl> control;
+  {
+    std::lock_guard lock(controls_mutex_);
+    if (auto found = controls_.find(id); found != controls_.end()) {
+      control = std::move(found->second);
+      controls_.erase(found);
+    }
+  }
+  const bool game_asked = control && control->request_stop();
+  if (!game_asked && dependencies_.services.on_game_exited) {
+    dependencies_.services.on_game_exited(id);
+  }
+  states_.record(id, GameState::kIdle);
+  if (dependencies_.services.emit) dependencies_.services.emit("downloader:progress", "null");
+}
+
+}  // namespace fernwick::game::session

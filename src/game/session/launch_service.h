@@ -1,0 +1,80 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "core/set_once.h"
+#include "game/launch/game_states.h"
+#include "game/launch/steps/launch_context.h"
+#include "serde/number.h"
+
+namespace fernwick::game::session {
+
+/// What the page asked to start.
+struct LaunchRequest {
+  std::string installation;
+  std::optional<std::string> server;
+  std::optional<launch::steps::ProfilerKind> profiler;
+};
+
+/// What the launch service needs of the rest of the launcher; filled by the wiring.
+struct SessionDependencies {
+  launch::steps::LaunchServices services;
+  /// The installation with this id, copied; none when there is no such installation.
+  std::function<std::optional<launch::steps::LaunchInstallation>(const std::string& id)>
+      find_installation;
+  /// Refreshes the accounts and answers the current one, or the text why there is none.
+  std::function<boost::asio::awaitable<std::expected<launch::steps::LaunchAccount, std::string>>()>
+      current_account;
+  /// The launcher settings a launch reads, copied.
+  std::function<launch::steps::LaunchSettingsCopy()> settings;
+  /// Adds play time to the installation (and sets its last launch time to `start`) and to the
+  /// account; each emits its own event. Either may be empty.
+  std::function<void(const std::string& id, serde::uint128 start, serde::uint128 elapsed)>
+      credit_installation;
+  std::function<void(const std::string& unique_id, serde::uint128 elapsed)> credit_account;
+  /// Leaves the launcher through its orderly shutdown ("close after launch").
+  std::function<void()> request_shutdown;
+};
+
+/// Starts and stops the launches of installations and keeps their states.
+class LaunchService {
+ public:
+  LaunchService(boost::asio::any_io_executor executor, SessionDependencies dependencies);
+
+  /// Starts the launch as a task of its own and returns at once; every outcome reaches the page
+  /// as events.
+  boost::asio::awaitable<void> start(LaunchRequest request);
+  /// Stops the installation's launch: before the game runs the launch goes no further; a running
+  /// game is asked to close and killed after a grace period, and its play time up to then counts.
+  void stop(const std::string& id);
+
+  launch::GameStates& states() { return states_; }
+  const launch::GameStates& states() const { return states_; }
+
+ private:
+  boost::asio::awaitable<void> run(LaunchRequest request, std::uint64_t launch_number,
+                                   std::shared_ptr<launch::steps::LaunchControl> control);
+  void refuse(const std::string& id, const std::string& log_text,
+              const std::optional<std::string>& page_text, std::uint64_t launch_number);
+
+  boost::asio::any_io_executor executor_;
+  SessionDependencies dependencies_;
+  launch::GameStates states_;
+  std::mutex controls_mutex_;
+  std::map<std::string, std::shared_ptr<launch::steps::LaunchControl>, std::less<>> controls_;
+};
+
+/// The launch service of the running launcher, set once by the wiring.
+inline constinit SetOnce<LaunchService*> LAUNCH_SERVICE{"Launch service not initialized",
+                                                       "LAUNCH_SERVICE already initialized"};
+
+}  // namespace fernwick::game::session

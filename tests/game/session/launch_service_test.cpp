@@ -1,0 +1,344 @@
+#include "game/session/launch_service.h"
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/runtime.h"
+#include "game/launch/steps/prepare_command.h"
+#include "support/event_recorder.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+
+// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace fernwick::game::session {
+namespace {
+
+using namespace std::chrono_literals;
+using launch::steps::LaunchAccount;
+using launch::steps::LaunchContext;
+using launch::steps::LaunchInstallation;
+using launch::steps::PreparedLaunch;
+
+/// A launcher around the fake game: one installation folder, an account, recorded events and
+/// credits. The command line is built by the real builder from a small legacy version file whose
+/// main class is the fake game.
+class FakeLauncher {
+ public:
+  FakeLauncher() {
+    installation_.id = "inst-1";
+    installation_.name = "Мой мир; touch " + (folder_ / "injected").string();
+    installation_.version = "1.12.2";
+    installation_.game_dir = folder_ / "game";
+    installation_.launch_dir = folder_.path();
+    std::filesystem::create_directories(installation_.game_dir);
+    account_.unique_id = "0b7c2a4e-1111-2222-3333-444455556666";
+    account_.username = "Steve";
+    account_.identity = {launch::AccountKind::kMicrosoft, "Steve", "ms-secret-token",
+                         account_.unique_id};
+    install_version("fake-1", false);
+  }
+
+  SessionDependencies dependencies() {
+    SessionDependencies deps;
+    deps.services.install_game = [this](LaunchContext&)
+        -> asio::awaitable<std::expected<void, launch::GameError>> {
+      ++installs_;
+      co_return std::expected<void, launch::GameError>{};
+    };
+    deps.services.build_command = [](LaunchContext& context) { return build(context); };
+    deps.services.emit = [this](std::string_view event, std::string payload) {
+      events_.emit(event, std::move(payload));
+    };
+    deps.services.show_main_window = [this](bool visible) {
+      std::lock_guard lock(mutex_);
+      window_.push_back(visible);
+    };
+    deps.services.on_lan_world = [this](const std::string&, std::uint16_t port) {
+      std::lock_guard lock(mutex_);
+      lan_ports_.push_back(port);
+    };
+    deps.find_installation = [this](const std::string& id) -> std::optional<LaunchInstallation> {
+      if (id != installation_.id) return std::nullopt;
+      return installation_;
+    };
+    deps.current_account =
+        [this]() -> asio::awaitable<std::expected<LaunchAccount, std::string>> {
+      if (!has_account_) co_return std::unexpected(std::string("No account is currently selected"));
+      co_return account_;
+    };
+    deps.settings = [this] { return settings_; };
+    deps.credit_installation = [this](const std::string& id, serde::uint128,
+                                      serde::uint128 elapsed) {
+      std::lock_guard lock(mutex_);
+      credits_.push_back(id + ":" + std::to_string(static_cast<std::uint64_t>(elapsed) > 0));
+    };
+    deps.credit_account = [this](const std::string& unique_id, serde::uint128) {
+      std::lock_guard lock(mutex_);
+      credits_.push_back(unique_id);
+    };
+    return deps;
+  }
+
+  static asio::awaitable<std::expected<PreparedLaunch, launch::GameError>> build(
+      LaunchContext& context) {
+    co_return launch::steps::prepare_command(context, {"java", "/natives"});
+  }
+
+  /// Installs the fake game as version `id`: its version file (legacy game arguments, or a
+  /// modern `arguments` block) and the fake game's jar as the client jar.
+  void install_version(const std::string& id, bool modern) {
+    const auto folder = folder_ / "versions" / id;
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(FERNWICK_FAKE_GAME_JAR, folder / (id + ".jar"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string game =
+        "--username ${auth_player_name} --version ${version_name} --uuid ${auth_uuid} "
+        "--accessToken ${auth_access_token} --userType ${user_type}";
+    std::string json = R"({"id": ")" + id + R"(", "mainClass": "fake.FakeGame", "libraries": [], )";
+    if (modern) {
+      json += R"("arguments": {"jvm": ["-Djava.library.path=${natives_directory}", "-cp", "${classpath}"], "game": [)";
+      bool first = true;
+      for (const auto& piece : {"--username", "${auth_player_name}", "--version", "${version_name}",
+                                "--uuid", "${auth_uuid}", "--accessToken", "${auth_access_token}",
+                                "--userType", "${user_type}"}) {
+        json += std::string(first ? "" : ", ") + "\"" + piece + "\"";
+        first = false;
+      }
+      json += "]}}";
+    } else {
+      json += R"("minecraftArguments": ")" + game + R"("})";
+    }
+    test::write_file(folder / (id + ".json"), json);
+    installation_.version = id;
+  }
+
+  void script(const std::string& text) {
+    test::write_file(installation_.game_dir / "fake-game-script.txt", text);
+  }
+
+  std::vector<std::string> record() const {
+    const auto path = installation_.game_dir / "fake-game-record.txt";
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  /// The state names announced for the installation, in order.
+  std::vector<std::string> states() const {
+    std::vector<std::string> names;
+    for (const auto& payload : events_.payloads("game_manager:state")) {
+      names.push_back(payload[1].get<std::string>());
+    }
+    return names;
+  }
+
+  std::vector<std::string> errors() const {
+    std::vector<std::string> texts;
+    for (const auto& payload : events_.payloads("game:error")) {
+      texts.push_back(payload.get<std::string>());
+    }
+    return texts;
+  }
+
+  /// Waits until the launch of the installation is no longer busy.
+  bool wait_done(LaunchService& service, std::chrono::seconds limit = 20s) const {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (!service.states().is_busy(installation_.id)) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  test::TempFolder folder_;
+  LaunchInstallation installation_;
+  LaunchAccount account_;
+  launch::steps::LaunchSettingsCopy settings_;
+  bool has_account_ = true;
+  int installs_ = 0;
+  test::EventRecorder events_;
+  mutable std::mutex mutex_;
+  std::vector<bool> window_;
+  std::vector<std::uint16_t> lan_ports_;
+  std::vector<std::string> credits_;
+};
+
+TEST(LaunchServiceTest, ARunReportsStatesStreamsOutputAndCountsPlayTime) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  launcher.settings_.after_launch_behavior = "hide";
+  const auto pre = launcher.folder_ / "pre.txt";
+  const auto post = launcher.folder_ / "post.txt";
+  launcher.settings_.pre_launch_command = "printf '%s' \"$INST_NAME\" > '" + pre.string() + "'";
+  launcher.settings_.post_exit_command = "printf '%s' \"$INST_ID\" > '" + post.string() + "'";
+  launcher.installation_.wrapper_command = "env FW_WRAPPED=1";
+  launcher.script(
+      "out [Client thread/INFO]: Setting user: Steve\n"
+      "out echo ms-secret-token\n"
+      "out [Server thread/INFO]: Started serving on 41234\n"
+      "exit 0\n");
+  test::LogCapture captured;
+  LaunchService service(runtime.executor(), launcher.dependencies());
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(launcher.wait_done(service));
+
+  // The token reaches the game, never the log: not the command, the wrapper or the output.
+  bool wrapper_logged = false;
+  for (const auto& record : captured.records()) {
+    EXPECT_EQ(record.text.find("ms-secret-token"), std::string::npos) << record.text;
+    wrapper_logged = wrapper_logged || (record.text.starts_with("Applying wrapper command: env") &&
+                                        record.text.find("********") != std::string::npos);
+  }
+  EXPECT_TRUE(wrapper_logged);
+  EXPECT_EQ(launcher.states(),
+            (std::vector<std::string>{"Downloading", "Downloading", "Processing", "Running", "Idle",
+                                      "Idle"}));
+  EXPECT_TRUE(launcher.errors().empty());
+  const auto logs = launcher.events_.payloads("game:log");
+  EXPECT_NE(std::ranges::find(logs, nlohmann::json("echo ********")), logs.end());
+  EXPECT_EQ(launcher.lan_ports_, std::vector<std::uint16_t>{41234});
+  EXPECT_EQ(launcher.credits_,
+            (std::vector<std::string>{"inst-1:1", "0b7c2a4e-1111-2222-3333-444455556666"}));
+  EXPECT_EQ(launcher.window_, (std::vector<bool>{false, true}));
+
+  const auto record = launcher.record();
+  const std::vector<std::string> args(std::ranges::find(record, "arg=--username"), record.end() - 1);
+  EXPECT_EQ(args, (std::vector<std::string>{"arg=--username", "arg=Steve", "arg=--version",
+                                            "arg=fake-1", "arg=--uuid",
+                                            "arg=0b7c2a4e111122223333444455556666",
+                                            "arg=--accessToken", "arg=ms-secret-token",
+                                            "arg=--userType", "arg=msa"}));
+  EXPECT_EQ(record.back(), "wrapped=1");
+  EXPECT_NE(std::ranges::find(record, "jvm=-Xmx1024m"), record.end());
+  EXPECT_NE(std::ranges::find(record, "jvm=-Dminecraft.launcher.brand=Fernwick"), record.end());
+  // The hostile installation name reached the pre-launch command as text only.
+  EXPECT_EQ(test::read_file(pre), launcher.installation_.name);
+  EXPECT_EQ(test::read_file(post), "inst-1");
+  EXPECT_FALSE(std::filesystem::exists(launcher.folder_ / "injected"));
+}
+
+TEST(LaunchServiceTest, TheGameGetsTheArgumentsOfItsVersionFileForEachAccountKind) {
+  struct Case {
+    bool modern;
+    launch::AccountKind kind;
+    std::string token;
+    const char* user_type;
+  };
+  const std::string uuid = "0b7c2a4e-1111-2222-3333-444455556666";
+  const Case cases[] = {
+      {false, launch::AccountKind::kMicrosoft, "ms-secret-token", "msa"},
+      {false, launch::AccountKind::kFree, uuid, "legacy"},
+      {false, launch::AccountKind::kFernwick, "", "msa"},
+      {true, launch::AccountKind::kMicrosoft, "ms-secret-token", "msa"},
+      {true, launch::AccountKind::kFree, uuid, "legacy"},
+      {true, launch::AccountKind::kFernwick, "", "msa"},
+  };
+  for (const auto& c : cases) {
+    Runtime runtime(2);
+    FakeLauncher launcher;
+    launcher.install_version(c.modern ? "fake-modern" : "fake-legacy", c.modern);
+    launcher.account_.identity.kind = c.kind;
+    launcher.account_.identity.access_token = c.token;
+    LaunchService service(runtime.executor(), launcher.dependencies());
+    runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+    ASSERT_TRUE(launcher.wait_done(service));
+    const auto record = launcher.record();
+    const std::vector<std::string> args(std::ranges::find(record, "arg=--username"),
+                                        record.end() - 1);
+    EXPECT_EQ(args, (std::vector<std::string>{
+                        "arg=--username", "arg=Steve", "arg=--version",
+                        "arg=" + launcher.installation_.version, "arg=--uuid",
+                        "arg=0b7c2a4e111122223333444455556666", "arg=--accessToken",
+                        "arg=" + c.token, "arg=--userType", std::string("arg=") + c.user_type}))
+        << launcher.installation_.version << " " << static_cast<int>(c.kind);
+    const bool host_flags = std::ranges::find(record, "jvm=-Dminecraft.api.session.host=https://0.0.0.0") !=
+                            record.end();
+    EXPECT_EQ(host_flags, c.kind != launch::AccountKind::kMicrosoft);
+    EXPECT_NE(std::ranges::find(record, "jvm=-Djava.library.path=/natives"), record.end());
+  }
+}
+
+TEST(LaunchServiceTest, CrashesAreExplainedAndASecondStartIsRefused) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  launcher.script("err Exception: java.lang.NoClassDefFoundError: x/Y\nsleep 500\nexit 1\n");
+  LaunchService service(runtime.executor(), launcher.dependencies());
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(launcher.wait_done(service));
+  EXPECT_EQ(launcher.installs_, 1);
+  EXPECT_EQ(launcher.errors(),
+            (std::vector<std::string>{
+                "Installation inst-1 is already being launched or running",
+                "Игра не смогла запуститься (код выхода: 1):\n\n"
+                "Exception: java.lang.NoClassDefFoundError: x/Y"}));
+}
+
+TEST(LaunchServiceTest, EarlyEndsGoIdleWithTheirText) {
+  struct Case {
+    const char* label;
+    std::string id;
+    bool has_account;
+    bool invalid_token;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"unknown installation", "nope", true, false, "Installation nope not found"},
+      {"no account", "inst-1", false, false, "No account is currently selected"},
+      {"expired account", "inst-1", true, true,
+       "Сессия аккаунта Steve истекла — войдите в него заново"},
+  };
+  for (const auto& c : cases) {
+    Runtime runtime(2);
+    FakeLauncher launcher;
+    launcher.has_account_ = c.has_account;
+    launcher.account_.invalid_token = c.invalid_token;
+    LaunchService service(runtime.executor(), launcher.dependencies());
+    runtime.block_on(service.start({c.id, std::nullopt, std::nullopt}));
+    ASSERT_TRUE(launcher.events_.wait_for("game:error")) << c.label;
+    ASSERT_TRUE(launcher.wait_done(service)) << c.label;
+    EXPECT_EQ(launcher.errors(), std::vector<std::string>{c.error}) << c.label;
+    EXPECT_EQ(launcher.states(), (std::vector<std::string>{"Downloading", "Idle"})) << c.label;
+    EXPECT_TRUE(service.states().snapshot().empty()) << c.label;
+    EXPECT_TRUE(launcher.credits_.empty()) << c.label;
+  }
+}
+
+TEST(LaunchServiceTest, StopEndsTheGameAndCountsItsTime) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  launcher.script("out waiting\nwait\n");
+  LaunchService service(runtime.executor(), launcher.dependencies());
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(launcher.events_.wait_for("game:log"));
+  EXPECT_TRUE(service.states().is_busy("inst-1"));
+  const auto started = std::chrono::steady_clock::now();
+  service.stop("inst-1");
+  ASSERT_TRUE(launcher.wait_done(service));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_TRUE(launcher.errors().empty());
+  EXPECT_EQ(launcher.credits_.size(), 2u);
+  EXPECT_EQ(launcher.events_.count("downloader:progress"), 1u);
+}
+
+TEST(LaunchServiceTest, TheFlightRecorderWritesItsFile) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  launcher.script("sleep 200\nexit 0\n");
+  LaunchService service(runtime.executor(), launcher.dependencies());
+  runtime.block_on(service.start({"inst-1", std::nullopt, launch::steps::ProfilerKind::kJfr}));
+  ASSERT_TRUE(launcher.wait_done(service, 60s));
+  EXPECT_TRUE(launcher.errors().empty());
+  EXPECT_TRUE(
+      std::filesystem::exists(launcher.installation_.game_dir / "flight-recording.jfr"));
+}
+
+}  // namespace
+}  // namespace fernwick::game::session

@@ -1,0 +1,68 @@
+package fake;
+
+import java.io.IOException;
+import java.lang.management.ManagementFactory;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * A stand-in for the game. It writes what it was started with to fake-game-record.txt in its
+ * working folder (one "key=value" line each: pid, cwd, every JVM flag, every argument, the
+ * FW_WRAPPED variable) and then follows fake-game-script.txt from the same folder, one command a
+ * line: "out TEXT", "err TEXT", "sleep MILLIS", "exit CODE", "wait" (forever).
+ */
+public final class FakeGame {
+  public static void main(String[] args) throws IOException, InterruptedException {
+    Path folder = Paths.get("").toAbsolutePath();
+    List<String> record = new ArrayList<>();
+    record.add("pid=" + ProcessHandle.current().pid());
+    record.add("cwd=" + folder);
+    for (String flag : ManagementFactory.getRuntimeMXBean().getInputArguments()) {
+      record.add("jvm=" + flag);
+    }
+    for (String arg : args) {
+      record.add("arg=" + arg);
+    }
+    String wrapped = System.getenv("FW_WRAPPED");
+    record.add("wrapped=" + (wrapped == null ? "" : wrapped));
+    Path temporary = folder.resolve("fake-game-record.txt.part");
+    Files.write(temporary, record, StandardCharsets.UTF_8);
+    Files.move(temporary, folder.resolve("fake-game-record.txt"),
+        java.nio.file.StandardCopyOption.ATOMIC_MOVE);
+
+    Path script = folder.resolve("fake-game-script.txt");
+    if (!Files.exists(script)) {
+      return;
+    }
+    for (String line : Files.readAllLines(script, StandardCharsets.UTF_8)) {
+      int space = line.indexOf(' ');
+      String verb = space < 0 ? line : line.substring(0, space);
+      String rest = space < 0 ? "" : line.substring(space + 1);
+      switch (verb) {
+        case "out":
+          System.out.println(rest);
+          System.out.flush();
+          break;
+        case "err":
+          System.err.println(rest);
+          System.err.flush();
+          break;
+        case "sleep":
+          Thread.sleep(Long.parseLong(rest));
+          break;
+        case "exit":
+          System.exit(Integer.parseInt(rest));
+          break;
+        case "wait":
+          Thread.sleep(Long.MAX_VALUE);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
