@@ -11,6 +11,7 @@
 #include "app/shell_host.h"
 #include "app/startup_loader.h"
 #include "app/wiring.h"
+#include "platform/file_limit.h"
 #include "platform/known_folders.h"
 #include "shell/single_instance.h"
 #include "startup_timing/startup_timing.h"
@@ -56,6 +57,7 @@ int run_launcher(std::vector<std::string> launch_args) {
   // they end the process in order even during start-up.
   asio::io_context events;
   asio::signal_set signals(events, SIGTERM, SIGINT);
+  platform::raise_open_file_limit();
   std::unique_ptr<Runtime> runtime;
   try {
     runtime = std::make_unique<Runtime>();

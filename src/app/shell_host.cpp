@@ -113,7 +113,7 @@ int ShellHost::run() {
 
 void ShellHost::show_page() {
   try {
-    platform::opener().open_url(parts_->bridge.browser_entry_url());
+    platform::opener().open_url(parts_->bridge.browser_entry_url(shell::runtime_folder()));
   } catch (const std::exception& error) {
     log::logger("").warn("Failed to open the page in the browser: {}", error.what());
   }

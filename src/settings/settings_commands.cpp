@@ -12,6 +12,7 @@
 #include "net/http/shared_client.h"
 #include "net/http/status_probe.h"
 #include "settings/common_config.h"
+#include "settings/game_dirs.h"
 #include "settings/http_settings.h"
 #include "settings/settings_error.h"
 #include "settings/common_configuration.h"
@@ -66,6 +67,9 @@ asio::awaitable<void> save_common_config(SaveCommonConfigArgs args) {
   // reference only (g++ 12 mishandles a moved-in capture of a co_await operand).
   if (auto invalid = net::http::validate_proxy_config(
           to_proxy_config(args.config.network_settings.proxy_settings))) {
+    throw SettingsError(*invalid);
+  }
+  if (auto invalid = configured_path_error(args.config.minecraft_settings)) {
     throw SettingsError(*invalid);
   }
   std::optional<std::string> failure;

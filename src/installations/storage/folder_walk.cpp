@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/fork_join.h"
+#include "util/file/file_name.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::installations::storage {
@@ -104,6 +105,7 @@ std::vector<StorageWorldEntry> list_worlds(const fs::path& saves, ForkJoinPool& 
 }
 
 void clear_directory_contents(const fs::path& folder) {
+  util::file::checked_path(folder.native());
   std::vector<fs::directory_entry> entries;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
