@@ -4,11 +4,13 @@
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include "core/log.h"
 #include "core/runtime.h"
+#include "net/loopback/accept_failures.h"
 #include "util/file/data_dirs.h"
 #include "media/animations.h"
 
@@ -22,13 +24,24 @@ spdlog::logger& logger() { return log::logger(""); }
 
 asio::awaitable<void> run_video_server(tcp::acceptor acceptor,
                                        std::shared_ptr<const VideoServerOptions> options) {
+  net::loopback::AcceptFailures failures;
+  asio::steady_timer pause(acceptor.get_executor());
   for (;;) {
     auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
     if (ec == asio::error::operation_aborted) co_return;
     if (ec) {
-      logger().error("Video server error: {}", ec.message());
+      const auto decision = failures.on_failure(ec);
+      if (decision.log_with_suppressed) {
+        logger().error("Video server error: {} ({} more since the last report)", ec.message(),
+                       *decision.log_with_suppressed);
+      }
+      if (decision.wait.count() > 0) {
+        pause.expires_after(decision.wait);
+        co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+      }
       continue;
     }
+    failures.on_success();
     spawn_logged(acceptor.get_executor(), "video server connection",
                  serve_video_connection(std::move(socket), options->media_dir(), options->videos,
                                         options->head_timeout));

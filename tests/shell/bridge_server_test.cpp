@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -13,6 +15,7 @@
 #include "support/bridge_client.h"
 #include "support/files.h"
 #include "support/raw_client.h"
+#include "platform/file_limit.h"
 #include "shell/bridge_secret.h"
 #include "shell/page_file_map.h"
 
@@ -219,6 +222,37 @@ TEST_F(BridgeFixture, HeadsAreCheckedBeforeAnyBodyIsRead) {
     EXPECT_TRUE(answer->starts_with("HTTP/1.1 200 OK\r\n")) << *answer;
     EXPECT_TRUE(answer->ends_with("[1,2,3]")) << *answer;
   }
+}
+
+TEST_F(BridgeFixture, StrangersHoldingHundredsOfConnectionsDoNotStarveTheCaller) {
+  // The usual desktop limit. The attacking sockets live in this process too, so the bridge
+  // has fewer handles left than a launcher attacked from outside would have.
+  const auto saved = platform::open_file_limit();
+  ASSERT_TRUE(platform::set_soft_open_file_limit(1024));
+  const std::string host = "Host: " + client().host() + "\r\n";
+  boost::asio::io_context io;
+  std::vector<boost::asio::ip::tcp::socket> attackers;
+  // Slow heads that never end...
+  for (int i = 0; i < 700; ++i) {
+    attackers.push_back(test::connect_loopback(io, server_->port()));
+    boost::asio::write(attackers.back(), boost::asio::buffer("POST /ipc/echo HTTP/1.1\r\n"));
+  }
+  // ...and heads without the secret that promise 32 MiB and send a first part of it.
+  const std::string flood = "POST /ipc/echo HTTP/1.1\r\n" + host + "Content-Length: 33554432\r\n\r\n" +
+                            std::string(64 * 1024, 'x');
+  for (int i = 0; i < 60; ++i) {
+    attackers.push_back(test::connect_loopback(io, server_->port()));
+    boost::system::error_code ignored;
+    boost::asio::write(attackers.back(), boost::asio::buffer(flood), ignored);
+  }
+  auto served = std::async(std::launch::async, [this] { return client().call("echo", "[1]"); });
+  const bool in_time = served.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  attackers.clear();  // lets a starved bridge answer, so the test can end either way
+  EXPECT_TRUE(in_time) << "the caller was not served while attacked";
+  const auto reply = served.get();
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.body, "[1]");
+  platform::set_soft_open_file_limit(saved.soft);
 }
 
 TEST_F(BridgeFixture, EventsReachEveryOpenSocketAsOneJsonMessage) {
