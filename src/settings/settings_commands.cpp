@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/runtime.h"
 #include "net/http/shared_client.h"
+#include "net/http/timeout.h"
 #include "net/http/status_probe.h"
 #include "settings/common_config.h"
 #include "settings/game_dirs.h"
@@ -82,7 +83,7 @@ asio::awaitable<void> save_common_config(SaveCommonConfigArgs args) {
 // Tests the saved proxy: any status that comes back is the answer; only a request that got no
 // answer at all is an error.
 asio::awaitable<std::uint16_t> check_proxy_connection(UrlArgs args) {
-  const std::chrono::seconds timeout(net::http::request_timeout_secs());
+  const auto timeout = net::http::request_transfer_limit();
   auto status =
       co_await net::http::fetch_status(net::http::http_client(), std::move(args.url), timeout);
   if (!status) throw Error(status.error());
