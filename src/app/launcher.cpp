@@ -11,6 +11,7 @@
 #include "app/shell_host.h"
 #include "app/startup_loader.h"
 #include "app/wiring.h"
+#include "platform/atomic_file.h"
 #include "platform/file_limit.h"
 #include "platform/known_folders.h"
 #include "shell/single_instance.h"
@@ -40,6 +41,8 @@ int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& sig
   // Logging starts here rather than in the setup routine, so that the records of the start
   // ("Start load launcher!", the loader's first steps) reach the log file too.
   log::init(platform::log_dir());
+  // Saves killed before their rename left their temporary files; no save runs yet.
+  platform::remove_stale_temporaries(platform::data_dir());
   const Wiring wiring = wire_process();
   spawn_logged(runtime.executor(), "startup loader", startup_loader());
   // The first use of the settings loads common.json, before the shell and the page need it.

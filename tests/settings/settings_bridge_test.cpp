@@ -6,6 +6,7 @@
 
 #include "support/launcher_process.h"
 #include "support/files.h"
+#include "support/wait_until.h"
 
 namespace fernwick::test {
 namespace {
@@ -107,6 +108,16 @@ TEST_F(ConfigBridgeTest, AGamePathWithANulByteOrRelativeIsRefusedAndActsOnNothin
             R"({"versions_bytes":0,"assets_bytes":0,"libraries_bytes":0,"logs_bytes":0})");
   EXPECT_TRUE(fs::exists(games / "keep.txt"));
   EXPECT_TRUE(fs::exists(games / "versions" / "1.20" / "1.20.jar"));
+}
+
+TEST_F(ConfigBridgeTest, TemporariesOfSavesKilledMidWriteAreRemovedAtStart) {
+  test::write_file(common(), R"({"language":"en-US"})");
+  const fs::path stale = data() / "common.json.tmp-00c0ffee00c0ffee";
+  test::write_file(stale, R"({"language":)");
+  LauncherProcess launcher;
+  EXPECT_TRUE(test::wait_until([&] { return !fs::exists(stale); })) << "still there: " << stale;
+  EXPECT_NE(launcher.client().call("get_common_config").body.find(R"("language":"en-US")"),
+            std::string::npos);
 }
 
 }  // namespace
