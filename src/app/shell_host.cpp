@@ -91,8 +91,13 @@ int ShellHost::run() {
   p.instances = std::make_unique<shell::InstanceListener>(
       p.events, shell::instance_socket_path(), [this](shell::LaunchRequest launch) {
         // A later launch: its links go the running path, and the main window comes forward.
-        handle_new_url_event(serde::to_json(deep_links_among(launch.args)));
-        if (parts_->mode == ShellMode::kBrowser) show_page();
+        // In a browser, a launch without a link opens no second tab beside a connected page.
+        const auto links = deep_links_among(launch.args);
+        handle_new_url_event(serde::to_json(links));
+        const bool page_connected = parts_->bridge.event_socket_count() > 0;
+        if (parts_->mode == ShellMode::kBrowser && (!links.empty() || !page_connected)) {
+          show_page();
+        }
       });
   p.bridge.start();
   const shell::BridgeAddress address{p.bridge.url(), p.bridge.secret(),

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "support/launcher_process.h"
 
@@ -143,6 +145,34 @@ TEST_F(LauncherTest, SecondLaunchHandsItsLinkOverAndSigtermEndsInOrder) {
   EXPECT_EQ(status.code, 0);
   EXPECT_FALSE(std::filesystem::exists(LauncherProcess::bridge_file()));
   EXPECT_TRUE(std::filesystem::exists(home_.path() / ".fernwick" / "common.json"));
+}
+
+// A browser launch whose system opener is a script that notes what it was asked to open.
+TEST_F(LauncherTest, TheBrowserGetsAPrivatePageAndAConnectedPageGetsNoSecondTab) {
+  const std::filesystem::path bin = home_.path() / "bin";
+  const std::filesystem::path opened = home_.path() / "opened.txt";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> \"" << opened.string() << "\"\n";
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  auto opened_lines = [&] {
+    std::ifstream in(opened);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  LauncherProcess launcher({}, {{"DISPLAY", ":0"},
+                                {"PATH", bin.string() + ":" + std::getenv("PATH")}});
+  ASSERT_TRUE(eventually([&] { return opened_lines().size() == 1; }, "the first tab"));
+  // Only the path of a file that only the user can read is on the opener's command line.
+  const std::string entry = opened_lines()[0];
+  EXPECT_EQ(entry, "file://" + (home_.path() / ".fernwick" / "runtime" / "open-page.html").string());
+  EXPECT_EQ(entry.find(launcher.client().secret()), std::string::npos);
+
+  const test::EventSocket page(launcher.client().port(), launcher.client().secret());
+  EXPECT_EQ(LauncherProcess::run_second({}).code, 0);
+  EXPECT_EQ(LauncherProcess::run_second({"fernwick://join/ABCDEF1234"}).code, 0);
+  ASSERT_TRUE(eventually([&] { return opened_lines().size() >= 2; }, "the tab of the link"));
+  EXPECT_EQ(opened_lines().size(), 2u);
 }
 
 // The lines of the log file without their date and time.

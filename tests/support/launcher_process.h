@@ -3,6 +3,7 @@
 // Runs the built launcher headless in a temporary home and reaches its bridge through the
 // runtime file it writes.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -51,8 +52,11 @@ inline platform::ExitStatus wait_bounded(boost::asio::io_context& io, platform::
 
 class LauncherProcess {
  public:
-  explicit LauncherProcess(std::vector<std::string> args = {})
-      : process_(platform::Process::spawn(io_.get_executor(), command(std::move(args)))) {
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+
+  /// `env` is set on top of the headless environment (a DISPLAY there makes a browser launch).
+  explicit LauncherProcess(std::vector<std::string> args = {}, const Environment& env = {})
+      : process_(platform::Process::spawn(io_.get_executor(), command(std::move(args), env))) {
     eventually([this] { return read_bridge_file(); }, "the launcher's bridge file");
   }
 
@@ -61,11 +65,17 @@ class LauncherProcess {
   }
 
   /// The launcher's command with the display variables emptied, so it runs headless.
-  static platform::Command command(std::vector<std::string> args) {
+  static platform::Command command(std::vector<std::string> args, const Environment& env = {}) {
     platform::Command command;
     command.program = FERNWICK_BINARY;
     command.args = std::move(args);
     command.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    for (const auto& [name, value] : env) {
+      auto same = std::find_if(command.env.begin(), command.env.end(),
+                               [&](const auto& entry) { return entry.first == name; });
+      if (same == command.env.end()) command.env.emplace_back(name, value);
+      else same->second = value;
+    }
     command.stdout_mode = platform::Output::kNull;
     command.stderr_mode = platform::Output::kNull;
     return command;
