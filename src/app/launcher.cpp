@@ -1,6 +1,7 @@
 #include "app/launcher.h"
 
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 
@@ -70,7 +71,13 @@ int run_launcher(std::vector<std::string> launch_args) {
   try {
     return async_main(*runtime, events, signals, std::move(launch_args));
   } catch (const std::exception& error) {
-    fatal(std::string("Failed to run the application: ") + error.what());
+    // A data folder that cannot be written (read-only, full, not a folder) is the user's to
+    // mend: say so and end with an error code, without a crash report.
+    const std::string message = std::string("Failed to run the application: ") + error.what();
+    log::logger("").error("{}", message);
+    log::logger("").flush();
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 1;
   }
 }
 

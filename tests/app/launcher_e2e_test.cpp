@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/launcher_process.h"
 
 namespace fernwick::test {
@@ -173,6 +174,16 @@ TEST_F(LauncherTest, TheBrowserGetsAPrivatePageAndAConnectedPageGetsNoSecondTab)
   EXPECT_EQ(LauncherProcess::run_second({"fernwick://join/ABCDEF1234"}).code, 0);
   ASSERT_TRUE(eventually([&] { return opened_lines().size() >= 2; }, "the tab of the link"));
   EXPECT_EQ(opened_lines().size(), 2u);
+}
+
+TEST_F(LauncherTest, ADataFolderThatCannotBeMadeEndsTheLaunchWithAnErrorCodeNotACrash) {
+  test::write_file(home_.path() / ".fernwick", "a file where the data folder belongs");
+  boost::asio::io_context io;
+  platform::Command command = LauncherProcess::command({});
+  auto launch = platform::Process::spawn(io.get_executor(), command);
+  const auto status = wait_bounded(io, launch);
+  EXPECT_EQ(status.signal, 0);
+  EXPECT_NE(status.code, 0);
 }
 
 // The lines of the log file without their date and time.
