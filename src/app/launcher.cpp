@@ -1,9 +1,12 @@
 #include "app/launcher.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "settings/common_config.h"
 #include "core/log.h"
@@ -14,7 +17,9 @@
 #include "app/wiring.h"
 #include "platform/atomic_file.h"
 #include "platform/file_limit.h"
+#include "platform/file_lock.h"
 #include "platform/known_folders.h"
+#include "shell/runtime_file.h"
 #include "shell/single_instance.h"
 #include "startup_timing/startup_timing.h"
 
@@ -32,13 +37,40 @@ bool handed_to_running_instance(const std::vector<std::string>& launch_args) {
                                               {launch_args, error ? "" : cwd.string()});
 }
 
+// How a launch settled who runs: this process, holding the primary lock for as long as it
+// runs, or another one that took the launch over (then the exit code to end with).
+struct Election {
+  std::optional<platform::FileLock> primary;
+  int exit_code = 0;
+};
+
+// Launches that start together agree through a lock in the runtime folder: the one that takes
+// it becomes the launcher; the others hand their arguments over, trying again until the new
+// launcher listens, so no launch fails and no link is lost.
+Election elect_primary(const std::vector<std::string>& launch_args) {
+  constexpr auto kPatience = std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (true) {
+    if (handed_to_running_instance(launch_args)) return {};
+    if (auto lock = platform::FileLock::try_lock(shell::runtime_folder() / "instance.lock")) {
+      return {std::move(lock)};
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "Another launch holds the launcher but does not take launches\n");
+      return {std::nullopt, 1};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 // The async main routine: everything up to handing the main thread to the shell.
 int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& signals,
                std::vector<std::string> launch_args) {
   startup_timing::record_process_start();
   // A later launch only hands its arguments over: it must not start the background work of a
   // launcher (start-up loader, settings and file work) beside the running one.
-  if (handed_to_running_instance(launch_args)) return 0;
+  const Election election = elect_primary(launch_args);
+  if (!election.primary) return election.exit_code;
   // Logging starts here rather than in the setup routine, so that the records of the start
   // ("Start load launcher!", the loader's first steps) reach the log file too.
   log::init(platform::log_dir());

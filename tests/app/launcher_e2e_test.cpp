@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -184,6 +185,39 @@ TEST_F(LauncherTest, ADataFolderThatCannotBeMadeEndsTheLaunchWithAnErrorCodeNotA
   const auto status = wait_bounded(io, launch);
   EXPECT_EQ(status.signal, 0);
   EXPECT_NE(status.code, 0);
+}
+
+TEST_F(LauncherTest, LaunchesStartedTogetherElectOneLauncherAndNoneFails) {
+  boost::asio::io_context io;
+  std::vector<platform::Process> launches;
+  for (int i = 0; i < 4; ++i) {
+    launches.push_back(platform::Process::spawn(io.get_executor(), LauncherProcess::command({})));
+  }
+  std::vector<platform::ExitStatus> ended;
+  for (auto& launch : launches) {
+    boost::asio::co_spawn(io, launch.wait(), [&](std::exception_ptr, platform::ExitStatus status) {
+      ended.push_back(status);
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (ended.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    io.run_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(ended.size(), 3u) << "the later launches did not hand over";
+  for (const auto& status : ended) {
+    EXPECT_EQ(status.signal, 0);
+    EXPECT_EQ(status.code, 0);
+  }
+  // The one left is the launcher, and it answers.
+  ASSERT_TRUE(eventually([] { return std::filesystem::exists(LauncherProcess::bridge_file()); },
+                         "the launcher's bridge file"));
+  for (auto& launch : launches) ::kill(launch.pid(), SIGTERM);
+  while (ended.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+    io.run_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(ended.size(), 4u);
+  EXPECT_EQ(ended.back().signal, 0);
+  EXPECT_EQ(ended.back().code, 0);
 }
 
 // The lines of the log file without their date and time.
