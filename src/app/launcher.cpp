@@ -16,6 +16,7 @@
 #include "app/startup_loader.h"
 #include "app/wiring.h"
 #include "platform/atomic_file.h"
+#include "platform/console_sink.h"
 #include "platform/file_limit.h"
 #include "platform/file_lock.h"
 #include "platform/known_folders.h"
@@ -73,7 +74,7 @@ int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& sig
   if (!election.primary) return election.exit_code;
   // Logging starts here rather than in the setup routine, so that the records of the start
   // ("Start load launcher!", the loader's first steps) reach the log file too.
-  log::init(platform::log_dir());
+  log::init(platform::log_dir(), std::make_shared<platform::ConsoleSink>());
   // Saves killed before their rename left their temporary files; no save runs yet.
   platform::remove_stale_temporaries(platform::data_dir());
   const Wiring wiring = wire_process();

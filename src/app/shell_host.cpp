@@ -15,6 +15,7 @@
 #include "app/deep_link_handler.h"
 #include "command/main_window.h"
 #include "app/setup.h"
+#include "platform/console_sink.h"
 #include "platform/opener.h"
 #include "serde/json.h"
 #include "serde/std_codecs.h"
@@ -104,8 +105,9 @@ int ShellHost::run() {
                                      shell::current_process_id()};
   p.bridge_file = std::make_unique<shell::BridgeFile>(address);
   if (p.mode == ShellMode::kHeadless) {
-    std::printf("%s\n", shell::bridge_file_text(address).c_str());
-    std::fflush(stdout);
+    // A reader that stopped reading must not hold the launcher here either; bridge.json
+    // carries the same line.
+    platform::write_stdout_without_waiting(shell::bridge_file_text(address) + "\n");
   }
   setup(p.bridge, p.launch_args);
   if (p.mode == ShellMode::kBrowser) show_page();

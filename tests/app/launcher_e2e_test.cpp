@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -218,6 +219,30 @@ TEST_F(LauncherTest, LaunchesStartedTogetherElectOneLauncherAndNoneFails) {
   ASSERT_EQ(ended.size(), 4u);
   EXPECT_EQ(ended.back().signal, 0);
   EXPECT_EQ(ended.back().code, 0);
+}
+
+TEST_F(LauncherTest, AStandardOutputNobodyReadsNeverHoldsTheLauncher) {
+  // Every clear_cache on this folder setting logs a failure: far more than a pipe holds.
+  test::write_file(home_.path() / ".fernwick" / "common.json",
+                   R"({"minecraft_settings":{"default_game_path":"/x\u0000/y"}})");
+  LauncherProcess launcher({}, {}, platform::Output::kPipe);
+  const auto client = launcher.client();
+  auto calls = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 1500; ++i) {
+      if (client.call("clear_cache", R"({"options":{"versions":true,"assets":false,"libraries":false,"logs":false}})")
+              .status != 200) {
+        return false;
+      }
+    }
+    return true;
+  });
+  const bool answered = calls.wait_for(kWaitLimit) == std::future_status::ready;
+  if (!answered) ::kill(launcher.pid(), SIGKILL);  // ends the blocked call
+  ASSERT_TRUE(answered) << "the launcher stopped answering once its output was full";
+  EXPECT_TRUE(calls.get());
+  const auto status = launcher.terminate();
+  EXPECT_EQ(status.signal, 0);
+  EXPECT_EQ(status.code, 0);
 }
 
 // The lines of the log file without their date and time.

@@ -55,8 +55,11 @@ class LauncherProcess {
   using Environment = std::vector<std::pair<std::string, std::string>>;
 
   /// `env` is set on top of the headless environment (a DISPLAY there makes a browser launch).
-  explicit LauncherProcess(std::vector<std::string> args = {}, const Environment& env = {})
-      : process_(platform::Process::spawn(io_.get_executor(), command(std::move(args), env))) {
+  /// With `stdout_mode` kPipe, the launcher's standard output goes to a pipe nobody reads.
+  explicit LauncherProcess(std::vector<std::string> args = {}, const Environment& env = {},
+                           platform::Output stdout_mode = platform::Output::kNull)
+      : process_(platform::Process::spawn(io_.get_executor(),
+                                          command(std::move(args), env, stdout_mode))) {
     eventually([this] { return read_bridge_file(); }, "the launcher's bridge file");
   }
 
@@ -65,7 +68,8 @@ class LauncherProcess {
   }
 
   /// The launcher's command with the display variables emptied, so it runs headless.
-  static platform::Command command(std::vector<std::string> args, const Environment& env = {}) {
+  static platform::Command command(std::vector<std::string> args, const Environment& env = {},
+                                   platform::Output stdout_mode = platform::Output::kNull) {
     platform::Command command;
     command.program = FERNWICK_BINARY;
     command.args = std::move(args);
@@ -76,7 +80,7 @@ class LauncherProcess {
       if (same == command.env.end()) command.env.emplace_back(name, value);
       else same->second = value;
     }
-    command.stdout_mode = platform::Output::kNull;
+    command.stdout_mode = stdout_mode;
     command.stderr_mode = platform::Output::kNull;
     return command;
   }
