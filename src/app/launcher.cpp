@@ -45,7 +45,7 @@ struct Election {
   int exit_code = 0;
 };
 
-// Launches that start together agree through a lock in the runtime folder: the one that takes
+// Launches that start together agree through a lock beside the instance socket: the one that takes
 // it becomes the launcher; the others hand their arguments over, trying again until the new
 // launcher listens, so no launch fails and no link is lost.
 Election elect_primary(const std::vector<std::string>& launch_args) {
@@ -53,7 +53,7 @@ Election elect_primary(const std::vector<std::string>& launch_args) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (true) {
     if (handed_to_running_instance(launch_args)) return {};
-    if (auto lock = platform::FileLock::try_lock(shell::runtime_folder() / "instance.lock")) {
+    if (auto lock = platform::FileLock::try_lock(shell::instance_folder() / "instance.lock")) {
       return {std::move(lock)};
     }
     if (std::chrono::steady_clock::now() > deadline) {

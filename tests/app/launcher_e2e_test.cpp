@@ -245,6 +245,14 @@ TEST_F(LauncherTest, AStandardOutputNobodyReadsNeverHoldsTheLauncher) {
   EXPECT_EQ(status.code, 0);
 }
 
+TEST_F(LauncherTest, ADeletedDataFolderDoesNotLetALaterLaunchBecomeASecondLauncher) {
+  LauncherProcess launcher;
+  std::filesystem::remove_all(home_.path() / ".fernwick");
+  // A second launcher would run on instead of handing over and ending.
+  EXPECT_EQ(LauncherProcess::run_second({"fernwick://join/ABCDEF1234"}).code, 0);
+  EXPECT_EQ(launcher.client().call("take_pending_deep_link").body, R"("abcdef1234")");
+}
+
 // The lines of the log file without their date and time.
 std::vector<std::string> log_lines() {
   std::ifstream in(LauncherProcess::log_file());
