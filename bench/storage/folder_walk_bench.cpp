@@ -43,10 +43,11 @@ int main(int argc, char** argv) {
       fernwick::installations::storage::dir_size(root, fernwick::ForkJoinPool::shared());
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("dir_size of a %d-level chain: %llu bytes in %.1f ms; peak resident %.1f MiB "
-              "(%.1f MiB before)\n",
-              levels, static_cast<unsigned long long>(bytes), ms, peak_resident_kib() / 1024.0,
-              before / 1024.0);
+  std::printf(
+      "dir_size of a %d-level chain: %llu bytes in %.1f ms; peak resident %.1f MiB "
+      "(%.1f MiB before)\n",
+      levels, static_cast<unsigned long long>(bytes), ms, peak_resident_kib() / 1024.0,
+      before / 1024.0);
   fs::remove_all(root);
   return 0;
 }

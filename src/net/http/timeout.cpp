@@ -9,7 +9,8 @@ namespace fernwick::net::http {
 std::chrono::nanoseconds timeout_of_seconds(std::uint64_t seconds) {
   constexpr auto kLongest =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::nanoseconds::max());
-  if (seconds >= static_cast<std::uint64_t>(kLongest.count())) return std::chrono::nanoseconds::max();
+  if (seconds >= static_cast<std::uint64_t>(kLongest.count()))
+    return std::chrono::nanoseconds::max();
   return std::chrono::seconds(seconds);
 }
 

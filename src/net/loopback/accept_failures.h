@@ -10,8 +10,9 @@ namespace fernwick::net::loopback {
 
 /// What an accept loop does after an accept failed: how long to wait before the next accept,
 /// and whether to log it now. A lack of file handles (the process or system limit, no buffer
-/// memory) fails again at once, so the loop waits, longer each time in a row (up to 640 ms), instead of spinning
-/// at full CPU; the log gets one line per interval, with the number of failures left unlogged.
+/// memory) fails again at once, so the loop waits, longer each time in a row (up to 640 ms),
+/// instead of spinning at full CPU; the log gets one line per interval, with the number of failures
+/// left unlogged.
 class AcceptFailures {
  public:
   using Clock = std::chrono::steady_clock;
