@@ -20,6 +20,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
@@ -115,12 +116,19 @@ struct Started {
   double ms_to_launcher_start;
 };
 
-// Starts the launcher and polls until it answers that `launcher:start` was emitted.
-Started start(asio::io_context& io, const std::string& binary, const fs::path& home) {
+// Starts the launcher and polls until it answers that `launcher:start` was emitted. With
+// `file_limit`, the launcher runs under prlimit with that soft and hard open-file limit.
+Started start(asio::io_context& io, const std::string& binary, const fs::path& home,
+              std::optional<int> file_limit = std::nullopt) {
   fs::remove_all(home);
   fs::create_directories(home);
   platform::Command command;
   command.program = binary;
+  if (file_limit) {
+    command.program = "prlimit";
+    command.args = {"--nofile=" + std::to_string(*file_limit) + ":" + std::to_string(*file_limit),
+                    binary};
+  }
   command.env = {{"HOME", home.string()}, {"XDG_STATE_HOME", (home / "state").string()},
                  {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
   command.stdout_mode = platform::Output::kNull;
@@ -137,6 +145,48 @@ Started start(asio::io_context& io, const std::string& binary, const fs::path& h
   }
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
   return {std::move(process), *bridge, ms};
+}
+
+// Latencies of fresh-connection calls while 1,100 connections send a head that never ends
+// (slowloris) and 60 connections without the secret stream a 32 MiB body (body flood).
+std::vector<double> latencies_under_attack(const Bridge& bridge, int calls) {
+  asio::io_context io;
+  const asio::ip::tcp::endpoint to{asio::ip::make_address_v4("127.0.0.1"), bridge.port};
+  std::vector<asio::ip::tcp::socket> slow;
+  for (int i = 0; i < 1100; ++i) {
+    boost::system::error_code ignored;
+    slow.emplace_back(io).connect(to, ignored);
+    asio::write(slow.back(), asio::buffer(std::string_view("POST /ipc/x HTTP/1.1\r\n")), ignored);
+  }
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> flood;
+  for (int i = 0; i < 60; ++i) {
+    flood.emplace_back([&] {
+      const std::string head = "POST /ipc/get_build_time HTTP/1.1\r\nHost: 127.0.0.1:" +
+                               std::to_string(bridge.port) + "\r\nContent-Length: 33554432\r\n\r\n";
+      const std::string chunk(64 * 1024, 'x');
+      while (!stop) {
+        asio::io_context own;
+        asio::ip::tcp::socket socket(own);
+        boost::system::error_code ec;
+        socket.connect(to, ec);
+        if (!ec) asio::write(socket, asio::buffer(head), ec);
+        for (int sent = 0; !ec && !stop && sent < 512; ++sent) asio::write(socket, asio::buffer(chunk), ec);
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::vector<double> ms;
+  for (int i = 0; i < calls; ++i) {
+    const auto begin = Clock::now();
+    Client(bridge).call("get_build_time");
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+  }
+  stop = true;
+  slow.clear();
+  for (auto& thread : flood) thread.join();
+  std::sort(ms.begin(), ms.end());
+  return ms;
 }
 
 void stop(Started& started) {
@@ -166,6 +216,10 @@ int main(int argc, char** argv) {
   const double one = calls_per_second(launcher.bridge, 1, seconds);
   const double sixteen = calls_per_second(launcher.bridge, 16, seconds);
   stop(launcher);
+
+  Started limited = start(io, binary, home, 1024);
+  const std::vector<double> attacked = latencies_under_attack(limited.bridge, 200);
+  stop(limited);
   fs::remove_all(home);
 
   std::printf("process start to launcher:start (warm, median of %zu): %.1f ms (min %.1f, max %.1f)\n",
@@ -173,5 +227,8 @@ int main(int argc, char** argv) {
   std::printf("resident memory of the idle headless launcher: %.1f MiB\n", idle_kib / 1024.0);
   std::printf("calls per second of get_build_time, 1 client:   %.0f\n", one);
   std::printf("calls per second of get_build_time, 16 clients: %.0f\n", sixteen);
+  std::printf("open-file limit 1024, slowloris and body flood: call on a fresh connection "
+              "median %.2f ms, 99th %.2f ms, max %.2f ms\n",
+              attacked[attacked.size() / 2], attacked[attacked.size() * 99 / 100], attacked.back());
   return 0;
 }

@@ -1,8 +1,12 @@
 #include "app/launcher.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "settings/common_config.h"
 #include "core/log.h"
@@ -11,7 +15,12 @@
 #include "app/shell_host.h"
 #include "app/startup_loader.h"
 #include "app/wiring.h"
+#include "platform/atomic_file.h"
+#include "platform/console_sink.h"
+#include "platform/file_limit.h"
+#include "platform/file_lock.h"
 #include "platform/known_folders.h"
+#include "shell/runtime_file.h"
 #include "shell/single_instance.h"
 #include "startup_timing/startup_timing.h"
 
@@ -29,16 +38,45 @@ bool handed_to_running_instance(const std::vector<std::string>& launch_args) {
                                               {launch_args, error ? "" : cwd.string()});
 }
 
+// How a launch settled who runs: this process, holding the primary lock for as long as it
+// runs, or another one that took the launch over (then the exit code to end with).
+struct Election {
+  std::optional<platform::FileLock> primary;
+  int exit_code = 0;
+};
+
+// Launches that start together agree through a lock beside the instance socket: the one that takes
+// it becomes the launcher; the others hand their arguments over, trying again until the new
+// launcher listens, so no launch fails and no link is lost.
+Election elect_primary(const std::vector<std::string>& launch_args) {
+  constexpr auto kPatience = std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (true) {
+    if (handed_to_running_instance(launch_args)) return {};
+    if (auto lock = platform::FileLock::try_lock(shell::instance_folder() / "instance.lock")) {
+      return {std::move(lock)};
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "Another launch holds the launcher but does not take launches\n");
+      return {std::nullopt, 1};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 // The async main routine: everything up to handing the main thread to the shell.
 int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& signals,
                std::vector<std::string> launch_args) {
   startup_timing::record_process_start();
   // A later launch only hands its arguments over: it must not start the background work of a
   // launcher (start-up loader, settings and file work) beside the running one.
-  if (handed_to_running_instance(launch_args)) return 0;
+  const Election election = elect_primary(launch_args);
+  if (!election.primary) return election.exit_code;
   // Logging starts here rather than in the setup routine, so that the records of the start
   // ("Start load launcher!", the loader's first steps) reach the log file too.
-  log::init(platform::log_dir());
+  log::init(platform::log_dir(), std::make_shared<platform::ConsoleSink>());
+  // Saves killed before their rename left their temporary files; no save runs yet.
+  platform::remove_stale_temporaries(platform::data_dir());
   const Wiring wiring = wire_process();
   spawn_logged(runtime.executor(), "startup loader", startup_loader());
   // The first use of the settings loads common.json, before the shell and the page need it.
@@ -56,6 +94,7 @@ int run_launcher(std::vector<std::string> launch_args) {
   // they end the process in order even during start-up.
   asio::io_context events;
   asio::signal_set signals(events, SIGTERM, SIGINT);
+  platform::raise_open_file_limit();
   std::unique_ptr<Runtime> runtime;
   try {
     runtime = std::make_unique<Runtime>();
@@ -65,7 +104,13 @@ int run_launcher(std::vector<std::string> launch_args) {
   try {
     return async_main(*runtime, events, signals, std::move(launch_args));
   } catch (const std::exception& error) {
-    fatal(std::string("Failed to run the application: ") + error.what());
+    // A data folder that cannot be written (read-only, full, not a folder) is the user's to
+    // mend: say so and end with an error code, without a crash report.
+    const std::string message = std::string("Failed to run the application: ") + error.what();
+    log::logger("").error("{}", message);
+    log::logger("").flush();
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 1;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "app/deep_link_handler.h"
 #include "command/main_window.h"
 #include "app/setup.h"
+#include "platform/console_sink.h"
 #include "platform/opener.h"
 #include "serde/json.h"
 #include "serde/std_codecs.h"
@@ -91,16 +92,22 @@ int ShellHost::run() {
   p.instances = std::make_unique<shell::InstanceListener>(
       p.events, shell::instance_socket_path(), [this](shell::LaunchRequest launch) {
         // A later launch: its links go the running path, and the main window comes forward.
-        handle_new_url_event(serde::to_json(deep_links_among(launch.args)));
-        if (parts_->mode == ShellMode::kBrowser) show_page();
+        // In a browser, a launch without a link opens no second tab beside a connected page.
+        const auto links = deep_links_among(launch.args);
+        handle_new_url_event(serde::to_json(links));
+        const bool page_connected = parts_->bridge.event_socket_count() > 0;
+        if (parts_->mode == ShellMode::kBrowser && (!links.empty() || !page_connected)) {
+          show_page();
+        }
       });
   p.bridge.start();
   const shell::BridgeAddress address{p.bridge.url(), p.bridge.secret(),
                                      shell::current_process_id()};
   p.bridge_file = std::make_unique<shell::BridgeFile>(address);
   if (p.mode == ShellMode::kHeadless) {
-    std::printf("%s\n", shell::bridge_file_text(address).c_str());
-    std::fflush(stdout);
+    // A reader that stopped reading must not hold the launcher here either; bridge.json
+    // carries the same line.
+    platform::write_stdout_without_waiting(shell::bridge_file_text(address) + "\n");
   }
   setup(p.bridge, p.launch_args);
   if (p.mode == ShellMode::kBrowser) show_page();
@@ -113,7 +120,7 @@ int ShellHost::run() {
 
 void ShellHost::show_page() {
   try {
-    platform::opener().open_url(parts_->bridge.browser_entry_url());
+    platform::opener().open_url(parts_->bridge.browser_entry_url(shell::runtime_folder()));
   } catch (const std::exception& error) {
     log::logger("").warn("Failed to open the page in the browser: {}", error.what());
   }

@@ -86,7 +86,7 @@ std::unique_ptr<spdlog::formatter> make_formatter() {
   return formatter;
 }
 
-void init(const std::filesystem::path& folder) {
+void init(const std::filesystem::path& folder, std::shared_ptr<spdlog::sinks::sink> console) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
@@ -95,7 +95,7 @@ void init(const std::filesystem::path& folder) {
   auto file = std::make_shared<LogFileSink>(folder / (std::string(kProductName) + ".log"),
                                             kLogFileLimit);
   file->set_formatter(make_formatter());
-  auto console = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+  if (!console) console = std::make_shared<spdlog::sinks::stdout_sink_mt>();
   console->set_formatter(make_formatter());
 
   auto& out = outputs();

@@ -28,7 +28,9 @@ spdlog::logger& logger(std::string_view module_path);
 /// Sends every logger's records to "Fernwick.log" in `folder` (created when missing) and to
 /// the standard output. Calling it again moves the output to the new folder, which lets tests
 /// point logging at a temporary folder. Throws fernwick::Error when the file cannot be opened.
-void init(const std::filesystem::path& folder);
+/// `console` replaces the standard-output sink (the launcher's never blocks on a full pipe).
+void init(const std::filesystem::path& folder,
+          std::shared_ptr<spdlog::sinks::sink> console = nullptr);
 
 /// The record layout, for example "[2025-01-31][08:05:09][Fernwick][INFO] Start load launcher!",
 /// time in UTC, followed by a line feed.

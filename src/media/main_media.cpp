@@ -8,6 +8,7 @@
 
 #include "platform/opener.h"
 #include "media/media_name.h"
+#include "util/file/file_name.h"
 #include "util/text/percent.h"
 #include "util/text/utf8.h"
 
@@ -37,13 +38,18 @@ void MainMedia::create_dir() {
 fs::path MainMedia::free_name(const std::string& stem, const std::string& ext) const {
   fs::path candidate = context_.media_dir / fmt::format("{}.{}", stem, ext);
   std::error_code ec;
-  for (std::int32_t n = 1; fs::exists(fs::symlink_status(candidate, ec)); ++n) {
+  for (std::uint64_t n = 1; fs::exists(fs::symlink_status(candidate, ec)); ++n) {
     candidate = context_.media_dir / fmt::format("{} ({}).{}", stem, n, ext);
   }
   return candidate;
 }
 
 MediaEntry MainMedia::add(const fs::path& source) {
+  try {
+    util::file::checked_path(source.native());
+  } catch (const util::file::FileNameError& e) {
+    throw MediaError(e.what());
+  }
   // "a." has an empty extension, which is refused as unsupported rather than as missing.
   const std::string dotted = source.filename().extension().string();
   if (dotted.empty() || !util::text::is_valid_utf8(dotted)) throw MediaError("file has no extension");

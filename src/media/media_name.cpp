@@ -4,6 +4,7 @@
 #include <locale>
 #include <utility>
 
+#include "util/file/file_name.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::media {
@@ -49,10 +50,12 @@ std::optional<std::string_view> media_kind(const std::filesystem::path& name) {
 }
 
 const std::string& validate_media_name(const std::string& name) {
-  const bool invalid = name.empty() || name.find_first_of(std::string_view("/\\\0", 3)) !=
-                                           std::string::npos ||
-                       name.find("..") != std::string::npos || name.starts_with('.');
-  if (invalid) throw MediaError("invalid media name");
+  try {
+    util::file::validate_file_name(name);
+  } catch (const util::file::FileNameError&) {
+    throw MediaError("invalid media name");
+  }
+  if (name.starts_with('.')) throw MediaError("invalid media name");
   return name;
 }
 

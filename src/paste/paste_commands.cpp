@@ -6,6 +6,7 @@
 
 #include "command/frame.h"
 #include "net/http/shared_client.h"
+#include "net/http/timeout.h"
 #include "paste/paste_upload.h"
 #include "settings/common_config.h"
 
@@ -36,7 +37,7 @@ asio::awaitable<std::string> upload_logs_to_pastebin(ContentArgs args) {
         return PasteSettings{c.network_settings.pastebin_service,
                              c.network_settings.pastebin_api_url};
       });
-  const std::chrono::seconds timeout(net::http::request_timeout_secs());
+  const auto timeout = net::http::request_transfer_limit();
   co_return co_await upload_log(settings, std::move(args.content), timeout);
 }
 

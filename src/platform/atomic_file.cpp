@@ -75,6 +75,24 @@ std::filesystem::path temporary_path_beside(const std::filesystem::path& target)
   return target.parent_path() / name;
 }
 
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+  constexpr std::string_view kMark = ".tmp-";
+  constexpr std::size_t kDigits = 16;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::size_t mark = name.rfind(kMark);
+    if (mark == std::string::npos || mark == 0 || name.size() != mark + kMark.size() + kDigits) {
+      continue;
+    }
+    const bool hex = name.find_first_not_of("0123456789abcdef", mark + kMark.size()) ==
+                     std::string::npos;
+    std::error_code ignored;
+    if (hex && it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
+  }
+}
+
 void atomic_write_file(const std::filesystem::path& target, std::string_view bytes,
                        std::filesystem::perms mode) {
   int fd = -1;

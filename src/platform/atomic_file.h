@@ -22,4 +22,9 @@ void atomic_write_file(const std::filesystem::path& target, std::string_view byt
 /// ".tmp-" and random hexadecimal digits, so that scans for the target's extension skip it.
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target);
 
+/// Removes the temporary files that writes killed before their rename left in `folder` (names
+/// made by temporary_path_beside), not descending into subfolders. For the start of the only
+/// running instance, when no write of its own is under way. Failures are skipped.
+void remove_stale_temporaries(const std::filesystem::path& folder);
+
 }  // namespace fernwick::platform

@@ -48,4 +48,9 @@ std::filesystem::path log_dir() {
   return state / "Fernwick" / "logs";
 }
 
+std::filesystem::path session_runtime_dir() {
+  const auto runtime = absolute_env("XDG_RUNTIME_DIR");
+  return runtime.empty() ? data_dir() / "runtime" : runtime / "Fernwick";
+}
+
 }  // namespace fernwick::platform

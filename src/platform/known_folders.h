@@ -18,4 +18,9 @@ std::filesystem::path default_game_dir();
 /// XDG_STATE_HOME is unset or not absolute. Nothing is created.
 std::filesystem::path log_dir();
 
+/// The folder of files that belong to the login session rather than to the data folder (the
+/// single-instance socket and lock): $XDG_RUNTIME_DIR/Fernwick, or data_dir()/runtime when
+/// XDG_RUNTIME_DIR is unset or not absolute. Nothing is created.
+std::filesystem::path session_runtime_dir();
+
 }  // namespace fernwick::platform

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -88,15 +89,70 @@ void fill_secrets(const fs::path& path, CommonConfiguration& config, SecretStore
   }
 }
 
-// Stores a present secret or removes the entry of an absent one; an entry that could not be
-// read at load is left alone while its member stays none.
-void persist_secret(const fs::path& path, const Secret& s, const std::optional<std::string>& value,
-                    SecretStore& secrets) {
-  if (value) {
-    secrets.store(s.entry, *value);
-    mark_unread(path, s.entry, false);
-  } else if (!is_unread(path, s.entry)) {
-    secrets.remove(s.entry);
+// A secret entry changed by a save, with what it held before; `known` is false when the
+// storage could not say (a locked keyring still takes writes), and then nothing is put back.
+struct ChangedSecret {
+  const Secret* secret;
+  bool known = false;
+  std::optional<std::string> before;
+};
+
+// Puts back what a failed save changed, newest first. A failure here is only logged: the
+// save's own failure is what the caller hears.
+void roll_back(const fs::path& path, const std::vector<ChangedSecret>& changed,
+               SecretStore& secrets) {
+  for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
+    if (!it->known) continue;
+    try {
+      if (it->before) {
+        secrets.store(it->secret->entry, *it->before);
+      } else {
+        secrets.remove(it->secret->entry);
+      }
+    } catch (const std::exception& e) {
+      logger().error("Failed to restore secret {} of {}: {}", it->secret->entry, path.string(),
+                     e.what());
+    }
+  }
+}
+
+// Stores the present secrets and removes the entries of absent ones (an entry that could not
+// be read at load is left alone while its member stays none), then writes the file. The
+// secrets and the file change together: when a step fails, the entries already changed get
+// their earlier values back and the failure is thrown.
+void write_with_secrets(const fs::path& path, CommonConfiguration in_file, SecretStore& secrets) {
+  std::vector<ChangedSecret> changed;
+  try {
+    for (const Secret& s : kSecrets) {
+      std::optional<std::string>& value = s.member(in_file);
+      if (value || !is_unread(path, s.entry)) {
+        ChangedSecret change{&s};
+        try {
+          change.before = secrets.load(s.entry);
+          change.known = true;
+        } catch (const std::exception&) {
+        }
+        if (!change.known || change.before != value) {
+          changed.push_back(std::move(change));
+          if (value) {
+            secrets.store(s.entry, *value);
+          } else {
+            secrets.remove(s.entry);
+          }
+        }
+        mark_unread(path, s.entry, false);
+      }
+      value.reset();
+    }
+  } catch (const std::exception& e) {
+    roll_back(path, changed, secrets);
+    throw SettingsFileError(fmt::format("Failed to write {}: {}", path.string(), e.what()));
+  }
+  try {
+    write_settings_text(path, serde::to_json(in_file));
+  } catch (const std::exception&) {
+    roll_back(path, changed, secrets);
+    throw;
   }
 }
 
@@ -128,17 +184,7 @@ CommonConfiguration load_common_config(const fs::path& path, SecretStore& secret
 
 void write_common_config_file(const fs::path& path, const CommonConfiguration& config,
                               SecretStore& secrets) {
-  CommonConfiguration in_file = config;
-  for (const Secret& s : kSecrets) {
-    std::optional<std::string>& value = s.member(in_file);
-    try {
-      persist_secret(path, s, value, secrets);
-    } catch (const std::exception& e) {
-      throw SettingsFileError(fmt::format("Failed to write {}: {}", path.string(), e.what()));
-    }
-    value.reset();
-  }
-  write_settings_text(path, serde::to_json(in_file));
+  write_with_secrets(path, config, secrets);
 }
 
 SecretStore& settings_secret_store() {

@@ -2,20 +2,44 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "settings/common_configuration.h"
 #include "util/file/data_dirs.h"
+#include "util/file/file_name.h"
 
 namespace fernwick::settings {
 namespace fs = std::filesystem;
 namespace {
 
 fs::path configured_or(const std::optional<std::string>& configured, fs::path fallback) {
-  if (configured && !configured->empty()) return fs::path(*configured);
+  if (configured && !configured->empty()) return util::file::checked_path(*configured);
   return fallback;
 }
 
 }  // namespace
+
+std::optional<std::string> configured_path_error(const MinecraftSettings& s) {
+  const std::pair<std::string_view, const std::optional<std::string>*> paths[] = {
+      {"default_game_path", &s.default_game_path},
+      {"default_installations_path", &s.default_installations_path},
+      {"icons_path", &s.icons_path},
+  };
+  for (const auto& [name, value] : paths) {
+    if (!*value || (*value)->empty()) continue;
+    try {
+      if (!util::file::checked_path(**value).is_absolute()) {
+        return fmt::format("{}: the folder must be given as an absolute path", name);
+      }
+    } catch (const util::file::FileNameError& e) {
+      return fmt::format("{}: {}", name, e.what());
+    }
+  }
+  return std::nullopt;
+}
 
 fs::path icons_dir(const MinecraftSettings& s) {
   return configured_or(s.icons_path, util::file::data_dirs().data_dir / "icons");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace fernwick::settings {
 
@@ -9,7 +11,8 @@ struct MinecraftSettings;
 
 // The folders derived from the settings. Callers hold the settings lock while they call these;
 // nothing is created or checked on disk. A configured path that is empty counts as unset, so no
-// folder work ever runs relative to the working directory.
+// folder work ever runs relative to the working directory; one holding a NUL byte is refused
+// with util::file::FileNameError.
 
 /// `icons_path`, else <data dir>/icons.
 std::filesystem::path icons_dir(const MinecraftSettings& settings);
@@ -17,6 +20,10 @@ std::filesystem::path icons_dir(const MinecraftSettings& settings);
 std::filesystem::path default_game_dir(const MinecraftSettings& settings);
 /// `default_installations_path`, else <data dir>/installations.
 std::filesystem::path default_installations_dir(const MinecraftSettings& settings);
+
+/// Why the configured folders cannot be saved: a path holding a NUL byte, or a relative one
+/// (it would act on the working directory). Nothing when all are usable or unset.
+std::optional<std::string> configured_path_error(const MinecraftSettings& settings);
 
 std::filesystem::path icons_dir(const CommonConfiguration& config);
 std::filesystem::path default_game_dir(const CommonConfiguration& config);

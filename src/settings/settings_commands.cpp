@@ -10,8 +10,10 @@
 #include "core/error.h"
 #include "core/runtime.h"
 #include "net/http/shared_client.h"
+#include "net/http/timeout.h"
 #include "net/http/status_probe.h"
 #include "settings/common_config.h"
+#include "settings/game_dirs.h"
 #include "settings/http_settings.h"
 #include "settings/settings_error.h"
 #include "settings/common_configuration.h"
@@ -68,6 +70,9 @@ asio::awaitable<void> save_common_config(SaveCommonConfigArgs args) {
           to_proxy_config(args.config.network_settings.proxy_settings))) {
     throw SettingsError(*invalid);
   }
+  if (auto invalid = configured_path_error(args.config.minecraft_settings)) {
+    throw SettingsError(*invalid);
+  }
   std::optional<std::string> failure;
   co_await run_blocking("save_common_config", [&args, &failure] {
     failure = apply_common_config(std::move(args.config));
@@ -78,7 +83,7 @@ asio::awaitable<void> save_common_config(SaveCommonConfigArgs args) {
 // Tests the saved proxy: any status that comes back is the answer; only a request that got no
 // answer at all is an error.
 asio::awaitable<std::uint16_t> check_proxy_connection(UrlArgs args) {
-  const std::chrono::seconds timeout(net::http::request_timeout_secs());
+  const auto timeout = net::http::request_transfer_limit();
   auto status =
       co_await net::http::fetch_status(net::http::http_client(), std::move(args.url), timeout);
   if (!status) throw Error(status.error());

@@ -36,27 +36,34 @@ bool BridgeGate::admits(const RequestCredentials& credentials) const {
   }
   if (credentials.cookie) {
     const auto session = cookie_value(*credentials.cookie, kSessionCookie);
-    if (session && secret_matches(*session, secret_)) return true;
+    if (!session) return false;
+    std::lock_guard lock(mutex_);
+    for (const std::string& open : sessions_) {
+      if (secret_matches(*session, open)) return true;
+    }
   }
   return false;
 }
 
-bool BridgeGate::opens_session(std::string_view token) {
-  if (secret_matches(token, secret_)) return true;
-  std::lock_guard lock(launch_mutex_);
-  if (launch_token_.empty() || !secret_matches(token, launch_token_)) return false;
-  launch_token_.clear();
-  return true;
+std::optional<std::string> BridgeGate::open_session(std::string_view token) {
+  std::lock_guard lock(mutex_);
+  if (!secret_matches(token, secret_)) {
+    if (launch_token_.empty() || !secret_matches(token, launch_token_)) return std::nullopt;
+    launch_token_.clear();
+  }
+  std::string session = generate_secret();
+  sessions_.insert(session);
+  return session;
 }
 
 std::string BridgeGate::issue_launch_token() {
-  std::lock_guard lock(launch_mutex_);
+  std::lock_guard lock(mutex_);
   launch_token_ = generate_secret();
   return launch_token_;
 }
 
-std::string BridgeGate::session_cookie() const {
-  return fmt::format("{}={}; HttpOnly; SameSite=Strict; Path=/", kSessionCookie, secret_);
+std::string BridgeGate::session_cookie(std::string_view session) {
+  return fmt::format("{}={}; HttpOnly; SameSite=Strict; Path=/", kSessionCookie, session);
 }
 
 std::optional<std::string_view> cookie_value(std::string_view header, std::string_view name) {

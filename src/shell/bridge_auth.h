@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,19 +30,21 @@ class BridgeGate {
   /// sent, is exactly "http://127.0.0.1:PORT".
   bool same_origin(const RequestCredentials& credentials) const;
 
-  /// same_origin() and the secret presented as "Bearer <secret>" or in the session cookie.
+  /// same_origin() and the secret presented as "Bearer <secret>", or a session cookie that
+  /// /auth handed out.
   bool admits(const RequestCredentials& credentials) const;
 
-  /// Whether `token` opens a browser session: the secret itself, or the launch token, which
-  /// works once.
-  bool opens_session(std::string_view token);
+  /// Opens a browser session when `token` is the secret itself or the launch token (which
+  /// works once): a fresh random session value, never the secret, so a cookie that leaks does
+  /// not open the call interface to scripts. Nothing when the token opens nothing.
+  std::optional<std::string> open_session(std::string_view token);
 
-  /// A fresh single-use token for opening a browser view. The system opener gets this instead
-  /// of the secret, because a command line can be read by every local user.
+  /// A fresh single-use token for opening a browser view. It travels only inside a file that
+  /// only the user can read, never on a command line.
   std::string issue_launch_token();
 
-  /// The Set-Cookie value that /auth answers.
-  std::string session_cookie() const;
+  /// The Set-Cookie value that /auth answers for a session value.
+  static std::string session_cookie(std::string_view session);
 
   const std::string& origin() const { return origin_; }
   const std::string& host() const { return host_; }
@@ -50,8 +53,9 @@ class BridgeGate {
   std::string host_;
   std::string origin_;
   std::string secret_;
-  std::mutex launch_mutex_;
+  mutable std::mutex mutex_;
   std::string launch_token_;
+  std::set<std::string, std::less<>> sessions_;
 };
 
 /// The value of cookie `name` in a Cookie header ("a=1; b=2"), or nothing.

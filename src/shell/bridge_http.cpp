@@ -92,10 +92,11 @@ Response answer_auth(BridgeState& state, const Request& request, std::string_vie
     }
     return std::nullopt;
   }();
-  if (!token || !state.gate->opens_session(*token)) return unauthorized(request);
+  const auto session = token ? state.gate->open_session(*token) : std::nullopt;
+  if (!session) return unauthorized(request);
   Response response{http::status::see_other, request.version()};
   response.set(http::field::location, "/");
-  response.set(http::field::set_cookie, state.gate->session_cookie());
+  response.set(http::field::set_cookie, BridgeGate::session_cookie(*session));
   response.set(http::field::cache_control, "no-store");
   response.keep_alive(request.keep_alive());
   response.prepare_payload();
@@ -138,6 +139,22 @@ Response json_response(const Request& request, http::status status, std::string 
   return response;
 }
 
+std::optional<Response> refuse_head(BridgeState& state, const Request& head) {
+  // Two Host headers could pass the check with the first and reach a handler that reads the
+  // second.
+  if (head.count(http::field::host) != 1) {
+    return json_response(head, http::status::bad_request, json_quote("Bad Request"));
+  }
+  const std::string_view target = head.target();
+  const auto credentials = credentials_of(head);
+  if (target.substr(0, target.find('?')) == "/auth") {
+    if (state.gate->same_origin(credentials)) return std::nullopt;
+  } else if (state.gate->admits(credentials)) {
+    return std::nullopt;
+  }
+  return unauthorized(head);
+}
+
 asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state,
                                          Request request) {
   const std::string target(request.target());
@@ -145,12 +162,7 @@ asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state,
   const std::string_view path = std::string_view(target).substr(0, query_start);
   const std::string_view query =
       query_start == std::string::npos ? "" : std::string_view(target).substr(query_start + 1);
-  const auto credentials = credentials_of(request);
-  if (path == "/auth") {
-    if (!state->gate->same_origin(credentials)) co_return unauthorized(request);
-    co_return answer_auth(*state, request, query);
-  }
-  if (!state->gate->admits(credentials)) co_return unauthorized(request);
+  if (path == "/auth") co_return answer_auth(*state, request, query);
   if (path.starts_with(kCallPrefix)) {
     co_return co_await answer_call(state, std::move(request), path.substr(kCallPrefix.size()));
   }

@@ -1,12 +1,16 @@
 #include "shell/bridge_server.h"
 
 #include <chrono>
+#include <list>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -15,37 +19,130 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "core/runtime.h"
+#include "net/loopback/accept_failures.h"
+#include "platform/atomic_file.h"
 #include "shell/bridge_state.h"
+#include "shell/json_text.h"
 
 namespace fernwick::shell {
 namespace {
 
+constexpr auto kHeadTimeout = std::chrono::seconds(10);
 constexpr auto kIoTimeout = std::chrono::seconds(60);
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 
 spdlog::logger& logger() { return log::logger("shell::bridge"); }
 
-// One keep-alive connection: read a request, answer it, repeat; an upgrade to /events turns
-// the connection into an event socket.
+// file:// and the absolute path, every byte but letters, digits, "-._~/" percent-encoded.
+std::string file_url(const std::filesystem::path& path) {
+  std::string url = "file://";
+  for (const char c : path.string()) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) url.push_back(c);
+    else url += fmt::format("%{:02X}", byte);
+  }
+  return url;
+}
+
+}  // namespace
+
+// A connection waiting for a head that passes the gate. Only kPendingLimit of them are kept:
+// a new one closes the oldest, so strangers that connect and say nothing, or say it slowly,
+// cannot crowd out the page, whose heads arrive at once.
+class PendingHead {
+ public:
+  PendingHead(BridgeState& state, beast::tcp_stream& stream) : state_(state), stream_(stream) {
+    slot_ = state_.pending.insert(state_.pending.end(), this);
+    if (state_.pending.size() > BridgeState::kPendingLimit) state_.pending.front()->evict();
+  }
+  ~PendingHead() { release(); }
+  PendingHead(const PendingHead&) = delete;
+  PendingHead& operator=(const PendingHead&) = delete;
+
+  void release() {
+    if (!listed_) return;
+    state_.pending.erase(slot_);
+    listed_ = false;
+  }
+
+  void evict() {
+    release();
+    stream_.close();
+  }
+
+ private:
+  BridgeState& state_;
+  beast::tcp_stream& stream_;
+  std::list<PendingHead*>::iterator slot_;
+  bool listed_ = true;
+};
+
+namespace {
+
+// Counts the bridge's open connections while it lives.
+struct ConnectionCount {
+  explicit ConnectionCount(BridgeState& s) : state(s) { ++state.connections; }
+  ~ConnectionCount() { --state.connections; }
+  BridgeState& state;
+};
+
+asio::awaitable<void> refuse(beast::tcp_stream& stream, Response response) {
+  response.keep_alive(false);
+  stream.expires_after(kIoTimeout);
+  co_await http::async_write(stream, response, asio::as_tuple(asio::use_awaitable));
+}
+
+bool expects_continue(const Request& head) {
+  const auto it = head.find(http::field::expect);
+  return it != head.end() && beast::iequals(it->value(), "100-continue");
+}
+
+// One keep-alive connection: read a head, check it, read its body, answer, repeat; an upgrade
+// to /events turns the connection into an event socket. A body is read only for a head that
+// passed the gate, so a stranger never makes the bridge hold one.
 asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state,
                                        tcp::socket socket) {
+  const ConnectionCount counted(*state);
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   while (true) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(state->options.body_limit);
-    stream.expires_after(kIoTimeout);
-    auto [read_error, read_size] =
-        co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
-    if (read_error == http::error::body_limit) {
-      Response too_large{http::status::payload_too_large, 11};
-      too_large.set(http::field::connection, "close");
-      too_large.prepare_payload();
-      co_await http::async_write(stream, too_large, asio::as_tuple(asio::use_awaitable));
+    PendingHead pending(*state, stream);
+    stream.expires_after(kHeadTimeout);
+    auto [head_error, head_size] = co_await http::async_read_header(
+        stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+    if (head_error == http::error::body_limit) {
+      co_await refuse(stream, json_response(parser.get(), http::status::payload_too_large,
+                                            json_quote("Payload Too Large")));
       break;
     }
-    if (read_error) break;
+    if (head_error) break;
+    if (auto refused = refuse_head(*state, parser.get())) {
+      co_await refuse(stream, std::move(*refused));
+      break;
+    }
+    pending.release();
+    if (!parser.is_done()) {
+      stream.expires_after(kIoTimeout);
+      if (expects_continue(parser.get())) {
+        http::response<http::empty_body> go_on{http::status::continue_, 11};
+        auto [continue_error, sent] =
+            co_await http::async_write(stream, go_on, asio::as_tuple(asio::use_awaitable));
+        if (continue_error) break;
+      }
+      auto [body_error, body_size] =
+          co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+      if (body_error == http::error::body_limit) {
+        co_await refuse(stream, json_response(parser.get(), http::status::payload_too_large,
+                                              json_quote("Payload Too Large")));
+        break;
+      }
+      if (body_error) break;
+    }
     Request request = parser.release();
     if (beast::websocket::is_upgrade(request)) {
       co_await serve_event_socket(state, std::move(stream), std::move(request));
@@ -63,13 +160,31 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state,
 }
 
 asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
+  net::loopback::AcceptFailures failures;
+  asio::steady_timer pause(state->context);
   while (state->acceptor.is_open()) {
     auto [error, socket] =
         co_await state->acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
     if (error) {
       if (!state->acceptor.is_open()) co_return;
-      logger().warn("bridge: accept failed: {}", error.message());
+      const auto decision = failures.on_failure(error);
+      if (decision.log_with_suppressed) {
+        logger().warn("bridge: accept failed: {} ({} more since the last report)",
+                      error.message(), *decision.log_with_suppressed);
+      }
+      if (net::loopback::AcceptFailures::is_exhaustion(error) && !state->pending.empty()) {
+        state->pending.front()->evict();
+      }
+      if (decision.wait.count() > 0) {
+        pause.expires_after(decision.wait);
+        co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+      }
       continue;
+    }
+    failures.on_success();
+    if (state->connections >= BridgeState::kConnectionLimit) {
+      if (state->pending.empty()) continue;  // the socket closes as it goes out of scope
+      state->pending.front()->evict();
     }
     spawn_logged(state->context.get_executor(), "bridge connection",
                  serve_connection(state, std::move(socket)));
@@ -119,8 +234,19 @@ std::string BridgeServer::url() const { return fmt::format("http://127.0.0.1:{}"
 
 const std::string& BridgeServer::secret() const { return state_->options.secret; }
 
-std::string BridgeServer::browser_entry_url() {
-  return fmt::format("{}/auth?token={}", url(), state_->gate->issue_launch_token());
+std::string BridgeServer::browser_entry_url(const std::filesystem::path& folder) {
+  const std::string target =
+      fmt::format("{}/auth?token={}", url(), state_->gate->issue_launch_token());
+  const std::filesystem::path page = folder / "open-page.html";
+  platform::atomic_write_file(
+      page,
+      fmt::format("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                  "<meta http-equiv=\"refresh\" content=\"0;url={0}\"><title>Fernwick</title>"
+                  "</head><body><script>location.replace(\"{0}\")</script>"
+                  "<a href=\"{0}\">Fernwick</a></body></html>",
+                  target),
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  return file_url(page);
 }
 
 void BridgeServer::emit(std::string_view event, std::string payload_json) {

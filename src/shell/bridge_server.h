@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,7 +34,9 @@ struct BridgeOptions {
 /// POST /ipc/<name> carries calls, the WebSocket /events carries events, /auth?token= opens a
 /// browser session and every other GET is a page file. Every request must come by the
 /// server's own address (Host, Origin) and present the secret; anything else gets 401 and
-/// runs nothing.
+/// runs nothing. The head is checked before any body is read, so a caller without the secret
+/// never makes the server hold a body; connections that have not yet sent a checked head are
+/// few and short-lived, so idle or slow strangers cannot starve the page.
 ///
 /// All I/O runs on the given io_context, which is meant to be run by one thread (the shell's
 /// event thread); emit() may be called from any thread.
@@ -57,8 +60,10 @@ class BridgeServer final : public EventSink {
   std::string url() const;
   const std::string& secret() const;
 
-  /// The address a browser view opens: /auth with a single-use launch token.
-  std::string browser_entry_url();
+  /// The address a browser view opens: a file:// page written to `folder` (mode 0600) that
+  /// forwards to /auth with a single-use launch token, so the token never stands on a command
+  /// line that every local user can read.
+  std::string browser_entry_url(const std::filesystem::path& folder);
 
   /// Sends {"event":NAME,"payload":PAYLOAD} to every connected event socket. Names are
   /// letters, digits, "-", "/", ":" and "_"; an emit with any other name is logged and dropped.

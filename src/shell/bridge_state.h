@@ -3,6 +3,8 @@
 // Internal to the bridge: the state its connections share.
 
 #include <atomic>
+#include <list>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -41,7 +43,14 @@ struct EventSession {
   Queue queue;
 };
 
+class PendingHead;
+
 struct BridgeState {
+  /// Connections that have not yet sent a head that passed the gate.
+  static constexpr std::size_t kPendingLimit = 64;
+  /// All connections; well below the usual open-file limit of 1,024.
+  static constexpr std::size_t kConnectionLimit = 512;
+
   BridgeState(asio::io_context& io, BridgeOptions opts) : context(io), options(std::move(opts)),
                                                     acceptor(io) {}
 
@@ -53,9 +62,15 @@ struct BridgeState {
   // Touched only on the io_context's thread.
   std::set<std::shared_ptr<EventSession>> sessions;
   std::atomic<std::size_t> session_count{0};
+  std::list<PendingHead*> pending;  ///< oldest first
+  std::size_t connections = 0;
 };
 
-/// Answers one HTTP request that is not a WebSocket upgrade.
+/// The answer to a head that may go no further (not exactly one Host, a foreign Host or
+/// Origin, no secret): its body is never read. Nothing when the request may be read and run.
+std::optional<Response> refuse_head(BridgeState& state, const Request& head);
+
+/// Answers one HTTP request that is not a WebSocket upgrade and passed refuse_head().
 asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state,
                                          Request request);
 

@@ -18,6 +18,13 @@ fs::path runtime_folder() {
   return folder;
 }
 
+fs::path instance_folder() {
+  const fs::path folder = platform::session_runtime_dir();
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+  return folder;
+}
+
 fs::path bridge_file_path() { return runtime_folder() / "bridge.json"; }
 
 std::string bridge_file_text(const BridgeAddress& address) { return serde::to_json(address); }

@@ -32,6 +32,11 @@ namespace fernwick::shell {
 /// with mode 0700 so that only the user can reach what is in it.
 std::filesystem::path runtime_folder();
 
+/// The folder of the single-instance socket and lock: platform::session_runtime_dir(), created
+/// with mode 0700. Kept apart from the data folder, so that deleting that folder while the
+/// launcher runs cannot let a later launch become a second launcher.
+std::filesystem::path instance_folder();
+
 /// The bridge's runtime file, bridge.json in the runtime folder.
 std::filesystem::path bridge_file_path();
 

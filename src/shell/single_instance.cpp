@@ -69,7 +69,7 @@ struct InstanceListener::State {
   Handler on_launch;
 };
 
-std::filesystem::path instance_socket_path() { return runtime_folder() / "instance.sock"; }
+std::filesystem::path instance_socket_path() { return instance_folder() / "instance.sock"; }
 
 bool hand_over_to_running_instance(const std::filesystem::path& socket_path,
                                    const LaunchRequest& request) {

@@ -29,7 +29,7 @@ struct fernwick::serde::Record<fernwick::shell::LaunchRequest> {
 
 namespace fernwick::shell {
 
-/// The single-instance socket, instance.sock in the runtime folder (reachable by the user only).
+/// The single-instance socket, instance.sock in the instance folder (reachable by the user only).
 std::filesystem::path instance_socket_path();
 
 /// Hands `request` to the instance listening on `socket` and waits until it has taken it.

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <regex>
+#include <string>
+#include <vector>
 
+#include "support/files.h"
 #include "support/launcher_process.h"
 
 namespace fernwick::test {
@@ -164,6 +169,109 @@ TEST_F(LauncherTest, SecondLaunchHandsItsLinkOverAndSigtermEndsInOrder) {
   EXPECT_EQ(status.code, 0);
   EXPECT_FALSE(std::filesystem::exists(LauncherProcess::bridge_file()));
   EXPECT_TRUE(std::filesystem::exists(home_.path() / ".fernwick" / "common.json"));
+}
+
+// A browser launch whose system opener is a script that notes what it was asked to open.
+TEST_F(LauncherTest, TheBrowserGetsAPrivatePageAndAConnectedPageGetsNoSecondTab) {
+  const std::filesystem::path bin = home_.path() / "bin";
+  const std::filesystem::path opened = home_.path() / "opened.txt";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> \"" << opened.string() << "\"\n";
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  auto opened_lines = [&] {
+    std::ifstream in(opened);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  LauncherProcess launcher({}, {{"DISPLAY", ":0"},
+                                {"PATH", bin.string() + ":" + std::getenv("PATH")}});
+  ASSERT_TRUE(eventually([&] { return opened_lines().size() == 1; }, "the first tab"));
+  // Only the path of a file that only the user can read is on the opener's command line.
+  const std::string entry = opened_lines()[0];
+  EXPECT_EQ(entry, "file://" + (home_.path() / ".fernwick" / "runtime" / "open-page.html").string());
+  EXPECT_EQ(entry.find(launcher.client().secret()), std::string::npos);
+
+  const test::EventSocket page(launcher.client().port(), launcher.client().secret());
+  EXPECT_EQ(LauncherProcess::run_second({}).code, 0);
+  EXPECT_EQ(LauncherProcess::run_second({"fernwick://join/ABCDEF1234"}).code, 0);
+  ASSERT_TRUE(eventually([&] { return opened_lines().size() >= 2; }, "the tab of the link"));
+  EXPECT_EQ(opened_lines().size(), 2u);
+}
+
+TEST_F(LauncherTest, ADataFolderThatCannotBeMadeEndsTheLaunchWithAnErrorCodeNotACrash) {
+  test::write_file(home_.path() / ".fernwick", "a file where the data folder belongs");
+  boost::asio::io_context io;
+  platform::Command command = LauncherProcess::command({});
+  auto launch = platform::Process::spawn(io.get_executor(), command);
+  const auto status = wait_bounded(io, launch);
+  EXPECT_EQ(status.signal, 0);
+  EXPECT_NE(status.code, 0);
+}
+
+TEST_F(LauncherTest, LaunchesStartedTogetherElectOneLauncherAndNoneFails) {
+  boost::asio::io_context io;
+  std::vector<platform::Process> launches;
+  for (int i = 0; i < 4; ++i) {
+    launches.push_back(platform::Process::spawn(io.get_executor(), LauncherProcess::command({})));
+  }
+  std::vector<platform::ExitStatus> ended;
+  for (auto& launch : launches) {
+    boost::asio::co_spawn(io, launch.wait(), [&](std::exception_ptr, platform::ExitStatus status) {
+      ended.push_back(status);
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (ended.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    io.run_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(ended.size(), 3u) << "the later launches did not hand over";
+  for (const auto& status : ended) {
+    EXPECT_EQ(status.signal, 0);
+    EXPECT_EQ(status.code, 0);
+  }
+  // The one left is the launcher, and it answers.
+  ASSERT_TRUE(eventually([] { return std::filesystem::exists(LauncherProcess::bridge_file()); },
+                         "the launcher's bridge file"));
+  for (auto& launch : launches) ::kill(launch.pid(), SIGTERM);
+  while (ended.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+    io.run_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(ended.size(), 4u);
+  EXPECT_EQ(ended.back().signal, 0);
+  EXPECT_EQ(ended.back().code, 0);
+}
+
+TEST_F(LauncherTest, AStandardOutputNobodyReadsNeverHoldsTheLauncher) {
+  // Every clear_cache on this folder setting logs a failure: far more than a pipe holds.
+  test::write_file(home_.path() / ".fernwick" / "common.json",
+                   R"({"minecraft_settings":{"default_game_path":"/x\u0000/y"}})");
+  LauncherProcess launcher({}, {}, platform::Output::kPipe);
+  const auto client = launcher.client();
+  auto calls = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 1500; ++i) {
+      if (client.call("clear_cache", R"({"options":{"versions":true,"assets":false,"libraries":false,"logs":false}})")
+              .status != 200) {
+        return false;
+      }
+    }
+    return true;
+  });
+  const bool answered = calls.wait_for(kWaitLimit) == std::future_status::ready;
+  if (!answered) ::kill(launcher.pid(), SIGKILL);  // ends the blocked call
+  ASSERT_TRUE(answered) << "the launcher stopped answering once its output was full";
+  EXPECT_TRUE(calls.get());
+  const auto status = launcher.terminate();
+  EXPECT_EQ(status.signal, 0);
+  EXPECT_EQ(status.code, 0);
+}
+
+TEST_F(LauncherTest, ADeletedDataFolderDoesNotLetALaterLaunchBecomeASecondLauncher) {
+  LauncherProcess launcher;
+  std::filesystem::remove_all(home_.path() / ".fernwick");
+  // A second launcher would run on instead of handing over and ending.
+  EXPECT_EQ(LauncherProcess::run_second({"fernwick://join/ABCDEF1234"}).code, 0);
+  EXPECT_EQ(launcher.client().call("take_pending_deep_link").body, R"("abcdef1234")");
 }
 
 // The lines of the log file without their date and time.

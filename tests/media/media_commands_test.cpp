@@ -100,5 +100,16 @@ TEST_F(MediaCommandsTest, MediaSelectionIsStoredInTheSettingsFile) {
   EXPECT_EQ(opener_.calls().size(), 1u);
 }
 
+TEST_F(MediaCommandsTest, APathWithANulByteCopiesNothing) {
+  // The system would cut the path at the NUL and copy the file before it, which passed the
+  // extension check by the part after it.
+  std::ofstream(home() / "private.txt") << "not media";
+  const command::Answer refused =
+      call("add_main_media", R"({"path":")" + (home() / "private.txt").string() + R"(\u0000.png"})");
+  EXPECT_EQ(refused.kind, command::Answer::Kind::kError);
+  EXPECT_EQ(refused.body, "path contains a NUL byte");
+  EXPECT_EQ(call("list_main_media").body, "[]");
+}
+
 }  // namespace
 }  // namespace fernwick::media

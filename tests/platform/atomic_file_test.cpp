@@ -112,5 +112,21 @@ TEST_F(AtomicFileTest, TemporaryNameKeepsTheTargetsNameInFrontAndHidesItsExtensi
   EXPECT_NE(temp, temporary_path_beside(folder_ / "mods" / "sodium.jar"));
 }
 
+TEST_F(AtomicFileTest, StaleTemporariesOfKilledWritesAreRemovedAndNothingElse) {
+  for (const fs::path& name :
+       {fs::path("common.json.tmp-0123456789abcdef"), temporary_path_beside(folder_ / "secrets.bin").filename(),
+        fs::path("common.json"), fs::path("notes.tmp-0123"), fs::path(".tmp-0123456789abcdef"),
+        fs::path("mod.jar.tmp-0123456789ABCDEF")}) {
+    test::write_file(folder_ / name, "x");
+  }
+  fs::create_directories(folder_ / "saves.tmp-0123456789abcdef");
+  test::write_file(folder_ / "sub" / "a.json.tmp-0123456789abcdef", "x");
+  remove_stale_temporaries(folder_);
+  EXPECT_EQ(names(), (std::vector<std::string>{".tmp-0123456789abcdef", "common.json",
+                                               "mod.jar.tmp-0123456789ABCDEF", "notes.tmp-0123",
+                                               "saves.tmp-0123456789abcdef", "sub"}));
+  EXPECT_TRUE(fs::exists(folder_ / "sub" / "a.json.tmp-0123456789abcdef"));
+}
+
 }  // namespace
 }  // namespace fernwick::platform

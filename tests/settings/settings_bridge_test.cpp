@@ -6,6 +6,7 @@
 
 #include "support/launcher_process.h"
 #include "support/files.h"
+#include "support/wait_until.h"
 
 namespace fernwick::test {
 namespace {
@@ -72,6 +73,51 @@ TEST_F(ConfigBridgeTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
   EXPECT_EQ(reply.body,
             R"("invalid args `options` for command `clear_cache`: missing field `assets`")");
   EXPECT_TRUE(fs::exists(jar));
+}
+
+TEST_F(ConfigBridgeTest, AGamePathWithANulByteOrRelativeIsRefusedAndActsOnNothing) {
+  const fs::path games = home_.path() / "games";
+  test::write_file(games / "keep.txt", "mine");
+  test::write_file(games / "versions" / "1.20" / "1.20.jar", "jar");
+  const std::string cut = games.string() + R"(\u0000/x)";
+  {
+    LauncherProcess launcher;
+    const auto client = launcher.client();
+    const std::string before = test::read_file(common());
+    for (const std::string& path : {cut, std::string("games")}) {
+      const auto saved = client.call(
+          "save_common_config",
+          R"({"config":{"minecraft_settings":{"default_game_path":")" + path + R"("}}})");
+      EXPECT_EQ(saved.status, 422u) << path << ": " << saved.body;
+      EXPECT_TRUE(saved.body.starts_with(R"("default_game_path: )")) << saved.body;
+    }
+    EXPECT_EQ(test::read_file(common()), before);
+    launcher.terminate();
+  }
+  // A common.json that already holds such a path (an older build saved it) empties nothing and
+  // measures nothing.
+  test::write_file(common(),
+                   R"({"minecraft_settings":{"default_game_path":")" + cut + R"("}})");
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  const auto cleared = client.call(
+      "clear_cache",
+      R"({"options":{"versions":true,"assets":false,"libraries":false,"logs":false}})");
+  EXPECT_EQ(cleared.body, "null");  // the storage commands log a failure and answer all the same
+  EXPECT_EQ(client.call("get_cache_info").body,
+            R"({"versions_bytes":0,"assets_bytes":0,"libraries_bytes":0,"logs_bytes":0})");
+  EXPECT_TRUE(fs::exists(games / "keep.txt"));
+  EXPECT_TRUE(fs::exists(games / "versions" / "1.20" / "1.20.jar"));
+}
+
+TEST_F(ConfigBridgeTest, TemporariesOfSavesKilledMidWriteAreRemovedAtStart) {
+  test::write_file(common(), R"({"language":"en-US"})");
+  const fs::path stale = data() / "common.json.tmp-00c0ffee00c0ffee";
+  test::write_file(stale, R"({"language":)");
+  LauncherProcess launcher;
+  EXPECT_TRUE(test::wait_until([&] { return !fs::exists(stale); })) << "still there: " << stale;
+  EXPECT_NE(launcher.client().call("get_common_config").body.find(R"("language":"en-US")"),
+            std::string::npos);
 }
 
 }  // namespace

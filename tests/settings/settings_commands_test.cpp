@@ -180,7 +180,7 @@ TEST_F(SettingsCommandsTest, ProxyCheckAnswersAnyStatusAndFailsOnlyWithoutAnAnsw
 
   const command::Answer bad = call("check_proxy_connection", R"({"url":"not a url"})");
   EXPECT_EQ(bad.kind, command::Answer::Kind::kError);
-  EXPECT_TRUE(bad.body.starts_with("invalid URL `not a url`")) << bad.body;
+  EXPECT_EQ(bad.body, "builder error");
 }
 
 }  // namespace

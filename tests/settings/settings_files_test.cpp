@@ -60,6 +60,24 @@ class LockedReads final : public ::fernwick::settings::SecretStore {
   SecretStore& inner_;
 };
 
+// Forwards to another store; writes of the entry `refused` fail.
+class FailingWrites final : public ::fernwick::settings::SecretStore {
+ public:
+  explicit FailingWrites(SecretStore& inner) : inner_(inner) {}
+  std::optional<std::string> load(std::string_view entry) override { return inner_.load(entry); }
+  void store(std::string_view entry, std::string_view secret) override {
+    if (entry == refused) throw ::fernwick::settings::SecretStoreError("disk full");
+    inner_.store(entry, secret);
+  }
+  void remove(std::string_view entry) override { inner_.remove(entry); }
+  std::string_view kind() const override { return "failing"; }
+
+  std::string_view refused;
+
+ private:
+  SecretStore& inner_;
+};
+
 class SettingsFilesTest : public test::TempHomeTest {
  protected:
   void SetUp() override { fs::create_directories(dir()); }
@@ -193,6 +211,38 @@ TEST_F(SettingsFilesTest, FailedSecretStoreFailsTheSaveAndKeepsTheFile) {
   // An unreadable entry leaves the member unset.
   EXPECT_EQ(load_common_config(common(), broken).network_settings.proxy_settings.password,
             std::nullopt);
+}
+
+TEST_F(SettingsFilesTest, ASaveThatFailsHalfWayChangesNoSecret) {
+  CommonConfiguration old_config = ::fernwick::settings::default_common_config();
+  old_config.network_settings.proxy_settings.password = "old-pw";
+  old_config.network_settings.modrinth_api_key = "old-key";
+  write_common_config_file(common(), old_config, *secrets_);
+  const std::string before = test::read_file(common());
+
+  CommonConfiguration next = old_config;
+  next.language = "en-US";
+  next.network_settings.proxy_settings.password = "new-pw";
+  next.network_settings.modrinth_api_key = std::nullopt;
+  next.network_settings.curseforge_api_key = "new-cf";
+  auto stored = [&](std::string_view entry) { return secrets_->load(entry); };
+
+  // The last secret write fails: the first secret and the removed one come back.
+  FailingWrites failing(*secrets_);
+  failing.refused = kCurseForgeApiKeyEntry;
+  EXPECT_THROW(write_common_config_file(common(), next, failing), SettingsFileError);
+  // The file cannot be written (its folder is a file): every secret comes back.
+  EXPECT_THROW(write_common_config_file(common() / "common.json", next, *secrets_),
+               SettingsFileError);
+  EXPECT_EQ(stored(kProxyPasswordEntry), "old-pw");
+  EXPECT_EQ(stored(kModrinthApiKeyEntry), "old-key");
+  EXPECT_EQ(stored(kCurseForgeApiKeyEntry), std::nullopt);
+  EXPECT_EQ(test::read_file(common()), before);
+
+  write_common_config_file(common(), next, *secrets_);
+  EXPECT_EQ(stored(kProxyPasswordEntry), "new-pw");
+  EXPECT_EQ(stored(kModrinthApiKeyEntry), std::nullopt);
+  EXPECT_EQ(stored(kCurseForgeApiKeyEntry), "new-cf");
 }
 
 TEST_F(SettingsFilesTest, WriteFailureNamesTheTargetAndLeavesNoTemporaryFile) {

@@ -4,19 +4,25 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/websocket/error.hpp>
 
 #include "support/bridge_client.h"
+#include "support/files.h"
+#include "support/raw_client.h"
+#include "platform/file_limit.h"
 #include "shell/bridge_secret.h"
 #include "shell/page_file_map.h"
 
 namespace fernwick::shell {
 namespace {
 
+namespace fs = std::filesystem;
 using test::BridgeClient;
 using test::BridgeRequest;
 
@@ -85,7 +91,7 @@ TEST_F(BridgeFixture, RequestsWithoutTheSecretOrFromAnotherOriginRunNothing) {
       {"wrong cookie", {.cookie = "fw_session=abc", .no_authorization = true}, 401},
       {"bearer", {}, 200},
       {"bearer and own origin", {.origin = origin}, 200},
-      {"cookie", {.cookie = "a=1; fw_session=" + secret_, .no_authorization = true}, 200},
+      {"secret as cookie", {.cookie = "a=1; fw_session=" + secret_, .no_authorization = true}, 401},
   };
   for (auto c : cases) {
     calls_ = 0;
@@ -142,28 +148,111 @@ TEST_F(BridgeFixture, AuthOpensACookieSessionAndTheLaunchTokenWorksOnce) {
   EXPECT_EQ(wrong.status, 401u);
   EXPECT_EQ(wrong.headers.count("Set-Cookie"), 0u);
 
+  // The session value is fresh and random: a leaked cookie is not the secret of the bridge.
   const auto opened = client().send(
       {.method = "GET", .target = "/auth?token=" + secret_, .no_authorization = true});
   EXPECT_EQ(opened.status, 303u);
   EXPECT_EQ(opened.headers.at("Location"), "/");
-  EXPECT_EQ(opened.headers.at("Set-Cookie"),
-            "fw_session=" + secret_ + "; HttpOnly; SameSite=Strict; Path=/");
+  const std::string cookie = opened.headers.at("Set-Cookie");
+  ASSERT_TRUE(cookie.starts_with("fw_session=")) << cookie;
+  const std::string session = cookie.substr(11, cookie.find(';') - 11);
+  EXPECT_EQ(session.size(), 64u);
+  EXPECT_NE(session, secret_);
+  EXPECT_EQ(cookie.substr(cookie.find(';')), "; HttpOnly; SameSite=Strict; Path=/");
+  EXPECT_EQ(client().send({.method = "GET", .target = "/", .cookie = "fw_session=" + secret_,
+                           .no_authorization = true}).status,
+            401u);
 
-  const std::string entry = server_->browser_entry_url();
-  const std::string prefix = server_->url();
-  ASSERT_TRUE(entry.starts_with(prefix + "/auth?token="));
-  EXPECT_EQ(entry.find(secret_), std::string::npos);
-  const std::string target = entry.substr(prefix.size());
+  const auto page = client().send(
+      {.method = "GET", .target = "/", .cookie = "fw_session=" + session, .no_authorization = true});
+  EXPECT_EQ(page.status, 200u);
+  EXPECT_EQ(page.content_type, "text/html");
+  EXPECT_NE(page.body.find("<title>Fernwick</title>"), std::string::npos);
+}
+
+TEST_F(BridgeFixture, TheBrowserOpensAPrivateFileThatForwardsWithATokenThatWorksOnce) {
+  const test::TempFolder runtime;
+  const std::string entry = server_->browser_entry_url(runtime.path());
+  const fs::path file = runtime / "open-page.html";
+  // Only the file's name is on the opener's command line; the token is inside, for the user only.
+  EXPECT_EQ(entry, "file://" + file.string());
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  const std::string text = test::read_file(file);
+  const std::string prefix = server_->url() + "/auth?token=";
+  const std::size_t at = text.find(prefix);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string token = text.substr(at + prefix.size(), 64);
+  EXPECT_NE(token, secret_);
+  const std::string target = "/auth?token=" + token;
   EXPECT_EQ(client().send({.method = "GET", .target = target, .no_authorization = true}).status,
             303u);
   EXPECT_EQ(client().send({.method = "GET", .target = target, .no_authorization = true}).status,
             401u);
+}
 
-  const auto page = client().send(
-      {.method = "GET", .target = "/", .cookie = "fw_session=" + secret_, .no_authorization = true});
-  EXPECT_EQ(page.status, 200u);
-  EXPECT_EQ(page.content_type, "text/html");
-  EXPECT_NE(page.body.find("<title>Fernwick</title>"), std::string::npos);
+TEST_F(BridgeFixture, HeadsAreCheckedBeforeAnyBodyIsRead) {
+  const std::string host = "Host: " + client().host() + "\r\n";
+  const std::string bearer = "Authorization: Bearer " + secret_ + "\r\n";
+  // Two Host headers, the own one first: refused, whatever a handler would read.
+  EXPECT_TRUE(test::exchange(server_->port(), "POST /ipc/echo HTTP/1.1\r\n" + host +
+                                                  "Host: evil.example\r\n" + bearer +
+                                                  "Content-Length: 2\r\n\r\n{}")
+                  .starts_with("HTTP/1.1 400 Bad Request\r\n"));
+  EXPECT_EQ(calls_, 0);
+
+  // A stranger announcing a body far larger than anything sent is answered at once.
+  {
+    test::RawConnection stranger(server_->port());
+    stranger.write("POST /ipc/echo HTTP/1.1\r\n" + host + "Content-Length: 1000\r\n\r\n{");
+    const auto answer = stranger.read_until_closed_within(std::chrono::seconds(10));
+    ASSERT_TRUE(answer) << "no answer while the body was still owed";
+    EXPECT_TRUE(answer->starts_with("HTTP/1.1 401 Unauthorized\r\n")) << *answer;
+  }
+  // An authorised upload that asks first is told to go on.
+  {
+    test::RawConnection caller(server_->port());
+    caller.write("POST /ipc/echo HTTP/1.1\r\n" + host + bearer +
+                 "Expect: 100-continue\r\nContent-Length: 7\r\nConnection: close\r\n\r\n");
+    const auto go_on = caller.read_some_within(std::chrono::seconds(10));
+    ASSERT_TRUE(go_on) << "no interim answer";
+    EXPECT_EQ(*go_on, "HTTP/1.1 100 Continue\r\n\r\n");
+    caller.write("[1,2,3]");
+    const auto answer = caller.read_until_closed_within(std::chrono::seconds(10));
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->starts_with("HTTP/1.1 200 OK\r\n")) << *answer;
+    EXPECT_TRUE(answer->ends_with("[1,2,3]")) << *answer;
+  }
+}
+
+TEST_F(BridgeFixture, StrangersHoldingHundredsOfConnectionsDoNotStarveTheCaller) {
+  // The usual desktop limit. The attacking sockets live in this process too, so the bridge
+  // has fewer handles left than a launcher attacked from outside would have.
+  const auto saved = platform::open_file_limit();
+  ASSERT_TRUE(platform::set_soft_open_file_limit(1024));
+  const std::string host = "Host: " + client().host() + "\r\n";
+  boost::asio::io_context io;
+  std::vector<boost::asio::ip::tcp::socket> attackers;
+  // Slow heads that never end...
+  for (int i = 0; i < 700; ++i) {
+    attackers.push_back(test::connect_loopback(io, server_->port()));
+    boost::asio::write(attackers.back(), boost::asio::buffer("POST /ipc/echo HTTP/1.1\r\n"));
+  }
+  // ...and heads without the secret that promise 32 MiB and send a first part of it.
+  const std::string flood = "POST /ipc/echo HTTP/1.1\r\n" + host + "Content-Length: 33554432\r\n\r\n" +
+                            std::string(64 * 1024, 'x');
+  for (int i = 0; i < 60; ++i) {
+    attackers.push_back(test::connect_loopback(io, server_->port()));
+    boost::system::error_code ignored;
+    boost::asio::write(attackers.back(), boost::asio::buffer(flood), ignored);
+  }
+  auto served = std::async(std::launch::async, [this] { return client().call("echo", "[1]"); });
+  const bool in_time = served.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  attackers.clear();  // lets a starved bridge answer, so the test can end either way
+  EXPECT_TRUE(in_time) << "the caller was not served while attacked";
+  const auto reply = served.get();
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.body, "[1]");
+  platform::set_soft_open_file_limit(saved.soft);
 }
 
 TEST_F(BridgeFixture, EventsReachEveryOpenSocketAsOneJsonMessage) {

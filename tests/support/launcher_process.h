@@ -3,6 +3,7 @@
 // Runs the built launcher headless in a temporary home and reaches its bridge through the
 // runtime file it writes.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -52,8 +53,14 @@ inline platform::ExitStatus wait_bounded(boost::asio::io_context& io, platform::
 
 class LauncherProcess {
  public:
-  explicit LauncherProcess(std::vector<std::string> args = {})
-      : process_(platform::Process::spawn(io_.get_executor(), command(std::move(args)))) {
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+
+  /// `env` is set on top of the headless environment (a DISPLAY there makes a browser launch).
+  /// With `stdout_mode` kPipe, the launcher's standard output goes to a pipe nobody reads.
+  explicit LauncherProcess(std::vector<std::string> args = {}, const Environment& env = {},
+                           platform::Output stdout_mode = platform::Output::kNull)
+      : process_(platform::Process::spawn(io_.get_executor(),
+                                          command(std::move(args), env, stdout_mode))) {
     eventually([this] { return read_bridge_file(); }, "the launcher's bridge file");
   }
 
@@ -62,15 +69,22 @@ class LauncherProcess {
   }
 
   /// The launcher's command with the display variables emptied, so it runs headless. Unless the
-  /// test set FERNWICK_HOST_MAP itself, the outside services the launcher asks at start point at
-  /// a closed loopback port, so no test reaches the internet.
-  static platform::Command command(std::vector<std::string> args) {
+  /// test set FERNWICK_HOST_MAP itself (in the process or in `env`), the outside services the
+  /// launcher asks at start point at a closed loopback port, so no test reaches the internet.
+  static platform::Command command(std::vector<std::string> args, const Environment& env = {},
+                                   platform::Output stdout_mode = platform::Output::kNull) {
     platform::Command command;
     command.program = FERNWICK_BINARY;
     command.args = std::move(args);
     command.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
     if (std::getenv("FERNWICK_HOST_MAP") == nullptr) command.env.emplace_back("FERNWICK_HOST_MAP", offline_host_map());
-    command.stdout_mode = platform::Output::kNull;
+    for (const auto& [name, value] : env) {
+      auto same = std::find_if(command.env.begin(), command.env.end(),
+                               [&](const auto& entry) { return entry.first == name; });
+      if (same == command.env.end()) command.env.emplace_back(name, value);
+      else same->second = value;
+    }
+    command.stdout_mode = stdout_mode;
     command.stderr_mode = platform::Output::kNull;
     return command;
   }

@@ -1,37 +1,43 @@
 #include "installations/storage/folder_walk.h"
 
 #include <atomic>
+#include <memory>
 #include <system_error>
 
 #include "core/fork_join.h"
+#include "platform/file_id.h"
+#include "util/file/file_name.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::installations::storage {
 namespace fs = std::filesystem;
 namespace {
 
-// A folder on the path being measured, identified by its canonical form. Children live on
-// their parent's stack frame, which waits for them, so the parent pointer stays valid.
-struct Ancestor {
-  fs::path canonical;
-  const Ancestor* parent = nullptr;
+// A folder being measured and the chain of folders above it, shared by all its subfolders:
+// the walk holds one small node per folder on a path, never every path.
+struct Visit {
+  platform::FileId id;
+  std::shared_ptr<const Visit> parent;
 };
 
-bool on_path(const Ancestor& self, const fs::path& canonical) {
-  for (const Ancestor* a = &self; a != nullptr; a = a->parent) {
-    if (a->canonical == canonical) return true;
+bool on_path(const Visit* visit, const platform::FileId& id) {
+  for (; visit != nullptr; visit = visit->parent.get()) {
+    if (visit->id == id) return true;
   }
   return false;
 }
 
 std::string lossy(const fs::path& p) { return util::text::utf8_lossy(p.native()); }
 
-std::uint64_t measure(const fs::path& folder, const Ancestor& self, ForkJoinPool& pool) {
+// Adds the files directly inside `folder` to `total` and queues each subfolder as a task of
+// its own in `group`. No task waits for another, so a deep chain of folders takes neither
+// stack nor threads.
+void measure(const fs::path& folder, std::shared_ptr<const Visit> self,
+             std::atomic<std::uint64_t>& total, TaskGroup& group) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
-  if (ec) return 0;
-  std::atomic<std::uint64_t> total{0};
-  TaskGroup group(pool);
+  if (ec) return;
+  std::uint64_t here = 0;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::directory_entry& entry = *it;
@@ -40,29 +46,31 @@ std::uint64_t measure(const fs::path& folder, const Ancestor& self, ForkJoinPool
     if (entry_ec) continue;
     if (fs::is_regular_file(status)) {
       const std::uintmax_t size = entry.file_size(entry_ec);
-      if (!entry_ec) total += size;
+      if (!entry_ec) here += size;
     } else if (fs::is_directory(status)) {
-      fs::path canonical = entry.is_symlink(entry_ec) ? fs::canonical(entry.path(), entry_ec)
-                                                       : self.canonical / entry.path().filename();
-      if (entry_ec || on_path(self, canonical)) continue;
-      group.spawn([&total, &self, &pool, path = entry.path(), canonical = std::move(canonical)] {
-        const Ancestor child{canonical, &self};
-        total += measure(path, child, pool);
+      const auto id = platform::file_id(entry.path());
+      if (!id) continue;
+      if (entry.is_symlink(entry_ec) && on_path(self.get(), *id)) continue;
+      auto child = std::make_shared<const Visit>(Visit{*id, self});
+      group.spawn([&total, &group, path = entry.path(), child = std::move(child)]() mutable {
+        measure(path, std::move(child), total, group);
       });
     }
   }
-  group.wait();
-  return total.load();
+  total += here;
 }
 
 }  // namespace
 
 std::uint64_t dir_size(const fs::path& folder, ForkJoinPool& pool) {
+  const auto id = platform::file_id(folder);
   std::error_code ec;
-  fs::path canonical = fs::canonical(folder, ec);
-  if (ec) return 0;
-  const Ancestor root{std::move(canonical), nullptr};
-  return measure(folder, root, pool);
+  if (!id || !fs::is_directory(folder, ec)) return 0;
+  std::atomic<std::uint64_t> total{0};
+  TaskGroup group(pool);
+  measure(folder, std::make_shared<const Visit>(Visit{*id, nullptr}), total, group);
+  group.wait();
+  return total.load();
 }
 
 std::vector<StorageFileEntry> list_folder_files(const fs::path& folder) {
@@ -104,6 +112,7 @@ std::vector<StorageWorldEntry> list_worlds(const fs::path& saves, ForkJoinPool& 
 }
 
 void clear_directory_contents(const fs::path& folder) {
+  util::file::checked_path(folder.native());
   std::vector<fs::directory_entry> entries;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);

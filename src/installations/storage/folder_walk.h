@@ -68,7 +68,8 @@ std::vector<StorageFileEntry> list_folder_files(const std::filesystem::path& fol
 std::vector<StorageWorldEntry> list_worlds(const std::filesystem::path& saves, ForkJoinPool& pool);
 
 /// Deletes everything inside `folder`; the folder itself stays and a missing one is not made.
-/// A link is removed as a link, its target is never entered. Failures are skipped silently.
+/// A link is removed as a link, its target is never entered. Failures are skipped silently; a
+/// folder path holding a NUL byte is refused with util::file::FileNameError.
 void clear_directory_contents(const std::filesystem::path& folder);
 
 }  // namespace fernwick::installations::storage

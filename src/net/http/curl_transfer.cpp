@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "core/log.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::net::http::detail {
@@ -28,8 +29,21 @@ bool is_field_value(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-TransferFailure unbuildable(std::string message) {
+spdlog::logger& logger() { return log::logger("util::http"); }
+
+// A request that cannot be built for a reason of the launcher's own settings or files: its
+// text says what to correct.
+TransferFailure refused(std::string message) {
   return {.kind = TransferFailure::Kind::Transport, .message = std::move(message), .never_sent = true};
+}
+
+// A request that cannot be built as the caller wrote it: "builder error", the reason in the log.
+TransferFailure unbuildable(std::string detail) {
+  logger().debug("builder error: {}", detail);
+  return {.kind = TransferFailure::Kind::Transport,
+          .message = "builder error",
+          .detail = std::move(detail),
+          .never_sent = true};
 }
 
 std::optional<TransferFailure> check_url(std::string_view url) {
@@ -75,7 +89,7 @@ bool failed_before_sending(CURLcode code) {
 
 std::expected<std::unique_ptr<CurlTransfer>, TransferFailure> CurlTransfer::prepare(
     const ClientSettings& settings, HttpRequest request, std::shared_ptr<ResponseSink> sink) {
-  if (settings.proxy_error) return std::unexpected(unbuildable("invalid proxy settings: " + *settings.proxy_error));
+  if (settings.proxy_error) return std::unexpected(refused("invalid proxy settings: " + *settings.proxy_error));
   if (auto bad = check_url(request.url)) return std::unexpected(*bad);
   if (!is_token(request.method)) return std::unexpected(unbuildable(fmt::format("invalid method `{}`", request.method)));
   for (const auto& [name, value] : request.headers) {
@@ -96,6 +110,7 @@ std::optional<TransferFailure> CurlTransfer::configure(const ClientSettings& set
   follow_redirects_ = settings.follow_redirects;
   timeout_ = request.timeout;
   connect_timeout_ = settings.connect_timeout;
+  url_ = request.url;
   error_.assign(CURL_ERROR_SIZE, '\0');
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_.data());
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -172,7 +187,7 @@ std::optional<TransferFailure> CurlTransfer::attach_multipart(const MultipartFor
     curl_mime_name(field, part.name.c_str());
     if (part.file) {
       if (curl_mime_filedata(field, part.file->c_str()) != CURLE_OK) {
-        return unbuildable(fmt::format("cannot read `{}` for the form", part.file->string()));
+        return refused(fmt::format("cannot read `{}` for the form", part.file->string()));
       }
     } else {
       curl_mime_data(field, part.data.data(), part.data.size());
@@ -286,7 +301,7 @@ TransferResult CurlTransfer::finish(int code_value) {
     return std::unexpected(std::move(failure));
   }
   TransferFailure failure;
-  failure.message = error_.c_str()[0] != '\0' ? std::string(error_.c_str()) : curl_easy_strerror(code);
+  failure.detail = error_.c_str()[0] != '\0' ? std::string(error_.c_str()) : curl_easy_strerror(code);
   failure.status = head_done_ ? head_.status : 0;
   curl_off_t connect_us = 0;
   curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connect_us);
@@ -296,6 +311,11 @@ TransferResult CurlTransfer::finish(int code_value) {
     failure.kind = head_done_ ? TransferFailure::Kind::Read : TransferFailure::Kind::Transport;
   }
   failure.never_sent = failed_before_sending(code) || (code == CURLE_OPERATION_TIMEDOUT && connect_us == 0);
+  const std::string_view kind = head_done_                            ? "request or response body error"
+                                : code == CURLE_TOO_MANY_REDIRECTS    ? "error following redirect"
+                                                                      : "error sending request";
+  failure.message = fmt::format("{} for url ({})", kind, url_);
+  logger().debug("{}: {}", failure.message, failure.detail);
   return std::unexpected(std::move(failure));
 }
 

@@ -48,6 +48,7 @@ class CurlTransfer {
   void* mime_ = nullptr;         // curl_mime*
   std::string body_;             // the request body, which the library reads in place
   std::string error_;            // the library's error buffer
+  std::string url_;              // as the caller gave it, for the error texts
   std::shared_ptr<ResponseSink> sink_;
   bool follow_redirects_ = true;
   std::chrono::milliseconds timeout_{0};

@@ -1,24 +1,14 @@
 #include "net/http/request_options.h"
 
 #include "net/http/shared_client.h"
+#include "net/http/timeout.h"
 
 namespace fernwick::net::http {
-namespace {
-
-// A configured time-out longer than the clock can count is no limit at all, rather than a
-// number that wraps round to a tiny or negative one.
-std::chrono::nanoseconds timeout_of(std::uint64_t seconds) {
-  constexpr auto kLongest = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::nanoseconds::max());
-  if (seconds >= static_cast<std::uint64_t>(kLongest.count())) return std::chrono::nanoseconds::max();
-  return std::chrono::seconds(seconds);
-}
-
-}  // namespace
 
 RequestOptions new_request_options(std::string method, std::string url) {
   RequestOptions options;
   options.url = std::move(url);
-  options.timeout = timeout_of(request_timeout_secs());
+  options.timeout = timeout_of_seconds(request_timeout_secs());
   options.idempotent = is_idempotent_method(method);
   options.method = std::move(method);
   return options;

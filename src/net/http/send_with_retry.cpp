@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "net/http/form_encoding.h"
 #include "net/http/shared_client.h"
+#include "net/http/timeout.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::net::http {
@@ -23,15 +24,6 @@ struct AttemptFailure {
 
 using AttemptOutcome = std::variant<RawResponse, AttemptFailure>;
 
-// The attempt's limit for the transfer: none when now + timeout would overflow the clock.
-std::chrono::milliseconds attempt_limit(std::chrono::nanoseconds timeout) {
-  using Clock = std::chrono::steady_clock;
-  const auto now = Clock::now().time_since_epoch();
-  if (timeout > Clock::duration::max() - now) return std::chrono::milliseconds(0);
-  auto millis = std::chrono::ceil<std::chrono::milliseconds>(timeout);
-  return std::max(millis, std::chrono::milliseconds(1));
-}
-
 HttpRequest to_request(const RequestOptions& options) {
   HttpRequest request;
   request.method = options.method;
@@ -45,7 +37,7 @@ HttpRequest to_request(const RequestOptions& options) {
   } else if (const auto* multipart = std::get_if<MultipartForm>(&options.body)) {
     request.body = *multipart;
   }
-  request.timeout = attempt_limit(options.timeout);
+  request.timeout = transfer_limit(options.timeout);
   request.idempotent = options.idempotent;
   return request;
 }

@@ -88,7 +88,11 @@ struct TransferFailure {
   };
   Kind kind = Kind::Transport;
   std::uint16_t status = 0;  ///< of the response head, when one arrived
-  std::string message;       ///< the transfer library's (or the sink's) text
+  /// The client's error text: a kind text ("builder error", "error sending request", "error
+  /// following redirect", "request or response body error") followed by " for url (URL)" when
+  /// the request got as far as its URL; or the sink's own text.
+  std::string message;
+  std::string detail;  ///< the transfer library's own text, for the log only
   /// Proven not to have reached the server: the name did not resolve, the connection or the
   /// TLS handshake failed, or the request could not be built. Only such requests may be
   /// repeated whatever their method.

@@ -5,10 +5,12 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/log.h"
 #include "core/runtime.h"
+#include "net/loopback/accept_failures.h"
 
 namespace fernwick::net::loopback {
 namespace {
@@ -26,13 +28,26 @@ std::string capitalized(std::string name) {
 asio::awaitable<void> accept_loop(std::shared_ptr<tcp::acceptor> acceptor, std::string name,
                                   ConnectionHandler handler) {
   const std::string task_name = name + " connection";
+  // Out of file handles, accept fails again at once: back off and log once per interval
+  // instead of spinning and flooding the log.
+  AcceptFailures failures;
+  asio::steady_timer pause(acceptor->get_executor());
   for (;;) {
     auto [ec, socket] = co_await acceptor->async_accept(asio::as_tuple(asio::use_awaitable));
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
     if (ec) {
-      logger().error("{} error: {}", capitalized(name), ec.message());
+      const auto decision = failures.on_failure(ec);
+      if (decision.log_with_suppressed) {
+        logger().error("{} error: {} ({} more since the last report)", capitalized(name),
+                       ec.message(), *decision.log_with_suppressed);
+      }
+      if (decision.wait.count() > 0) {
+        pause.expires_after(decision.wait);
+        co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+      }
       continue;
     }
+    failures.on_success();
     spawn_logged(acceptor->get_executor(), task_name, handler(std::move(socket)));
   }
 }

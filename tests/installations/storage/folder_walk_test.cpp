@@ -41,6 +41,18 @@ TEST_F(FolderWalkTest, DirSizeEndsOnLinkCycles) {
   EXPECT_EQ(dir_size(root(), pool_), 5u + 7 + 7 + 5);
 }
 
+TEST_F(FolderWalkTest, DirSizeWalksADeepChainWithALinkBackToItsTop) {
+  fs::create_directories(root());
+  fs::path deepest = root();
+  for (int level = 0; level < 1500; ++level) fs::create_directory(deepest /= "d");
+  write(root() / "top.bin", 3);
+  write(deepest / "bottom.bin", 4);
+  fs::create_directory_symlink(root(), deepest / "to-top");
+  ForkJoinPool one{1};
+  EXPECT_EQ(dir_size(root(), one), 7u);
+  EXPECT_EQ(dir_size(root(), pool_), 7u);
+}
+
 TEST_F(FolderWalkTest, DirSizeOfMissingOrPlainFileIsZero) {
   write(root() / "plain.bin", 3);
   EXPECT_EQ(dir_size(root() / "missing", pool_), 0u);

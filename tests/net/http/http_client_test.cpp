@@ -6,6 +6,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
+#include "core/log.h"
 #include "support/fake_http_server.h"
 #include "support/fake_proxy.h"
 #include "support/run_async.h"
@@ -117,6 +118,7 @@ TEST(HttpClient, FollowsRedirectsUnlessToldNot) {
   auto looped = send(HttpClient(), get(server.url("/loop")));
   ASSERT_FALSE(looped);
   EXPECT_EQ(looped.error().kind, Kind::Transport);
+  EXPECT_EQ(looped.error().message, "error following redirect for url (" + server.url("/loop") + ")");
   EXPECT_EQ(server.count("/loop"), 11u);  // the first request and ten redirects
 }
 
@@ -133,25 +135,41 @@ TEST(HttpClient, ClassifiesFailures) {
     Kind kind;
     std::uint16_t status;
     bool never_sent;
+    std::string message;  // "{}" stands for the URL
   };
   const Case cases[] = {
-      {server.url("/drop"), Kind::Transport, 0, false},
-      {server.url("/cut"), Kind::Read, 200, false},
-      {server.url("/slow-head"), Kind::Timeout, 0, false},
-      {server.url("/slow-body"), Kind::Timeout, 200, false},
-      {refused, Kind::Transport, 0, true},
-      {"not a url", Kind::Transport, 0, true},
-      {"ftp://127.0.0.1/x", Kind::Transport, 0, true},
+      {server.url("/drop"), Kind::Transport, 0, false, "error sending request for url ({})"},
+      {server.url("/cut"), Kind::Read, 200, false, "request or response body error for url ({})"},
+      {server.url("/slow-head"), Kind::Timeout, 0, false, "error sending request for url ({})"},
+      {server.url("/slow-body"), Kind::Timeout, 200, false, "request or response body error for url ({})"},
+      {refused, Kind::Transport, 0, true, "error sending request for url ({})"},
+      {"not a url", Kind::Transport, 0, true, "builder error"},
+      {"ftp://127.0.0.1/x", Kind::Transport, 0, true, "builder error"},
   };
   HttpClient client;
+  test::LogCapture log;
+  log::logger("util::http").set_level(spdlog::level::debug);
   for (const auto& c : cases) {
     auto result = send(client, {.url = c.url, .timeout = 300ms});
     ASSERT_FALSE(result) << c.url;
     EXPECT_EQ(result.error().kind, c.kind) << c.url << ": " << result.error().message;
     EXPECT_EQ(result.error().status, c.status) << c.url;
     EXPECT_EQ(result.error().never_sent, c.never_sent) << c.url;
-    EXPECT_FALSE(result.error().message.empty()) << c.url;
+    std::string expected = c.message;
+    if (const auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, c.url);
+    EXPECT_EQ(result.error().message, expected);
+    // The transfer library's own text is for the log only, at debug level.
+    EXPECT_FALSE(result.error().detail.empty()) << c.url;
   }
+  bool logged_detail = false;
+  for (const auto& record : log.records()) {
+    if (record.text.find("Couldn't connect") != std::string::npos) {
+      logged_detail = true;
+      EXPECT_EQ(record.level, "debug");
+    }
+  }
+  EXPECT_TRUE(logged_detail);
+  log::logger("util::http").set_level(spdlog::level::info);
 }
 
 TEST(HttpClient, RefusesHeadersAndMethodsThatWouldInjectLines) {

@@ -8,6 +8,8 @@
 #include "support/fake_proxy.h"
 #include "support/run_async.h"
 #include "net/http/request.h"
+#include "net/http/status_probe.h"
+#include "net/http/timeout.h"
 
 namespace fernwick::net::http {
 namespace {
@@ -53,6 +55,17 @@ TEST_F(SharedClient, ReadsTheRequestTimeOut) {
     EXPECT_EQ(options.timeout, std::chrono::nanoseconds::max()) << huge;
     EXPECT_EQ(run_async(request_text(std::move(options))), "late") << huge;
   }
+  // The requests sent without the request layer take the same checked limit: 18446744073709552
+  // seconds in milliseconds wraps round to 384 ms.
+  origin_.on("GET", "/slower").reply(FakeResponse::text(200, "later").after(std::chrono::milliseconds(600)));
+  for (std::uint64_t huge : {std::uint64_t{18'446'744'073'709'552}, std::numeric_limits<std::uint64_t>::max()}) {
+    settings_.request_timeout = huge;
+    EXPECT_EQ(request_transfer_limit(), std::chrono::milliseconds(0)) << huge;
+    EXPECT_EQ(run_async(fetch_status(http_client(), origin_.url("/slower"), request_transfer_limit())),
+              200) << huge;
+  }
+  settings_.request_timeout = 25;
+  EXPECT_EQ(request_transfer_limit(), std::chrono::seconds(25));
 }
 
 TEST_F(SharedClient, ARebuildTakesTheProxyForLaterRequestsOnly) {

@@ -10,17 +10,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string failure_of(const fs::path& folder, std::string_view name) {
+std::string failure_of(std::string_view name) {
   try {
-    file_in_folder(folder, name);
+    validate_file_name(name);
     return "";
   } catch (const FileNameError& e) {
     return e.what();
   }
 }
 
-TEST(FileInFolder, RefusesNamesThatCouldLeaveOrNameTheFolder) {
-  const fs::path folder = "/games/inst/mods";
+TEST(ValidateFileName, RefusesNamesThatCouldLeaveOrNameTheFolder) {
   struct Case {
     std::string name;
     std::string error;
@@ -40,27 +39,14 @@ TEST(FileInFolder, RefusesNamesThatCouldLeaveOrNameTheFolder) {
       {".", "Invalid filename"},
       {std::string("mod.jar\0.png", 12), "Invalid filename"},
   };
-  for (const Case& c : cases) EXPECT_EQ(failure_of(folder, c.name), c.error) << c.name;
-  EXPECT_EQ(file_in_folder(folder, "sodium.jar"), folder / "sodium.jar");
+  for (const Case& c : cases) EXPECT_EQ(failure_of(c.name), c.error) << c.name;
 }
 
-TEST(LiesBelow, ComparesComponentsAfterNormalising) {
-  struct Case {
-    fs::path folder, path;
-    bool below;
-  };
-  const std::vector<Case> cases = {
-      {"/a/mods", "/a/mods/x.jar", true},
-      {"/a/mods/", "/a/mods/x.jar", true},
-      {"/a/mods", "/a/mods", false},
-      {"/a/mods", "/a/mods/", false},
-      {"/a/mods", "/a/mods/.", false},
-      {"/a/mods", "/a/mods/../x.jar", false},
-      {"/a/mods", "/a/modsx/x.jar", false},
-      {"/a/mods", "/etc/passwd", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(lies_below(c.folder, c.path), c.below) << c.folder << " " << c.path;
+TEST(CheckedPath, RefusesANulByteAnywhere) {
+  EXPECT_EQ(checked_path("/games/main"), fs::path("/games/main"));
+  for (const std::string& text : {std::string("/games\0/x", 9), std::string("\0", 1),
+                                 std::string("/etc/passwd\0.png", 16)}) {
+    EXPECT_THROW(checked_path(text), FileNameError);
   }
 }
 

@@ -1,0 +1,47 @@
+#include "platform/console_sink.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include <fmt/format.h>
+
+namespace fernwick::platform {
+
+bool write_stdout_without_waiting(std::string_view text) {
+  while (!text.empty()) {
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) return false;
+    // With room reported, a write of at most PIPE_BUF bytes goes through without waiting.
+    const std::size_t chunk = std::min<std::size_t>(text.size(), PIPE_BUF);
+    const ssize_t written = ::write(STDOUT_FILENO, text.data(), chunk);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+void ConsoleSink::sink_it_(const spdlog::details::log_msg& message) {
+  if (dropped_ > 0) {
+    const std::string note =
+        fmt::format("[{} log records dropped: the standard output was full]\n", dropped_);
+    if (!write_stdout_without_waiting(note)) {
+      ++dropped_;
+      return;
+    }
+    dropped_ = 0;
+  }
+  spdlog::memory_buf_t formatted;
+  formatter_->format(message, formatted);
+  if (!write_stdout_without_waiting(std::string_view(formatted.data(), formatted.size()))) {
+    ++dropped_;
+  }
+}
+
+}  // namespace fernwick::platform
