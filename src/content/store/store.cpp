@@ -92,7 +92,6 @@ void Store::record_resource_locked(Domain domain, const std::string& sha1, const
   index_.resources[sha1] = ResourceMeta{.domain = domain,
                                         .size = ec ? 0 : size,
                                         .file_name = lossy_text(source.filename())};
-  placed_.insert(sha1);
   changed_ = true;
 }
 
@@ -100,7 +99,8 @@ std::string Store::take_copy(Domain domain, const fs::path& source) {
   WriteGuard guard(*this);
   const auto known = sha1_of_file(source);
   if (!known) throw StoreError(fmt::format("Failed to read {}", source.string()));
-  if (fs::is_regular_file(blob_path(domain, *known))) {
+  // A blob is trusted only when its bytes still match its name; a damaged one is replaced.
+  if (sha1_of_file(blob_path(domain, *known)) == known) {
     std::lock_guard lock(mutex_);
     record_resource_locked(domain, *known, source);
     return *known;
@@ -120,13 +120,9 @@ std::string Store::take_copy(Domain domain, const fs::path& source) {
   const auto blob = blob_path(domain, *sha1);
   fs::permissions(temp, kBlobPerms, ec);
   fs::create_directories(blob.parent_path(), ec);
-  if (fs::is_regular_file(blob)) {
-    fs::remove(temp, ec);
-  } else {
-    platform::sync_file(temp);
-    fs::rename(temp, blob, ec);
-    if (ec) return fail(ec.message());
-  }
+  platform::sync_file(temp);
+  fs::rename(temp, blob, ec);
+  if (ec) return fail(ec.message());
   std::lock_guard lock(mutex_);
   record_resource_locked(domain, *sha1, source);
   return *sha1;
@@ -140,11 +136,11 @@ platform::LinkOutcome Store::place_blob(Domain domain, std::string_view sha1,
   if (!fs::is_regular_file(blob)) {
     throw StoreError(fmt::format("Blob {} is missing from the store {}", sha1, root_.string()));
   }
+  std::error_code ec;
+  fs::create_directories(destination.parent_path(), ec);
   try {
     const auto outcome = platform::hard_link_or_copy(blob, destination);
     if (outcome == platform::LinkOutcome::kCopied) make_writable(destination);
-    std::lock_guard lock(mutex_);
-    placed_.insert(std::string(sha1));
     return outcome;
   } catch (const platform::PlatformError& e) {
     throw StoreError(e.what());
@@ -157,8 +153,10 @@ AdoptOutcome Store::adopt_file(Domain domain, const fs::path& file) {
   if (!sha1) throw StoreError(fmt::format("Failed to read {}", file.string()));
   const auto blob = blob_path(domain, *sha1);
   std::error_code ec;
-  if (fs::is_regular_file(blob)) {
-    if (fs::equivalent(blob, file, ec)) return AdoptOutcome::kAlreadyLinked;
+  if (fs::is_regular_file(blob) && fs::equivalent(blob, file, ec)) {
+    return AdoptOutcome::kAlreadyLinked;
+  }
+  if (sha1_of_file(blob) == sha1) {
     if (!can_link_into(file.parent_path())) return AdoptOutcome::kUnlinkable;
     place_blob(domain, *sha1, file);
     return AdoptOutcome::kPlaced;

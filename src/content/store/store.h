@@ -155,7 +155,6 @@ class Store {
   bool degraded_ = false;
   bool changed_ = false;
   std::uint64_t active_writes_ = 0;
-  std::set<std::string> placed_;                 // blobs placed by this process
   std::map<std::string, bool> link_tests_;       // folder key -> can link
   std::set<std::string> reconciling_;            // folder keys in hand
   std::thread rebuild_;

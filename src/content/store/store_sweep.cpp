@@ -96,7 +96,7 @@ PruneReport Store::sweep(bool operations_active, const std::vector<fs::path>& se
 
   std::erase_if(index_.snapshots,
                 [&](const auto& entry) { return !stamp_in_folders(entry.first, served_keys); });
-  std::set<std::string> in_use = placed_;
+  std::set<std::string> in_use;
   for (const auto& [key, stamp] : index_.snapshots) in_use.insert(stamp.sha1);
   for (const auto& [key, pinned] : index_.pins) in_use.insert(pinned.begin(), pinned.end());
 
