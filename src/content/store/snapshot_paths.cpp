@@ -1,43 +1,14 @@
 #include "content/store/snapshot_paths.h"
 
-#include <clocale>
-#include <cwctype>
-#include <locale.h>
-
 #include <algorithm>
 
 #include <fmt/format.h>
 
+#include "util/text/unicode_case.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::content::store {
 namespace {
-
-/// Letters and digits of any script, as the C.UTF-8 character classes know them.
-bool is_unicode_alphanumeric(char32_t c) {
-  if (c < 0x80) return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  if (utf8 == static_cast<locale_t>(0)) return false;
-  return iswalnum_l(static_cast<wint_t>(c), utf8) != 0;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::uint32_t fnv1a(std::string_view bytes) {
   std::uint32_t hash = 2166136261u;
@@ -56,9 +27,9 @@ std::string installation_folder_key(std::string_view installation_id) {
   for (std::size_t pos = 0; pos < text.size();) {
     const auto c = util::next_code_point(text, pos);
     if (!c) break;
-    const bool kept = is_unicode_alphanumeric(*c) || *c == ' ' || *c == '(' || *c == ')' ||
+    const bool kept = util::is_unicode_alphanumeric(*c) || *c == ' ' || *c == '(' || *c == ')' ||
                       *c == '-' || *c == '_';
-    append_utf8(safe, kept ? *c : U'_');
+    util::append_utf8(safe, kept ? *c : U'_');
   }
   return fmt::format("{}-{:08x}", util::trim_unicode_whitespace(safe), fnv1a(installation_id));
 }

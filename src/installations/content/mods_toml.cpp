@@ -1,7 +1,5 @@
 #include "installations/content/mods_toml.h"
 
-#include <algorithm>
-
 #include <toml++/toml.h>
 
 #include "util/text/utf8.h"
@@ -17,13 +15,6 @@ std::optional<std::string> usable_string(const toml::node* node) {
   return std::string(trimmed);
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 }  // namespace
 
 std::optional<std::string> manifest_implementation_version(std::string_view manifest) {
@@ -34,7 +25,7 @@ std::optional<std::string> manifest_implementation_version(std::string_view mani
     if (line.ends_with('\r')) line.remove_suffix(1);
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    if (!equals_ignoring_ascii_case(util::trim_unicode_whitespace(line.substr(0, colon)),
+    if (!util::equals_ascii_ci(util::trim_unicode_whitespace(line.substr(0, colon)),
                                     "Implementation-Version")) {
       continue;
     }
