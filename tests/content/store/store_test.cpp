@@ -150,3 +150,38 @@ TEST(Store, ARefusedIndexIsNeverWrittenWhileTheStoreIsOpen) {
 
 }  // namespace
 }  // namespace fernwick::content::store
+
+namespace fernwick::content::store {
+namespace {
+
+TEST(ContentStores, TheLegacyStoreMovesToTheDefaultPlaceOnlyWhenThatIsFree) {
+  {
+    StoreWorld world;
+    write_file(world.data / "store" / "mods" / "aa" / std::string(40, 'a'), "blob");
+    world.stores.migrate_legacy_store_dir();
+    EXPECT_FALSE(fs::exists(world.data / "store"));
+    EXPECT_EQ(read_file(world.data / ".store" / "mods" / "aa" / std::string(40, 'a')), "blob");
+  }
+  {
+    StoreWorld world;
+    write_file(world.data / "store" / "index.json", "{}");
+    write_file(world.data / ".store" / "index.json", R"({"version":1})");
+    world.stores.migrate_legacy_store_dir();
+    EXPECT_EQ(read_file(world.data / "store" / "index.json"), "{}");
+    EXPECT_EQ(read_file(world.data / ".store" / "index.json"), R"({"version":1})");
+  }
+}
+
+TEST(ContentStores, RegisteredRootsWhoseFolderIsGoneAreDropped) {
+  StoreWorld world;
+  fs::create_directories(world.base / "kept");
+  write_file(world.data / "store-roots.json",
+             R"({"roots":[")" + (world.base / "gone").string() + R"(",")" +
+                 (world.base / "kept").string() + R"("]})");
+  EXPECT_EQ(world.stores.prune_registry(),
+            (std::vector<fs::path>{world.data / ".store", world.base / "kept"}));
+  EXPECT_EQ(read_file(world.data / "store-roots.json").find("gone"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fernwick::content::store
