@@ -70,7 +70,7 @@ StoreIndex Store::index() const {
   return index_;
 }
 
-fs::path Store::fresh_temp(Domain domain) const {
+fs::path Store::incoming_path(Domain domain) const {
   return platform::temporary_path_beside(root_ / domain_folder(domain) / "incoming");
 }
 
@@ -107,7 +107,7 @@ std::string Store::take_copy(Domain domain, const fs::path& source) {
   }
   std::error_code ec;
   fs::create_directories(root_ / domain_folder(domain), ec);
-  const auto temp = fresh_temp(domain);
+  const auto temp = incoming_path(domain);
   const auto fail = [&](const std::string& reason) -> std::string {
     std::error_code ignored;
     fs::remove(temp, ignored);
@@ -162,7 +162,7 @@ AdoptOutcome Store::adopt_file(Domain domain, const fs::path& file) {
     return AdoptOutcome::kPlaced;
   }
   fs::create_directories(blob.parent_path(), ec);
-  const auto temp = fresh_temp(domain);
+  const auto temp = incoming_path(domain);
   try {
     if (platform::hard_link_or_copy(file, temp) == platform::LinkOutcome::kCopied) {
       fs::remove(temp, ec);
@@ -188,6 +188,27 @@ AdoptOutcome Store::adopt_file(Domain domain, const fs::path& file) {
   std::lock_guard lock(mutex_);
   record_resource_locked(domain, *sha1, file);
   return AdoptOutcome::kPlaced;
+}
+
+void Store::commit_incoming(Domain domain, const fs::path& incoming, const std::string& sha1,
+                            const fs::path& file_name) {
+  const auto blob = blob_path(domain, sha1);
+  std::error_code ec;
+  if (sha1_of_file(blob) == sha1) {
+    fs::remove(incoming, ec);
+  } else {
+    fs::permissions(incoming, kBlobPerms, ec);
+    fs::create_directories(blob.parent_path(), ec);
+    platform::sync_file(incoming);
+    fs::rename(incoming, blob, ec);
+    if (ec) {
+      std::error_code ignored;
+      fs::remove(incoming, ignored);
+      throw StoreError(fmt::format("Failed to store {}: {}", file_name.string(), ec.message()));
+    }
+  }
+  std::lock_guard lock(mutex_);
+  record_resource_locked(domain, sha1, file_name);
 }
 
 std::optional<std::string> Store::blob_for_hash(Domain domain, const fs::path& file) {

@@ -97,6 +97,12 @@ class Store {
   /// Moves a content file into the store: it becomes the blob (or is replaced by a link to the
   /// blob already there). Throws StoreError.
   AdoptOutcome adopt_file(Domain domain, const std::filesystem::path& file);
+  /// A fresh temporary name inside the domain's folder for content on its way in.
+  std::filesystem::path incoming_path(Domain domain) const;
+  /// Makes the finished temporary file `incoming` (whose content has the SHA-1 `sha1`) the blob,
+  /// or drops it when an intact blob is already there, and records it under `file_name`.
+  void commit_incoming(Domain domain, const std::filesystem::path& incoming,
+                       const std::string& sha1, const std::filesystem::path& file_name);
   /// The file's SHA-1 once its content is in the store (its stamp is trusted when size and time
   /// match); nothing when the store cannot take it.
   std::optional<std::string> blob_for_hash(Domain domain, const std::filesystem::path& file);
@@ -145,7 +151,6 @@ class Store {
                               const std::filesystem::path& source);
   void update_index_locked();
   void rebuild_index();
-  std::filesystem::path fresh_temp(Domain domain) const;
 
   const std::filesystem::path root_;
   const std::filesystem::path snapshots_root_;
