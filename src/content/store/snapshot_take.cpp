@@ -82,7 +82,8 @@ std::uint64_t count_top_level_jars(const fs::path& mods) {
   std::uint64_t count = 0;
   std::error_code ec;
   for (fs::directory_iterator it(mods, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string().ends_with(".jar")) ++count;
+    std::error_code kind_ec;
+    if (it->is_regular_file(kind_ec) && it->path().filename().string().ends_with(".jar")) ++count;
   }
   return count;
 }
