@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "api/config/store_roots.h"
+#include "settings/store_roots.h"
 #include "content/store/file_facts.h"
 #include "content/store/store_error.h"
 #include "core/log.h"
@@ -45,7 +45,7 @@ void ContentStores::set_game_dirs_source(GameDirsSource source) {
 std::vector<fs::path> ContentStores::prune_registry() {
   std::vector<fs::path> roots{default_root_};
   try {
-    api::config::update_store_roots(registry_path_, [&](api::config::StoreRegistry& registry) {
+    settings::update_store_roots(registry_path_, [&](settings::StoreRegistry& registry) {
       const auto before = registry.roots.size();
       std::erase_if(registry.roots, [&](const fs::path& root) {
         std::error_code ec;
@@ -102,7 +102,7 @@ std::shared_ptr<Store> ContentStores::store_for_dir(const fs::path& folder) {
   fs::create_directories(root, ec);
   if (ec || platform::device_of(root) != device) return nullptr;
   try {
-    api::config::update_store_roots(registry_path_, [&](api::config::StoreRegistry& registry) {
+    settings::update_store_roots(registry_path_, [&](settings::StoreRegistry& registry) {
       if (std::find(registry.roots.begin(), registry.roots.end(), root) != registry.roots.end()) {
         return false;
       }
@@ -269,7 +269,7 @@ void ContentStores::close() {
 }
 
 ContentStores& content_stores() {
-  static ContentStores stores(util::data_dirs().data_dir);
+  static ContentStores stores(util::file::data_dirs().data_dir);
   return stores;
 }
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "util/http/sha1.h"
+#include "net/http/sha1.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::content::store {
@@ -34,7 +34,7 @@ std::uint64_t modified_ms(const std::filesystem::path& path) {
 std::optional<std::string> sha1_of_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  http::Sha1 hash;
+  net::http::Sha1 hash;
   std::array<char, 1 << 16> buffer{};
   while (in) {
     in.read(buffer.data(), buffer.size());
@@ -45,7 +45,7 @@ std::optional<std::string> sha1_of_file(const std::filesystem::path& path) {
 }
 
 std::string lossy_text(const std::filesystem::path& path) {
-  return util::utf8_lossy(path.native());
+  return util::text::utf8_lossy(path.native());
 }
 
 std::string replace_ascii_char(std::string text, char from, char to) {

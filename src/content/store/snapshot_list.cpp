@@ -35,7 +35,7 @@ std::optional<std::string> read_utf8(const fs::path& path) {
   text << in.rdbuf();
   if (in.bad()) return std::nullopt;
   auto bytes = std::move(text).str();
-  if (!util::is_valid_utf8(bytes)) return std::nullopt;
+  if (!util::text::is_valid_utf8(bytes)) return std::nullopt;
   return bytes;
 }
 

@@ -22,16 +22,16 @@ std::uint32_t fnv1a(std::string_view bytes) {
 }  // namespace
 
 std::string installation_folder_key(std::string_view installation_id) {
-  const std::string text = util::utf8_lossy(installation_id);
+  const std::string text = util::text::utf8_lossy(installation_id);
   std::string safe;
   for (std::size_t pos = 0; pos < text.size();) {
-    const auto c = util::next_code_point(text, pos);
+    const auto c = util::text::next_code_point(text, pos);
     if (!c) break;
-    const bool kept = util::is_unicode_alphanumeric(*c) || *c == ' ' || *c == '(' || *c == ')' ||
+    const bool kept = util::text::is_unicode_alphanumeric(*c) || *c == ' ' || *c == '(' || *c == ')' ||
                       *c == '-' || *c == '_';
-    util::append_utf8(safe, kept ? *c : U'_');
+    util::text::append_utf8(safe, kept ? *c : U'_');
   }
-  return fmt::format("{}-{:08x}", util::trim_unicode_whitespace(safe), fnv1a(installation_id));
+  return fmt::format("{}-{:08x}", util::text::trim_unicode_whitespace(safe), fnv1a(installation_id));
 }
 
 std::string snapshot_pin_key(std::string_view installation_id, std::string_view snapshot_id) {

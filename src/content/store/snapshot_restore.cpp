@@ -57,7 +57,7 @@ std::string read_manifest_text(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   auto bytes = std::move(text).str();
-  if (in.bad() || !util::is_valid_utf8(bytes)) {
+  if (in.bad() || !util::text::is_valid_utf8(bytes)) {
     throw StoreError("Snapshot manifest unreadable: stream did not contain valid UTF-8");
   }
   return bytes;

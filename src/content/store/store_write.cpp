@@ -21,7 +21,7 @@ StoreWrite StoreWrite::begin(ContentStores& stores, const fs::path& destination,
       fs::create_directories(store->root() / domain_folder(*domain), ec);
       write.file_ = store->incoming_path(*domain);
       write.store_ = std::move(store);
-      write.hash_ = std::make_unique<http::Sha1>();
+      write.hash_ = std::make_unique<net::http::Sha1>();
     }
   }
   if (!write.store_) {

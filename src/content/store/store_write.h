@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "content/store/content_stores.h"
-#include "util/http/sha1.h"
+#include "net/http/sha1.h"
 
 namespace fernwick::content::store {
 
@@ -43,7 +43,7 @@ class StoreWrite {
   std::shared_ptr<Store> store_;
   std::unique_ptr<Store::WriteGuard> guard_;
   std::unique_ptr<std::ofstream> out_;
-  std::unique_ptr<http::Sha1> hash_;
+  std::unique_ptr<net::http::Sha1> hash_;
 };
 
 }  // namespace fernwick::content::store

@@ -9,7 +9,7 @@ std::optional<std::string> read_zip_entry_capped(const EntryReader& entries,
   auto text = entries(name, kTextEntryCap);
   if (!text) return std::nullopt;
   if (text->size() > kTextEntryCap) text->resize(kTextEntryCap);
-  if (!util::is_valid_utf8(*text)) return std::nullopt;
+  if (!util::text::is_valid_utf8(*text)) return std::nullopt;
   return text;
 }
 
@@ -18,7 +18,7 @@ bool entry_opens(const EntryReader& entries, std::string_view name) {
 }
 
 bool is_placeholder_text(std::string_view text) {
-  const auto trimmed = util::trim_unicode_whitespace(text);
+  const auto trimmed = util::text::trim_unicode_whitespace(text);
   return trimmed.size() >= 2 && trimmed.starts_with("${") && trimmed.ends_with('}');
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/fork_join.h"
+#include "core/fork_join.h"
 #include "installations/content/mod_metadata.h"
 #include "installations/content/pack_metadata.h"
 #include "util/text/unicode_case.h"
@@ -40,7 +40,7 @@ std::vector<CachedContent> build_records(const CacheMap& cache,
     for (std::size_t i = 0; i < files.size(); ++i) build(i);
     return records;
   }
-  config::TaskGroup group(config::ForkJoinPool::shared());
+  TaskGroup group(ForkJoinPool::shared());
   for (std::size_t start = 0; start < files.size(); start += kFilesPerTask) {
     group.spawn([&, start] {
       for (std::size_t i = start; i < std::min(files.size(), start + kFilesPerTask); ++i) build(i);
@@ -150,7 +150,7 @@ std::optional<std::vector<ContentEntry>> scan_content_folder(const fs::path& fol
   });
   std::vector<std::pair<std::string, std::size_t>> keys;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    keys.emplace_back(util::unicode_lower(entries[i].name), i);
+    keys.emplace_back(util::text::unicode_lower(entries[i].name), i);
   }
   std::ranges::stable_sort(keys, {}, &std::pair<std::string, std::size_t>::first);
   std::vector<ContentEntry> sorted;

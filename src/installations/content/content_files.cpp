@@ -14,9 +14,9 @@ std::vector<ContentFile> collect_content_files(const fs::path& folder, const Con
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code entry_ec;
     if (!fs::is_regular_file(fs::status(it->path(), entry_ec)) || entry_ec) continue;
-    const auto name = util::utf8_lossy(it->path().filename().native());
+    const auto name = util::text::utf8_lossy(it->path().filename().native());
     if (name.empty() || !kind.matches(name)) continue;
-    if (kind.skips_optifine && util::unicode_lower(name).starts_with("optifine")) continue;
+    if (kind.skips_optifine && util::text::unicode_lower(name).starts_with("optifine")) continue;
     const auto size = fs::file_size(it->path(), entry_ec);
     if (entry_ec) continue;
     const auto time = fs::last_write_time(it->path(), entry_ec);

@@ -13,8 +13,8 @@ namespace {
 
 fs::path checked_file(const fs::path& folder, std::string_view file_name) {
   try {
-    return util::file_in_folder(folder, file_name);
-  } catch (const util::FileNameError& e) {
+    return util::file::file_in_folder(folder, file_name);
+  } catch (const util::file::FileNameError& e) {
     throw ContentError(e.what());
   }
 }
@@ -71,7 +71,7 @@ void add_content_files(const fs::path& folder, const std::vector<std::string>& s
     if (name.empty()) continue;
     try {
       // A source named "." or ".." has no file name of its own to place.
-      util::validate_file_name(name.string());
+      util::file::validate_file_name(name.string());
       stores.ingest(source, folder / name, domain);
     } catch (const Error& e) {
       throw ContentError(fmt::format("Failed to copy {}: {}", source, e.what()));

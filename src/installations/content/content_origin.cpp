@@ -113,8 +113,8 @@ void clear_mods_folder(const fs::path& folder) {
 bool mods_folder_supports_shaders(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const auto name = util::utf8_lossy(it->path().filename().native());
-    const auto lower = util::unicode_lower(name);
+    const auto name = util::text::utf8_lossy(it->path().filename().native());
+    const auto lower = util::text::unicode_lower(name);
     if (lower.starts_with("optifine")) return true;
     if (!kMods.matches(name)) continue;
     std::string_view stem = file_stem(lower, kMods.suffix);

@@ -10,7 +10,7 @@ namespace {
 /// A string value trimmed, unless that leaves nothing or a placeholder.
 std::optional<std::string> usable_string(const toml::node* node) {
   if (node == nullptr || !node->is_string()) return std::nullopt;
-  const auto trimmed = util::trim_unicode_whitespace(node->as_string()->get());
+  const auto trimmed = util::text::trim_unicode_whitespace(node->as_string()->get());
   if (trimmed.empty() || is_placeholder_text(trimmed)) return std::nullopt;
   return std::string(trimmed);
 }
@@ -25,11 +25,11 @@ std::optional<std::string> manifest_implementation_version(std::string_view mani
     if (line.ends_with('\r')) line.remove_suffix(1);
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    if (!util::equals_ascii_ci(util::trim_unicode_whitespace(line.substr(0, colon)),
+    if (!util::text::equals_ascii_ci(util::text::trim_unicode_whitespace(line.substr(0, colon)),
                                     "Implementation-Version")) {
       continue;
     }
-    const auto value = util::trim_unicode_whitespace(line.substr(colon + 1));
+    const auto value = util::text::trim_unicode_whitespace(line.substr(colon + 1));
     if (value.empty() || is_placeholder_text(value)) continue;
     return std::string(value);
   }

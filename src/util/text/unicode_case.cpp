@@ -6,7 +6,7 @@
 
 #include "util/text/utf8.h"
 
-namespace fernwick::util {
+namespace fernwick::util::text {
 namespace {
 
 /// The character classes of C.UTF-8 cover the whole of Unicode, independent of the user's locale.
@@ -42,4 +42,4 @@ std::string unicode_lower(std::string_view text) {
   return out;
 }
 
-}  // namespace fernwick::util
+}  // namespace fernwick::util::text

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace fernwick::util {
+namespace fernwick::util::text {
 
 /// Whether the code point is a letter or digit of any script.
 bool is_unicode_alphanumeric(char32_t c);
@@ -12,4 +12,4 @@ bool is_unicode_alphanumeric(char32_t c);
 /// bytes become U+FFFD.
 std::string unicode_lower(std::string_view text);
 
-}  // namespace fernwick::util
+}  // namespace fernwick::util::text

@@ -22,9 +22,6 @@ void append_utf8(std::string& out, char32_t c);
 /// Whether the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
-/// Appends the UTF-8 form of one code point.
-void append_utf8(std::string& out, char32_t c);
-
 /// Decodes the code point at `pos` of well-formed UTF-8 and advances `pos` past it; nothing when
 /// the bytes there are not a well-formed sequence (pos is then left unchanged).
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos);
