@@ -11,7 +11,6 @@
 #include "content/store/store_error.h"
 #include "core/log.h"
 #include "platform/file_moves.h"
-#include "util/file/data_dirs.h"
 
 namespace fernwick::content::store {
 namespace fs = std::filesystem;
@@ -266,11 +265,6 @@ void ContentStores::close() {
     store->wait_for_rebuild();
     store->flush();
   }
-}
-
-ContentStores& content_stores() {
-  static ContentStores stores(util::file::data_dirs().data_dir);
-  return stores;
 }
 
 }  // namespace fernwick::content::store

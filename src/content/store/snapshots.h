@@ -71,6 +71,10 @@ class Snapshots {
   std::function<void(std::function<void()>)> start_sweep_;
 };
 
+/// The launcher's snapshots over content_stores(); deletions ask the cancellation registry
+/// whether an operation runs before they start their sweep.
+Snapshots& snapshots();
+
 /// The snapshot id must be one plain folder name; throws StoreError "Invalid filename".
 void require_plain_snapshot_id(std::string_view snapshot_id);
 
