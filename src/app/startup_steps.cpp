@@ -70,8 +70,9 @@ asio::awaitable<void> announce_launcher_start() {
 
 // Moves the content store of the older layout into the default store's place.
 asio::awaitable<void> migrate_legacy_store() {
-  co_await run_blocking("migrate_legacy_store_dir",
-                        [] { content::store::content_stores().migrate_legacy_store_dir(); });
+  auto task = run_blocking("migrate_legacy_store_dir",
+                           [] { content::store::content_stores().migrate_legacy_store_dir(); });
+  co_await std::move(task);
 }
 
 }  // namespace

@@ -60,10 +60,14 @@ namespace {
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
+// Every blocking task is built apart from its co_await: g++ 12 destroys the temporaries of an
+// awaited expression twice, and these lambdas own strings.
+
 asio::awaitable<std::vector<Snapshot>> list_installation_snapshots(InstallationArgs args) {
   try {
-    co_return co_await run_blocking("list_installation_snapshots",
-                                    [id = args.id] { return snapshots().list(id); });
+    auto task = run_blocking("list_installation_snapshots",
+                             [id = args.id] { return snapshots().list(id); });
+    co_return co_await std::move(task);
   } catch (const std::exception&) {
     co_return std::vector<Snapshot>{};
   }
@@ -71,8 +75,9 @@ asio::awaitable<std::vector<Snapshot>> list_installation_snapshots(InstallationA
 
 asio::awaitable<void> delete_installation_snapshot(SnapshotArgs args) {
   require_plain_snapshot_id(args.snapshot_id);
-  co_await run_blocking("delete_installation_snapshot",
-                        [args] { snapshots().remove(args.id, args.snapshot_id); });
+  auto task = run_blocking("delete_installation_snapshot",
+                           [args] { snapshots().remove(args.id, args.snapshot_id); });
+  co_await std::move(task);
 }
 
 asio::awaitable<serde::Value> restore_installation_snapshot(SnapshotArgs args) {
@@ -85,11 +90,13 @@ asio::awaitable<serde::Value> restore_installation_snapshot(SnapshotArgs args) {
   for (const auto& other : all.value_or(std::vector<InstallationPlace>{})) {
     if (other.id != args.id) others.push_back(other.game_dir);
   }
-  const auto manifest = co_await run_blocking("restore_installation_snapshot", [&] {
+  auto restore = run_blocking("restore_installation_snapshot", [&] {
     return snapshots().restore_files(args.id, place->game_dir, args.snapshot_id, others);
   });
+  const auto manifest = co_await std::move(restore);
   auto installation = port->apply_snapshot(args.id, manifest);
-  co_await run_blocking("clear_pending_rollback", [&] { snapshots().clear_pending(args.id); });
+  auto clear = run_blocking("clear_pending_rollback", [&] { snapshots().clear_pending(args.id); });
+  co_await std::move(clear);
   co_return installation;
 }
 
@@ -97,8 +104,9 @@ asio::awaitable<std::uint64_t> installation_saves_size(InstallationArgs args) {
   const auto place = installations_port()->find(args.id);
   if (!place) co_return 0;
   try {
-    co_return co_await run_blocking("installation_saves_size",
-                                    [dir = place->game_dir / "saves"] { return dir_size(dir); });
+    auto task = run_blocking("installation_saves_size",
+                             [dir = place->game_dir / "saves"] { return dir_size(dir); });
+    co_return co_await std::move(task);
   } catch (const std::exception&) {
     co_return 0;
   }
@@ -110,28 +118,31 @@ asio::awaitable<std::vector<PendingRollback>> pending_modpack_rollbacks() {
   std::vector<std::string> ids;
   for (const auto& place : *places) ids.push_back(place.id);
   try {
-    co_return co_await run_blocking("pending_modpack_rollbacks",
-                                    [&] { return snapshots().pending_rollbacks(ids); });
+    auto task = run_blocking("pending_modpack_rollbacks",
+                             [&] { return snapshots().pending_rollbacks(ids); });
+    co_return co_await std::move(task);
   } catch (const std::exception&) {
     co_return std::vector<PendingRollback>{};
   }
 }
 
 asio::awaitable<void> dismiss_modpack_rollback(InstallationArgs args) {
-  co_await run_blocking("dismiss_modpack_rollback", [id = args.id] {
+  auto task = run_blocking("dismiss_modpack_rollback", [id = args.id] {
     snapshots().clear_pending(id);
     snapshots().prune(id);
   });
+  co_await std::move(task);
 }
 
 asio::awaitable<PruneReport> sweep_resource_store() {
   const bool active = cancellation::has_active_operations();
-  co_return co_await run_blocking("sweep_resource_store",
-                                  [active] { return content_stores().sweep_every_store(active); });
+  auto task = run_blocking("sweep_resource_store",
+                           [active] { return content_stores().sweep_every_store(active); });
+  co_return co_await std::move(task);
 }
 
 asio::awaitable<void> delete_legacy_store() {
-  co_await run_blocking("delete_legacy_store", [] {
+  auto task = run_blocking("delete_legacy_store", [] {
     const auto legacy = content_stores().legacy_root();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(legacy, ec))) {
@@ -140,22 +151,23 @@ asio::awaitable<void> delete_legacy_store() {
     fs::remove_all(legacy, ec);
     if (ec) throw Error(ec.message());
   });
+  co_await std::move(task);
 }
 
 asio::awaitable<StoreStats> get_resource_store_stats() {
-  co_return co_await run_blocking("get_resource_store_stats",
-                                  [] { return content_stores().stats(); });
+  auto task = run_blocking("get_resource_store_stats", [] { return content_stores().stats(); });
+  co_return co_await std::move(task);
 }
 
 asio::awaitable<std::optional<LegacyStoreInfo>> get_legacy_store_info() {
   try {
-    co_return co_await run_blocking(
-        "get_legacy_store_info", []() -> std::optional<LegacyStoreInfo> {
-          const auto legacy = content_stores().legacy_root();
-          std::error_code ec;
-          if (!fs::is_directory(legacy, ec)) return std::nullopt;
-          return LegacyStoreInfo{legacy.string(), dir_size(legacy)};
-        });
+    auto task = run_blocking("get_legacy_store_info", []() -> std::optional<LegacyStoreInfo> {
+      const auto legacy = content_stores().legacy_root();
+      std::error_code ec;
+      if (!fs::is_directory(legacy, ec)) return std::nullopt;
+      return LegacyStoreInfo{legacy.string(), dir_size(legacy)};
+    });
+    co_return co_await std::move(task);
   } catch (const std::exception&) {
     co_return std::nullopt;
   }
