@@ -11,6 +11,7 @@
 #include "fonts/fonts_commands.h"
 #include "game/versions/versions_commands.h"
 #include "installations/registry/registry_commands.h"
+#include "installations/content/content_commands.h"
 #include "installations/storage/storage_commands.h"
 #include "media/media_commands.h"
 #include "paste/paste_commands.h"
@@ -26,6 +27,7 @@ constexpr AreaCommands kAreas[] = {
     {"startup_timing", &startup_timing::startup_timing_commands},
     {"settings", &settings::settings_commands},
     {"installations/registry", &installations::registry::registry_commands},
+    {"installations/content", &installations::content::content_commands},
     {"installations/storage", &installations::storage::storage_commands},
     {"game/versions", &game::versions::versions_commands},
     {"content/store", &content::store::store_commands},
