@@ -100,6 +100,15 @@ void Snapshots::prune(const std::string& installation_id) {
   }
 }
 
+void Snapshots::forget_installation(const std::string& installation_id,
+                                    const fs::path& game_dir) {
+  remove_path_quietly(paths_.installation_dir(installation_id));
+  stores_.forget_game_dir(game_dir);
+  stores_.unpin_prefix_everywhere("snapshot:" + installation_folder_key(installation_id) + ":");
+  const bool active = operations_active_();
+  start_sweep_([&stores = stores_, active] { stores.sweep_all_stores(active); });
+}
+
 std::optional<PendingRollback> Snapshots::read_pending(const std::string& installation_id) const {
   const auto text = read_utf8(paths_.pending_file(installation_id));
   if (!text) return std::nullopt;

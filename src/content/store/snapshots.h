@@ -55,6 +55,11 @@ class Snapshots {
                          const std::string& snapshot_id,
                          const std::vector<std::filesystem::path>& other_game_dirs);
 
+  /// After an installation was removed: its snapshots and pending rollback go, every store
+  /// forgets its content folders and drops its pins, and a sweep starts.
+  void forget_installation(const std::string& installation_id,
+                           const std::filesystem::path& game_dir);
+
   std::optional<PendingRollback> read_pending(const std::string& installation_id) const;
   void record_pending(const PendingRollback& record);
   void clear_pending(const std::string& installation_id);

@@ -17,9 +17,4 @@ bool entry_opens(const EntryReader& entries, std::string_view name) {
   return entries(name, 0).has_value();
 }
 
-bool is_placeholder_text(std::string_view text) {
-  const auto trimmed = util::text::trim_unicode_whitespace(text);
-  return trimmed.size() >= 2 && trimmed.starts_with("${") && trimmed.ends_with('}');
-}
-
 }  // namespace fernwick::installations::content

@@ -25,8 +25,4 @@ std::optional<std::string> read_zip_entry_capped(const EntryReader& entries, std
 /// Whether the entry exists and can be opened.
 bool entry_opens(const EntryReader& entries, std::string_view name);
 
-/// A metadata value that is an unexpanded build variable: at least two characters after
-/// trimming, beginning with "${" and ending with "}".
-bool is_placeholder_text(std::string_view text);
-
 }  // namespace fernwick::installations::content

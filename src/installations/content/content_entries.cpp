@@ -5,6 +5,7 @@
 #include "core/fork_join.h"
 #include "installations/content/mod_metadata.h"
 #include "installations/content/pack_metadata.h"
+#include "installations/registry/placeholder_text.h"
 #include "util/text/unicode_case.h"
 
 namespace fernwick::installations::content {
@@ -55,7 +56,7 @@ std::vector<CachedContent> build_records(const CacheMap& cache,
 CachedContent build_mod_entry(const CacheMap& cache, const ContentFile& file,
                               const ArchiveOpener& open) {
   const CachedContent* stale = cached(cache, file);
-  if (stale && same_file(*stale, file) && !is_placeholder_text(stale->version)) return *stale;
+  if (stale && same_file(*stale, file) && !registry::is_placeholder_text(stale->version)) return *stale;
   CachedContent record{.filesize = file.filesize, .modified_at = file.modified_ms};
   const auto archive = open(file.path);
   const auto meta = archive ? std::optional(read_mod_metadata(*archive)) : std::nullopt;

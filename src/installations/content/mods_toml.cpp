@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include "installations/registry/placeholder_text.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::installations::content {
@@ -11,7 +12,7 @@ namespace {
 std::optional<std::string> usable_string(const toml::node* node) {
   if (node == nullptr || !node->is_string()) return std::nullopt;
   const auto trimmed = util::text::trim_unicode_whitespace(node->as_string()->get());
-  if (trimmed.empty() || is_placeholder_text(trimmed)) return std::nullopt;
+  if (trimmed.empty() || registry::is_placeholder_text(trimmed)) return std::nullopt;
   return std::string(trimmed);
 }
 
@@ -30,7 +31,7 @@ std::optional<std::string> manifest_implementation_version(std::string_view mani
       continue;
     }
     const auto value = util::text::trim_unicode_whitespace(line.substr(colon + 1));
-    if (value.empty() || is_placeholder_text(value)) continue;
+    if (value.empty() || registry::is_placeholder_text(value)) continue;
     return std::string(value);
   }
   return std::nullopt;
