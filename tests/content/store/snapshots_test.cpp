@@ -209,6 +209,26 @@ TEST(Snapshots, HostileManifestsAndIdsChangeNothingOutsideOrInside) {
   EXPECT_EQ(everything(), before);
 }
 
+TEST(Snapshots, AFailedSnapshotLeavesNoFolderAndNoPin) {
+  SnapshotWorld world;
+  write_file(world.game_a / "mods" / "a.jar", "a");
+  // A configuration path that fits the system's path limit where it is, but not below the
+  // snapshot's deeper folder: its copy fails.
+  auto deep = world.game_a / "config";
+  while (deep.string().size() < 4000) deep /= std::string(200, 'd');
+  deep = deep.parent_path() / std::string(4080 - deep.parent_path().string().size(), 'f');
+  write_file(deep, "x");
+  try {
+    world.snapshots.take(world.request_for_a());
+    ADD_FAILURE() << "the snapshot was taken";
+  } catch (const StoreError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Failed to back up config: ")) << e.what();
+  }
+  EXPECT_TRUE(fs::is_empty(world.snapshots.paths().installation_dir("inst-a")));
+  const auto store = world.stores.open(world.stores.default_root());
+  EXPECT_TRUE(store->index().pins.empty());
+}
+
 TEST(Snapshots, DeletingDropsThePinAndSweeps) {
   SnapshotWorld world;
   write_file(world.game_a / "mods" / "a.jar", "a");
