@@ -74,17 +74,22 @@ LoadedIndex read_store_index(const std::filesystem::path& root) {
     keep_unusable_index(path, e.what());
     return {.degraded = true, .rebuild = true};
   }
-  if (const auto version = version_of(value); version > kStoreIndexVersion) {
+  const auto refuse = [&](std::uint64_t version) {
     store_log().error("Store index {} was written at version {}; refusing to touch it",
                       path.string(), version);
-    return {.degraded = true, .rebuild = false};
-  }
+    return LoadedIndex{.degraded = true, .rebuild = false};
+  };
+  if (const auto version = version_of(value); version > kStoreIndexVersion) return refuse(version);
+  StoreIndex index;
   try {
-    return {.index = serde::from_value<StoreIndex>(value)};
+    index = serde::from_value<StoreIndex>(value);
   } catch (const serde::Error& e) {
     keep_unusable_index(path, e.what());
     return {.degraded = true, .rebuild = true};
   }
+  // The array form carries its version where the rule above does not look.
+  if (index.version > kStoreIndexVersion) return refuse(index.version);
+  return {.index = std::move(index)};
 }
 
 void write_store_index(const std::filesystem::path& root, const StoreIndex& index) {
