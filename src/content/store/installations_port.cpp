@@ -22,8 +22,9 @@ struct PortSlot {
   std::shared_ptr<InstallationsPort> port = std::make_shared<NoInstallations>();
 };
 
+// Never destroyed: background sweeps may ask it while the process exits.
 PortSlot& slot() {
-  static PortSlot slot;
+  static PortSlot& slot = *new PortSlot;
   return slot;
 }
 

@@ -1,4 +1,6 @@
-// The process-wide stores and snapshots of the running launcher.
+// The process-wide stores and snapshots of the running launcher. Both are made once and never
+// destroyed: reconciliations and sweeps run on detached threads that may still be at work
+// while the process exits.
 #include "cancellation/cancellation_registry.h"
 #include "content/store/content_stores.h"
 #include "content/store/installations_port.h"
@@ -8,7 +10,7 @@
 namespace fernwick::content::store {
 
 ContentStores& content_stores() {
-  static ContentStores stores(util::file::data_dirs().data_dir);
+  static ContentStores& stores = *new ContentStores(util::file::data_dirs().data_dir);
   static const bool connected = [] {
     stores.set_game_dirs_source([]() -> std::optional<std::vector<std::filesystem::path>> {
       const auto places = installations_port()->list();
@@ -24,7 +26,8 @@ ContentStores& content_stores() {
 }
 
 Snapshots& snapshots() {
-  static Snapshots snapshots(content_stores(), [] { return cancellation::has_active_operations(); });
+  static Snapshots& snapshots =
+      *new Snapshots(content_stores(), [] { return cancellation::has_active_operations(); });
   return snapshots;
 }
 
