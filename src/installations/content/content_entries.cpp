@@ -146,6 +146,8 @@ std::optional<std::vector<ContentEntry>> scan_content_folder(const fs::path& fol
                          .source = record.source,
                          .version_id = record.version_id});
     }
+    // A listing that found what the cache already says writes nothing.
+    if (fresh == second) return false;
     second = std::move(fresh);
     return true;
   });
