@@ -13,6 +13,8 @@
 #include "command/main_window.h"
 #include "content/store/installations_port.h"
 #include "content/store/snapshots.h"
+#include "installations/content/archive_opener.h"
+#include "installations/content/content_commands.h"
 #include "installations/content/registry_port.h"
 #include "core/log.h"
 #include "game/versions/launcher_version_lists.h"
@@ -186,6 +188,7 @@ Wiring wire_process() {
   installations::storage::set_installations_source(&installations_to_measure);
   content::store::set_installations_port(
       installations::content::registry_installations(registry::INSTALLATION_SERVICE.get()));
+  installations::content::set_archive_opener(&installations::content::open_archive_entries);
   // The shutdown's lobby release (set_release_on_exit) comes here.
   return wiring;
 }
