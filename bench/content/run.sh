@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The content benchmarks: 300 real-sized jars (made by make_jars.py), the npm mod-metadata parser
-# reading them (the peer of the listing benchmark), and the disk that a second installation of
+# The content benchmarks: 300 real-sized jars (made by make_jars.py) listed cold and warm, the npm
+# mod-metadata parser reading the same jars (the peer), and the disk that a second installation of
 # the same mods costs when both are filled through the shared store (hard links).
 # Usage: bench/content/run.sh [work folder, default /tmp/fernwick-bench]
 set -euo pipefail
@@ -9,7 +9,9 @@ work=${1:-/tmp/fernwick-bench}
 build=${FERNWICK_BUILD_DIR:-build}
 python3 bench/content/make_jars.py "$work/mods" 300
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target content_disk_bench >/dev/null
+cmake --build "$build" --target content_bench content_disk_bench >/dev/null
+
+FERNWICK_BENCH_MODS="$work/mods" "$build/bench/content/content_bench"
 
 "$build/bench/content/content_disk_bench" "$work/mods" "$work/disk"
 # One du call counts every inode once, in argument order: what it shows for b is what the second
