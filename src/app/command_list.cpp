@@ -7,9 +7,11 @@
 #include "accounts/service/service_commands.h"
 #include "app/app_commands.h"
 #include "cancellation/cancellation_commands.h"
+#include "content/store/store_commands.h"
 #include "fonts/fonts_commands.h"
 #include "game/versions/versions_commands.h"
 #include "installations/registry/registry_commands.h"
+#include "installations/content/content_commands.h"
 #include "installations/storage/storage_commands.h"
 #include "media/media_commands.h"
 #include "paste/paste_commands.h"
@@ -25,8 +27,10 @@ constexpr AreaCommands kAreas[] = {
     {"startup_timing", &startup_timing::startup_timing_commands},
     {"settings", &settings::settings_commands},
     {"installations/registry", &installations::registry::registry_commands},
+    {"installations/content", &installations::content::content_commands},
     {"installations/storage", &installations::storage::storage_commands},
     {"game/versions", &game::versions::versions_commands},
+    {"content/store", &content::store::store_commands},
     {"media", &media::media_commands},
     {"fonts", &fonts::fonts_commands},
     {"paste", &paste::paste_commands},

@@ -53,8 +53,13 @@ Election elect_primary(const std::vector<std::string>& launch_args) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (true) {
     if (handed_to_running_instance(launch_args)) return {};
-    if (auto lock = platform::FileLock::try_lock(shell::instance_folder() / "instance.lock")) {
-      return {std::move(lock)};
+    try {
+      if (auto lock = platform::FileLock::try_lock(shell::instance_folder() / "instance.lock")) {
+        return {std::move(lock)};
+      }
+    } catch (const std::exception& failure) {
+      std::fprintf(stderr, "%s\n", failure.what());
+      return {std::nullopt, 1};
     }
     if (std::chrono::steady_clock::now() > deadline) {
       std::fprintf(stderr, "Another launch holds the launcher but does not take launches\n");

@@ -9,6 +9,8 @@
 #include "accounts/microsoft/microsoft_startup.h"
 #include "command/main_window.h"
 #include "app/wiring.h"
+#include "content/store/content_stores.h"
+#include "core/runtime.h"
 #include "core/log.h"
 #include "game/versions/versions_repository.h"
 #include "installations/registry/startup_tasks.h"
@@ -66,6 +68,13 @@ asio::awaitable<void> announce_launcher_start() {
   co_return;
 }
 
+// Moves the content store of the older layout into the default store's place.
+asio::awaitable<void> migrate_legacy_store() {
+  auto task = run_blocking("migrate_legacy_store_dir",
+                           [] { content::store::content_stores().migrate_legacy_store_dir(); });
+  co_await std::move(task);
+}
+
 }  // namespace
 
 std::vector<StartupStep> startup_steps() {
@@ -76,6 +85,7 @@ std::vector<StartupStep> startup_steps() {
       {"serve the version lists", &serve_version_lists},
       {"load the installations", &load_installations},
       {"start the account refresh", &accounts::microsoft::start_account_refresh},
+      {"migrate the legacy content store", &migrate_legacy_store},
       {"bind the sign-in listener", &accounts::microsoft::bind_sign_in_listener},
       {"write the built-in icons", &write_builtin_icons},
       {"wait for the main window", &wait_for_main_window},

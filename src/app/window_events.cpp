@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "content/store/content_stores.h"
 #include "settings/common_config.h"
 #include "core/log.h"
 #include "core/runtime.h"
@@ -61,6 +62,7 @@ void shut_down(ShellWindows& shell) {
   spawn_logged(shell.task_executor(), "shutdown", shutdown_task(done));
   finished.wait_for(kShutdownTaskLimit);
   settings::COMMON_CONFIG->update_and_save([](settings::CommonConfiguration&) {});
+  content::store::content_stores().close();
   shell.exit(0);
 }
 

@@ -11,6 +11,11 @@
 #include "accounts/service/product_account.h"
 #include "app/crash_reporter.h"
 #include "command/main_window.h"
+#include "content/store/installations_port.h"
+#include "content/store/snapshots.h"
+#include "installations/content/archive_opener.h"
+#include "installations/content/content_commands.h"
+#include "installations/content/registry_port.h"
 #include "core/log.h"
 #include "game/versions/launcher_version_lists.h"
 #include "game/versions/version_sources.h"
@@ -69,6 +74,10 @@ registry::InstallationContext installation_context() {
   };
   context.save = [](const registry::InstallationConfiguration& config) {
     registry::save_installations_config(settings::installations_file_path(), config);
+  };
+  context.forget_removed = [](const registry::Installation& removed,
+                              const std::filesystem::path& game_dir) {
+    content::store::snapshots().forget_installation(removed.id, game_dir);
   };
   return context;
 }
@@ -177,6 +186,9 @@ Wiring wire_process() {
   // The presence hook of the settings (settings::set_presence_hook) comes here.
   registry::INSTALLATION_SERVICE.try_emplace(installation_context());
   installations::storage::set_installations_source(&installations_to_measure);
+  content::store::set_installations_port(
+      installations::content::registry_installations(registry::INSTALLATION_SERVICE.get()));
+  installations::content::set_archive_opener(&installations::content::open_archive_entries);
   // The shutdown's lobby release (set_release_on_exit) comes here.
   return wiring;
 }

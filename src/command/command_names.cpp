@@ -81,17 +81,18 @@ constexpr std::string_view kAccountsService[] = {
     "fernwick_account", "fernwick_login", "fernwick_logout",
 };
 constexpr std::string_view kContentStore[] = {
-    "delete_installation_snapshot", "delete_legacy_store", "get_legacy_store_info",
-    "get_resource_store_stats", "installation_saves_size", "list_installation_snapshots",
-    "restore_installation_snapshot", "sweep_resource_store",
+    "delete_installation_snapshot", "delete_legacy_store", "dismiss_modpack_rollback",
+    "get_legacy_store_info", "get_resource_store_stats", "installation_saves_size",
+    "list_installation_snapshots", "pending_modpack_rollbacks", "restore_installation_snapshot",
+    "sweep_resource_store",
 };
 constexpr std::string_view kContentSearch[] = {
     "download_modification", "get_modification_categories", "search_modifications",
 };
 constexpr std::string_view kContentModpacks[] = {
     "apply_modpack_update", "check_mod_updates", "check_resourcepack_updates",
-    "check_shader_updates", "dismiss_modpack_rollback", "get_modpack_versions", "install_modpack",
-    "pending_modpack_rollbacks", "plan_modpack_update", "reinstall_modpack", "unlink_modpack",
+    "check_shader_updates", "get_modpack_versions", "install_modpack", "plan_modpack_update",
+    "reinstall_modpack", "unlink_modpack",
 };
 constexpr std::string_view kSkins[] = {
     "apply_saved_skin_to_fernwick",

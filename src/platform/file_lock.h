@@ -5,22 +5,23 @@
 
 namespace fernwick::platform {
 
-/// An exclusive lock on a file, held until the object goes (or the process ends, however it
-/// ends). Processes that start together agree through it on which one goes first.
+/// An exclusive advisory lock on one file, held until the object goes. Another process (or
+/// another FileLock in this one) cannot take the same file meanwhile.
 class FileLock {
  public:
-  /// Takes the lock on `path` (the file is made when missing) without waiting; nothing when
-  /// another process holds it or the file cannot be opened.
+  /// Creates the file when missing and locks it without waiting; nothing when another holder has
+  /// it. Throws PlatformError ("Failed to lock {path}: {reason}") when the file cannot be opened.
   static std::optional<FileLock> try_lock(const std::filesystem::path& path);
 
-  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileLock& operator=(FileLock&&) = delete;
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
   FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
 
  private:
   explicit FileLock(int fd) : fd_(fd) {}
-  int fd_;
+  int fd_ = -1;
 };
 
 }  // namespace fernwick::platform

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "content/store/domain.h"
+#include "content/store/store.h"
+#include "serde/record.h"
+
+namespace fernwick::content::store {
+
+/// The statistics of every registered store, summed.
+struct StoreStats {
+  std::uint64_t physical_bytes = 0;
+  std::uint64_t logical_bytes = 0;
+  std::uint64_t reclaimed_bytes = 0;
+  std::uint64_t file_count = 0;
+  std::uint64_t store_count = 0;
+  std::uint64_t unlinkable_installations = 0;
+
+  bool operator==(const StoreStats&) const = default;
+};
+
+}  // namespace fernwick::content::store
+
+template <>
+struct fernwick::serde::Record<fernwick::content::store::StoreStats> {
+  using T = fernwick::content::store::StoreStats;
+  static constexpr std::string_view name = "StoreStats";
+  static constexpr auto fields = std::tuple{
+      field("physical_bytes", &T::physical_bytes), field("logical_bytes", &T::logical_bytes),
+      field("reclaimed_bytes", &T::reclaimed_bytes), field("file_count", &T::file_count),
+      field("store_count", &T::store_count),
+      field("unlinkable_installations", &T::unlinkable_installations)};
+};
+
+namespace fernwick::content::store {
+
+/// The game directories of every installation, in list order; nothing while the installations
+/// list is not loaded (then no sweep may run: it could not tell used files from unused ones).
+using GameDirsSource = std::function<std::optional<std::vector<std::filesystem::path>>()>;
+
+/// Every content store of the launcher: the default one ({data}/.store), the ones registered in
+/// {data}/store-roots.json (a ".fernwick-store" folder on each other file system that holds
+/// game directories), each opened once per process.
+class ContentStores {
+ public:
+  explicit ContentStores(std::filesystem::path data_dir);
+
+  const std::filesystem::path& default_root() const { return default_root_; }
+  std::filesystem::path legacy_root() const { return data_dir_ / "store"; }
+  std::filesystem::path snapshots_root() const { return data_dir_ / "snapshots"; }
+
+  void set_game_dirs_source(GameDirsSource source);
+
+  /// The default root, then each registered root whose folder exists, in registry order; the
+  /// others are dropped from the registry (logged).
+  std::vector<std::filesystem::path> prune_registry();
+  /// The store at `root`, opened once per process; nothing when it cannot be opened.
+  std::shared_ptr<Store> open(const std::filesystem::path& root);
+  /// Every store of prune_registry() that opens, in that order.
+  std::vector<std::shared_ptr<Store>> open_all();
+  /// The store on the same file system as `folder`: a known one, or a new ".fernwick-store"
+  /// beside the game directories there (registered). Nothing when none can be made.
+  std::shared_ptr<Store> store_for_dir(const std::filesystem::path& folder);
+  /// The blob of `sha1` in the first store that holds it as a file.
+  std::optional<std::filesystem::path> find_blob_in_any_store(Domain domain,
+                                                              std::string_view sha1);
+
+  /// Places `source` at `destination` through the store serving the destination's folder when
+  /// a domain is given and a store can link there; otherwise copies it. An existing file of
+  /// that name is replaced. Throws StoreError.
+  void ingest(const std::filesystem::path& source, const std::filesystem::path& destination,
+              std::optional<Domain> domain);
+  /// Starts reconciling a content folder with its store on a thread of its own.
+  void reconcile_content_dir(const std::filesystem::path& folder);
+
+  /// Sweeps every store in order; the first refusal or failure ends it (StoreError).
+  PruneReport sweep_every_store(bool operations_active);
+  /// Sweeps every store; a store that refuses or fails is logged and skipped.
+  void sweep_all_stores(bool operations_active);
+
+  void unpin_everywhere(const std::string& key);
+  void unpin_prefix_everywhere(const std::string& prefix);
+  /// Drops the stamps of an installation's three content folders in every store.
+  void forget_game_dir(const std::filesystem::path& game_dir);
+
+  /// Fails with "Store {default root} is unavailable" when no store opens.
+  StoreStats stats();
+
+  /// Moves {data}/store to the default root when it exists; logged either way.
+  void migrate_legacy_store_dir();
+  /// Prunes the registry and flushes every opened store (shutdown).
+  void close();
+
+ private:
+  std::vector<std::filesystem::path> served_by(const std::filesystem::path& root,
+                                               const std::vector<std::filesystem::path>& game_dirs);
+
+  const std::filesystem::path data_dir_;
+  const std::filesystem::path default_root_;
+  const std::filesystem::path registry_path_;
+  std::mutex mutex_;
+  std::map<std::filesystem::path, std::shared_ptr<Store>> opened_;
+  GameDirsSource game_dirs_;
+};
+
+/// The launcher's stores, over the data directory; made on first use.
+ContentStores& content_stores();
+
+}  // namespace fernwick::content::store

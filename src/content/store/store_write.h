@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "content/store/content_stores.h"
+#include "net/http/sha1.h"
+
+namespace fernwick::content::store {
+
+/// The open output of one download: the destination itself (direct), or a temporary file in
+/// the store serving the destination's folder with a SHA-1 running over the bytes (stored).
+/// While a stored write is open its store refuses to sweep.
+class StoreWrite {
+ public:
+  /// Store mode when `link_resources` is on, a domain is given and the store serving the
+  /// destination's folder can link into it; otherwise the destination is created (parents
+  /// made, an existing file removed). Throws StoreError.
+  static StoreWrite begin(ContentStores& stores, const std::filesystem::path& destination,
+                          std::optional<Domain> domain, bool link_resources);
+  StoreWrite(StoreWrite&&) noexcept;
+  StoreWrite& operator=(StoreWrite&&) noexcept;
+  /// Discards an output that was neither finished nor aborted.
+  ~StoreWrite();
+
+  bool stored() const { return store_ != nullptr; }
+  /// Appends one chunk whole. Throws StoreError.
+  void write(std::string_view chunk);
+  /// Completes the output: stored, the blob is linked at the destination and its SHA-1 answered.
+  std::optional<std::string> finish();
+  /// Discards the output (the destination, or the temporary file). Never fails.
+  void abort();
+
+ private:
+  StoreWrite() = default;
+  std::filesystem::path destination_;
+  std::filesystem::path file_;  // what is being written
+  std::optional<Domain> domain_;
+  std::shared_ptr<Store> store_;
+  std::unique_ptr<Store::WriteGuard> guard_;
+  std::unique_ptr<std::ofstream> out_;
+  std::unique_ptr<net::http::Sha1> hash_;
+};
+
+}  // namespace fernwick::content::store

@@ -1,0 +1,71 @@
+#include "installations/content/content_cache.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "content/store/folder_lock.h"
+#include "platform/atomic_file.h"
+#include "serde/json.h"
+#include "serde/value.h"
+
+namespace fernwick::installations::content {
+namespace {
+
+CacheMap load_unlocked(const std::filesystem::path& folder, const ContentKind& kind) {
+  std::ifstream in(folder / kind.cache_file, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  CacheMap map;
+  try {
+    const auto root = serde::parse_value(text.str());
+    if (!root.is_object()) return {};
+    for (const auto& member : root.as_object()) {
+      try {
+        map.emplace(member.key, serde::from_value<CachedContent>(member.value));
+      } catch (const serde::Error&) {
+        // One damaged member costs only its own record.
+      }
+    }
+  } catch (const serde::Error&) {
+    return {};
+  }
+  return map;
+}
+
+void save_unlocked(const std::filesystem::path& folder, const ContentKind& kind,
+                   const CacheMap& map) {
+  try {
+    platform::atomic_write_file(folder / kind.cache_file, serde::to_json(map));
+  } catch (const Error&) {
+  }
+}
+
+}  // namespace
+
+void copy_origin(const CachedContent& from, CachedContent& to) {
+  to.icon_url = from.icon_url;
+  to.website_url = from.website_url;
+  to.project_id = from.project_id;
+  to.source = from.source;
+  to.version_id = from.version_id;
+}
+
+CacheMap load_cache(const std::filesystem::path& folder, const ContentKind& kind) {
+  const auto lock = ::fernwick::content::store::lock_folder(folder);
+  return load_unlocked(folder, kind);
+}
+
+void save_cache(const std::filesystem::path& folder, const ContentKind& kind, const CacheMap& map) {
+  const auto lock = ::fernwick::content::store::lock_folder(folder);
+  save_unlocked(folder, kind, map);
+}
+
+void update_cache(const std::filesystem::path& folder, const ContentKind& kind,
+                  const std::function<bool(CacheMap&)>& change) {
+  const auto lock = ::fernwick::content::store::lock_folder(folder);
+  auto map = load_unlocked(folder, kind);
+  if (change(map)) save_unlocked(folder, kind, map);
+}
+
+}  // namespace fernwick::installations::content

@@ -1,0 +1,90 @@
+#include "installations/content/content_watchers.h"
+
+#include <atomic>
+#include <thread>
+
+#include "installations/content/content_folder_ops.h"
+#include "platform/dir_watcher.h"
+#include "platform/platform_error.h"
+#include "serde/json.h"
+
+namespace fernwick::installations::content {
+
+struct ContentWatchers::Watch {
+  std::unique_ptr<platform::DirWatcher> watcher;
+};
+
+namespace {
+
+/// The debounce of one watcher: shared with the emission threads, which may outlive it.
+struct Debounce {
+  std::atomic<bool> pending{false};
+  std::string payload;
+  std::string_view event;
+  std::shared_ptr<EventSink> sink;
+};
+
+}  // namespace
+
+ContentWatchers::~ContentWatchers() {
+  std::lock_guard lock(mutex_);
+  watches_.clear();
+}
+
+void ContentWatchers::watch(const std::string& installation_id,
+                            const std::filesystem::path& folder,
+                            std::shared_ptr<EventSink> events) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw ContentError(ec.message());
+  {
+    std::shared_ptr<Watch> old;
+    std::lock_guard lock(mutex_);
+    if (auto it = watches_.find(installation_id); it != watches_.end()) {
+      old = std::move(it->second);
+      watches_.erase(it);
+    }
+  }
+  auto debounce = std::make_shared<Debounce>();
+  debounce->payload = serde::to_json(installation_id);
+  debounce->event = kind_.change_event;
+  debounce->sink = std::move(events);
+  auto watch = std::make_shared<Watch>();
+  try {
+    watch->watcher = std::make_unique<platform::DirWatcher>(
+        folder, [debounce, &kind = kind_](const std::vector<std::string>& names) {
+          if (!std::ranges::any_of(names, [&](const auto& n) { return kind.matches(n); })) return;
+          if (debounce->pending.exchange(true)) return;
+          std::thread([debounce] {
+            std::this_thread::sleep_for(kChangeEventDelay);
+            debounce->pending = false;
+            debounce->sink->emit(debounce->event, debounce->payload);
+          }).detach();
+        });
+  } catch (const platform::PlatformError& e) {
+    throw ContentError(e.what());
+  }
+  std::shared_ptr<Watch> replaced;
+  std::lock_guard lock(mutex_);
+  auto& slot = watches_[installation_id];
+  replaced = std::move(slot);
+  slot = std::move(watch);
+}
+
+void ContentWatchers::unwatch(const std::string& installation_id) {
+  std::shared_ptr<Watch> old;
+  std::lock_guard lock(mutex_);
+  if (auto it = watches_.find(installation_id); it != watches_.end()) {
+    old = std::move(it->second);
+    watches_.erase(it);
+  }
+}
+
+ContentWatchers& ContentWatchers::of(const ContentKind& kind) {
+  static ContentWatchers mods(kMods), packs(kResourcePacks), shaders(kShaderPacks);
+  if (&kind == &kMods) return mods;
+  if (&kind == &kResourcePacks) return packs;
+  return shaders;
+}
+
+}  // namespace fernwick::installations::content

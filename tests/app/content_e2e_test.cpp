@@ -1,0 +1,176 @@
+// The content folders, the shared content store and the snapshots of the built launcher,
+// headless in a temporary home, through the page bridge.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "content/store/content_stores.h"
+#include "content/store/file_facts.h"
+#include "content/store/snapshots.h"
+#include "installations/registry/installation_configuration.h"
+#include "serde/json.h"
+#include "support/files.h"
+#include "support/launcher_process.h"
+
+namespace fernwick::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace store = content::store;
+using nlohmann::json;
+
+fs::path home() { return fs::path(std::getenv("HOME")); }
+fs::path data_dir() { return home() / ".fernwick"; }
+fs::path game_dir() { return home() / "games" / "pack"; }
+
+std::map<std::string, std::string> tree(const fs::path& folder) {
+  std::map<std::string, std::string> hashes;
+  if (!fs::exists(folder)) return hashes;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file()) {
+      hashes[e.path().lexically_relative(folder).generic_string()] =
+          store::sha1_of_file(e.path()).value_or("?");
+    }
+  }
+  return hashes;
+}
+
+class ContentE2eTest : public ::testing::Test {
+ protected:
+  // One installation with its own game directory, mods, configuration and a snapshot taken
+  // through the store before the launcher starts (the launcher then holds the store's lock).
+  void SetUp() override {
+    installations::registry::InstallationConfiguration config;
+    installations::registry::Installation pack;
+    pack.id = "pack";
+    pack.name = "Pack";
+    pack.version = "1.20.1";
+    pack.version_type = "release";
+    pack.game_directory = game_dir().string();
+    config.installations.push_back(pack);
+    config.current_installation = "pack";
+    write_file(data_dir() / "installations.json", serde::to_json(config));
+    write_file(game_dir() / "mods" / "sodium.jar", "sodium 0.5");
+    write_file(game_dir() / "mods" / "lib" / "core.jar", "core");
+    write_file(game_dir() / "config" / "sodium.json", "{\"a\":1}");
+    before_ = tree(game_dir());
+    store::ContentStores stores(data_dir());
+    store::Snapshots snapshots(stores, [] { return false; });
+    snapshot_id_ = snapshots
+                       .take({.installation_id = "pack",
+                              .game_dir = game_dir(),
+                              .version = "1.20.1",
+                              .version_type = "release",
+                              .reason = "modpack_update"})
+                       .id;
+    snapshot_dir_ = snapshots.paths().snapshot_dir("pack", snapshot_id_);
+  }
+
+  static void wait_started(const BridgeClient& client) {
+    ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                           "launcher:start"));
+  }
+
+  TempHome home_;
+  std::map<std::string, std::string> before_;
+  std::string snapshot_id_;
+  fs::path snapshot_dir_;
+};
+
+TEST_F(ContentE2eTest, ASnapshotRestoresByteForByteAfterModsWereDeletedChangedAndAdded) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  const auto listed = json::parse(client.call("list_installation_snapshots", R"({"id":"pack"})").body);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].at("id"), snapshot_id_);
+  EXPECT_TRUE(listed[0].at("mod_manifest")[0].at("stored").get<bool>());
+
+  fs::remove(game_dir() / "mods" / "sodium.jar");
+  fs::remove(game_dir() / "mods" / "lib" / "core.jar");
+  write_file(game_dir() / "mods" / "lib" / "core.jar", "core 2");
+  write_file(game_dir() / "mods" / "iris.jar", "iris");
+  write_file(game_dir() / "config" / "sodium.json", "{\"a\":2}");
+
+  const auto restored = client.call("restore_installation_snapshot",
+                                    json{{"id", "pack"}, {"snapshotId", snapshot_id_}}.dump());
+  ASSERT_EQ(restored.status, 200u) << restored.body;
+  EXPECT_EQ(json::parse(restored.body).at("version"), "1.20.1");
+  EXPECT_EQ(tree(game_dir()), before_);
+
+  const auto mods = json::parse(client.call("get_installation_mods", R"({"id":"pack"})").body);
+  ASSERT_EQ(mods.size(), 1u);  // files in sub-folders are not listed
+  EXPECT_EQ(mods[0].at("filename"), "sodium.jar");
+}
+
+TEST_F(ContentE2eTest, HostileManifestsAndNamesChangeNothingOutsideTheGameDirectory) {
+  write_file(home() / "victim" / "precious.txt", "precious");
+  auto manifest = json::parse(read_file(snapshot_dir_ / "manifest.json"));
+  manifest["captured"] = json::array({"../../victim"});
+  manifest["mod_manifest"].push_back({{"path", "../../../victim/precious.txt"},
+                                      {"sha1", ""},
+                                      {"size", 1},
+                                      {"mtime_ms", 0},
+                                      {"stored", false}});
+  write_file(snapshot_dir_ / "manifest.json", manifest.dump());
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  const auto refused = client.call("restore_installation_snapshot",
+                                   json{{"id", "pack"}, {"snapshotId", snapshot_id_}}.dump());
+  EXPECT_TRUE(refused.body.starts_with("\"Snapshot manifest invalid: ")) << refused.body;
+  for (const std::string id : {"..", "../pack", ""}) {
+    const auto answer = client.call("delete_installation_snapshot",
+                                    json{{"id", "pack"}, {"snapshotId", id}}.dump());
+    EXPECT_EQ(answer.body, "\"Invalid filename\"") << id;
+  }
+  for (const std::string name : {"../../victim/precious.txt", "..", "lib/core.jar"}) {
+    EXPECT_EQ(client.call("delete_mod", json{{"id", "pack"}, {"filename", name}}.dump()).body,
+              "\"Invalid filename\"")
+        << name;
+    EXPECT_EQ(client.call("toggle_mod", json{{"id", "pack"}, {"filename", name}}.dump()).body,
+              "\"Invalid filename\"")
+        << name;
+  }
+  EXPECT_EQ(read_file(home() / "victim" / "precious.txt"), "precious");
+  EXPECT_EQ(tree(game_dir()), before_);
+  EXPECT_TRUE(fs::exists(snapshot_dir_ / "manifest.json"));
+}
+
+TEST_F(ContentE2eTest, AddsAreLinkedTogglesKeepTheFileAndTheSweepFreesOnlyUnpinnedOldBlobs) {
+  write_file(home() / "downloads" / "lithium.jar", "lithium");
+  // A blob an earlier run left behind that nothing references, an hour old.
+  const std::string loose(40, 'c');
+  const auto loose_path = data_dir() / ".store" / "mods" / "cc" / loose;
+  write_file(loose_path, "loose");
+  fs::last_write_time(loose_path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  const auto added = client.call(
+      "add_mod_files",
+      json{{"id", "pack"}, {"paths", {(home() / "downloads" / "lithium.jar").string()}}}.dump());
+  EXPECT_EQ(added.body, "null");
+  EXPECT_EQ(fs::hard_link_count(game_dir() / "mods" / "lithium.jar"), 2u);
+  EXPECT_EQ(client.call("toggle_mod", R"({"id":"pack","filename":"lithium.jar"})").body,
+            R"("lithium.jar.disabled")");
+  EXPECT_EQ(read_file(game_dir() / "mods" / "lithium.jar.disabled"), "lithium");
+
+  const auto swept = json::parse(client.call("sweep_resource_store").body);
+  EXPECT_EQ(swept, (json{{"reaped", 1}, {"reclaimed_bytes", 5}, {"uris_pruned", 0}}));
+  EXPECT_FALSE(fs::exists(loose_path));
+  // The snapshot's pinned blobs and the linked ones stay.
+  const auto listed = json::parse(client.call("list_installation_snapshots", R"({"id":"pack"})").body);
+  for (const auto& entry : listed[0].at("mod_manifest")) {
+    const std::string sha1 = entry.at("sha1");
+    EXPECT_TRUE(fs::exists(data_dir() / ".store" / "mods" / sha1.substr(0, 2) / sha1)) << sha1;
+  }
+  const auto stats = json::parse(client.call("get_resource_store_stats").body);
+  EXPECT_EQ(stats.at("store_count"), 1);
+  EXPECT_EQ(stats.at("file_count"), 3);
+}
+
+}  // namespace
+}  // namespace fernwick::test

@@ -1,0 +1,51 @@
+#include "installations/content/registry_port.h"
+
+#include <gtest/gtest.h>
+
+#include "serde/json.h"
+#include "support/files.h"
+
+namespace fernwick::installations::content {
+namespace {
+
+namespace store = ::fernwick::content::store;
+
+TEST(RegistryPort, ARestoreWritesExactlyTheSnapshotFieldsBack) {
+  test::TempFolder root;
+  registry::InstallationContext context;
+  context.installations_dir = [&] { return root / "installations"; };
+  std::vector<std::string> saves;
+  context.save = [&](const registry::InstallationConfiguration&) { saves.push_back("saved"); };
+  registry::InstallationService service(context);
+  const auto port = registry_installations(service);
+  EXPECT_EQ(port->list(), std::nullopt);
+  EXPECT_THROW(port->apply_snapshot("a", {}), Error);
+
+  registry::InstallationConfiguration config;
+  registry::Installation installation;
+  installation.id = "a";
+  installation.name = "Keep me";
+  installation.version = "1.21.4";
+  installation.modloader = serde::from_json<registry::Modloader>(R"({"type":"Fabric"})");
+  config.installations.push_back(installation);
+  ASSERT_TRUE(service.load(config));
+
+  const auto places = port->list();
+  ASSERT_EQ(places->size(), 1u);
+  EXPECT_EQ(places->at(0).game_dir, root / "installations" / "a");
+  EXPECT_FALSE(places->at(0).has_optifine);
+
+  store::Snapshot snapshot{.version = "1.20.1", .version_type = "release", .mods_count = 7};
+  const auto updated = port->apply_snapshot("a", snapshot);
+  const auto stored = service.find("a");
+  EXPECT_EQ(stored->version, "1.20.1");
+  EXPECT_EQ(stored->modloader, std::nullopt);
+  EXPECT_EQ(stored->mods_count, 7u);
+  EXPECT_EQ(stored->name, "Keep me");
+  EXPECT_EQ(serde::to_json(updated), serde::to_json(serde::to_value(*stored)));
+  EXPECT_FALSE(saves.empty());
+  EXPECT_THROW(port->apply_snapshot("nobody", snapshot), Error);
+}
+
+}  // namespace
+}  // namespace fernwick::installations::content
