@@ -20,7 +20,7 @@ class ContentError : public Error {
 /// Enables or disables one file of the folder and answers its new name: every trailing
 /// ".disabled" dropped, or ".disabled" appended. Never replaces another file of that name. The
 /// cache record moves to the new name, so the file keeps its origin. Throws ContentError
-/// ("Invalid filename", "Path traversal detected", "File not found: {}", the rename's error).
+/// ("Invalid filename", "File not found: {}", the rename's error).
 std::string toggle_content_file(const std::filesystem::path& folder, std::string_view file_name,
                                 const ContentKind& kind);
 

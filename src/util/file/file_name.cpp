@@ -14,4 +14,9 @@ void validate_file_name(std::string_view name) {
   if (invalid) throw FileNameError("Invalid filename");
 }
 
+std::filesystem::path file_in_folder(const std::filesystem::path& folder, std::string_view name) {
+  validate_file_name(name);
+  return folder / std::filesystem::path(std::string(name));
+}
+
 }  // namespace fernwick::util::file

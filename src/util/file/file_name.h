@@ -23,4 +23,8 @@ std::filesystem::path checked_path(std::string_view text);
 /// slash, a backslash, two dots in a row or a NUL byte, and the empty name and ".".
 void validate_file_name(std::string_view name);
 
+/// The folder joined with a name from the page, once validate_file_name let it pass (a name
+/// that passes is one plain component, so the joined path always names a file in the folder).
+std::filesystem::path file_in_folder(const std::filesystem::path& folder, std::string_view name);
+
 }  // namespace fernwick::util::file
