@@ -39,7 +39,7 @@ int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& sig
   // Logging starts here rather than in the setup routine, so that the records of the start
   // ("Start load launcher!", the loader's first steps) reach the log file too.
   log::init(platform::log_dir());
-  const Wiring wiring = wire_process();
+  const Wiring wiring = wire_process(runtime.executor());
   spawn_logged(runtime.executor(), "startup loader", startup_loader());
   // The first use of the settings loads common.json, before the shell and the page need it.
   settings::COMMON_CONFIG->with([](const settings::CommonConfiguration&) {});
