@@ -178,6 +178,10 @@ std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor 
   dependencies.services.emit = [](std::string_view event, std::string payload) {
     command::emit_event(event, std::move(payload));
   };
+  // The co-op part takes these over; until then the log keeps them.
+  dependencies.services.on_lan_world = [](const std::string& id, std::uint16_t port) {
+    log::logger("game").info("Installation {} opened a world to the local network on port {}", id, port);
+  };
   dependencies.find_installation = &find_installation;
   dependencies.current_account = &current_account;
   dependencies.settings = &launch_settings;
