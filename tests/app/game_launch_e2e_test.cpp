@@ -16,6 +16,7 @@
 #include "net/http/sha1.h"
 #include "support/fakes/version_server.h"
 #include "support/files.h"
+#include "support/installation_json.h"
 #include "support/launcher_process.h"
 
 namespace fernwick::test {
@@ -138,19 +139,6 @@ class GameLaunchE2eTest : public ::testing::Test {
     if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
   }
 
-  static json new_installation(const std::string& name) {
-    return {{"id", ""},
-            {"name", name},
-            {"version", kVersion},
-            {"version_type", "release"},
-            {"java_settings", json::object()},
-            {"window_settings", json::object()},
-            {"other_settings", json::object()},
-            {"played_time", 0},
-            {"create_time", 0},
-            {"last_launch_time", 0}};
-  }
-
   /// The fake game's record ("key=value" lines), empty until it wrote it.
   static std::vector<std::string> record(const fs::path& game_dir) {
     std::ifstream in(game_dir / "fake-game-record.txt");
@@ -176,7 +164,7 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   ASSERT_TRUE(eventually([&] { return events.has("game:error", "Installation ghost not found"); }, "ghost"));
   EXPECT_EQ(events.states("ghost").back(), "Idle");
 
-  const auto added = client.call("add_installation", json{{"installation", new_installation("Fake")}}.dump());
+  const auto added = client.call("add_installation", json{{"installation", new_installation_json("Fake", kVersion)}}.dump());
   ASSERT_EQ(added.status, 200) << added.body;
   const std::string id = json::parse(added.body).at("id");
   const fs::path game_dir = data_dir() / "installations" / id;
