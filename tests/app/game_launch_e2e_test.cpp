@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -29,30 +30,29 @@ constexpr const char* kVersion = "fake-1";
 
 fs::path data_dir() { return fs::path(std::getenv("HOME")) / ".fernwick"; }
 
-/// Every event the page gets, read on a thread of its own until the launcher goes away.
+/// Every event the page gets, read on a thread of its own until the launcher goes away. The
+/// thread shares what it fills, so it may outlive this object (it ends with the launcher).
 class EventLog {
  public:
   explicit EventLog(const LauncherProcess& launcher)
-      : socket_(static_cast<std::uint16_t>(std::stoi(
-                    launcher.runtime_file().at("url").get<std::string>().substr(17))),
-                launcher.runtime_file().at("secret")),
-        reader_([this] {
-          try {
-            for (;;) {
-              json message = json::parse(socket_.read());
-              std::lock_guard lock(mutex_);
-              events_.push_back(std::move(message));
-            }
-          } catch (const std::exception&) {
-            // the launcher closed the socket
-          }
-        }) {}
-  ~EventLog() { reader_.detach(); }
+      : shared_(std::make_shared<Shared>(launcher)) {
+    std::thread([shared = shared_] {
+      try {
+        for (;;) {
+          json message = json::parse(shared->socket.read());
+          std::lock_guard lock(shared->mutex);
+          shared->events.push_back(std::move(message));
+        }
+      } catch (const std::exception&) {
+        // the launcher closed the socket
+      }
+    }).detach();
+  }
 
   std::vector<json> payloads(const std::string& event) const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(shared_->mutex);
     std::vector<json> found;
-    for (const auto& message : events_) {
+    for (const auto& message : shared_->events) {
       if (message.at("event") == event) found.push_back(message.at("payload"));
     }
     return found;
@@ -75,10 +75,16 @@ class EventLog {
   }
 
  private:
-  EventSocket socket_;
-  mutable std::mutex mutex_;
-  std::vector<json> events_;
-  std::thread reader_;
+  struct Shared {
+    explicit Shared(const LauncherProcess& launcher)
+        : socket(static_cast<std::uint16_t>(std::stoi(
+                     launcher.runtime_file().at("url").get<std::string>().substr(17))),
+                 launcher.runtime_file().at("secret")) {}
+    EventSocket socket;
+    std::mutex mutex;
+    std::vector<json> events;
+  };
+  std::shared_ptr<Shared> shared_;
 };
 
 class GameLaunchE2eTest : public ::testing::Test {
