@@ -82,7 +82,7 @@ int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& sig
   log::init(platform::log_dir(), std::make_shared<platform::ConsoleSink>());
   // Saves killed before their rename left their temporary files; no save runs yet.
   platform::remove_stale_temporaries(platform::data_dir());
-  const Wiring wiring = wire_process();
+  const Wiring wiring = wire_process(runtime.executor());
   spawn_logged(runtime.executor(), "startup loader", startup_loader());
   // The first use of the settings loads common.json, before the shell and the page need it.
   settings::COMMON_CONFIG->with([](const settings::CommonConfiguration&) {});

@@ -10,6 +10,7 @@
 #include "accounts/service/identity_file.h"
 #include "accounts/service/product_account.h"
 #include "app/crash_reporter.h"
+#include "app/launch_wiring.h"
 #include "command/main_window.h"
 #include "content/store/installations_port.h"
 #include "content/store/snapshots.h"
@@ -17,6 +18,7 @@
 #include "installations/content/content_commands.h"
 #include "installations/content/registry_port.h"
 #include "core/log.h"
+#include "game/session/launch_service.h"
 #include "game/versions/launcher_version_lists.h"
 #include "game/versions/version_sources.h"
 #include "game/versions/versions_repository.h"
@@ -71,6 +73,11 @@ registry::InstallationContext installation_context() {
   // Installation events are dropped without a record while the window is not there.
   context.emit = [](std::string_view event, const std::string& payload) {
     if (auto* window = command::MAIN_WINDOW.try_get()) (*window)->emit(event, payload);
+  };
+  // Busy from the start command until its launch task ends: not removable meanwhile.
+  context.is_busy = [](std::string_view id) {
+    auto* launches = game::session::LAUNCH_SERVICE.try_get();
+    return launches != nullptr && (*launches)->states().is_busy(id);
   };
   context.save = [](const registry::InstallationConfiguration& config) {
     registry::save_installations_config(settings::installations_file_path(), config);
@@ -164,7 +171,7 @@ std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
 
 }  // namespace
 
-Wiring wire_process() {
+Wiring wire_process(boost::asio::any_io_executor executor) {
   Wiring wiring;
   // Before anything can send a request: the shared client follows the saved proxy and time-out.
   settings::connect_http_to_settings();
@@ -189,6 +196,7 @@ Wiring wire_process() {
   content::store::set_installations_port(
       installations::content::registry_installations(registry::INSTALLATION_SERVICE.get()));
   installations::content::set_archive_opener(&installations::content::open_archive_entries);
+  wiring.launch_service = wire_launch(std::move(executor));
   // The shutdown's lobby release (set_release_on_exit) comes here.
   return wiring;
 }

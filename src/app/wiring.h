@@ -3,7 +3,10 @@
 #include <memory>
 
 #include "accounts/profiles_file.h"
+#include <boost/asio/any_io_executor.hpp>
+
 #include "app/crash_reporter.h"
+#include "game/session/launch_service.h"
 #include "game/versions/version_list_loader.h"
 
 namespace fernwick {
@@ -16,12 +19,13 @@ namespace fernwick::app {
 struct Wiring {
   std::unique_ptr<CrashReporter> crash_reporter;
   std::unique_ptr<accounts::ProfilesFile> profiles_file;
+  std::unique_ptr<game::session::LaunchService> launch_service;
 };
 
 /// Fills the process-wide slots and installs the hooks of every area that must be in place
-/// before the start-up steps run and before anything can send a request. Called once by the
-/// async main routine, right after logging starts.
-Wiring wire_process();
+/// before the start-up steps run and before anything can send a request; launches run on
+/// `executor`. Called once by the async main routine, right after logging starts.
+Wiring wire_process(boost::asio::any_io_executor executor);
 
 /// What the version lists connect to in the running launcher: the cache folder of the settings,
 /// the configured sources, the start-up timeline and the event road.

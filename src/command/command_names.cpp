@@ -62,12 +62,9 @@ constexpr std::string_view kGameJava[] = {
     "check_java_path", "get_available_ram", "get_common_java", "get_host_info",
     "scan_java_installations",
 };
-constexpr std::string_view kGameLaunch[] = {
-    "start_fast_minecraft", "start_minecraft", "start_minecraft_connected",
-    "start_minecraft_with_profiler",
-};
-constexpr std::string_view kGameProcess[] = {
-    "get_game_state", "stop_minecraft",
+constexpr std::string_view kGameSession[] = {
+    "get_game_state", "start_fast_minecraft", "start_minecraft", "start_minecraft_connected",
+    "start_minecraft_with_profiler", "stop_minecraft",
 };
 constexpr std::string_view kAccounts[] = {
     "account_exist",       "add_free_account",    "get_all_accounts", "get_current_profile",
@@ -142,8 +139,7 @@ constexpr CommandGroup kGroups[] = {
     {"installations/storage", kInstallationsStorage},
     {"game/versions", kGameVersions},
     {"game/java", kGameJava},
-    {"game/launch", kGameLaunch},
-    {"game/process", kGameProcess},
+    {"game/session", kGameSession},
     {"accounts", kAccounts},
     {"accounts/microsoft", kAccountsMicrosoft},
     {"accounts/service", kAccountsService},

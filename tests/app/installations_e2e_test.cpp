@@ -9,6 +9,7 @@
 #include "support/launcher_process.h"
 #include "nbt/server_list.h"
 #include "support/files.h"
+#include "support/installation_json.h"
 
 namespace fernwick::test {
 namespace {
@@ -19,18 +20,7 @@ using nlohmann::json;
 fs::path data_dir() { return fs::path(std::getenv("HOME")) / ".fernwick"; }
 fs::path installations_dir() { return data_dir() / "installations"; }
 
-json new_installation(const std::string& name) {
-  return {{"id", ""},
-          {"name", name},
-          {"version", "1.21.4"},
-          {"version_type", "release"},
-          {"java_settings", json::object()},
-          {"window_settings", json::object()},
-          {"other_settings", json::object()},
-          {"played_time", 0},
-          {"create_time", 0},
-          {"last_launch_time", 0}};
-}
+json new_installation(const std::string& name) { return new_installation_json(name, "1.21.4"); }
 
 class InstallationsE2eTest : public ::testing::Test {
  protected:

@@ -69,16 +69,18 @@ std::optional<ProfilerKind> profiler_named(const std::string& text) {
 }
 
 asio::awaitable<void> start_minecraft(InstallationArgs args) {
-  co_await service().start({std::move(args.installation), std::nullopt, std::nullopt});
+  LaunchRequest request{std::move(args.installation), std::nullopt, std::nullopt};
+  co_await service().start(std::move(request));
 }
 
 asio::awaitable<void> start_minecraft_connected(ConnectedArgs args) {
-  co_await service().start({std::move(args.installation), std::move(args.server), std::nullopt});
+  LaunchRequest request{std::move(args.installation), std::move(args.server), std::nullopt};
+  co_await service().start(std::move(request));
 }
 
 asio::awaitable<void> start_minecraft_with_profiler(ProfilerArgs args) {
-  co_await service().start(
-      {std::move(args.installation), std::nullopt, profiler_named(args.profiler)});
+  LaunchRequest request{std::move(args.installation), std::nullopt, profiler_named(args.profiler)};
+  co_await service().start(std::move(request));
 }
 
 asio::awaitable<void> stop_minecraft(InstallationArgs args) {

@@ -1,0 +1,195 @@
+// What a launch reads and calls of the running launcher: the installation and the current
+// account, the settings, the vanilla install with its download progress, and the page.
+#include "app/launch_wiring.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "accounts/account_list.h"
+#include "accounts/microsoft/microsoft_accounts.h"
+#include "command/main_window.h"
+#include "core/log.h"
+#include "game/install/vanilla_install.h"
+#include "game/launch/steps/prepare_command.h"
+#include "game/session/launch_account.h"
+#include "installations/registry/installation_dirs.h"
+#include "installations/registry/installation_service.h"
+#include "net/download/progress_reporter.h"
+#include "serde/json.h"
+#include "serde/number.h"
+#include "serde/std_codecs.h"
+#include "settings/common_config.h"
+
+namespace fernwick::app {
+namespace {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+namespace registry = installations::registry;
+namespace steps = game::launch::steps;
+using game::launch::GameError;
+using game::launch::GameErrorKind;
+
+std::optional<game::launch::WindowSize> window_size_of(const std::optional<settings::WindowSize>& size) {
+  if (!size) return std::nullopt;
+  return game::launch::WindowSize{size->width, size->height};
+}
+
+std::optional<std::uint32_t> memory_of(const std::optional<std::int32_t>& xms) {
+  if (!xms || *xms <= 0) return std::nullopt;
+  return static_cast<std::uint32_t>(*xms);
+}
+
+std::optional<steps::LaunchInstallation> find_installation(const std::string& id) {
+  auto* service = registry::INSTALLATION_SERVICE.try_get();
+  if (service == nullptr) return std::nullopt;
+  const auto found = service->find(id);
+  if (!found) return std::nullopt;
+  const registry::Installation& own = *found;
+  steps::LaunchInstallation launch;
+  launch.id = own.id;
+  launch.name = own.name;
+  launch.version = own.version;
+  launch.game_dir = registry::installation_game_dir(own, service->context());
+  launch.launch_dir = registry::installation_launch_dir(own, service->context());
+  launch.java_args = own.java_settings.java_args;
+  launch.memory_mb = memory_of(own.java_settings.xms);
+  launch.start_command = own.other_settings.start_command;
+  launch.wrapper_command = own.other_settings.wrapper_command;
+  launch.stop_command = own.other_settings.stop_command;
+  launch.server = own.other_settings.server;
+  if (own.modloader) {
+    const std::string quoted = serde::to_json(own.modloader->type);  // "Forge" and so on
+    launch.modloader_type = quoted.substr(1, quoted.size() - 2);
+    launch.modloader_version = own.modloader->version;
+  }
+  launch.window_size = window_size_of(own.window_settings.window_size);
+  launch.fullscreen = own.window_settings.fullscreen;
+  return launch;
+}
+
+steps::LaunchSettingsCopy launch_settings() {
+  return settings::COMMON_CONFIG->with([](const settings::CommonConfiguration& c) {
+    const auto& game = c.minecraft_settings;
+    steps::LaunchSettingsCopy copy;
+    copy.after_launch_behavior = c.after_launch_behavior;
+    copy.pre_launch_command = game.pre_launch_command;
+    copy.wrapper_command = game.wrapper_command;
+    copy.post_exit_command = game.post_exit_command;
+    copy.show_console_after_game_launching = c.console_settings.show_console_after_game_launching;
+    copy.show_console_after_game_crashing = c.console_settings.show_console_after_game_crashing;
+    copy.close_console_after_game_exiting = c.console_settings.close_console_after_game_exiting;
+    copy.memory_mb = memory_of(game.java_settings.xms);
+    copy.java_args = game.java_settings.java_args;
+    copy.window_size = window_size_of(game.window_settings.window_size);
+    copy.fullscreen = game.window_settings.fullscreen;
+    copy.connect_to_server = game.connect_to_server;
+    return copy;
+  });
+}
+
+// The launch refresh renews the Microsoft accounts that need it first, so the current one
+// carries a fresh game token (or its invalid mark).
+asio::awaitable<std::expected<steps::LaunchAccount, std::string>> current_account() {
+  if (auto* microsoft = accounts::microsoft::MICROSOFT_ACCOUNTS.try_get()) {
+    co_await microsoft->refresh().refresh_accounts();
+  }
+  try {
+    co_return game::session::launch_account_of(accounts::PROFILES_CONFIG.get().current_profile());
+  } catch (const std::exception& failure) {
+    co_return std::unexpected(std::string(failure.what()));
+  }
+}
+
+void credit_installation(const std::string& id, serde::uint128 start, serde::uint128 elapsed) {
+  auto* service = registry::INSTALLATION_SERVICE.try_get();
+  auto installation = service ? service->find(id) : std::nullopt;
+  if (!installation) return;
+  installation->played_time += elapsed;
+  installation->last_launch_time = start;
+  try {
+    service->update(*installation);
+  } catch (const std::exception& failure) {
+    log::logger("game").error("Failed to save the play time of {}: {}", id, failure.what());
+    return;
+  }
+  std::string payload = "[" + serde::to_json(id) + ",";
+  serde::append_uint128(payload, installation->played_time);
+  command::emit_event("installation:played_time", payload + "]");
+}
+
+void credit_account(const std::string& unique_id, serde::uint128 elapsed) {
+  std::string error;
+  const auto id = serde::Uuid::parse(unique_id, error);
+  if (!id || !accounts::PROFILES_CONFIG.is_set()) return;
+  accounts::PROFILES_CONFIG.get().add_played_time(*id, static_cast<std::int64_t>(elapsed));
+}
+
+// The vanilla game files into the launch folder; a mod loader is not installed yet.
+asio::awaitable<std::expected<void, GameError>> install_game(steps::LaunchContext& launch) {
+  const auto& installation = launch.installation;
+  if (installation.modloader_type) {
+    co_return std::unexpected(GameError(
+        GameErrorKind::kUnknownError, fmt::format("{} is not installed yet", *installation.modloader_type)));
+  }
+  game::install::InstallOptions options;
+  options.reporter = std::make_shared<net::download::ProgressReporter>();
+  auto reporter = options.reporter;
+  auto installed = co_await game::install::install_vanilla_version(installation.version, installation.launch_dir,
+                                                                    std::move(options));
+  reporter->finish_progress();
+  if (!installed) co_return std::unexpected(GameError(GameErrorKind::kClientDownloaderError, installed.error().what()));
+  co_return std::expected<void, GameError>{};
+}
+
+// The natives of a version with classifier natives sit in one folder per classifier; the
+// first one there is this machine's.
+std::string natives_directory_of(const steps::LaunchInstallation& installation) {
+  const fs::path natives = installation.launch_dir / "versions" / installation.version / "natives";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(natives, error)) {
+    if (entry.is_directory(error)) return entry.path().string();
+  }
+  return natives.string();
+}
+
+asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(steps::LaunchContext& launch) {
+  const steps::JavaChoice java{launch_java_path(), natives_directory_of(launch.installation)};
+  co_return steps::prepare_command(launch, java);
+}
+
+}  // namespace
+
+std::string launch_java_path() {
+  if (const char* home = std::getenv("JAVA_HOME"); home != nullptr && *home != '\0') {
+    const fs::path java = fs::path(home) / "bin" / "java";
+    if (std::error_code error; fs::is_regular_file(java, error)) return java.string();
+  }
+  return "java";
+}
+
+std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor executor) {
+  game::session::SessionDependencies dependencies;
+  dependencies.services.install_game = &install_game;
+  dependencies.services.build_command = &build_command;
+  dependencies.services.emit = [](std::string_view event, std::string payload) {
+    command::emit_event(event, std::move(payload));
+  };
+  // The co-op part takes these over; until then the log keeps them.
+  dependencies.services.on_lan_world = [](const std::string& id, std::uint16_t port) {
+    log::logger("game").info("Installation {} opened a world to the local network on port {}", id, port);
+  };
+  dependencies.find_installation = &find_installation;
+  dependencies.current_account = &current_account;
+  dependencies.settings = &launch_settings;
+  dependencies.credit_installation = &credit_installation;
+  dependencies.credit_account = &credit_account;
+  auto service = std::make_unique<game::session::LaunchService>(std::move(executor), std::move(dependencies));
+  game::session::LAUNCH_SERVICE.set(service.get());
+  return service;
+}
+
+}  // namespace fernwick::app

@@ -1,0 +1,233 @@
+// A game launch of the built launcher, headless in a temporary home, through the page bridge:
+// the game's fixed addresses lead to a loopback fake that serves one version whose client jar is
+// the fake game.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "net/http/sha1.h"
+#include "support/fakes/version_server.h"
+#include "support/files.h"
+#include "support/installation_json.h"
+#include "support/launcher_process.h"
+
+namespace fernwick::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kVersion = "fake-1";
+
+fs::path data_dir() { return fs::path(std::getenv("HOME")) / ".fernwick"; }
+
+/// Every event the page gets, read on a thread of its own until the launcher goes away. The
+/// thread shares what it fills, so it may outlive this object (it ends with the launcher).
+class EventLog {
+ public:
+  explicit EventLog(const LauncherProcess& launcher)
+      : shared_(std::make_shared<Shared>(launcher)) {
+    std::thread([shared = shared_] {
+      try {
+        for (;;) {
+          json message = json::parse(shared->socket.read());
+          std::lock_guard lock(shared->mutex);
+          shared->events.push_back(std::move(message));
+        }
+      } catch (const std::exception&) {
+        // the launcher closed the socket
+      }
+    }).detach();
+  }
+
+  std::vector<json> payloads(const std::string& event) const {
+    std::lock_guard lock(shared_->mutex);
+    std::vector<json> found;
+    for (const auto& message : shared_->events) {
+      if (message.at("event") == event) found.push_back(message.at("payload"));
+    }
+    return found;
+  }
+
+  /// The states of an installation, repeats of one state folded.
+  std::vector<std::string> states(const std::string& id) const {
+    std::vector<std::string> names;
+    for (const auto& payload : payloads("game_manager:state")) {
+      if (payload[0] != id) continue;
+      const std::string name = payload[1];
+      if (names.empty() || names.back() != name) names.push_back(name);
+    }
+    return names;
+  }
+
+  bool has(const std::string& event, const json& payload) const {
+    const auto all = payloads(event);
+    return std::ranges::find(all, payload) != all.end();
+  }
+
+ private:
+  struct Shared {
+    explicit Shared(const LauncherProcess& launcher)
+        : socket(static_cast<std::uint16_t>(std::stoi(
+                     launcher.runtime_file().at("url").get<std::string>().substr(17))),
+                 launcher.runtime_file().at("secret")) {}
+    EventSocket socket;
+    std::mutex mutex;
+    std::vector<json> events;
+  };
+  std::shared_ptr<Shared> shared_;
+};
+
+class GameLaunchE2eTest : public ::testing::Test {
+ protected:
+  GameLaunchE2eTest() {
+    const std::string jar = read_file(FERNWICK_FAKE_GAME_JAR);
+    const std::string asset_index = R"({"objects": {}})";
+    const json version = {
+        {"id", kVersion},
+        {"type", "release"},
+        {"mainClass", "fake.FakeGame"},
+        {"minecraftArguments",
+         "--username ${auth_player_name} --version ${version_name} --uuid ${auth_uuid} "
+         "--accessToken ${auth_access_token} --userType ${user_type}"},
+        {"assets", "fake"},
+        {"assetIndex",
+         {{"id", "fake"}, {"sha1", net::http::sha1_hex(asset_index)}, {"size", asset_index.size()},
+          {"totalSize", 0}, {"url", "https://piston-meta.mojang.com/v1/packages/fake-index.json"}}},
+        {"downloads",
+         {{"client",
+           {{"sha1", net::http::sha1_hex(jar)}, {"size", jar.size()},
+            {"url", "https://piston-data.mojang.com/v1/objects/fake/client.jar"}}}}},
+        {"libraries", json::array()},
+        {"releaseTime", "2024-08-08T11:00:00+00:00"},
+        {"time", "2024-08-08T12:00:00+00:00"}};
+    const std::string version_text = version.dump();
+    const json list = {
+        {"latest", {{"release", kVersion}, {"snapshot", kVersion}}},
+        {"versions",
+         {{{"id", kVersion},
+           {"type", "release"},
+           {"url", "https://piston-meta.mojang.com/v1/packages/fake/fake-1.json"},
+           {"time", "2024-08-08T12:00:00+00:00"},
+           {"releaseTime", "2024-08-08T11:00:00+00:00"},
+           {"sha1", net::http::sha1_hex(version_text)},
+           {"complianceLevel", 1}}}}};
+    auto& server = fake_.server();
+    server.on("GET", FakeVersionServer::kGameList).reply(FakeResponse::json(list.dump()));
+    server.on("GET", "/v1/packages/fake/fake-1.json").reply(FakeResponse::json(version_text));
+    server.on("GET", "/v1/packages/fake-index.json").reply(FakeResponse::json(asset_index));
+    server.on("GET", "/v1/objects/fake/client.jar").reply(FakeResponse::text(200, jar));
+
+    const std::string base = fake_.base();
+    std::string map;
+    for (const char* origin : {"https://piston-meta.mojang.com", "https://piston-data.mojang.com",
+                               "https://libraries.minecraft.net",
+                               "https://resources.download.minecraft.net", "https://api.fernwick.app"}) {
+      map += std::string(origin) + "=" + base + ";";
+    }
+    ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
+    write_file(data_dir() / "common.json",
+               R"({"network_settings":{"forge_files_base_url":")" + base + R"(/","fabric_meta_base_url":")" +
+                   base + R"(","quilt_meta_base_url":")" + base + R"(","neoforge_maven_base_url":")" + base +
+                   R"("}})");
+  }
+  ~GameLaunchE2eTest() override {
+    ::unsetenv("FERNWICK_HOST_MAP");
+    if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+  }
+
+  /// The fake game's record ("key=value" lines), empty until it wrote it.
+  static std::vector<std::string> record(const fs::path& game_dir) {
+    std::ifstream in(game_dir / "fake-game-record.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  TempHome home_;
+  FakeVersionServer fake_{FERNWICK_VERSION_SOURCES};
+};
+
+TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; }, "launcher:start"));
+  EventLog events(launcher);
+  ASSERT_TRUE(eventually(
+      [&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; }, "the version list"));
+
+  // Nothing to start yet: no installation, then no account.
+  EXPECT_EQ(client.call("start_minecraft", R"({"installation":"ghost"})").body, "null");
+  ASSERT_TRUE(eventually([&] { return events.has("game:error", "Installation ghost not found"); }, "ghost"));
+  EXPECT_EQ(events.states("ghost").back(), "Idle");
+
+  const auto added = client.call("add_installation", json{{"installation", new_installation_json("Fake", kVersion)}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  const std::string id = json::parse(added.body).at("id");
+  const fs::path game_dir = data_dir() / "installations" / id;
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  const json account = json::parse(client.call("get_current_profile").body);
+  const std::string uuid = account.at("unique_id");
+  write_file(game_dir / "fake-game-script.txt",
+             "out Hello from the fake game\n"
+             "out [Server thread/INFO]: Started serving on 41234\n"
+             "wait\n");
+
+  EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+  ASSERT_TRUE(eventually([&] { return events.has("game:log", "Hello from the fake game"); }, "game:log"));
+  EXPECT_FALSE(events.payloads("downloader:progress").empty());
+  EXPECT_EQ(fake_.server().count("/v1/objects/fake/client.jar"), 1u);
+
+  // The game runs with the account's name, its version and the offline token (its own uuid).
+  ASSERT_TRUE(eventually([&] { return !record(game_dir).empty(); }, "the fake game's record"));
+  const auto started = record(game_dir);
+  const std::vector<std::string> expected_lines = {"arg=--username", "arg=Player", "arg=--version",
+                                                   "arg=fake-1", "arg=--uuid", "arg=" + uuid,
+                                                   "cwd=" + game_dir.string()};
+  for (const auto& expected : expected_lines) {
+    EXPECT_NE(std::ranges::find(started, expected), started.end()) << expected;
+  }
+  ASSERT_TRUE(eventually(
+      [&] {
+        return read_file(LauncherProcess::log_file()).find("on port 41234") != std::string::npos;
+      },
+      "the LAN port"));
+  EXPECT_EQ(client.call("get_game_state").body, json(json::object({{id, "Running"}})).dump());
+  // A running installation stays where it is.
+  EXPECT_EQ(client.call("remove_installation", json{{"id", id}}.dump()).body,
+            json("Installation " + id + " is busy").dump());
+  EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+  ASSERT_TRUE(eventually(
+      [&] { return events.has("game:error", "Installation " + id + " is already being launched or running"); },
+      "the refused second start"));
+
+  const int pid = std::stoi(started.front().substr(4));
+  EXPECT_EQ(client.call("stop_minecraft", json{{"installation", id}}.dump()).body, "null");
+  ASSERT_TRUE(eventually([&] { return ::kill(pid, 0) != 0; }, "the end of the fake game"));
+  ASSERT_TRUE(eventually([&] { return !events.payloads("profile:played_time").empty(); }, "play time"));
+  const std::vector<std::string> in_order = {"Downloading", "Processing", "Running", "Idle"};
+  EXPECT_EQ(events.states(id), in_order);
+
+  ASSERT_EQ(events.payloads("installation:played_time").size(), 1u);
+  const json credited = events.payloads("installation:played_time")[0];
+  EXPECT_EQ(credited[0], id);
+  EXPECT_GT(credited[1].get<std::uint64_t>(), 0u);
+  const json stored = json::parse(client.call("get_installation", json{{"id", id}}.dump()).body);
+  EXPECT_EQ(stored.at("played_time"), credited[1]);
+  EXPECT_GT(stored.at("last_launch_time").get<std::uint64_t>(), 0u);
+  EXPECT_EQ(events.payloads("profile:played_time")[0][0], uuid);
+  EXPECT_GT(events.payloads("profile:played_time")[0][1].get<std::int64_t>(), 0);
+  launcher.terminate();
+}
+
+}  // namespace
+}  // namespace fernwick::test

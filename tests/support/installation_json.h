@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace fernwick::test {
+
+/// A new installation as the page sends it to `add_installation`: the launcher picks its id.
+inline nlohmann::json new_installation_json(const std::string& name, const std::string& version) {
+  return {{"id", ""},
+          {"name", name},
+          {"version", version},
+          {"version_type", "release"},
+          {"java_settings", nlohmann::json::object()},
+          {"window_settings", nlohmann::json::object()},
+          {"other_settings", nlohmann::json::object()},
+          {"played_time", 0},
+          {"create_time", 0},
+          {"last_launch_time", 0}};
+}
+
+}  // namespace fernwick::test
