@@ -14,6 +14,8 @@ packages=(
   libpng-dev zlib1g-dev
   libpugixml-dev
   libarchive-dev
+  # unpacks the LZMA files of the published Java runtimes
+  liblzma-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the font tests read the DejaVu fonts; the HTTP benchmark compares with curl
   fonts-dejavu-core curl
