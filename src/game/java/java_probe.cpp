@@ -31,7 +31,7 @@ std::optional<std::string> probe_java_output(const fs::path& executable,
     return std::nullopt;
   }
   if (!captured.status.success()) return std::nullopt;
-  return util::utf8_lossy(captured.err);
+  return util::text::utf8_lossy(captured.err);
 }
 
 std::optional<JavaInstallation> validate_java_candidate(const fs::path& candidate,
@@ -46,7 +46,7 @@ std::optional<JavaInstallation> validate_java_candidate(const fs::path& candidat
   if (!version) return std::nullopt;
 
   JavaInstallation installation;
-  installation.path = util::utf8_lossy(resolved.string());
+  installation.path = util::text::utf8_lossy(resolved.string());
   installation.major_version = java_major_version(*version);
   installation.version = std::move(*version);
   installation.vendor = java_vendor_of(*output);

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "util/http/sha1.h"
+#include "net/http/sha1.h"
 
 namespace fernwick::game::java {
 
@@ -22,7 +22,7 @@ struct Decoder {
   ~Decoder() { lzma_end(&stream); }
 };
 
-std::expected<void, std::string> decode(std::ifstream& in, std::ofstream& out, http::Sha1& digest,
+std::expected<void, std::string> decode(std::ifstream& in, std::ofstream& out, net::http::Sha1& digest,
                                         std::uint64_t& written) {
   Decoder decoder;
   if (lzma_auto_decoder(&decoder.stream, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) {
@@ -65,7 +65,7 @@ std::expected<void, std::string> unpack_lzma_file(const fs::path& packed, const 
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   if (!out) return std::unexpected(fmt::format("Failed to create {}", temporary.string()));
 
-  http::Sha1 digest;
+  net::http::Sha1 digest;
   std::uint64_t written = 0;
   auto decoded = decode(in, out, digest, written);
   out.close();

@@ -5,21 +5,21 @@
 
 #include "game/java/runtime_selection.h"
 #include "serde/error.h"
-#include "util/http/http_error.h"
-#include "util/http/request.h"
-#include "util/http/shared_client.h"
+#include "net/http/http_error.h"
+#include "net/http/request.h"
+#include "net/http/shared_client.h"
 
 namespace fernwick::game::java {
 
 namespace {
 
-http::RequestOptions runtime_request(std::string url, std::string context) {
-  http::RequestOptions options;
+net::http::RequestOptions runtime_request(std::string url, std::string context) {
+  net::http::RequestOptions options;
   options.url = std::move(url);
   options.context = std::move(context);
   options.max_attempts = 2;
   options.retry_delay = std::chrono::seconds(1);
-  options.timeout = std::chrono::seconds(http::request_timeout_secs());
+  options.timeout = std::chrono::seconds(net::http::request_timeout_secs());
   return options;
 }
 
@@ -29,10 +29,10 @@ boost::asio::awaitable<std::expected<std::vector<JavaRuntimeData>, JavaRuntimeEr
 fetch_java_runtime_index(std::string component) {
   JavaRuntimeIndex index;
   try {
-    auto request = http::request_json<JavaRuntimeIndex>(
+    auto request = net::http::request_json<JavaRuntimeIndex>(
         runtime_request(std::string(kRuntimeIndexUrl), "Java runtime list"));
     index = co_await std::move(request);
-  } catch (const http::HttpRequestError& failure) {
+  } catch (const net::http::HttpRequestError& failure) {
     co_return std::unexpected(JavaRuntimeError::unknown(failure.what()));
   }
   co_return runtime_builds(index, runtime_platform_key(), component);
@@ -42,9 +42,9 @@ boost::asio::awaitable<std::expected<JavaRuntimeManifest, JavaRuntimeError>>
 fetch_java_runtime_manifest(JavaRuntimeData build) {
   std::string body;
   try {
-    auto request = http::request_bytes(runtime_request(build.manifest.url, "Java runtime manifest"));
+    auto request = net::http::request_bytes(runtime_request(build.manifest.url, "Java runtime manifest"));
     body = co_await std::move(request);
-  } catch (const http::HttpRequestError& failure) {
+  } catch (const net::http::HttpRequestError& failure) {
     co_return std::unexpected(JavaRuntimeError::unknown(failure.what()));
   }
   if (auto checked = check_manifest_document(body, build.manifest); !checked) {

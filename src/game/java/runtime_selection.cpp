@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "util/http/sha1.h"
+#include "net/http/sha1.h"
 
 namespace fernwick::game::java {
 namespace {
@@ -55,7 +55,7 @@ std::expected<JavaRuntimeData, JavaRuntimeError> choose_runtime_build(
 
 std::expected<void, JavaRuntimeError> check_manifest_document(std::string_view body,
                                                               const JavaManifest& published) {
-  const auto digest = http::sha1_hex(body);
+  const auto digest = net::http::sha1_hex(body);
   if (published.size >= 0 && body.size() == static_cast<std::size_t>(published.size) &&
       digest == published.sha1) {
     return {};

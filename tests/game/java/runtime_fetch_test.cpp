@@ -4,7 +4,7 @@
 
 #include "support/fake_http_server.h"
 #include "support/run_async.h"
-#include "util/http/sha1.h"
+#include "net/http/sha1.h"
 
 namespace fernwick::game::java {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::string_view kManifest =
 JavaRuntimeData published_build(const FakeHttpServer& server, std::string_view body) {
   JavaRuntimeData build;
   build.version.name = "17.0.8";
-  build.manifest = {http::sha1_hex(body), static_cast<std::int32_t>(body.size()),
+  build.manifest = {net::http::sha1_hex(body), static_cast<std::int32_t>(body.size()),
                     server.url("/manifest.json")};
   return build;
 }

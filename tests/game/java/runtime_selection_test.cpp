@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/java/runtime_layout.h"
-#include "util/http/sha1.h"
+#include "net/http/sha1.h"
 
 namespace fernwick::game::java {
 namespace {
@@ -66,7 +66,7 @@ TEST(RuntimeSelectionTest, BuildsOfAMissingPlatformOrComponentAreEmpty) {
 
 TEST(RuntimeSelectionTest, ManifestMustHaveThePublishedSizeAndDigest) {
   const std::string body = R"({"files":{}})";
-  JavaManifest published{http::sha1_hex(body), static_cast<std::int32_t>(body.size()),
+  JavaManifest published{net::http::sha1_hex(body), static_cast<std::int32_t>(body.size()),
                          "https://example.invalid/m.json"};
   EXPECT_TRUE(check_manifest_document(body, published).has_value());
 
