@@ -8,6 +8,7 @@
 #include "app/app_commands.h"
 #include "cancellation/cancellation_commands.h"
 #include "fonts/fonts_commands.h"
+#include "game/java/java_commands.h"
 #include "game/versions/versions_commands.h"
 #include "installations/registry/registry_commands.h"
 #include "installations/storage/storage_commands.h"
@@ -27,6 +28,7 @@ constexpr AreaCommands kAreas[] = {
     {"installations/registry", &installations::registry::registry_commands},
     {"installations/storage", &installations::storage::storage_commands},
     {"game/versions", &game::versions::versions_commands},
+    {"game/java", &game::java::java_commands},
     {"media", &media::media_commands},
     {"fonts", &fonts::fonts_commands},
     {"paste", &paste::paste_commands},

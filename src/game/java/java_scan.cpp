@@ -76,8 +76,9 @@ asio::awaitable<std::vector<JavaInstallation>> validate_java_candidates(
     operations.push_back(asio::co_spawn(executor, probe_worker(queue), asio::deferred));
   }
   if (!operations.empty()) {
-    co_await asio::experimental::make_parallel_group(std::move(operations))
-        .async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
+    auto group = asio::experimental::make_parallel_group(std::move(operations));
+    auto all_done = group.async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
+    co_await std::move(all_done);
   }
 
   std::vector<JavaInstallation> installations;
@@ -102,7 +103,8 @@ asio::awaitable<std::vector<JavaInstallation>> scan_java_installations(Discovery
     logger.error("{}", e.what());
   }
   logger.info("Found {} Java candidates to validate", candidates.size());
-  auto installations = co_await validate_java_candidates(std::move(candidates), limits);
+  auto validation = validate_java_candidates(std::move(candidates), limits);
+  auto installations = co_await std::move(validation);
   logger.info("Validated {} Java installations", installations.size());
   co_return installations;
 }
