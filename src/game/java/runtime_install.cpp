@@ -2,10 +2,9 @@
 
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "core/log.h"
 #include "core/runtime.h"
+#include "game/java/download_failures.h"
 #include "game/java/lzma_file.h"
 #include "game/java/runtime_fetch.h"
 #include "game/java/runtime_files.h"
@@ -93,16 +92,8 @@ boost::asio::awaitable<std::expected<void, JavaRuntimeError>> install_java_runti
   auto run = net::download::download_all(service, reporter);
   auto results = co_await std::move(run);
   if (!results) co_return std::unexpected(JavaRuntimeError::unknown(results.error().what()));
-  std::size_t failed = 0;
-  for (const auto& result : *results) {
-    if (!result) {
-      ++failed;
-      logger.error("Java runtime {}: {}", component, result.error().text());
-    }
-  }
-  if (failed > 0) {
-    co_return std::unexpected(
-        JavaRuntimeError::unknown(fmt::format("{} file(s) failed to download or verify", failed)));
+  if (auto failed = failed_downloads_text(*results, "Java runtime " + component)) {
+    co_return std::unexpected(JavaRuntimeError::unknown(*failed));
   }
 
   auto finish = run_blocking("Java runtime files", [&] {
