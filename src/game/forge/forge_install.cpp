@@ -5,6 +5,7 @@
 
 #include "core/runtime.h"
 #include "game/install/game_version.h"
+#include "game/install/library_jobs.h"
 #include "game/java/download_failures.h"
 #include "game/java/runtime_plan.h"
 #include "game/versions/rules.h"
@@ -34,7 +35,7 @@ ClientDownloaderError io_error(const std::string& text) {
 void push_job(std::vector<net::download::DownloadJob>& jobs, const fs::path& libraries_dir,
               const versions::DownloadItem& item) {
   if (!java::is_contained_path(item.path)) return;
-  jobs.push_back({item.url, libraries_dir / item.path, item.sha1, item.size});
+  jobs.push_back({install::artifact_url(item), libraries_dir / item.path, item.sha1, item.size});
 }
 
 }  // namespace
@@ -126,6 +127,7 @@ boost::asio::awaitable<std::expected<void, ClientDownloaderError>> install_forge
   auto read = versions::read_version_file(version_file);
   auto manifest = co_await std::move(read);
   if (!manifest) co_return std::unexpected(ClientDownloaderError::unknown(manifest.error().what()));
+  install::fill_library_artifacts(manifest->libraries);
 
   auto service = net::download::new_download_service();
   service.jobs = forge_library_jobs(*manifest, request.game_dir / "libraries");

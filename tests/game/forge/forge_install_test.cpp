@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/install/library_jobs.h"
 #include "game/versions/version_file.h"
 #include "net/http/sha1.h"
 #include "support/fake_http_server.h"
@@ -84,22 +85,29 @@ TEST(ForgeInstallTest, LibraryJobsTakeEveryClassifierAndAllowedArtifactsInsideTh
   const auto manifest = versions::deserialize_version_manifest(R"({
     "id":"1.20.1-forge-47.2.0","mainClass":"m","type":"release","libraries":[
       {"name":"a:b:1","downloads":{
-        "classifiers":{"natives-windows":{"path":"w.jar","sha1":"","size":1,"url":"u/w"},
-                       "natives-linux":{"path":"l.jar","sha1":"","size":2,"url":"u/l"}},
-        "artifact":{"path":"a.jar","sha1":"s","size":3,"url":"u/a"}},
+        "classifiers":{"natives-windows":{"path":"w.jar","sha1":"","size":1,"url":"https://m.example/w.jar"},
+                       "natives-linux":{"path":"l.jar","sha1":"","size":2,"url":"https://m.example/l.jar"}},
+        "artifact":{"path":"a.jar","sha1":"s","size":3,"url":"https://m.example/a.jar"}},
        "rules":[{"action":"allow","os":{"name":"osx"}}]},
       {"name":"a:c:1","downloads":{"artifact":{"path":"c.jar","sha1":"","size":0,"url":""}}},
-      {"name":"a:d:1","downloads":{"artifact":{"path":"/etc/d.jar","sha1":"","size":0,"url":"u/d"}}},
-      {"name":"a:e:1","downloads":{"artifact":{"path":"x/../../e.jar","sha1":"","size":0,"url":"u/e"}}},
-      {"name":"a:f:1","downloads":{"artifact":{"path":"f.jar","sha1":"","size":0,"url":"u/f"}}},
-      {"name":"a:g:1"}
+      {"name":"a:d:1","downloads":{"artifact":{"path":"/etc/d.jar","sha1":"","size":0,"url":"https://m.example/d.jar"}}},
+      {"name":"a:e:1","downloads":{"artifact":{"path":"x/../../e.jar","sha1":"","size":0,"url":"https://m.example/e.jar"}}},
+      {"name":"a:f:1","downloads":{"artifact":{"path":"f.jar","sha1":"","size":0,"url":"https://m.example/f.jar"}}},
+      {"name":"a:g:1"},
+      {"name":"org.ow2:asm:9","url":"https://maven.example/"}
     ]})");
-  const auto jobs = forge_library_jobs(manifest, "/g/libraries");
+  auto filled = manifest;
+  install::fill_library_artifacts(filled.libraries);
+  const auto jobs = forge_library_jobs(filled, "/g/libraries");
   std::vector<std::string> urls;
   for (const auto& job : jobs) urls.push_back(job.url);
   // Classifiers in key order whatever the rules; the osx-only artifact, the empty URL and the
   // paths leaving the folder are not queued.
-  EXPECT_EQ(urls, (std::vector<std::string>{"u/l", "u/w", "u/f"}));
+  // A library without downloads is fetched from its repository at its Maven path; one without a
+  // repository names no URL and queues nothing.
+  EXPECT_EQ(urls, (std::vector<std::string>{"https://m.example/l.jar", "https://m.example/w.jar",
+                                            "https://m.example/f.jar",
+                                            "https://maven.example/org/ow2/asm/9/asm-9.jar"}));
   EXPECT_EQ(jobs[0].path, "/g/libraries/l.jar");
 }
 
