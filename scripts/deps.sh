@@ -16,6 +16,8 @@ packages=(
   libarchive-dev
   # mods.toml metadata of mod jars
   libtomlplusplus-dev
+  # unpacks the LZMA files of the published Java runtimes
+  liblzma-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the font tests read the DejaVu fonts; the HTTP benchmark compares with curl
   fonts-dejavu-core curl

@@ -9,6 +9,7 @@
 #include "cancellation/cancellation_commands.h"
 #include "content/store/store_commands.h"
 #include "fonts/fonts_commands.h"
+#include "game/java/java_commands.h"
 #include "game/session/game_commands.h"
 #include "game/versions/versions_commands.h"
 #include "installations/registry/registry_commands.h"
@@ -32,6 +33,7 @@ constexpr AreaCommands kAreas[] = {
     {"installations/storage", &installations::storage::storage_commands},
     {"game/versions", &game::versions::versions_commands},
     {"content/store", &content::store::store_commands},
+    {"game/java", &game::java::java_commands},
     {"game/session", &game::session::game_commands},
     {"media", &media::media_commands},
     {"fonts", &fonts::fonts_commands},

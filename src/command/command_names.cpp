@@ -34,7 +34,7 @@ constexpr std::string_view kPaste[] = {
 constexpr std::string_view kInstallationsRegistry[] = {
     "add_installation", "add_installation_icon", "add_server_to_list", "copy_installation",
     "delete_installation_icon", "get_all_installations", "get_current_installation",
-    "get_installation", "get_installation_icon_list", "open_game_path", "open_installation_dir",
+    "get_installation", "get_installation_icon_list", "open_installation_dir",
     "open_installation_logs", "open_installation_resourcepacks_dir",
     "open_installation_screen_dir", "open_minecraft_subdir", "remove_installation",
     "set_current_installation", "show_installation_icon", "swap_installations",
@@ -60,7 +60,7 @@ constexpr std::string_view kGameVersions[] = {
 };
 constexpr std::string_view kGameJava[] = {
     "check_java_path", "get_available_ram", "get_common_java", "get_host_info",
-    "scan_java_installations",
+    "open_game_path", "scan_java_installations",
 };
 constexpr std::string_view kGameSession[] = {
     "get_game_state", "start_fast_minecraft", "start_minecraft", "start_minecraft_connected",

@@ -154,14 +154,28 @@ bool drain(int fd, std::string& into) {
 
 }  // namespace
 
-CapturedOutput run_and_capture(const Command& command) {
+namespace {
+
+CapturedOutput capture_until(const Command& command,
+                             std::optional<std::chrono::steady_clock::time_point> deadline) {
   const auto child = detail::spawn_child(command, true);
   CapturedOutput captured;
   std::array<pollfd, 2> fds{pollfd{child.out, POLLIN, 0}, pollfd{child.err, POLLIN, 0}};
   std::array<std::string*, 2> sinks{&captured.out, &captured.err};
   int open_streams = 2;
   while (open_streams > 0) {
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    int wait_ms = -1;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          *deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        ::kill(child.pid, SIGKILL);
+        captured.timed_out = true;
+        break;
+      }
+      wait_ms = static_cast<int>(left.count());
+    }
+    if (::poll(fds.data(), fds.size(), wait_ms) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -182,6 +196,16 @@ CapturedOutput run_and_capture(const Command& command) {
   }
   captured.status = detail::decode_wait_status(raw);
   return captured;
+}
+
+}  // namespace
+
+CapturedOutput run_and_capture(const Command& command) {
+  return capture_until(command, std::nullopt);
+}
+
+CapturedOutput run_and_capture(const Command& command, std::chrono::milliseconds limit) {
+  return capture_until(command, std::chrono::steady_clock::now() + limit);
 }
 
 }  // namespace fernwick::platform

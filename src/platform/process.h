@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -90,10 +91,16 @@ struct CapturedOutput {
   ExitStatus status;
   std::string out;
   std::string err;
+  /// The child was still running at the time limit and was killed.
+  bool timed_out = false;
 };
 
 /// Starts `command` with both streams piped (its output modes are ignored), reads them to the
 /// end and waits for the child. Blocking: call it from the blocking pool, not the runtime.
 CapturedOutput run_and_capture(const Command& command);
+
+/// As above, but a child whose output has not ended within `limit` is killed (SIGKILL) and
+/// reaped; the answer then has `timed_out` set and holds what it wrote until then.
+CapturedOutput run_and_capture(const Command& command, std::chrono::milliseconds limit);
 
 }  // namespace fernwick::platform

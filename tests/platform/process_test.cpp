@@ -66,6 +66,23 @@ TEST(RunAndCaptureTest, LargeOutputOnBothStreamsDoesNotStall) {
   EXPECT_TRUE(captured.status.success());
 }
 
+TEST(RunAndCaptureTest, TimeLimitKillsAHangingChildAndKeepsItsEarlyOutput) {
+  // The grandchild `sleep` keeps the pipes open after the shell is killed: the capture must
+  // not wait for it.
+  const auto started = std::chrono::steady_clock::now();
+  const auto captured = run_and_capture(
+      Command::shell("printf early >&2; sleep 30; printf late >&2"), std::chrono::milliseconds(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_TRUE(captured.timed_out);
+  EXPECT_EQ(captured.err, "early");
+  EXPECT_EQ(captured.status.signal, 9);
+
+  const auto quick = run_and_capture(Command::shell("printf done"), std::chrono::seconds(10));
+  EXPECT_FALSE(quick.timed_out);
+  EXPECT_EQ(quick.out, "done");
+  EXPECT_TRUE(quick.status.success());
+}
+
 TEST(RunAndCaptureTest, MissingProgramIsAStartFailure) {
   try {
     run_and_capture(program("fw-no-such-program", {}));

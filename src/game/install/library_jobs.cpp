@@ -20,21 +20,6 @@ std::optional<fs::path> library_target(const fs::path& libraries_dir, std::strin
   return libraries_dir / *checked;
 }
 
-// Where an artifact is fetched: its own URL, unless that is empty or only names the repository
-// (the last segment is not the file's name), when the repository base is joined with the path.
-std::string artifact_url(const DownloadItem& item) {
-  if (item.url.empty()) return join_repository_url(kLibrariesHost, item.path);
-  const std::string_view file_name = std::string_view(item.path).substr(item.path.find_last_of('/') + 1);
-  const std::string_view url = item.url;
-  const std::size_t query = url.find_first_of("?#");
-  const std::string_view address = url.substr(0, query);
-  if (!file_name.empty() && address.ends_with(file_name) && address.size() > file_name.size() &&
-      address[address.size() - file_name.size() - 1] == '/') {
-    return item.url;
-  }
-  return join_repository_url(item.url, item.path);
-}
-
 void add_native(NativesTable& natives, const std::string& key, const fs::path& jar) {
   if (archive::checked_entry_path(key).value_or(fs::path()) != fs::path(key)) return;  // the key names a folder
   auto& jars = natives[key];
@@ -110,6 +95,19 @@ void fill_library_artifacts(std::vector<Library>& libraries) {
                                       .url = library.url.value_or("")};
     library.downloads = std::move(downloads);
   }
+}
+
+std::string artifact_url(const DownloadItem& item) {
+  if (item.url.empty()) return join_repository_url(kLibrariesHost, item.path);
+  const std::string_view file_name = std::string_view(item.path).substr(item.path.find_last_of('/') + 1);
+  const std::string_view url = item.url;
+  const std::size_t query = url.find_first_of("?#");
+  const std::string_view address = url.substr(0, query);
+  if (!file_name.empty() && address.ends_with(file_name) && address.size() > file_name.size() &&
+      address[address.size() - file_name.size() - 1] == '/') {
+    return item.url;
+  }
+  return join_repository_url(item.url, item.path);
 }
 
 }  // namespace fernwick::game::install

@@ -45,4 +45,9 @@ std::string natives_classifier(const versions::Library& library, const versions:
 /// repository base (`url`, empty when none) as the artifact's `url`.
 void fill_library_artifacts(std::vector<versions::Library>& libraries);
 
+/// Where an artifact is fetched: its own URL, unless that is empty (the libraries host) or only
+/// names the repository (its last segment is not the file's name), when the repository base is
+/// joined with the artifact's path.
+std::string artifact_url(const versions::DownloadItem& item);
+
 }  // namespace fernwick::game::install
