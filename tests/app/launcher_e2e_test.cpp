@@ -268,7 +268,17 @@ TEST_F(LauncherTest, AStandardOutputNobodyReadsNeverHoldsTheLauncher) {
 
 TEST_F(LauncherTest, ADeletedDataFolderDoesNotLetALaterLaunchBecomeASecondLauncher) {
   LauncherProcess launcher;
-  std::filesystem::remove_all(home_.path() / ".fernwick");
+  // The start-up writes into the data folder until launcher:start; remove it after that.
+  const auto client = launcher.client();
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
+  ASSERT_TRUE(eventually(
+      [&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(home_.path() / ".fernwick", ignored);
+        return !std::filesystem::exists(home_.path() / ".fernwick");
+      },
+      "the data folder removed"));
   // A second launcher would run on instead of handing over and ending.
   EXPECT_EQ(LauncherProcess::run_second({"fernwick://join/ABCDEF1234"}).code, 0);
   EXPECT_EQ(launcher.client().call("take_pending_deep_link").body, R"("abcdef1234")");
