@@ -1,0 +1,66 @@
+#include "game/loaders/loader_profile.h"
+
+#include <fmt/format.h>
+
+#include "game/loaders/maven_path.h"
+#include "game/versions/version_file.h"
+#include "game/versions/version_file_reader.h"
+#include "platform/atomic_file.h"
+#include "serde/error.h"
+
+namespace fernwick::game::loaders {
+namespace {
+
+std::string_view without_trailing_slashes(std::string_view text) {
+  while (text.ends_with('/')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::string loader_profile_url(ProfileLoader loader, std::string_view base, std::string_view game_version,
+                               std::string_view loader_version) {
+  const std::string_view api = loader == ProfileLoader::Fabric ? "v2" : "v3";
+  return fmt::format("{}/{}/versions/loader/{}/{}/profile/json", without_trailing_slashes(base), api, game_version,
+                     loader_version);
+}
+
+std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view text, std::string_view game_version,
+                                                              std::string_view default_maven) {
+  versions::MinecraftVersionManifest manifest;
+  try {
+    manifest = versions::deserialize_version_manifest(text);
+  } catch (const serde::Error& error) {
+    return std::unexpected(fmt::format("Loader profile is not a version file: {}", error.what()));
+  }
+  if (manifest.inherits_from != game_version)
+    return std::unexpected(fmt::format("Loader profile {} inherits from \"{}\", not {}", manifest.id,
+                                       manifest.inherits_from, game_version));
+  if (auto inside = path_inside("versions", manifest.id);
+      !inside || manifest.id.find_first_of("/\\") != std::string::npos)
+    return std::unexpected(fmt::format("Loader profile id \"{}\" is not a folder name", manifest.id));
+
+  LoaderProfile profile{.id = manifest.id, .libraries = {}};
+  for (const auto& library : manifest.libraries) {
+    auto path = artifact_relative_path(library.name);
+    if (!path) return std::unexpected(path.error());
+    const std::string_view repository = library.url ? std::string_view(*library.url) : default_maven;
+    profile.libraries.push_back(LibraryFile{
+        .url = fmt::format("{}/{}", without_trailing_slashes(repository), path->generic_string()),
+        .relative_path = *path,
+        .sha1 = library.sha1.value_or(""),
+        .size = library.size.value_or(0),
+    });
+  }
+  return profile;
+}
+
+std::filesystem::path write_child_version_file(const std::filesystem::path& game_dir, const LoaderProfile& profile,
+                                               std::string_view text) {
+  const auto path = versions::version_file_path(game_dir, profile.id);
+  std::filesystem::create_directories(path.parent_path());
+  platform::atomic_write_file(path, text);
+  return path;
+}
+
+}  // namespace fernwick::game::loaders

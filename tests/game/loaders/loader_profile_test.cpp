@@ -1,0 +1,79 @@
+#include "game/loaders/loader_profile.h"
+
+#include <gtest/gtest.h>
+
+#include "game/versions/version_file_reader.h"
+#include "support/files.h"
+#include "support/shared_fixtures.h"
+
+namespace fernwick::game::loaders {
+namespace {
+
+const std::string kFabricMaven = "https://maven.fabricmc.net";
+
+TEST(LoaderProfileUrl, FollowsEachMetaService) {
+  EXPECT_EQ(loader_profile_url(ProfileLoader::Fabric, "https://meta.fabricmc.net/", "1.21.1", "0.16.9"),
+            "https://meta.fabricmc.net/v2/versions/loader/1.21.1/0.16.9/profile/json");
+  EXPECT_EQ(loader_profile_url(ProfileLoader::Quilt, "http://127.0.0.1:9/meta", "1.20.1", "0.30.0"),
+            "http://127.0.0.1:9/meta/v3/versions/loader/1.20.1/0.30.0/profile/json");
+}
+
+TEST(LoaderProfile, ListsLibrariesWithTheirRepositories) {
+  auto profile = read_loader_profile(test::read_file(FERNWICK_TEST_DATA "/data/fabric_profile.json"), "1.21.1",
+                                     kFabricMaven);
+  ASSERT_TRUE(profile) << profile.error();
+  EXPECT_EQ(profile->id, "fabric-loader-0.16.9-1.21.1");
+  ASSERT_EQ(profile->libraries.size(), 3U);
+  EXPECT_EQ(profile->libraries[0],
+            (LibraryFile{.url = "https://maven.fabricmc.net/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar",
+                         .relative_path = "org/ow2/asm/asm/9.7.1/asm-9.7.1.jar",
+                         .sha1 = "f0ed132a49244b042cd0e15702ab9f2ce3cc8436",
+                         .size = 126093}));
+  EXPECT_EQ(profile->libraries[1].sha1, "");
+  EXPECT_EQ(profile->libraries[2].url,
+            "https://maven.fabricmc.net/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar");
+}
+
+TEST(LoaderProfile, RefusesProfilesThatDoNotFit) {
+  struct Case {
+    std::string text;
+    std::string error_part;
+  };
+  for (const auto& c : {
+           Case{R"({"id":"x","inheritsFrom":"1.20.1","mainClass":"m","libraries":[]})", "inherits from \"1.20.1\""},
+           Case{R"({"id":"../../evil","inheritsFrom":"1.21.1","mainClass":"m","libraries":[]})", "not a folder name"},
+           Case{R"({"id":"a/b","inheritsFrom":"1.21.1","mainClass":"m","libraries":[]})", "not a folder name"},
+           Case{R"({"id":"x","inheritsFrom":"1.21.1","mainClass":"m","libraries":[{"name":"a:..:1"}]})",
+                "Invalid Maven coordinate"},
+           Case{"<html>", "not a version file"},
+       }) {
+    auto profile = read_loader_profile(c.text, "1.21.1", kFabricMaven);
+    ASSERT_FALSE(profile) << c.text;
+    EXPECT_NE(profile.error().find(c.error_part), std::string::npos) << profile.error();
+  }
+}
+
+TEST(LoaderProfile, IsWrittenUnchangedAsAChildVersionFile) {
+  test::TempFolder game_dir;
+  const std::string text = test::read_file(FERNWICK_TEST_DATA "/data/fabric_profile.json");
+  auto profile = read_loader_profile(text, "1.21.1", kFabricMaven);
+  ASSERT_TRUE(profile);
+  const auto path = write_child_version_file(game_dir.path(), *profile, text);
+  EXPECT_EQ(path, game_dir / "versions/fabric-loader-0.16.9-1.21.1/fabric-loader-0.16.9-1.21.1.json");
+  EXPECT_EQ(test::read_file(path), text);
+  auto read = versions::read_version_file_now(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->inherits_from, "1.21.1");
+}
+
+TEST(LoaderProfile, ReadsThePublishedProfiles) {
+  FW_REQUIRE_SHARED_FIXTURE(fabric, "loaders/fabric/profile_fabric-loader-0.14.22-1.20.1.installed.json");
+  auto profile = read_loader_profile(test::read_file(fabric), "1.20.1", kFabricMaven);
+  ASSERT_TRUE(profile) << profile.error();
+  EXPECT_EQ(profile->id, "fabric-loader-0.14.22-1.20.1");
+  EXPECT_FALSE(profile->libraries.empty());
+  for (const auto& library : profile->libraries) EXPECT_TRUE(library.url.starts_with("https://")) << library.url;
+}
+
+}  // namespace
+}  // namespace fernwick::game::loaders
