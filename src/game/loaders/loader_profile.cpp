@@ -4,8 +4,6 @@
 
 #include "game/loaders/maven_path.h"
 #include "game/versions/version_file.h"
-#include "game/versions/version_file_reader.h"
-#include "platform/atomic_file.h"
 #include "serde/error.h"
 
 namespace fernwick::game::loaders {
@@ -36,10 +34,6 @@ std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view t
   if (manifest.inherits_from != game_version)
     return std::unexpected(fmt::format("Loader profile {} inherits from \"{}\", not {}", manifest.id,
                                        manifest.inherits_from, game_version));
-  if (auto inside = path_inside("versions", manifest.id);
-      !inside || manifest.id.find_first_of("/\\") != std::string::npos)
-    return std::unexpected(fmt::format("Loader profile id \"{}\" is not a folder name", manifest.id));
-
   LoaderProfile profile{.id = manifest.id, .libraries = {}};
   for (const auto& library : manifest.libraries) {
     auto path = artifact_relative_path(library.name);
@@ -53,14 +47,6 @@ std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view t
     });
   }
   return profile;
-}
-
-std::filesystem::path write_child_version_file(const std::filesystem::path& game_dir, const LoaderProfile& profile,
-                                               std::string_view text) {
-  const auto path = versions::version_file_path(game_dir, profile.id);
-  std::filesystem::create_directories(path.parent_path());
-  platform::atomic_write_file(path, text);
-  return path;
 }
 
 }  // namespace fernwick::game::loaders

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <expected>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,15 +24,10 @@ struct LoaderProfile {
   std::vector<LibraryFile> libraries;
 };
 
-/// Reads a profile text. It must be a version file whose `inheritsFrom` is `game_version` and
-/// whose `id` is a plain folder name; every library needs a valid Maven name. Libraries without
+/// Reads a profile text. It must be a version file whose `inheritsFrom` is `game_version`;
+/// every library needs a valid Maven name. Libraries without
 /// their own repository take `default_maven`. Errors carry the reason.
 std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view text, std::string_view game_version,
                                                               std::string_view default_maven);
-
-/// Writes the profile text unchanged as versions/<id>/<id>.json under `game_dir` (through a
-/// temporary file, so a reader never sees half of it) and gives the file's path.
-std::filesystem::path write_child_version_file(const std::filesystem::path& game_dir, const LoaderProfile& profile,
-                                               std::string_view text);
 
 }  // namespace fernwick::game::loaders

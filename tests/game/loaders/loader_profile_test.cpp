@@ -1,5 +1,7 @@
 #include "game/loaders/loader_profile.h"
 
+#include "game/loaders/loader_version_file.h"
+
 #include <gtest/gtest.h>
 
 #include "game/versions/version_file_reader.h"
@@ -41,8 +43,6 @@ TEST(LoaderProfile, RefusesProfilesThatDoNotFit) {
   };
   for (const auto& c : {
            Case{R"({"id":"x","inheritsFrom":"1.20.1","mainClass":"m","libraries":[]})", "inherits from \"1.20.1\""},
-           Case{R"({"id":"../../evil","inheritsFrom":"1.21.1","mainClass":"m","libraries":[]})", "not a folder name"},
-           Case{R"({"id":"a/b","inheritsFrom":"1.21.1","mainClass":"m","libraries":[]})", "not a folder name"},
            Case{R"({"id":"x","inheritsFrom":"1.21.1","mainClass":"m","libraries":[{"name":"a:..:1"}]})",
                 "Invalid Maven coordinate"},
            Case{"<html>", "not a version file"},
@@ -53,17 +53,27 @@ TEST(LoaderProfile, RefusesProfilesThatDoNotFit) {
   }
 }
 
-TEST(LoaderProfile, IsWrittenUnchangedAsAChildVersionFile) {
+TEST(LoaderVersionFile, IsWrittenWhereTheLaunchLooksWithItsId) {
   test::TempFolder game_dir;
-  const std::string text = test::read_file(FERNWICK_TEST_DATA "/data/fabric_profile.json");
-  auto profile = read_loader_profile(text, "1.21.1", kFabricMaven);
-  ASSERT_TRUE(profile);
-  const auto path = write_child_version_file(game_dir.path(), *profile, text);
-  EXPECT_EQ(path, game_dir / "versions/fabric-loader-0.16.9-1.21.1/fabric-loader-0.16.9-1.21.1.json");
-  EXPECT_EQ(test::read_file(path), text);
-  auto read = versions::read_version_file_now(path);
+  // The loader's own id, even a hostile one, never decides where the file goes.
+  const std::string text = R"({"id":"../../evil","inheritsFrom":"1.21.1","mainClass":"Knot","libraries":[]})";
+  const std::string id = loader_version_id(LoaderKind::Fabric, "1.21.1", "0.16.9");
+  EXPECT_EQ(id, "1.21.1-fabric-0.16.9");
+  auto path = write_loader_version_file(game_dir.path(), id, text);
+  ASSERT_TRUE(path) << path.error();
+  EXPECT_EQ(*path, game_dir / "versions/1.21.1-fabric-0.16.9/1.21.1-fabric-0.16.9.json");
+  auto read = versions::read_version_file_now(*path);
   ASSERT_TRUE(read);
+  EXPECT_EQ(read->id, "1.21.1-fabric-0.16.9");
   EXPECT_EQ(read->inherits_from, "1.21.1");
+  EXPECT_EQ(read->main_class, "Knot");
+
+  EXPECT_EQ(loader_version_id(LoaderKind::NeoForge, "1.21.1", "21.1.248"), "1.21.1-neoforge-21.1.248");
+  for (std::string_view bad_id : {"../x", "a/b", ""})
+    EXPECT_FALSE(write_loader_version_file(game_dir.path(), bad_id, text)) << bad_id;
+  EXPECT_FALSE(write_loader_version_file(game_dir.path(), "x", "[1]"));
+  EXPECT_FALSE(write_loader_version_file(game_dir.path(), "x", "<html>"));
+  EXPECT_FALSE(std::filesystem::exists(game_dir / "versions/x"));
 }
 
 TEST(LoaderProfile, ReadsThePublishedProfiles) {
