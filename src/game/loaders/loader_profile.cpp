@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/log.h"
+#include "game/loaders/loader_version_file.h"
 #include "game/loaders/maven_path.h"
 #include "game/versions/version_file.h"
 #include "serde/error.h"
@@ -47,6 +49,31 @@ std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view t
     });
   }
   return profile;
+}
+
+std::expected<std::filesystem::path, std::string> install_profile_loader(const ProfileInstallRequest& request,
+                                                                         const ProfileInstallTools& tools) {
+  const LoaderKind kind = request.loader == ProfileLoader::Fabric ? LoaderKind::Fabric : LoaderKind::Quilt;
+  const std::string id = loader_version_id(kind, request.game_version, request.loader_version);
+  auto& logger = log::logger("game::downloader::modloader::profile_installer");
+  auto fail = [&](std::string_view why) {
+    logger.error("Installing {} failed: {}", id, why);
+    return std::unexpected(fmt::format("Installing {} failed: {}", id, why));
+  };
+  if (auto folder = path_inside(request.game_dir / "versions", id); folder) {
+    std::error_code ignored;
+    std::filesystem::remove(*folder / (id + ".json"), ignored);
+  }
+  auto text = tools.fetch_text(
+      loader_profile_url(request.loader, request.meta_base, request.game_version, request.loader_version));
+  if (!text) return fail(text.error());
+  auto profile = read_loader_profile(*text, request.game_version, request.maven_base);
+  if (!profile) return fail(profile.error());
+  if (auto downloaded = tools.download_libraries(profile->libraries); !downloaded) return fail(downloaded.error());
+  auto written = write_loader_version_file(request.game_dir, id, *text);
+  if (!written) return fail(written.error());
+  logger.info("Installed {}", id);
+  return written;
 }
 
 }  // namespace fernwick::game::loaders

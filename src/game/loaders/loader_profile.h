@@ -1,6 +1,8 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +31,29 @@ struct LoaderProfile {
 /// their own repository take `default_maven`. Errors carry the reason.
 std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view text, std::string_view game_version,
                                                               std::string_view default_maven);
+
+/// What a profile install uses of the network.
+struct ProfileInstallTools {
+  /// The body of a GET, or the request's error text.
+  std::function<std::expected<std::string, std::string>(const std::string& url)> fetch_text;
+  /// Downloads and verifies the files below the libraries folder; fails when one cannot be had.
+  std::function<std::expected<void, std::string>(const std::vector<LibraryFile>&)> download_libraries;
+};
+
+/// What to install: the meta service and default repository come from the settings.
+struct ProfileInstallRequest {
+  ProfileLoader loader = ProfileLoader::Fabric;
+  std::string meta_base;
+  std::string maven_base;
+  std::string game_version;
+  std::string loader_version;
+  std::filesystem::path game_dir;
+};
+
+/// Fetches the profile, downloads its libraries and only then writes it as the version file
+/// <game>-fabric-<loader> (or -quilt-), whose path it gives. Failures read "Installing {id}
+/// failed: {reason}" and leave no version file behind.
+std::expected<std::filesystem::path, std::string> install_profile_loader(const ProfileInstallRequest& request,
+                                                                         const ProfileInstallTools& tools);
 
 }  // namespace fernwick::game::loaders

@@ -2,6 +2,8 @@
 
 #include "game/loaders/loader_version_file.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "game/versions/version_file_reader.h"
@@ -83,6 +85,59 @@ TEST(LoaderProfile, ReadsThePublishedProfiles) {
   EXPECT_EQ(profile->id, "fabric-loader-0.14.22-1.20.1");
   EXPECT_FALSE(profile->libraries.empty());
   for (const auto& library : profile->libraries) EXPECT_TRUE(library.url.starts_with("https://")) << library.url;
+}
+
+struct FakeMeta {
+  std::map<std::string, std::string> pages;
+  std::optional<std::string> download_failure;
+  std::vector<LibraryFile> downloaded;
+
+  ProfileInstallTools tools() {
+    return ProfileInstallTools{
+        .fetch_text = [this](const std::string& url) -> std::expected<std::string, std::string> {
+          auto found = pages.find(url);
+          if (found == pages.end()) return std::unexpected("Fabric profile: HTTP status 404 Not Found");
+          return found->second;
+        },
+        .download_libraries = [this](const std::vector<LibraryFile>& files) -> std::expected<void, std::string> {
+          if (download_failure) return std::unexpected(*download_failure);
+          downloaded = files;
+          return {};
+        }};
+  }
+};
+
+TEST(ProfileLoaderInstall, WritesTheVersionFileOnlyOnceTheLibrariesAreThere) {
+  test::TempFolder game_dir;
+  const ProfileInstallRequest request{.loader = ProfileLoader::Fabric,
+                                      .meta_base = "http://127.0.0.1:1/meta",
+                                      .maven_base = kFabricMaven,
+                                      .game_version = "1.21.1",
+                                      .loader_version = "0.16.9",
+                                      .game_dir = game_dir.path()};
+  const auto version_file = game_dir / "versions/1.21.1-fabric-0.16.9/1.21.1-fabric-0.16.9.json";
+  FakeMeta meta;
+  meta.pages["http://127.0.0.1:1/meta/v2/versions/loader/1.21.1/0.16.9/profile/json"] =
+      test::read_file(FERNWICK_TEST_DATA "/data/fabric_profile.json");
+
+  meta.download_failure = "Download failed: fabric-loader-0.16.9.jar: SHA-1 mismatch";
+  auto failed = install_profile_loader(request, meta.tools());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Installing 1.21.1-fabric-0.16.9 failed: Download failed: fabric-loader-0.16.9.jar: SHA-1 mismatch");
+  EXPECT_FALSE(std::filesystem::exists(version_file));
+
+  meta.download_failure.reset();
+  auto installed = install_profile_loader(request, meta.tools());
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(*installed, version_file);
+  EXPECT_EQ(meta.downloaded.size(), 3U);
+  EXPECT_EQ(versions::read_version_file_now(version_file)->main_class,
+            "net.fabricmc.loader.impl.launch.knot.KnotClient");
+
+  auto quilt = request;
+  quilt.loader = ProfileLoader::Quilt;
+  EXPECT_EQ(install_profile_loader(quilt, meta.tools()).error(),
+            "Installing 1.21.1-quilt-0.16.9 failed: Fabric profile: HTTP status 404 Not Found");
 }
 
 }  // namespace
