@@ -19,6 +19,8 @@ packages=(
   fonts-dejavu-core curl
   # opens folders, files and the page in the desktop's programs
   xdg-utils
+  # javac and jar build the fake processor the loader tests run
+  openjdk-17-jdk-headless
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
