@@ -31,6 +31,14 @@ std::expected<std::string, std::string> required_entry(const InstallerArchive& i
   return std::move(**content);
 }
 
+std::expected<versions::MinecraftVersionManifest, std::string> installer_manifest(std::string_view text) {
+  try {
+    return versions::deserialize_version_manifest(text);
+  } catch (const serde::Error& error) {
+    return Failure(fmt::format("The installer's version file: {}", error.what()));
+  }
+}
+
 /// A folder beside the versions for what the processors read from the installer; removed on
 /// every way out.
 class WorkFolder {
@@ -149,15 +157,11 @@ std::expected<fs::path, std::string> install_current(const ForgeInstallRequest& 
   while (json_entry.starts_with('/')) json_entry.remove_prefix(1);
   auto version_text = required_entry(tools.installer, json_entry);
   if (!version_text) return Failure(version_text.error());
-  versions::MinecraftVersionManifest manifest;
-  try {
-    manifest = versions::deserialize_version_manifest(*version_text);
-  } catch (const serde::Error& error) {
-    return Failure(fmt::format("The installer's version file: {}", error.what()));
-  }
+  auto manifest = installer_manifest(*version_text);
+  if (!manifest) return Failure(manifest.error());
 
   LibraryCollector libraries(request, tools);
-  for (const auto* list : {&profile->libraries, &manifest.libraries})
+  for (const auto* list : {&profile->libraries, &manifest->libraries})
     for (const auto& library : *list)
       if (auto added = libraries.add(library); !added) return Failure(added.error());
   if (auto downloaded = libraries.download(); !downloaded) return Failure(downloaded.error());
@@ -187,12 +191,8 @@ std::expected<fs::path, std::string> install_legacy(const ForgeInstallRequest& r
   if (!*extracted) return Failure(fmt::format("The installer has no {}", file_path->as_string()));
 
   const std::string version_text = serde::to_json(*version_info);
-  versions::MinecraftVersionManifest manifest;
-  try {
-    manifest = versions::deserialize_version_manifest(version_text);
-  } catch (const serde::Error& failure) {
-    return Failure(fmt::format("The installer's version file: {}", failure.what()));
-  }
+  auto manifest = installer_manifest(version_text);
+  if (!manifest) return Failure(manifest.error());
   std::set<std::string> server_only;
   if (const auto* listed = version_info->find("libraries"); listed && listed->is_array())
     for (const auto& library : listed->as_array())
@@ -200,7 +200,7 @@ std::expected<fs::path, std::string> install_legacy(const ForgeInstallRequest& r
         if (const auto* name = library.find("name"); name && name->is_string()) server_only.insert(name->as_string());
 
   LibraryCollector libraries(request, tools);
-  for (const auto& library : manifest.libraries) {
+  for (const auto& library : manifest->libraries) {
     if (library.name == path->as_string() || server_only.contains(library.name)) continue;
     if (auto added = libraries.add(library); !added) return Failure(added.error());
   }

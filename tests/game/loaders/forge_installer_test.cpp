@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/versions/version_file_reader.h"
+#include "memory_archive.h"
 #include "net/http/sha1.h"
 #include "support/files.h"
 #include "support/shared_fixtures.h"
@@ -39,7 +40,7 @@ std::string current_profile(std::string_view patched_sha1) {
 /// and a processor that writes the file named after --output.
 struct InstallerRig {
   test::TempFolder game_dir;
-  std::map<std::string, std::string, std::less<>> entries;
+  test_support::Entries entries;
   std::vector<LibraryFile> downloaded;
   std::vector<platform::Command> commands;
   std::string processor_writes = "patched";
@@ -53,17 +54,7 @@ struct InstallerRig {
 
   ForgeInstallTools tools() {
     return ForgeInstallTools{
-        .installer = {.read = [this](std::string_view name) -> std::expected<std::optional<std::string>, std::string> {
-                        auto found = entries.find(name);
-                        if (found == entries.end()) return std::nullopt;
-                        return found->second;
-                      },
-                      .extract = [this](std::string_view name, const fs::path& target) -> std::expected<bool, std::string> {
-                        auto found = entries.find(name);
-                        if (found == entries.end()) return false;
-                        test::write_file(target, found->second);
-                        return true;
-                      }},
+        .installer = test_support::memory_archive(entries),
         .download_libraries = [this](const std::vector<LibraryFile>& files) -> std::expected<void, std::string> {
           downloaded.insert(downloaded.end(), files.begin(), files.end());
           return {};

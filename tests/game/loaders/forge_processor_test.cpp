@@ -8,6 +8,7 @@
 
 #include "game/loaders/forge_installer.h"
 #include "game/versions/version_file_reader.h"
+#include "memory_archive.h"
 #include "net/http/sha1.h"
 #include "platform/process.h"
 #include "support/files.h"
@@ -30,7 +31,7 @@ std::string profile_with(std::string_view extra_args, std::string_view expected_
 
 struct JavaRig {
   test::TempFolder game_dir;
-  std::map<std::string, std::string, std::less<>> entries;
+  test_support::Entries entries;
 
   JavaRig() {
     test::write_file(game_dir / "libraries/fake/processor/1.0/processor-1.0.jar",
@@ -41,14 +42,7 @@ struct JavaRig {
 
   std::expected<fs::path, std::string> install() {
     ForgeInstallTools tools{
-        .installer = {.read = [this](std::string_view name) -> std::expected<std::optional<std::string>, std::string> {
-                        auto found = entries.find(name);
-                        if (found == entries.end()) return std::nullopt;
-                        return found->second;
-                      },
-                      .extract = [](std::string_view, const fs::path&) -> std::expected<bool, std::string> {
-                        return false;
-                      }},
+        .installer = test_support::memory_archive(entries),
         .download_libraries = [](const std::vector<LibraryFile>&) -> std::expected<void, std::string> { return {}; },
         .run = [](const platform::Command& command, std::chrono::milliseconds) {
           auto captured = platform::run_and_capture(command);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/versions/version_file_reader.h"
+#include "memory_archive.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 
@@ -18,7 +19,7 @@ const versions::OptifineVersion kChoice{
 
 struct OptifineRig {
   test::TempFolder game_dir;
-  std::map<std::string, std::string, std::less<>> jar_entries{{"launchwrapper-of.txt", "2.3\n"},
+  test_support::Entries jar_entries{{"launchwrapper-of.txt", "2.3\n"},
                                                               {"launchwrapper-of-2.3.jar", "wrapper"}};
   int downloads = 0;
 
@@ -34,20 +35,7 @@ struct OptifineRig {
                             }};
   }
 
-  InstallerArchive jar() {
-    return InstallerArchive{
-        .read = [this](std::string_view name) -> std::expected<std::optional<std::string>, std::string> {
-          auto found = jar_entries.find(name);
-          if (found == jar_entries.end()) return std::nullopt;
-          return found->second;
-        },
-        .extract = [this](std::string_view name, const fs::path& target) -> std::expected<bool, std::string> {
-          auto found = jar_entries.find(name);
-          if (found == jar_entries.end()) return false;
-          test::write_file(target, found->second);
-          return true;
-        }};
-  }
+  InstallerArchive jar() const { return test_support::memory_archive(jar_entries); }
 
   OptifineInstallRequest request(bool with_mod_loader) const {
     return OptifineInstallRequest{.choice = kChoice, .with_mod_loader = with_mod_loader, .game_version = "1.20.1",
