@@ -61,8 +61,10 @@ class WorkFolder {
 /// has them (otherwise a processor makes them).
 class LibraryCollector {
  public:
-  LibraryCollector(const ForgeInstallRequest& request, const ForgeInstallTools& tools)
-      : libraries_dir_(request.game_dir / "libraries"), tools_(tools) {}
+  LibraryCollector(const ForgeInstallRequest& request, const InstallerArchive& installer,
+                   std::string_view default_repository)
+      : libraries_dir_(request.game_dir / "libraries"), installer_(installer),
+        default_repository_(default_repository) {}
 
   std::expected<void, std::string> add(const versions::Library& library) {
     if (!library.downloads || !library.downloads->artifact) return add_by_name(library);
@@ -81,22 +83,19 @@ class LibraryCollector {
   std::expected<void, std::string> extract_from_installer(std::string_view relative, const fs::path& target) {
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
-    auto extracted = tools_.installer.extract(fmt::format("maven/{}", relative), target);
+    auto extracted = installer_.extract(fmt::format("maven/{}", relative), target);
     if (!extracted) return Failure(extracted.error());
     return {};
   }
 
-  std::expected<void, std::string> download() const {
-    if (files_.empty()) return {};
-    return tools_.download_libraries(files_);
-  }
+  std::vector<LibraryFile> take_files() { return std::move(files_); }
 
  private:
   std::expected<void, std::string> add_by_name(const versions::Library& library) {
     auto relative = artifact_relative_path(library.name);
     if (!relative) return Failure(fmt::format("Library {}: {}", library.name, relative.error()));
     if (!seen_.insert(relative->generic_string()).second) return {};
-    std::string_view base = library.url ? std::string_view(*library.url) : tools_.default_library_repository;
+    std::string_view base = library.url ? std::string_view(*library.url) : default_repository_;
     while (base.ends_with('/')) base.remove_suffix(1);
     files_.push_back(LibraryFile{.url = fmt::format("{}/{}", base, relative->generic_string()),
                                  .relative_path = *relative, .sha1 = library.sha1.value_or(""),
@@ -105,7 +104,8 @@ class LibraryCollector {
   }
 
   fs::path libraries_dir_;
-  const ForgeInstallTools& tools_;
+  const InstallerArchive& installer_;
+  std::string_view default_repository_;
   std::set<std::string> seen_;
   std::vector<LibraryFile> files_;
 };
@@ -148,33 +148,34 @@ std::expected<void, std::string> run_client_processors(const ForgeInstallRequest
   return {};
 }
 
-std::expected<fs::path, std::string> install_current(const ForgeInstallRequest& request,
-                                                     const ForgeInstallTools& tools, std::string_view profile_text,
-                                                     const std::string& id) {
+std::expected<ForgeInstallPlan, std::string> plan_current(const ForgeInstallRequest& request,
+                                                          const InstallerArchive& installer,
+                                                          std::string_view default_repository,
+                                                          std::string_view profile_text) {
   auto profile = read_install_profile(profile_text);
   if (!profile) return Failure(profile.error());
   std::string_view json_entry = profile->json;
   while (json_entry.starts_with('/')) json_entry.remove_prefix(1);
-  auto version_text = required_entry(tools.installer, json_entry);
+  auto version_text = required_entry(installer, json_entry);
   if (!version_text) return Failure(version_text.error());
   auto manifest = installer_manifest(*version_text);
   if (!manifest) return Failure(manifest.error());
 
-  LibraryCollector libraries(request, tools);
+  LibraryCollector libraries(request, installer, default_repository);
   for (const auto* list : {&profile->libraries, &manifest->libraries})
     for (const auto& library : *list)
       if (auto added = libraries.add(library); !added) return Failure(added.error());
-  if (auto downloaded = libraries.download(); !downloaded) return Failure(downloaded.error());
-  if (auto ran = run_client_processors(request, tools, *profile); !ran) return Failure(ran.error());
-  return write_loader_version_file(request.game_dir, id, *version_text);
+  return ForgeInstallPlan{.id = {}, .version_text = std::move(*version_text), .profile = std::move(*profile),
+                          .downloads = libraries.take_files()};
 }
 
 /// Old installers: the universal jar goes to the libraries folder under install.path, the other
 /// libraries of versionInfo are downloaded (all but those marked clientreq false), and
 /// versionInfo becomes the version file.
-std::expected<fs::path, std::string> install_legacy(const ForgeInstallRequest& request,
-                                                    const ForgeInstallTools& tools, const serde::Value& document,
-                                                    const std::string& id) {
+std::expected<ForgeInstallPlan, std::string> plan_legacy(const ForgeInstallRequest& request,
+                                                         const InstallerArchive& installer,
+                                                         std::string_view default_repository,
+                                                         const serde::Value& document) {
   const serde::Value* install = document.find("install");
   const serde::Value* version_info = document.find("versionInfo");
   const serde::Value* path = install->find("path");
@@ -186,11 +187,11 @@ std::expected<fs::path, std::string> install_legacy(const ForgeInstallRequest& r
   const fs::path universal_target = request.game_dir / "libraries" / *universal;
   std::error_code error;
   fs::create_directories(universal_target.parent_path(), error);
-  auto extracted = tools.installer.extract(file_path->as_string(), universal_target);
+  auto extracted = installer.extract(file_path->as_string(), universal_target);
   if (!extracted) return Failure(extracted.error());
   if (!*extracted) return Failure(fmt::format("The installer has no {}", file_path->as_string()));
 
-  const std::string version_text = serde::to_json(*version_info);
+  std::string version_text = serde::to_json(*version_info);
   auto manifest = installer_manifest(version_text);
   if (!manifest) return Failure(manifest.error());
   std::set<std::string> server_only;
@@ -199,43 +200,66 @@ std::expected<fs::path, std::string> install_legacy(const ForgeInstallRequest& r
       if (const auto* client = library.find("clientreq"); client && client->is_bool() && !client->as_bool())
         if (const auto* name = library.find("name"); name && name->is_string()) server_only.insert(name->as_string());
 
-  LibraryCollector libraries(request, tools);
+  LibraryCollector libraries(request, installer, default_repository);
   for (const auto& library : manifest->libraries) {
     if (library.name == path->as_string() || server_only.contains(library.name)) continue;
     if (auto added = libraries.add(library); !added) return Failure(added.error());
   }
-  if (auto downloaded = libraries.download(); !downloaded) return Failure(downloaded.error());
-  return write_loader_version_file(request.game_dir, id, version_text);
+  return ForgeInstallPlan{.id = {}, .version_text = std::move(version_text), .profile = std::nullopt,
+                          .downloads = libraries.take_files()};
+}
+
+std::unexpected<std::string> install_failure(std::string_view id, std::string_view why) {
+  logger().error("Installing {} failed: {}", id, why);
+  return Failure(fmt::format("Installing {} failed: {}", id, why));
 }
 
 }  // namespace
 
-std::expected<fs::path, std::string> install_from_installer(const ForgeInstallRequest& request,
-                                                            const ForgeInstallTools& tools) {
+std::expected<ForgeInstallPlan, std::string> plan_installer_install(const ForgeInstallRequest& request,
+                                                                    const InstallerArchive& installer,
+                                                                    std::string_view default_repository) {
   const std::string id = loader_version_id(request.kind, request.game_version, request.loader_version);
   if (auto folder = path_inside(request.game_dir / "versions", id); folder) {
     std::error_code ignored;
     fs::remove(*folder / (id + ".json"), ignored);
   }
-  auto fail = [&](std::string_view why) {
-    logger().error("Installing {} failed: {}", id, why);
-    return Failure(fmt::format("Installing {} failed: {}", id, why));
-  };
-
-  auto profile_text = required_entry(tools.installer, "install_profile.json");
-  if (!profile_text) return fail(profile_text.error());
+  auto profile_text = required_entry(installer, "install_profile.json");
+  if (!profile_text) return install_failure(id, profile_text.error());
   serde::Value document;
   try {
     document = serde::parse_value(*profile_text);
   } catch (const serde::Error& error) {
-    return fail(fmt::format("Forge install profile: {}", error.what()));
+    return install_failure(id, fmt::format("Forge install profile: {}", error.what()));
   }
-  auto installed = document.find("install") && document.find("versionInfo")
-                       ? install_legacy(request, tools, document, id)
-                       : install_current(request, tools, *profile_text, id);
-  if (!installed) return fail(installed.error());
-  logger().info("Installed {}", id);
-  return installed;
+  auto plan = document.find("install") && document.find("versionInfo")
+                  ? plan_legacy(request, installer, default_repository, document)
+                  : plan_current(request, installer, default_repository, *profile_text);
+  if (!plan) return install_failure(id, plan.error());
+  plan->id = id;
+  return plan;
+}
+
+std::expected<fs::path, std::string> finish_installer_install(const ForgeInstallRequest& request,
+                                                              const ForgeInstallTools& tools,
+                                                              const ForgeInstallPlan& plan) {
+  if (plan.profile)
+    if (auto ran = run_client_processors(request, tools, *plan.profile); !ran)
+      return install_failure(plan.id, ran.error());
+  auto written = write_loader_version_file(request.game_dir, plan.id, plan.version_text);
+  if (!written) return install_failure(plan.id, written.error());
+  logger().info("Installed {}", plan.id);
+  return written;
+}
+
+std::expected<fs::path, std::string> install_from_installer(const ForgeInstallRequest& request,
+                                                            const ForgeInstallTools& tools) {
+  auto plan = plan_installer_install(request, tools.installer, tools.default_library_repository);
+  if (!plan) return Failure(plan.error());
+  if (!plan->downloads.empty())
+    if (auto downloaded = tools.download_libraries(plan->downloads); !downloaded)
+      return install_failure(plan->id, downloaded.error());
+  return finish_installer_install(request, tools, *plan);
 }
 
 }  // namespace fernwick::game::loaders

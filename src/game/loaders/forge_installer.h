@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/loaders/install_profile.h"
 #include "game/loaders/library_file.h"
 #include "game/loaders/loader_version_file.h"
 #include "game/loaders/processor_run.h"
@@ -50,9 +51,30 @@ struct ForgeInstallRequest {
   std::filesystem::path installer_path;
 };
 
-/// Installs the loader into `game_dir` and gives the path of its version file. Any failure
-/// leaves no version file for the loader (an earlier one is removed first), so a broken install
-/// never looks installed; the failure text names the step.
+/// What the installer holds, read: the version file to write last, the processors to run
+/// (none for old installers) and the library files to download first.
+struct ForgeInstallPlan {
+  std::string id;  ///< the version id the launch looks for
+  std::string version_text;
+  std::optional<InstallProfile> profile;
+  std::vector<LibraryFile> downloads;
+};
+
+/// First step, blocking: removes an earlier version file of the id, reads the installer and
+/// places the libraries it carries itself (`maven/` entries, an old installer's universal jar).
+std::expected<ForgeInstallPlan, std::string> plan_installer_install(const ForgeInstallRequest& request,
+                                                                    const InstallerArchive& installer,
+                                                                    std::string_view default_repository);
+
+/// Last step, blocking, once `plan.downloads` are in place: runs the client processors, then
+/// writes the version file and gives its path.
+std::expected<std::filesystem::path, std::string> finish_installer_install(const ForgeInstallRequest& request,
+                                                                           const ForgeInstallTools& tools,
+                                                                           const ForgeInstallPlan& plan);
+
+/// The three steps with `tools.download_libraries` between them. Any failure leaves no version
+/// file for the loader, so a broken install never looks installed; failures read "Installing
+/// {id} failed: {reason}".
 std::expected<std::filesystem::path, std::string> install_from_installer(const ForgeInstallRequest& request,
                                                                          const ForgeInstallTools& tools);
 

@@ -45,6 +45,7 @@ struct InstallerRig {
   std::vector<platform::Command> commands;
   std::string processor_writes = "patched";
   int processor_exit = 0;
+  std::optional<std::string> download_failure;
 
   ForgeInstallRequest request(LoaderKind kind = LoaderKind::Forge, std::string game = "1.20.1",
                               std::string loader = "47.4.10") {
@@ -56,6 +57,7 @@ struct InstallerRig {
     return ForgeInstallTools{
         .installer = test_support::memory_archive(entries),
         .download_libraries = [this](const std::vector<LibraryFile>& files) -> std::expected<void, std::string> {
+          if (download_failure) return std::unexpected(*download_failure);
           downloaded.insert(downloaded.end(), files.begin(), files.end());
           return {};
         },
@@ -129,6 +131,18 @@ TEST(ForgeInstaller, AFailedProcessorLeavesNoVersionFile) {
     EXPECT_NE(installed.error().find(c.error_part), std::string::npos) << installed.error();
     EXPECT_FALSE(fs::exists(rig.version_file())) << c.name;
   }
+}
+
+TEST(ForgeInstaller, ALibraryThatCannotBeHadStopsBeforeTheProcessors) {
+  InstallerRig rig;
+  add_current_installer(rig);
+  rig.download_failure = "Verification failed for binarypatcher-1.1.1.jar";
+  auto installed = install_from_installer(rig.request(), rig.tools());
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error(),
+            "Installing 1.20.1-forge-47.4.10 failed: Verification failed for binarypatcher-1.1.1.jar");
+  EXPECT_TRUE(rig.commands.empty());
+  EXPECT_FALSE(fs::exists(rig.version_file()));
 }
 
 TEST(ForgeInstaller, InstallerPathsNeverLeaveTheGameFolder) {
