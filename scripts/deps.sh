@@ -23,7 +23,7 @@ packages=(
   fonts-dejavu-core curl
   # opens folders, files and the page in the desktop's programs
   xdg-utils
-  # javac and jar build the fake game the launch tests start
+  # javac and jar build the fake game and the fake installer processor the tests run
   openjdk-17-jdk-headless
 )
 if [ "${1:-}" = "--fuzz" ]; then

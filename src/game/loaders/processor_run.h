@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "game/loaders/install_profile.h"
+#include "platform/process.h"
+
+// Runs one processor of a Forge or NeoForge installer with the installation's Java and checks
+// that it produced the files its profile promises, with the SHA-1s it names.
+namespace fernwick::game::loaders {
+
+/// How a processor run ended.
+struct ProcessorOutcome {
+  platform::ExitStatus status;
+  std::string out;
+  std::string err;
+  bool timed_out = false;
+};
+
+/// Runs a command to its end or until the limit, then kills it. Blocking.
+using ProcessorRunner = std::function<ProcessorOutcome(const platform::Command&, std::chrono::milliseconds)>;
+
+/// The Main-Class of a jar's manifest, or why there is none.
+using MainClassReader = std::function<std::expected<std::string, std::string>(const std::filesystem::path& jar)>;
+
+/// The `Main-Class` value of a MANIFEST.MF text (continuation lines joined), or nothing.
+std::optional<std::string> main_class_of_manifest(std::string_view manifest);
+
+/// Everything a processor run needs besides the processor.
+struct ProcessorEnvironment {
+  std::filesystem::path java;
+  std::filesystem::path libraries_dir;
+  const std::map<std::string, std::string>* values = nullptr;
+  ProcessorRunner run;
+  MainClassReader main_class;
+  std::chrono::milliseconds limit = std::chrono::minutes(10);
+};
+
+/// Runs `processor` unless all its outputs are already there with the right SHA-1s. A start
+/// failure, a time-out, a non-zero exit, a missing output or one with another SHA-1 fails with
+/// a text naming the processor and holding its output; an output with a wrong SHA-1 is deleted.
+/// The processor's output goes to the log either way.
+std::expected<void, std::string> run_processor(const Processor& processor, const ProcessorEnvironment& environment);
+
+}  // namespace fernwick::game::loaders

@@ -1,0 +1,138 @@
+#include "game/loaders/processor_run.h"
+
+#include <gtest/gtest.h>
+
+#include "net/http/sha1.h"
+#include "platform/platform_error.h"
+#include "support/files.h"
+#include "support/log_capture.h"
+
+namespace fernwick::game::loaders {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct ProcessorRig {
+  test::TempFolder game_dir;
+  fs::path libraries = game_dir / "libraries";
+  fs::path output = libraries / "net/minecraftforge/forge/1.0/forge-1.0-client.jar";
+  std::map<std::string, std::string> values{{"OUT", output.string()},
+                                            {"OUT_SHA", net::http::sha1_hex("patched")},
+                                            {"SIDE", "client"}};
+  std::vector<platform::Command> commands;
+  std::function<ProcessorOutcome(const platform::Command&)> behaviour;
+
+  Processor processor() const {
+    return Processor{.jar = "net.minecraftforge:binarypatcher:1.1.1",
+                     .classpath = {"commons-io:commons-io:2.4"},
+                     .args = {"--output", "{OUT}", "--side", "{SIDE}"},
+                     .outputs = {{"{OUT}", "{OUT_SHA}"}},
+                     .sides = std::nullopt};
+  }
+
+  ProcessorEnvironment environment() {
+    return ProcessorEnvironment{
+        .java = "/runtime/bin/java",
+        .libraries_dir = libraries,
+        .values = &values,
+        .run = [this](const platform::Command& command, std::chrono::milliseconds) {
+          commands.push_back(command);
+          return behaviour(command);
+        },
+        .main_class = [](const fs::path&) -> std::expected<std::string, std::string> {
+          return "net.minecraftforge.binarypatcher.ConsoleTool";
+        },
+        .limit = 5s};
+  }
+
+  ProcessorOutcome writes(std::string_view content) const {
+    test::write_file(output, content);
+    return ProcessorOutcome{.status = {.code = 0, .signal = 0}, .out = "patched 1 class\n", .err = "", .timed_out = false};
+  }
+};
+
+TEST(RunProcessor, RunsTheJarWithItsClassPathAndChecksTheOutput) {
+  ProcessorRig rig;
+  test::LogCapture log;
+  rig.behaviour = [&](const platform::Command&) { return rig.writes("patched"); };
+  ASSERT_TRUE(run_processor(rig.processor(), rig.environment()));
+  ASSERT_EQ(rig.commands.size(), 1U);
+  const auto& command = rig.commands[0];
+  EXPECT_EQ(command.program, "/runtime/bin/java");
+  const std::string classpath =
+      (rig.libraries / "net/minecraftforge/binarypatcher/1.1.1/binarypatcher-1.1.1.jar").string() + ":" +
+      (rig.libraries / "commons-io/commons-io/2.4/commons-io-2.4.jar").string();
+  EXPECT_EQ(command.args, (std::vector<std::string>{"-cp", classpath, "net.minecraftforge.binarypatcher.ConsoleTool",
+                                                    "--output", rig.output.string(), "--side", "client"}));
+  bool output_logged = false;
+  for (const auto& record : log.records()) output_logged |= record.text.find("patched 1 class") != std::string::npos;
+  EXPECT_TRUE(output_logged);
+
+  // A second run finds the output in place and starts nothing.
+  ASSERT_TRUE(run_processor(rig.processor(), rig.environment()));
+  EXPECT_EQ(rig.commands.size(), 1U);
+}
+
+TEST(RunProcessor, EveryFailureFailsTheStepWithItsText) {
+  struct Case {
+    std::string name;
+    std::function<ProcessorOutcome(ProcessorRig&)> behaviour;
+    std::string error_part;
+    bool output_left;
+  };
+  const std::vector<Case> cases{
+      {"exit code",
+       [](ProcessorRig&) {
+         return ProcessorOutcome{.status = {.code = 3, .signal = 0}, .out = "", .err = "boom: bad patch", .timed_out = false};
+       },
+       "exit code 3\nboom: bad patch", false},
+      {"time-out",
+       [](ProcessorRig&) {
+         return ProcessorOutcome{.status = {.code = -1, .signal = 9}, .out = "working", .err = "", .timed_out = true};
+       },
+       "did not finish within 5 s\nworking", false},
+      {"no output",
+       [](ProcessorRig&) {
+         return ProcessorOutcome{.status = {.code = 0, .signal = 0}, .out = "", .err = "", .timed_out = false};
+       },
+       "it did not write", false},
+      {"wrong SHA-1", [](ProcessorRig& rig) { return rig.writes("tampered"); },
+       "has SHA-1 " + net::http::sha1_hex("tampered") + ", expected " + net::http::sha1_hex("patched"), false},
+  };
+  for (const auto& c : cases) {
+    ProcessorRig rig;
+    rig.behaviour = [&](const platform::Command&) { return c.behaviour(rig); };
+    auto result = run_processor(rig.processor(), rig.environment());
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_TRUE(result.error().starts_with("Forge processor net.minecraftforge:binarypatcher:1.1.1 failed: "))
+        << result.error();
+    EXPECT_NE(result.error().find(c.error_part), std::string::npos) << c.name << ": " << result.error();
+    EXPECT_EQ(fs::exists(rig.output), c.output_left) << c.name;
+  }
+}
+
+TEST(RunProcessor, AStartFailureOrAMissingMainClassFails) {
+  ProcessorRig rig;
+  rig.behaviour = [](const platform::Command&) -> ProcessorOutcome {
+    throw platform::PlatformError("Failed to start /runtime/bin/java: No such file or directory");
+  };
+  EXPECT_NE(run_processor(rig.processor(), rig.environment()).error().find("Failed to start"), std::string::npos);
+
+  auto environment = rig.environment();
+  environment.main_class = [](const fs::path&) -> std::expected<std::string, std::string> {
+    return std::unexpected("no Main-Class in binarypatcher-1.1.1.jar");
+  };
+  EXPECT_NE(run_processor(rig.processor(), environment).error().find("no Main-Class"), std::string::npos);
+}
+
+TEST(MainClassOfManifest, ReadsTheAttributeAcrossContinuationLines) {
+  EXPECT_EQ(main_class_of_manifest("Manifest-Version: 1.0\r\nMain-Class: net.minecraftforge.Tool\r\n\r\n"),
+            "net.minecraftforge.Tool");
+  EXPECT_EQ(main_class_of_manifest("Manifest-Version: 1.0\nMain-Class: net.minecraftforge.binarypatcher.Cons\n oleTool\n"),
+            "net.minecraftforge.binarypatcher.ConsoleTool");
+  EXPECT_EQ(main_class_of_manifest("Manifest-Version: 1.0\n"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace fernwick::game::loaders
