@@ -5,11 +5,15 @@ import { applyTheme, storedTheme } from "./theme";
 import { mark } from "./marks";
 import type { CommonConfig } from "./state/types";
 import { App } from "./App";
+import "./startup";
 import "./styles/global.css";
 
 mark("module_eval");
 const { theme, primary } = storedTheme();
 applyTheme(theme, primary);
+
+// The home screen is the first one shown: fetch its module while the backend starts.
+void import("./screens/HomePage");
 
 async function start() {
   let config: CommonConfig | null = null;

@@ -12,6 +12,13 @@ async function go(page, route) {
   await page.evaluate((target) => (window.location.hash = target), route);
 }
 
+/** Waits until the shown screen has loaded its module and its first answers. */
+async function settled(page) {
+  await page.locator("main .card, main .empty").first().waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByText(/Загрузка…|Поиск…/).first().waitFor({ state: "detached", timeout: STEP_TIMEOUT }).catch(() => {});
+  await page.waitForTimeout(100);
+}
+
 async function home(page) {
   await page.getByRole("navigation").waitFor({ timeout: STEP_TIMEOUT });
 }
@@ -55,7 +62,7 @@ async function first() {
     await shot(page, "installation-home");
     for (const [tab, name] of [["Настройки", "installation-settings"], ["Моды", "installation-mods"], ["Ресурспаки", "installation-resourcepacks"], ["Шейдеры", "installation-shaders"]]) {
       await page.getByRole("tab", { name: tab }).click();
-      await page.waitForTimeout(150);
+      await settled(page);
       await shot(page, name);
     }
 
@@ -73,7 +80,7 @@ async function first() {
     await shot(page, "settings-general");
     for (const [tab, name] of [["Оформление", "settings-appearance"], ["Java", "settings-java"], ["Игра", "settings-game"], ["Данные", "settings-data"], ["Сеть", "settings-network"]]) {
       await page.getByRole("tab", { name: tab }).click();
-      await page.waitForTimeout(200);
+      await settled(page);
       await shot(page, name);
     }
     const parallel = page.locator("input[name=parallel_downloads]");

@@ -12,6 +12,14 @@ interface Version {
   type: string;
 }
 
+/** The installation's form of a version list type: "old_beta" becomes "OldBeta". */
+function installationVersionType(listType: string): string {
+  return listType
+    .split("_")
+    .map((part) => part.charAt(0).toUpperCase() + part.slice(1).toLowerCase())
+    .join("");
+}
+
 export function AddInstallationDialog({ onClose, onError }: { onClose: () => void; onError: (text: string) => void }) {
   const t = useT();
   const { reloadInstallations } = useLauncher();
@@ -46,7 +54,7 @@ export function AddInstallationDialog({ onClose, onError }: { onClose: () => voi
           id: "",
           name: name.trim() || version,
           version,
-          version_type: (chosen?.type ?? "release").toLowerCase(),
+          version_type: installationVersionType(chosen?.type ?? "release"),
           icon,
           java_settings: {},
           window_settings: {},
