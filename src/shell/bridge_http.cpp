@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "shell/asset_request.h"
 #include "shell/bridge_state.h"
 #include "shell/json_text.h"
 #include "shell/page_request.h"
@@ -102,6 +103,20 @@ Response answer_auth(BridgeState& state, const Request& request, std::string_vie
   return response;
 }
 
+Response answer_asset(BridgeState& state, const Request& request, std::string_view query) {
+  const auto folders =
+      state.options.asset_folders ? state.options.asset_folders() : std::vector<std::filesystem::path>{};
+  auto asset = request.method() == http::verb::get ? read_asset(query, folders) : std::nullopt;
+  if (!asset) return json_response(request, http::status::not_found, json_quote("Not found"));
+  Response response{http::status::ok, request.version()};
+  response.set(http::field::content_type, asset->content_type);
+  response.set(http::field::cache_control, "no-cache");
+  response.keep_alive(request.keep_alive());
+  response.body() = std::move(asset->body);
+  response.prepare_payload();
+  return response;
+}
+
 Response answer_page(BridgeState& state, const Request& request, std::string_view path) {
   if (request.method() != http::verb::get && request.method() != http::verb::head) {
     return json_response(request, http::status::method_not_allowed, json_quote("Not allowed"));
@@ -154,6 +169,7 @@ asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state,
   if (path.starts_with(kCallPrefix)) {
     co_return co_await answer_call(state, std::move(request), path.substr(kCallPrefix.size()));
   }
+  if (path == "/asset") co_return answer_asset(*state, request, query);
   co_return answer_page(*state, request, path);
 }
 

@@ -14,7 +14,7 @@ async function go(page, route) {
 
 /** Waits until the shown screen has loaded its module and its first answers. */
 async function settled(page) {
-  await page.locator("main .card, main .empty").first().waitFor({ timeout: STEP_TIMEOUT });
+  await page.locator("main .card:visible, main .empty:visible").first().waitFor({ timeout: STEP_TIMEOUT });
   await page.getByText(/Загрузка…|Поиск…/).first().waitFor({ state: "detached", timeout: STEP_TIMEOUT }).catch(() => {});
   await page.waitForTimeout(100);
 }
@@ -44,6 +44,10 @@ async function first() {
     await dialog.getByRole("button", { name: "Создать" }).click();
     const created = page.getByRole("link", { name: /Выживание/ });
     await created.waitFor({ timeout: STEP_TIMEOUT });
+    // Its icon is read from the icons folder through the bridge.
+    const icon = page.locator(".list-item", { has: page.getByText("Выживание", { exact: true }) }).locator("img.installation-icon");
+    await icon.waitFor({ timeout: STEP_TIMEOUT });
+    await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await icon.elementHandle(), { timeout: STEP_TIMEOUT });
     await shot(page, "installations");
 
     // Copy it, then move the copy up and remove it again.

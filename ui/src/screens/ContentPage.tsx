@@ -1,6 +1,6 @@
 // The mods, resource packs or shader packs of one installation: toggle, add and delete.
 import { useCallback, useEffect, useState } from "react";
-import { call, listen, shell } from "../bridge/client";
+import { call, CallError, listen, shell } from "../bridge/client";
 import type { CommandName } from "../bridge/commands";
 import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
@@ -29,13 +29,16 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
   const { t, language } = useI18n();
   const commands = KINDS[kind];
   const [entries, setEntries] = useState<ContentEntry[] | null>(null);
+  const [unavailable, setUnavailable] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [pathEntry, setPathEntry] = useState<string | null>(null);
 
   const reload = useCallback(() => {
     call<ContentEntry[]>(commands.list, { id }).then(setEntries, (failure) => {
       setEntries(null);
-      setError(errorText(failure));
+      // A launcher without the content commands answers them as unknown.
+      if (failure instanceof CallError && failure.status === 404) setUnavailable(true);
+      else setError(errorText(failure));
     });
   }, [commands.list, id]);
   useEffect(() => {
@@ -94,6 +97,7 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
           {error}
         </Notice>
       )}
+      {unavailable && <p className="muted empty">{t("common.unavailable")}</p>}
       {entries === null ? null : entries.length === 0 ? (
         <p className="muted empty">{t("content.empty")}</p>
       ) : (
