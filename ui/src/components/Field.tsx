@@ -1,3 +1,4 @@
+import { useT } from "../i18n/i18n";
 import type { ReactNode } from "react";
 
 export function Field({ label, hint, children }: { label: string; hint?: string; children: ReactNode }) {
@@ -29,5 +30,16 @@ export function Notice({ kind, children, onClose, closeLabel }: { kind: "error" 
         </button>
       )}
     </div>
+  );
+}
+
+/** A closable error text; nothing when there is none. */
+export function ErrorNotice({ text, onClose }: { text: string | null; onClose: () => void }) {
+  const t = useT();
+  if (!text) return null;
+  return (
+    <Notice kind="error" onClose={onClose} closeLabel={t("common.close")}>
+      {text}
+    </Notice>
   );
 }

@@ -5,8 +5,9 @@ import type { CommandName } from "../bridge/commands";
 import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
 import { errorText } from "../state/launcher";
+import { useAction } from "../state/useAction";
 import type { ContentEntry } from "../state/types";
-import { Field, Notice } from "../components/Field";
+import { Field, ErrorNotice } from "../components/Field";
 import { formatBytes } from "../format";
 
 type Kind = "mods" | "resourcepacks" | "shaders";
@@ -30,7 +31,6 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
   const commands = KINDS[kind];
   const [entries, setEntries] = useState<ContentEntry[] | null>(null);
   const [unavailable, setUnavailable] = useState(false);
-  const [error, setError] = useState<string | null>(null);
   const [pathEntry, setPathEntry] = useState<string | null>(null);
 
   const reload = useCallback(() => {
@@ -41,21 +41,13 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
       else setError(errorText(failure));
     });
   }, [commands.list, id]);
+  const { error, setError, act } = useAction(reload);
   useEffect(() => {
     setError(null);
     reload();
     return listen(commands.event, (changed: string) => changed === id && reload());
   }, [commands.event, id, reload]);
 
-  const act = async (work: () => Promise<unknown>) => {
-    setError(null);
-    try {
-      await work();
-    } catch (failure) {
-      setError(errorText(failure));
-    }
-    reload();
-  };
 
   const addFiles = async () => {
     const picked = await shell("dialog|open", { multiple: true, filters: [{ name: t(commands.title), extensions: [commands.extension] }] });
@@ -92,11 +84,7 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
           </button>
         </form>
       )}
-      {error && (
-        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-          {error}
-        </Notice>
-      )}
+      <ErrorNotice text={error} onClose={() => setError(null)} />
       {unavailable && <p className="muted empty">{t("common.unavailable")}</p>}
       {entries === null ? null : entries.length === 0 ? (
         <p className="muted empty">{t("content.empty")}</p>

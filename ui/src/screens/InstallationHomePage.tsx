@@ -2,32 +2,23 @@
 import { useCallback, useEffect, useState } from "react";
 import { call } from "../bridge/client";
 import { useI18n } from "../i18n/i18n";
-import { errorText, useLauncher } from "../state/launcher";
+import { useLauncher } from "../state/launcher";
+import { useAction } from "../state/useAction";
 import type { Installation, Snapshot } from "../state/types";
 import { PlayPanel } from "./PlayPanel";
-import { Notice } from "../components/Field";
+import { ErrorNotice } from "../components/Field";
 import { formatBytes, formatDuration } from "../format";
 
 export default function InstallationHomePage({ installation }: { installation: Installation }) {
   const { t, language } = useI18n();
   const { gameLog } = useLauncher();
   const [snapshots, setSnapshots] = useState<Snapshot[] | null>(null);
-  const [error, setError] = useState<string | null>(null);
 
   const reload = useCallback(() => {
     call<Snapshot[]>("list_installation_snapshots", { id: installation.id }).then(setSnapshots, () => setSnapshots(null));
   }, [installation.id]);
   useEffect(reload, [reload]);
-
-  const act = async (work: () => Promise<unknown>) => {
-    setError(null);
-    try {
-      await work();
-    } catch (failure) {
-      setError(errorText(failure));
-    }
-    reload();
-  };
+  const { error, setError, act } = useAction(reload);
 
   return (
     <div className="stack">
@@ -43,11 +34,7 @@ export default function InstallationHomePage({ installation }: { installation: I
           {t("installation.openFolder")}
         </button>
       </div>
-      {error && (
-        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-          {error}
-        </Notice>
-      )}
+      <ErrorNotice text={error} onClose={() => setError(null)} />
       <div className="card">
         <h2>{t("installation.output")}</h2>
         <pre className="log small" data-testid="game-output" tabIndex={0}>

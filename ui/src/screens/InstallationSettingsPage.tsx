@@ -4,7 +4,9 @@ import { call } from "../bridge/client";
 import { useT } from "../i18n/i18n";
 import { errorText, useLauncher } from "../state/launcher";
 import type { Installation } from "../state/types";
-import { Field, Notice, Toggle } from "../components/Field";
+import { Field, Toggle } from "../components/Field";
+import { SubmitForm } from "../components/SubmitForm";
+import { SaveBar } from "./settings/SaveBar";
 
 export default function InstallationSettingsPage({ installation }: { installation: Installation }) {
   const t = useT();
@@ -29,13 +31,7 @@ export default function InstallationSettingsPage({ installation }: { installatio
   };
 
   return (
-    <form
-      className="card form"
-      onSubmit={(e) => {
-        e.preventDefault();
-        void save();
-      }}
-    >
+    <SubmitForm onSubmit={() => void save()}>
       <Field label={t("installation.name")}>
         <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} name="name" required />
       </Field>
@@ -49,16 +45,7 @@ export default function InstallationSettingsPage({ installation }: { installatio
         <input value={java.java_args ?? ""} onChange={(e) => setJava({ java_args: e.target.value || null })} />
       </Field>
       <Toggle label={t("settings.game.fullscreen")} checked={Boolean(window.fullscreen)} onChange={(fullscreen) => setWindow({ fullscreen })} />
-      {status && (
-        <Notice kind={status.kind} onClose={() => setStatus(null)} closeLabel={t("common.close")}>
-          {status.text}
-        </Notice>
-      )}
-      <div className="row">
-        <button type="submit" className="primary">
-          {t("common.save")}
-        </button>
-      </div>
-    </form>
+      <SaveBar status={status} clear={() => setStatus(null)} />
+    </SubmitForm>
   );
 }

@@ -2,10 +2,11 @@
 import { useState } from "react";
 import { call } from "../bridge/client";
 import { useT } from "../i18n/i18n";
-import { errorText, useLauncher } from "../state/launcher";
+import { useLauncher } from "../state/launcher";
+import { useAction } from "../state/useAction";
 import type { Installation } from "../state/types";
 import { InstallationIcon } from "../components/InstallationIcon";
-import { Notice } from "../components/Field";
+import { ErrorNotice } from "../components/Field";
 import { AddInstallationDialog } from "./AddInstallationDialog";
 import { navigate } from "../router";
 
@@ -13,18 +14,9 @@ export default function InstallationsPage() {
   const t = useT();
   const { installations, currentInstallation, gameStates, reloadInstallations } = useLauncher();
   const [adding, setAdding] = useState(false);
-  const [error, setError] = useState<string | null>(null);
   const [removing, setRemoving] = useState<Installation | null>(null);
 
-  const attempt = async (work: () => Promise<unknown>) => {
-    setError(null);
-    try {
-      await work();
-    } catch (failure) {
-      setError(errorText(failure));
-    }
-    await reloadInstallations();
-  };
+  const { error, setError, act: attempt } = useAction(reloadInstallations);
 
   const swap = (index: number, other: number) =>
     attempt(() => call("swap_installations", { index1: index, index2: other }));
@@ -37,11 +29,7 @@ export default function InstallationsPage() {
           {t("installations.add")}
         </button>
       </div>
-      {error && (
-        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-          {error}
-        </Notice>
-      )}
+      <ErrorNotice text={error} onClose={() => setError(null)} />
       {installations.length === 0 ? (
         <p className="muted empty">{t("installations.empty")}</p>
       ) : (

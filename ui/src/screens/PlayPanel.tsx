@@ -6,7 +6,7 @@ import type { MessageKey } from "../i18n/locales/ru-RU";
 import { errorText, useLauncher } from "../state/launcher";
 import type { Installation } from "../state/types";
 import { ProgressBar } from "../components/ProgressBar";
-import { Notice } from "../components/Field";
+import { ErrorNotice, Notice } from "../components/Field";
 
 const STATE_KEYS: Record<string, MessageKey> = {
   downloading: "play.state.downloading",
@@ -54,11 +54,7 @@ export function PlayPanel({ installation }: { installation: Installation }) {
           <strong>{t("play.gameError")}</strong> {gameError}
         </Notice>
       )}
-      {callError && (
-        <Notice kind="error" onClose={() => setCallError(null)} closeLabel={t("common.close")}>
-          {callError}
-        </Notice>
-      )}
+      <ErrorNotice text={callError} onClose={() => setCallError(null)} />
     </div>
   );
 }

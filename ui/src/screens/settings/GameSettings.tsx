@@ -3,6 +3,7 @@ import { useT } from "../../i18n/i18n";
 import { Field, Toggle } from "../../components/Field";
 import { useConfigDraft } from "./useConfigDraft";
 import { SaveBar } from "./SaveBar";
+import { SubmitForm } from "../../components/SubmitForm";
 
 export default function GameSettings() {
   const t = useT();
@@ -11,13 +12,7 @@ export default function GameSettings() {
   const game = draft.minecraft_settings ?? {};
   const set = (key: string, value: unknown) => update(["minecraft_settings", key], value);
   return (
-    <form
-      className="card form"
-      onSubmit={(e) => {
-        e.preventDefault();
-        void save();
-      }}
-    >
+    <SubmitForm onSubmit={() => void save()}>
       <Toggle label={t("settings.game.showSnapshots")} checked={Boolean(game.show_snapshots)} onChange={(v) => set("show_snapshots", v)} />
       <Toggle label={t("settings.game.showOldReleases")} checked={Boolean(game.show_old_releases)} onChange={(v) => set("show_old_releases", v)} />
       <Toggle label={t("settings.game.fullscreen")} checked={Boolean(game.window_settings?.fullscreen)} onChange={(v) => update(["minecraft_settings", "window_settings", "fullscreen"], v)} />
@@ -34,6 +29,6 @@ export default function GameSettings() {
         <input value={game.post_exit_command ?? ""} onChange={(e) => set("post_exit_command", e.target.value || null)} />
       </Field>
       <SaveBar status={status} clear={clearStatus} />
-    </form>
+    </SubmitForm>
   );
 }

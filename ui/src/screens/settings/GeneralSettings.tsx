@@ -2,6 +2,7 @@ import { isLanguage, LANGUAGES, useI18n } from "../../i18n/i18n";
 import { Field, Toggle } from "../../components/Field";
 import { useConfigDraft } from "./useConfigDraft";
 import { SaveBar } from "./SaveBar";
+import { SubmitForm } from "../../components/SubmitForm";
 
 const LANGUAGE_NAMES: Record<string, string> = {
   "ru-RU": "Русский",
@@ -19,10 +20,8 @@ export default function GeneralSettings() {
   const { draft, update, save, status, clearStatus } = useConfigDraft();
   if (!draft) return null;
   return (
-    <form
-      className="card form"
-      onSubmit={(e) => {
-        e.preventDefault();
+    <SubmitForm
+      onSubmit={() => {
         if (isLanguage(draft.language)) setLanguage(draft.language);
         void save();
       }}
@@ -52,6 +51,6 @@ export default function GeneralSettings() {
       <Toggle label={t("settings.general.addServers")} checked={Boolean(draft.add_servers)} onChange={(v) => update(["add_servers"], v)} />
       <Toggle label={t("settings.general.linkResources")} checked={Boolean(draft.link_resources)} onChange={(v) => update(["link_resources"], v)} />
       <SaveBar status={status} clear={clearStatus} />
-    </form>
+    </SubmitForm>
   );
 }

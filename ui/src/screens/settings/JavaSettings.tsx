@@ -6,6 +6,7 @@ import type { JavaInstallation } from "../../state/types";
 import { Field } from "../../components/Field";
 import { useConfigDraft } from "./useConfigDraft";
 import { SaveBar } from "./SaveBar";
+import { SubmitForm } from "../../components/SubmitForm";
 
 export default function JavaSettings() {
   const t = useT();
@@ -24,13 +25,7 @@ export default function JavaSettings() {
   const java = draft.minecraft_settings?.java_settings ?? {};
   const path = ["minecraft_settings", "java_settings"];
   return (
-    <form
-      className="card form"
-      onSubmit={(e) => {
-        e.preventDefault();
-        void save();
-      }}
-    >
+    <SubmitForm onSubmit={() => void save()}>
       <Field label={t("settings.java.path")} hint={t("settings.java.pathHint")}>
         <input value={java.java_path ?? ""} onChange={(e) => update([...path, "java_path"], e.target.value || null)} />
       </Field>
@@ -70,6 +65,6 @@ export default function JavaSettings() {
         <input value={java.java_args ?? ""} onChange={(e) => update([...path, "java_args"], e.target.value || null)} />
       </Field>
       <SaveBar status={status} clear={clearStatus} />
-    </form>
+    </SubmitForm>
   );
 }

@@ -6,6 +6,7 @@ import { errorText } from "../../state/launcher";
 import { Field, Notice } from "../../components/Field";
 import { useConfigDraft } from "./useConfigDraft";
 import { SaveBar } from "./SaveBar";
+import { SubmitForm } from "../../components/SubmitForm";
 
 const PROXY_TYPES = ["none", "http", "https", "socks5"] as const;
 
@@ -30,13 +31,7 @@ export default function NetworkSettings() {
   };
 
   return (
-    <form
-      className="card form"
-      onSubmit={(e) => {
-        e.preventDefault();
-        void save();
-      }}
-    >
+    <SubmitForm onSubmit={() => void save()}>
       <Field label={t("settings.network.parallel")}>
         <input type="number" name="parallel_downloads" min={1} max={64} value={draft.parallel_downloads ?? 8} onChange={(e) => update(["parallel_downloads"], Number(e.target.value))} />
       </Field>
@@ -83,6 +78,6 @@ export default function NetworkSettings() {
         </Notice>
       )}
       <SaveBar status={status} clear={clearStatus} />
-    </form>
+    </SubmitForm>
   );
 }
