@@ -92,6 +92,16 @@ async function first() {
     await page.getByRole("button", { name: "Сохранить" }).click();
     await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
 
+    // Another language is loaded when chosen, and Russian comes back.
+    await page.getByRole("tab", { name: "Основные" }).click();
+    await page.locator("select[name=language]").selectOption("en-US");
+    await page.getByRole("button", { name: "Сохранить" }).click();
+    await page.getByRole("heading", { name: "Settings", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "settings-general-en");
+    await page.locator("select[name=language]").selectOption("ru-RU");
+    await page.getByRole("button", { name: "Save" }).click();
+    await page.getByRole("heading", { name: "Настройки", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+
     // An unknown route shows the 404 heading; the keyboard reaches the navigation.
     await go(page, "/no/such/route");
     await page.getByRole("heading", { name: "404" }).waitFor();

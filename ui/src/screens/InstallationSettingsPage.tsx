@@ -6,13 +6,13 @@ import { errorText, useLauncher } from "../state/launcher";
 import type { Installation } from "../state/types";
 import { Field, Toggle } from "../components/Field";
 import { SubmitForm } from "../components/SubmitForm";
-import { SaveBar } from "./settings/SaveBar";
+import { SaveBar, type SaveStatus } from "./settings/SaveBar";
 
 export default function InstallationSettingsPage({ installation }: { installation: Installation }) {
   const t = useT();
   const { reloadInstallations } = useLauncher();
   const [draft, setDraft] = useState<Installation>(installation);
-  const [status, setStatus] = useState<{ kind: "error" | "info"; text: string } | null>(null);
+  const [status, setStatus] = useState<SaveStatus | null>(null);
 
   const java = draft.java_settings ?? {};
   const window = draft.window_settings ?? {};
@@ -24,7 +24,7 @@ export default function InstallationSettingsPage({ installation }: { installatio
     try {
       await call("update_installation", { installation: draft });
       await reloadInstallations();
-      setStatus({ kind: "info", text: t("common.saved") });
+      setStatus({ kind: "info", text: null });
     } catch (error) {
       setStatus({ kind: "error", text: errorText(error) });
     }

@@ -1,13 +1,16 @@
 import { useT } from "../../i18n/i18n";
 import { Notice } from "../../components/Field";
 
-export function SaveBar({ status, clear }: { status: { kind: "error" | "info"; text: string } | null; clear: () => void }) {
+/** The outcome of a save: an error's text, or `text` null for "saved" in the language now shown. */
+export type SaveStatus = { kind: "error"; text: string } | { kind: "info"; text: null };
+
+export function SaveBar({ status, clear }: { status: SaveStatus | null; clear: () => void }) {
   const t = useT();
   return (
     <>
       {status && (
         <Notice kind={status.kind} onClose={clear} closeLabel={t("common.close")}>
-          {status.text}
+          {status.text ?? t("common.saved")}
         </Notice>
       )}
       <div className="row">

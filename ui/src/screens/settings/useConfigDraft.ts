@@ -1,14 +1,13 @@
 // A settings section edits a copy of the common configuration and saves it whole.
 import { useEffect, useState } from "react";
-import { useT } from "../../i18n/i18n";
 import { errorText, useLauncher } from "../../state/launcher";
 import type { CommonConfig } from "../../state/types";
+import type { SaveStatus } from "./SaveBar";
 
 export function useConfigDraft() {
-  const t = useT();
   const { config, saveConfig } = useLauncher();
   const [draft, setDraft] = useState<CommonConfig | null>(config);
-  const [status, setStatus] = useState<{ kind: "error" | "info"; text: string } | null>(null);
+  const [status, setStatus] = useState<SaveStatus | null>(null);
   useEffect(() => setDraft(config), [config]);
 
   const update = (path: string[], value: unknown) =>
@@ -26,7 +25,7 @@ export function useConfigDraft() {
     setStatus(null);
     try {
       await saveConfig(next);
-      setStatus({ kind: "info", text: t("common.saved") });
+      setStatus({ kind: "info", text: null });
     } catch (error) {
       setStatus({ kind: "error", text: errorText(error) });
     }
