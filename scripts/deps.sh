@@ -25,6 +25,8 @@ packages=(
   xdg-utils
   # javac and jar build the fake game and the fake installer processor the tests run
   openjdk-17-jdk-headless
+  # the page's tests drive it in a headless browser
+  chromium
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
@@ -43,4 +45,22 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The page (ui/) is built with Vite from the packages locked in ui/package-lock.json; they are
+# installed here so that the build itself needs no network. Node 20 or newer is needed.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "Node.js 20 or newer with npm is needed to build the page (ui/)" >&2
+  exit 1
+fi
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+if [ "$node_major" -lt 20 ]; then
+  echo "Node.js 20 or newer is needed to build the page (ui/); found $(node --version)" >&2
+  exit 1
+fi
+ui=$(cd "$(dirname "$0")/../ui" && pwd)
+# npm ci runs again only when the lock file changed since the last install.
+if ! cmp -s "$ui/package-lock.json" "$ui/node_modules/.fernwick-installed-lock.json"; then
+  (cd "$ui" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$ui/package-lock.json" "$ui/node_modules/.fernwick-installed-lock.json"
 fi

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -19,6 +20,8 @@
 #include "platform/opener.h"
 #include "serde/json.h"
 #include "serde/std_codecs.h"
+#include "settings/common_config.h"
+#include "settings/game_dirs.h"
 #include "shell/bridge_secret.h"
 #include "shell/bridge_server.h"
 #include "shell/page_file_map.h"
@@ -57,6 +60,11 @@ struct ShellHost::Parts {
     options.secret = shell::generate_secret();
     options.pages = &shell::embedded_page_files();
     options.window_label = std::string(kMainWindowLabel);
+    // The installation icons the page shows come from the icons folder of the settings.
+    options.asset_folders = [] {
+      return std::vector<std::filesystem::path>{settings::COMMON_CONFIG->with(
+          [](const auto& config) { return settings::icons_dir(config); })};
+    };
     options.handler = [this](command::Call& call, command::Resolver& resolver) {
       return dispatcher.invoke(call, resolver);
     };

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "shell/asset_request.h"
 #include "shell/bridge_state.h"
 #include "shell/json_text.h"
 #include "shell/page_request.h"
@@ -103,6 +104,26 @@ Response answer_auth(BridgeState& state, const Request& request, std::string_vie
   return response;
 }
 
+// A file's content; a HEAD request gets the head alone.
+Response file_response(const Request& request, const std::string& content_type, std::string body) {
+  Response response{http::status::ok, request.version()};
+  response.set(http::field::content_type, content_type);
+  response.set(http::field::cache_control, "no-cache");
+  response.keep_alive(request.keep_alive());
+  response.body() = std::move(body);
+  response.prepare_payload();
+  if (request.method() == http::verb::head) response.body().clear();
+  return response;
+}
+
+Response answer_asset(BridgeState& state, const Request& request, std::string_view query) {
+  const auto folders =
+      state.options.asset_folders ? state.options.asset_folders() : std::vector<std::filesystem::path>{};
+  auto asset = request.method() == http::verb::get ? read_asset(query, folders) : std::nullopt;
+  if (!asset) return json_response(request, http::status::not_found, json_quote("Not found"));
+  return file_response(request, asset->content_type, std::move(asset->body));
+}
+
 Response answer_page(BridgeState& state, const Request& request, std::string_view path) {
   if (request.method() != http::verb::get && request.method() != http::verb::head) {
     return json_response(request, http::status::method_not_allowed, json_quote("Not allowed"));
@@ -112,14 +133,7 @@ Response answer_page(BridgeState& state, const Request& request, std::string_vie
     log::logger("shell::bridge").error("bridge: no page file for {}", path);
     return json_response(request, http::status::not_found, json_quote("Not found"));
   }
-  Response response{http::status::ok, request.version()};
-  response.set(http::field::content_type, page->content_type);
-  response.set(http::field::cache_control, "no-cache");
-  response.keep_alive(request.keep_alive());
-  response.body() = std::move(page->body);
-  response.prepare_payload();
-  if (request.method() == http::verb::head) response.body().clear();
-  return response;
+  return file_response(request, page->content_type, std::move(page->body));
 }
 
 }  // namespace
@@ -166,6 +180,7 @@ asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state,
   if (path.starts_with(kCallPrefix)) {
     co_return co_await answer_call(state, std::move(request), path.substr(kCallPrefix.size()));
   }
+  if (path == "/asset") co_return answer_asset(*state, request, query);
   co_return answer_page(*state, request, path);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 
@@ -28,6 +29,8 @@ struct BridgeOptions {
   CallHandler handler;                         ///< where POST /ipc/<name> goes
   std::size_t body_limit = 32 * 1024 * 1024;   ///< largest call payload accepted
   std::string window_label = "Fernwick";       ///< the calling window of every call
+  /// The folders whose pictures GET /asset may answer (asset_request.h); none when empty.
+  std::function<std::vector<std::filesystem::path>()> asset_folders;
 };
 
 /// The loopback HTTP and WebSocket server through which the page reaches the launcher:

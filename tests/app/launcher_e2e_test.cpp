@@ -139,9 +139,18 @@ TEST_F(LauncherTest, PagePathsResolveToTheEmbeddedFiles) {
   EXPECT_EQ(console.content_type, "text/html");
   EXPECT_NE(console.body.find("<title>Fernwick - Console</title>"), std::string::npos);
 
-  const auto script = client.get("/assets/main.js");
+  // The entry module's name carries a content hash: take it from the page.
+  const std::string marker = "src=\"./assets/";
+  const auto start = index.body.find(marker);
+  ASSERT_NE(start, std::string::npos) << index.body;
+  const auto name_start = start + marker.size();
+  const std::string name = index.body.substr(name_start, index.body.find('"', name_start) - name_start);
+  ASSERT_TRUE(name.ends_with(".js")) << name;
+  const auto script = client.get("/assets/" + name);
   EXPECT_EQ(script.content_type, "text/javascript");
-  const auto encoded = client.get("/assets/m%61in%2Ejs");
+  EXPECT_FALSE(script.body.empty());
+  const auto encoded =
+      client.get("/%61ssets/" + name.substr(0, name.size() - 3) + "%2Ejs");
   EXPECT_EQ(encoded.content_type, "text/javascript");
   EXPECT_EQ(encoded.body, script.body);
 

@@ -1,0 +1,103 @@
+// The page in a real browser against the built launcher, headless in a temporary home, with
+// the version lists served by a loopback fake. Each case starts the launcher and runs one phase
+// of ui/tests/flows.mjs (playwright-core driving Debian's chromium).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/fakes/version_server.h"
+#include "support/files.h"
+#include "support/launcher_process.h"
+#include "support/temp_home.h"
+#include "support/wait_until.h"
+
+namespace fernwick::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PageE2eTest : public ::testing::Test {
+ protected:
+  PageE2eTest() {
+    const std::string base = versions_.base();
+    const std::string down = "http://127.0.0.1:" + std::to_string(refused_port());
+    std::string map = "https://piston-meta.mojang.com=" + base + ";https://api.fernwick.app=" + base;
+    for (const char* origin : {"https://files.minecraftforge.net", "https://meta.fabricmc.net",
+                               "https://meta.quiltmc.org", "https://maven.neoforged.net",
+                               "https://libraries.minecraft.net", "https://resources.download.minecraft.net",
+                               "https://piston-data.mojang.com", "https://login.live.com"}) {
+      map += std::string(";") + origin + "=" + down;
+    }
+    ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
+    write_file(home_.path() / ".fernwick" / "common.json",
+               R"({"network_settings":{"forge_files_base_url":")" + base + R"(/","fabric_meta_base_url":")" +
+                   base + R"(","quilt_meta_base_url":")" + base + R"(","neoforge_maven_base_url":")" + base +
+                   R"("}})");
+    fs::create_directories(FERNWICK_PAGE_SHOTS);
+  }
+  ~PageE2eTest() override { ::unsetenv("FERNWICK_HOST_MAP"); }
+
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(fs::exists("/usr/bin/chromium")) << "chromium is missing: run scripts/deps.sh";
+    ASSERT_TRUE(fs::exists(fs::path(FERNWICK_UI_DIR) / "node_modules" / "playwright-core"))
+        << "the page's packages are missing: run scripts/deps.sh";
+  }
+
+  // The launcher once its version lists are published, so the page can offer the fake version.
+  static void wait_ready(const LauncherProcess& launcher) {
+    ASSERT_TRUE(eventually([&] { return launcher.client().call("has_launcher_start").body == "true"; },
+                           "launcher:start"));
+    ASSERT_TRUE(eventually(
+        [&] {
+          return launcher.client().call("get_minecraft_latest_version").body == R"("1.21.1")";
+        },
+        "the version lists"));
+  }
+
+  // Runs one phase of the flows script against `launcher`; its output is shown on failure.
+  void run_flow(const LauncherProcess& launcher, const std::string& phase) {
+    const auto& runtime = launcher.runtime_file();
+    const fs::path output = home_.path() / ("flow-" + phase + ".log");
+    const std::string command = "cd '" FERNWICK_UI_DIR "' && FW_URL='" + runtime.at("url").get<std::string>() +
+                                "' FW_SECRET='" + runtime.at("secret").get<std::string>() +
+                                "' FW_SHOTS='" FERNWICK_PAGE_SHOTS "' node tests/flows.mjs " + phase + " > '" +
+                                output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(output);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(status, 0) << "flow " << phase << ":\n" << text.str();
+  }
+
+  TempHome home_;
+  FakeVersionServer versions_{FERNWICK_VERSION_SOURCES};
+};
+
+TEST_F(PageE2eTest, InstallationAccountAndSettingSurviveARestart) {
+  {
+    LauncherProcess launcher;
+    wait_ready(launcher);
+    run_flow(launcher, "first");
+    EXPECT_EQ(launcher.terminate().code, 0);
+  }
+  LauncherProcess again;
+  wait_ready(again);
+  run_flow(again, "restart");
+}
+
+TEST_F(PageE2eTest, PlayShowsProgressStatesAndConsoleLinesAndStops) {
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  if (launcher.client().call("start_minecraft", R"({"installation":"none"})").status == 404) {
+    GTEST_SKIP() << "the game launch is not in this build yet: start_minecraft is not answered";
+  }
+  run_flow(launcher, "first");
+  run_flow(launcher, "play");
+}
+
+}  // namespace
+}  // namespace fernwick::test

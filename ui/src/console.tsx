@@ -1,0 +1,21 @@
+import { createRoot } from "react-dom/client";
+import { call } from "./bridge/client";
+import { I18nProvider, isLanguage } from "./i18n/i18n";
+import { applyTheme, storedTheme } from "./theme";
+import type { CommonConfig } from "./state/types";
+import { ConsolePage } from "./screens/ConsolePage";
+import "./styles/global.css";
+
+const { theme, primary } = storedTheme();
+applyTheme(theme, primary);
+const query = new URLSearchParams(window.location.search);
+
+void call<CommonConfig>("get_common_config")
+  .catch(() => null)
+  .then((config) => {
+    createRoot(document.getElementById("root")!).render(
+      <I18nProvider initial={isLanguage(config?.language) ? config.language : "ru-RU"}>
+        <ConsolePage name={query.get("name") ?? ""} id={query.get("id") ?? ""} />
+      </I18nProvider>,
+    );
+  });

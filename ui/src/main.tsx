@@ -1,0 +1,35 @@
+import { createRoot } from "react-dom/client";
+import { call } from "./bridge/client";
+import { I18nProvider, isLanguage, type Language } from "./i18n/i18n";
+import { applyTheme, storedTheme } from "./theme";
+import { mark } from "./marks";
+import type { CommonConfig } from "./state/types";
+import { App } from "./App";
+import "./startup";
+import "./styles/global.css";
+
+mark("module_eval");
+const { theme, primary } = storedTheme();
+applyTheme(theme, primary);
+
+// The home screen is the first one shown: fetch its module while the backend starts.
+void import("./screens/HomePage");
+
+async function start() {
+  let config: CommonConfig | null = null;
+  try {
+    config = await call<CommonConfig>("get_common_config");
+  } catch {
+    config = null;
+  }
+  const language: Language = isLanguage(config?.language) ? config.language : "ru-RU";
+  mark("i18n_ready");
+  createRoot(document.getElementById("root")!).render(
+    <I18nProvider initial={language}>
+      <App config={config} />
+    </I18nProvider>,
+  );
+  mark("first_render");
+}
+
+void start();

@@ -1,0 +1,91 @@
+// The game console window: the live game output (the last 10,000 lines), stop, upload to the
+// paste service, copy and clear.
+import { useEffect, useRef, useState } from "react";
+import { call, listen } from "../bridge/client";
+import { useT } from "../i18n/i18n";
+import { errorText } from "../state/launcher";
+import { TitleBar } from "../components/TitleBar";
+import { Notice } from "../components/Field";
+import { copyText } from "../clipboard";
+
+export const CONSOLE_LIMIT = 10_000;
+
+export function ConsolePage({ name, id }: { name: string; id: string }) {
+  const t = useT();
+  const [lines, setLines] = useState<string[]>([]);
+  const [status, setStatus] = useState<{ kind: "error" | "info"; text: string } | null>(null);
+  const view = useRef<HTMLPreElement>(null);
+
+  useEffect(() => {
+    document.title = name ? `Fernwick - Console - ${name}` : "Fernwick - Console";
+  }, [name]);
+  useEffect(
+    () =>
+      listen("game:log", (line: unknown) =>
+        setLines((current) => {
+          const next = current.length >= CONSOLE_LIMIT ? current.slice(current.length - CONSOLE_LIMIT + 1) : current.slice();
+          next.push(String(line));
+          return next;
+        }),
+      ),
+    [],
+  );
+  useEffect(() => {
+    const element = view.current;
+    if (element) element.scrollTop = element.scrollHeight;
+  }, [lines]);
+
+  const upload = async () => {
+    setStatus(null);
+    try {
+      const url = await call<string>("upload_logs_to_pastebin", { content: lines.join("\n") });
+      await copyText(url);
+      setStatus({ kind: "info", text: t("console.uploaded", { url }) });
+    } catch (error) {
+      setStatus({ kind: "error", text: errorText(error) });
+    }
+  };
+  const stop = async () => {
+    setStatus(null);
+    try {
+      await call("stop_minecraft", { installation: id });
+    } catch (error) {
+      setStatus({ kind: "error", text: errorText(error) });
+    }
+  };
+
+  return (
+    <div className="app console" data-installation={id}>
+      <TitleBar title={name ? `${t("console.title")} — ${name}` : t("console.title")} />
+      <div className="console-bar">
+        <button type="button" className="danger" onClick={() => void stop()}>
+          {t("play.stop")}
+        </button>
+        <button type="button" onClick={() => void upload()}>
+          {t("console.upload")}
+        </button>
+        <button
+          type="button"
+          onClick={() => {
+            void copyText(lines.join("\n"));
+            setStatus({ kind: "info", text: t("console.copied") });
+          }}
+        >
+          {t("console.copy")}
+        </button>
+        <button type="button" onClick={() => setLines([])}>
+          {t("console.clear")}
+        </button>
+        <span className="muted">{t("console.lines", { count: lines.length })}</span>
+      </div>
+      {status && (
+        <Notice kind={status.kind} onClose={() => setStatus(null)} closeLabel={t("common.close")}>
+          {status.text}
+        </Notice>
+      )}
+      <pre className="log console-log" ref={view} tabIndex={0} data-testid="console-log" aria-label={t("console.title")}>
+        {lines.length ? lines.join("\n") : t("console.empty")}
+      </pre>
+    </div>
+  );
+}

@@ -1,0 +1,119 @@
+// The mods, resource packs or shader packs of one installation: toggle, add and delete.
+import { useCallback, useEffect, useState } from "react";
+import { call, CallError, listen, shell } from "../bridge/client";
+import type { CommandName } from "../bridge/commands";
+import { useI18n } from "../i18n/i18n";
+import type { MessageKey } from "../i18n/locales/ru-RU";
+import { errorText } from "../state/launcher";
+import { useAction } from "../state/useAction";
+import type { ContentEntry } from "../state/types";
+import { Field, ErrorNotice } from "../components/Field";
+import { formatBytes } from "../format";
+
+type Kind = "mods" | "resourcepacks" | "shaders";
+
+const KINDS: Record<Kind, { list: CommandName; add: CommandName; remove: CommandName; toggle: CommandName; event: string; title: MessageKey; extension: string }> = {
+  mods: { list: "get_installation_mods", add: "add_mod_files", remove: "delete_mod", toggle: "toggle_mod", event: "mods:changed", title: "installation.tab.mods", extension: "jar" },
+  resourcepacks: {
+    list: "get_installation_resourcepacks",
+    add: "add_resourcepack_files",
+    remove: "delete_resourcepack",
+    toggle: "toggle_resourcepack",
+    event: "resourcepacks:changed",
+    title: "installation.tab.resourcepacks",
+    extension: "zip",
+  },
+  shaders: { list: "get_installation_shaders", add: "add_shader_files", remove: "delete_shader", toggle: "toggle_shader", event: "shaders:changed", title: "installation.tab.shaders", extension: "zip" },
+};
+
+export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
+  const { t, language } = useI18n();
+  const commands = KINDS[kind];
+  const [entries, setEntries] = useState<ContentEntry[] | null>(null);
+  const [unavailable, setUnavailable] = useState(false);
+  const [pathEntry, setPathEntry] = useState<string | null>(null);
+
+  const reload = useCallback(() => {
+    call<ContentEntry[]>(commands.list, { id }).then(setEntries, (failure) => {
+      setEntries(null);
+      // A launcher without the content commands answers them as unknown.
+      if (failure instanceof CallError && failure.status === 404) setUnavailable(true);
+      else setError(errorText(failure));
+    });
+  }, [commands.list, id]);
+  const { error, setError, act } = useAction(reload);
+  useEffect(() => {
+    setError(null);
+    reload();
+    return listen(commands.event, (changed: string) => changed === id && reload());
+  }, [commands.event, id, reload]);
+
+
+  const addFiles = async () => {
+    const picked = await shell("dialog|open", { multiple: true, filters: [{ name: t(commands.title), extensions: [commands.extension] }] });
+    if (Array.isArray(picked) && picked.length) await act(() => call(commands.add, { id, paths: picked }));
+    else setPathEntry("");
+  };
+
+  return (
+    <div className="stack">
+      <div className="page-head">
+        <h2>{t(commands.title)}</h2>
+        <button type="button" className="primary" onClick={() => void addFiles()}>
+          {t("content.add")}
+        </button>
+      </div>
+      {pathEntry !== null && (
+        <form
+          className="card row"
+          onSubmit={(e) => {
+            e.preventDefault();
+            const paths = pathEntry.split("\n").map((p) => p.trim()).filter(Boolean);
+            setPathEntry(null);
+            if (paths.length) void act(() => call(commands.add, { id, paths }));
+          }}
+        >
+          <Field label={t("content.pathLabel")} hint={t("content.pathHint")}>
+            <input autoFocus value={pathEntry} onChange={(e) => setPathEntry(e.target.value)} />
+          </Field>
+          <button type="submit" className="primary">
+            {t("common.add")}
+          </button>
+          <button type="button" onClick={() => setPathEntry(null)}>
+            {t("common.cancel")}
+          </button>
+        </form>
+      )}
+      <ErrorNotice text={error} onClose={() => setError(null)} />
+      {unavailable && <p className="muted empty">{t("common.unavailable")}</p>}
+      {entries === null ? null : entries.length === 0 ? (
+        <p className="muted empty">{t("content.empty")}</p>
+      ) : (
+        <ul className="list">
+          {entries.map((entry) => (
+            <li key={entry.id} className={`list-item${entry.enabled ? "" : " disabled"}`}>
+              <label className="toggle">
+                <input
+                  type="checkbox"
+                  role="switch"
+                  checked={entry.enabled}
+                  aria-label={t("content.enabled", { name: entry.name ?? entry.filename })}
+                  onChange={() => void act(() => call(commands.toggle, { id, filename: entry.filename }))}
+                />
+              </label>
+              <div className="list-main">
+                <span className="list-title">{entry.name ?? entry.filename}</span>
+                <span className="muted">
+                  {[entry.version, entry.filename, formatBytes(entry.filesize, language)].filter(Boolean).join(" · ")}
+                </span>
+              </div>
+              <button type="button" className="ghost danger-text" onClick={() => void act(() => call(commands.remove, { id, filename: entry.filename }))}>
+                {t("common.delete")}
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}

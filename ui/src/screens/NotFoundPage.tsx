@@ -1,0 +1,13 @@
+import { useT } from "../i18n/i18n";
+
+export default function NotFoundPage() {
+  const t = useT();
+  return (
+    <section className="page">
+      <h1>404</h1>
+      <a className="link" href="#/">
+        {t("nav.home")}
+      </a>
+    </section>
+  );
+}

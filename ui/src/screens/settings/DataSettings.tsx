@@ -1,0 +1,99 @@
+// Data: what the launcher keeps on disk, and clearing the caches.
+import { useCallback, useEffect, useState } from "react";
+import { call } from "../../bridge/client";
+import { useI18n } from "../../i18n/i18n";
+import type { MessageKey } from "../../i18n/locales/ru-RU";
+import { errorText } from "../../state/launcher";
+import { Notice, Toggle } from "../../components/Field";
+import { formatBytes } from "../../format";
+
+const GROUPS = ["versions", "assets", "libraries", "logs"] as const;
+type Group = (typeof GROUPS)[number];
+const GROUP_LABELS: Record<Group, MessageKey> = {
+  versions: "settings.data.versions",
+  assets: "settings.data.assets",
+  libraries: "settings.data.libraries",
+  logs: "settings.data.logs",
+};
+
+// A size is either a number of bytes or a list of entries with their own `bytes`.
+function sizeOf(value: unknown): number {
+  if (typeof value === "number") return value;
+  if (Array.isArray(value)) return value.reduce((sum: number, item) => sum + sizeOf((item as { bytes?: unknown })?.bytes), 0);
+  return 0;
+}
+
+interface StorageInfo {
+  installations?: { id: string; name: string; version_bytes?: unknown; mods?: unknown; resourcepacks?: unknown; worlds?: unknown }[];
+  available_bytes?: number;
+  [key: string]: unknown;
+}
+
+export default function DataSettings() {
+  const { t, language } = useI18n();
+  const [storage, setStorage] = useState<StorageInfo | null>(null);
+  const [cache, setCache] = useState<Record<string, number> | null>(null);
+  const [chosen, setChosen] = useState<Record<Group, boolean>>({ versions: false, assets: false, libraries: false, logs: true });
+  const [status, setStatus] = useState<{ kind: "error" | "info"; text: string } | null>(null);
+
+  const reload = useCallback(() => {
+    call<StorageInfo>("get_storage_info").then(setStorage, () => setStorage(null));
+    call<Record<string, number>>("get_cache_info").then(setCache, () => setCache(null));
+  }, []);
+  useEffect(reload, [reload]);
+
+  const clear = async () => {
+    setStatus(null);
+    try {
+      await call("clear_cache", { options: chosen });
+      setStatus({ kind: "info", text: t("settings.data.cleared") });
+    } catch (error) {
+      setStatus({ kind: "error", text: errorText(error) });
+    }
+    reload();
+  };
+
+  return (
+    <div className="stack">
+      <div className="card">
+        <h3>{t("settings.data.storage")}</h3>
+        {storage ? (
+          <>
+            <p>{t("settings.data.available", { size: formatBytes(storage.available_bytes, language) })}</p>
+            <ul className="list compact">
+              {(storage.installations ?? []).map((item) => (
+                <li key={item.id} className="list-item">
+                  <span className="list-title">{item.name}</span>
+                  <span className="muted">{formatBytes(sizeOf(item.version_bytes) + sizeOf(item.mods) + sizeOf(item.resourcepacks) + sizeOf(item.worlds), language)}</span>
+                </li>
+              ))}
+            </ul>
+          </>
+        ) : (
+          <p className="muted">{t("common.loading")}</p>
+        )}
+      </div>
+      <div className="card form">
+        <h3>{t("settings.data.cache")}</h3>
+        {GROUPS.map((group) => (
+          <Toggle
+            key={group}
+            label={`${t(GROUP_LABELS[group])} — ${cache ? formatBytes(cache[`${group}_bytes`], language) : "…"}`}
+            checked={chosen[group]}
+            onChange={(value) => setChosen({ ...chosen, [group]: value })}
+          />
+        ))}
+        {status && (
+          <Notice kind={status.kind} onClose={() => setStatus(null)} closeLabel={t("common.close")}>
+            {status.text}
+          </Notice>
+        )}
+        <div className="row">
+          <button type="button" className="danger" onClick={() => void clear()} disabled={!GROUPS.some((g) => chosen[g])}>
+            {t("settings.data.clear")}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,56 @@
+import { isLanguage, LANGUAGES, useI18n } from "../../i18n/i18n";
+import { Field, Toggle } from "../../components/Field";
+import { useConfigDraft } from "./useConfigDraft";
+import { SaveBar } from "./SaveBar";
+import { SubmitForm } from "../../components/SubmitForm";
+
+const LANGUAGE_NAMES: Record<string, string> = {
+  "ru-RU": "Русский",
+  "en-US": "English",
+  "es-ES": "Español",
+  "de-DE": "Deutsch",
+  "fr-FR": "Français",
+  "uk-UA": "Українська",
+};
+
+const AFTER_LAUNCH = ["keep_open", "hide", "close"] as const;
+
+export default function GeneralSettings() {
+  const { t, setLanguage } = useI18n();
+  const { draft, update, save, status, clearStatus } = useConfigDraft();
+  if (!draft) return null;
+  return (
+    <SubmitForm
+      onSubmit={() => {
+        if (isLanguage(draft.language)) setLanguage(draft.language);
+        void save();
+      }}
+    >
+      <Field label={t("settings.general.language")}>
+        <select name="language" value={draft.language} onChange={(e) => update(["language"], e.target.value)}>
+          {LANGUAGES.map((language) => (
+            <option key={language} value={language}>
+              {LANGUAGE_NAMES[language]}
+            </option>
+          ))}
+        </select>
+      </Field>
+      {typeof draft.after_launch_behavior === "string" && (
+        <Field label={t("settings.general.afterLaunch")}>
+          <select value={draft.after_launch_behavior} onChange={(e) => update(["after_launch_behavior"], e.target.value)}>
+            {(AFTER_LAUNCH as readonly string[]).includes(draft.after_launch_behavior) ? null : <option value={draft.after_launch_behavior}>{draft.after_launch_behavior}</option>}
+            {AFTER_LAUNCH.map((value) => (
+              <option key={value} value={value}>
+                {t(`settings.general.afterLaunch.${value}` as const)}
+              </option>
+            ))}
+          </select>
+        </Field>
+      )}
+      <Toggle label={t("settings.general.snapshots")} checked={Boolean(draft.create_snapshots)} onChange={(v) => update(["create_snapshots"], v)} />
+      <Toggle label={t("settings.general.addServers")} checked={Boolean(draft.add_servers)} onChange={(v) => update(["add_servers"], v)} />
+      <Toggle label={t("settings.general.linkResources")} checked={Boolean(draft.link_resources)} onChange={(v) => update(["link_resources"], v)} />
+      <SaveBar status={status} clear={clearStatus} />
+    </SubmitForm>
+  );
+}

@@ -1,0 +1,23 @@
+import { useT } from "../../i18n/i18n";
+import { Notice } from "../../components/Field";
+
+/** The outcome of a save: an error's text, or `text` null for "saved" in the language now shown. */
+export type SaveStatus = { kind: "error"; text: string } | { kind: "info"; text: null };
+
+export function SaveBar({ status, clear }: { status: SaveStatus | null; clear: () => void }) {
+  const t = useT();
+  return (
+    <>
+      {status && (
+        <Notice kind={status.kind} onClose={clear} closeLabel={t("common.close")}>
+          {status.text ?? t("common.saved")}
+        </Notice>
+      )}
+      <div className="row">
+        <button type="submit" className="primary">
+          {t("common.save")}
+        </button>
+      </div>
+    </>
+  );
+}

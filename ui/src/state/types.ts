@@ -1,0 +1,69 @@
+// The backend's records as the page reads them (only the fields the page uses).
+export interface Image {
+  type: string;
+  value: string;
+}
+
+export interface Installation {
+  id: string;
+  name: string;
+  version: string;
+  version_type: string;
+  icon?: Image | null;
+  modloader?: { type: string; version: string } | null;
+  java_settings: { xms?: number | null; java_path?: string | null; java_args?: string | null; java_mode?: string | null };
+  window_settings: { fullscreen?: boolean | null; window_size?: { width: number; height: number } | null };
+  other_settings: { description?: string | null };
+  played_time: number;
+  create_time: number;
+  last_launch_time: number;
+  mods_count?: number;
+  resource_packs_count?: number;
+  shader_packs_count?: number;
+  [key: string]: unknown;
+}
+
+export interface Account {
+  type: "Microsoft" | "Fernwick" | "Free";
+  username: string;
+  unique_id: string;
+  invalid_token?: boolean;
+}
+
+export interface Progress {
+  max_value: number;
+  current_value: number;
+  current_item: string | null;
+  phase: string;
+}
+
+export interface ContentEntry {
+  id: string;
+  name: string | null;
+  version: string | null;
+  filename: string;
+  filesize: number;
+  enabled: boolean;
+  icon_url: string | null;
+}
+
+export interface Snapshot {
+  id: string;
+  installation_id: string;
+  created_at: string | number;
+  reason: string;
+  label: string | null;
+  version: string;
+  size_bytes: number;
+}
+
+export interface JavaInstallation {
+  path: string;
+  version: string;
+  major_version: number;
+  arch: string;
+  vendor: string;
+  is_64bit: boolean;
+}
+
+export type CommonConfig = Record<string, any>;

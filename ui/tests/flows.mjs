@@ -1,0 +1,192 @@
+// The page's flows against the built launcher (see tests/ui/page_e2e_test.cpp, which starts the
+// launcher with its fakes and runs one phase of this script):
+//   first    create an installation, add an offline account, change a setting, visit every screen
+//   restart  the setting changed in `first` survived the launcher's restart
+//   play     press Play on the fake version: progress, states, console lines, stop
+import { check, openLauncher, shot } from "./browser.mjs";
+
+const STEP_TIMEOUT = 15_000;
+
+/** Follows a route of the page (the part after "#"). */
+async function go(page, route) {
+  await page.evaluate((target) => (window.location.hash = target), route);
+}
+
+/** Waits until the shown screen has loaded its module and its first answers. */
+async function settled(page) {
+  await page.locator("main .card:visible, main .empty:visible").first().waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByText(/Загрузка…|Поиск…/).first().waitFor({ state: "detached", timeout: STEP_TIMEOUT }).catch(() => {});
+  await page.waitForTimeout(100);
+}
+
+async function home(page) {
+  await page.getByRole("navigation").waitFor({ timeout: STEP_TIMEOUT });
+}
+
+async function first() {
+  const { page, problems, close } = await openLauncher();
+  try {
+    // The start screen ends and the home screen shows, in Russian by default.
+    await home(page);
+    await page.getByRole("heading", { name: "Главная" }).waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "home");
+
+    // A new installation of the fake version, chosen in the dialog.
+    await page.getByRole("link", { name: "Установки" }).click();
+    await page.getByRole("heading", { name: "Установки" }).waitFor();
+    await page.getByRole("button", { name: "Новая установка" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.waitFor();
+    await dialog.getByLabel("Название").fill("Выживание");
+    await dialog.locator("select[name=version]").selectOption("1.21.1");
+    await dialog.locator(".icon-choice").first().click();
+    await shot(page, "installations-add");
+    await dialog.getByRole("button", { name: "Создать" }).click();
+    const created = page.getByRole("link", { name: /Выживание/ });
+    await created.waitFor({ timeout: STEP_TIMEOUT });
+    // Its icon is read from the icons folder through the bridge.
+    const icon = page.locator(".list-item", { has: page.getByText("Выживание", { exact: true }) }).locator("img.installation-icon");
+    await icon.waitFor({ timeout: STEP_TIMEOUT });
+    await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await icon.elementHandle(), { timeout: STEP_TIMEOUT });
+    await shot(page, "installations");
+
+    // Copy it, then move the copy up and remove it again.
+    const row = page.locator(".list-item", { has: page.getByText("Выживание", { exact: true }) });
+    await row.getByRole("button", { name: "Копировать" }).click();
+    await page.getByText("Выживание (копия)", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    const copyRow = page.locator(".list-item", { has: page.getByText("Выживание (копия)", { exact: true }) });
+    await copyRow.getByRole("button", { name: "Убрать" }).click();
+    await page.getByRole("alertdialog").getByRole("button", { name: "Убрать" }).click();
+    await page.getByText("Выживание (копия)", { exact: true }).waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+
+    // The installation's screens.
+    await created.click();
+    await page.getByRole("heading", { name: "Выживание" }).waitFor();
+    await page.getByRole("button", { name: "Играть" }).waitFor();
+    await shot(page, "installation-home");
+    for (const [tab, name] of [["Настройки", "installation-settings"], ["Моды", "installation-mods"], ["Ресурспаки", "installation-resourcepacks"], ["Шейдеры", "installation-shaders"]]) {
+      await page.getByRole("tab", { name: tab }).click();
+      await settled(page);
+      await shot(page, name);
+    }
+
+    // An offline account becomes the current one.
+    await page.getByRole("link", { name: "Аккаунты" }).click();
+    await page.getByRole("heading", { name: "Аккаунты" }).waitFor();
+    await page.getByLabel("Ник").fill("Steve_Test");
+    await page.getByRole("button", { name: "Добавить", exact: true }).click();
+    await page.getByText("Steve_Test", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "accounts");
+
+    // Every settings section; the number of parallel downloads changes and is saved.
+    await page.getByRole("link", { name: "Настройки" }).click();
+    await page.getByRole("heading", { name: "Настройки", exact: true }).waitFor();
+    await shot(page, "settings-general");
+    for (const [tab, name] of [["Оформление", "settings-appearance"], ["Java", "settings-java"], ["Игра", "settings-game"], ["Данные", "settings-data"], ["Сеть", "settings-network"]]) {
+      await page.getByRole("tab", { name: tab }).click();
+      await settled(page);
+      await shot(page, name);
+    }
+    const parallel = page.locator("input[name=parallel_downloads]");
+    await parallel.fill("5");
+    await page.getByRole("button", { name: "Сохранить" }).click();
+    await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
+
+    // Another language is loaded when chosen, and Russian comes back.
+    await page.getByRole("tab", { name: "Основные" }).click();
+    await page.locator("select[name=language]").selectOption("en-US");
+    await page.getByRole("button", { name: "Сохранить" }).click();
+    await page.getByRole("heading", { name: "Settings", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "settings-general-en");
+    await page.locator("select[name=language]").selectOption("ru-RU");
+    await page.getByRole("button", { name: "Save" }).click();
+    await page.getByRole("heading", { name: "Настройки", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+
+    // An unknown route shows the 404 heading; the keyboard reaches the navigation.
+    await go(page, "/no/such/route");
+    await page.getByRole("heading", { name: "404" }).waitFor();
+    await page.keyboard.press("Tab");
+    const focused = await page.evaluate(() => document.activeElement?.tagName);
+    check(focused === "BUTTON" || focused === "A", `Tab reaches a control (got ${focused})`);
+
+    check(problems.length === 0, `page errors: ${problems.join("; ")}`);
+  } catch (error) {
+    await close(true);
+    throw error;
+  }
+  await close();
+  await consoleWindow();
+}
+
+async function consoleWindow() {
+  const { page, problems, close } = await openLauncher({ path: "/console.html?name=%D0%92%D1%8B%D0%B6%D0%B8%D0%B2%D0%B0%D0%BD%D0%B8%D0%B5&id=survival" });
+  try {
+    await page.getByRole("button", { name: "Загрузить лог" }).waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.title()) === "Fernwick - Console - Выживание", `console title: ${await page.title()}`);
+    check((await page.locator("[data-installation]").getAttribute("data-installation")) === "survival", "console reads its id");
+    await shot(page, "console");
+    check(problems.length === 0, `page errors: ${problems.join("; ")}`);
+  } catch (error) {
+    await close(true);
+    throw error;
+  }
+  await close();
+}
+
+async function restart() {
+  const { page, close } = await openLauncher();
+  try {
+    await home(page);
+    await go(page, "/settings/network");
+    const value = await page.locator("input[name=parallel_downloads]").inputValue({ timeout: STEP_TIMEOUT });
+    check(value === "5", `parallel downloads after the restart: ${value}`);
+    await go(page, "/accounts");
+    await page.getByText("Steve_Test", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+  } catch (error) {
+    await close(true);
+    throw error;
+  }
+  await close();
+}
+
+async function play() {
+  const { page, problems, close } = await openLauncher();
+  try {
+    await home(page);
+    await go(page, "/installations");
+    await page.getByRole("link", { name: /Выживание/ }).click();
+    await page.getByRole("button", { name: "Играть" }).click();
+    await page.getByTestId("game-state").waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "installation-playing");
+    await page.getByTestId("game-output").filter({ hasText: /\S/ }).waitFor({ timeout: 60_000 });
+    await page.getByRole("button", { name: "Остановить" }).click();
+    await page.getByRole("button", { name: "Играть" }).waitFor({ timeout: 60_000 });
+    check(problems.length === 0, `page errors: ${problems.join("; ")}`);
+  } catch (error) {
+    await close(true);
+    throw error;
+  }
+  await close();
+}
+
+const phases = { first, restart, play };
+const phase = phases[process.argv[2]];
+if (!phase) {
+  console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);
+  process.exit(2);
+}
+const deadline = setTimeout(() => {
+  console.error("the flow took longer than 150 s");
+  process.exit(1);
+}, 150_000);
+phase().then(
+  () => {
+    clearTimeout(deadline);
+    console.log(`${process.argv[2]}: ok`);
+  },
+  (error) => {
+    clearTimeout(deadline);
+    console.error(error);
+    process.exit(1);
+  },
+);
