@@ -14,8 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "net/http/sha1.h"
-#include "support/fakes/version_server.h"
+#include "support/fakes/fake_game_version.h"
 #include "support/files.h"
 #include "support/installation_json.h"
 #include "support/launcher_process.h"
@@ -26,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr const char* kVersion = "fake-1";
+constexpr const char* kVersion = kFakeGameVersion;
 
 fs::path data_dir() { return fs::path(std::getenv("HOME")) / ".fernwick"; }
 
@@ -90,51 +89,9 @@ class EventLog {
 class GameLaunchE2eTest : public ::testing::Test {
  protected:
   GameLaunchE2eTest() {
-    const std::string jar = read_file(FERNWICK_FAKE_GAME_JAR);
-    const std::string asset_index = R"({"objects": {}})";
-    const json version = {
-        {"id", kVersion},
-        {"type", "release"},
-        {"mainClass", "fake.FakeGame"},
-        {"minecraftArguments",
-         "--username ${auth_player_name} --version ${version_name} --uuid ${auth_uuid} "
-         "--accessToken ${auth_access_token} --userType ${user_type}"},
-        {"assets", "fake"},
-        {"assetIndex",
-         {{"id", "fake"}, {"sha1", net::http::sha1_hex(asset_index)}, {"size", asset_index.size()},
-          {"totalSize", 0}, {"url", "https://piston-meta.mojang.com/v1/packages/fake-index.json"}}},
-        {"downloads",
-         {{"client",
-           {{"sha1", net::http::sha1_hex(jar)}, {"size", jar.size()},
-            {"url", "https://piston-data.mojang.com/v1/objects/fake/client.jar"}}}}},
-        {"libraries", json::array()},
-        {"releaseTime", "2024-08-08T11:00:00+00:00"},
-        {"time", "2024-08-08T12:00:00+00:00"}};
-    const std::string version_text = version.dump();
-    const json list = {
-        {"latest", {{"release", kVersion}, {"snapshot", kVersion}}},
-        {"versions",
-         {{{"id", kVersion},
-           {"type", "release"},
-           {"url", "https://piston-meta.mojang.com/v1/packages/fake/fake-1.json"},
-           {"time", "2024-08-08T12:00:00+00:00"},
-           {"releaseTime", "2024-08-08T11:00:00+00:00"},
-           {"sha1", net::http::sha1_hex(version_text)},
-           {"complianceLevel", 1}}}}};
-    auto& server = fake_.server();
-    server.on("GET", FakeVersionServer::kGameList).reply(FakeResponse::json(list.dump()));
-    server.on("GET", "/v1/packages/fake/fake-1.json").reply(FakeResponse::json(version_text));
-    server.on("GET", "/v1/packages/fake-index.json").reply(FakeResponse::json(asset_index));
-    server.on("GET", "/v1/objects/fake/client.jar").reply(FakeResponse::text(200, jar));
-
+    serve_fake_game_version(fake_, FERNWICK_FAKE_GAME_JAR);
     const std::string base = fake_.base();
-    std::string map;
-    for (const char* origin : {"https://piston-meta.mojang.com", "https://piston-data.mojang.com",
-                               "https://libraries.minecraft.net",
-                               "https://resources.download.minecraft.net", "https://api.fernwick.app"}) {
-      map += std::string(origin) + "=" + base + ";";
-    }
-    ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
+    ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(base).c_str(), 1);
     write_file(data_dir() / "common.json",
                R"({"network_settings":{"forge_files_base_url":")" + base + R"(/","fabric_meta_base_url":")" +
                    base + R"(","quilt_meta_base_url":")" + base + R"(","neoforge_maven_base_url":")" + base +

@@ -6,11 +6,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "support/fakes/fake_game_version.h"
 #include "support/fakes/version_server.h"
 #include "support/files.h"
+#include "support/installation_json.h"
 #include "support/launcher_process.h"
 #include "support/temp_home.h"
 #include "support/wait_until.h"
@@ -48,12 +53,12 @@ class PageE2eTest : public ::testing::Test {
   }
 
   // The launcher once its version lists are published, so the page can offer the fake version.
-  static void wait_ready(const LauncherProcess& launcher) {
+  static void wait_ready(const LauncherProcess& launcher, const std::string& latest = "1.21.1") {
     ASSERT_TRUE(eventually([&] { return launcher.client().call("has_launcher_start").body == "true"; },
                            "launcher:start"));
     ASSERT_TRUE(eventually(
         [&] {
-          return launcher.client().call("get_minecraft_latest_version").body == R"("1.21.1")";
+          return launcher.client().call("get_minecraft_latest_version").body == "\"" + latest + "\"";
         },
         "the version lists"));
   }
@@ -89,12 +94,24 @@ TEST_F(PageE2eTest, InstallationAccountAndSettingSurviveARestart) {
   run_flow(again, "restart");
 }
 
+// The fake game stands in for the game: its version is the only one served, and it prints a line
+// and runs until the page stops it.
 TEST_F(PageE2eTest, PlayShowsProgressStatesAndConsoleLinesAndStops) {
+  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
+  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
   LauncherProcess launcher;
-  wait_ready(launcher);
-  GTEST_SKIP() << "the page test's launcher has no fake version and fake game to play yet";
-  run_flow(launcher, "first");
+  wait_ready(launcher, kFakeGameVersion);
+  const auto client = launcher.client();
+  const auto added = client.call(
+      "add_installation",
+      nlohmann::json{{"installation", new_installation_json("Выживание", kFakeGameVersion)}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  const std::string id = nlohmann::json::parse(added.body).at("id");
+  write_file(home_.path() / ".fernwick" / "installations" / id / "fake-game-script.txt",
+             "out Hello from the fake game\nwait\n");
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
   run_flow(launcher, "play");
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 }
 
 }  // namespace

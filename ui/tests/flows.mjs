@@ -155,12 +155,32 @@ async function play() {
     await home(page);
     await go(page, "/installations");
     await page.getByRole("link", { name: /Выживание/ }).click();
+    await page.getByRole("heading", { name: "Выживание" }).waitFor({ timeout: STEP_TIMEOUT });
+    // Every state badge and progress bar the page shows, however briefly.
+    await page.evaluate(() => {
+      const seen = (window.__seen = { states: [], progress: [] });
+      const note = () => {
+        const state = document.querySelector("[data-testid=game-state]")?.textContent;
+        if (state && seen.states.at(-1) !== state) seen.states.push(state);
+        const progress = document.querySelector("[data-testid=install-progress] .progress-label")?.textContent;
+        if (progress && seen.progress.at(-1) !== progress) seen.progress.push(progress);
+      };
+      new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
     await page.getByRole("button", { name: "Играть" }).click();
     await page.getByTestId("game-state").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByTestId("game-output").filter({ hasText: "Hello from the fake game" }).waitFor({ timeout: 60_000 });
+    await page.getByTestId("game-state").filter({ hasText: "Игра запущена" }).waitFor({ timeout: STEP_TIMEOUT });
     await shot(page, "installation-playing");
-    await page.getByTestId("game-output").filter({ hasText: /\S/ }).waitFor({ timeout: 60_000 });
     await page.getByRole("button", { name: "Остановить" }).click();
     await page.getByRole("button", { name: "Играть" }).waitFor({ timeout: 60_000 });
+    await page.getByTestId("game-state").waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    const seen = await page.evaluate(() => window.__seen);
+    check(seen.states[0] === "Загрузка файлов", `the first state shown: ${seen.states.join(", ")}`);
+    check(seen.states.at(-1) === "Игра запущена", `the last state shown: ${seen.states.join(", ")}`);
+    check(seen.progress.length > 0, "no install progress was shown");
+    const phases = /^(Проверка файлов|Скачивание|Распаковка|Установка)/;
+    check(seen.progress.every((label) => phases.test(label)), `progress labels: ${seen.progress.join(", ")}`);
     check(problems.length === 0, `page errors: ${problems.join("; ")}`);
   } catch (error) {
     await close(true);

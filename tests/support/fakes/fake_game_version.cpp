@@ -1,0 +1,61 @@
+#include "support/fakes/fake_game_version.h"
+
+#include <nlohmann/json.hpp>
+
+#include "net/http/sha1.h"
+#include "support/files.h"
+
+namespace fernwick::test {
+
+using nlohmann::json;
+
+void serve_fake_game_version(FakeVersionServer& versions, const std::filesystem::path& jar_path) {
+  const std::string jar = read_file(jar_path);
+  const std::string asset_index = R"({"objects": {}})";
+  const json version = {
+      {"id", kFakeGameVersion},
+      {"type", "release"},
+      {"mainClass", "fake.FakeGame"},
+      {"minecraftArguments",
+       "--username ${auth_player_name} --version ${version_name} --uuid ${auth_uuid} "
+       "--accessToken ${auth_access_token} --userType ${user_type}"},
+      {"assets", "fake"},
+      {"assetIndex",
+       {{"id", "fake"}, {"sha1", net::http::sha1_hex(asset_index)}, {"size", asset_index.size()},
+        {"totalSize", 0}, {"url", "https://piston-meta.mojang.com/v1/packages/fake-index.json"}}},
+      {"downloads",
+       {{"client",
+         {{"sha1", net::http::sha1_hex(jar)}, {"size", jar.size()},
+          {"url", "https://piston-data.mojang.com/v1/objects/fake/client.jar"}}}}},
+      {"libraries", json::array()},
+      {"releaseTime", "2024-08-08T11:00:00+00:00"},
+      {"time", "2024-08-08T12:00:00+00:00"}};
+  const std::string version_text = version.dump();
+  const json list = {
+      {"latest", {{"release", kFakeGameVersion}, {"snapshot", kFakeGameVersion}}},
+      {"versions",
+       {{{"id", kFakeGameVersion},
+         {"type", "release"},
+         {"url", "https://piston-meta.mojang.com/v1/packages/fake/fake-1.json"},
+         {"time", "2024-08-08T12:00:00+00:00"},
+         {"releaseTime", "2024-08-08T11:00:00+00:00"},
+         {"sha1", net::http::sha1_hex(version_text)},
+         {"complianceLevel", 1}}}}};
+  auto& server = versions.server();
+  server.on("GET", FakeVersionServer::kGameList).reply(FakeResponse::json(list.dump()));
+  server.on("GET", "/v1/packages/fake/fake-1.json").reply(FakeResponse::json(version_text));
+  server.on("GET", "/v1/packages/fake-index.json").reply(FakeResponse::json(asset_index));
+  server.on("GET", "/v1/objects/fake/client.jar").reply(FakeResponse::text(200, jar));
+}
+
+std::string fake_game_host_map(const std::string& base) {
+  std::string map;
+  for (const char* origin : {"https://piston-meta.mojang.com", "https://piston-data.mojang.com",
+                             "https://libraries.minecraft.net", "https://resources.download.minecraft.net",
+                             "https://api.fernwick.app"}) {
+    map += std::string(origin) + "=" + base + ";";
+  }
+  return map;
+}
+
+}  // namespace fernwick::test
