@@ -129,8 +129,10 @@ Started start(asio::io_context& io, const std::string& binary, const fs::path& h
     command.args = {"--nofile=" + std::to_string(*file_limit) + ":" + std::to_string(*file_limit),
                     binary};
   }
-  command.env = {{"HOME", home.string()}, {"XDG_STATE_HOME", (home / "state").string()},
-                 {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+  command.env = {{"HOME", home.string()},
+                 {"XDG_STATE_HOME", (home / "state").string()},
+                 {"DISPLAY", ""},
+                 {"WAYLAND_DISPLAY", ""}};
   command.stdout_mode = platform::Output::kNull;
   command.stderr_mode = platform::Output::kNull;
   const auto begin = Clock::now();
@@ -162,8 +164,9 @@ std::vector<double> latencies_under_attack(const Bridge& bridge, int calls) {
   std::vector<std::thread> flood;
   for (int i = 0; i < 60; ++i) {
     flood.emplace_back([&] {
-      const std::string head = "POST /ipc/get_build_time HTTP/1.1\r\nHost: 127.0.0.1:" +
-                               std::to_string(bridge.port) + "\r\nContent-Length: 33554432\r\n\r\n";
+      const std::string head =
+          "POST /ipc/get_build_time HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(bridge.port) +
+          "\r\nContent-Length: 33554432\r\n\r\n";
       const std::string chunk(64 * 1024, 'x');
       while (!stop) {
         asio::io_context own;
@@ -171,7 +174,8 @@ std::vector<double> latencies_under_attack(const Bridge& bridge, int calls) {
         boost::system::error_code ec;
         socket.connect(to, ec);
         if (!ec) asio::write(socket, asio::buffer(head), ec);
-        for (int sent = 0; !ec && !stop && sent < 512; ++sent) asio::write(socket, asio::buffer(chunk), ec);
+        for (int sent = 0; !ec && !stop && sent < 512; ++sent)
+          asio::write(socket, asio::buffer(chunk), ec);
       }
     });
   }
@@ -222,13 +226,15 @@ int main(int argc, char** argv) {
   stop(limited);
   fs::remove_all(home);
 
-  std::printf("process start to launcher:start (warm, median of %zu): %.1f ms (min %.1f, max %.1f)\n",
-              startups.size(), startups[startups.size() / 2], startups.front(), startups.back());
+  std::printf(
+      "process start to launcher:start (warm, median of %zu): %.1f ms (min %.1f, max %.1f)\n",
+      startups.size(), startups[startups.size() / 2], startups.front(), startups.back());
   std::printf("resident memory of the idle headless launcher: %.1f MiB\n", idle_kib / 1024.0);
   std::printf("calls per second of get_build_time, 1 client:   %.0f\n", one);
   std::printf("calls per second of get_build_time, 16 clients: %.0f\n", sixteen);
-  std::printf("open-file limit 1024, slowloris and body flood: call on a fresh connection "
-              "median %.2f ms, 99th %.2f ms, max %.2f ms\n",
-              attacked[attacked.size() / 2], attacked[attacked.size() * 99 / 100], attacked.back());
+  std::printf(
+      "open-file limit 1024, slowloris and body flood: call on a fresh connection "
+      "median %.2f ms, 99th %.2f ms, max %.2f ms\n",
+      attacked[attacked.size() / 2], attacked[attacked.size() * 99 / 100], attacked.back());
   return 0;
 }

@@ -1,7 +1,7 @@
 // Installs one game version through the launcher's own install and download engine, for the peer
-// benchmark: fw_install --manifest URL --assets URL --libraries URL --dir DIR [--parallel N] VERSION
-// The built-in library and asset hosts are pointed at the mirror through the host map, exactly as
-// tests point them at fakes. Exit code 0 when every file is in place.
+// benchmark: fw_install --manifest URL --assets URL --libraries URL --dir DIR [--parallel N]
+// VERSION The built-in library and asset hosts are pointed at the mirror through the host map,
+// exactly as tests point them at fakes. Exit code 0 when every file is in place.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,13 +38,15 @@ std::map<std::string, std::string> read_arguments(int argc, char** argv, std::st
   return options;
 }
 
-asio::awaitable<int> install(std::string manifest_url, std::string version, std::filesystem::path dir) {
+asio::awaitable<int> install(std::string manifest_url, std::string version,
+                             std::filesystem::path dir) {
   auto list = co_await net::http::request_json<game::versions::MinecraftVersionList>(
       net::http::new_request_options("GET", std::move(manifest_url)));
   game::versions::VersionsRepository repository;
   repository.minecraft_versions = std::move(list);
   game::versions::VERSION_REPOSITORY.publish(std::move(repository));
-  auto installed = co_await game::install::install_vanilla_version(std::move(version), std::move(dir), {});
+  auto installed =
+      co_await game::install::install_vanilla_version(std::move(version), std::move(dir), {});
   if (!installed) {
     std::fprintf(stderr, "%s\n", installed.error().what());
     co_return 1;
@@ -58,14 +60,19 @@ int main(int argc, char** argv) {
   std::string version;
   auto options = read_arguments(argc, argv, version);
   if (version.empty() || !options.contains("manifest") || !options.contains("dir")) {
-    std::fprintf(stderr, "usage: fw_install --manifest URL --assets URL --libraries URL --dir DIR [--parallel N] VERSION\n");
+    std::fprintf(stderr,
+                 "usage: fw_install --manifest URL --assets URL --libraries URL --dir DIR "
+                 "[--parallel N] VERSION\n");
     return 2;
   }
   std::string map;
-  if (options.contains("assets")) map += fmt::format("{}={};", game::install::kAssetsHost, options["assets"]);
-  if (options.contains("libraries")) map += fmt::format("{}={};", game::install::kLibrariesHost, options["libraries"]);
+  if (options.contains("assets"))
+    map += fmt::format("{}={};", game::install::kAssetsHost, options["assets"]);
+  if (options.contains("libraries"))
+    map += fmt::format("{}={};", game::install::kLibrariesHost, options["libraries"]);
   ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
-  const auto parallel = static_cast<std::uint16_t>(std::stoi(options.contains("parallel") ? options["parallel"] : "16"));
+  const auto parallel = static_cast<std::uint16_t>(
+      std::stoi(options.contains("parallel") ? options["parallel"] : "16"));
   net::download::set_parallel_downloads_source([parallel] { return parallel; });
   Runtime runtime;
   try {

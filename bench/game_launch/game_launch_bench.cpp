@@ -22,19 +22,22 @@ using namespace fernwick::game::launch;
 class InstalledVersion {
  public:
   InstalledVersion() {
-    root_ = fs::temp_directory_path() / ("fw-launch-bench-" + std::to_string(std::random_device{}()));
+    root_ =
+        fs::temp_directory_path() / ("fw-launch-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(root_ / "versions" / "bench");
     fs::create_directories(root_ / "game");
     std::string libraries;
     for (int i = 0; i < 100; ++i) {
-      const auto name = "org.bench.group" + std::to_string(i) + ":artifact" + std::to_string(i) + ":1." +
-                        std::to_string(i);
-      const auto path = "org/bench/group" + std::to_string(i) + "/artifact" + std::to_string(i) + "/1." +
-                        std::to_string(i) + "/artifact" + std::to_string(i) + "-1." + std::to_string(i) + ".jar";
-      libraries += std::string(i ? "," : "") + R"({"name": ")" + name +
-                   R"(", "downloads": {"artifact": {"path": ")" + path +
-                   R"(", "sha1": "0000000000000000000000000000000000000000", "size": 1, "url": "https://libraries.example/)" +
-                   path + R"("}}})";
+      const auto name = "org.bench.group" + std::to_string(i) + ":artifact" + std::to_string(i) +
+                        ":1." + std::to_string(i);
+      const auto path = "org/bench/group" + std::to_string(i) + "/artifact" + std::to_string(i) +
+                        "/1." + std::to_string(i) + "/artifact" + std::to_string(i) + "-1." +
+                        std::to_string(i) + ".jar";
+      libraries +=
+          std::string(i ? "," : "") + R"({"name": ")" + name +
+          R"(", "downloads": {"artifact": {"path": ")" + path +
+          R"(", "sha1": "0000000000000000000000000000000000000000", "size": 1, "url": "https://libraries.example/)" +
+          path + R"("}}})";
     }
     std::ofstream(root_ / "versions" / "bench" / "bench.json")
         << R"({"id": "bench", "mainClass": "net.minecraft.client.main.Main", "assets": "5",)"
@@ -97,7 +100,7 @@ BENCHMARK(BM_PrepareCommand)->Unit(benchmark::kMillisecond);
 boost::asio::awaitable<int> prepare_and_spawn(steps::LaunchContext& context) {
   auto prepared = steps::prepare_command(context, {"/bin/true", "/natives"});
   auto game = fernwick::game::process::GameProcess::start(co_await boost::asio::this_coro::executor,
-                                          std::move(prepared->command), {}, {});
+                                                          std::move(prepared->command), {}, {});
   const auto exit = co_await (*game)->wait();
   co_return exit.code.value_or(-1);
 }

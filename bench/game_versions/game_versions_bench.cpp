@@ -62,14 +62,16 @@ size_t dom_merge(const std::string& parent_text, const std::string& child_text) 
   for (auto& library : child["libraries"]) libraries.push_back(std::move(library));
   if (child.contains("mainClass")) parent["mainClass"] = child["mainClass"];
   for (const char* list : {"game", "jvm"}) {
-    for (auto& item : child["arguments"][list]) parent["arguments"][list].push_back(std::move(item));
+    for (auto& item : child["arguments"][list])
+      parent["arguments"][list].push_back(std::move(item));
   }
   return libraries.size();
 }
 
 // The merge of records already read; the copies it consumes are made just before each merge,
 // outside the timed part.
-double merge_only_seconds(const std::string& parent_text, const std::string& child_text, int merges) {
+double merge_only_seconds(const std::string& parent_text, const std::string& child_text,
+                          int merges) {
   const auto parent = versions::deserialize_version_manifest(parent_text);
   const auto child = versions::deserialize_version_manifest(child_text);
   double total = 0;
@@ -85,8 +87,8 @@ double merge_only_seconds(const std::string& parent_text, const std::string& chi
 }
 
 void report(const char* label, size_t bytes, int repeats, double ours, double theirs) {
-  std::printf("%-44s %8zu bytes x %5d | ours %8.2f us each, nlohmann %8.2f us each, ratio %5.2f\n", label,
-              bytes, repeats, ours * 1e6 / repeats, theirs * 1e6 / repeats, theirs / ours);
+  std::printf("%-44s %8zu bytes x %5d | ours %8.2f us each, nlohmann %8.2f us each, ratio %5.2f\n",
+              label, bytes, repeats, ours * 1e6 / repeats, theirs * 1e6 / repeats, theirs / ours);
 }
 
 }  // namespace
@@ -94,7 +96,8 @@ void report(const char* label, size_t bytes, int repeats, double ours, double th
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : FERNWICK_SHARED_FIXTURES;
   const std::string parent = read_file(folder + "/mojang/version_1.21.4.json");
-  const std::string child = read_file(folder + "/loaders/fabric/profile_fabric-loader-0.16.9-1.21.1.installed.json");
+  const std::string child =
+      read_file(folder + "/loaders/fabric/profile_fabric-loader-0.16.9-1.21.1.installed.json");
   const std::string list = read_file(folder + "/mojang/version_manifest_v2.json");
 
   constexpr int kMerges = 10000;
@@ -104,14 +107,16 @@ int main(int argc, char** argv) {
   const double theirs = best_seconds(3, [&] {
     for (int i = 0; i < kMerges; ++i) SINK = SINK + dom_merge(parent, child);
   });
-  report("read + merge 1.21.4 with a Fabric profile", parent.size() + child.size(), kMerges, ours, theirs);
-  std::printf("%-44s %8s         x %5d | ours %8.2f us each\n", "  of which the merge alone", "", kMerges,
-              merge_only_seconds(parent, child, kMerges) * 1e6 / kMerges);
+  report("read + merge 1.21.4 with a Fabric profile", parent.size() + child.size(), kMerges, ours,
+         theirs);
+  std::printf("%-44s %8s         x %5d | ours %8.2f us each\n", "  of which the merge alone", "",
+              kMerges, merge_only_seconds(parent, child, kMerges) * 1e6 / kMerges);
 
   constexpr int kLists = 200;
   const double ours_list = best_seconds(3, [&] {
     for (int i = 0; i < kLists; ++i) {
-      SINK = SINK + fernwick::serde::from_json<versions::MinecraftVersionList>(list).versions.size();
+      SINK =
+          SINK + fernwick::serde::from_json<versions::MinecraftVersionList>(list).versions.size();
     }
   });
   const double theirs_list = best_seconds(3, [&] {

@@ -30,8 +30,8 @@ struct Answer {
 
 Answer make_answer(unsigned status, std::string body) {
   std::string head = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Not Found") +
-                     "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(body.size()) +
-                     "\r\n\r\n";
+                     "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                     std::to_string(body.size()) + "\r\n\r\n";
   return {std::move(head), std::move(body)};
 }
 
@@ -61,15 +61,19 @@ struct BenchServer::Impl {
       auto [ec, n] = co_await http::async_read(socket, buffer, parser, kNoThrow);
       if (ec) co_return;
       std::string_view target = parser.get().target();
-      const Answer& answer = target.starts_with("/blob/") ? blob : target.starts_with("/small/") ? small : missing;
-      std::array<asio::const_buffer, 2> pieces{asio::buffer(answer.head), asio::buffer(answer.body)};
+      const Answer& answer = target.starts_with("/blob/")    ? blob
+                             : target.starts_with("/small/") ? small
+                                                             : missing;
+      std::array<asio::const_buffer, 2> pieces{asio::buffer(answer.head),
+                                               asio::buffer(answer.body)};
       auto [write_ec, written] = co_await asio::async_write(socket, pieces, kNoThrow);
       if (write_ec || !parser.get().keep_alive()) co_return;
     }
   }
 };
 
-BenchServer::BenchServer(std::string small, std::string blob, unsigned threads) : impl_(std::make_unique<Impl>()) {
+BenchServer::BenchServer(std::string small, std::string blob, unsigned threads)
+    : impl_(std::make_unique<Impl>()) {
   impl_->small = make_answer(200, std::move(small));
   impl_->blob = make_answer(200, std::move(blob));
   asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);

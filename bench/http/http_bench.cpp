@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <fmt/format.h>
 
 #include "bench_server.h"
 #include "net/http/download.h"
@@ -54,7 +54,8 @@ std::string blob_content() {
 }
 
 // Runs `count` jobs with at most `parallel` at once on a two-thread io_context.
-double run_ours(const Workload& work, unsigned parallel, const fs::path& dir, const std::string& sha1) {
+double run_ours(const Workload& work, unsigned parallel, const fs::path& dir,
+                const std::string& sha1) {
   asio::io_context io(2);
   auto guard = asio::make_work_guard(io);
   std::vector<std::jthread> threads;
@@ -68,7 +69,8 @@ double run_ours(const Workload& work, unsigned parallel, const fs::path& dir, co
     for (std::size_t i = next++; i < work.urls.size(); i = next++) {
       try {
         if (work.download) {
-          net::http::DownloadRequest request{.url = work.urls[i], .target = dir / fmt::format("f{}", i), .expected_sha1 = sha1};
+          net::http::DownloadRequest request{
+              .url = work.urls[i], .target = dir / fmt::format("f{}", i), .expected_sha1 = sha1};
           auto result = co_await net::http::download_to_file(client, std::move(request));
           if (!result) ++failures;
         } else {
@@ -97,11 +99,14 @@ double run_curl(const Workload& work, unsigned parallel, const fs::path& dir) {
     std::ofstream out(config);
     for (std::size_t i = 0; i < work.urls.size(); ++i) {
       out << "url = \"" << work.urls[i] << "\"\n";
-      out << "output = \"" << (work.download ? (dir / fmt::format("f{}", i)).string() : "/dev/null") << "\"\n";
+      out << "output = \"" << (work.download ? (dir / fmt::format("f{}", i)).string() : "/dev/null")
+          << "\"\n";
     }
   }
   const std::string command = fmt::format(
-      "curl --silent --show-error --no-progress-meter --fail --noproxy '*' --parallel --parallel-max {} -K '{}'", parallel, config.string());
+      "curl --silent --show-error --no-progress-meter --fail --noproxy '*' --parallel "
+      "--parallel-max {} -K '{}'",
+      parallel, config.string());
   const auto start = Clock::now();
   const int status = std::system(command.c_str());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -122,13 +127,16 @@ int main(int argc, char** argv) {
   bench::BenchServer server(std::string(512, 'x'), blob, 3);
 
   Workload small{"1,000 small GETs", {}, false, 0};
-  for (std::size_t i = 0; i < kSmallCount; ++i) small.urls.push_back(server.base_url() + fmt::format("/small/{}", i));
+  for (std::size_t i = 0; i < kSmallCount; ++i)
+    small.urls.push_back(server.base_url() + fmt::format("/small/{}", i));
   small.bytes = kSmallCount * 512;
   Workload blobs{"200 x 1 MiB downloads + SHA-1", {}, true, 0};
-  for (std::size_t i = 0; i < kBlobCount; ++i) blobs.urls.push_back(server.base_url() + fmt::format("/blob/{}", i));
+  for (std::size_t i = 0; i < kBlobCount; ++i)
+    blobs.urls.push_back(server.base_url() + fmt::format("/blob/{}", i));
   blobs.bytes = kBlobCount * kBlobSize;
 
-  const fs::path dir = fs::temp_directory_path() / fmt::format("fernwick-http-bench-{}", ::getpid());
+  const fs::path dir =
+      fs::temp_directory_path() / fmt::format("fernwick-http-bench-{}", ::getpid());
   fs::create_directories(dir);
   fmt::print("{:<32} {:>3} {:>14} {:>14} {:>7}\n", "workload", "N", "fernwick", "curl", "ratio");
   for (const Workload* work : {&small, &blobs}) {
@@ -145,8 +153,8 @@ int main(int argc, char** argv) {
         return work->download ? fmt::format("{:.0f} MB/s", work->bytes / 1e6 / seconds)
                               : fmt::format("{:.0f} req/s", work->urls.size() / seconds);
       };
-      fmt::print("{:<32} {:>3} {:>14} {:>14} {:>7.2f}\n", work->name, parallel, figure(ours), figure(theirs),
-                 theirs / ours);
+      fmt::print("{:<32} {:>3} {:>14} {:>14} {:>7.2f}\n", work->name, parallel, figure(ours),
+                 figure(theirs), theirs / ours);
     }
   }
   fs::remove_all(dir);

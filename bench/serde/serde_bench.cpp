@@ -62,7 +62,8 @@ namespace fernwick::serde {
 template <>
 struct Record<AssetObject> {
   static constexpr std::string_view name = "AssetObject";
-  static constexpr auto fields = std::tuple{field("hash", &AssetObject::hash), field("size", &AssetObject::size)};
+  static constexpr auto fields =
+      std::tuple{field("hash", &AssetObject::hash), field("size", &AssetObject::size)};
 };
 template <>
 struct Record<AssetIndex> {
@@ -97,7 +98,8 @@ struct Record<Version> {
 template <>
 struct Record<Latest> {
   static constexpr std::string_view name = "Latest";
-  static constexpr auto fields = std::tuple{field("release", &Latest::release), field("snapshot", &Latest::snapshot)};
+  static constexpr auto fields =
+      std::tuple{field("release", &Latest::release), field("snapshot", &Latest::snapshot)};
 };
 template <>
 struct Record<VersionList> {
@@ -176,30 +178,36 @@ double best_seconds(int runs, F&& f) {
 
 volatile size_t SINK = 0;
 
-
 template <class Record, class Size>
 void run(const char* label, const std::string& text, int runs, Size size_of) {
   const Record record = serde::from_json<Record>(text);
   const nlohmann::json dom = nlohmann::json::parse(text);
-  const double ours_read = best_seconds(runs, [&] { SINK = SINK + size_of(serde::from_json<Record>(text)); });
-  const double dom_read = best_seconds(runs, [&] { SINK = SINK + nlohmann::json::parse(text).size(); });
-  const double ours_write = best_seconds(runs, [&] { SINK = SINK + serde::to_json(record).size(); });
+  const double ours_read =
+      best_seconds(runs, [&] { SINK = SINK + size_of(serde::from_json<Record>(text)); });
+  const double dom_read =
+      best_seconds(runs, [&] { SINK = SINK + nlohmann::json::parse(text).size(); });
+  const double ours_write =
+      best_seconds(runs, [&] { SINK = SINK + serde::to_json(record).size(); });
   const double dom_write = best_seconds(runs, [&] { SINK = SINK + dom.dump().size(); });
-  std::printf("%-26s %8zu bytes | read: ours %7.3f ms, nlohmann DOM %7.3f ms, ratio %5.2f"
-              " | write: ours %7.3f ms, nlohmann dump %7.3f ms, ratio %5.2f\n",
-              label, text.size(), ours_read * 1e3, dom_read * 1e3, dom_read / ours_read, ours_write * 1e3,
-              dom_write * 1e3, dom_write / ours_write);
+  std::printf(
+      "%-26s %8zu bytes | read: ours %7.3f ms, nlohmann DOM %7.3f ms, ratio %5.2f"
+      " | write: ours %7.3f ms, nlohmann dump %7.3f ms, ratio %5.2f\n",
+      label, text.size(), ours_read * 1e3, dom_read * 1e3, dom_read / ours_read, ours_write * 1e3,
+      dom_write * 1e3, dom_write / ours_write);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : FERNWICK_SHARED_FIXTURES;
-  const std::string assets = make_asset_index(read_file(folder + "/mojang/asset_index_legacy_virtual.json"), 4000);
-  const std::string versions =
-      make_version_list(read_file(folder + "/mojang/version_manifest_v2.raw-2023-12-18.json"), 2 << 20);
+  const std::string assets =
+      make_asset_index(read_file(folder + "/mojang/asset_index_legacy_virtual.json"), 4000);
+  const std::string versions = make_version_list(
+      read_file(folder + "/mojang/version_manifest_v2.raw-2023-12-18.json"), 2 << 20);
   const int runs = 30;
-  run<AssetIndex>("asset index (4000 objects)", assets, runs, [](const AssetIndex& a) { return a.objects.size(); });
-  run<VersionList>("version list (2 MB)", versions, runs, [](const VersionList& v) { return v.versions.size(); });
+  run<AssetIndex>("asset index (4000 objects)", assets, runs,
+                  [](const AssetIndex& a) { return a.objects.size(); });
+  run<VersionList>("version list (2 MB)", versions, runs,
+                   [](const VersionList& v) { return v.versions.size(); });
   return 0;
 }

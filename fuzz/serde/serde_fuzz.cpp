@@ -65,15 +65,16 @@ namespace fernwick::serde {
 
 template <>
 struct Enum<Status> {
-  static constexpr auto variants = std::array{variant(Status::Waiting, "waiting").alias("WAITING"),
-                                              variant(Status::Closed, "closed"), variant(Status::Other, "other")};
+  static constexpr auto variants =
+      std::array{variant(Status::Waiting, "waiting").alias("WAITING"),
+                 variant(Status::Closed, "closed"), variant(Status::Other, "other")};
 };
 template <>
 struct Record<Inner> {
   static constexpr std::string_view name = "Inner";
   static constexpr auto fields =
-      std::tuple{field("name", &Inner::name), field("id", &Inner::id).defaulted(), field("at", &Inner::at),
-                 field("since", &Inner::since).defaulted()};
+      std::tuple{field("name", &Inner::name), field("id", &Inner::id).defaulted(),
+                 field("at", &Inner::at), field("since", &Inner::since).defaulted()};
 };
 template <>
 struct Record<Free> {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "app/build_info.h"
-#include "command/frame.h"
 #include "app/coop_link.h"
-#include "command/main_window.h"
 #include "app/install_support.h"
+#include "command/frame.h"
+#include "command/main_window.h"
 
 namespace fernwick::app {
 

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "core/log.h"
 #include "command/main_window.h"
+#include "core/log.h"
 #include "serde/json.h"
 
 namespace fernwick::app {

@@ -33,7 +33,8 @@ namespace steps = game::launch::steps;
 using game::launch::GameError;
 using game::launch::GameErrorKind;
 
-std::optional<game::launch::WindowSize> window_size_of(const std::optional<settings::WindowSize>& size) {
+std::optional<game::launch::WindowSize> window_size_of(
+    const std::optional<settings::WindowSize>& size) {
   if (!size) return std::nullopt;
   return game::launch::WindowSize{size->width, size->height};
 }
@@ -132,16 +133,19 @@ void credit_account(const std::string& unique_id, serde::uint128 elapsed) {
 asio::awaitable<std::expected<void, GameError>> install_game(steps::LaunchContext& launch) {
   const auto& installation = launch.installation;
   if (installation.modloader_type) {
-    co_return std::unexpected(GameError(
-        GameErrorKind::kUnknownError, fmt::format("{} is not installed yet", *installation.modloader_type)));
+    co_return std::unexpected(
+        GameError(GameErrorKind::kUnknownError,
+                  fmt::format("{} is not installed yet", *installation.modloader_type)));
   }
   game::install::InstallOptions options;
   options.reporter = std::make_shared<net::download::ProgressReporter>();
   auto reporter = options.reporter;
-  auto installed = co_await game::install::install_vanilla_version(installation.version, installation.launch_dir,
-                                                                    std::move(options));
+  auto installed = co_await game::install::install_vanilla_version(
+      installation.version, installation.launch_dir, std::move(options));
   reporter->finish_progress();
-  if (!installed) co_return std::unexpected(GameError(GameErrorKind::kClientDownloaderError, installed.error().what()));
+  if (!installed)
+    co_return std::unexpected(
+        GameError(GameErrorKind::kClientDownloaderError, installed.error().what()));
   co_return std::expected<void, GameError>{};
 }
 
@@ -156,7 +160,8 @@ std::string natives_directory_of(const steps::LaunchInstallation& installation) 
   return natives.string();
 }
 
-asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(steps::LaunchContext& launch) {
+asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(
+    steps::LaunchContext& launch) {
   const steps::JavaChoice java{launch_java_path(), natives_directory_of(launch.installation)};
   co_return steps::prepare_command(launch, java);
 }
@@ -180,14 +185,16 @@ std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor 
   };
   // The co-op part takes these over; until then the log keeps them.
   dependencies.services.on_lan_world = [](const std::string& id, std::uint16_t port) {
-    log::logger("game").info("Installation {} opened a world to the local network on port {}", id, port);
+    log::logger("game").info("Installation {} opened a world to the local network on port {}", id,
+                             port);
   };
   dependencies.find_installation = &find_installation;
   dependencies.current_account = &current_account;
   dependencies.settings = &launch_settings;
   dependencies.credit_installation = &credit_installation;
   dependencies.credit_account = &credit_account;
-  auto service = std::make_unique<game::session::LaunchService>(std::move(executor), std::move(dependencies));
+  auto service =
+      std::make_unique<game::session::LaunchService>(std::move(executor), std::move(dependencies));
   game::session::LAUNCH_SERVICE.set(service.get());
   return service;
 }

@@ -8,18 +8,18 @@
 #include <optional>
 #include <thread>
 
-#include "settings/common_config.h"
-#include "core/log.h"
-#include "core/runtime.h"
-#include "core/set_once.h"
 #include "app/shell_host.h"
 #include "app/startup_loader.h"
 #include "app/wiring.h"
+#include "core/log.h"
+#include "core/runtime.h"
+#include "core/set_once.h"
 #include "platform/atomic_file.h"
 #include "platform/console_sink.h"
 #include "platform/file_limit.h"
 #include "platform/file_lock.h"
 #include "platform/known_folders.h"
+#include "settings/common_config.h"
 #include "shell/runtime_file.h"
 #include "shell/single_instance.h"
 #include "startup_timing/startup_timing.h"

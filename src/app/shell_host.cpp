@@ -8,14 +8,14 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
-#include "core/log.h"
-#include "core/runtime.h"
-#include "command/dispatcher.h"
 #include "app/command_list.h"
 #include "app/deep_link.h"
 #include "app/deep_link_handler.h"
-#include "command/main_window.h"
 #include "app/setup.h"
+#include "command/dispatcher.h"
+#include "command/main_window.h"
+#include "core/log.h"
+#include "core/runtime.h"
 #include "platform/console_sink.h"
 #include "platform/opener.h"
 #include "serde/json.h"

@@ -7,11 +7,11 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "accounts/microsoft/microsoft_startup.h"
-#include "command/main_window.h"
 #include "app/wiring.h"
+#include "command/main_window.h"
 #include "content/store/content_stores.h"
-#include "core/runtime.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "game/versions/versions_repository.h"
 #include "installations/registry/startup_tasks.h"
 #include "settings/settings_file.h"
@@ -28,7 +28,8 @@ constexpr auto kWindowPollInterval = std::chrono::milliseconds(50);
 // Serves the version lists from their caches, or waits for their fetch; a failure leaves the
 // repository empty for now and start-up goes on (the lists are fetched again in the background).
 asio::awaitable<void> serve_version_lists() {
-  auto loader = game::versions::VersionListLoader::create(version_list_wiring(), game::versions::VERSION_REPOSITORY);
+  auto loader = game::versions::VersionListLoader::create(version_list_wiring(),
+                                                          game::versions::VERSION_REPOSITORY);
   auto loaded = co_await loader->load_version_lists();
   if (!loaded) log::logger("").error("Failed to publish version lists: {}", loaded.error().what());
   startup_timing::mark_stage(StartupStage::kVersionsRepoPublished);

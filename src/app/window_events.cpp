@@ -4,11 +4,11 @@
 #include <memory>
 #include <mutex>
 
+#include "app/window_placement.h"
 #include "content/store/content_stores.h"
-#include "settings/common_config.h"
 #include "core/log.h"
 #include "core/runtime.h"
-#include "app/window_placement.h"
+#include "settings/common_config.h"
 
 namespace fernwick::app {
 namespace {
@@ -89,8 +89,7 @@ void on_window_event(ShellWindows& shell, std::string_view label, const WindowEv
       logger().info("Window closed: {}", label);
       if (main_window) shut_down(shell);
       return;
-    case WindowEvent::Kind::kOther:
-      return;
+    case WindowEvent::Kind::kOther: return;
   }
 }
 

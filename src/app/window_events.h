@@ -23,9 +23,9 @@ inline constexpr auto kShutdownTaskLimit = std::chrono::seconds(2);
 struct WindowEvent {
   enum class Kind { kResized, kMoved, kCloseRequested, kDestroyed, kOther };
   Kind kind = Kind::kOther;
-  std::uint32_t width = 0;   ///< kResized: the new inner size
+  std::uint32_t width = 0;  ///< kResized: the new inner size
   std::uint32_t height = 0;
-  std::int32_t x = 0;        ///< kMoved: the new outer position
+  std::int32_t x = 0;  ///< kMoved: the new outer position
   std::int32_t y = 0;
 };
 

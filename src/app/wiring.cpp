@@ -14,14 +14,14 @@
 #include "command/main_window.h"
 #include "content/store/installations_port.h"
 #include "content/store/snapshots.h"
-#include "installations/content/archive_opener.h"
-#include "installations/content/content_commands.h"
-#include "installations/content/registry_port.h"
 #include "core/log.h"
 #include "game/session/launch_service.h"
 #include "game/versions/launcher_version_lists.h"
 #include "game/versions/version_sources.h"
 #include "game/versions/versions_repository.h"
+#include "installations/content/archive_opener.h"
+#include "installations/content/content_commands.h"
+#include "installations/content/registry_port.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
 #include "installations/registry/installations_file.h"
@@ -54,7 +54,8 @@ registry::InstallationContext installation_context() {
         [](const auto& c) { return settings::default_installations_dir(c); });
   };
   context.default_game_dir = [] {
-    return settings::COMMON_CONFIG->with([](const auto& c) { return settings::default_game_dir(c); });
+    return settings::COMMON_CONFIG->with(
+        [](const auto& c) { return settings::default_game_dir(c); });
   };
   context.icons_dir = [] {
     return settings::COMMON_CONFIG->with([](const auto& c) { return settings::icons_dir(c); });
@@ -67,7 +68,8 @@ registry::InstallationContext installation_context() {
   };
   context.version_type = [](std::string_view version) -> std::string {
     const auto repository = game::versions::current_versions_repository();
-    const game::versions::Version* entry = repository ? repository->minecraft_versions.find(version) : nullptr;
+    const game::versions::Version* entry =
+        repository ? repository->minecraft_versions.find(version) : nullptr;
     return entry ? std::string(game::versions::version_type_name(entry->type)) : "unknown";
   };
   // Installation events are dropped without a record while the window is not there.
@@ -129,8 +131,9 @@ std::string microsoft_client_id() {
 
 std::string fernwick_auth_base_url() {
   std::optional<std::string> configured;
-  settings::COMMON_CONFIG->with(
-      [&](const settings::CommonConfiguration& c) { configured = c.network_settings.fernwick_base_url; });
+  settings::COMMON_CONFIG->with([&](const settings::CommonConfiguration& c) {
+    configured = c.network_settings.fernwick_base_url;
+  });
   return settings::resolve_base_url(configured, settings::kFernwickAuthBase);
 }
 
@@ -143,9 +146,11 @@ void show_accounts_page() {
 // profiles.json (with identity.json adopted once) into PROFILES_CONFIG, then the Microsoft
 // accounts and the product account that work on it.
 std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
-  auto file = std::make_unique<accounts::ProfilesFile>(settings::profiles_file_path(), settings::settings_secret_store());
+  auto file = std::make_unique<accounts::ProfilesFile>(settings::profiles_file_path(),
+                                                       settings::settings_secret_store());
   accounts::records::ProfilesConfiguration configuration = file->load();
-  if (accounts::service::adopt_identity_file(util::file::data_dirs().data_dir / "identity.json", configuration)) {
+  if (accounts::service::adopt_identity_file(util::file::data_dirs().data_dir / "identity.json",
+                                             configuration)) {
     try {
       file->save(configuration);
     } catch (const std::exception& failure) {
@@ -154,18 +159,20 @@ std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
   }
   accounts::ProfilesFile* saver = file.get();
   accounts::PROFILES_CONFIG.try_emplace(
-      std::move(configuration), [saver](const accounts::records::ProfilesConfiguration& c) { saver->save(c); },
+      std::move(configuration),
+      [saver](const accounts::records::ProfilesConfiguration& c) { saver->save(c); },
       &main_window_events, [] { announce_fernwick_change(std::nullopt); });
   startup_timing::mark_stage(startup_timing::StartupStage::kProfilesConfigLoaded);
   accounts::microsoft::MicrosoftSetup microsoft;
   microsoft.client_id = &microsoft_client_id;
   microsoft.bring_to_front = &show_accounts_page;
-  accounts::microsoft::MICROSOFT_ACCOUNTS.try_emplace(accounts::PROFILES_CONFIG.get(), std::move(microsoft));
+  accounts::microsoft::MICROSOFT_ACCOUNTS.try_emplace(accounts::PROFILES_CONFIG.get(),
+                                                      std::move(microsoft));
   accounts::service::FERNWICK_ACCOUNT.try_emplace(
       accounts::PROFILES_CONFIG.get(),
-      accounts::service::ProductSetup{&fernwick_auth_base_url,
-                                      [](const std::string& url) { platform::opener().open_url(url); },
-                                      &announce_fernwick_change});
+      accounts::service::ProductSetup{
+          &fernwick_auth_base_url, [](const std::string& url) { platform::opener().open_url(url); },
+          &announce_fernwick_change});
   return file;
 }
 
@@ -178,7 +185,8 @@ Wiring wire_process(boost::asio::any_io_executor executor) {
   // Downloads run as many files at once as the settings say; their progress reaches the page
   // through the main window once it exists.
   net::download::set_parallel_downloads_source([] {
-    return settings::COMMON_CONFIG->with([](const settings::CommonConfiguration& c) { return c.parallel_downloads; });
+    return settings::COMMON_CONFIG->with(
+        [](const settings::CommonConfiguration& c) { return c.parallel_downloads; });
   });
   net::download::set_progress_emitter([](std::string payload_json) {
     auto* window = command::MAIN_WINDOW.try_get();

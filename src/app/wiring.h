@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "accounts/profiles_file.h"
 #include <boost/asio/any_io_executor.hpp>
+#include "accounts/profiles_file.h"
 
 #include "app/crash_reporter.h"
 #include "game/session/launch_service.h"

@@ -19,7 +19,8 @@ std::expected<std::vector<ArchiveEntry>, ArchiveError> list_entries(const fs::pa
   }
 }
 
-std::expected<std::optional<std::string>, ArchiveError> read_entry(const fs::path& archive, std::string_view name,
+std::expected<std::optional<std::string>, ArchiveError> read_entry(const fs::path& archive,
+                                                                   std::string_view name,
                                                                    std::uint64_t max_size) {
   auto reader = ZipReader::open(archive);
   if (!reader) return std::unexpected(std::move(reader.error()));

@@ -25,7 +25,8 @@ namespace {
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool has_drive_prefix(std::string_view name) {
-  return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) != 0 && name[1] == ':';
+  return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) != 0 &&
+         name[1] == ':';
 }
 
 }  // namespace

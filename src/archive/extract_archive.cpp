@@ -48,7 +48,8 @@ class Extraction {
     if (entry.kind == EntryKind::Link) return refuse(entry, Refusal::Link);
     if (entry.kind == EntryKind::Other) return refuse(entry, Refusal::NotAFile);
     if (entry.kind == EntryKind::Directory) return make_folder(entry, *relative);
-    std::optional<fs::path> placed = options_.place ? options_.place(*relative) : std::optional(*relative);
+    std::optional<fs::path> placed =
+        options_.place ? options_.place(*relative) : std::optional(*relative);
     if (!placed) return {};
     auto checked = checked_entry_path(placed->generic_string());
     if (!checked) return refuse(entry, checked.error());
@@ -59,7 +60,8 @@ class Extraction {
     return write_file(entry, destination);
   }
 
-  std::expected<void, ArchiveError> make_folder(const ArchiveEntry& entry, const fs::path& relative) {
+  std::expected<void, ArchiveError> make_folder(const ArchiveEntry& entry,
+                                                const fs::path& relative) {
     if (options_.place) return {};
     if (passes_through_link(target_, relative / "x")) return refuse(entry, Refusal::EscapesTarget);
     std::error_code ec;
@@ -68,7 +70,8 @@ class Extraction {
     return {};
   }
 
-  std::expected<void, ArchiveError> write_file(const ArchiveEntry& entry, const fs::path& destination) {
+  std::expected<void, ArchiveError> write_file(const ArchiveEntry& entry,
+                                               const fs::path& destination) {
     std::error_code ec;
     fs::create_directories(destination.parent_path(), ec);
     if (ec) return std::unexpected(write_error(destination.parent_path(), ec.message()));
@@ -88,7 +91,8 @@ class Extraction {
     auto discard = [&] { fs::remove(temporary, ec); };
     if (!end) return discard(), std::unexpected(std::move(end.error()));
     if (*end == ZipReader::DataEnd::OverLimit) return discard(), refuse(entry, Refusal::OverLimit);
-    if (!written || !closed) return discard(), std::unexpected(write_error(destination, std::strerror(errno)));
+    if (!written || !closed)
+      return discard(), std::unexpected(write_error(destination, std::strerror(errno)));
     fs::rename(temporary, destination, ec);
     if (ec) return discard(), std::unexpected(write_error(destination, ec.message()));
     total_ += size;
@@ -110,7 +114,8 @@ class Extraction {
 
 }  // namespace
 
-std::expected<ExtractReport, ArchiveError> extract_archive(const fs::path& archive, const fs::path& target,
+std::expected<ExtractReport, ArchiveError> extract_archive(const fs::path& archive,
+                                                           const fs::path& target,
                                                            const ExtractOptions& options) {
   auto reader = ZipReader::open(archive);
   if (!reader) return std::unexpected(std::move(reader.error()));

@@ -49,7 +49,9 @@ std::expected<ZipReader, ArchiveError> ZipReader::open(const fs::path& path) {
   auto state = std::make_unique<State>();
   state->path = path;
   state->handle.reset(archive_read_new());
-  if (!state->handle) return std::unexpected(ArchiveError(fmt::format("Failed to open {}: out of memory", path.string())));
+  if (!state->handle)
+    return std::unexpected(
+        ArchiveError(fmt::format("Failed to open {}: out of memory", path.string())));
   archive_read_support_format_zip_seekable(state->handle.get());
   if (archive_read_open_filename(state->handle.get(), path.c_str(), kBlockSize) != ARCHIVE_OK) {
     return std::unexpected(state->error("open"));
@@ -82,7 +84,8 @@ std::expected<ZipReader::DataEnd, ArchiveError> ZipReader::read_data(
     if (got == 0) return DataEnd::Complete;
     total += static_cast<std::uint64_t>(got);
     if (total > limit) return DataEnd::OverLimit;
-    if (!piece(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return DataEnd::Stopped;
+    if (!piece(std::string_view(buffer.data(), static_cast<std::size_t>(got))))
+      return DataEnd::Stopped;
   }
 }
 

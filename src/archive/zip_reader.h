@@ -36,8 +36,8 @@ class ZipReader {
   /// bytes that really come out (never the announced size): more than `limit` bytes end the
   /// reading with OverLimit before the piece that crosses it is handed on. A piece answering
   /// false ends it with Stopped.
-  std::expected<DataEnd, ArchiveError> read_data(std::uint64_t limit,
-                                                 const std::function<bool(std::string_view)>& piece);
+  std::expected<DataEnd, ArchiveError> read_data(
+      std::uint64_t limit, const std::function<bool(std::string_view)>& piece);
 
   /// The archive's file, for error texts.
   [[nodiscard]] const std::filesystem::path& path() const;

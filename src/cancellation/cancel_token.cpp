@@ -102,13 +102,12 @@ void start_wait(const std::shared_ptr<detail::CancelChannel>& channel, std::uint
   auto slot = asio::get_associated_cancellation_slot(handler);
   auto executor = asio::prefer(asio::get_associated_executor(handler),
                                asio::execution::outstanding_work.tracked);
-  const auto id = channel->wait(
-      seen, [executor, handler = std::move(handler)](boost::system::error_code error,
-                                                     bool cancelled) mutable {
-        asio::post(executor, [handler = std::move(handler), error, cancelled]() mutable {
-          std::move(handler)(error, cancelled);
-        });
-      });
+  const auto id = channel->wait(seen, [executor, handler = std::move(handler)](
+                                          boost::system::error_code error, bool cancelled) mutable {
+    asio::post(executor, [handler = std::move(handler), error, cancelled]() mutable {
+      std::move(handler)(error, cancelled);
+    });
+  });
   if (id != 0 && slot.is_connected()) {
     slot.assign([channel, id](asio::cancellation_type) { channel->abort_wait(id); });
   }
@@ -121,10 +120,10 @@ asio::awaitable<bool> CancelToken::changed() {
   const auto seen = seen_version_;
   // Built apart from the co_await: g++ 12 destroys a capturing lambda twice when it is a
   // temporary of the awaited expression.
-  auto wait = asio::async_initiate<const asio::use_awaitable_t<>&,
-                                   void(boost::system::error_code, bool)>(
-      [channel, seen](auto handler) { start_wait(channel, seen, std::move(handler)); },
-      asio::use_awaitable);
+  auto wait =
+      asio::async_initiate<const asio::use_awaitable_t<>&, void(boost::system::error_code, bool)>(
+          [channel, seen](auto handler) { start_wait(channel, seen, std::move(handler)); },
+          asio::use_awaitable);
   const bool cancelled = co_await std::move(wait);
   seen_version_ = channel->version();
   co_return cancelled;

@@ -36,9 +36,9 @@ Answer answer_of_failure(std::exception_ptr failure);
 
 /// One call of the page as the dispatcher and the command wrappers see it.
 struct Call {
-  std::string name;           ///< exactly as the page sent it
+  std::string name;  ///< exactly as the page sent it
   Payload payload;
-  std::string window;         ///< label of the calling window
+  std::string window;  ///< label of the calling window
 };
 
 /// The one-shot answer channel of a call. Answering consumes it; a resolver that is dropped

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include <boost/asio/co_spawn.hpp>
 #include <fmt/format.h>
+#include <boost/asio/co_spawn.hpp>
 
-#include "core/error.h"
 #include "command/command_names.h"
+#include "core/error.h"
 
 namespace fernwick::command {
 namespace {
@@ -56,12 +56,11 @@ bool Dispatcher::invoke(Call& call, Resolver& resolver) const {
     resolver.resolve(std::move(answer));
     return true;
   }
-  boost::asio::co_spawn(task_executor_, command->task(std::move(call)),
-                        [resolver = std::move(resolver)](std::exception_ptr failure,
-                                                         Answer answer) mutable {
-                          resolver.resolve(failure ? answer_of_failure(failure)
-                                                   : std::move(answer));
-                        });
+  boost::asio::co_spawn(
+      task_executor_, command->task(std::move(call)),
+      [resolver = std::move(resolver)](std::exception_ptr failure, Answer answer) mutable {
+        resolver.resolve(failure ? answer_of_failure(failure) : std::move(answer));
+      });
   return true;
 }
 

@@ -27,11 +27,11 @@
 #include <type_traits>
 #include <utility>
 
-#include <boost/asio/awaitable.hpp>
 #include <fmt/format.h>
+#include <boost/asio/awaitable.hpp>
 
-#include "core/error.h"
 #include "command/command.h"
+#include "core/error.h"
 #include "serde/json.h"
 #include "serde/record.h"
 
@@ -98,9 +98,9 @@ void read_field(const Call& call, const ParsedPayload& payload, const F& field, 
           if (field.make_default != nullptr) member = field.make_default();
           return;
         }
-        throw ArgumentError(invalid_args(
-            field.key, call.name,
-            fmt::format("command {} missing required key {}", call.name, field.key)));
+        throw ArgumentError(
+            invalid_args(field.key, call.name,
+                         fmt::format("command {} missing required key {}", call.name, field.key)));
       }
     }
     try {

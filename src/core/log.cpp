@@ -92,8 +92,8 @@ void init(const std::filesystem::path& folder, std::shared_ptr<spdlog::sinks::si
   if (ec) {
     throw Error("Failed to create log folder " + folder.string() + ": " + ec.message());
   }
-  auto file = std::make_shared<LogFileSink>(folder / (std::string(kProductName) + ".log"),
-                                            kLogFileLimit);
+  auto file =
+      std::make_shared<LogFileSink>(folder / (std::string(kProductName) + ".log"), kLogFileLimit);
   file->set_formatter(make_formatter());
   if (!console) console = std::make_shared<spdlog::sinks::stdout_sink_mt>();
   console->set_formatter(make_formatter());

@@ -13,8 +13,8 @@ namespace fernwick::log {
 LogFileSink::LogFileSink(std::filesystem::path path, std::uint64_t limit)
     : path_(std::move(path)), limit_(limit) {
   if (!reopen("ab")) {
-    throw Error(fmt::format("Failed to open log file {}: {}", path_.string(),
-                            std::strerror(errno)));
+    throw Error(
+        fmt::format("Failed to open log file {}: {}", path_.string(), std::strerror(errno)));
   }
 }
 

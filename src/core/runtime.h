@@ -125,10 +125,9 @@ auto async_run_blocking(F fn) {
           } catch (...) {
             failure = std::current_exception();
           }
-          asio::post(caller, [handler = std::move(handler), failure, outcome = std::move(outcome),
-                              in_flight]() mutable {
-            std::move(handler)(failure, std::move(outcome));
-          });
+          asio::post(caller,
+                     [handler = std::move(handler), failure, outcome = std::move(outcome),
+                      in_flight]() mutable { std::move(handler)(failure, std::move(outcome)); });
           in_flight.reset();
         });
       },

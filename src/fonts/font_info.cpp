@@ -6,11 +6,20 @@
 namespace fernwick::fonts {
 
 bool is_symbol_font(std::string_view name) {
-  static constexpr std::array<std::string_view, 14> kSymbolFamilies = {
-      "Symbol",         "Marlett",         "Webdings",          "MT Extra",
-      "Wingdings",      "Wingdings 2",     "Wingdings 3",       "MS Outlook",
-      "Segoe UI Emoji", "Segoe UI Symbol", "Segoe MDL2 Assets", "Bookshelf Symbol 7",
-      "HoloLens MDL2 Assets", "MS Reference Specialty"};
+  static constexpr std::array<std::string_view, 14> kSymbolFamilies = {"Symbol",
+                                                                       "Marlett",
+                                                                       "Webdings",
+                                                                       "MT Extra",
+                                                                       "Wingdings",
+                                                                       "Wingdings 2",
+                                                                       "Wingdings 3",
+                                                                       "MS Outlook",
+                                                                       "Segoe UI Emoji",
+                                                                       "Segoe UI Symbol",
+                                                                       "Segoe MDL2 Assets",
+                                                                       "Bookshelf Symbol 7",
+                                                                       "HoloLens MDL2 Assets",
+                                                                       "MS Reference Specialty"};
   return std::find(kSymbolFamilies.begin(), kSymbolFamilies.end(), name) != kSymbolFamilies.end();
 }
 

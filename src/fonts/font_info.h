@@ -68,8 +68,8 @@ template <>
 struct fernwick::serde::Record<fernwick::fonts::FontInfo> {
   using F = fernwick::fonts::FontInfo;
   static constexpr std::string_view name = "FontInfo";
-  static constexpr auto fields = std::tuple{field("name", &F::name), field("kind", &F::kind),
-                                            field("metrics", &F::metrics)};
+  static constexpr auto fields =
+      std::tuple{field("name", &F::name), field("kind", &F::kind), field("metrics", &F::metrics)};
 };
 
 namespace fernwick::fonts {

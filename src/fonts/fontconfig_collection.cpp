@@ -43,8 +43,8 @@ std::string user_language() {
 
 bool language_matches(const char* lang, std::string_view wanted) {
   const std::string_view have(lang);
-  return have == wanted || (have.starts_with(wanted) && have.size() > wanted.size() &&
-                            have[wanted.size()] == '-');
+  return have == wanted ||
+         (have.starts_with(wanted) && have.size() > wanted.size() && have[wanted.size()] == '-');
 }
 
 // The family name in the user's language, else in English, else the first one listed.
@@ -104,9 +104,9 @@ class FontconfigCollection final : public FontCollection {
     if (!load()) return nullptr;
     const auto it = families_.find(std::string(name));
     if (it == families_.end() || it->second.empty()) return nullptr;
-    const auto first = std::min_element(
-        it->second.begin(), it->second.end(),
-        [](const FontFile& a, const FontFile& b) { return a.rank() < b.rank(); });
+    const auto first =
+        std::min_element(it->second.begin(), it->second.end(),
+                         [](const FontFile& a, const FontFile& b) { return a.rank() < b.rank(); });
     return std::make_unique<FontconfigFamily>(*first);
   }
 

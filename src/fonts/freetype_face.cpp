@@ -25,8 +25,8 @@ class FreeTypeFace final : public FontFace {
     m.units_per_em = face_->units_per_EM;
     m.ascent = static_cast<float>(face_->ascender);
     m.descent = static_cast<float>(face_->descender);
-    m.line_gap = static_cast<float>(
-        std::max(0, face_->height - (face_->ascender - face_->descender)));
+    m.line_gap =
+        static_cast<float>(std::max(0, face_->height - (face_->ascender - face_->descender)));
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
     if (os2 != nullptr && os2->version >= 2 && os2->sCapHeight > 0) {
       m.cap_height = os2->sCapHeight;

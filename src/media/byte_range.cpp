@@ -33,8 +33,7 @@ ByteRange from_start(std::uint64_t start, std::string_view end_text, std::uint64
   return kUnsatisfiable;
 }
 
-ByteRange from_suffix(std::string_view length_text, std::uint64_t total,
-                      std::uint64_t last_index) {
+ByteRange from_suffix(std::string_view length_text, std::uint64_t total, std::uint64_t last_index) {
   if (length_text.empty()) return kIgnored;
   const auto length = parse_u64(length_text);
   if (!length) return kIgnored;

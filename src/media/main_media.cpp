@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/opener.h"
 #include "media/media_name.h"
+#include "platform/opener.h"
 #include "util/file/file_name.h"
 #include "util/text/percent.h"
 #include "util/text/utf8.h"
@@ -52,7 +52,8 @@ MediaEntry MainMedia::add(const fs::path& source) {
   }
   // "a." has an empty extension, which is refused as unsupported rather than as missing.
   const std::string dotted = source.filename().extension().string();
-  if (dotted.empty() || !util::text::is_valid_utf8(dotted)) throw MediaError("file has no extension");
+  if (dotted.empty() || !util::text::is_valid_utf8(dotted))
+    throw MediaError("file has no extension");
   const std::string ext = util::text::ascii_lower(std::string_view(dotted).substr(1));
   if (!media_kind(fs::path("x." + ext))) {
     throw MediaError(fmt::format("unsupported media type: {}", ext));
@@ -64,7 +65,8 @@ MediaEntry MainMedia::add(const fs::path& source) {
   std::error_code ec;
   fs::copy_file(source, target, fs::copy_options::none, ec);
   if (ec) {
-    // A copy that broke off leaves no half file; a name taken meanwhile by another copy is not ours.
+    // A copy that broke off leaves no half file; a name taken meanwhile by another copy is not
+    // ours.
     if (ec != std::errc::file_exists) {
       std::error_code ignored;
       fs::remove(target, ignored);

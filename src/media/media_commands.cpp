@@ -8,11 +8,11 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "command/frame.h"
-#include "platform/opener.h"
-#include "media/settings_media_selection.h"
-#include "util/file/data_dirs.h"
 #include "media/main_media.h"
+#include "media/settings_media_selection.h"
 #include "media/video_server.h"
+#include "platform/opener.h"
+#include "util/file/data_dirs.h"
 
 namespace fernwick::media {
 
@@ -53,8 +53,9 @@ namespace asio = boost::asio;
 asio::awaitable<MainMedia> main_media() {
   static SettingsMediaSelection selection;
   const auto executor = co_await asio::this_coro::executor;
-  co_return MainMedia({util::file::main_media_dir(), [executor] { return video_server_port(executor); },
-                       unix_time_ms, &selection, &platform::opener()});
+  co_return MainMedia({util::file::main_media_dir(),
+                       [executor] { return video_server_port(executor); }, unix_time_ms, &selection,
+                       &platform::opener()});
 }
 
 asio::awaitable<MediaEntry> add_main_media(PathArgs args) {

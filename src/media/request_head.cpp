@@ -16,7 +16,8 @@ std::optional<std::string_view> find_header_value(std::string_view head, std::st
     if (line.ends_with('\r')) line.remove_suffix(1);
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    if (util::text::equals_ascii_ci(util::text::trim_unicode_whitespace(line.substr(0, colon)), name)) {
+    if (util::text::equals_ascii_ci(util::text::trim_unicode_whitespace(line.substr(0, colon)),
+                                    name)) {
       return util::text::trim_unicode_whitespace(line.substr(colon + 1));
     }
   }

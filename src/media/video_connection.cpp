@@ -9,19 +9,19 @@
 #include <string>
 #include <system_error>
 
+#include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <fmt/format.h>
 
 #include "core/log.h"
-#include "net/loopback/loopback_http.h"
-#include "util/text/utf8.h"
 #include "media/byte_range.h"
 #include "media/media_file.h"
 #include "media/request_head.h"
+#include "net/loopback/loopback_http.h"
+#include "util/text/utf8.h"
 
 namespace fernwick::media {
 namespace {
@@ -38,8 +38,8 @@ spdlog::logger& logger() { return log::logger("util::video_server"); }
 
 ErrorCode last_system_error() { return {errno, boost::system::generic_category()}; }
 
-std::string video_head(std::string_view status, std::string_view content_type,
-                       std::uint64_t length, const std::optional<std::string>& content_range) {
+std::string video_head(std::string_view status, std::string_view content_type, std::uint64_t length,
+                       const std::optional<std::string>& content_range) {
   std::string head = fmt::format(
       "HTTP/1.1 {}\r\nContent-Type: {}\r\nAccept-Ranges: bytes\r\nContent-Length: {}\r\n", status,
       content_type, length);
@@ -70,15 +70,14 @@ Answer plan_answer(std::optional<std::string_view> range_value, std::uint64_t to
       return {video_head("416 Range Not Satisfiable", content_type, 0,
                          fmt::format("bytes */{}", total)),
               0, 0};
-    case ByteRange::Kind::Ignored:
-      break;
+    case ByteRange::Kind::Ignored: break;
   }
   return {video_head("200 OK", content_type, total, std::nullopt), 0, total};
 }
 
 asio::awaitable<ErrorCode> write_all(Stream& stream, std::string_view bytes) {
-  auto [ec, n] = co_await asio::async_write(stream, asio::buffer(bytes.data(), bytes.size()),
-                                            kUseTuple);
+  auto [ec, n] =
+      co_await asio::async_write(stream, asio::buffer(bytes.data(), bytes.size()), kUseTuple);
   co_return ec;
 }
 
@@ -133,8 +132,8 @@ asio::awaitable<ErrorCode> serve_media_file(Stream& stream, const std::filesyste
 
 // Reads until the blank line that ends the head. Nothing when the peer closed, the read
 // failed, the head grew past its limit or the client took too long.
-asio::awaitable<std::optional<std::string>> read_head(
-    Stream& stream, std::chrono::steady_clock::duration timeout) {
+asio::awaitable<std::optional<std::string>> read_head(Stream& stream,
+                                                      std::chrono::steady_clock::duration timeout) {
   std::string received;
   received.reserve(kHeadReadStep);
   stream.expires_after(timeout);
@@ -168,18 +167,21 @@ asio::awaitable<ErrorCode> answer_request(Stream& stream, std::string_view head,
                                           const VideoSources& videos) {
   const auto line = parse_request_line(head);
   if (!line) {
-    co_await net::loopback::write_loopback_response(stream, "400 Bad Request", net::loopback::kPlainTextUtf8, "Empty request");
+    co_await net::loopback::write_loopback_response(stream, "400 Bad Request",
+                                                    net::loopback::kPlainTextUtf8, "Empty request");
     co_return ErrorCode();
   }
   if (!host_is_listener(head, stream)) {
-    co_await net::loopback::write_loopback_response(stream, "403 Forbidden", net::loopback::kPlainTextUtf8, "Forbidden");
+    co_await net::loopback::write_loopback_response(stream, "403 Forbidden",
+                                                    net::loopback::kPlainTextUtf8, "Forbidden");
     co_return ErrorCode();
   }
   const std::string_view path = path_of_target(line->target);
   const bool with_body = line->method == "GET";
   if (with_body || line->method == "HEAD") {
     const auto range = find_header_value(head, "range");
-    if (path == "/video") co_return co_await serve_video_range(stream, range, videos.main, with_body);
+    if (path == "/video")
+      co_return co_await serve_video_range(stream, range, videos.main, with_body);
     if (path == "/coop-video") {
       co_return co_await serve_video_range(stream, range, videos.coop, with_body);
     }
@@ -190,7 +192,8 @@ asio::awaitable<ErrorCode> answer_request(Stream& stream, std::string_view head,
       }
     }
   }
-  co_await net::loopback::write_loopback_response(stream, "404 Not Found", net::loopback::kPlainTextUtf8, "Not found");
+  co_await net::loopback::write_loopback_response(stream, "404 Not Found",
+                                                  net::loopback::kPlainTextUtf8, "Not found");
   co_return ErrorCode();
 }
 

@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "util/file/data_dirs.h"
 #include "media/animations.h"
 #include "net/loopback/loopback_listener.h"
+#include "util/file/data_dirs.h"
 
 namespace fernwick::media {
 namespace {

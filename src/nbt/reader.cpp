@@ -115,8 +115,8 @@ List read_list(ByteReader& in, int depth) {
   list.element_type = tag_type(in);
   const std::size_t count = in.length(min_size(list.element_type));
   if (count > 0 && list.element_type == TagType::kEnd) {
-    throw Error(fmt::format("NBT list of end tags with {} elements at byte {}", count,
-                            in.offset()));
+    throw Error(
+        fmt::format("NBT list of end tags with {} elements at byte {}", count, in.offset()));
   }
   list.items.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {

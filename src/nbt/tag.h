@@ -62,8 +62,8 @@ struct Tag {
 
   Tag() : value(std::int8_t{0}) {}
   template <class V>
-    requires std::is_constructible_v<Value, V&&> && (!std::is_same_v<std::decay_t<V>, Tag>)
-  Tag(V&& v) : value(std::forward<V>(v)) {}  // NOLINT: implicit on purpose
+  requires std::is_constructible_v<Value, V&&> &&(!std::is_same_v<std::decay_t<V>, Tag>)Tag(V&& v)
+      : value(std::forward<V>(v)) {}  // NOLINT: implicit on purpose
 
   TagType type() const { return static_cast<TagType>(value.index() + 1); }
 

@@ -32,11 +32,10 @@ namespace asio = boost::asio;
 
 // Uploads with the paste service chosen in the settings.
 asio::awaitable<std::string> upload_logs_to_pastebin(ContentArgs args) {
-  const PasteSettings settings =
-      settings::COMMON_CONFIG->with([](settings::CommonConfiguration& c) {
-        return PasteSettings{c.network_settings.pastebin_service,
-                             c.network_settings.pastebin_api_url};
-      });
+  const PasteSettings settings = settings::COMMON_CONFIG->with([](settings::CommonConfiguration&
+                                                                      c) {
+    return PasteSettings{c.network_settings.pastebin_service, c.network_settings.pastebin_api_url};
+  });
   const auto timeout = net::http::request_transfer_limit();
   co_return co_await upload_log(settings, std::move(args.content), timeout);
 }

@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include <boost/url/parse.hpp>
 #include <fmt/format.h>
+#include <boost/url/parse.hpp>
 
-#include "serde/json.h"
 #include "net/http/form_encoding.h"
 #include "net/http/status_text.h"
+#include "serde/json.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::paste {
@@ -48,7 +48,9 @@ std::string charset_of(std::string_view content_type) {
     start = end;
     const std::size_t equals = parameter.find('=');
     if (equals == std::string_view::npos) continue;
-    if (!util::text::equals_ascii_ci(util::text::trim_unicode_whitespace(parameter.substr(0, equals)), "charset")) continue;
+    if (!util::text::equals_ascii_ci(
+            util::text::trim_unicode_whitespace(parameter.substr(0, equals)), "charset"))
+      continue;
     std::string_view value = util::text::trim_unicode_whitespace(parameter.substr(equals + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
@@ -64,7 +66,8 @@ std::string reply_text(const net::http::HttpResponse& reply) {
   if (body.starts_with("\xEF\xBB\xBF")) return util::text::utf8_lossy(body.substr(3));
   if (body.starts_with("\xFF\xFE")) return util::text::utf16_lossy(body.substr(2), false);
   if (body.starts_with("\xFE\xFF")) return util::text::utf16_lossy(body.substr(2), true);
-  const std::string charset = charset_of(net::http::find_header(reply.headers, "Content-Type").value_or(""));
+  const std::string charset =
+      charset_of(net::http::find_header(reply.headers, "Content-Type").value_or(""));
   if (charset == "utf-16be") return util::text::utf16_lossy(body, true);
   if (charset == "utf-16le" || charset == "utf-16") return util::text::utf16_lossy(body, false);
   // Every other charset agrees with UTF-8 on ASCII, and a URL holds nothing else.
@@ -106,8 +109,10 @@ PastePlan plan_paste(const PasteSettings& settings, const std::string& content,
                      std::chrono::milliseconds timeout) {
   if (util::text::trim_unicode_whitespace(content).empty()) throw PasteError("Нечего выгружать");
   const ServiceEntry& service = service_for(settings.service);
-  PastePlan plan{service.protocol, settings.api_url.value_or(std::string(service.base_url)),
-                 std::string(service.label), {}};
+  PastePlan plan{service.protocol,
+                 settings.api_url.value_or(std::string(service.base_url)),
+                 std::string(service.label),
+                 {}};
   plan.request.method = "POST";
   plan.request.timeout = timeout;
   switch (service.protocol) {
@@ -123,7 +128,7 @@ PastePlan plan_paste(const PasteSettings& settings, const std::string& content,
     case PasteProtocol::LogPaste:
       plan.request.url = plan.base_url + "1/log";
       plan.request.body = net::http::RawBody{net::http::form_urlencode({{"content", content}}),
-                                        "application/x-www-form-urlencoded"};
+                                             "application/x-www-form-urlencoded"};
       break;
   }
   return plan;
@@ -131,8 +136,8 @@ PastePlan plan_paste(const PasteSettings& settings, const std::string& content,
 
 std::string paste_url_from_reply(const PastePlan& plan, const net::http::HttpResponse& reply) {
   if (reply.status < 200 || reply.status > 299) {
-    throw PasteError(
-        fmt::format("{} answered with status {}", plan.label, net::http::status_text(reply.status)));
+    throw PasteError(fmt::format("{} answered with status {}", plan.label,
+                                 net::http::status_text(reply.status)));
   }
   std::string url;
   switch (plan.protocol) {
@@ -151,10 +156,10 @@ std::string paste_transfer_error(const net::http::TransferFailure& failure, std:
     case net::http::TransferFailure::Kind::Write:
       return fmt::format("request or response body error for url ({})", url);
     case net::http::TransferFailure::Kind::Timeout:
-      if (failure.status != 0) return fmt::format("request or response body error for url ({})", url);
+      if (failure.status != 0)
+        return fmt::format("request or response body error for url ({})", url);
       break;
-    case net::http::TransferFailure::Kind::Transport:
-      break;
+    case net::http::TransferFailure::Kind::Transport: break;
   }
   return fmt::format("error sending request for url ({})", url);
 }

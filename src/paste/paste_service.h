@@ -7,8 +7,8 @@
 #include <tuple>
 
 #include "core/error.h"
-#include "serde/record.h"
 #include "net/http/transfer.h"
+#include "serde/record.h"
 
 namespace fernwick::paste {
 
@@ -72,6 +72,5 @@ bool is_http_url(std::string_view text);
 template <>
 struct fernwick::serde::Record<fernwick::paste::LogPasteResponse> {
   static constexpr std::string_view name = "LogPasteResponse";
-  static constexpr auto fields =
-      std::tuple{field("url", &fernwick::paste::LogPasteResponse::url)};
+  static constexpr auto fields = std::tuple{field("url", &fernwick::paste::LogPasteResponse::url)};
 };

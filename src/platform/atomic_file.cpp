@@ -86,8 +86,8 @@ void remove_stale_temporaries(const std::filesystem::path& folder) {
     if (mark == std::string::npos || mark == 0 || name.size() != mark + kMark.size() + kDigits) {
       continue;
     }
-    const bool hex = name.find_first_not_of("0123456789abcdef", mark + kMark.size()) ==
-                     std::string::npos;
+    const bool hex =
+        name.find_first_not_of("0123456789abcdef", mark + kMark.size()) == std::string::npos;
     std::error_code ignored;
     if (hex && it->is_regular_file(ignored)) std::filesystem::remove(it->path(), ignored);
   }
@@ -99,8 +99,7 @@ void atomic_write_file(const std::filesystem::path& target, std::string_view byt
   std::filesystem::path temp;
   do {
     temp = temporary_path_beside(target);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                static_cast<mode_t>(mode));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   } while (fd < 0 && errno == EEXIST);
   if (fd < 0) fail(target, errno);
 

@@ -103,10 +103,8 @@ int route_output(SpawnSetup& setup, Output mode, int target_fd, Pipe& pipe) {
       return posix_spawn_file_actions_adddup2(setup.actions(), pipe.write, target_fd);
     }
     case Output::kNull:
-      return posix_spawn_file_actions_addopen(setup.actions(), target_fd, "/dev/null", O_WRONLY,
-                                              0);
-    case Output::kInherit:
-      return 0;
+      return posix_spawn_file_actions_addopen(setup.actions(), target_fd, "/dev/null", O_WRONLY, 0);
+    case Output::kInherit: return 0;
   }
   return 0;
 }

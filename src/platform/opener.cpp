@@ -27,8 +27,7 @@ void xdg_open(const std::string& target) {
     const auto status = detail::decode_wait_status(raw);
     if (!status.success()) {
       log::logger("platform::opener")
-          .warn("xdg-open {} exited with code {} (signal {})", target, status.code,
-                status.signal);
+          .warn("xdg-open {} exited with code {} (signal {})", target, status.code, status.signal);
     }
   }).detach();
 }

@@ -73,7 +73,7 @@ std::string os_version() {
 }
 
 std::uint64_t total_memory_bytes() {
-  struct sysinfo info{};
+  struct sysinfo info {};
   if (::sysinfo(&info) != 0) return 0;
   return static_cast<std::uint64_t>(info.totalram) * info.mem_unit;
 }

@@ -30,7 +30,9 @@ struct Codec;
 
 /// True when Codec<T> is usable.
 template <class T>
-concept Serializable = requires { sizeof(Codec<T>); };
+concept Serializable = requires {
+  sizeof(Codec<T>);
+};
 
 namespace detail {
 
@@ -110,8 +112,16 @@ struct Codec<bool> {
   static void write(Writer& w, bool v) { w.boolean(v); }
   static void read(Reader& r, bool& out) {
     switch (r.peek_ws()) {
-      case 't': r.bump(); r.read_ident("rue"); out = true; return;
-      case 'f': r.bump(); r.read_ident("alse"); out = false; return;
+      case 't':
+        r.bump();
+        r.read_ident("rue");
+        out = true;
+        return;
+      case 'f':
+        r.bump();
+        r.read_ident("alse");
+        out = false;
+        return;
       case Reader::kEof: r.fail_peek("EOF while parsing a value");
       default: r.invalid_type("a boolean");
     }
@@ -123,9 +133,8 @@ struct Codec<bool> {
 };
 
 template <class I>
-  requires(std::integral<I> && !std::same_as<I, bool> && !std::same_as<I, char>) ||
-          std::same_as<I, int128> || std::same_as<I, uint128>
-struct Codec<I> {
+requires(std::integral<I> && !std::same_as<I, bool> && !std::same_as<I, char>) ||
+    std::same_as<I, int128> || std::same_as<I, uint128> struct Codec<I> {
   static void write(Writer& w, I v) { w.integer(v); }
   static void read(Reader& r, I& out) {
     const int c = r.peek_ws();

@@ -48,7 +48,9 @@ template <class E>
 struct Enum;
 
 template <class E>
-concept DeclaredEnum = requires { Enum<E>::variants; };
+concept DeclaredEnum = requires {
+  Enum<E>::variants;
+};
 
 /// The text a declared enumeration value is written as.
 template <DeclaredEnum E>

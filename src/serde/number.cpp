@@ -72,7 +72,8 @@ void append_double(std::string& out, double value) {
     return;
   }
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   (void)ec;
   // buffer holds d[.ddd]e±XX
   std::string_view text(buffer, static_cast<size_t>(end - buffer));
@@ -81,8 +82,8 @@ void append_double(std::string& out, double value) {
   digits.push_back(text[0]);
   if (e_pos > 1) digits.append(text.substr(2, e_pos - 2));
   int exp10 = 0;
-  std::from_chars(text.data() + e_pos + 1 + (text[e_pos + 1] == '+' ? 1 : 0), text.data() + text.size(),
-                  exp10);
+  std::from_chars(text.data() + e_pos + 1 + (text[e_pos + 1] == '+' ? 1 : 0),
+                  text.data() + text.size(), exp10);
   // digits d0.d1d2... × 10^exp10 == digits × 10^(exp10 - (len - 1))
   layout_digits(out, digits, exp10 - static_cast<int>(digits.size() - 1));
 }

@@ -47,11 +47,8 @@ std::string indent_json(std::string_view compact) {
         out += c;
         new_line();
         break;
-      case ':':
-        out += ": ";
-        break;
-      default:
-        out += c;
+      case ':': out += ": "; break;
+      default: out += c;
     }
   }
   return out;

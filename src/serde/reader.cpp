@@ -54,9 +54,18 @@ void Reader::fail_peek(std::string_view message) const {
 
 std::string Reader::describe_next() {
   switch (peek()) {
-    case 'n': bump(); read_ident("ull"); return "null";
-    case 't': bump(); read_ident("rue"); return msg::kind_bool(true);
-    case 'f': bump(); read_ident("alse"); return msg::kind_bool(false);
+    case 'n':
+      bump();
+      read_ident("ull");
+      return "null";
+    case 't':
+      bump();
+      read_ident("rue");
+      return msg::kind_bool(true);
+    case 'f':
+      bump();
+      read_ident("alse");
+      return msg::kind_bool(false);
     case '"': return msg::kind_string(read_string());
     case '[': return "sequence";
     case '{': return "map";
@@ -172,7 +181,8 @@ void Reader::parse_unicode_escape(bool keep) {
   }
   const unsigned second = decode_hex4();
   if (second < 0xDC00 || second > 0xDFFF) fail_here("lone leading surrogate in hex escape");
-  if (keep) util::text::append_utf8(scratch_, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+  if (keep)
+    util::text::append_utf8(scratch_, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
 }
 
 void Reader::read_ident(std::string_view rest) {
@@ -196,7 +206,8 @@ std::string_view Reader::scan_number() {
   }
   if (peek() == '.') {
     ++cur_;
-    if (!is_digit(peek())) fail_peek(peek() == kEof ? "EOF while parsing a value" : "invalid number");
+    if (!is_digit(peek()))
+      fail_peek(peek() == kEof ? "EOF while parsing a value" : "invalid number");
     while (is_digit(peek())) ++cur_;
   }
   if (peek() == 'e' || peek() == 'E') {
@@ -213,9 +224,18 @@ void Reader::skip_value() {
   const int c = peek_ws();
   switch (c) {
     case kEof: fail_peek("EOF while parsing a value");
-    case 'n': bump(); read_ident("ull"); return;
-    case 't': bump(); read_ident("rue"); return;
-    case 'f': bump(); read_ident("alse"); return;
+    case 'n':
+      bump();
+      read_ident("ull");
+      return;
+    case 't':
+      bump();
+      read_ident("rue");
+      return;
+    case 'f':
+      bump();
+      read_ident("alse");
+      return;
     case '"': skip_string(); return;
     case '[': {
       enter();

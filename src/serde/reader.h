@@ -102,8 +102,8 @@ class Reader {
     constexpr uint64_t kHigh = 0x8080808080808080ULL;
     const uint64_t quote = w ^ (kOnes * '"');
     const uint64_t slash = w ^ (kOnes * '\\');
-    const uint64_t special = ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) |
-                             ((slash - kOnes) & ~slash) | w;
+    const uint64_t special =
+        ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | w;
     return (special & kHigh) == 0;
   }
   // Advances over bytes that need no attention inside a string: printable ASCII other than the

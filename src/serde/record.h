@@ -233,7 +233,8 @@ struct RecordCodec {
   }
 
   template <size_t... Is>
-  static void read_elements(Reader& r, T& out, bool& first, bool& ended, std::index_sequence<Is...>) {
+  static void read_elements(Reader& r, T& out, bool& first, bool& ended,
+                            std::index_sequence<Is...>) {
     (read_element<Is>(r, out, first, ended), ...);
   }
 

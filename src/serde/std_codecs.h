@@ -4,8 +4,8 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -152,8 +152,7 @@ template <class T, class C, class A>
 struct Codec<std::set<T, C, A>> : detail::SequenceCodec<std::set<T, C, A>> {};
 
 template <class T, class C, class A>
-struct Codec<std::map<std::string, T, C, A>>
-    : detail::MapCodec<std::map<std::string, T, C, A>> {};
+struct Codec<std::map<std::string, T, C, A>> : detail::MapCodec<std::map<std::string, T, C, A>> {};
 template <class T, class H, class E, class A>
 struct Codec<std::unordered_map<std::string, T, H, E, A>>
     : detail::MapCodec<std::unordered_map<std::string, T, H, E, A>> {};
@@ -214,7 +213,9 @@ struct Codec<std::tuple<Ts...>> {
     std::apply(
         [&](const auto&... items) {
           size_t i = 0;
-          ((w.raw(i++ == 0 ? "" : ","), Codec<std::remove_cvref_t<decltype(items)>>::write(w, items)), ...);
+          ((w.raw(i++ == 0 ? "" : ","),
+            Codec<std::remove_cvref_t<decltype(items)>>::write(w, items)),
+           ...);
         },
         v);
     w.put(']');

@@ -73,7 +73,7 @@ bool match_tag(std::string_view text, std::span<const std::string_view> tags, si
 }  // namespace detail
 
 template <class T>
-  requires requires { Tagged<T>::tag; }
+requires requires { Tagged<T>::tag; }
 struct Codec<T> {
   using Decl = Tagged<T>;
   static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(Decl::tags)>> ==
@@ -204,7 +204,7 @@ struct Codec<T> {
 };
 
 template <class T>
-  requires requires { Untagged<T>::name; }
+requires requires { Untagged<T>::name; }
 struct Codec<T> {
   using Var = detail::VariantOf<T>;
 

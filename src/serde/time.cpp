@@ -8,7 +8,8 @@ namespace {
 using namespace std::chrono;
 
 // The instants whose UTC text has a four-digit year: 0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
-constexpr int64_t kFirstSecond = int64_t{sys_days(year(0) / January / 1).time_since_epoch().count()} * 86400;
+constexpr int64_t kFirstSecond =
+    int64_t{sys_days(year(0) / January / 1).time_since_epoch().count()} * 86400;
 constexpr int64_t kLastSecond =
     int64_t{sys_days(year(9999) / December / 31).time_since_epoch().count()} * 86400 + 86399;
 
@@ -60,7 +61,8 @@ bool read_fraction(Fields& f, int64_t& nanos) {
     ++count;
     f.bump();
   }
-  if (count == 0) return f.fail(f.done() ? "premature end of input" : "input contains invalid characters");
+  if (count == 0)
+    return f.fail(f.done() ? "premature end of input" : "input contains invalid characters");
   for (int i = count; i < 9; ++i) nanos *= 10;
   return true;
 }
@@ -84,14 +86,16 @@ bool read_offset(Fields& f, int& offset_minutes) {
 }  // namespace
 
 std::string format_rfc3339(UtcInstant instant) {
-  const int64_t day_count = instant.seconds >= 0 ? instant.seconds / 86400 : -((-instant.seconds + 86399) / 86400);
+  const int64_t day_count =
+      instant.seconds >= 0 ? instant.seconds / 86400 : -((-instant.seconds + 86399) / 86400);
   const int64_t second_of_day = instant.seconds - day_count * 86400;
   const year_month_day date{sys_days(days(day_count))};
   char buffer[64];
   int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d",
                         static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                         static_cast<unsigned>(date.day()), static_cast<int>(second_of_day / 3600),
-                        static_cast<int>(second_of_day / 60 % 60), static_cast<int>(second_of_day % 60));
+                        static_cast<int>(second_of_day / 60 % 60),
+                        static_cast<int>(second_of_day % 60));
   const int64_t nanos = instant.nanos;
   if (nanos % 1000000 == 0 && nanos != 0) {
     n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), ".%03lld",
@@ -124,13 +128,15 @@ std::optional<UtcInstant> parse_rfc3339(std::string_view text, std::string& erro
   if (ok && (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)) {
     ok = f.fail("input is out of range");
   }
-  const year_month_day date{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
+  const year_month_day date{year(y), month(static_cast<unsigned>(mo)),
+                            day(static_cast<unsigned>(d))};
   if (ok && !date.ok()) ok = f.fail("input is out of range");
   if (!ok) {
     error = f.error();
     return std::nullopt;
   }
-  const int64_t day_seconds = static_cast<int64_t>(sys_days(date).time_since_epoch().count()) * 86400;
+  const int64_t day_seconds =
+      static_cast<int64_t>(sys_days(date).time_since_epoch().count()) * 86400;
   const int64_t seconds = day_seconds + h * 3600 + mi * 60 + s - offset * 60;
   // An offset can carry the instant into year -1 or 10000, which has no four-digit UTC form:
   // accepting it would write a text that no longer reads.

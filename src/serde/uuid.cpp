@@ -15,8 +15,9 @@ int hex_digit(char c) {
 }
 
 std::string bad_char(std::string_view text, size_t index, size_t offset) {
-  std::string out = "invalid character: expected an optional prefix of `urn:uuid:` followed by "
-                    "[0-9a-fA-F-], found `";
+  std::string out =
+      "invalid character: expected an optional prefix of `urn:uuid:` followed by "
+      "[0-9a-fA-F-], found `";
   out.push_back(text[index]);
   out += "` at " + std::to_string(index + offset + 1);
   return out;
@@ -24,7 +25,8 @@ std::string bad_char(std::string_view text, size_t index, size_t offset) {
 
 void fill(std::string_view digits, Uuid& out) {
   for (size_t i = 0; i < 16; ++i) {
-    out.bytes[i] = static_cast<uint8_t>(hex_digit(digits[2 * i]) * 16 + hex_digit(digits[2 * i + 1]));
+    out.bytes[i] =
+        static_cast<uint8_t>(hex_digit(digits[2 * i]) * 16 + hex_digit(digits[2 * i + 1]));
   }
 }
 
@@ -61,7 +63,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text, std::string& error) {
   Uuid out;
   if (text.find('-') == std::string_view::npos) {
     if (text.size() != 32) {
-      error = "invalid length: expected length 32 for simple format, found " + std::to_string(text.size());
+      error = "invalid length: expected length 32 for simple format, found " +
+              std::to_string(text.size());
       return std::nullopt;
     }
     fill(text, out);
@@ -70,7 +73,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text, std::string& error) {
   std::vector<std::string_view> groups;
   for (size_t start = 0;;) {
     const size_t dash = text.find('-', start);
-    groups.push_back(text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
+    groups.push_back(
+        text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
     if (dash == std::string_view::npos) break;
     start = dash + 1;
   }

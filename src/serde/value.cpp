@@ -113,9 +113,18 @@ Value read_value(Reader& reader, bool sorted) {
   const int c = reader.peek_ws();
   switch (c) {
     case Reader::kEof: reader.fail_peek("EOF while parsing a value");
-    case 'n': reader.bump(); reader.read_ident("ull"); return Value();
-    case 't': reader.bump(); reader.read_ident("rue"); return Value(true);
-    case 'f': reader.bump(); reader.read_ident("alse"); return Value(false);
+    case 'n':
+      reader.bump();
+      reader.read_ident("ull");
+      return Value();
+    case 't':
+      reader.bump();
+      reader.read_ident("rue");
+      return Value(true);
+    case 'f':
+      reader.bump();
+      reader.read_ident("alse");
+      return Value(false);
     case '"': return Value(std::string(reader.read_string()));
     case '[': return read_array(reader, sorted);
     case '{': return read_object(reader, sorted);

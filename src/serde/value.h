@@ -40,8 +40,7 @@ class Value {
   Value(Object o);
   Value(NumberText n);
   template <std::integral I>
-    requires(!std::same_as<I, bool>)
-  Value(I number);
+  requires(!std::same_as<I, bool>) Value(I number);
   Value(uint128 number);
   Value(int128 number);
   Value(double number);
@@ -99,8 +98,7 @@ inline Value::Value(Array a) : data_(std::move(a)) {}
 inline Value::Value(Object o) : data_(std::move(o)) {}
 inline Value::Value(NumberText n) : data_(std::move(n)) {}
 template <std::integral I>
-  requires(!std::same_as<I, bool>)
-Value::Value(I number) : data_(integer_text(number)) {}
+requires(!std::same_as<I, bool>) Value::Value(I number) : data_(integer_text(number)) {}
 inline const Value::Object& Value::as_object() const { return std::get<Object>(data_); }
 inline Value::Object& Value::as_object() { return std::get<Object>(data_); }
 

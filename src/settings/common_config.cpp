@@ -2,10 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include "settings/common_config_file.h"
-#include "settings/game_dirs.h"
 #include "core/log.h"
 #include "net/http/shared_client.h"
+#include "settings/common_config_file.h"
+#include "settings/game_dirs.h"
 
 namespace fernwick::settings {
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <string>
 #include <type_traits>
 
-#include "settings/common_configuration.h"
 #include "core/set_once.h"
+#include "settings/common_configuration.h"
 
 namespace fernwick::settings {
 

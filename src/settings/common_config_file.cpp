@@ -11,11 +11,11 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "settings/settings_file.h"
-#include "settings/common_configuration.h"
-#include "settings/secret_store.h"
 #include "core/log.h"
 #include "serde/json.h"
+#include "settings/common_configuration.h"
+#include "settings/secret_store.h"
+#include "settings/settings_file.h"
 #include "util/file/data_dirs.h"
 
 namespace fernwick::settings {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "serde/record.h"
+#include "serde/std_codecs.h"
 #include "settings/launcher_window.h"
 #include "settings/minecraft_settings.h"
 #include "settings/network_settings.h"
 #include "settings/skin.h"
-#include "serde/record.h"
-#include "serde/std_codecs.h"
 
 namespace fernwick::settings {
 

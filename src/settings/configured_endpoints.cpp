@@ -15,8 +15,7 @@ namespace {
 // Copies one value out of the network settings under the settings lock.
 template <class F>
 auto read_network(F&& fn) {
-  return COMMON_CONFIG->with(
-      [&](const CommonConfiguration& c) { return fn(c.network_settings); });
+  return COMMON_CONFIG->with([&](const CommonConfiguration& c) { return fn(c.network_settings); });
 }
 
 }  // namespace
@@ -49,7 +48,8 @@ std::string mirror_fabric_quilt_url(std::string_view url) {
   const auto [fabric, quilt] = read_network([](const NetworkSettings& s) {
     return std::pair{s.fabric_maven_base_url, s.quilt_maven_base_url};
   });
-  return rewrite_to_mirror(rewrite_to_mirror(url, kFabricMavenHost, fabric), kQuiltMavenHost, quilt);
+  return rewrite_to_mirror(rewrite_to_mirror(url, kFabricMavenHost, fabric), kQuiltMavenHost,
+                           quilt);
 }
 
 std::string mirror_modrinth_cdn_url(std::string_view url) {

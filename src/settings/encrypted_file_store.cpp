@@ -6,9 +6,9 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/atomic_file.h"
 #include "settings/secret_cipher.h"
 #include "settings/secret_store.h"
-#include "platform/atomic_file.h"
 
 namespace fernwick::settings {
 namespace fs = std::filesystem;
@@ -49,7 +49,8 @@ class EncryptedFileStore final : public SecretStore {
     const auto it = values.find(std::string(entry));
     if (it == values.end()) return std::nullopt;
     const auto key = read_key();
-    if (!key) throw SecretStoreError("Failed to read secret " + std::string(entry) + ": key is missing");
+    if (!key)
+      throw SecretStoreError("Failed to read secret " + std::string(entry) + ": key is missing");
     return open_secret(*key, entry, it->second);
   }
 
@@ -61,7 +62,8 @@ class EncryptedFileStore final : public SecretStore {
     auto key = read_key();
     if (!key) {
       key = generate_secret_key();
-      write_file(key_path_, std::string_view(reinterpret_cast<const char*>(key->data()), key->size()));
+      write_file(key_path_,
+                 std::string_view(reinterpret_cast<const char*>(key->data()), key->size()));
     }
     auto values = read_values();
     values[std::string(entry)] = seal_secret(*key, entry, secret);

@@ -50,7 +50,8 @@ fs::path default_game_dir(const MinecraftSettings& s) {
 }
 
 fs::path default_installations_dir(const MinecraftSettings& s) {
-  return configured_or(s.default_installations_path, util::file::data_dirs().data_dir / "installations");
+  return configured_or(s.default_installations_path,
+                       util::file::data_dirs().data_dir / "installations");
 }
 
 fs::path icons_dir(const CommonConfiguration& c) { return icons_dir(c.minecraft_settings); }

@@ -1,7 +1,7 @@
 #include "settings/http_settings.h"
 
-#include "settings/common_config.h"
 #include "net/http/shared_client.h"
+#include "settings/common_config.h"
 
 namespace fernwick::settings {
 
@@ -13,7 +13,7 @@ void connect_http_to_settings() {
   net::http::set_http_settings_source([] {
     return COMMON_CONFIG->with([](const CommonConfiguration& c) {
       return net::http::HttpSettings{to_proxy_config(c.network_settings.proxy_settings),
-                                c.network_settings.request_timeout};
+                                     c.network_settings.request_timeout};
     });
   });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/proxy_settings.h"
 #include "net/http/proxy_config.h"
+#include "settings/proxy_settings.h"
 
 namespace fernwick::settings {
 

@@ -111,4 +111,3 @@ struct fernwick::serde::Record<fernwick::settings::PlayButtonFilters> {
       field("old_version_allow", &T::old_version_allow).defaulted(),
   };
 };
-

@@ -15,8 +15,7 @@ enum class LoaderKind { Forge, NeoForge, Fabric, Quilt };
 /// last (the first listed wins a tie) gives <v>, possibly empty. None when nothing matches or
 /// the folder cannot be listed.
 std::optional<std::string> installed_loader_version(const std::filesystem::path& versions_dir,
-                                                    std::string_view game_version,
-                                                    LoaderKind kind);
+                                                    std::string_view game_version, LoaderKind kind);
 
 /// The same lookup in the versions folder of the default game directory (takes the settings
 /// lock briefly; call without holding it). Never fails.

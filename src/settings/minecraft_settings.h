@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "settings/window_size.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
+#include "settings/window_size.h"
 
 namespace fernwick::settings {
 

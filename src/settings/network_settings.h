@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "settings/endpoints.h"
-#include "settings/proxy_settings.h"
 #include "serde/enum.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
+#include "settings/endpoints.h"
+#include "settings/proxy_settings.h"
 
 namespace fernwick::settings {
 
@@ -48,7 +48,8 @@ struct NetworkSettings {
   /// Kept in the credential storage, never in common.json.
   std::optional<std::string> curseforge_api_key;
   std::optional<std::string> modrinth_base_url = std::string(kContentProxyBase) + "/modrinth/v2";
-  std::optional<std::string> curseforge_base_url = std::string(kContentProxyBase) + "/curseforge/v1";
+  std::optional<std::string> curseforge_base_url =
+      std::string(kContentProxyBase) + "/curseforge/v1";
   std::optional<std::string> modrinth_cdn_base_url = std::string(kFilesHostBase) + "/mr";
   std::optional<std::string> curseforge_cdn_base_url = std::string(kFilesHostBase) + "/cf";
   std::optional<std::string> forge_files_base_url = std::string(kFilesHostBase) + "/ff";

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "settings/settings_file.h"
 #include "serde/json.h"
+#include "settings/settings_file.h"
 
 namespace fernwick::settings {
 

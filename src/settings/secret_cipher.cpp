@@ -62,14 +62,15 @@ std::string seal_secret(const SecretKey& key, std::string_view entry, std::strin
   if (RAND_bytes(out.data(), kNonceBytes) != 1) throw SecretStoreError("Failed to make a nonce");
   auto ctx = new_context();
   int len = 0;
-  bool ok = EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out.data()) == 1 &&
-            EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes(entry),
-                              static_cast<int>(entry.size())) == 1 &&
-            EVP_EncryptUpdate(ctx.get(), out.data() + kNonceBytes, &len, bytes(plain),
-                              static_cast<int>(plain.size())) == 1 &&
-            EVP_EncryptFinal_ex(ctx.get(), out.data() + kNonceBytes + len, &len) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes,
-                                out.data() + kNonceBytes + plain.size()) == 1;
+  bool ok =
+      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out.data()) == 1 &&
+      EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes(entry), static_cast<int>(entry.size())) ==
+          1 &&
+      EVP_EncryptUpdate(ctx.get(), out.data() + kNonceBytes, &len, bytes(plain),
+                        static_cast<int>(plain.size())) == 1 &&
+      EVP_EncryptFinal_ex(ctx.get(), out.data() + kNonceBytes + len, &len) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes,
+                          out.data() + kNonceBytes + plain.size()) == 1;
   if (!ok) throw SecretStoreError("Failed to encrypt a secret");
   return to_base64(out);
 }
@@ -82,14 +83,15 @@ std::string open_secret(const SecretKey& key, std::string_view entry, std::strin
   auto* plain_out = reinterpret_cast<unsigned char*>(plain.data());
   auto ctx = new_context();
   int len = 0;
-  bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), raw.data()) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(entry),
-                              static_cast<int>(entry.size())) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), plain_out, &len, raw.data() + kNonceBytes,
-                              static_cast<int>(cipher_size)) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes,
-                                raw.data() + kNonceBytes + cipher_size) == 1 &&
-            EVP_DecryptFinal_ex(ctx.get(), plain_out + len, &len) == 1;
+  bool ok =
+      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), raw.data()) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(entry), static_cast<int>(entry.size())) ==
+          1 &&
+      EVP_DecryptUpdate(ctx.get(), plain_out, &len, raw.data() + kNonceBytes,
+                        static_cast<int>(cipher_size)) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes,
+                          raw.data() + kNonceBytes + cipher_size) == 1 &&
+      EVP_DecryptFinal_ex(ctx.get(), plain_out + len, &len) == 1;
   if (!ok) throw SecretStoreError("Sealed secret does not verify under the key");
   return plain;
 }

@@ -15,7 +15,14 @@ const SecretSchema* schema() {
       "org.fernwick.Launcher.Setting",
       SECRET_SCHEMA_NONE,
       {{"entry", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &kSchema;
 }
 
@@ -36,8 +43,8 @@ class SecretServiceStore final : public SecretStore {
   std::optional<std::string> load(std::string_view entry) override {
     const std::string name(entry);
     ErrorHolder err;
-    gchar* value = secret_password_lookup_sync(schema(), nullptr, &err.error, "entry",
-                                               name.c_str(), nullptr);
+    gchar* value =
+        secret_password_lookup_sync(schema(), nullptr, &err.error, "entry", name.c_str(), nullptr);
     if (err.error != nullptr) err.raise("read", entry);
     if (value == nullptr) return std::nullopt;
     std::string out(value);
@@ -50,9 +57,9 @@ class SecretServiceStore final : public SecretStore {
     const std::string value(secret);
     const std::string label = "Fernwick " + name;
     ErrorHolder err;
-    const gboolean ok =
-        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                   value.c_str(), nullptr, &err.error, "entry", name.c_str(), nullptr);
+    const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT,
+                                                   label.c_str(), value.c_str(), nullptr,
+                                                   &err.error, "entry", name.c_str(), nullptr);
     if (!ok || err.error != nullptr) err.raise("store", entry);
   }
 

@@ -10,13 +10,13 @@
 #include "core/error.h"
 #include "core/runtime.h"
 #include "net/http/shared_client.h"
-#include "net/http/timeout.h"
 #include "net/http/status_probe.h"
+#include "net/http/timeout.h"
 #include "settings/common_config.h"
+#include "settings/common_configuration.h"
 #include "settings/game_dirs.h"
 #include "settings/http_settings.h"
 #include "settings/settings_error.h"
-#include "settings/common_configuration.h"
 
 namespace fernwick::settings {
 

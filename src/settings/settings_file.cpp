@@ -33,9 +33,7 @@ KeptFiles& kept_files() {
   return files;
 }
 
-std::string system_reason() {
-  return std::error_code(errno, std::generic_category()).message();
-}
+std::string system_reason() { return std::error_code(errno, std::generic_category()).message(); }
 
 void move_aside_if_kept(const fs::path& path) {
   KeptFiles& kept = kept_files();
@@ -53,9 +51,10 @@ void move_aside_if_kept(const fs::path& path) {
   aside += fmt::format(".corrupt-{}", ms);
   fs::rename(path, aside, ec);
   if (ec) {
-    throw SettingsFileError(fmt::format("Failed to write {}: could not keep the unreadable file "
-                                        "aside: {}",
-                                        path.string(), ec.message()));
+    throw SettingsFileError(
+        fmt::format("Failed to write {}: could not keep the unreadable file "
+                    "aside: {}",
+                    path.string(), ec.message()));
   }
   kept.paths.erase(path);
   logger().warn("Kept unreadable config {} as {}", path.string(), aside.string());
@@ -99,7 +98,9 @@ void log_write_failure(const std::exception& failure) { logger().error("{}", fai
 
 fs::path common_config_file_path() { return util::file::data_dirs().data_dir / "common.json"; }
 fs::path profiles_file_path() { return util::file::data_dirs().data_dir / "profiles.json"; }
-fs::path installations_file_path() { return util::file::data_dirs().data_dir / "installations.json"; }
+fs::path installations_file_path() {
+  return util::file::data_dirs().data_dir / "installations.json";
+}
 fs::path store_roots_file_path() { return util::file::data_dirs().data_dir / "store-roots.json"; }
 
 }  // namespace fernwick::settings

@@ -23,4 +23,3 @@ struct fernwick::serde::Record<fernwick::settings::Skin> {
   static constexpr std::string_view name = "Skin";
   static constexpr auto fields = std::tuple{field("username", &T::username), field("url", &T::url)};
 };
-

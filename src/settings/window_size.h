@@ -29,4 +29,3 @@ struct fernwick::serde::Record<fernwick::settings::WindowSize> {
       field("refresh_rate", &T::refresh_rate).defaulted(),
   };
 };
-

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "shell/page_request.h"
-#include "util/text/utf8.h"
 #include "util/text/percent.h"
+#include "util/text/utf8.h"
 
 namespace fernwick::shell {
 namespace {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <utility>
 
+#include <fmt/format.h>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <fmt/format.h>
 
 #include "core/log.h"
 #include "shell/asset_request.h"
@@ -19,8 +19,8 @@ namespace {
 
 constexpr std::string_view kCallPrefix = "/ipc/";
 
-using AnswerChannel = asio::experimental::concurrent_channel<void(boost::system::error_code,
-                                                                  command::Answer)>;
+using AnswerChannel =
+    asio::experimental::concurrent_channel<void(boost::system::error_code, command::Answer)>;
 
 std::optional<std::string_view> header(const Request& request, http::field field) {
   const auto it = request.find(field);
@@ -35,8 +35,7 @@ Response unauthorized(const Request& request) {
 Response answer_to_response(const Request& request, command::Answer answer) {
   using Kind = command::Answer::Kind;
   switch (answer.kind) {
-    case Kind::kJson:
-      return json_response(request, http::status::ok, std::move(answer.body));
+    case Kind::kJson: return json_response(request, http::status::ok, std::move(answer.body));
     case Kind::kError:
       return json_response(request, http::status::unprocessable_entity, json_quote(answer.body));
     case Kind::kBytes: {
@@ -60,8 +59,8 @@ command::Payload payload_of(Request& request) {
   return command::Payload::json(std::move(request.body()));
 }
 
-asio::awaitable<Response> answer_call(std::shared_ptr<BridgeState> state,
-                                      Request request, std::string_view encoded_name) {
+asio::awaitable<Response> answer_call(std::shared_ptr<BridgeState> state, Request request,
+                                      std::string_view encoded_name) {
   if (request.method() != http::verb::post) {
     co_return json_response(request, http::status::method_not_allowed,
                             json_quote("Calls are POST requests"));
@@ -117,8 +116,8 @@ Response file_response(const Request& request, const std::string& content_type, 
 }
 
 Response answer_asset(BridgeState& state, const Request& request, std::string_view query) {
-  const auto folders =
-      state.options.asset_folders ? state.options.asset_folders() : std::vector<std::filesystem::path>{};
+  const auto folders = state.options.asset_folders ? state.options.asset_folders()
+                                                   : std::vector<std::filesystem::path>{};
   auto asset = request.method() == http::verb::get ? read_asset(query, folders) : std::nullopt;
   if (!asset) return json_response(request, http::status::not_found, json_quote("Not found"));
   return file_response(request, asset->content_type, std::move(asset->body));
@@ -169,8 +168,7 @@ std::optional<Response> refuse_head(BridgeState& state, const Request& head) {
   return unauthorized(head);
 }
 
-asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state,
-                                         Request request) {
+asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state, Request request) {
   const std::string target(request.target());
   const size_t query_start = target.find('?');
   const std::string_view path = std::string_view(target).substr(0, query_start);

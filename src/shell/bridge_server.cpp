@@ -3,6 +3,7 @@
 #include <chrono>
 #include <list>
 
+#include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -14,7 +15,6 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
-#include <fmt/format.h>
 
 #include "core/error.h"
 #include "core/log.h"
@@ -40,8 +40,10 @@ std::string file_url(const std::filesystem::path& path) {
     const auto byte = static_cast<unsigned char>(c);
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                        c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain) url.push_back(c);
-    else url += fmt::format("%{:02X}", byte);
+    if (plain)
+      url.push_back(c);
+    else
+      url += fmt::format("%{:02X}", byte);
   }
   return url;
 }
@@ -102,8 +104,7 @@ bool expects_continue(const Request& head) {
 // One keep-alive connection: read a head, check it, read its body, answer, repeat; an upgrade
 // to /events turns the connection into an event socket. A body is read only for a head that
 // passed the gate, so a stranger never makes the bridge hold one.
-asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state,
-                                       tcp::socket socket) {
+asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::socket socket) {
   const ConnectionCount counted(*state);
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
@@ -169,8 +170,8 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
       if (!state->acceptor.is_open()) co_return;
       const auto decision = failures.on_failure(error);
       if (decision.log_with_suppressed) {
-        logger().warn("bridge: accept failed: {} ({} more since the last report)",
-                      error.message(), *decision.log_with_suppressed);
+        logger().warn("bridge: accept failed: {} ({} more since the last report)", error.message(),
+                      *decision.log_with_suppressed);
       }
       if (net::loopback::AcceptFailures::is_exhaustion(error) && !state->pending.empty()) {
         state->pending.front()->evict();

@@ -11,8 +11,8 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "core/event_sink.h"
 #include "command/call.h"
+#include "core/event_sink.h"
 
 namespace fernwick::shell {
 
@@ -24,11 +24,11 @@ using CallHandler = std::function<bool(command::Call&, command::Resolver&)>;
 
 /// Settings of the bridge.
 struct BridgeOptions {
-  std::string secret;                          ///< 64 hex digits, see generate_secret()
-  const PageFileMap* pages = nullptr;          ///< the page served to every other GET
-  CallHandler handler;                         ///< where POST /ipc/<name> goes
-  std::size_t body_limit = 32 * 1024 * 1024;   ///< largest call payload accepted
-  std::string window_label = "Fernwick";       ///< the calling window of every call
+  std::string secret;                         ///< 64 hex digits, see generate_secret()
+  const PageFileMap* pages = nullptr;         ///< the page served to every other GET
+  CallHandler handler;                        ///< where POST /ipc/<name> goes
+  std::size_t body_limit = 32 * 1024 * 1024;  ///< largest call payload accepted
+  std::string window_label = "Fernwick";      ///< the calling window of every call
   /// The folders whose pictures GET /asset may answer (asset_request.h); none when empty.
   std::function<std::vector<std::filesystem::path>()> asset_folders;
 };

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <list>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -51,8 +51,8 @@ struct BridgeState {
   /// All connections; well below the usual open-file limit of 1,024.
   static constexpr std::size_t kConnectionLimit = 512;
 
-  BridgeState(asio::io_context& io, BridgeOptions opts) : context(io), options(std::move(opts)),
-                                                    acceptor(io) {}
+  BridgeState(asio::io_context& io, BridgeOptions opts)
+      : context(io), options(std::move(opts)), acceptor(io) {}
 
   asio::io_context& context;
   BridgeOptions options;
@@ -71,8 +71,7 @@ struct BridgeState {
 std::optional<Response> refuse_head(BridgeState& state, const Request& head);
 
 /// Answers one HTTP request that is not a WebSocket upgrade and passed refuse_head().
-asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state,
-                                         Request request);
+asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state, Request request);
 
 /// Runs an accepted upgrade to /events until the socket closes.
 asio::awaitable<void> serve_event_socket(std::shared_ptr<BridgeState> state,

@@ -29,8 +29,8 @@ asio::awaitable<void> read_until_closed(std::shared_ptr<EventSession> session) {
 asio::awaitable<void> write_queued(std::shared_ptr<EventSession> session) {
   session->socket.text(true);
   while (true) {
-    auto [error, message] = co_await session->queue.async_receive(
-        asio::as_tuple(asio::use_awaitable));
+    auto [error, message] =
+        co_await session->queue.async_receive(asio::as_tuple(asio::use_awaitable));
     if (error || !message) break;
     auto [write_error, written] = co_await session->socket.async_write(
         asio::buffer(*message), asio::as_tuple(asio::use_awaitable));
@@ -49,9 +49,9 @@ asio::awaitable<void> serve_event_socket(std::shared_ptr<BridgeState> state,
   const auto target = std::string_view(request.target());
   const bool events = target == "/events" || target.starts_with("/events?");
   if (!events || !state->gate->admits(credentials_of(request))) {
-    Response refused = json_response(request, events ? http::status::unauthorized
-                                                     : http::status::not_found,
-                                     json_quote(events ? "Unauthorized" : "Not found"));
+    Response refused =
+        json_response(request, events ? http::status::unauthorized : http::status::not_found,
+                      json_quote(events ? "Unauthorized" : "Not found"));
     refused.keep_alive(false);
     co_await http::async_write(stream, refused, asio::as_tuple(asio::use_awaitable));
     co_return;

@@ -27,9 +27,23 @@ std::string key_of(std::string_view name) {
 }
 
 bool starts_with_html_tag(std::string_view content) {
-  static constexpr std::array<std::string_view, 17> kTags = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",    "<DIV", "<FONT", "<TABLE",
-      "<A",             "<STYLE", "<TITLE", "<B",    "<BODY",   "<BR",    "<P",   "<!--"};
+  static constexpr std::array<std::string_view, 17> kTags = {"<!DOCTYPE HTML",
+                                                             "<HTML",
+                                                             "<HEAD",
+                                                             "<SCRIPT",
+                                                             "<IFRAME",
+                                                             "<H1",
+                                                             "<DIV",
+                                                             "<FONT",
+                                                             "<TABLE",
+                                                             "<A",
+                                                             "<STYLE",
+                                                             "<TITLE",
+                                                             "<B",
+                                                             "<BODY",
+                                                             "<BR",
+                                                             "<P",
+                                                             "<!--"};
   const size_t first = content.find_first_not_of(" \t\n\r\f");
   if (first == std::string_view::npos) return false;
   content.remove_prefix(first);
@@ -101,8 +115,10 @@ std::string content_type_for(std::string_view content, std::string_view name) {
 std::optional<PageResponse> resolve_page_request(const PageFileMap& files, std::string_view path) {
   if (path.ends_with('/')) path.remove_suffix(1);
   std::string name = percent_decode_lossy(path);
-  if (name.empty()) name = "index.html";
-  else if (name.front() == '/') name.erase(0, 1);
+  if (name.empty())
+    name = "index.html";
+  else if (name.front() == '/')
+    name.erase(0, 1);
   const std::array<std::string, 4> candidates = {key_of(name), key_of(name + ".html"),
                                                  key_of(name + "/index.html"), "/index.html"};
   for (size_t i = 0; i < candidates.size(); ++i) {

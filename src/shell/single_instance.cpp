@@ -4,6 +4,7 @@
 #include <future>
 #include <system_error>
 
+#include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
@@ -12,14 +13,13 @@
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-#include <fmt/format.h>
 
 #include "core/error.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "serde/json.h"
-#include "serde/std_codecs.h"
 #include "serde/record.h"
+#include "serde/std_codecs.h"
 #include "shell/runtime_file.h"
 
 namespace fernwick::shell {
@@ -37,7 +37,8 @@ template <class State>
 asio::awaitable<void> take_launch(local::socket socket, std::shared_ptr<State> state) {
   std::string text;
   auto buffer = asio::dynamic_buffer(text, kRequestLimit);
-  auto [error, size] = co_await asio::async_read(socket, buffer, asio::as_tuple(asio::use_awaitable));
+  auto [error, size] =
+      co_await asio::async_read(socket, buffer, asio::as_tuple(asio::use_awaitable));
   if (error != asio::error::eof) {
     logger().warn("single instance: could not read a launch: {}", error.message());
     co_return;
@@ -61,7 +62,9 @@ bool socket_answers(asio::io_context& context, const local::endpoint& endpoint) 
 
 struct InstanceListener::State {
   State(asio::io_context& context, std::filesystem::path path, Handler handler)
-      : context(context), acceptor(context), socket_path(std::move(path)),
+      : context(context),
+        acceptor(context),
+        socket_path(std::move(path)),
         on_launch(std::move(handler)) {}
   asio::io_context& context;
   local::acceptor acceptor;
@@ -84,9 +87,10 @@ bool hand_over_to_running_instance(const std::filesystem::path& socket_path,
     if (write_error) return;
     socket.shutdown(local::socket::shutdown_send, write_error);
     static char ignored[64];
-    socket.async_read_some(asio::buffer(ignored), [&](boost::system::error_code read_error, size_t) {
-      taken = read_error == asio::error::eof;
-    });
+    socket.async_read_some(asio::buffer(ignored),
+                           [&](boost::system::error_code read_error, size_t) {
+                             taken = read_error == asio::error::eof;
+                           });
   });
   context.run_for(kHandOverLimit);
   return taken;
@@ -113,8 +117,8 @@ InstanceListener::InstanceListener(asio::io_context& context, std::filesystem::p
   spawn_logged(context.get_executor(), "single instance listener",
                [](std::shared_ptr<State> state) -> asio::awaitable<void> {
                  while (state->acceptor.is_open()) {
-                   auto [accept_error, socket] = co_await state->acceptor.async_accept(
-                       asio::as_tuple(asio::use_awaitable));
+                   auto [accept_error, socket] =
+                       co_await state->acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
                    if (accept_error) {
                      if (!state->acceptor.is_open()) co_return;
                      continue;

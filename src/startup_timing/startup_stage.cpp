@@ -6,11 +6,21 @@ namespace fernwick::startup_timing {
 namespace {
 
 constexpr std::array<std::string_view, kStartupStageCount> kStageNames{
-    "sentry_init",          "profiles_config_loaded", "builder_start",
-    "setup_hook_done",      "versions_repo_fetched",  "versions_repo_persisted",
-    "versions_repo_published", "installations_loaded", "hardware_info_sent",
-    "websocket_connected",  "oauth_server_bound",     "icons_loaded",
-    "msa_refreshed",        "window_ready",           "launcher_start_emitted",
+    "sentry_init",
+    "profiles_config_loaded",
+    "builder_start",
+    "setup_hook_done",
+    "versions_repo_fetched",
+    "versions_repo_persisted",
+    "versions_repo_published",
+    "installations_loaded",
+    "hardware_info_sent",
+    "websocket_connected",
+    "oauth_server_bound",
+    "icons_loaded",
+    "msa_refreshed",
+    "window_ready",
+    "launcher_start_emitted",
 };
 
 }  // namespace

@@ -42,8 +42,8 @@ std::vector<StartupTimelineEntry> StartupTiming::timeline() const {
   entries.reserve(stages.size());
   nanoseconds previous{0};
   for (const auto& [stage, elapsed] : stages) {
-    entries.push_back({std::string(stage_name(stage)), whole_ms(elapsed),
-                       whole_ms(elapsed - previous)});
+    entries.push_back(
+        {std::string(stage_name(stage)), whole_ms(elapsed), whole_ms(elapsed - previous)});
     previous = elapsed;
   }
   return entries;
@@ -67,8 +67,7 @@ void log_startup_timeline() { log_startup_timeline(build_startup_timeline()); }
 void log_startup_timeline(const std::vector<StartupTimelineEntry>& timeline) {
   auto& log = log::logger("startup_timing");
   for (const auto& entry : timeline) {
-    log.info("startup: {:<24} {:>6} ms (+{} ms)", entry.name, entry.at_ms,
-             entry.since_previous_ms);
+    log.info("startup: {:<24} {:>6} ms (+{} ms)", entry.name, entry.at_ms, entry.since_previous_ms);
   }
 }
 

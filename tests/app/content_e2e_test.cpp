@@ -83,7 +83,8 @@ TEST_F(ContentE2eTest, ASnapshotRestoresByteForByteAfterModsWereDeletedChangedAn
   LauncherProcess launcher;
   const auto client = launcher.client();
   wait_started(client);
-  const auto listed = json::parse(client.call("list_installation_snapshots", R"({"id":"pack"})").body);
+  const auto listed =
+      json::parse(client.call("list_installation_snapshots", R"({"id":"pack"})").body);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].at("id"), snapshot_id_);
   EXPECT_TRUE(listed[0].at("mod_manifest")[0].at("stored").get<bool>());
@@ -162,7 +163,8 @@ TEST_F(ContentE2eTest, AddsAreLinkedTogglesKeepTheFileAndTheSweepFreesOnlyUnpinn
   EXPECT_EQ(swept, (json{{"reaped", 1}, {"reclaimed_bytes", 5}, {"uris_pruned", 0}}));
   EXPECT_FALSE(fs::exists(loose_path));
   // The snapshot's pinned blobs and the linked ones stay.
-  const auto listed = json::parse(client.call("list_installation_snapshots", R"({"id":"pack"})").body);
+  const auto listed =
+      json::parse(client.call("list_installation_snapshots", R"({"id":"pack"})").body);
   for (const auto& entry : listed[0].at("mod_manifest")) {
     const std::string sha1 = entry.at("sha1");
     EXPECT_TRUE(fs::exists(data_dir() / ".store" / "mods" / sha1.substr(0, 2) / sha1)) << sha1;

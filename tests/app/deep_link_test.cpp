@@ -42,16 +42,22 @@ TEST(DeepLink, ParsesOnlyValidInvitationLinks) {
       {"fernwick:join/abcdefghij", std::nullopt},
       {"fernwick:///abcdefghij", std::nullopt},
       {"fernwick://join:8080/abcdefghij", "abcdefghij"},
-      {" \x01" "fernwick://join/abcdefghij\n ", "abcdefghij"},
+      {" \x01"
+       "fernwick://join/abcdefghij\n ",
+       "abcdefghij"},
       {"fernwick://join/abcde\tfgh\r\nij", "abcdefghij"},
       {"fernwick://join?x={\"a b\"}&session=abcdefghij", "abcdefghij"},
       {"fernwick://join?session= abcdefghij", "abcdefghij"},
-      {"fernwick://join?session=\xE3\x80\x80" "abcdefghij", "abcdefghij"},
+      {"fernwick://join?session=\xE3\x80\x80"
+       "abcdefghij",
+       "abcdefghij"},
       {"fernwick://join?share=100%&session=abcdefghij", "abcdefghij"},
       {"fernwick://join?session=abc%zzdefghij", std::nullopt},
       {"fernwick://join/abcdefghij#one#two", "abcdefghij"},
       {"fernwick://join/abc defghij", std::nullopt},
-      {"fernwick://join/\xC3\xA9" "bcdefghij", std::nullopt},
+      {"fernwick://join/\xC3\xA9"
+       "bcdefghij",
+       std::nullopt},
       {"not a link", std::nullopt},
       {"", std::nullopt},
   };

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -33,8 +33,7 @@ fs::path data_dir() { return fs::path(std::getenv("HOME")) / ".fernwick"; }
 /// thread shares what it fills, so it may outlive this object (it ends with the launcher).
 class EventLog {
  public:
-  explicit EventLog(const LauncherProcess& launcher)
-      : shared_(std::make_shared<Shared>(launcher)) {
+  explicit EventLog(const LauncherProcess& launcher) : shared_(std::make_shared<Shared>(launcher)) {
     std::thread([shared = shared_] {
       try {
         for (;;) {
@@ -76,8 +75,8 @@ class EventLog {
  private:
   struct Shared {
     explicit Shared(const LauncherProcess& launcher)
-        : socket(static_cast<std::uint16_t>(std::stoi(
-                     launcher.runtime_file().at("url").get<std::string>().substr(17))),
+        : socket(static_cast<std::uint16_t>(
+                     std::stoi(launcher.runtime_file().at("url").get<std::string>().substr(17))),
                  launcher.runtime_file().at("secret")) {}
     EventSocket socket;
     std::mutex mutex;
@@ -93,9 +92,9 @@ class GameLaunchE2eTest : public ::testing::Test {
     const std::string base = fake_.base();
     ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(base).c_str(), 1);
     write_file(data_dir() / "common.json",
-               R"({"network_settings":{"forge_files_base_url":")" + base + R"(/","fabric_meta_base_url":")" +
-                   base + R"(","quilt_meta_base_url":")" + base + R"(","neoforge_maven_base_url":")" + base +
-                   R"("}})");
+               R"({"network_settings":{"forge_files_base_url":")" + base +
+                   R"(/","fabric_meta_base_url":")" + base + R"(","quilt_meta_base_url":")" + base +
+                   R"(","neoforge_maven_base_url":")" + base + R"("}})");
   }
   ~GameLaunchE2eTest() override {
     ::unsetenv("FERNWICK_HOST_MAP");
@@ -117,17 +116,21 @@ class GameLaunchE2eTest : public ::testing::Test {
 TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   LauncherProcess launcher;
   const auto client = launcher.client();
-  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; }, "launcher:start"));
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
   EventLog events(launcher);
-  ASSERT_TRUE(eventually(
-      [&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; }, "the version list"));
+  ASSERT_TRUE(
+      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
+                 "the version list"));
 
   // Nothing to start yet: no installation, then no account.
   EXPECT_EQ(client.call("start_minecraft", R"({"installation":"ghost"})").body, "null");
-  ASSERT_TRUE(eventually([&] { return events.has("game:error", "Installation ghost not found"); }, "ghost"));
+  ASSERT_TRUE(eventually([&] { return events.has("game:error", "Installation ghost not found"); },
+                         "ghost"));
   EXPECT_EQ(events.states("ghost").back(), "Idle");
 
-  const auto added = client.call("add_installation", json{{"installation", new_installation_json("Fake", kVersion)}}.dump());
+  const auto added = client.call(
+      "add_installation", json{{"installation", new_installation_json("Fake", kVersion)}}.dump());
   ASSERT_EQ(added.status, 200) << added.body;
   const std::string id = json::parse(added.body).at("id");
   const fs::path game_dir = data_dir() / "installations" / id;
@@ -140,16 +143,17 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
              "wait\n");
 
   EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
-  ASSERT_TRUE(eventually([&] { return events.has("game:log", "Hello from the fake game"); }, "game:log"));
+  ASSERT_TRUE(
+      eventually([&] { return events.has("game:log", "Hello from the fake game"); }, "game:log"));
   EXPECT_FALSE(events.payloads("downloader:progress").empty());
   EXPECT_EQ(fake_.server().count("/v1/objects/fake/client.jar"), 1u);
 
   // The game runs with the account's name, its version and the offline token (its own uuid).
   ASSERT_TRUE(eventually([&] { return !record(game_dir).empty(); }, "the fake game's record"));
   const auto started = record(game_dir);
-  const std::vector<std::string> expected_lines = {"arg=--username", "arg=Player", "arg=--version",
-                                                   "arg=fake-1", "arg=--uuid", "arg=" + uuid,
-                                                   "cwd=" + game_dir.string()};
+  const std::vector<std::string> expected_lines = {
+      "arg=--username", "arg=Player",  "arg=--version",           "arg=fake-1",
+      "arg=--uuid",     "arg=" + uuid, "cwd=" + game_dir.string()};
   for (const auto& expected : expected_lines) {
     EXPECT_NE(std::ranges::find(started, expected), started.end()) << expected;
   }
@@ -164,13 +168,17 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
             json("Installation " + id + " is busy").dump());
   EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
   ASSERT_TRUE(eventually(
-      [&] { return events.has("game:error", "Installation " + id + " is already being launched or running"); },
+      [&] {
+        return events.has("game:error",
+                          "Installation " + id + " is already being launched or running");
+      },
       "the refused second start"));
 
   const int pid = std::stoi(started.front().substr(4));
   EXPECT_EQ(client.call("stop_minecraft", json{{"installation", id}}.dump()).body, "null");
   ASSERT_TRUE(eventually([&] { return ::kill(pid, 0) != 0; }, "the end of the fake game"));
-  ASSERT_TRUE(eventually([&] { return !events.payloads("profile:played_time").empty(); }, "play time"));
+  ASSERT_TRUE(
+      eventually([&] { return !events.payloads("profile:played_time").empty(); }, "play time"));
   const std::vector<std::string> in_order = {"Downloading", "Processing", "Running", "Idle"};
   EXPECT_EQ(events.states(id), in_order);
 

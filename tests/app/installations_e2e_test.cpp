@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "support/launcher_process.h"
 #include "nbt/server_list.h"
 #include "support/files.h"
 #include "support/installation_json.h"
+#include "support/launcher_process.h"
 
 namespace fernwick::test {
 namespace {
@@ -36,7 +36,8 @@ class InstallationsE2eTest : public ::testing::Test {
     while (seen.size() < count) {
       const json message = json::parse(events.read());
       const std::string name = message.at("event");
-      if (name.starts_with("installation:")) seen.push_back(name + " " + message.at("payload").dump());
+      if (name.starts_with("installation:"))
+        seen.push_back(name + " " + message.at("payload").dump());
     }
     return seen;
   }
@@ -62,7 +63,8 @@ TEST_F(InstallationsE2eTest, AddCopyEditSwapSelectAndRemove) {
             data_dir() / "icons");
 
   auto add = [&](const std::string& name) {
-    const auto reply = client.call("add_installation", json{{"installation", new_installation(name)}}.dump());
+    const auto reply =
+        client.call("add_installation", json{{"installation", new_installation(name)}}.dump());
     EXPECT_EQ(reply.status, 200) << reply.body;
     return json::parse(reply.body).at("id").get<std::string>();
   };
@@ -102,19 +104,20 @@ TEST_F(InstallationsE2eTest, AddCopyEditSwapSelectAndRemove) {
 
   EXPECT_EQ(client.call("set_current_installation", R"j({"installation":"Survival (copy)"})j").body,
             "null");
-  const auto removed = json::parse(client.call("remove_installation", R"j({"id":"Survival (copy)"})j").body);
-  EXPECT_EQ(removed, (json{{"files", false},
-                           {"game_directory", (installations_dir() / "Survival (copy)").string()}}));
+  const auto removed =
+      json::parse(client.call("remove_installation", R"j({"id":"Survival (copy)"})j").body);
+  EXPECT_EQ(removed,
+            (json{{"files", false},
+                  {"game_directory", (installations_dir() / "Survival (copy)").string()}}));
   EXPECT_FALSE(fs::exists(installations_dir() / "Survival (copy)"));
 
-  EXPECT_EQ(installation_events(events, 7),
-            (std::vector<std::string>{
-                R"(installation:created "Survival")", R"(installation:created "_.._escape")",
-                R"j(installation:created "Survival (1)")j",
-                R"j(installation:created "Survival (copy)")j",
-                R"j(installation:created "Survival (copy) (1)")j",
-                R"j(installation:current "Survival (copy)")j",
-                R"(installation:current "_.._escape")"}));
+  EXPECT_EQ(
+      installation_events(events, 7),
+      (std::vector<std::string>{
+          R"(installation:created "Survival")", R"(installation:created "_.._escape")",
+          R"j(installation:created "Survival (1)")j", R"j(installation:created "Survival (copy)")j",
+          R"j(installation:created "Survival (copy) (1)")j",
+          R"j(installation:current "Survival (copy)")j", R"(installation:current "_.._escape")"}));
 
   const json file = json::parse(read_file(data_dir() / "installations.json"));
   std::vector<std::string> ids;
@@ -138,13 +141,16 @@ TEST_F(InstallationsE2eTest, ServerListKeepsItsEntries) {
   client.call("add_installation", json{{"installation", new_installation("S")}}.dump());
   const fs::path game = installations_dir() / "S";
   nbt::add_server_entry(game, "old.example", "Old");
-  EXPECT_EQ(client.call("add_server_to_list",
-                        R"({"installation":"S","address":"new.example","name":"New"})").body,
+  EXPECT_EQ(client
+                .call("add_server_to_list",
+                      R"({"installation":"S","address":"new.example","name":"New"})")
+                .body,
             "null");
   EXPECT_EQ(nbt::read_server_list(game / "servers.dat"),
             (std::vector<nbt::ServerEntry>{{"New", "new.example"}, {"Old", "old.example"}}));
-  EXPECT_EQ(client.call("add_server_to_list", R"({"installation":"x","address":"a","name":"b"})").body,
-            R"("servers.menu.noInstallation")");
+  EXPECT_EQ(
+      client.call("add_server_to_list", R"({"installation":"x","address":"a","name":"b"})").body,
+      R"("servers.menu.noInstallation")");
 }
 
 TEST_F(InstallationsE2eTest, ACorruptInstallationsFileIsKeptAside) {

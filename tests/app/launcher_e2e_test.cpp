@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <string>
 #include <vector>
@@ -58,22 +58,34 @@ TEST_F(LauncherTest, TheCommandFrameAnswersItsTexts) {
     std::string body;
   };
   const Case cases[] = {
-      {{.target = "/ipc/cancel_download", .body = "{}"}, 422,
+      {{.target = "/ipc/cancel_download", .body = "{}"},
+       422,
        R"("invalid args `id` for command `cancel_download`: command cancel_download missing required key id")"},
-      {{.target = "/ipc/cancel_import", .body = R"({"ID":"x"})"}, 422,
+      {{.target = "/ipc/cancel_import", .body = R"({"ID":"x"})"},
+       422,
        R"("invalid args `id` for command `cancel_import`: command cancel_import missing required key id")"},
-      {{.target = "/ipc/cancel_download", .body = "\x01\x02", .content_type = "application/octet-stream"},
+      {{.target = "/ipc/cancel_download",
+        .body = "\x01\x02",
+        .content_type = "application/octet-stream"},
        422,
        R"("invalid args `id` for command `cancel_download`: command cancel_download expected a value for key id but the IPC call used a bytes payload")"},
-      {{.target = "/ipc/cancel_download", .body = R"({"id":5})"}, 422,
+      {{.target = "/ipc/cancel_download", .body = R"({"id":5})"},
+       422,
        R"("invalid args `id` for command `cancel_download`: invalid type: integer `5`, expected a string")"},
-      {{.target = "/ipc/cancel_download", .body = R"({"id":"nothing-registered","x":1})"}, 200, "null"},
+      {{.target = "/ipc/cancel_download", .body = R"({"id":"nothing-registered","x":1})"},
+       200,
+       "null"},
       {{.target = "/ipc/make_coffee", .body = "{}"}, 404, R"("Command make_coffee not found")"},
-      {{.target = "/ipc/Get_build_info", .body = "{}"}, 404, R"("Command Get_build_info not found")"},
-      {{.target = "/ipc/%20get_build_info", .body = "{}"}, 404, R"("Command  get_build_info not found")"},
+      {{.target = "/ipc/Get_build_info", .body = "{}"},
+       404,
+       R"("Command Get_build_info not found")"},
+      {{.target = "/ipc/%20get_build_info", .body = "{}"},
+       404,
+       R"("Command  get_build_info not found")"},
       {{.target = "/ipc/", .body = "{}"}, 404, R"("Command  not found")"},
       {{.target = "/ipc/open_devtools", .body = "\xff", .content_type = "application/octet-stream"},
-       200, "null"},
+       200,
+       "null"},
       {{.target = "/ipc/updater_install_support", .body = "{}"}, 200, R"("notAnAppImage")"},
   };
   for (const auto& c : cases) {
@@ -90,7 +102,8 @@ TEST_F(LauncherTest, BuildInfoAnswersItsKeysInOrderAndStartUpIsAnnounced) {
   std::smatch match;
   ASSERT_TRUE(std::regex_match(
       info, match,
-      std::regex(R"re(\{"commit":"[0-9a-f]{8}","dirty":(true|false),"buildTime":"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"\})re")))
+      std::regex(
+          R"re(\{"commit":"[0-9a-f]{8}","dirty":(true|false),"buildTime":"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"\})re")))
       << info;
   EXPECT_EQ(client.call("get_build_time").body, "\"" + match[2].str() + "\"");
   EXPECT_EQ(client.call("get_build_info").body, info);
@@ -124,7 +137,9 @@ TEST_F(LauncherTest, AccountsStartWithAnOfflineAccountAndTheSignInListener) {
       },
       "the sign-in listener"))
       << url;
-  EXPECT_TRUE(url.starts_with(R"("https://login.live.com/oauth20_authorize.srf?response_type=code&client_id=)")) << url;
+  EXPECT_TRUE(url.starts_with(
+      R"("https://login.live.com/oauth20_authorize.srf?response_type=code&client_id=)"))
+      << url;
 }
 
 TEST_F(LauncherTest, PagePathsResolveToTheEmbeddedFiles) {
@@ -144,13 +159,13 @@ TEST_F(LauncherTest, PagePathsResolveToTheEmbeddedFiles) {
   const auto start = index.body.find(marker);
   ASSERT_NE(start, std::string::npos) << index.body;
   const auto name_start = start + marker.size();
-  const std::string name = index.body.substr(name_start, index.body.find('"', name_start) - name_start);
+  const std::string name =
+      index.body.substr(name_start, index.body.find('"', name_start) - name_start);
   ASSERT_TRUE(name.ends_with(".js")) << name;
   const auto script = client.get("/assets/" + name);
   EXPECT_EQ(script.content_type, "text/javascript");
   EXPECT_FALSE(script.body.empty());
-  const auto encoded =
-      client.get("/%61ssets/" + name.substr(0, name.size() - 3) + "%2Ejs");
+  const auto encoded = client.get("/%61ssets/" + name.substr(0, name.size() - 3) + "%2Ejs");
   EXPECT_EQ(encoded.content_type, "text/javascript");
   EXPECT_EQ(encoded.body, script.body);
 
@@ -193,12 +208,13 @@ TEST_F(LauncherTest, TheBrowserGetsAPrivatePageAndAConnectedPageGetsNoSecondTab)
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   };
-  LauncherProcess launcher({}, {{"DISPLAY", ":0"},
-                                {"PATH", bin.string() + ":" + std::getenv("PATH")}});
+  LauncherProcess launcher({},
+                           {{"DISPLAY", ":0"}, {"PATH", bin.string() + ":" + std::getenv("PATH")}});
   ASSERT_TRUE(eventually([&] { return opened_lines().size() == 1; }, "the first tab"));
   // Only the path of a file that only the user can read is on the opener's command line.
   const std::string entry = opened_lines()[0];
-  EXPECT_EQ(entry, "file://" + (home_.path() / ".fernwick" / "runtime" / "open-page.html").string());
+  EXPECT_EQ(entry,
+            "file://" + (home_.path() / ".fernwick" / "runtime" / "open-page.html").string());
   EXPECT_EQ(entry.find(launcher.client().secret()), std::string::npos);
 
   const test::EventSocket page(launcher.client().port(), launcher.client().secret());
@@ -259,7 +275,10 @@ TEST_F(LauncherTest, AStandardOutputNobodyReadsNeverHoldsTheLauncher) {
   const auto client = launcher.client();
   auto calls = std::async(std::launch::async, [&] {
     for (int i = 0; i < 1500; ++i) {
-      if (client.call("clear_cache", R"({"options":{"versions":true,"assets":false,"libraries":false,"logs":false}})")
+      if (client
+              .call(
+                  "clear_cache",
+                  R"({"options":{"versions":true,"assets":false,"libraries":false,"logs":false}})")
               .status != 200) {
         return false;
       }
@@ -330,9 +349,8 @@ TEST_F(LauncherTest, StartUpAndShutdownAreLoggedInOrder) {
   const auto lines = log_lines();
   auto at = lines.begin();
   for (const auto& start : expected) {
-    at = std::find_if(at, lines.end(), [&](const std::string& line) {
-      return line.starts_with(start);
-    });
+    at = std::find_if(at, lines.end(),
+                      [&](const std::string& line) { return line.starts_with(start); });
     ASSERT_NE(at, lines.end()) << "missing or out of order: " << start;
   }
 }

@@ -24,10 +24,13 @@ namespace asio = boost::asio;
 // a closed port, so their background refresh fails at once instead of reaching the internet.
 void serve_version_lists_offline(const test::TempHome& home) {
   const std::string down = "http://127.0.0.1:" + std::to_string(test::refused_port());
-  ::setenv("FERNWICK_HOST_MAP", ("https://piston-meta.mojang.com=" + down + ";https://api.fernwick.app=" + down).c_str(), 1);
+  ::setenv("FERNWICK_HOST_MAP",
+           ("https://piston-meta.mojang.com=" + down + ";https://api.fernwick.app=" + down).c_str(),
+           1);
   test::write_file(home.path() / ".fernwick" / "common.json",
-                   R"({"network_settings":{"forge_files_base_url":")" + down + R"(","fabric_meta_base_url":")" + down +
-                       R"(","neoforge_maven_base_url":")" + down + R"("}})");
+                   R"({"network_settings":{"forge_files_base_url":")" + down +
+                       R"(","fabric_meta_base_url":")" + down + R"(","neoforge_maven_base_url":")" +
+                       down + R"("}})");
   test::write_file(home.path() / ".minecraft" / "versions" / "version_manifest_v2.json",
                    R"({"latest":{"release":"1.21.1","snapshot":"1.21.1"},"versions":[]})");
 }

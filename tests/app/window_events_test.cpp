@@ -13,8 +13,8 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "settings/common_config.h"
-#include "support/temp_home.h"
 #include "support/log_capture.h"
+#include "support/temp_home.h"
 
 namespace fernwick::app {
 namespace {
@@ -105,8 +105,8 @@ TEST(WindowEvents, GeometryIsKeptInMemoryAndWrittenOnlyAtShutdown) {
   EXPECT_NE(text_of().find("-31999"), std::string::npos);
 
   // A release that never finishes holds the shutdown up for the time limit only.
-  auto hanging = std::make_shared<boost::asio::steady_timer>(shell.task_executor(),
-                                                              std::chrono::hours(1));
+  auto hanging =
+      std::make_shared<boost::asio::steady_timer>(shell.task_executor(), std::chrono::hours(1));
   set_release_on_exit([hanging]() -> boost::asio::awaitable<void> {
     co_await hanging->async_wait(boost::asio::use_awaitable);
   });
@@ -122,9 +122,9 @@ TEST(WindowEvents, GeometryIsKeptInMemoryAndWrittenOnlyAtShutdown) {
   for (const auto& record : log.records()) {
     if (record.target == "Fernwick") closed_lines.push_back(record.level + " " + record.text);
   }
-  EXPECT_EQ(closed_lines, (std::vector<std::string>{"info Window closed: console",
-                                                    "info Window closed: Fernwick",
-                                                    "info Window closed: Fernwick"}));
+  EXPECT_EQ(closed_lines,
+            (std::vector<std::string>{"info Window closed: console", "info Window closed: Fernwick",
+                                      "info Window closed: Fernwick"}));
 }
 
 }  // namespace

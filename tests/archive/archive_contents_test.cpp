@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/zip_builder.h"
 #include "support/files.h"
+#include "support/zip_builder.h"
 
 namespace fernwick::archive {
 namespace {

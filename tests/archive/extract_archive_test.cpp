@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/zip_builder.h"
 #include "support/files.h"
+#include "support/zip_builder.h"
 
 namespace fernwick::archive {
 namespace {
@@ -66,7 +66,8 @@ TEST_F(ExtractArchiveTest, HostileEntriesAreRefusedAndReportedWhileGoodOnesLand)
   };
   EXPECT_EQ(refused, expected);
   EXPECT_EQ(tree(sandbox_.path()),
-            (std::set<std::string>{"in.zip", "out", "out/good", "out/good/a.txt", "out/good/b.txt", "out/nul"}));
+            (std::set<std::string>{"in.zip", "out", "out/good", "out/good/a.txt", "out/good/b.txt",
+                                   "out/nul"}));
   EXPECT_EQ(test::read_file(target_ / "good" / "b.txt"), "beta");
 }
 
@@ -74,7 +75,8 @@ TEST_F(ExtractArchiveTest, ALinkAlreadyInTheTargetIsNotWrittenThrough) {
   test::TempFolder outside("outside");
   fs::create_directories(target_);
   fs::create_directory_symlink(outside.path(), target_ / "dir");
-  test::write_zip(zip_, {{"dir/x.txt", "x"}, {"dir/sub/", "", Kind::Directory}, {"fine.txt", "ok"}});
+  test::write_zip(zip_,
+                  {{"dir/x.txt", "x"}, {"dir/sub/", "", Kind::Directory}, {"fine.txt", "ok"}});
 
   auto report = extract_archive(zip_, target_);
 
@@ -125,7 +127,8 @@ TEST_F(ExtractArchiveTest, ANonArchiveFailsWithItsName) {
   auto report = extract_archive(zip_, target_);
 
   ASSERT_FALSE(report);
-  EXPECT_NE(std::string(report.error().what()).find("Failed to open " + zip_.string() + ": "), std::string::npos)
+  EXPECT_NE(std::string(report.error().what()).find("Failed to open " + zip_.string() + ": "),
+            std::string::npos)
       << report.error().what();
 }
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/zip_builder.h"
 #include "support/files.h"
 #include "support/run_async.h"
+#include "support/zip_builder.h"
 
 namespace fernwick::archive {
 namespace {
@@ -49,7 +49,8 @@ TEST_F(ProbeArchiveTest, RefusesEverythingElseWithoutTouchingTheDisk) {
   test::write_file(sandbox_ / "text.jar", "just some text\n");
   fs::create_directory(sandbox_ / "folder.jar");
 
-  for (const char* name : {"cut.jar", "empty.jar", "page.jar", "text.jar", "folder.jar", "missing.jar"}) {
+  for (const char* name :
+       {"cut.jar", "empty.jar", "page.jar", "text.jar", "folder.jar", "missing.jar"}) {
     EXPECT_FALSE(probe_archive(sandbox_ / name)) << name;
   }
   EXPECT_FALSE(fs::exists(sandbox_ / "missing.jar"));

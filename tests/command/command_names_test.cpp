@@ -27,10 +27,17 @@ TEST(CommandNames, TheVocabularyIsSortedUniqueAndHoldsTheDirectCommands) {
 
 TEST(CommandNames, MatchingIsExact) {
   const std::pair<std::string, bool> cases[] = {
-      {"get_build_info", true},     {"Get_build_info", false},    {" get_build_info", false},
-      {"get_build_info ", false},   {"get_build", false},         {"", false},
-      {"social_follow", true},      {"social_followers", true},   {"social_followe", false},
-      {"get_installation", true},   {"get_installation_mods", true},
+      {"get_build_info", true},
+      {"Get_build_info", false},
+      {" get_build_info", false},
+      {"get_build_info ", false},
+      {"get_build", false},
+      {"", false},
+      {"social_follow", true},
+      {"social_followers", true},
+      {"social_followe", false},
+      {"get_installation", true},
+      {"get_installation_mods", true},
       {std::string("cancel_download\0", 16), false},
   };
   for (const auto& [name, known] : cases) EXPECT_EQ(is_command_name(name), known) << name;

@@ -8,9 +8,9 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "core/error.h"
 #include "command/command_names.h"
 #include "command/frame.h"
+#include "core/error.h"
 
 namespace fernwick::command {
 namespace {
@@ -22,10 +22,10 @@ asio::awaitable<std::string> task_answer() { co_return "task"; }
 
 TEST(Dispatcher, MatchesWholeNamesOnlyAndRunsDirectCommandsBeforeReturning) {
   asio::io_context io;
-  const Dispatcher dispatcher(
-      io.get_executor(),
-      {direct_command("get_build_time", &direct_answer), task_command("social_follow", &task_answer),
-       task_command("social_followers", &task_answer), task_command("get_installation", &task_answer)});
+  const Dispatcher dispatcher(io.get_executor(), {direct_command("get_build_time", &direct_answer),
+                                                  task_command("social_follow", &task_answer),
+                                                  task_command("social_followers", &task_answer),
+                                                  task_command("get_installation", &task_answer)});
   for (const std::string name :
        {"Get_build_time", " get_build_time", "get_build_time ", "", "social_followe",
         "social_followersx", "get_installation_mods", "cancel_download"}) {
@@ -62,8 +62,9 @@ TEST(Dispatcher, RefusesNamesOutsideTheVocabularyDuplicatesAndWrongKinds) {
     return Dispatcher(io.get_executor(), std::move(commands));
   };
   EXPECT_THROW(build({task_command("make_coffee", &task_answer)}), Error);
-  EXPECT_THROW(build({task_command("get_news", &task_answer), task_command("get_news", &task_answer)}),
-               Error);
+  EXPECT_THROW(
+      build({task_command("get_news", &task_answer), task_command("get_news", &task_answer)}),
+      Error);
   EXPECT_THROW(build({task_command("get_build_info", &task_answer)}), Error);
   EXPECT_THROW(build({direct_command("get_news", &direct_answer)}), Error);
   EXPECT_NO_THROW(build({}));
@@ -76,13 +77,15 @@ TEST(Resolver, AnswersOnceAndADroppedResolverStillAnswers) {
     resolver.resolve(Answer::json("1"));
     resolver.resolve(Answer::json("2"));
   }
-  { Resolver dropped([&](Answer a) { answers.push_back(a.body); }); }
+  {
+    Resolver dropped([&](Answer a) { answers.push_back(a.body); });
+  }
   Resolver replaced([&](Answer a) { answers.push_back("replaced: " + a.body); });
   replaced = Resolver([&](Answer a) { answers.push_back(a.body); });
   replaced.resolve(Answer::json("3"));
-  EXPECT_EQ(answers, (std::vector<std::string>{"1", "The command ended without an answer",
-                                               "replaced: The command ended without an answer",
-                                               "3"}));
+  EXPECT_EQ(answers,
+            (std::vector<std::string>{"1", "The command ended without an answer",
+                                      "replaced: The command ended without an answer", "3"}));
 }
 
 }  // namespace

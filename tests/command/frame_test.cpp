@@ -49,7 +49,8 @@ struct fernwick::serde::Record<fernwick::command::ToggleArgs> {
 template <>
 struct fernwick::serde::Record<fernwick::command::WindowArgs> {
   static constexpr std::string_view name = "WindowArgs";
-  static constexpr auto fields = std::tuple{field("window", &fernwick::command::WindowArgs::window)};
+  static constexpr auto fields =
+      std::tuple{field("window", &fernwick::command::WindowArgs::window)};
 };
 
 template <>
@@ -94,7 +95,9 @@ std::string direct_window(WindowArgs args) {
 
 std::optional<std::string> nothing() { return std::nullopt; }
 
-asio::awaitable<std::string> window_and_id(WindowThenId args) { co_return args.window.label + args.id; }
+asio::awaitable<std::string> window_and_id(WindowThenId args) {
+  co_return args.window.label + args.id;
+}
 
 // Runs one call through a dispatcher and the io_context, returning its answer.
 Answer run(const Command& command, Payload payload) {
@@ -144,13 +147,15 @@ TEST(CommandFrame, ArgumentFailuresAnswerTheWrappedTextAndSkipTheBody) {
   }
   EXPECT_TRUE(seen.empty());
   const Answer broken = run(command, Payload::json("{"));
-  EXPECT_TRUE(broken.body.starts_with("invalid args `id` for command `toggle_mod`: ")) << broken.body;
+  EXPECT_TRUE(broken.body.starts_with("invalid args `id` for command `toggle_mod`: "))
+      << broken.body;
 }
 
 TEST(CommandFrame, ReadsArgumentsIgnoresUnknownMembersAndWritesTheValue) {
   const Command command = task_command("toggle_mod", &toggle);
   seen.clear();
-  Answer answer = run(command, Payload::json(R"({"id":"a","fileName":"b","extra":[1],"pageSize":7})"));
+  Answer answer =
+      run(command, Payload::json(R"({"id":"a","fileName":"b","extra":[1],"pageSize":7})"));
   EXPECT_EQ(answer.kind, Answer::Kind::kJson);
   EXPECT_EQ(answer.body, R"([{"name":"a","at_ms":7}])");
   answer = run(command, Payload::json(R"({"id":"a","fileName":"b","pageSize":null})"));
@@ -161,7 +166,8 @@ TEST(CommandFrame, ReadsArgumentsIgnoresUnknownMembersAndWritesTheValue) {
 }
 
 TEST(CommandFrame, BodyFailuresRawBytesAndEmptyResults) {
-  Answer answer = run(task_command("delete_mod", &failing), Payload::json(R"({"id":"a","fileName":"b"})"));
+  Answer answer =
+      run(task_command("delete_mod", &failing), Payload::json(R"({"id":"a","fileName":"b"})"));
   EXPECT_EQ(answer.kind, Answer::Kind::kError);
   EXPECT_EQ(answer.body, "Failed to toggle mod: permission denied");
 
@@ -175,8 +181,8 @@ TEST(CommandFrame, BodyFailuresRawBytesAndEmptyResults) {
 }
 
 TEST(CommandFrame, InjectedArgumentsComeFromTheCall) {
-  const Answer answer = run(direct_command("open_devtools", &direct_window),
-                            Payload::json(R"({"window":"evil"})"));
+  const Answer answer =
+      run(direct_command("open_devtools", &direct_window), Payload::json(R"({"window":"evil"})"));
   EXPECT_EQ(answer.body, R"("done")");
   EXPECT_EQ(window_seen, "Fernwick");
 }

@@ -38,11 +38,11 @@ TEST(RunBlockingTest, FailuresNameTheOperationUnlessTheyAreOurOwnErrors) {
     const char* expected;
   };
   const Case cases[] = {
-      {"std exception", [] () -> int { throw std::runtime_error("disk gone"); },
+      {"std exception", []() -> int { throw std::runtime_error("disk gone"); },
        "get_storage_info blocking task failed: disk gone"},
-      {"foreign object", [] () -> int { throw 42; },
+      {"foreign object", []() -> int { throw 42; },
        "get_storage_info blocking task failed: unknown error"},
-      {"own error", [] () -> int { throw StorageError("Failed to read storage: denied"); },
+      {"own error", []() -> int { throw StorageError("Failed to read storage: denied"); },
        "Failed to read storage: denied"},
   };
   for (const auto& c : cases) {
@@ -52,9 +52,9 @@ TEST(RunBlockingTest, FailuresNameTheOperationUnlessTheyAreOurOwnErrors) {
 
 TEST(RunBlockingTest, OwnErrorKeepsItsType) {
   Runtime runtime(1);
-  EXPECT_THROW(runtime.block_on(run_blocking(
-                   "scan", [] { throw StorageError("Failed to scan: gone"); })),
-               StorageError);
+  EXPECT_THROW(
+      runtime.block_on(run_blocking("scan", [] { throw StorageError("Failed to scan: gone"); })),
+      StorageError);
   EXPECT_THROW(runtime.block_on(run_blocking("scan", [] { throw std::logic_error("bug"); })),
                BlockingTaskError);
 }
@@ -66,7 +66,7 @@ TEST(RunBlockingTest, RunsOffTheRuntimeAndResumesOnIt) {
     const auto pool_thread =
         co_await run_blocking("probe", [] { return std::this_thread::get_id(); });
     const auto after = std::this_thread::get_id();
-    co_return pool_thread != before && after == before;
+    co_return pool_thread != before&& after == before;
   };
   EXPECT_TRUE(runtime.block_on(task()));
   EXPECT_EQ(runtime.block_on(run_blocking("sum", [] { return 40 + 2; })), 42);

@@ -40,13 +40,13 @@ TEST_P(SetOnceTexts, SecondFillIsFatalWithTheSlotsOwnText) {
   EXPECT_DEATH(slot.set("second"), GetParam().filled);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NamedSlots, SetOnceTexts,
-    ::testing::Values(
-        SlotTexts{"Version repository not initialized", "VERSION_REPOSITORY already initialized"},
-        SlotTexts{"Installations config not initialized",
-                  "INSTALLATIONS_CONFIG already initialized"},
-        SlotTexts{"Main window not initialized", "Failed to set the app handle"}));
+INSTANTIATE_TEST_SUITE_P(NamedSlots, SetOnceTexts,
+                         ::testing::Values(SlotTexts{"Version repository not initialized",
+                                                     "VERSION_REPOSITORY already initialized"},
+                                           SlotTexts{"Installations config not initialized",
+                                                     "INSTALLATIONS_CONFIG already initialized"},
+                                           SlotTexts{"Main window not initialized",
+                                                     "Failed to set the app handle"}));
 
 TEST(SetOnceTest, FirstFillWinsAndLaterTryFillsChangeNothing) {
   SetOnce<std::string> slot{"empty", "twice"};

@@ -74,14 +74,14 @@ std::vector<std::string> names_of(const std::vector<FontInfo>& infos) {
 
 TEST(InstalledFontFamilies, DedupesSkipsSymbolsAndSortsByBytes) {
   FakeCollection fonts;
-  fonts.names = {"Consolas", "Arial", "Wingdings", "Segoe UI Emoji", "wingdings", "Arial",
-                 "arial", "Ubuntu", "Broken"};
+  fonts.names = {"Consolas", "Arial", "Wingdings", "Segoe UI Emoji", "wingdings",
+                 "Arial",    "arial", "Ubuntu",    "Broken"};
   FakeFontShape mono;
   mono.monospaced = true;
   FakeFontShape broken;
   broken.loads = false;
-  fonts.specs = {{"Consolas", mono}, {"Arial", {}}, {"wingdings", {}}, {"arial", {}},
-                 {"Broken", broken}, {"Wingdings", {}}};
+  fonts.specs = {{"Consolas", mono}, {"Arial", {}},      {"wingdings", {}},
+                 {"arial", {}},      {"Broken", broken}, {"Wingdings", {}}};
   const auto infos = installed_font_families(fonts);
   // "Ubuntu" cannot be looked up and "Broken" cannot be loaded: both are left out.
   EXPECT_EQ(names_of(infos), (std::vector<std::string>{"Arial", "Consolas", "arial", "wingdings"}));
@@ -134,9 +134,10 @@ TEST(ClassifyFont, FallsBackToTheAdvancesOfIAndM) {
 
 TEST(FontInfoJson, WritesKeysInOrderAndNonFiniteValuesAsNull) {
   const FontInfo consolas{"Consolas", FontKind::Monospace, {2048, 1521, -527.5F, 1298, 1024, 0}};
-  EXPECT_EQ(serde::to_json(std::vector<FontInfo>{consolas}),
-            R"([{"name":"Consolas","kind":"monospace","metrics":{"units_per_em":2048,"ascent":1521.0,)"
-            R"("descent":-527.5,"cap_height":1298.0,"x_height":1024.0,"line_gap":0.0}}])");
+  EXPECT_EQ(
+      serde::to_json(std::vector<FontInfo>{consolas}),
+      R"([{"name":"Consolas","kind":"monospace","metrics":{"units_per_em":2048,"ascent":1521.0,)"
+      R"("descent":-527.5,"cap_height":1298.0,"x_height":1024.0,"line_gap":0.0}}])");
   const FontInfo odd{"Odd", FontKind::Regular, {1000, INFINITY, NAN, 0, 0, 0}};
   EXPECT_EQ(serde::to_json(odd),
             R"({"name":"Odd","kind":"regular","metrics":{"units_per_em":1000,"ascent":null,)"

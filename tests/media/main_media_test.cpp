@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "media/media_name.h"
 #include "platform/opener.h"
 #include "support/temp_home.h"
-#include "media/media_name.h"
 
 namespace fernwick::media {
 namespace {
@@ -41,7 +41,8 @@ class MemorySelection : public MediaSelection {
 class MainMediaTest : public test::TempHomeTest {
  protected:
   MainMedia media(std::optional<std::uint16_t> port = 4321) {
-    return MainMedia({media_dir(), [this, port] {
+    return MainMedia({media_dir(),
+                      [this, port] {
                         ++port_requests_;
                         return port;
                       },
@@ -78,7 +79,8 @@ TEST_F(MainMediaTest, AddCopiesUnderACleanedFreeName) {
   const std::string cyrillic = "\xD0\x9C\xD0\xBE\xD0\xB9 \xD1\x84\xD0\xBE\xD0\xBD";
   const std::vector<Case> cases = {
       {"Photo.JPG", "Photo.jpg", "image", "Photo.jpg"},
-      {cyrillic + "!.png", cyrillic + ".png", "image", "%D0%9C%D0%BE%D0%B9%20%D1%84%D0%BE%D0%BD.png"},
+      {cyrillic + "!.png", cyrillic + ".png", "image",
+       "%D0%9C%D0%BE%D0%B9%20%D1%84%D0%BE%D0%BD.png"},
       {"!!!.png", "media.png", "image", "media.png"},
       {"  clip  (1).webm", "clip  1.webm", "video", "clip%20%201.webm"},
       {"a.png", "a.png", "image", "a.png"},
@@ -88,8 +90,8 @@ TEST_F(MainMediaTest, AddCopiesUnderACleanedFreeName) {
   auto m = media();
   for (const Case& c : cases) {
     const MediaEntry entry = m.add(source(c.source, "content of " + c.source));
-    EXPECT_EQ(entry, (MediaEntry{c.stored, "http://127.0.0.1:4321/media/" + c.url_name +
-                                               "?v=1700000000123",
+    EXPECT_EQ(entry, (MediaEntry{c.stored,
+                                 "http://127.0.0.1:4321/media/" + c.url_name + "?v=1700000000123",
                                  c.kind}));
     std::ifstream copied(media_dir() / c.stored);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "content of " + c.source);
@@ -104,8 +106,9 @@ TEST_F(MainMediaTest, AddRefusesFilesItCannotServe) {
   EXPECT_EQ(failure([&] { m.add(source("noext")); }), "file has no extension");
   EXPECT_EQ(failure([&] { m.add(source("clip.MKV")); }), "unsupported media type: mkv");
   EXPECT_EQ(failure([&] { m.add(source("clip.")); }), "unsupported media type: ");
-  EXPECT_EQ(failure([&] { m.add(home() / "missing.png"); }).rfind("failed to copy the media file: ", 0),
-            0u);
+  EXPECT_EQ(
+      failure([&] { m.add(home() / "missing.png"); }).rfind("failed to copy the media file: ", 0),
+      0u);
   EXPECT_TRUE(!fs::exists(media_dir()) || fs::is_empty(media_dir()));
 }
 
@@ -131,8 +134,8 @@ TEST_F(MainMediaTest, WithoutTheVideoServerEntriesFailAfterTheCopy) {
 TEST_F(MainMediaTest, SelectAndDeleteRefuseNamesOutsideTheFolder) {
   put("x.png");
   auto m = media();
-  const std::vector<std::string> names = {"../x.png", ".x.png",  "a..b.png", "x/y.png",
-                                          "x\\y.png", "",        std::string("x.png\0", 6)};
+  const std::vector<std::string> names = {
+      "../x.png", ".x.png", "a..b.png", "x/y.png", "x\\y.png", "", std::string("x.png\0", 6)};
   for (const std::string& name : names) {
     EXPECT_EQ(failure([&] { m.select(name); }), "invalid media name") << name;
     EXPECT_EQ(failure([&] { m.remove(name); }), "invalid media name") << name;
@@ -183,10 +186,20 @@ TEST_F(MainMediaTest, OpenDirCreatesTheFolderAndShowsIt) {
 
 TEST(MediaKind, ReadsTheLastExtensionWithoutCase) {
   const std::vector<std::pair<std::string, std::optional<std::string_view>>> cases = {
-      {"a.MP4", "video"}, {"a.m4v", "video"}, {"a.WebM", "video"}, {"a.gif", "image"},
-      {"a.Png", "image"}, {"a.jpg", "image"}, {"a.JPEG", "image"}, {"a.webp", "image"},
-      {"a.mkv", std::nullopt}, {".png", std::nullopt}, {"png", std::nullopt},
-      {"a.", std::nullopt}, {"dir.png/readme", std::nullopt}, {"a.\xFF", std::nullopt},
+      {"a.MP4", "video"},
+      {"a.m4v", "video"},
+      {"a.WebM", "video"},
+      {"a.gif", "image"},
+      {"a.Png", "image"},
+      {"a.jpg", "image"},
+      {"a.JPEG", "image"},
+      {"a.webp", "image"},
+      {"a.mkv", std::nullopt},
+      {".png", std::nullopt},
+      {"png", std::nullopt},
+      {"a.", std::nullopt},
+      {"dir.png/readme", std::nullopt},
+      {"a.\xFF", std::nullopt},
   };
   for (const auto& [name, kind] : cases) EXPECT_EQ(media_kind(name), kind) << name;
 }

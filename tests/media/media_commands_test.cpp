@@ -10,11 +10,11 @@
 #include <boost/url/parse.hpp>
 
 #include "core/runtime.h"
+#include "media/animations.h"
 #include "platform/opener.h"
 #include "support/command_call.h"
-#include "support/temp_home.h"
 #include "support/raw_client.h"
-#include "media/animations.h"
+#include "support/temp_home.h"
 
 namespace fernwick::media {
 namespace {
@@ -104,8 +104,8 @@ TEST_F(MediaCommandsTest, APathWithANulByteCopiesNothing) {
   // The system would cut the path at the NUL and copy the file before it, which passed the
   // extension check by the part after it.
   std::ofstream(home() / "private.txt") << "not media";
-  const command::Answer refused =
-      call("add_main_media", R"({"path":")" + (home() / "private.txt").string() + R"(\u0000.png"})");
+  const command::Answer refused = call(
+      "add_main_media", R"({"path":")" + (home() / "private.txt").string() + R"(\u0000.png"})");
   EXPECT_EQ(refused.kind, command::Answer::Kind::kError);
   EXPECT_EQ(refused.body, "path contains a NUL byte");
   EXPECT_EQ(call("list_main_media").body, "[]");

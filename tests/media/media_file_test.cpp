@@ -52,10 +52,14 @@ TEST_F(ResolveMediaFile, FindsOnlyRegularFilesDirectlyInTheFolder) {
 
 TEST(MimeTypeForPath, UsesTheLastExtensionWithoutCase) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a.mp4", "video/mp4"},         {"a.M4V", "video/mp4"},
-      {"a.webm", "video/webm"},       {"a.JPG", "image/jpeg"},
-      {"a.jpeg", "image/jpeg"},       {"a.png", "image/png"},
-      {"a.gif", "image/gif"},         {"a.webp", "image/webp"},
+      {"a.mp4", "video/mp4"},
+      {"a.M4V", "video/mp4"},
+      {"a.webm", "video/webm"},
+      {"a.JPG", "image/jpeg"},
+      {"a.jpeg", "image/jpeg"},
+      {"a.png", "image/png"},
+      {"a.gif", "image/gif"},
+      {"a.webp", "image/webp"},
       {"a.txt", "application/octet-stream"},
       {".mp4", "application/octet-stream"},
       {"noext", "application/octet-stream"},

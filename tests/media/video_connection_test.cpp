@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/write.hpp>
-#include <fmt/format.h>
 
-#include "support/temp_home.h"
+#include "media/video_server.h"
 #include "support/log_capture.h"
 #include "support/raw_client.h"
-#include "media/video_server.h"
+#include "support/temp_home.h"
 
 namespace fernwick::media {
 namespace {
@@ -173,8 +173,7 @@ TEST_F(VideoServerTest, RoutesVideosAndMediaFiles) {
       {"media HEAD", request("HEAD", "/media/notes.txt"),
        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nAccept-Ranges: bytes\r\n"
        "Content-Length: 5\r\nConnection: close\r\n\r\n"},
-      {"unknown type", request("GET", "/media/notes.txt"),
-       ok("application/octet-stream", "hello")},
+      {"unknown type", request("GET", "/media/notes.txt"), ok("application/octet-stream", "hello")},
       {"empty file", request("GET", "/media/empty.png"), ok("image/png", "")},
       {"range on empty file", request("GET", "/media/empty.png", "Range: bytes=0-\r\n"),
        unsatisfiable("image/png", 0)},

@@ -9,9 +9,9 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "media/animations.h"
 #include "support/log_capture.h"
 #include "support/raw_client.h"
-#include "media/animations.h"
 
 namespace fernwick::media {
 namespace {

@@ -28,19 +28,44 @@ std::string read_error(std::string_view bytes) {
 TEST(NbtReader, ReadsEveryTagTypeAndWritesTheSameBytes) {
   const std::string bytes = NbtBytes()
                                 .named(10, "root")
-                                .named(1, "b").u8(0xFF)
-                                .named(2, "s").u16(0x8000)
-                                .named(3, "i").u32(0x7FFFFFFF)
-                                .named(4, "l").u64(0x8000000000000000ULL)
-                                .named(5, "f").u32(0x3FC00000)  // 1.5
-                                .named(6, "d").u64(0xC004000000000000ULL)  // -2.5
-                                .named(7, "ba").u32(2).u8(1).u8(0x80)
-                                .named(8, "str").str("a\xC0\x80" "b")  // U+0000 inside
-                                .named(9, "list").u8(3).u32(2).u32(1).u32(2)
-                                .named(9, "empty").u8(0).u32(0)
-                                .named(11, "ia").u32(1).u32(0xFFFFFFFF)
-                                .named(12, "la").u32(1).u64(42)
-                                .named(10, "inner").named(8, "k").str("v").u8(0)
+                                .named(1, "b")
+                                .u8(0xFF)
+                                .named(2, "s")
+                                .u16(0x8000)
+                                .named(3, "i")
+                                .u32(0x7FFFFFFF)
+                                .named(4, "l")
+                                .u64(0x8000000000000000ULL)
+                                .named(5, "f")
+                                .u32(0x3FC00000)  // 1.5
+                                .named(6, "d")
+                                .u64(0xC004000000000000ULL)  // -2.5
+                                .named(7, "ba")
+                                .u32(2)
+                                .u8(1)
+                                .u8(0x80)
+                                .named(8, "str")
+                                .str(
+                                    "a\xC0\x80"
+                                    "b")  // U+0000 inside
+                                .named(9, "list")
+                                .u8(3)
+                                .u32(2)
+                                .u32(1)
+                                .u32(2)
+                                .named(9, "empty")
+                                .u8(0)
+                                .u32(0)
+                                .named(11, "ia")
+                                .u32(1)
+                                .u32(0xFFFFFFFF)
+                                .named(12, "la")
+                                .u32(1)
+                                .u64(42)
+                                .named(10, "inner")
+                                .named(8, "k")
+                                .str("v")
+                                .u8(0)
                                 .u8(0)
                                 .bytes();
   const NamedTag root = read_nbt(bytes);
@@ -93,7 +118,8 @@ TEST(NbtReader, MalformedInputIsRefusedWithItsPlace) {
   } cases[] = {
       {"empty input", "", "Unexpected end of NBT data at byte 0"},
       {"root is an end tag", std::string(1, '\0'), "NBT data holds no root tag"},
-      {"unknown type", NbtBytes().named(10, "").u8(13).bytes(), "Unknown NBT tag type 13 at byte 3"},
+      {"unknown type", NbtBytes().named(10, "").u8(13).bytes(),
+       "Unknown NBT tag type 13 at byte 3"},
       {"negative array length", NbtBytes().named(7, "").u32(0xFFFFFFFF).bytes(),
        "Negative NBT length -1 at byte 3"},
       {"length beyond the data", NbtBytes().named(11, "").u32(1000000).u32(1).bytes(),
@@ -122,7 +148,8 @@ TEST(NbtReader, WriterRefusesWhatTheFormatCannotHold) {
   } cases[] = {
       {"invalid UTF-8", {"", std::string("\xFF")}, "NBT string is not valid UTF-8"},
       {"string too long", {"", std::string(70000, 'x')}, "NBT string of 70000 bytes is too long"},
-      {"mixed list", {"", List{TagType::kInt, {std::int32_t{1}, std::int8_t{1}}}},
+      {"mixed list",
+       {"", List{TagType::kInt, {std::int32_t{1}, std::int8_t{1}}}},
        "NBT list holds elements of two types"},
   };
   for (const auto& c : cases) {

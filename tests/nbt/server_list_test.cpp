@@ -36,9 +36,12 @@ TEST(ServerList, NewEntryIsWrittenAsTheGameWritesIt) {
                                    .named(9, "servers")
                                    .u8(10)
                                    .u32(1)
-                                   .named(8, "name").str("Play")
-                                   .named(8, "ip").str("play.example:25565")
-                                   .named(1, "hidden").u8(0)
+                                   .named(8, "name")
+                                   .str("Play")
+                                   .named(8, "ip")
+                                   .str("play.example:25565")
+                                   .named(1, "hidden")
+                                   .u8(0)
                                    .u8(0)
                                    .u8(0)
                                    .bytes();
@@ -53,7 +56,9 @@ TEST(ServerList, KeepsEveryEntryAndPutsTheAddedOneFirst) {
   } cases[] = {
       {"new address",
        "new.example",
-       {{"Added", "new.example"}, {"Home", "home.example:25565"}, {"Lobby \xC3\xA9", "lobby.example"}}},
+       {{"Added", "new.example"},
+        {"Home", "home.example:25565"},
+        {"Lobby \xC3\xA9", "lobby.example"}}},
       {"known address moves first and is renamed",
        "lobby.example",
        {{"Added", "lobby.example"}, {"Home", "home.example:25565"}}},
@@ -97,9 +102,10 @@ TEST(ServerList, GzipAndEmptyFilesAreRead) {
 }
 
 TEST(ServerList, AnUnparsableFileIsKeptAsBackup) {
-  for (const std::string& bad : {std::string("not nbt at all"),
-                                 NbtBytes().named(10, "").named(8, "servers").str("x").u8(0).bytes(),
-                                 test::two_server_list().substr(0, 20)}) {
+  for (const std::string& bad :
+       {std::string("not nbt at all"),
+        NbtBytes().named(10, "").named(8, "servers").str("x").u8(0).bytes(),
+        test::two_server_list().substr(0, 20)}) {
     TempFolder tmp;
     write_file(tmp / "servers.dat", bad);
     add_server_entry(tmp.path(), "x.example", "X");

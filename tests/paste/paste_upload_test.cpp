@@ -42,7 +42,8 @@ class PasteUploadTest : public ::testing::Test {
 };
 
 TEST_F(PasteUploadTest, EachServiceGetsItsRequestAndGivesItsLink) {
-  server_.on("POST", "/1/log").reply(FakeResponse::json(R"({"url":"https://mclo.gs/Ab1","id":"Ab1"})"));
+  server_.on("POST", "/1/log")
+      .reply(FakeResponse::json(R"({"url":"https://mclo.gs/Ab1","id":"Ab1"})"));
   server_.on("POST", "/documents").reply(FakeResponse::json(R"({"key":"xyz"})"));
   server_.on("POST", "/").reply(FakeResponse::text(201, "  https://paste.rs/Qw\n"));
 
@@ -95,9 +96,11 @@ TEST_F(PasteUploadTest, OnlyASuccessfulAnswerWithAWebAddressIsALink) {
        "error: error decoding response body"},
       {"mclo.gs", "/1/log", FakeResponse::text(200, "<html>"),
        "error: error decoding response body"},
-      {"mclo.gs", "/1/log", FakeResponse::json(R"({"url":"https://mclo.gs/a","url":"https://mclo.gs/b"})"),
+      {"mclo.gs", "/1/log",
+       FakeResponse::json(R"({"url":"https://mclo.gs/a","url":"https://mclo.gs/b"})"),
        "error: error decoding response body"},
-      {"mclo.gs", "/1/log", FakeResponse::json(R"(["https://mclo.gs/one"])"), "https://mclo.gs/one"},
+      {"mclo.gs", "/1/log", FakeResponse::json(R"(["https://mclo.gs/one"])"),
+       "https://mclo.gs/one"},
       {"Hastebin", "/1/log", FakeResponse::json("{}"), "error: pastebin did not return a URL"},
       {"", "/1/log", FakeResponse::json(R"({"url":"ftp://x/y"})"),
        "error: pastebin did not return a URL"},
@@ -146,7 +149,8 @@ TEST_F(PasteUploadTest, TheFileDropReplyIsReadInTheEncodingItDeclares) {
       {"unknown charset", url, "text/plain; charset=klingon"},
   };
   for (const Case& c : cases) {
-    server_.on("POST", "/").reply(FakeResponse::text(200, c.body).with_header("Content-Type", c.content_type));
+    server_.on("POST", "/")
+        .reply(FakeResponse::text(200, c.body).with_header("Content-Type", c.content_type));
     EXPECT_EQ(upload("paste.rs", "text"), url) << c.name;
   }
 }

@@ -79,13 +79,9 @@ TEST_F(AtomicFileTest, FailureKeepsTheOldFileAndRemovesTheTemporaryOne) {
   const std::string big(4096, 'n');
   const Case cases[] = {
       {"disk refuses the bytes", [] {}, target, true, "File too large"},
-      {"target is a folder in use",
-       [&] {
-         fs::create_directories(folder_ / "taken" / "inside");
-       },
+      {"target is a folder in use", [&] { fs::create_directories(folder_ / "taken" / "inside"); },
        folder_ / "taken", false, "Is a directory"},
-      {"folder missing", [] {}, folder_ / "missing" / "x.json", false,
-       "No such file or directory"},
+      {"folder missing", [] {}, folder_ / "missing" / "x.json", false, "No such file or directory"},
   };
   for (const auto& c : cases) {
     atomic_write_file(target, "old contents");
@@ -114,8 +110,9 @@ TEST_F(AtomicFileTest, TemporaryNameKeepsTheTargetsNameInFrontAndHidesItsExtensi
 
 TEST_F(AtomicFileTest, StaleTemporariesOfKilledWritesAreRemovedAndNothingElse) {
   for (const fs::path& name :
-       {fs::path("common.json.tmp-0123456789abcdef"), temporary_path_beside(folder_ / "secrets.bin").filename(),
-        fs::path("common.json"), fs::path("notes.tmp-0123"), fs::path(".tmp-0123456789abcdef"),
+       {fs::path("common.json.tmp-0123456789abcdef"),
+        temporary_path_beside(folder_ / "secrets.bin").filename(), fs::path("common.json"),
+        fs::path("notes.tmp-0123"), fs::path(".tmp-0123456789abcdef"),
         fs::path("mod.jar.tmp-0123456789ABCDEF")}) {
     test::write_file(folder_ / name, "x");
   }

@@ -85,8 +85,8 @@ TEST_F(HardLinkTest, OtherFailuresLeaveTheTargetAlone) {
       hard_link_or_copy(c.source, target_, c.link);
       ADD_FAILURE() << "expected a failure: " << c.reason;
     } catch (const PlatformError& e) {
-      EXPECT_EQ(e.what(), "Failed to link " + target_.string() + " to " + c.source.string() +
-                              ": " + c.reason);
+      EXPECT_EQ(e.what(), "Failed to link " + target_.string() + " to " + c.source.string() + ": " +
+                              c.reason);
     }
     EXPECT_EQ(read_file(target_), "keep me");
     EXPECT_EQ(entries_in_mods(), 1u);

@@ -44,8 +44,7 @@ TEST(KnownFoldersTest, FoldersFollowHomeAndStateHome) {
   const Case cases[] = {
       {"/tmp/u", nullptr, "/tmp/u/.fernwick", "/tmp/u/.minecraft",
        "/tmp/u/.local/state/Fernwick/logs"},
-      {"/tmp/u", "/var/state", "/tmp/u/.fernwick", "/tmp/u/.minecraft",
-       "/var/state/Fernwick/logs"},
+      {"/tmp/u", "/var/state", "/tmp/u/.fernwick", "/tmp/u/.minecraft", "/var/state/Fernwick/logs"},
       // A relative XDG_STATE_HOME is invalid and ignored.
       {"/tmp/u", "state", "/tmp/u/.fernwick", "/tmp/u/.minecraft",
        "/tmp/u/.local/state/Fernwick/logs"},

@@ -21,8 +21,9 @@ class FakeXdgOpen : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(folder_ / "bin");
     const auto script = folder_ / "bin" / "xdg-open";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" << (folder_ / "opened").string()
-                          << ".part\"\nmv \"" << (folder_ / "opened").string() << ".part\" \""
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \""
+                          << (folder_ / "opened").string() << ".part\"\nmv \""
+                          << (folder_ / "opened").string() << ".part\" \""
                           << (folder_ / "opened").string() << "\"\n";
     fs::permissions(script, fs::perms::owner_all);
     old_path_ = std::getenv("PATH");

@@ -4,15 +4,15 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 
+#include <gtest/gtest.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <gtest/gtest.h>
 
 #include "core/runtime.h"
 #include "platform/platform_error.h"
@@ -70,8 +70,9 @@ TEST(RunAndCaptureTest, TimeLimitKillsAHangingChildAndKeepsItsEarlyOutput) {
   // The grandchild `sleep` keeps the pipes open after the shell is killed: the capture must
   // not wait for it.
   const auto started = std::chrono::steady_clock::now();
-  const auto captured = run_and_capture(
-      Command::shell("printf early >&2; sleep 30; printf late >&2"), std::chrono::milliseconds(300));
+  const auto captured =
+      run_and_capture(Command::shell("printf early >&2; sleep 30; printf late >&2"),
+                      std::chrono::milliseconds(300));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   EXPECT_TRUE(captured.timed_out);
   EXPECT_EQ(captured.err, "early");

@@ -19,9 +19,14 @@ TEST(SystemInfoTest, OsReleaseValuesAreFoundAndUnquoted) {
     const char* value;
   };
   const Case cases[] = {
-      {"NAME", "Debian GNU/Linux"}, {"VERSION_ID", "12"},     {"VERSION", "12 (bookworm)"},
-      {"ID", "debian"},             {"QUOTED", "say \"hi\""}, {"EMPTY", ""},
-      {"MISSING", ""},              {"PRETTY", ""},
+      {"NAME", "Debian GNU/Linux"},
+      {"VERSION_ID", "12"},
+      {"VERSION", "12 (bookworm)"},
+      {"ID", "debian"},
+      {"QUOTED", "say \"hi\""},
+      {"EMPTY", ""},
+      {"MISSING", ""},
+      {"PRETTY", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(os_release_value(text, c.key), c.value) << c.key;
   EXPECT_EQ(os_release_value("NAME=last", "NAME"), "last");

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "support/read_error.h"
 #include "serde/json.h"
+#include "support/read_error.h"
 
 namespace {
 
@@ -20,8 +20,9 @@ namespace fernwick::serde {
 
 template <>
 struct Enum<ImageKind> {
-  static constexpr auto variants = std::array{
-      variant(ImageKind::Url, "Url"), variant(ImageKind::File, "File"), variant(ImageKind::Svg, "Svg")};
+  static constexpr auto variants =
+      std::array{variant(ImageKind::Url, "Url"), variant(ImageKind::File, "File"),
+                 variant(ImageKind::Svg, "Svg")};
 };
 template <>
 struct Enum<UpdateChannel> {
@@ -66,7 +67,8 @@ TEST(Enum, UnknownTextsNameTheAcceptedFormsInDeclaredOrder) {
             "unknown variant `url`, expected one of `Url`, `File`, `Svg` at line 1 column 5");
   EXPECT_EQ(read_error<UpdateChannel>(R"("Beta")"),
             "unknown variant `Beta`, expected `stable` or `beta` at line 1 column 6");
-  EXPECT_EQ(value_error<ImageKind>(R"("svg")"), "unknown variant `svg`, expected one of `Url`, `File`, `Svg`");
+  EXPECT_EQ(value_error<ImageKind>(R"("svg")"),
+            "unknown variant `svg`, expected one of `Url`, `File`, `Svg`");
 }
 
 TEST(Enum, CatchAllVariantTakesEveryOtherText) {
@@ -92,7 +94,8 @@ TEST(Enum, SingleEntryObjectForm) {
       {R"({"stable")", "EOF while parsing an object at line 1 column 9"},
       {R"({"stable" null})", "expected `:` at line 1 column 11"},
       {R"({"stable":null)", "EOF while parsing an object at line 1 column 14"},
-      {R"({"gamma":null})", "unknown variant `gamma`, expected `stable` or `beta` at line 1 column 8"},
+      {R"({"gamma":null})",
+       "unknown variant `gamma`, expected `stable` or `beta` at line 1 column 8"},
       {"5", "expected value at line 1 column 1"},
       {"", "EOF while parsing a value at line 1 column 0"},
   };

@@ -58,8 +58,8 @@ namespace fernwick::serde {
 
 template <>
 struct Enum<Phase> {
-  static constexpr auto variants =
-      std::array{variant(Phase::Verifying, "verifying"), variant(Phase::Downloading, "downloading")};
+  static constexpr auto variants = std::array{variant(Phase::Verifying, "verifying"),
+                                              variant(Phase::Downloading, "downloading")};
 };
 
 template <>
@@ -72,16 +72,26 @@ template <>
 struct Record<Forms> {
   static constexpr std::string_view name = "Forms";
   static constexpr auto fields = std::tuple{
-      field("text", &Forms::text),         field("flag", &Forms::flag),
-      field("u8", &Forms::u8),             field("u16", &Forms::u16),
-      field("u32", &Forms::u32),           field("u64", &Forms::u64),
-      field("i32", &Forms::i32),           field("i64", &Forms::i64),
-      field("u128", &Forms::u128),         field("i128", &Forms::i128),
-      field("at", &Forms::at),             field("at_ms", &Forms::at_ms),
-      field("id", &Forms::id),             field("phase", &Forms::phase),
-      field("part", &Forms::part),         field("parts", &Forms::parts),
-      field("raw", &Forms::raw),           field("sorted", &Forms::sorted),
-      field("unordered", &Forms::unordered), field("absent", &Forms::absent),
+      field("text", &Forms::text),
+      field("flag", &Forms::flag),
+      field("u8", &Forms::u8),
+      field("u16", &Forms::u16),
+      field("u32", &Forms::u32),
+      field("u64", &Forms::u64),
+      field("i32", &Forms::i32),
+      field("i64", &Forms::i64),
+      field("u128", &Forms::u128),
+      field("i128", &Forms::i128),
+      field("at", &Forms::at),
+      field("at_ms", &Forms::at_ms),
+      field("id", &Forms::id),
+      field("phase", &Forms::phase),
+      field("part", &Forms::part),
+      field("parts", &Forms::parts),
+      field("raw", &Forms::raw),
+      field("sorted", &Forms::sorted),
+      field("unordered", &Forms::unordered),
+      field("absent", &Forms::absent),
       field("skipped", &Forms::skipped).skip_if_absent(),
   };
 };

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/read_error.h"
 #include "serde/json.h"
 #include "serde/std_codecs.h"
+#include "support/read_error.h"
 
 namespace fernwick::serde {
 namespace {
@@ -49,8 +49,10 @@ TEST(Reader, SyntaxErrorsCarryTheirPosition) {
       {"1e400", "number out of range at line 1 column 5"},
       {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
       {"\"\xe2\x82\"", "invalid unicode code point at line 1 column 4"},
-      {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
-      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+      {"\"a\tb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\nb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
       {"{1:2}", "key must be a string at line 1 column 2"},
       {R"("\udc00")", "lone leading surrogate in hex escape at line 1 column 7"},
       {R"("\ud800\u0041")", "lone leading surrogate in hex escape at line 1 column 13"},
@@ -78,7 +80,8 @@ TEST(Reader, NestingUpToTheLimitReads) {
 // A number too small for a double reads as zero; only one too large is out of range.
 TEST(Reader, NumbersBeyondTheRangeOfADouble) {
   const std::string tiny_fraction = "0." + std::string(400, '0') + "1e10";
-  for (const std::string& tiny : {std::string("1e-400"), std::string("0.001e-322"), tiny_fraction}) {
+  for (const std::string& tiny :
+       {std::string("1e-400"), std::string("0.001e-322"), tiny_fraction}) {
     EXPECT_EQ(from_json<double>(tiny), 0.0) << tiny;
     EXPECT_EQ(to_json(parse_value(tiny)), tiny);
   }
@@ -109,8 +112,10 @@ TEST(Reader, ScalarTypeErrorsNameWhatWasFound) {
       {" {}", "invalid type: map, expected a string at line 1 column 1"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error<std::string>(c.input), c.expected) << c.input;
-  EXPECT_EQ(read_error<bool>(R"("yes")"), "invalid type: string \"yes\", expected a boolean at line 1 column 5");
-  EXPECT_EQ(read_error<std::string>(R"(["a\"b\n"])"), "invalid type: sequence, expected a string at line 1 column 0");
+  EXPECT_EQ(read_error<bool>(R"("yes")"),
+            "invalid type: string \"yes\", expected a boolean at line 1 column 5");
+  EXPECT_EQ(read_error<std::string>(R"(["a\"b\n"])"),
+            "invalid type: sequence, expected a string at line 1 column 0");
   EXPECT_EQ(read_error<bool>(R"("a\"b\n")"),
             "invalid type: string \"a\\\"b\\n\", expected a boolean at line 1 column 8");
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/read_error.h"
 #include "serde/json.h"
+#include "support/read_error.h"
 
 namespace {
 
@@ -150,8 +150,9 @@ using test::value_error;
 const SkinProfile kSteve{"abc", "Steve", "https://s/1.png", "classic", std::nullopt};
 
 TEST(RecordWriter, WritesDeclaredOrderWithNullForAbsentOptionals) {
-  EXPECT_EQ(to_json(kSteve),
-            R"({"id":"abc","name":"Steve","skin_url":"https://s/1.png","model":"classic","cape_url":null})");
+  EXPECT_EQ(
+      to_json(kSteve),
+      R"({"id":"abc","name":"Steve","skin_url":"https://s/1.png","model":"classic","cape_url":null})");
   EXPECT_EQ(to_json(Manifest{}), "{}");
   EXPECT_EQ(to_json(Manifest{"1.20", {"a"}}), R"({"id":"1.20","libraries":["a"]})");
   EXPECT_EQ(to_json(Empty{}), "{}");
@@ -165,8 +166,10 @@ TEST(RecordReader, KeyOrderAndUnknownKeysDoNotMatter) {
       "skin_url": "https://s/1.png", "Name": "ignored", "name": "Steve", "id": "abc", "n": -1.5e3
   } )";
   EXPECT_EQ(from_json<SkinProfile>(shuffled), kSteve);
-  EXPECT_EQ(from_json<SkinProfile>(R"({"\u0069d":"abc","name":"Steve","skin_url":"https://s/1.png","model":"classic"})"),
-            kSteve);
+  EXPECT_EQ(
+      from_json<SkinProfile>(
+          R"({"\u0069d":"abc","name":"Steve","skin_url":"https://s/1.png","model":"classic"})"),
+      kSteve);
 }
 
 struct ErrorCase {
@@ -180,8 +183,10 @@ TEST(RecordReader, ObjectFormErrors) {
       {R"({"id":"a","id":"a"})", "duplicate field `id` at line 1 column 14"},
       {R"("abc")", "invalid type: string \"abc\", expected struct SkinProfile at line 1 column 5"},
       {"7", "invalid type: integer `7`, expected struct SkinProfile at line 1 column 1"},
-      {R"({"id":"a","name":"b","model":"c","skin_url":nul)", "EOF while parsing a value at line 1 column 47"},
-      {R"({"id":"a","name":"b","model":"c","skin_url":nulL})", "expected ident at line 1 column 48"},
+      {R"({"id":"a","name":"b","model":"c","skin_url":nul)",
+       "EOF while parsing a value at line 1 column 47"},
+      {R"({"id":"a","name":"b","model":"c","skin_url":nulL})",
+       "expected ident at line 1 column 48"},
       {R"({"id":"a","name":"b","model":"c","zz":[1,2})", "expected `,` or `]` at line 1 column 43"},
       {R"({"id":1})", "invalid type: integer `1`, expected a string at line 1 column 7"},
   };
@@ -199,8 +204,10 @@ TEST(RecordReader, NullAndAbsenceOfOptionals) {
 
 TEST(RecordReader, AliasFillsTheFieldAndCountsAsIt) {
   EXPECT_EQ(from_json<Manifest>(R"({"uid":"1.7"})").id, "1.7");
-  EXPECT_EQ(read_error<Manifest>(R"({"id":"a","uid":"b"})"), "duplicate field `id` at line 1 column 15");
-  EXPECT_EQ(read_error<Manifest>(R"({"uid":"a","id":"b"})"), "duplicate field `id` at line 1 column 15");
+  EXPECT_EQ(read_error<Manifest>(R"({"id":"a","uid":"b"})"),
+            "duplicate field `id` at line 1 column 15");
+  EXPECT_EQ(read_error<Manifest>(R"({"uid":"a","id":"b"})"),
+            "duplicate field `id` at line 1 column 15");
   EXPECT_EQ(from_json<Manifest>("{}"), Manifest{});
 }
 
@@ -211,16 +218,19 @@ TEST(RecordReader, DefaultsFillMissingKeys) {
 
 TEST(RecordReader, ArrayForm) {
   EXPECT_EQ(from_json<SkinProfile>(R"(["abc","Steve","https://s/1.png","classic"])"), kSteve);
-  EXPECT_EQ(from_json<SkinProfile>(R"([ "abc" , "Steve" , "https://s/1.png" , "classic" , null ])"), kSteve);
+  EXPECT_EQ(from_json<SkinProfile>(R"([ "abc" , "Steve" , "https://s/1.png" , "classic" , null ])"),
+            kSteve);
   const ErrorCase cases[] = {
-      {R"(["abc","Steve",null])", "invalid length 3, expected struct SkinProfile with 5 elements at line 1 column 20"},
+      {R"(["abc","Steve",null])",
+       "invalid length 3, expected struct SkinProfile with 5 elements at line 1 column 20"},
       {"[]", "invalid length 0, expected struct SkinProfile with 5 elements at line 1 column 2"},
       {R"(["a","b",null,"c",null,1])", "trailing characters at line 1 column 24"},
       {R"(["a","b",null,"c",null,])", "trailing comma at line 1 column 24"},
       {R"(["a","b",null,"c",null)", "EOF while parsing a list at line 1 column 22"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error<SkinProfile>(c.input), c.expected) << c.input;
-  EXPECT_EQ(read_error<Logging>("[ ]"), "invalid length 0, expected struct Logging with 1 element at line 1 column 3");
+  EXPECT_EQ(read_error<Logging>("[ ]"),
+            "invalid length 0, expected struct Logging with 1 element at line 1 column 3");
   // A record whose every field has a default takes any shorter array.
   EXPECT_EQ(from_json<Counters>("[5]"), (Counters{5, false, {}, 64}));
   EXPECT_EQ(from_json<Counters>("[]"), (Counters{0, false, {}, 64}));
@@ -228,8 +238,10 @@ TEST(RecordReader, ArrayForm) {
 }
 
 TEST(RecordReader, ValuePathHasTheSameRulesWithoutPositions) {
-  EXPECT_EQ(from_value<SkinProfile>(parse_value(R"({"model":"classic","id":"abc","name":"Steve","skin_url":"https://s/1.png","x":[]})")),
-            kSteve);
+  EXPECT_EQ(
+      from_value<SkinProfile>(parse_value(
+          R"({"model":"classic","id":"abc","name":"Steve","skin_url":"https://s/1.png","x":[]})")),
+      kSteve);
   const ErrorCase cases[] = {
       {R"({"id":"a","model":"c"})", "missing field `name`"},
       {R"(["a","b",null])", "invalid length 3, expected struct SkinProfile with 5 elements"},
@@ -244,7 +256,8 @@ TEST(RecordReader, OneFailingElementFailsTheWholeList) {
   const std::string text = R"({"hits":[{"slug":"a","downloads":1},
 {"downloads":2},{"slug":"c","downloads":3}]})";
   EXPECT_EQ(read_error<Hits>(text), "missing field `slug` at line 2 column 15");
-  EXPECT_EQ(read_error<Hits>(R"({"hits":{}})"), "invalid type: map, expected a sequence at line 1 column 8");
+  EXPECT_EQ(read_error<Hits>(R"({"hits":{}})"),
+            "invalid type: map, expected a sequence at line 1 column 8");
 }
 
 // Records, their lists and the values of skipped keys all count against the one nesting limit.
@@ -277,11 +290,13 @@ TEST(RecordReader, Integers128RoundTripDigitForDigit) {
       {R"({"id":"x","played_time":1.5,"balance":0})",
        "invalid type: floating point `1.5`, expected u128 at line 1 column 27"},
       {R"({"id":"x","played_time":0,"balance":170141183460469231731687303715884105728})",
-       "invalid value: integer `170141183460469231731687303715884105728`, expected i128 at line 1 column 75"},
+       "invalid value: integer `170141183460469231731687303715884105728`, expected i128 at line 1 "
+       "column 75"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error<Figures>(c.input), c.expected) << c.input;
   // "-0" is zero at every width.
-  EXPECT_EQ(from_json<Figures>(R"({"id":"x","played_time":-0,"balance":-0})"), (Figures{"x", 0, 0}));
+  EXPECT_EQ(from_json<Figures>(R"({"id":"x","played_time":-0,"balance":-0})"),
+            (Figures{"x", 0, 0}));
   EXPECT_EQ(from_json<uint64_t>("-0"), 0u);
 }
 

@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "support/read_error.h"
 #include "serde/json.h"
 #include "serde/string_or_list.h"
+#include "support/read_error.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ struct Record<FreeProfile> {
 template <>
 struct Record<ProductProfile> {
   static constexpr std::string_view name = "ProductProfile";
-  static constexpr auto fields =
-      std::tuple{field("username", &ProductProfile::username), field("email", &ProductProfile::email)};
+  static constexpr auto fields = std::tuple{field("username", &ProductProfile::username),
+                                            field("email", &ProductProfile::email)};
 };
 template <>
 struct Tagged<AnyProfile> {
@@ -114,12 +114,16 @@ TEST(Tagged, TagIsWrittenFirst) {
 
 TEST(Tagged, TagMayStandAnywhere) {
   const AnyProfile expected = FreeProfile{"steve", 5, std::nullopt};
-  EXPECT_EQ(from_json<AnyProfile>(R"({"username":"steve","played_time":5,"type":"Free"})"), expected);
-  EXPECT_EQ(from_json<AnyProfile>(R"(["Free","steve",5,null])"), expected);
-  EXPECT_EQ(from_value<AnyProfile>(parse_value(R"({"played_time":5,"type":"Free","username":"steve"})")),
+  EXPECT_EQ(from_json<AnyProfile>(R"({"username":"steve","played_time":5,"type":"Free"})"),
             expected);
+  EXPECT_EQ(from_json<AnyProfile>(R"(["Free","steve",5,null])"), expected);
+  EXPECT_EQ(
+      from_value<AnyProfile>(parse_value(R"({"played_time":5,"type":"Free","username":"steve"})")),
+      expected);
   const std::vector<AnyProfile> list{ProductProfile{"a", std::nullopt}};
-  EXPECT_EQ(from_json<std::vector<AnyProfile>>(R"([{"type":"Fernwick","username":"a","email":null}])"), list);
+  EXPECT_EQ(
+      from_json<std::vector<AnyProfile>>(R"([{"type":"Fernwick","username":"a","email":null}])"),
+      list);
 }
 
 struct Case {
@@ -131,22 +135,28 @@ TEST(Tagged, Errors) {
   const Case cases[] = {
       {R"({"username":"a"})", "missing field `type` at line 1 column 16"},
       {"[]", "missing field `type` at line 1 column 2"},
-      {R"({"type":"free"})", "unknown variant `free`, expected `Fernwick` or `Free` at line 1 column 14"},
-      {R"({"type":1})", "invalid type: integer `1`, expected variant identifier at line 1 column 9"},
+      {R"({"type":"free"})",
+       "unknown variant `free`, expected `Fernwick` or `Free` at line 1 column 14"},
+      {R"({"type":1})",
+       "invalid type: integer `1`, expected variant identifier at line 1 column 9"},
       {R"({"type":"Free","type":"Free"})", "duplicate field `type` at line 1 column 21"},
-      {R"("Free")", "invalid type: string \"Free\", expected internally tagged enum AnyProfile at line 1 column 6"},
+      {R"("Free")",
+       "invalid type: string \"Free\", expected internally tagged enum AnyProfile at line 1 column "
+       "6"},
       {"null", "invalid type: null, expected internally tagged enum AnyProfile at line 1 column 4"},
       {"]", "expected value at line 1 column 1"},
       // The variant's own record is read from the buffered entries: no position of its own.
       {R"({"type":"Free","played_time":1})", "missing field `username`"},
       {R"(["Free","a"])", "invalid length 1, expected struct FreeProfile with 3 elements"},
-      {R"({"type":"Free","username":"a","username":"b","played_time":1})", "duplicate field `username`"},
+      {R"({"type":"Free","username":"a","username":"b","played_time":1})",
+       "duplicate field `username`"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error<AnyProfile>(c.input), c.expected) << c.input;
   // Inside a list the failure is placed where the list reading stopped.
   EXPECT_EQ(read_error<std::vector<AnyProfile>>(R"([{"type":"Free"}])"),
             "missing field `username` at line 1 column 17");
-  EXPECT_EQ(value_error<AnyProfile>(R"({"type":3})"), "invalid type: integer `3`, expected variant identifier");
+  EXPECT_EQ(value_error<AnyProfile>(R"({"type":3})"),
+            "invalid type: integer `3`, expected variant identifier");
   EXPECT_EQ(value_error<AnyProfile>("{}"), "missing field `type`");
 }
 
@@ -154,7 +164,8 @@ TEST(Untagged, TriesEachAlternativeInOrder) {
   EXPECT_EQ(from_json<Argument>(R"("--demo")"), Argument("--demo"));
   EXPECT_EQ(from_json<Argument>(R"({"rules":["x"],"value":"--width"})"),
             Argument(SpecificalArgument{{"x"}, {{"--width"}}}));
-  EXPECT_EQ(from_json<Argument>(R"({"value":["-a","-b"]})"), Argument(SpecificalArgument{{}, {{"-a", "-b"}}}));
+  EXPECT_EQ(from_json<Argument>(R"({"value":["-a","-b"]})"),
+            Argument(SpecificalArgument{{}, {{"-a", "-b"}}}));
   // The single text is written back as a list.
   EXPECT_EQ(to_json(from_json<Argument>(R"({"value":"v"})")), R"({"rules":[],"value":["v"]})");
   EXPECT_EQ(read_error<std::vector<Argument>>(R"([{"value":5}])"),
@@ -162,7 +173,8 @@ TEST(Untagged, TriesEachAlternativeInOrder) {
   EXPECT_EQ(value_error<SpecificalArgument>(R"({"value":5})"),
             "invalid type: integer `5`, expected string or list of strings");
   EXPECT_EQ(to_json(Argument("a")), R"("a")");
-  EXPECT_EQ(read_error<Argument>(R"({"rules":[]})"), "data did not match any variant of untagged enum Argument");
+  EXPECT_EQ(read_error<Argument>(R"({"rules":[]})"),
+            "data did not match any variant of untagged enum Argument");
   EXPECT_EQ(read_error<std::vector<Argument>>(R"(["a",{"rules":[]}])"),
             "data did not match any variant of untagged enum Argument at line 1 column 18");
   EXPECT_EQ(read_error<Argument>(R"({"value":"a",})"), "trailing comma at line 1 column 14");

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "support/read_error.h"
 #include "serde/json.h"
+#include "support/read_error.h"
 
 namespace fernwick::serde {
 namespace {
@@ -20,7 +20,8 @@ TEST(Time, FractionDigitsOnlyWhenNeeded) {
   EXPECT_EQ(to_json(kNoon + 250ms), R"("2024-05-01T12:00:00.250Z")");
   EXPECT_EQ(to_json(kNoon + 1us), R"("2024-05-01T12:00:00.000001Z")");
   EXPECT_EQ(to_json(kNoon + 7ns), R"("2024-05-01T12:00:00.000000007Z")");
-  EXPECT_EQ(to_json(time_point_cast<milliseconds>(kNoon + 1500ms)), R"("2024-05-01T12:00:01.500Z")");
+  EXPECT_EQ(to_json(time_point_cast<milliseconds>(kNoon + 1500ms)),
+            R"("2024-05-01T12:00:01.500Z")");
   EXPECT_EQ(to_json(sys_seconds(seconds(-1))), R"("1969-12-31T23:59:59Z")");
 }
 
@@ -40,18 +41,24 @@ TEST(Time, Errors) {
       {R"("2024/05/01T12:00:00Z")", "input contains invalid characters at line 1 column 22"},
       {R"("2024-13-01T12:00:00Z")", "input is out of range at line 1 column 22"},
       {R"("2023-02-29T12:00:00Z")", "input is out of range at line 1 column 22"},
-      {"1700000000", "invalid type: integer `1700000000`, expected an RFC 3339 formatted date and time string at line 1 column 10"},
+      {"1700000000",
+       "invalid type: integer `1700000000`, expected an RFC 3339 formatted date and time string at "
+       "line 1 column 10"},
   };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(read_error<UtcNanos>(input), expected) << input;
+  for (const auto& [input, expected] : cases)
+    EXPECT_EQ(read_error<UtcNanos>(input), expected) << input;
 }
 
 // Nanosecond time points span the years 1678 to 2261; coarser ones reach further.
 TEST(Time, InstantsBeyondTheRangeOfTheTimePointFail) {
-  EXPECT_EQ(read_error<UtcNanos>(R"("1012-05-01T12:00:00.250Z")"), "input is out of range at line 1 column 26");
-  EXPECT_EQ(read_error<UtcNanos>(R"("2262-05-01T12:00:00Z")"), "input is out of range at line 1 column 22");
+  EXPECT_EQ(read_error<UtcNanos>(R"("1012-05-01T12:00:00.250Z")"),
+            "input is out of range at line 1 column 26");
+  EXPECT_EQ(read_error<UtcNanos>(R"("2262-05-01T12:00:00Z")"),
+            "input is out of range at line 1 column 22");
   const auto early = from_json<sys_time<milliseconds>>(R"("1012-05-01T12:00:00.250Z")");
   EXPECT_EQ(to_json(early), R"("1012-05-01T12:00:00.250Z")");
-  EXPECT_EQ(to_json(from_json<sys_seconds>(R"("0000-01-01T00:01:00+00:01")")), R"("0000-01-01T00:00:00Z")");
+  EXPECT_EQ(to_json(from_json<sys_seconds>(R"("0000-01-01T00:01:00+00:01")")),
+            R"("0000-01-01T00:00:00Z")");
 }
 
 // An offset may carry an instant out of the four-digit years; such a time would be written as
@@ -62,11 +69,13 @@ TEST(Time, OffsetsBeyondTheFourDigitYearsFail) {
       {R"("9999-12-31T23:00:00-01:00")", "input is out of range at line 1 column 27"},
       {R"("0000-01-01T00:00:59.999+00:01")", "input is out of range at line 1 column 31"},
   };
-  for (const auto& [input, expected] : refused) EXPECT_EQ(read_error<Millis>(input), expected) << input;
+  for (const auto& [input, expected] : refused)
+    EXPECT_EQ(read_error<Millis>(input), expected) << input;
   for (std::string_view edge : {R"("9999-12-31T23:59:59.999Z")", R"("0000-01-01T00:00:00Z")"}) {
     EXPECT_EQ(to_json(from_json<Millis>(edge)), edge);
   }
-  EXPECT_EQ(to_json(from_json<Millis>(R"("9999-12-31T22:59:59+01:00")")), R"("9999-12-31T21:59:59Z")");
+  EXPECT_EQ(to_json(from_json<Millis>(R"("9999-12-31T22:59:59+01:00")")),
+            R"("9999-12-31T21:59:59Z")");
 }
 
 }  // namespace

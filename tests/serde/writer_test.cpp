@@ -26,15 +26,19 @@ TEST(Writer, IntegersOfEveryWidth) {
   EXPECT_EQ(to_json(std::numeric_limits<uint64_t>::max()), "18446744073709551615");
   EXPECT_EQ(to_json(std::numeric_limits<int64_t>::min()), "-9223372036854775808");
   EXPECT_EQ(to_json(~uint128{0}), "340282366920938463463374607431768211455");
-  EXPECT_EQ(to_json(static_cast<int128>(uint128{1} << 127)), "-170141183460469231731687303715884105728");
+  EXPECT_EQ(to_json(static_cast<int128>(uint128{1} << 127)),
+            "-170141183460469231731687303715884105728");
 }
 
 TEST(Writer, DoublesInShortestRoundTripForm) {
   const std::pair<double, std::string_view> cases[] = {
-      {1.0, "1.0"},       {0.1, "0.1"},         {-2.5, "-2.5"},           {1e15, "1000000000000000.0"},
-      {1e16, "1e16"},     {1.5e-7, "1.5e-7"},   {0.00001, "0.00001"},     {123456.789, "123456.789"},
-      {-0.0, "-0.0"},     {1.7976931348623157e308, "1.7976931348623157e308"},
-      {5e-324, "5e-324"}, {std::nan(""), "null"}, {INFINITY, "null"},
+      {1.0, "1.0"},         {0.1, "0.1"},
+      {-2.5, "-2.5"},       {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},       {1.5e-7, "1.5e-7"},
+      {0.00001, "0.00001"}, {123456.789, "123456.789"},
+      {-0.0, "-0.0"},       {1.7976931348623157e308, "1.7976931348623157e308"},
+      {5e-324, "5e-324"},   {std::nan(""), "null"},
+      {INFINITY, "null"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(to_json(value), text) << text;
   // Every printed double reads back to the same bits.
@@ -46,7 +50,8 @@ TEST(Writer, DoublesInShortestRoundTripForm) {
 TEST(Writer, ContainersAndMaps) {
   EXPECT_EQ(to_json(std::vector<uint32_t>{}), "[]");
   EXPECT_EQ(to_json(std::vector<std::string>{"a", "b"}), R"(["a","b"])");
-  const std::map<std::string, bool> features{{"is_quick_play", true}, {"has_custom_resolution", false}, {"B", true}};
+  const std::map<std::string, bool> features{
+      {"is_quick_play", true}, {"has_custom_resolution", false}, {"B", true}};
   EXPECT_EQ(to_json(features), R"({"B":true,"has_custom_resolution":false,"is_quick_play":true})");
   OrderedMap<uint32_t> ordered;
   ordered["z"] = 1;

@@ -47,13 +47,12 @@ TEST(CommonConfigStoreTest, EffectsFollowTheWriteInOrderOnEverySave) {
   FakeFile file;
   file.events = &events;
   CommonConfigStore store(file.mechanism());
-  SettingsSaveHooks hooks{
-      [&](bool show) {
-        // The lock is free again: a reader gets through.
-        EXPECT_EQ(store.current().show_discord, show);
-        events.push_back(show ? "presence on" : "presence off");
-      },
-      [&] { events.push_back("rebuild"); }};
+  SettingsSaveHooks hooks{[&](bool show) {
+                            // The lock is free again: a reader gets through.
+                            EXPECT_EQ(store.current().show_discord, show);
+                            events.push_back(show ? "presence on" : "presence off");
+                          },
+                          [&] { events.push_back("rebuild"); }};
   CommonConfiguration off = store.current();
   off.show_discord = false;
   store.apply(off, hooks);
@@ -61,9 +60,9 @@ TEST(CommonConfigStoreTest, EffectsFollowTheWriteInOrderOnEverySave) {
   CommonConfiguration on = off;
   on.show_discord = true;
   store.apply(on, hooks);
-  EXPECT_EQ(events, (std::vector<std::string>{"write", "presence off", "rebuild", "write",
-                                              "presence off", "rebuild", "write", "presence on",
-                                              "rebuild"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"write", "presence off", "rebuild", "write", "presence off",
+                                      "rebuild", "write", "presence on", "rebuild"}));
 }
 
 TEST(CommonConfigStoreTest, FailedWriteIsReturnedWhileTheNewSettingsHold) {

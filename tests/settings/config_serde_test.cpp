@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "platform/system_info.h"
 #include "serde/json.h"
 #include "support/files.h"
@@ -47,9 +46,16 @@ TEST(ConfigSerdeTest, EmptyObjectAndArrayWriteTheGoldenDefaults) {
 TEST(ConfigSerdeTest, JavaMemoryDefaultFollowsPhysicalMemory) {
   constexpr std::uint64_t kMiB = 1048576;
   const std::pair<std::uint64_t, std::int32_t> cases[] = {
-      {0, 1024},          {1024 * kMiB, 1024}, {2048 * kMiB, 1024},      {2050 * kMiB, 1025},
-      {3072 * kMiB, 1536}, {4096 * kMiB, 2048}, {8067 * kMiB, 4033},      {8192 * kMiB, 4096},
-      {10240 * kMiB, 4096}, {4096 * kMiB + kMiB - 1, 2048},
+      {0, 1024},
+      {1024 * kMiB, 1024},
+      {2048 * kMiB, 1024},
+      {2050 * kMiB, 1025},
+      {3072 * kMiB, 1536},
+      {4096 * kMiB, 2048},
+      {8067 * kMiB, 4033},
+      {8192 * kMiB, 4096},
+      {10240 * kMiB, 4096},
+      {4096 * kMiB + kMiB - 1, 2048},
   };
   for (const auto& [bytes, mib] : cases) EXPECT_EQ(java_memory_mib_for(bytes), mib) << bytes;
 }
@@ -65,23 +71,32 @@ void check_text(const std::vector<Case>& cases) {
 }
 
 TEST(ConfigSerdeTest, ProxySettingsForms) {
-  const std::string def = R"({"proxy_type":"none","ip":null,"port":null,"login":null,"password":null})";
+  const std::string def =
+      R"({"proxy_type":"none","ip":null,"port":null,"login":null,"password":null})";
   check_text<ProxySettings>({
       {"{}", def},
       {"[]", def},
-      {R"({"port":65535})", R"({"proxy_type":"none","ip":null,"port":65535,"login":null,"password":null})"},
+      {R"({"port":65535})",
+       R"({"proxy_type":"none","ip":null,"port":65535,"login":null,"password":null})"},
       {R"({"port":0})", R"({"proxy_type":"none","ip":null,"port":0,"login":null,"password":null})"},
       {R"({"port":null})", def},
-      {R"({"port":65536})", "error: invalid value: integer `65536`, expected u16 at line 1 column 13"},
+      {R"({"port":65536})",
+       "error: invalid value: integer `65536`, expected u16 at line 1 column 13"},
       {R"({"port":-1})", "error: invalid value: integer `-1`, expected u16 at line 1 column 10"},
-      {R"({"port":8080.5})", "error: invalid type: floating point `8080.5`, expected u16 at line 1 column 14"},
-      {R"({"port":"8080"})", "error: invalid type: string \"8080\", expected u16 at line 1 column 14"},
-      {R"({"proxy_type":null})", "error: invalid type: null, expected a string at line 1 column 18"},
-      {R"({"proxy_type":5})", "error: invalid type: integer `5`, expected a string at line 1 column 15"},
+      {R"({"port":8080.5})",
+       "error: invalid type: floating point `8080.5`, expected u16 at line 1 column 14"},
+      {R"({"port":"8080"})",
+       "error: invalid type: string \"8080\", expected u16 at line 1 column 14"},
+      {R"({"proxy_type":null})",
+       "error: invalid type: null, expected a string at line 1 column 18"},
+      {R"({"proxy_type":5})",
+       "error: invalid type: integer `5`, expected a string at line 1 column 15"},
       {R"({"ip":null,"ip":"h"})", "error: duplicate field `ip` at line 1 column 15"},
-      {R"(["HTTP","h",3128,"u","p"])", R"({"proxy_type":"HTTP","ip":"h","port":3128,"login":"u","password":"p"})"},
+      {R"(["HTTP","h",3128,"u","p"])",
+       R"({"proxy_type":"HTTP","ip":"h","port":3128,"login":"u","password":"p"})"},
       {R"(["HTTP","h",3128,"u","p",1])", "error: trailing characters at line 1 column 26"},
-      {R"({"type":{"any":[1]},"ip":""})", R"({"proxy_type":"none","ip":"","port":null,"login":null,"password":null})"},
+      {R"({"type":{"any":[1]},"ip":""})",
+       R"({"proxy_type":"none","ip":"","port":null,"login":null,"password":null})"},
       {"null", "error: invalid type: null, expected struct ProxySettings at line 1 column 4"},
   });
   // The page's parsed argument keeps the later of two equal keys.
@@ -109,8 +124,10 @@ TEST(ConfigSerdeTest, NetworkSettingsUpdateChannelAndAlias) {
       {R"({"update_channel":{"nightly":null}})",
        "error: unknown variant `nightly`, expected `stable` or `beta` at line 1 column 28"},
       {R"({"update_channel":null})", "error: expected value at line 1 column 19"},
-      {R"({"update_channel":{"beta":1}})", "error: invalid type: integer `1`, expected unit at line 1 column 27"},
-      {R"({"update_channel":{"beta":null,"stable":null}})", "error: expected value at line 1 column 30"},
+      {R"({"update_channel":{"beta":1}})",
+       "error: invalid type: integer `1`, expected unit at line 1 column 27"},
+      {R"({"update_channel":{"beta":null,"stable":null}})",
+       "error: expected value at line 1 column 30"},
       {R"({"fernwick_base_url":"a","identity_base_url":"b"})",
        "error: duplicate field `fernwick_base_url` at line 1 column 44"},
       {R"({"identity_base_url":"a","fernwick_base_url":"b"})",
@@ -123,14 +140,18 @@ TEST(ConfigSerdeTest, NetworkSettingsUpdateChannelAndAlias) {
        "error: invalid type: floating point `1.5`, expected u64 at line 1 column 22"},
       {R"({"request_timeout":"10"})",
        "error: invalid type: string \"10\", expected u64 at line 1 column 23"},
-      {R"({"check_updates":null})", "error: invalid type: null, expected a boolean at line 1 column 21"},
-      {R"({"pastebin_service":null})", "error: invalid type: null, expected a string at line 1 column 24"},
+      {R"({"check_updates":null})",
+       "error: invalid type: null, expected a boolean at line 1 column 21"},
+      {R"({"pastebin_service":null})",
+       "error: invalid type: null, expected a string at line 1 column 24"},
       {R"({"proxy_settings":null})",
        "error: invalid type: null, expected struct ProxySettings at line 1 column 22"},
   };
-  for (const auto& c : failures) EXPECT_EQ(round_trip<NetworkSettings>(c.input), c.expected) << c.input;
-  EXPECT_EQ(round_trip_value<NetworkSettings>(R"({"fernwick_base_url":"a","identity_base_url":"b"})"),
-            "error: duplicate field `fernwick_base_url`");
+  for (const auto& c : failures)
+    EXPECT_EQ(round_trip<NetworkSettings>(c.input), c.expected) << c.input;
+  EXPECT_EQ(
+      round_trip_value<NetworkSettings>(R"({"fernwick_base_url":"a","identity_base_url":"b"})"),
+      "error: duplicate field `fernwick_base_url`");
 }
 
 TEST(ConfigSerdeTest, NetworkSettingsDefaultsAndNulls) {
@@ -169,15 +190,19 @@ TEST(ConfigSerdeTest, GameDefaultsForms) {
   EXPECT_FALSE(flags.show_snapshots);
   EXPECT_TRUE(flags.show_old_releases);
   EXPECT_EQ(flags.java_settings.xms, std::stoi(m));
-  const WindowSettings window = serde::from_json<WindowSettings>(R"({"window_size":{"width":1280}})");
+  const WindowSettings window =
+      serde::from_json<WindowSettings>(R"({"window_size":{"width":1280}})");
   EXPECT_EQ(window.window_size, (WindowSize{0, 1280, 0}));
   EXPECT_FALSE(window.fullscreen);
 
   check_text<JavaSettings>({
       {R"({"xms":null})", R"({"xms":null,"java_path":null,"java_args":null,"java_mode":null})"},
-      {R"({"xms":-2147483648})", R"({"xms":-2147483648,"java_path":null,"java_args":null,"java_mode":null})"},
-      {R"({"xms":2147483648})", "error: invalid value: integer `2147483648`, expected i32 at line 1 column 17"},
-      {R"({"xms":1e3})", "error: invalid type: floating point `1000.0`, expected i32 at line 1 column 10"},
+      {R"({"xms":-2147483648})",
+       R"({"xms":-2147483648,"java_path":null,"java_args":null,"java_mode":null})"},
+      {R"({"xms":2147483648})",
+       "error: invalid value: integer `2147483648`, expected i32 at line 1 column 17"},
+      {R"({"xms":1e3})",
+       "error: invalid type: floating point `1000.0`, expected i32 at line 1 column 10"},
   });
   check_text<MinecraftSettings>({
       {R"({"java_settings":null})",
@@ -199,22 +224,30 @@ TEST(ConfigSerdeTest, GameDefaultsForms) {
 
 TEST(ConfigSerdeTest, WindowConsoleAndFilterForms) {
   check_text<ConsoleSettings>({
-      {"[true]", R"({"show_console_after_game_launching":true,"close_console_after_game_exiting":false,"show_console_after_game_crashing":false,"rows_limit":1000,"font":null,"font_size":14})"},
-      {R"({"rows_limit":-5,"font":""})", R"({"show_console_after_game_launching":false,"close_console_after_game_exiting":false,"show_console_after_game_crashing":false,"rows_limit":-5,"font":"","font_size":14})"},
-      {R"({"rows_limit":14.0})", "error: invalid type: floating point `14.0`, expected i32 at line 1 column 18"},
-      {R"({"rows_limit":2147483648})", "error: invalid value: integer `2147483648`, expected i32 at line 1 column 24"},
+      {"[true]",
+       R"({"show_console_after_game_launching":true,"close_console_after_game_exiting":false,"show_console_after_game_crashing":false,"rows_limit":1000,"font":null,"font_size":14})"},
+      {R"({"rows_limit":-5,"font":""})",
+       R"({"show_console_after_game_launching":false,"close_console_after_game_exiting":false,"show_console_after_game_crashing":false,"rows_limit":-5,"font":"","font_size":14})"},
+      {R"({"rows_limit":14.0})",
+       "error: invalid type: floating point `14.0`, expected i32 at line 1 column 18"},
+      {R"({"rows_limit":2147483648})",
+       "error: invalid value: integer `2147483648`, expected i32 at line 1 column 24"},
   });
   check_text<LauncherWindowSize>({
       {"{}", R"({"height":700,"width":1100,"position":{"x":0,"y":0},"is_maximized":false})"},
-      {R"({"position":null})", "error: invalid type: null, expected struct WindowPosition at line 1 column 16"},
+      {R"({"position":null})",
+       "error: invalid type: null, expected struct WindowPosition at line 1 column 16"},
       {R"({"position":{}})", "error: missing field `x` at line 1 column 14"},
       {R"({"position":{"x":5}})", "error: missing field `y` at line 1 column 19"},
       {R"({"position":[5]})",
-       "error: invalid length 1, expected struct WindowPosition with 2 elements at line 1 column 15"},
-      {R"({"position":[-5,7]})", R"({"height":700,"width":1100,"position":{"x":-5,"y":7},"is_maximized":false})"},
+       "error: invalid length 1, expected struct WindowPosition with 2 elements at line 1 column "
+       "15"},
+      {R"({"position":[-5,7]})",
+       R"({"height":700,"width":1100,"position":{"x":-5,"y":7},"is_maximized":false})"},
   });
   check_text<PlayButtonFilters>({
-      {"[]", R"({"installation_allow":true,"release_allow":true,"modification_allow":true,"snapshot_allow":true,"old_version_allow":true})"},
+      {"[]",
+       R"({"installation_allow":true,"release_allow":true,"modification_allow":true,"snapshot_allow":true,"old_version_allow":true})"},
   });
 }
 
@@ -232,25 +265,31 @@ TEST(ConfigSerdeTest, LauncherSettingsForms) {
   EXPECT_EQ(cc(R"({"console_settings":{}})").console_settings, ConsoleSettings{});
 
   check_text<CommonConfiguration>({
-      {R"({"language":"a","language":"b"})", "error: duplicate field `language` at line 1 column 26"},
+      {R"({"language":"a","language":"b"})",
+       "error: duplicate field `language` at line 1 column 26"},
       {R"({"language":null})", "error: invalid type: null, expected a string at line 1 column 16"},
       {R"({"skins":null})", "error: invalid type: null, expected a sequence at line 1 column 13"},
       {R"({"console_settings":null})",
        "error: invalid type: null, expected struct ConsoleSettings at line 1 column 24"},
       {R"({"parallel_downloads":65536})",
        "error: invalid value: integer `65536`, expected u16 at line 1 column 27"},
-      {R"({"parallel_downloads":-1})", "error: invalid value: integer `-1`, expected u16 at line 1 column 24"},
+      {R"({"parallel_downloads":-1})",
+       "error: invalid value: integer `-1`, expected u16 at line 1 column 24"},
       {R"({"parallel_downloads":8.5})",
        "error: invalid type: floating point `8.5`, expected u16 at line 1 column 25"},
       {R"({"skins":[{"username":"a"}]})", "error: missing field `url` at line 1 column 26"},
       {R"(["a","b",true,true,true,true,{},{},{},false,{},{},8,[],false,true,null,1])",
        "error: trailing characters at line 1 column 72"},
-      {"true", "error: invalid type: boolean `true`, expected struct CommonConfiguration at line 1 column 4"},
+      {"true",
+       "error: invalid type: boolean `true`, expected struct CommonConfiguration at line 1 column "
+       "4"},
   });
-  EXPECT_EQ(round_trip_value<CommonConfiguration>(R"({"language":"a","language":"b"})").substr(0, 16),
-            R"({"language":"b",)");
+  EXPECT_EQ(
+      round_trip_value<CommonConfiguration>(R"({"language":"a","language":"b"})").substr(0, 16),
+      R"({"language":"b",)");
   // Writing and reading back gives the same record.
-  CommonConfiguration config = cc(R"({"skins":[{"username":"u","url":"https://s"}],"main_media":"m.mp4"})");
+  CommonConfiguration config =
+      cc(R"({"skins":[{"username":"u","url":"https://s"}],"main_media":"m.mp4"})");
   config.network_settings.proxy_settings.password = "pw";
   EXPECT_EQ(cc(serde::to_json(config)), config);
 }

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "support/launcher_process.h"
 #include "support/files.h"
+#include "support/launcher_process.h"
 #include "support/wait_until.h"
 
 namespace fernwick::test {
@@ -24,7 +24,8 @@ TEST_F(ConfigBridgeTest, GetCommonConfigAnswersWhatCommonJsonHolds) {
   LauncherProcess launcher;
   const auto reply = launcher.client().call("get_common_config");
   ASSERT_EQ(reply.status, 200u);
-  EXPECT_TRUE(reply.body.starts_with(R"({"language":"ru-RU","after_launch_behavior":"keep_open",)"));
+  EXPECT_TRUE(
+      reply.body.starts_with(R"({"language":"ru-RU","after_launch_behavior":"keep_open",)"));
   EXPECT_EQ(test::read_file(common()), reply.body);
 }
 
@@ -67,8 +68,8 @@ TEST_F(ConfigBridgeTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
   const fs::path jar = home_.path() / ".minecraft" / "versions" / "1.20" / "1.20.jar";
   test::write_file(jar, "jar");
   LauncherProcess launcher;
-  const auto reply = launcher.client().call(
-      "clear_cache", R"({"options":{"versions":true,"libraries":true}})");
+  const auto reply =
+      launcher.client().call("clear_cache", R"({"options":{"versions":true,"libraries":true}})");
   EXPECT_EQ(reply.status, 422u);
   EXPECT_EQ(reply.body,
             R"("invalid args `options` for command `clear_cache`: missing field `assets`")");
@@ -96,13 +97,12 @@ TEST_F(ConfigBridgeTest, AGamePathWithANulByteOrRelativeIsRefusedAndActsOnNothin
   }
   // A common.json that already holds such a path (an older build saved it) empties nothing and
   // measures nothing.
-  test::write_file(common(),
-                   R"({"minecraft_settings":{"default_game_path":")" + cut + R"("}})");
+  test::write_file(common(), R"({"minecraft_settings":{"default_game_path":")" + cut + R"("}})");
   LauncherProcess launcher;
   const auto client = launcher.client();
-  const auto cleared = client.call(
-      "clear_cache",
-      R"({"options":{"versions":true,"assets":false,"libraries":false,"logs":false}})");
+  const auto cleared =
+      client.call("clear_cache",
+                  R"({"options":{"versions":true,"assets":false,"libraries":false,"logs":false}})");
   EXPECT_EQ(cleared.body, "null");  // the storage commands log a failure and answer all the same
   EXPECT_EQ(client.call("get_cache_info").body,
             R"({"versions_bytes":0,"assets_bytes":0,"libraries_bytes":0,"logs_bytes":0})");

@@ -6,18 +6,18 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/runtime.h"
+#include "serde/json.h"
 #include "settings/common_config.h"
-#include "settings/settings_commands.h"
 #include "settings/common_configuration.h"
 #include "settings/endpoints.h"
 #include "settings/loader_version.h"
-#include "core/runtime.h"
-#include "serde/json.h"
-#include "support/fake_http_server.h"
+#include "settings/settings_commands.h"
 #include "support/command_call.h"
+#include "support/fake_http_server.h"
 #include "support/files.h"
-#include "support/temp_home.h"
 #include "support/log_capture.h"
+#include "support/temp_home.h"
 
 namespace fernwick::settings {
 namespace {
@@ -48,16 +48,20 @@ TEST_F(SettingsCommandsTest, GetCommonConfigCreatesCommonJson) {
 }
 
 TEST_F(SettingsCommandsTest, SaveKeepsTheStoredGeometry) {
-  test::write_file(common(), R"({"window_size":{"height":900,"width":1300,"position":{"x":10,"y":20},"is_maximized":true}})");
+  test::write_file(
+      common(),
+      R"({"window_size":{"height":900,"width":1300,"position":{"x":10,"y":20},"is_maximized":true}})");
   const auto saved = call(
       "save_common_config",
       R"({"config":{"language":"en-US","window_size":{"height":1,"width":2,"position":{"x":3,"y":4}}}})");
   ASSERT_EQ(saved.kind, Kind::kJson) << saved.body;
   EXPECT_EQ(saved.body, "null");
-  const CommonConfiguration now = serde::from_json<CommonConfiguration>(call("get_common_config").body);
+  const CommonConfiguration now =
+      serde::from_json<CommonConfiguration>(call("get_common_config").body);
   EXPECT_EQ(now.language, "en-US");
   EXPECT_EQ(now.window_size, (LauncherWindowSize{900, 1300, {10, 20}, true}));
-  const CommonConfiguration in_file = serde::from_json<CommonConfiguration>(test::read_file(common()));
+  const CommonConfiguration in_file =
+      serde::from_json<CommonConfiguration>(test::read_file(common()));
   EXPECT_EQ(in_file.language, "en-US");
   EXPECT_EQ(in_file.window_size, now.window_size);
 }
@@ -114,15 +118,18 @@ TEST_F(SettingsCommandsTest, FailedWriteOfCommonJsonIsAnsweredAndTheSettingsHold
   test::write_file(common() / "blocker", "x");  // a folder where the file should be
   const command::Answer answer = call("save_common_config", R"({"config":{"language":"de-DE"}})");
   ASSERT_EQ(answer.kind, Kind::kError);
-  EXPECT_TRUE(answer.body.starts_with("Failed to write " + common().string() + ": ")) << answer.body;
-  EXPECT_EQ(serde::from_json<CommonConfiguration>(call("get_common_config").body).language, "de-DE");
+  EXPECT_TRUE(answer.body.starts_with("Failed to write " + common().string() + ": "))
+      << answer.body;
+  EXPECT_EQ(serde::from_json<CommonConfiguration>(call("get_common_config").body).language,
+            "de-DE");
 }
 
 TEST_F(SettingsCommandsTest, ProbeKnowsTheConfiguredGameDirectoryInAnyForm) {
   const fs::path games = home() / "games";
   fs::create_directories(games / "versions");
   fs::create_directory_symlink(games, home() / "games-link");
-  test::write_file(common(), R"({"minecraft_settings":{"default_game_path":")" + games.string() + R"("}})");
+  test::write_file(common(),
+                   R"({"minecraft_settings":{"default_game_path":")" + games.string() + R"("}})");
   const std::pair<fs::path, bool> cases[] = {
       {games, true},
       {games / "", true},

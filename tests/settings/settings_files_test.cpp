@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "serde/json.h"
 #include "settings/common_config_file.h"
-#include "settings/settings_file.h"
-#include "settings/store_roots.h"
 #include "settings/common_configuration.h"
 #include "settings/secret_store.h"
-#include "serde/json.h"
+#include "settings/settings_file.h"
+#include "settings/store_roots.h"
 #include "support/files.h"
 #include "support/temp_home.h"
 
@@ -84,7 +84,8 @@ class SettingsFilesTest : public test::TempHomeTest {
   fs::path dir() const { return home() / "data"; }
   fs::path common() const { return dir() / "common.json"; }
 
-  std::unique_ptr<::fernwick::settings::SecretStore> secrets_ = open_encrypted_file_store(home() / "data");
+  std::unique_ptr<::fernwick::settings::SecretStore> secrets_ =
+      open_encrypted_file_store(home() / "data");
 };
 
 TEST_F(SettingsFilesTest, MissingFileGivesDefaultsWrittenBack) {
@@ -137,7 +138,8 @@ TEST_F(SettingsFilesTest, SecretsNeverReachTheFileAndComeBackOnLoad) {
   config.network_settings.modrinth_api_key.reset();
   write_common_config_file(common(), config, *secrets_);
   EXPECT_EQ(secrets_->load(kModrinthApiKeyEntry), std::nullopt);
-  EXPECT_EQ(load_common_config(common(), *secrets_).network_settings.modrinth_api_key, std::nullopt);
+  EXPECT_EQ(load_common_config(common(), *secrets_).network_settings.modrinth_api_key,
+            std::nullopt);
 }
 
 TEST_F(SettingsFilesTest, PlainSecretOfAnOlderFileMovesIntoTheStoreAtTheNextSave) {
@@ -270,7 +272,8 @@ TEST_F(StoreRootsTest, MissingFileIsWrittenAsAnEmptyRegistry) {
 TEST_F(StoreRootsTest, ReadingRules) {
   const std::pair<std::string, std::optional<StoreRegistry>> cases[] = {
       {"{}", StoreRegistry{}},
-      {R"({"other":1,"roots":["/a/.fernwick-store","/b"]})", StoreRegistry{{"/a/.fernwick-store", "/b"}}},
+      {R"({"other":1,"roots":["/a/.fernwick-store","/b"]})",
+       StoreRegistry{{"/a/.fernwick-store", "/b"}}},
       {R"([["/a"]])", StoreRegistry{{"/a"}}},
       {"[]", StoreRegistry{}},
       {R"({"roots":[1]})", std::nullopt},
@@ -282,7 +285,8 @@ TEST_F(StoreRootsTest, ReadingRules) {
   for (const auto& [text, expected] : cases) {
     test::write_file(file(), text);
     EXPECT_EQ(load_store_roots(file()), expected.value_or(StoreRegistry{})) << text;
-    EXPECT_EQ(test::read_file(file()), text) << "a readable or unreadable file is never rewritten by a load";
+    EXPECT_EQ(test::read_file(file()), text)
+        << "a readable or unreadable file is never rewritten by a load";
   }
 }
 

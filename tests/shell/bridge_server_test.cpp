@@ -12,12 +12,12 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/websocket/error.hpp>
 
-#include "support/bridge_client.h"
-#include "support/files.h"
-#include "support/raw_client.h"
 #include "platform/file_limit.h"
 #include "shell/bridge_secret.h"
 #include "shell/page_file_map.h"
+#include "support/bridge_client.h"
+#include "support/files.h"
+#include "support/raw_client.h"
 
 namespace fernwick::shell {
 namespace {
@@ -38,11 +38,16 @@ class BridgeFixture : public ::testing::Test {
       ++calls_;
       last_name_ = call.name;
       last_payload_ = call.payload;
-      if (call.name == "echo") resolver.resolve(command::Answer::json(call.payload.data));
-      else if (call.name == "fail") resolver.resolve(command::Answer::error("Failed to \"x\": y"));
-      else if (call.name == "raw") resolver.resolve(command::Answer::bytes(std::string("\0\1\2", 3)));
-      else if (call.name == "plugin:window|close") resolver.resolve(command::Answer::null());
-      else return false;
+      if (call.name == "echo")
+        resolver.resolve(command::Answer::json(call.payload.data));
+      else if (call.name == "fail")
+        resolver.resolve(command::Answer::error("Failed to \"x\": y"));
+      else if (call.name == "raw")
+        resolver.resolve(command::Answer::bytes(std::string("\0\1\2", 3)));
+      else if (call.name == "plugin:window|close")
+        resolver.resolve(command::Answer::null());
+      else
+        return false;
       return true;
     };
     server_ = std::make_unique<BridgeServer>(io_, std::move(options));
@@ -127,7 +132,8 @@ TEST_F(BridgeFixture, CallsAnswerJsonBytesErrorsAndUnknownNames) {
   EXPECT_EQ(reply.status, 200u);
   EXPECT_EQ(last_name_, "plugin:window|close");
 
-  reply = client().send({.target = "/ipc/echo", .body = std::string("\xff\x00", 2),
+  reply = client().send({.target = "/ipc/echo",
+                         .body = std::string("\xff\x00", 2),
                          .content_type = "application/octet-stream"});
   EXPECT_EQ(last_payload_.kind, command::Payload::Kind::kBytes);
   EXPECT_EQ(last_payload_.data, std::string("\xff\x00", 2));
@@ -143,8 +149,8 @@ TEST_F(BridgeFixture, CallsAnswerJsonBytesErrorsAndUnknownNames) {
 }
 
 TEST_F(BridgeFixture, AuthOpensACookieSessionAndTheLaunchTokenWorksOnce) {
-  const auto wrong = client().send(
-      {.method = "GET", .target = "/auth?token=nope", .no_authorization = true});
+  const auto wrong =
+      client().send({.method = "GET", .target = "/auth?token=nope", .no_authorization = true});
   EXPECT_EQ(wrong.status, 401u);
   EXPECT_EQ(wrong.headers.count("Set-Cookie"), 0u);
 
@@ -159,12 +165,18 @@ TEST_F(BridgeFixture, AuthOpensACookieSessionAndTheLaunchTokenWorksOnce) {
   EXPECT_EQ(session.size(), 64u);
   EXPECT_NE(session, secret_);
   EXPECT_EQ(cookie.substr(cookie.find(';')), "; HttpOnly; SameSite=Strict; Path=/");
-  EXPECT_EQ(client().send({.method = "GET", .target = "/", .cookie = "fw_session=" + secret_,
-                           .no_authorization = true}).status,
+  EXPECT_EQ(client()
+                .send({.method = "GET",
+                       .target = "/",
+                       .cookie = "fw_session=" + secret_,
+                       .no_authorization = true})
+                .status,
             401u);
 
-  const auto page = client().send(
-      {.method = "GET", .target = "/", .cookie = "fw_session=" + session, .no_authorization = true});
+  const auto page = client().send({.method = "GET",
+                                   .target = "/",
+                                   .cookie = "fw_session=" + session,
+                                   .no_authorization = true});
   EXPECT_EQ(page.status, 200u);
   EXPECT_EQ(page.content_type, "text/html");
   EXPECT_NE(page.body.find("<title>Fernwick</title>"), std::string::npos);
@@ -238,8 +250,8 @@ TEST_F(BridgeFixture, StrangersHoldingHundredsOfConnectionsDoNotStarveTheCaller)
     boost::asio::write(attackers.back(), boost::asio::buffer("POST /ipc/echo HTTP/1.1\r\n"));
   }
   // ...and heads without the secret that promise 32 MiB and send a first part of it.
-  const std::string flood = "POST /ipc/echo HTTP/1.1\r\n" + host + "Content-Length: 33554432\r\n\r\n" +
-                            std::string(64 * 1024, 'x');
+  const std::string flood = "POST /ipc/echo HTTP/1.1\r\n" + host +
+                            "Content-Length: 33554432\r\n\r\n" + std::string(64 * 1024, 'x');
   for (int i = 0; i < 60; ++i) {
     attackers.push_back(test::connect_loopback(io, server_->port()));
     boost::system::error_code ignored;

@@ -35,9 +35,14 @@ const std::string kFont = std::string("\x00\x01\x00\x00\x00", 5) + "font";
 class PageFixture : public ::testing::Test {
  protected:
   PageFixture()
-      : streams_{compress("console.log('main');"), compress(kFont), compress("body{}"),
-                 compress(kGif),                   compress(kPng),  compress("<p>docs</p>"),
-                 compress(kConsole),               compress(kIndex)},
+      : streams_{compress("console.log('main');"),
+                 compress(kFont),
+                 compress("body{}"),
+                 compress(kGif),
+                 compress(kPng),
+                 compress("<p>docs</p>"),
+                 compress(kConsole),
+                 compress(kIndex)},
         files_{{{"/assets/a-b.js", streams_[0]},
                 {"/assets/font.ttf", streams_[1]},
                 {"/assets/g.css", streams_[2]},

@@ -53,7 +53,8 @@ class SingleInstanceTest : public ::testing::Test {
 TEST_F(SingleInstanceTest, ALaterLaunchReachesTheFirstInstance) {
   EXPECT_FALSE(hand_over_to_running_instance(socket_, {{"x"}, "/"}));
   listen();
-  ASSERT_TRUE(hand_over_to_running_instance(socket_, {{"fernwick://join/abcdefghij", "--a"}, "/w"}));
+  ASSERT_TRUE(
+      hand_over_to_running_instance(socket_, {{"fernwick://join/abcdefghij", "--a"}, "/w"}));
   ASSERT_TRUE(hand_over_to_running_instance(socket_, {{}, ""}));
   const auto seen = launches();
   ASSERT_EQ(seen.size(), 2u);
@@ -76,8 +77,8 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAndALiveOneIsNot) {
 
 TEST_F(SingleInstanceTest, AGarbledLaunchIsIgnoredAndTheNextOneArrives) {
   listen();
-  for (const std::string& garbage : {std::string("not json"), std::string(70000, '['),
-                                    std::string(R"({"args":"x","cwd":1})")}) {
+  for (const std::string& garbage :
+       {std::string("not json"), std::string(70000, '['), std::string(R"({"args":"x","cwd":1})")}) {
     asio::io_context io;
     asio::local::stream_protocol::socket client(io);
     client.connect(asio::local::stream_protocol::endpoint(socket_.string()));

@@ -62,12 +62,21 @@ TEST(StartupTimingTest, TimelineAnswerHasItsKeysInOrder) {
 }
 
 TEST(StartupTimingTest, EveryStageHasItsName) {
-  const std::vector<std::string_view> expected{
-      "sentry_init",         "profiles_config_loaded",  "builder_start",
-      "setup_hook_done",     "versions_repo_fetched",   "versions_repo_persisted",
-      "versions_repo_published", "installations_loaded", "hardware_info_sent",
-      "websocket_connected", "oauth_server_bound",      "icons_loaded",
-      "msa_refreshed",       "window_ready",            "launcher_start_emitted"};
+  const std::vector<std::string_view> expected{"sentry_init",
+                                               "profiles_config_loaded",
+                                               "builder_start",
+                                               "setup_hook_done",
+                                               "versions_repo_fetched",
+                                               "versions_repo_persisted",
+                                               "versions_repo_published",
+                                               "installations_loaded",
+                                               "hardware_info_sent",
+                                               "websocket_connected",
+                                               "oauth_server_bound",
+                                               "icons_loaded",
+                                               "msa_refreshed",
+                                               "window_ready",
+                                               "launcher_start_emitted"};
   ASSERT_EQ(expected.size(), kStartupStageCount);
   for (std::size_t value = 0; value < kStartupStageCount; ++value) {
     EXPECT_EQ(stage_name(static_cast<Stage>(value)), expected[value]) << value;

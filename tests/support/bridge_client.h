@@ -34,7 +34,7 @@ struct BridgeRequest {
   std::string target;
   std::string body;
   std::string content_type = "application/json";
-  std::optional<std::string> host;           ///< default "127.0.0.1:PORT"
+  std::optional<std::string> host;  ///< default "127.0.0.1:PORT"
   std::optional<std::string> origin;
   std::optional<std::string> authorization;  ///< default "Bearer <secret>"
   std::optional<std::string> cookie;
@@ -68,8 +68,10 @@ class BridgeClient {
     parser.body_limit(256u << 20);
     bridge_http::read(stream, buffer, parser);
     auto response = parser.release();
-    BridgeReply reply{response.result_int(), std::string(response[bridge_http::field::content_type]),
-                      response.body(), {}};
+    BridgeReply reply{response.result_int(),
+                      std::string(response[bridge_http::field::content_type]),
+                      response.body(),
+                      {}};
     for (const auto& field : response) {
       reply.headers[std::string(field.name_string())] = std::string(field.value());
     }

@@ -36,7 +36,8 @@ struct FakeHttpServer::Route::State {
   [[nodiscard]] bool prefix() const { return path.ends_with('*'); }
   [[nodiscard]] bool matches(const RecordedRequest& request) const {
     if (method != "*" && method != request.method) return false;
-    if (prefix()) return request.path.starts_with(std::string_view(path).substr(0, path.size() - 1));
+    if (prefix())
+      return request.path.starts_with(std::string_view(path).substr(0, path.size() - 1));
     return request.path == path;
   }
   // Caller holds *mutex. A handler is handed back to run outside the lock, so that it may look
@@ -147,7 +148,8 @@ struct FakeHttpServer::Impl {
                     (best->prefix() && state->prefix() && state->path.size() > best->path.size());
       if (better) best = state.get();
     }
-    if (!best) return FakeResponse::text(404, "no route for " + request.method + " " + request.path);
+    if (!best)
+      return FakeResponse::text(404, "no route for " + request.method + " " + request.path);
     return best->next();
   }
 
@@ -163,11 +165,13 @@ struct FakeHttpServer::Impl {
     for (;;) {
       http::request_parser<http::string_body> parser;
       parser.body_limit(options.body_limit);
-      auto [ec, n] = co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+      auto [ec, n] =
+          co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
       if (ec) break;
       auto request = parser.release();
       auto record = record_of(request);
-      bool keep = co_await detail::write_fake_response(stream, record, answer(record), request.keep_alive());
+      bool keep = co_await detail::write_fake_response(stream, record, answer(record),
+                                                       request.keep_alive());
       if (!keep) break;
     }
     beast::error_code ignored;
@@ -183,9 +187,8 @@ FakeHttpServer::~FakeHttpServer() = default;
 
 FakeHttpServer::Route& FakeHttpServer::on(std::string method, std::string path) {
   std::lock_guard lock(impl_->mutex);
-  std::erase_if(impl_->routes, [&](const auto& state) {
-    return state->method == method && state->path == path;
-  });
+  std::erase_if(impl_->routes,
+                [&](const auto& state) { return state->method == method && state->path == path; });
   auto state = std::make_shared<Route::State>();
   state->mutex = &impl_->mutex;
   state->method = std::move(method);

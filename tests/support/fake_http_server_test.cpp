@@ -1,11 +1,11 @@
 #include "support/fake_http_server.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
-#include <gtest/gtest.h>
 
 #include "support/http_fetch.h"
 
@@ -16,7 +16,9 @@ using namespace std::chrono_literals;
 
 TEST(FakeHttpServer, AnswersScriptedSequenceAndRepeatsTheLastReply) {
   FakeHttpServer server;
-  auto& route = server.on("GET", "/api").reply(FakeResponse::text(500, "boom")).reply(FakeResponse::json(R"({"ok":1})"));
+  auto& route = server.on("GET", "/api")
+                    .reply(FakeResponse::text(500, "boom"))
+                    .reply(FakeResponse::json(R"({"ok":1})"));
 
   auto first = http_fetch(server.url("/api"));
   auto second = http_fetch(server.url("/api?x=1"));
@@ -37,7 +39,8 @@ TEST(FakeHttpServer, RecordsMethodTargetHeadersAndBody) {
   FakeHttpServer server;
   server.on("POST", "/submit").reply(FakeResponse::status_only(204));
 
-  auto answer = http_fetch(server.url("/submit?a=b"), "POST", {{"X-Token", "t1"}, {"Content-Type", "text/plain"}}, "payload");
+  auto answer = http_fetch(server.url("/submit?a=b"), "POST",
+                           {{"X-Token", "t1"}, {"Content-Type", "text/plain"}}, "payload");
 
   ASSERT_EQ(answer.status, 204u);
   auto requests = server.requests("/submit");
@@ -51,7 +54,9 @@ TEST(FakeHttpServer, RecordsMethodTargetHeadersAndBody) {
 
 TEST(FakeHttpServer, MatchesExactPathsBeforePrefixesAndMethods) {
   FakeHttpServer server;
-  server.on("*", "/files/*").reply_with([](const RecordedRequest& r) { return FakeResponse::text(200, "prefix " + r.path); });
+  server.on("*", "/files/*").reply_with([](const RecordedRequest& r) {
+    return FakeResponse::text(200, "prefix " + r.path);
+  });
   server.on("*", "/files/special/*").reply(FakeResponse::text(200, "longer"));
   server.on("GET", "/files/exact").reply(FakeResponse::text(200, "exact"));
   server.on("PUT", "/only-put").reply(FakeResponse::text(200, "put"));
@@ -143,7 +148,8 @@ TEST(FakeHttpServer, DropsAndCutsConnections) {
   FakeHttpServer server;
   server.on("GET", "/drop").reply(FakeResponse::drop()).reply(FakeResponse::text(200, "back"));
   server.on("GET", "/cut").reply(FakeResponse::text(200, std::string(100, 'b')).cut_after(10));
-  server.on("GET", "/cut-chunked").reply(FakeResponse::text(200, std::string(100, 'c')).chunked(8).cut_after(20));
+  server.on("GET", "/cut-chunked")
+      .reply(FakeResponse::text(200, std::string(100, 'c')).chunked(8).cut_after(20));
 
   EXPECT_THROW(http_fetch(server.url("/drop")), boost::system::system_error);
   EXPECT_EQ(http_fetch(server.url("/drop")).body, "back");
@@ -161,14 +167,16 @@ TEST(FakeHttpServer, DelaysTheAnswer) {
 
   boost::asio::io_context io;
   beast::tcp_stream stream(io);
-  stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), server.port()));
+  stream.connect(
+      boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), server.port()));
   beast::http::request<beast::http::empty_body> request(beast::http::verb::get, "/slow", 11);
   beast::http::write(stream, request);
   stream.expires_after(100ms);
   beast::flat_buffer buffer;
   beast::http::response<beast::http::string_body> response;
   beast::error_code ec;
-  beast::http::async_read(stream, buffer, response, [&](beast::error_code e, std::size_t) { ec = e; });
+  beast::http::async_read(stream, buffer, response,
+                          [&](beast::error_code e, std::size_t) { ec = e; });
   io.run();
   EXPECT_EQ(ec, beast::error::timeout);
   EXPECT_EQ(server.count("/slow"), 1u);

@@ -41,7 +41,8 @@ HostPort split_authority(std::string_view authority, std::string_view fallback) 
   if (authority.starts_with('[')) {
     auto close = authority.find(']');
     host = authority.substr(1, close - 1);
-    if (close + 1 < authority.size() && authority[close + 1] == ':') port = authority.substr(close + 2);
+    if (close + 1 < authority.size() && authority[close + 1] == ':')
+      port = authority.substr(close + 2);
   } else if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
     host = authority.substr(0, colon);
     port = authority.substr(colon + 1);
@@ -75,7 +76,8 @@ asio::awaitable<void> pump(tcp::socket& from, tcp::socket& to) {
 
 // Relays both directions until both sides have finished; `pending` are bytes the client sent
 // before the tunnel stood.
-asio::awaitable<void> splice(tcp::socket& client, tcp::socket& upstream, beast::flat_buffer& pending) {
+asio::awaitable<void> splice(tcp::socket& client, tcp::socket& upstream,
+                             beast::flat_buffer& pending) {
   if (pending.size() > 0) {
     auto [ec, n] = co_await asio::async_write(upstream, pending.data(), kNoThrow);
     if (ec) co_return;
@@ -159,7 +161,8 @@ struct FakeProxy::Impl {
                                      ProxyRecord& record);
 };
 
-asio::awaitable<void> FakeProxy::Impl::http_session(tcp::socket& client, beast::flat_buffer& buffer) {
+asio::awaitable<void> FakeProxy::Impl::http_session(tcp::socket& client,
+                                                    beast::flat_buffer& buffer) {
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(64u << 20);
@@ -199,7 +202,8 @@ asio::awaitable<void> FakeProxy::Impl::http_session(tcp::socket& client, beast::
   }
 }
 
-asio::awaitable<bool> FakeProxy::Impl::forward(tcp::socket& client, http::request<http::string_body> request) {
+asio::awaitable<bool> FakeProxy::Impl::forward(tcp::socket& client,
+                                               http::request<http::string_body> request) {
   std::string_view target = request.target();
   bool keep_alive = request.keep_alive();
   if (!target.starts_with("http://")) co_return false;
@@ -241,7 +245,8 @@ asio::awaitable<bool> FakeProxy::Impl::forward(tcp::socket& client, http::reques
 namespace {
 
 // Reads exactly n bytes, taking what `buffer` already holds first.
-asio::awaitable<std::optional<std::string>> take(tcp::socket& socket, beast::flat_buffer& buffer, std::size_t n) {
+asio::awaitable<std::optional<std::string>> take(tcp::socket& socket, beast::flat_buffer& buffer,
+                                                 std::size_t n) {
   while (buffer.size() < n) {
     auto [ec, got] = co_await socket.async_read_some(buffer.prepare(4096), kNoThrow);
     if (ec) co_return std::nullopt;
@@ -258,7 +263,8 @@ asio::awaitable<bool> send(tcp::socket& socket, std::string bytes) {
 }
 
 // The destination of a SOCKS5 request after its first three bytes, as "host:port".
-asio::awaitable<std::optional<HostPort>> socks_destination(tcp::socket& socket, beast::flat_buffer& buffer) {
+asio::awaitable<std::optional<HostPort>> socks_destination(tcp::socket& socket,
+                                                           beast::flat_buffer& buffer) {
   auto type = co_await take(socket, buffer, 1);
   if (!type) co_return std::nullopt;
   std::string host;
@@ -286,7 +292,8 @@ asio::awaitable<std::optional<HostPort>> socks_destination(tcp::socket& socket, 
   }
   auto port = co_await take(socket, buffer, 2);
   if (!port) co_return std::nullopt;
-  unsigned value = static_cast<unsigned char>((*port)[0]) * 256u + static_cast<unsigned char>((*port)[1]);
+  unsigned value =
+      static_cast<unsigned char>((*port)[0]) * 256u + static_cast<unsigned char>((*port)[1]);
   co_return HostPort{host, std::to_string(value)};
 }
 

@@ -20,9 +20,9 @@ struct ProxyRecord {
     Socks5,   ///< a SOCKS5 CONNECT
   };
   Kind kind = Kind::Forward;
-  std::string method;  ///< the HTTP method; "CONNECT" or "SOCKS5" for tunnels
-  std::string target;  ///< Forward: the absolute URL; tunnels: "host:port"
-  HeaderList headers;  ///< HTTP only
+  std::string method;                        ///< the HTTP method; "CONNECT" or "SOCKS5" for tunnels
+  std::string target;                        ///< Forward: the absolute URL; tunnels: "host:port"
+  HeaderList headers;                        ///< HTTP only
   std::optional<std::string> authorization;  ///< HTTP: the Proxy-Authorization value
   std::optional<std::string> user;           ///< SOCKS5: the user of the user/password method
   std::optional<std::string> password;       ///< SOCKS5: its password

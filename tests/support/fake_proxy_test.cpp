@@ -99,8 +99,10 @@ TEST_F(FakeProxyTest, RefusesWrongCredentialsWhenRequired) {
 
   EXPECT_EQ(fetch_via(origin_.url("/x"), proxy_.url(), false, "bob", "wrong").status, 407);
   EXPECT_EQ(fetch_via(origin_.url("/x"), proxy_.url(), false).status, 407);
-  EXPECT_NE(fetch_via(origin_.url("/x"), proxy_.url("socks5"), false, "bob", "wrong").code, CURLE_OK);
-  EXPECT_EQ(fetch_via(origin_.url("/x"), proxy_.url("socks5"), false, "bob", "right").body, "from origin");
+  EXPECT_NE(fetch_via(origin_.url("/x"), proxy_.url("socks5"), false, "bob", "wrong").code,
+            CURLE_OK);
+  EXPECT_EQ(fetch_via(origin_.url("/x"), proxy_.url("socks5"), false, "bob", "right").body,
+            "from origin");
   EXPECT_EQ(fetch_via(origin_.url("/x"), proxy_.url(), false, "bob", "right").body, "from origin");
   EXPECT_EQ(origin_.count("/x"), 2u);
 }

@@ -61,9 +61,7 @@ std::optional<ByteRange> parse_range(std::string_view range_text, std::size_t si
   return ByteRange{*first, last};
 }
 
-bool status_has_body(unsigned status) {
-  return status >= 200 && status != 204 && status != 304;
-}
+bool status_has_body(unsigned status) { return status >= 200 && status != 204 && status != 304; }
 
 http::response<http::empty_body> make_head(const FakeResponse& response, bool keep_alive) {
   http::response<http::empty_body> head;
@@ -71,7 +69,8 @@ http::response<http::empty_body> make_head(const FakeResponse& response, bool ke
   head.result(response.status);
   if (!response.reason.empty()) head.reason(response.reason);
   for (const auto& [name, value] : response.headers) head.insert(name, value);
-  if (response.ranges && response.status == 200 && !find_header(response.headers, "Accept-Ranges")) {
+  if (response.ranges && response.status == 200 &&
+      !find_header(response.headers, "Accept-Ranges")) {
     head.set(http::field::accept_ranges, "bytes");
   }
   bool framed = find_header(response.headers, "Content-Length") ||
@@ -97,7 +96,8 @@ asio::awaitable<bool> wait(beast::tcp_stream& stream, std::chrono::milliseconds 
 asio::awaitable<bool> write_raw(beast::tcp_stream& stream, std::string_view bytes, bool chunk) {
   if (bytes.empty()) co_return true;
   if (chunk) {
-    auto [ec, n] = co_await asio::async_write(stream, http::make_chunk(asio::buffer(bytes)), kNoThrow);
+    auto [ec, n] =
+        co_await asio::async_write(stream, http::make_chunk(asio::buffer(bytes)), kNoThrow);
     co_return !ec;
   }
   auto [ec, n] = co_await asio::async_write(stream, asio::buffer(bytes), kNoThrow);
@@ -115,7 +115,8 @@ asio::awaitable<bool> write_body(beast::tcp_stream& stream, const FakeResponse& 
     if (response.stall_at && pos < *response.stall_at && *response.stall_at < stop) {
       stop = *response.stall_at;
     }
-    if (!co_await write_raw(stream, body.substr(pos, stop - pos), response.chunk_size.has_value())) {
+    if (!co_await write_raw(stream, body.substr(pos, stop - pos),
+                            response.chunk_size.has_value())) {
       co_return false;
     }
     pos = stop;
@@ -151,7 +152,8 @@ void apply_range(const RecordedRequest& request, FakeResponse& response) {
   response.status = 206;
   response.body = response.body.substr(slice->first, slice->last - slice->first + 1);
   response.with_header("Content-Range", "bytes " + std::to_string(slice->first) + "-" +
-                                            std::to_string(slice->last) + "/" + std::to_string(total));
+                                            std::to_string(slice->last) + "/" +
+                                            std::to_string(total));
 }
 
 asio::awaitable<bool> write_fake_response(beast::tcp_stream& stream, const RecordedRequest& request,

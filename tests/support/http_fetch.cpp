@@ -15,11 +15,12 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-FetchedResponse http_fetch(const std::string& url, const std::string& method, const HeaderList& headers,
-                           const std::string& body) {
+FetchedResponse http_fetch(const std::string& url, const std::string& method,
+                           const HeaderList& headers, const std::string& body) {
   auto parsed = boost::urls::parse_uri(url);
   if (!parsed || parsed->scheme() != "http") throw std::invalid_argument("not an http URL: " + url);
-  std::string target = parsed->encoded_target().empty() ? "/" : std::string(parsed->encoded_target());
+  std::string target =
+      parsed->encoded_target().empty() ? "/" : std::string(parsed->encoded_target());
   std::string port = parsed->has_port() ? std::string(parsed->port()) : "80";
 
   asio::io_context io;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/process.h"
@@ -37,9 +37,8 @@ bool eventually(Predicate done, const char* what) {
 /// running after kWaitLimit.
 inline platform::ExitStatus wait_bounded(boost::asio::io_context& io, platform::Process& process) {
   std::optional<platform::ExitStatus> status;
-  boost::asio::co_spawn(io, process.wait(), [&](std::exception_ptr, platform::ExitStatus s) {
-    status = s;
-  });
+  boost::asio::co_spawn(io, process.wait(),
+                        [&](std::exception_ptr, platform::ExitStatus s) { status = s; });
   io.restart();
   io.run_for(kWaitLimit);
   if (!status) {
@@ -77,12 +76,15 @@ class LauncherProcess {
     command.program = FERNWICK_BINARY;
     command.args = std::move(args);
     command.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
-    if (std::getenv("FERNWICK_HOST_MAP") == nullptr) command.env.emplace_back("FERNWICK_HOST_MAP", offline_host_map());
+    if (std::getenv("FERNWICK_HOST_MAP") == nullptr)
+      command.env.emplace_back("FERNWICK_HOST_MAP", offline_host_map());
     for (const auto& [name, value] : env) {
       auto same = std::find_if(command.env.begin(), command.env.end(),
                                [&](const auto& entry) { return entry.first == name; });
-      if (same == command.env.end()) command.env.emplace_back(name, value);
-      else same->second = value;
+      if (same == command.env.end())
+        command.env.emplace_back(name, value);
+      else
+        same->second = value;
     }
     command.stdout_mode = stdout_mode;
     command.stderr_mode = platform::Output::kNull;

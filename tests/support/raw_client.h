@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
-#include <functional>
 #include <string_view>
 
 #include <boost/asio/connect.hpp>

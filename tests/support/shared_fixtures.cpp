@@ -7,7 +7,8 @@ namespace fernwick::test {
 
 std::optional<std::filesystem::path> shared_fixtures_dir() {
   std::filesystem::path dir = FERNWICK_SHARED_FIXTURES;
-  if (const char* overridden = std::getenv("FERNWICK_SHARED_FIXTURES_DIR"); overridden && *overridden)
+  if (const char* overridden = std::getenv("FERNWICK_SHARED_FIXTURES_DIR");
+      overridden && *overridden)
     dir = overridden;
   std::error_code error;
   if (!std::filesystem::is_directory(dir, error)) return std::nullopt;

@@ -20,9 +20,9 @@ std::optional<std::filesystem::path> shared_fixture(std::string_view relative);
 
 /// Declares `var` as the path of a shared fixture file, or skips the current test with a clear
 /// message when it is absent. Use it at the top of a test body.
-#define FW_REQUIRE_SHARED_FIXTURE(var, relative)                                            \
-  const auto var##_or_none = ::fernwick::test::shared_fixture(relative);                    \
-  if (!var##_or_none)                                                                       \
-    GTEST_SKIP() << "shared fixture " << (relative)                                        \
+#define FW_REQUIRE_SHARED_FIXTURE(var, relative)                                              \
+  const auto var##_or_none = ::fernwick::test::shared_fixture(relative);                      \
+  if (!var##_or_none)                                                                         \
+    GTEST_SKIP() << "shared fixture " << (relative)                                           \
                  << " is absent (the folder beside the checkout holds the real-world files)"; \
   const std::filesystem::path& var = *var##_or_none

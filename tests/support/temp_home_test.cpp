@@ -24,8 +24,9 @@ TEST(TempHome, PointsHomeAndXdgFoldersIntoAFreshFolderAndRestoresThem) {
     EXPECT_EQ(env("XDG_STATE_HOME"), home.state_dir().string());
     EXPECT_EQ(env("XDG_RUNTIME_DIR"), home.runtime_dir().string());
     EXPECT_TRUE(std::filesystem::is_directory(home.runtime_dir()));
-    EXPECT_EQ(std::filesystem::status(home.runtime_dir()).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_all);
+    EXPECT_EQ(
+        std::filesystem::status(home.runtime_dir()).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_all);
     {
       TempHome inner;
       EXPECT_NE(inner.path(), root);

@@ -27,7 +27,8 @@ std::vector<std::string> page_commands() {
   const std::string list = text.substr(start, end - start);
   std::vector<std::string> names;
   const std::regex quoted("\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), quoted); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), quoted);
+       it != std::sregex_iterator(); ++it) {
     names.push_back((*it)[1]);
   }
   return names;
@@ -45,7 +46,8 @@ std::string owning_folder(std::string_view name) {
 TEST(PageCommands, EveryCalledNameIsACommandAndBuiltWhereItsAreaIs) {
   const auto names = page_commands();
   ASSERT_GT(names.size(), 10u) << "could not read " << FERNWICK_PAGE_COMMANDS;
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "a name is listed twice";
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size())
+      << "a name is listed twice";
 
   std::set<std::string> registered;
   for (const auto& entry : all_commands()) registered.emplace(entry.name);
@@ -57,7 +59,8 @@ TEST(PageCommands, EveryCalledNameIsACommandAndBuiltWhereItsAreaIs) {
     EXPECT_TRUE(command::is_command_name(name)) << name << " is not a command the backend knows";
     const std::string folder = owning_folder(name);
     if (built_areas.contains(folder)) {
-      EXPECT_TRUE(registered.contains(name)) << name << " belongs to " << folder << " but is not registered";
+      EXPECT_TRUE(registered.contains(name))
+          << name << " belongs to " << folder << " but is not registered";
     } else if (!registered.contains(name)) {
       awaiting.push_back(name + " (" + folder + ")");
     }
@@ -65,7 +68,8 @@ TEST(PageCommands, EveryCalledNameIsACommandAndBuiltWhereItsAreaIs) {
   std::ostringstream note;
   for (const auto& name : awaiting) note << ' ' << name;
   RecordProperty("awaiting_areas", note.str());
-  if (!awaiting.empty()) std::cout << "called by the page, area not built yet:" << note.str() << '\n';
+  if (!awaiting.empty())
+    std::cout << "called by the page, area not built yet:" << note.str() << '\n';
 }
 
 }  // namespace

@@ -30,18 +30,20 @@ class PageE2eTest : public ::testing::Test {
   PageE2eTest() {
     const std::string base = versions_.base();
     const std::string down = "http://127.0.0.1:" + std::to_string(refused_port());
-    std::string map = "https://piston-meta.mojang.com=" + base + ";https://api.fernwick.app=" + base;
-    for (const char* origin : {"https://files.minecraftforge.net", "https://meta.fabricmc.net",
-                               "https://meta.quiltmc.org", "https://maven.neoforged.net",
-                               "https://libraries.minecraft.net", "https://resources.download.minecraft.net",
-                               "https://piston-data.mojang.com", "https://login.live.com"}) {
+    std::string map =
+        "https://piston-meta.mojang.com=" + base + ";https://api.fernwick.app=" + base;
+    for (const char* origin :
+         {"https://files.minecraftforge.net", "https://meta.fabricmc.net",
+          "https://meta.quiltmc.org", "https://maven.neoforged.net",
+          "https://libraries.minecraft.net", "https://resources.download.minecraft.net",
+          "https://piston-data.mojang.com", "https://login.live.com"}) {
       map += std::string(";") + origin + "=" + down;
     }
     ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
     write_file(home_.path() / ".fernwick" / "common.json",
-               R"({"network_settings":{"forge_files_base_url":")" + base + R"(/","fabric_meta_base_url":")" +
-                   base + R"(","quilt_meta_base_url":")" + base + R"(","neoforge_maven_base_url":")" + base +
-                   R"("}})");
+               R"({"network_settings":{"forge_files_base_url":")" + base +
+                   R"(/","fabric_meta_base_url":")" + base + R"(","quilt_meta_base_url":")" + base +
+                   R"(","neoforge_maven_base_url":")" + base + R"("}})");
     fs::create_directories(FERNWICK_PAGE_SHOTS);
   }
   ~PageE2eTest() override { ::unsetenv("FERNWICK_HOST_MAP"); }
@@ -54,11 +56,13 @@ class PageE2eTest : public ::testing::Test {
 
   // The launcher once its version lists are published, so the page can offer the fake version.
   static void wait_ready(const LauncherProcess& launcher, const std::string& latest = "1.21.1") {
-    ASSERT_TRUE(eventually([&] { return launcher.client().call("has_launcher_start").body == "true"; },
-                           "launcher:start"));
+    ASSERT_TRUE(
+        eventually([&] { return launcher.client().call("has_launcher_start").body == "true"; },
+                   "launcher:start"));
     ASSERT_TRUE(eventually(
         [&] {
-          return launcher.client().call("get_minecraft_latest_version").body == "\"" + latest + "\"";
+          return launcher.client().call("get_minecraft_latest_version").body ==
+                 "\"" + latest + "\"";
         },
         "the version lists"));
   }
@@ -67,10 +71,11 @@ class PageE2eTest : public ::testing::Test {
   void run_flow(const LauncherProcess& launcher, const std::string& phase) {
     const auto& runtime = launcher.runtime_file();
     const fs::path output = home_.path() / ("flow-" + phase + ".log");
-    const std::string command = "cd '" FERNWICK_UI_DIR "' && FW_URL='" + runtime.at("url").get<std::string>() +
-                                "' FW_SECRET='" + runtime.at("secret").get<std::string>() +
-                                "' FW_SHOTS='" FERNWICK_PAGE_SHOTS "' node tests/flows.mjs " + phase + " > '" +
-                                output.string() + "' 2>&1";
+    const std::string command = "cd '" FERNWICK_UI_DIR "' && FW_URL='" +
+                                runtime.at("url").get<std::string>() + "' FW_SECRET='" +
+                                runtime.at("secret").get<std::string>() +
+                                "' FW_SHOTS='" FERNWICK_PAGE_SHOTS "' node tests/flows.mjs " +
+                                phase + " > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream in(output);
     std::stringstream text;
@@ -104,7 +109,8 @@ TEST_F(PageE2eTest, PlayShowsProgressStatesAndConsoleLinesAndStops) {
   const auto client = launcher.client();
   const auto added = client.call(
       "add_installation",
-      nlohmann::json{{"installation", new_installation_json("Выживание", kFakeGameVersion)}}.dump());
+      nlohmann::json{{"installation", new_installation_json("Выживание", kFakeGameVersion)}}
+          .dump());
   ASSERT_EQ(added.status, 200) << added.body;
   const std::string id = nlohmann::json::parse(added.body).at("id");
   write_file(home_.path() / ".fernwick" / "installations" / id / "fake-game-script.txt",

@@ -40,8 +40,8 @@ std::string compress(const std::string& content) {
   std::string out(BrotliEncoderMaxCompressedSize(content.size()) + 64, '\0');
   size_t size = out.size();
   const auto* in = reinterpret_cast<const uint8_t*>(content.data());
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, kWindowBits, BROTLI_MODE_GENERIC,
-                             content.size(), in, &size, reinterpret_cast<uint8_t*>(out.data()))) {
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, kWindowBits, BROTLI_MODE_GENERIC, content.size(),
+                             in, &size, reinterpret_cast<uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli compression failed");
   }
   out.resize(size);
@@ -98,9 +98,8 @@ std::vector<std::string> script_hashes(const std::vector<Entry>& entries) {
   for (const auto& entry : entries) {
     if (entry.key.ends_with(".js")) scripts.push_back(&entry);
   }
-  std::ranges::stable_sort(scripts, {}, [](const Entry* e) {
-    return lower(fs::path(e->key).filename().string());
-  });
+  std::ranges::stable_sort(
+      scripts, {}, [](const Entry* e) { return lower(fs::path(e->key).filename().string()); });
   std::vector<std::string> hashes;
   for (const auto* entry : scripts) hashes.push_back(script_hash(entry->content));
   return hashes;

@@ -6,11 +6,11 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "settings/store_roots.h"
 #include "content/store/file_facts.h"
 #include "content/store/store_error.h"
 #include "core/log.h"
 #include "platform/file_moves.h"
+#include "settings/store_roots.h"
 
 namespace fernwick::content::store {
 namespace fs = std::filesystem;

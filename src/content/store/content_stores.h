@@ -35,11 +35,13 @@ template <>
 struct fernwick::serde::Record<fernwick::content::store::StoreStats> {
   using T = fernwick::content::store::StoreStats;
   static constexpr std::string_view name = "StoreStats";
-  static constexpr auto fields = std::tuple{
-      field("physical_bytes", &T::physical_bytes), field("logical_bytes", &T::logical_bytes),
-      field("reclaimed_bytes", &T::reclaimed_bytes), field("file_count", &T::file_count),
-      field("store_count", &T::store_count),
-      field("unlinkable_installations", &T::unlinkable_installations)};
+  static constexpr auto fields =
+      std::tuple{field("physical_bytes", &T::physical_bytes),
+                 field("logical_bytes", &T::logical_bytes),
+                 field("reclaimed_bytes", &T::reclaimed_bytes),
+                 field("file_count", &T::file_count),
+                 field("store_count", &T::store_count),
+                 field("unlinkable_installations", &T::unlinkable_installations)};
 };
 
 namespace fernwick::content::store {
@@ -72,8 +74,7 @@ class ContentStores {
   /// beside the game directories there (registered). Nothing when none can be made.
   std::shared_ptr<Store> store_for_dir(const std::filesystem::path& folder);
   /// The blob of `sha1` in the first store that holds it as a file.
-  std::optional<std::filesystem::path> find_blob_in_any_store(Domain domain,
-                                                              std::string_view sha1);
+  std::optional<std::filesystem::path> find_blob_in_any_store(Domain domain, std::string_view sha1);
 
   /// Places `source` at `destination` through the store serving the destination's folder when
   /// a domain is given and a store can link there; otherwise copies it. An existing file of

@@ -14,7 +14,7 @@ namespace fernwick::content::store {
 enum class Domain { kMods, kResourcepacks, kShaderpacks };
 
 inline constexpr std::array<Domain, 3> kAllDomains = {Domain::kMods, Domain::kResourcepacks,
-                                                       Domain::kShaderpacks};
+                                                      Domain::kShaderpacks};
 
 /// "mods", "resourcepacks" or "shaderpacks".
 std::string_view domain_folder(Domain domain);
@@ -35,7 +35,7 @@ std::optional<Domain> content_domain_of_dir(const std::filesystem::path& base,
 template <>
 struct fernwick::serde::Enum<fernwick::content::store::Domain> {
   using D = fernwick::content::store::Domain;
-  static constexpr auto variants = std::array{variant(D::kMods, "mods"),
-                                              variant(D::kResourcepacks, "resourcepacks"),
-                                              variant(D::kShaderpacks, "shaderpacks")};
+  static constexpr auto variants =
+      std::array{variant(D::kMods, "mods"), variant(D::kResourcepacks, "resourcepacks"),
+                 variant(D::kShaderpacks, "shaderpacks")};
 };

@@ -78,8 +78,8 @@ bool is_plain_relative_path(std::string_view path) {
   std::size_t start = 0;
   while (true) {
     const auto end = path.find('/', start);
-    const auto part = path.substr(start, end == std::string_view::npos ? path.size() - start
-                                                                      : end - start);
+    const auto part =
+        path.substr(start, end == std::string_view::npos ? path.size() - start : end - start);
     if (!is_plain_name(part)) return false;
     if (end == std::string_view::npos) return true;
     start = end + 1;

@@ -100,8 +100,7 @@ void Snapshots::prune(const std::string& installation_id) {
   }
 }
 
-void Snapshots::forget_installation(const std::string& installation_id,
-                                    const fs::path& game_dir) {
+void Snapshots::forget_installation(const std::string& installation_id, const fs::path& game_dir) {
   remove_path_quietly(paths_.installation_dir(installation_id));
   stores_.forget_game_dir(game_dir);
   stores_.unpin_prefix_everywhere("snapshot:" + installation_folder_key(installation_id) + ":");

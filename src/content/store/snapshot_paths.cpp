@@ -27,11 +27,12 @@ std::string installation_folder_key(std::string_view installation_id) {
   for (std::size_t pos = 0; pos < text.size();) {
     const auto c = util::text::next_code_point(text, pos);
     if (!c) break;
-    const bool kept = util::text::is_unicode_alphanumeric(*c) || *c == ' ' || *c == '(' || *c == ')' ||
-                      *c == '-' || *c == '_';
+    const bool kept = util::text::is_unicode_alphanumeric(*c) || *c == ' ' || *c == '(' ||
+                      *c == ')' || *c == '-' || *c == '_';
     util::text::append_utf8(safe, kept ? *c : U'_');
   }
-  return fmt::format("{}-{:08x}", util::text::trim_unicode_whitespace(safe), fnv1a(installation_id));
+  return fmt::format("{}-{:08x}", util::text::trim_unicode_whitespace(safe),
+                     fnv1a(installation_id));
 }
 
 std::string snapshot_pin_key(std::string_view installation_id, std::string_view snapshot_id) {

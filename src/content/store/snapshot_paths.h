@@ -25,8 +25,7 @@ std::vector<std::string> snapshot_capture_list(const std::vector<std::string>& e
 /// Where the snapshots of the installations live.
 class SnapshotPaths {
  public:
-  explicit SnapshotPaths(std::filesystem::path snapshots_root)
-      : root_(std::move(snapshots_root)) {}
+  explicit SnapshotPaths(std::filesystem::path snapshots_root) : root_(std::move(snapshots_root)) {}
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path installation_dir(std::string_view installation_id) const;

@@ -29,10 +29,9 @@ template <>
 struct fernwick::serde::Record<fernwick::content::store::ManifestEntry> {
   using T = fernwick::content::store::ManifestEntry;
   static constexpr std::string_view name = "ManifestEntry";
-  static constexpr auto fields =
-      std::tuple{field("path", &T::path), field("sha1", &T::sha1).defaulted(),
-                 field("size", &T::size), field("mtime_ms", &T::mtime_ms),
-                 field("stored", &T::stored)};
+  static constexpr auto fields = std::tuple{
+      field("path", &T::path), field("sha1", &T::sha1).defaulted(), field("size", &T::size),
+      field("mtime_ms", &T::mtime_ms), field("stored", &T::stored)};
 };
 
 namespace fernwick::content::store {
@@ -64,21 +63,20 @@ template <>
 struct fernwick::serde::Record<fernwick::content::store::Snapshot> {
   using T = fernwick::content::store::Snapshot;
   static constexpr std::string_view name = "Snapshot";
-  static constexpr auto fields = std::tuple{
-      field("id", &T::id),
-      field("installation_id", &T::installation_id),
-      field("created_at", &T::created_at),
-      field("reason", &T::reason),
-      field("label", &T::label).defaulted(),
-      field("version", &T::version),
-      field("version_type", &T::version_type),
-      field("modloader", &T::modloader).defaulted(),
-      field("linked_modpack", &T::linked_modpack).defaulted(),
-      field("includes_saves", &T::includes_saves).defaulted(),
-      field("size_bytes", &T::size_bytes).defaulted(),
-      field("mods_count", &T::mods_count).defaulted(),
-      field("captured", &T::captured).defaulted(),
-      field("mod_manifest", &T::mod_manifest).defaulted()};
+  static constexpr auto fields = std::tuple{field("id", &T::id),
+                                            field("installation_id", &T::installation_id),
+                                            field("created_at", &T::created_at),
+                                            field("reason", &T::reason),
+                                            field("label", &T::label).defaulted(),
+                                            field("version", &T::version),
+                                            field("version_type", &T::version_type),
+                                            field("modloader", &T::modloader).defaulted(),
+                                            field("linked_modpack", &T::linked_modpack).defaulted(),
+                                            field("includes_saves", &T::includes_saves).defaulted(),
+                                            field("size_bytes", &T::size_bytes).defaulted(),
+                                            field("mods_count", &T::mods_count).defaulted(),
+                                            field("captured", &T::captured).defaulted(),
+                                            field("mod_manifest", &T::mod_manifest).defaulted()};
 };
 
 namespace fernwick::content::store {
@@ -133,14 +131,13 @@ template <>
 struct fernwick::serde::Record<fernwick::content::store::PendingRollback> {
   using T = fernwick::content::store::PendingRollback;
   static constexpr std::string_view name = "PendingRollback";
-  static constexpr auto fields = std::tuple{
-      field("installation_id", &T::installation_id),
-      field("installation_name", &T::installation_name),
-      field("snapshot_id", &T::snapshot_id),
-      field("modpack_name", &T::modpack_name),
-      field("from_version", &T::from_version).defaulted(),
-      field("to_version", &T::to_version).defaulted(),
-      field("applied_at", &T::applied_at),
-      field("crashed_at", &T::crashed_at).defaulted(),
-      field("failure", &T::failure).defaulted()};
+  static constexpr auto fields = std::tuple{field("installation_id", &T::installation_id),
+                                            field("installation_name", &T::installation_name),
+                                            field("snapshot_id", &T::snapshot_id),
+                                            field("modpack_name", &T::modpack_name),
+                                            field("from_version", &T::from_version).defaulted(),
+                                            field("to_version", &T::to_version).defaulted(),
+                                            field("applied_at", &T::applied_at),
+                                            field("crashed_at", &T::crashed_at).defaulted(),
+                                            field("failure", &T::failure).defaulted()};
 };

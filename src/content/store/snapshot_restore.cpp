@@ -51,8 +51,9 @@ void put_back(const fs::path& target, const std::optional<fs::path>& aside) {
 std::string read_manifest_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw StoreError(fmt::format("Snapshot manifest unreadable: {}",
-                                 std::make_error_code(std::errc::no_such_file_or_directory).message()));
+    throw StoreError(
+        fmt::format("Snapshot manifest unreadable: {}",
+                    std::make_error_code(std::errc::no_such_file_or_directory).message()));
   }
   std::ostringstream text;
   text << in.rdbuf();
@@ -96,8 +97,8 @@ bool holds(const fs::path& path, const std::string& sha1) {
 std::vector<ResolvedMod> resolve_mod_sources(const std::vector<ManifestEntry>& entries,
                                              const fs::path& snapshot_mods,
                                              const fs::path& current_mods,
-                                             const std::vector<fs::path>& other_mods,
-                                             Store* store, ContentStores& stores) {
+                                             const std::vector<fs::path>& other_mods, Store* store,
+                                             ContentStores& stores) {
   std::vector<ResolvedMod> resolved;
   for (const auto& entry : entries) {
     std::optional<ModSource> source;
@@ -208,9 +209,8 @@ Snapshot Snapshots::restore_files(const std::string& installation_id, const fs::
   std::vector<fs::path> other_mods;
   for (const auto& other : other_game_dirs) other_mods.push_back(other / "mods");
   const auto files = snapshot_dir / "files";
-  const auto names = manifest.captured.empty()
-                         ? snapshot_capture_list({}, manifest.includes_saves)
-                         : manifest.captured;
+  const auto names = manifest.captured.empty() ? snapshot_capture_list({}, manifest.includes_saves)
+                                               : manifest.captured;
   const bool mods_from_manifest = !manifest.mod_manifest.empty();
   std::vector<ResolvedMod> resolved;
   if (mods_from_manifest) {

@@ -38,7 +38,8 @@ std::shared_ptr<Store> Store::open(const fs::path& root, const fs::path& snapsho
   if (!lock) return nullptr;
   auto loaded = read_store_index(root);
   const bool rebuild = loaded.rebuild;
-  std::shared_ptr<Store> store(new Store(root, snapshots_root, std::move(*lock), std::move(loaded)));
+  std::shared_ptr<Store> store(
+      new Store(root, snapshots_root, std::move(*lock), std::move(loaded)));
   if (rebuild) store->rebuild_ = std::thread([raw = store.get()] { raw->rebuild_index(); });
   return store;
 }
@@ -89,9 +90,8 @@ bool Store::can_link_into(const fs::path& folder) {
 void Store::record_resource_locked(Domain domain, const std::string& sha1, const fs::path& source) {
   std::error_code ec;
   const auto size = fs::file_size(blob_path(domain, sha1), ec);
-  index_.resources[sha1] = ResourceMeta{.domain = domain,
-                                        .size = ec ? 0 : size,
-                                        .file_name = lossy_text(source.filename())};
+  index_.resources[sha1] = ResourceMeta{
+      .domain = domain, .size = ec ? 0 : size, .file_name = lossy_text(source.filename())};
   changed_ = true;
 }
 

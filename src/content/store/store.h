@@ -160,8 +160,8 @@ class Store {
   bool degraded_ = false;
   bool changed_ = false;
   std::uint64_t active_writes_ = 0;
-  std::map<std::string, bool> link_tests_;       // folder key -> can link
-  std::set<std::string> reconciling_;            // folder keys in hand
+  std::map<std::string, bool> link_tests_;  // folder key -> can link
+  std::set<std::string> reconciling_;       // folder keys in hand
   std::thread rebuild_;
 };
 

@@ -1,7 +1,7 @@
 #include "content/store/store_index.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 

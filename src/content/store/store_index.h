@@ -37,13 +37,14 @@ template <>
 struct fernwick::serde::Record<fernwick::content::store::ResourceMeta> {
   using T = fernwick::content::store::ResourceMeta;
   static constexpr std::string_view name = "ResourceMeta";
-  static constexpr auto fields = std::tuple{
-      field("domain", &T::domain),           field("size", &T::size),
-      field("file_name", &T::file_name),     field("source", &T::source).defaulted(),
-      field("project_id", &T::project_id).defaulted(),
-      field("version_id", &T::version_id).defaulted(),
-      field("icon_url", &T::icon_url).defaulted(),
-      field("website_url", &T::website_url).defaulted()};
+  static constexpr auto fields = std::tuple{field("domain", &T::domain),
+                                            field("size", &T::size),
+                                            field("file_name", &T::file_name),
+                                            field("source", &T::source).defaulted(),
+                                            field("project_id", &T::project_id).defaulted(),
+                                            field("version_id", &T::version_id).defaulted(),
+                                            field("icon_url", &T::icon_url).defaulted(),
+                                            field("website_url", &T::website_url).defaulted()};
 };
 
 namespace fernwick::content::store {
@@ -63,8 +64,8 @@ template <>
 struct fernwick::serde::Record<fernwick::content::store::IndexedFile> {
   using T = fernwick::content::store::IndexedFile;
   static constexpr std::string_view name = "IndexedFile";
-  static constexpr auto fields = std::tuple{field("sha1", &T::sha1), field("size", &T::size),
-                                            field("mtime_ms", &T::mtime_ms)};
+  static constexpr auto fields =
+      std::tuple{field("sha1", &T::sha1), field("size", &T::size), field("mtime_ms", &T::mtime_ms)};
 };
 
 namespace fernwick::content::store {

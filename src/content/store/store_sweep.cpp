@@ -31,8 +31,8 @@ std::vector<BlobFile> blob_files(const fs::path& domain_dir) {
     if (!it->is_regular_file(kind_ec) || it->is_symlink(kind_ec)) continue;
     std::error_code size_ec;
     const auto size = it->file_size(size_ec);
-    files.push_back({it->path(), it->path().filename().string(), size_ec ? 0 : size,
-                     modified_ms(it->path())});
+    files.push_back(
+        {it->path(), it->path().filename().string(), size_ec ? 0 : size, modified_ms(it->path())});
   }
   return files;
 }

@@ -34,8 +34,8 @@ std::string_view without_trailing_slashes(std::string_view base) {
 }
 
 /// One GET of a metadata document; only a 2xx answer is taken.
-boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> get_document(std::string url,
-                                                                                     std::string context) {
+boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> get_document(
+    std::string url, std::string context) {
   net::http::RequestOptions options;
   options.url = std::move(url);
   options.context = std::move(context);
@@ -43,16 +43,18 @@ boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> get_do
     auto request = net::http::request_text(std::move(options));
     co_return co_await std::move(request);
   } catch (const net::http::HttpRequestError& failure) {
-    co_return std::unexpected(ClientDownloaderError(ClientDownloaderError::Kind::Request, failure.what()));
+    co_return std::unexpected(
+        ClientDownloaderError(ClientDownloaderError::Kind::Request, failure.what()));
   }
 }
 
 /// The cached document, or the reason it cannot be used. Blocking.
-std::expected<serde::Value, ClientDownloaderError> read_cached(const fs::path& path, const std::string& uid) {
+std::expected<serde::Value, ClientDownloaderError> read_cached(const fs::path& path,
+                                                               const std::string& uid) {
   const auto bytes = platform::read_file_bytes(path);
   if (!bytes) {
-    return std::unexpected(ClientDownloaderError::unknown(
-        fmt::format("Failed to read existing component meta for {}: {}", uid, bytes.error().message())));
+    return std::unexpected(ClientDownloaderError::unknown(fmt::format(
+        "Failed to read existing component meta for {}: {}", uid, bytes.error().message())));
   }
   try {
     return serde::parse_value(*bytes);
@@ -62,13 +64,16 @@ std::expected<serde::Value, ClientDownloaderError> read_cached(const fs::path& p
   }
 }
 
-boost::asio::awaitable<std::expected<serde::Value, ClientDownloaderError>> fetch_meta(const ComponentRequest& component) {
-  const std::string base(without_trailing_slashes(component.meta_url.value_or(std::string(kMetadataBase))));
+boost::asio::awaitable<std::expected<serde::Value, ClientDownloaderError>> fetch_meta(
+    const ComponentRequest& component) {
+  const std::string base(
+      without_trailing_slashes(component.meta_url.value_or(std::string(kMetadataBase))));
   std::string version;
   if (component.version) {
     version = *component.version;
   } else {
-    auto index_request = get_document(fmt::format("{}/{}/index.json", base, component.uid), "Component index");
+    auto index_request =
+        get_document(fmt::format("{}/{}/index.json", base, component.uid), "Component index");
     auto index_text = co_await std::move(index_request);
     if (!index_text) co_return std::unexpected(std::move(index_text.error()));
     serde::Value index;
@@ -83,27 +88,28 @@ boost::asio::awaitable<std::expected<serde::Value, ClientDownloaderError>> fetch
                                    ? versions->as_array().back().find("version")
                                    : nullptr;
     if (last == nullptr || !last->is_string()) {
-      co_return std::unexpected(
-          ClientDownloaderError::unknown(fmt::format("No versions found for component {}", component.uid)));
+      co_return std::unexpected(ClientDownloaderError::unknown(
+          fmt::format("No versions found for component {}", component.uid)));
     }
     version = last->as_string();
   }
-  auto meta_request =
-      get_document(fmt::format("{}/{}/{}.json", base, component.uid, version), "Component metadata");
+  auto meta_request = get_document(fmt::format("{}/{}/{}.json", base, component.uid, version),
+                                   "Component metadata");
   auto meta_text = co_await std::move(meta_request);
   if (!meta_text) co_return std::unexpected(std::move(meta_text.error()));
   try {
     co_return serde::parse_value(*meta_text);
   } catch (const serde::Error& e) {
-    co_return std::unexpected(ClientDownloaderError::unknown(
-        fmt::format("Failed to fetch component meta for {} {}: {}", component.uid, version, e.what())));
+    co_return std::unexpected(ClientDownloaderError::unknown(fmt::format(
+        "Failed to fetch component meta for {} {}: {}", component.uid, version, e.what())));
   }
 }
 
 }  // namespace
 
 boost::asio::awaitable<Outcome> install_components(ComponentRequest component,
-                                                   net::download::SharedReporter reporter, fs::path game_dir) {
+                                                   net::download::SharedReporter reporter,
+                                                   fs::path game_dir) {
   if (!is_usable_uid(component.uid)) {
     co_return std::unexpected(
         ClientDownloaderError::unknown(fmt::format("Invalid component uid: {}", component.uid)));
@@ -125,7 +131,8 @@ boost::asio::awaitable<Outcome> install_components(ComponentRequest component,
     document = std::move(*fetched);
     normalize_component_meta(document, component.uid);
     // Written with its keys in byte order: the parse sorts them.
-    const std::string pretty = serde::indent_json(serde::to_json(serde::parse_value(serde::to_json(document))));
+    const std::string pretty =
+        serde::indent_json(serde::to_json(serde::parse_value(serde::to_json(document))));
     auto write = run_blocking("component meta", [&]() -> std::expected<void, std::string> {
       std::error_code made;
       fs::create_directories(folder, made);
@@ -137,7 +144,8 @@ boost::asio::awaitable<Outcome> install_components(ComponentRequest component,
       }
       return {};
     });
-    if (auto written = co_await std::move(write); !written) co_return std::unexpected(io_error(written.error()));
+    if (auto written = co_await std::move(write); !written)
+      co_return std::unexpected(io_error(written.error()));
   }
 
   const fs::path libraries = game_dir / "libraries";

@@ -29,6 +29,7 @@ struct ComponentRequest {
 /// download or verify fails the call ("{n} file(s) failed to download or verify"); a component
 /// without libraries succeeds.
 boost::asio::awaitable<std::expected<void, install::ClientDownloaderError>> install_components(
-    ComponentRequest component, net::download::SharedReporter reporter, std::filesystem::path game_dir);
+    ComponentRequest component, net::download::SharedReporter reporter,
+    std::filesystem::path game_dir);
 
 }  // namespace fernwick::game::components

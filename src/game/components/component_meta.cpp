@@ -70,7 +70,8 @@ std::optional<net::download::DownloadJob> library_job(const serde::Value& librar
 }  // namespace
 
 bool is_usable_uid(std::string_view uid) {
-  return !uid.empty() && uid != "." && uid != ".." && uid.find_first_of("/\\") == std::string_view::npos;
+  return !uid.empty() && uid != "." && uid != ".." &&
+         uid.find_first_of("/\\") == std::string_view::npos;
 }
 
 void normalize_component_meta(serde::Value& document, std::string_view uid) {
@@ -85,8 +86,8 @@ void normalize_component_meta(serde::Value& document, std::string_view uid) {
     document.set("time", released ? *released : std::string(kEpoch));
   }
   if (document.find("releaseTime") == nullptr) document.set("releaseTime", kEpoch);
-  static constexpr std::array<std::string_view, 5> kServiceKeys = {"formatVersion", "order", "requires",
-                                                                   "volatile", "uid"};
+  static constexpr std::array<std::string_view, 5> kServiceKeys = {"formatVersion", "order",
+                                                                   "requires", "volatile", "uid"};
   std::erase_if(document.as_object(), [](const serde::Value::Member& member) {
     return std::ranges::find(kServiceKeys, member.key) != kServiceKeys.end();
   });
@@ -103,9 +104,9 @@ std::optional<std::string> url_path_after_host(std::string_view url) {
   return std::nullopt;
 }
 
-std::vector<net::download::DownloadJob> component_library_jobs(const serde::Value& document,
-                                                               const std::filesystem::path& libraries_dir,
-                                                               std::string_view repository) {
+std::vector<net::download::DownloadJob> component_library_jobs(
+    const serde::Value& document, const std::filesystem::path& libraries_dir,
+    std::string_view repository) {
   std::vector<net::download::DownloadJob> jobs;
   const serde::Value* libraries = document.find("libraries");
   if (libraries == nullptr || !libraries->is_array()) return jobs;

@@ -32,8 +32,8 @@ std::optional<std::string> url_path_after_host(std::string_view url);
 /// `repository`) with no SHA-1 and size 0. Libraries without a name, with a name of fewer than
 /// three parts, with an artifact without "url", or whose path is absolute or holds "..", are
 /// skipped.
-std::vector<net::download::DownloadJob> component_library_jobs(const serde::Value& document,
-                                                               const std::filesystem::path& libraries_dir,
-                                                               std::string_view repository = kLibraryRepository);
+std::vector<net::download::DownloadJob> component_library_jobs(
+    const serde::Value& document, const std::filesystem::path& libraries_dir,
+    std::string_view repository = kLibraryRepository);
 
 }  // namespace fernwick::game::components

@@ -109,17 +109,19 @@ boost::asio::awaitable<std::expected<void, ClientDownloaderError>> install_forge
 
   const std::string id = forge_version_id(request);
   const fs::path version_file = versions::version_file_path(request.game_dir, id);
-  auto rewrite = run_blocking("Forge version file", [&version_file]() -> std::expected<void, std::string> {
-    const auto bytes = platform::read_file_bytes(version_file);
-    if (!bytes) return std::unexpected(bytes.error().message());
-    if (!util::text::is_valid_utf8(*bytes)) return std::unexpected("stream did not contain valid UTF-8");
-    try {
-      platform::atomic_write_file(version_file, strip_forge_maven_block(*bytes));
-    } catch (const std::exception& e) {
-      return std::unexpected(std::string(e.what()));
-    }
-    return {};
-  });
+  auto rewrite =
+      run_blocking("Forge version file", [&version_file]() -> std::expected<void, std::string> {
+        const auto bytes = platform::read_file_bytes(version_file);
+        if (!bytes) return std::unexpected(bytes.error().message());
+        if (!util::text::is_valid_utf8(*bytes))
+          return std::unexpected("stream did not contain valid UTF-8");
+        try {
+          platform::atomic_write_file(version_file, strip_forge_maven_block(*bytes));
+        } catch (const std::exception& e) {
+          return std::unexpected(std::string(e.what()));
+        }
+        return {};
+      });
   if (auto rewritten = co_await std::move(rewrite); !rewritten) {
     co_return std::unexpected(io_error(rewritten.error()));
   }

@@ -59,8 +59,7 @@ std::string strip_forge_maven_block(std::string_view text);
 /// order, whatever its rules), then its artifact when its rules allow it and it has a URL.
 /// Paths that are absolute or hold ".." are not queued.
 std::vector<net::download::DownloadJob> forge_library_jobs(
-    const versions::MinecraftVersionManifest& manifest,
-    const std::filesystem::path& libraries_dir);
+    const versions::MinecraftVersionManifest& manifest, const std::filesystem::path& libraries_dir);
 
 /// Makes sure the game version, Forge for it and the Forge version file's libraries are in the
 /// game folder. An empty Forge version fails at once with "Forge loader version is empty".

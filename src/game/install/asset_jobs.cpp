@@ -36,8 +36,8 @@ AssetLayout asset_layout(const fs::path& game_dir, std::string_view index_id) {
   return {game_dir / "assets" / "objects", false};
 }
 
-std::expected<std::vector<DownloadJob>, ClientDownloaderError> asset_object_jobs(std::string_view index_text,
-                                                                                 const AssetLayout& layout) {
+std::expected<std::vector<DownloadJob>, ClientDownloaderError> asset_object_jobs(
+    std::string_view index_text, const AssetLayout& layout) {
   serde::Value document;
   try {
     document = serde::parse_value(index_text);
@@ -56,10 +56,13 @@ std::expected<std::vector<DownloadJob>, ClientDownloaderError> asset_object_jobs
     if (hash == nullptr || !hash->is_string() || !size) continue;
     const std::string& digest = hash->as_string();
     if (digest.size() < 2) {
-      return std::unexpected(ClientDownloaderError::unknown(fmt::format("invalid asset hash for {}: {}", name, digest)));
+      return std::unexpected(ClientDownloaderError::unknown(
+          fmt::format("invalid asset hash for {}: {}", name, digest)));
     }
-    auto relative = layout.by_name ? archive::checked_entry_path(name)
-                                   : archive::checked_entry_path(fmt::format("{}/{}", digest.substr(0, 2), digest));
+    auto relative =
+        layout.by_name
+            ? archive::checked_entry_path(name)
+            : archive::checked_entry_path(fmt::format("{}/{}", digest.substr(0, 2), digest));
     if (!relative || !archive::checked_entry_path(digest)) continue;
     jobs.push_back({asset_object_url(digest), layout.objects_dir / *relative, digest, *size});
   }

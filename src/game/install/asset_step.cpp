@@ -31,7 +31,8 @@ std::expected<void, ClientDownloaderError> keep_index(const fs::path& path, std:
   try {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    if (ec) return std::unexpected(ClientDownloaderError(ClientDownloaderError::Kind::IO, ec.message()));
+    if (ec)
+      return std::unexpected(ClientDownloaderError(ClientDownloaderError::Kind::IO, ec.message()));
     platform::atomic_write_file(path, text);
     return {};
   } catch (const Error& error) {
@@ -41,9 +42,10 @@ std::expected<void, ClientDownloaderError> keep_index(const fs::path& path, std:
 
 // The index text: the kept file when it matches the published SHA-1, else fetched (at most twice,
 // one second apart), checked and kept, so that the index job then finds it in place.
-boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> index_text(const versions::AssetIndex& index,
-                                                                                      const fs::path& path) {
-  auto kept = co_await run_blocking("read asset index", [&] { return kept_index(path, index.sha1); });
+boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> index_text(
+    const versions::AssetIndex& index, const fs::path& path) {
+  auto kept =
+      co_await run_blocking("read asset index", [&] { return kept_index(path, index.sha1); });
   if (kept) co_return std::move(*kept);
   auto options = net::http::new_request_options("GET", index.url);
   options.context = "Asset index";
@@ -74,7 +76,8 @@ boost::asio::awaitable<std::expected<std::vector<DownloadJob>, ClientDownloaderE
   if (!index) co_return std::unexpected(ClientDownloaderError::unknown("missing asset_index"));
   const auto id = archive::checked_entry_path(index->id);
   if (!id || id->has_parent_path()) {
-    co_return std::unexpected(ClientDownloaderError::unknown(fmt::format("invalid asset index id: {}", index->id)));
+    co_return std::unexpected(
+        ClientDownloaderError::unknown(fmt::format("invalid asset index id: {}", index->id)));
   }
   const fs::path index_path = game_dir / "assets" / "indexes" / fmt::format("{}.json", index->id);
   std::vector<DownloadJob> jobs{{index->url, index_path, index->sha1, index->size}};
@@ -82,9 +85,11 @@ boost::asio::awaitable<std::expected<std::vector<DownloadJob>, ClientDownloaderE
   auto text = co_await index_text(*index, index_path);
   if (!text) co_return std::unexpected(std::move(text.error()));
   const AssetLayout layout = asset_layout(game_dir, index->id);
-  auto objects = co_await run_blocking("asset jobs", [&] { return asset_object_jobs(*text, layout); });
+  auto objects =
+      co_await run_blocking("asset jobs", [&] { return asset_object_jobs(*text, layout); });
   if (!objects) co_return std::unexpected(std::move(objects.error()));
-  jobs.insert(jobs.end(), std::make_move_iterator(objects->begin()), std::make_move_iterator(objects->end()));
+  jobs.insert(jobs.end(), std::make_move_iterator(objects->begin()),
+              std::make_move_iterator(objects->end()));
   co_return jobs;
 }
 #pragma GCC diagnostic pop

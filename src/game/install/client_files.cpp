@@ -29,11 +29,13 @@ bool is_plain_name(std::string_view name) {
   return checked && !checked->has_parent_path();
 }
 
-std::expected<DownloadJob, ClientDownloaderError> client_jar_job(const fs::path& jar,
-                                                                 const versions::MinecraftVersionManifest& manifest) {
-  if (!manifest.downloads) return std::unexpected(ClientDownloaderError::unknown("missing downloads"));
+std::expected<DownloadJob, ClientDownloaderError> client_jar_job(
+    const fs::path& jar, const versions::MinecraftVersionManifest& manifest) {
+  if (!manifest.downloads)
+    return std::unexpected(ClientDownloaderError::unknown("missing downloads"));
   const auto client = manifest.downloads->find("client");
-  if (client == manifest.downloads->end()) return std::unexpected(ClientDownloaderError::unknown("missing client download"));
+  if (client == manifest.downloads->end())
+    return std::unexpected(ClientDownloaderError::unknown("missing client download"));
   return DownloadJob{client->second.url, jar, client->second.sha1, client->second.size};
 }
 
@@ -45,7 +47,8 @@ void queue_logging_config(std::vector<DownloadJob>& jobs, const fs::path& game_d
   jobs.push_back({file.url, game_dir / "assets" / "log_configs" / file.id, file.sha1, file.size});
 }
 
-boost::asio::awaitable<void> unpack_natives(const NativesTable& natives, const fs::path& natives_dir,
+boost::asio::awaitable<void> unpack_natives(const NativesTable& natives,
+                                            const fs::path& natives_dir,
                                             const download::SharedReporter& reporter) {
   std::uint64_t jars = 0;
   for (const auto& [key, list] : natives) jars += list.size();
@@ -54,17 +57,23 @@ boost::asio::awaitable<void> unpack_natives(const NativesTable& natives, const f
     const fs::path target = natives_dir / key;
     for (const fs::path& jar : list) {
       if (reporter) reporter->set_current_item(jar.string());
-      auto unpacked = co_await run_blocking("extract natives", [&] { return extract_natives(jar, target); });
-      if (!unpacked) logger().error("Failed to extract natives from {}: {}", jar.string(), unpacked.error().what());
+      auto unpacked =
+          co_await run_blocking("extract natives", [&] { return extract_natives(jar, target); });
+      if (!unpacked)
+        logger().error("Failed to extract natives from {}: {}", jar.string(),
+                       unpacked.error().what());
       if (reporter) reporter->advance_progress(1);
     }
   }
 }
 
-std::expected<std::vector<DownloadResult>, ClientDownloaderError> judge(std::vector<DownloadResult> results) {
+std::expected<std::vector<DownloadResult>, ClientDownloaderError> judge(
+    std::vector<DownloadResult> results) {
   if (results.empty()) {
-    const download::DownloadFailure none{download::DownloadFailure::Kind::DownloadDefinition, "No Downloaded files", {}};
-    return std::unexpected(ClientDownloaderError(ClientDownloaderError::Kind::Download, none.text()));
+    const download::DownloadFailure none{
+        download::DownloadFailure::Kind::DownloadDefinition, "No Downloaded files", {}};
+    return std::unexpected(
+        ClientDownloaderError(ClientDownloaderError::Kind::Download, none.text()));
   }
   std::size_t failed = 0;
   for (const auto& result : results) failed += result ? 0 : 1;
@@ -73,7 +82,8 @@ std::expected<std::vector<DownloadResult>, ClientDownloaderError> judge(std::vec
   for (const auto& result : results) {
     if (!result) logger().error("  - {}", result.error().text());
   }
-  return std::unexpected(ClientDownloaderError::unknown(fmt::format("{} file(s) failed to download or verify", failed)));
+  return std::unexpected(ClientDownloaderError::unknown(
+      fmt::format("{} file(s) failed to download or verify", failed)));
 }
 
 }  // namespace
@@ -81,15 +91,18 @@ std::expected<std::vector<DownloadResult>, ClientDownloaderError> judge(std::vec
 // g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-boost::asio::awaitable<std::expected<std::vector<DownloadResult>, ClientDownloaderError>> download_client_files(
-    const fs::path& game_dir, const versions::MinecraftVersionManifest& manifest, InstallOptions options) {
+boost::asio::awaitable<std::expected<std::vector<DownloadResult>, ClientDownloaderError>>
+download_client_files(const fs::path& game_dir, const versions::MinecraftVersionManifest& manifest,
+                      InstallOptions options) {
   if (!is_plain_name(manifest.id)) {
-    co_return std::unexpected(ClientDownloaderError::unknown(fmt::format("invalid version id: {}", manifest.id)));
+    co_return std::unexpected(
+        ClientDownloaderError::unknown(fmt::format("invalid version id: {}", manifest.id)));
   }
   const fs::path version_dir = game_dir / "versions" / manifest.id;
   std::error_code ec;
   fs::create_directories(version_dir, ec);
-  if (ec) co_return std::unexpected(ClientDownloaderError(ClientDownloaderError::Kind::IO, ec.message()));
+  if (ec)
+    co_return std::unexpected(ClientDownloaderError(ClientDownloaderError::Kind::IO, ec.message()));
 
   auto jar = client_jar_job(version_dir / fmt::format("{}.jar", manifest.id), manifest);
   if (!jar) co_return std::unexpected(std::move(jar.error()));
@@ -97,8 +110,10 @@ boost::asio::awaitable<std::expected<std::vector<DownloadResult>, ClientDownload
   queue_logging_config(jobs, game_dir, manifest);
   auto assets = co_await asset_step(game_dir, manifest.asset_index);
   if (!assets) co_return std::unexpected(std::move(assets.error()));
-  jobs.insert(jobs.end(), std::make_move_iterator(assets->begin()), std::make_move_iterator(assets->end()));
-  LibraryPlan libraries = plan_library_jobs(manifest.libraries, game_dir / "libraries", versions::current_machine());
+  jobs.insert(jobs.end(), std::make_move_iterator(assets->begin()),
+              std::make_move_iterator(assets->end()));
+  LibraryPlan libraries =
+      plan_library_jobs(manifest.libraries, game_dir / "libraries", versions::current_machine());
   jobs.insert(jobs.end(), std::make_move_iterator(libraries.jobs.begin()),
               std::make_move_iterator(libraries.jobs.end()));
 
@@ -106,7 +121,8 @@ boost::asio::awaitable<std::expected<std::vector<DownloadResult>, ClientDownload
   service.jobs = std::move(jobs);
   auto results = co_await download::download_all(service, options.reporter, options.cancel);
   if (!results) {
-    co_return std::unexpected(ClientDownloaderError(ClientDownloaderError::Kind::DownloadError, results.error().what()));
+    co_return std::unexpected(
+        ClientDownloaderError(ClientDownloaderError::Kind::DownloadError, results.error().what()));
   }
   co_await unpack_natives(libraries.natives, version_dir / "natives", options.reporter);
   if (options.reporter) options.reporter->finish_progress();

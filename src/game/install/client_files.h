@@ -17,8 +17,9 @@ namespace fernwick::game::install {
 
 /// What an install runs with besides the version.
 struct InstallOptions {
-  net::download::SharedReporter reporter;           ///< may be null
-  std::optional<cancellation::CancelToken> cancel;  ///< tripped: the download stops, "Download cancelled"
+  net::download::SharedReporter reporter;  ///< may be null
+  std::optional<cancellation::CancelToken>
+      cancel;  ///< tripped: the download stops, "Download cancelled"
 };
 
 /// Brings every file of a decoded version file into the game folder in one download run: the
@@ -27,8 +28,9 @@ struct InstallOptions {
 /// then unpacked under versions/<id>/natives/<classifier>. Answers one result per job, all of
 /// them successes; otherwise fails with UnknownError "{n} file(s) failed to download or verify"
 /// (each failure logged), after the natives that did arrive were unpacked.
-boost::asio::awaitable<std::expected<std::vector<net::download::DownloadResult>, ClientDownloaderError>>
-download_client_files(const std::filesystem::path& game_dir, const versions::MinecraftVersionManifest& manifest,
-                      InstallOptions options);
+boost::asio::awaitable<
+    std::expected<std::vector<net::download::DownloadResult>, ClientDownloaderError>>
+download_client_files(const std::filesystem::path& game_dir,
+                      const versions::MinecraftVersionManifest& manifest, InstallOptions options);
 
 }  // namespace fernwick::game::install

@@ -25,7 +25,8 @@ std::optional<fs::path> native_place(const fs::path& relative) {
 
 }  // namespace
 
-std::expected<void, archive::ArchiveError> extract_natives(const fs::path& jar, const fs::path& target) {
+std::expected<void, archive::ArchiveError> extract_natives(const fs::path& jar,
+                                                           const fs::path& target) {
   archive::ExtractOptions options;
   options.overwrite = false;
   options.place = native_place;

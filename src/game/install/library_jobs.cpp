@@ -21,7 +21,8 @@ std::optional<fs::path> library_target(const fs::path& libraries_dir, std::strin
 }
 
 void add_native(NativesTable& natives, const std::string& key, const fs::path& jar) {
-  if (archive::checked_entry_path(key).value_or(fs::path()) != fs::path(key)) return;  // the key names a folder
+  if (archive::checked_entry_path(key).value_or(fs::path()) != fs::path(key))
+    return;  // the key names a folder
   auto& jars = natives[key];
   if (std::find(jars.begin(), jars.end(), jar) == jars.end()) jars.push_back(jar);
 }
@@ -33,14 +34,16 @@ bool queue_item(LibraryPlan& plan, const fs::path& libraries_dir, const Download
   return true;
 }
 
-void plan_without_downloads(LibraryPlan& plan, const Library& library, const fs::path& libraries_dir) {
+void plan_without_downloads(LibraryPlan& plan, const Library& library,
+                            const fs::path& libraries_dir) {
   if (library.natives) return;
   const auto coordinate = parse_library_name(library.name);
   if (!coordinate) return;
   const std::string relative = maven_relative_path(*coordinate);
   const auto target = library_target(libraries_dir, relative);
   if (!target) return;
-  const std::string base = library.url && !library.url->empty() ? *library.url : std::string(kLibrariesHost);
+  const std::string base =
+      library.url && !library.url->empty() ? *library.url : std::string(kLibrariesHost);
   plan.jobs.push_back({join_repository_url(base, relative), *target, "", 0});
 }
 
@@ -52,7 +55,8 @@ std::string natives_classifier(const Library& library, const versions::RuleMachi
   if (found == library.natives->end()) return {};
   std::string classifier = found->second;
   const std::string bits = machine.arch == "x86" ? "32" : "64";
-  for (std::size_t at = classifier.find("${arch}"); at != std::string::npos; at = classifier.find("${arch}")) {
+  for (std::size_t at = classifier.find("${arch}"); at != std::string::npos;
+       at = classifier.find("${arch}")) {
     classifier.replace(at, 7, bits);
   }
   return classifier;
@@ -62,7 +66,8 @@ LibraryPlan plan_library_jobs(const std::vector<Library>& libraries, const fs::p
                               const versions::RuleMachine& machine) {
   LibraryPlan plan;
   for (const Library& library : libraries) {
-    if (!versions::rules_allow(library.rules, machine) || !versions::library_matches_arch(library, machine.arch)) {
+    if (!versions::rules_allow(library.rules, machine) ||
+        !versions::library_matches_arch(library, machine.arch)) {
       continue;
     }
     if (!library.downloads) {
@@ -72,11 +77,13 @@ LibraryPlan plan_library_jobs(const std::vector<Library>& libraries, const fs::p
     const std::string classifier = natives_classifier(library, machine);
     if (!classifier.empty() && library.downloads->classifiers) {
       const auto item = library.downloads->classifiers->find(classifier);
-      if (item != library.downloads->classifiers->end() && queue_item(plan, libraries_dir, item->second)) {
+      if (item != library.downloads->classifiers->end() &&
+          queue_item(plan, libraries_dir, item->second)) {
         add_native(plan.natives, classifier, plan.jobs.back().path);
       }
     }
-    if (library.downloads->artifact && queue_item(plan, libraries_dir, *library.downloads->artifact)) {
+    if (library.downloads->artifact &&
+        queue_item(plan, libraries_dir, *library.downloads->artifact)) {
       if (const std::size_t at = library.name.find(":natives-"); at != std::string::npos) {
         add_native(plan.natives, library.name.substr(at + 1), plan.jobs.back().path);
       }
@@ -91,7 +98,9 @@ void fill_library_artifacts(std::vector<Library>& libraries) {
     const auto coordinate = parse_library_name(library.name);
     if (!coordinate) continue;
     versions::LibraryDownload downloads;
-    downloads.artifact = DownloadItem{.path = maven_relative_path(*coordinate), .sha1 = "", .size = 0,
+    downloads.artifact = DownloadItem{.path = maven_relative_path(*coordinate),
+                                      .sha1 = "",
+                                      .size = 0,
                                       .url = library.url.value_or("")};
     library.downloads = std::move(downloads);
   }
@@ -99,7 +108,8 @@ void fill_library_artifacts(std::vector<Library>& libraries) {
 
 std::string artifact_url(const DownloadItem& item) {
   if (item.url.empty()) return join_repository_url(kLibrariesHost, item.path);
-  const std::string_view file_name = std::string_view(item.path).substr(item.path.find_last_of('/') + 1);
+  const std::string_view file_name =
+      std::string_view(item.path).substr(item.path.find_last_of('/') + 1);
   const std::string_view url = item.url;
   const std::size_t query = url.find_first_of("?#");
   const std::string_view address = url.substr(0, query);

@@ -34,11 +34,13 @@ struct LibraryPlan {
 /// is fetched from the base joined with its path, never from the base itself. Paths that are
 /// absolute or hold ".." are not queued.
 LibraryPlan plan_library_jobs(const std::vector<versions::Library>& libraries,
-                              const std::filesystem::path& libraries_dir, const versions::RuleMachine& machine);
+                              const std::filesystem::path& libraries_dir,
+                              const versions::RuleMachine& machine);
 
 /// The natives classifier of `library` on `os_name` ("natives-windows-${arch}" with ${arch}
 /// replaced by 64 or 32 after the machine's processor), or empty when it has none.
-std::string natives_classifier(const versions::Library& library, const versions::RuleMachine& machine);
+std::string natives_classifier(const versions::Library& library,
+                               const versions::RuleMachine& machine);
 
 /// Gives every library its rules allow that has neither a downloads block nor natives, and whose
 /// name reads as a coordinate, an artifact with its Maven path, an empty SHA-1, size 0 and its

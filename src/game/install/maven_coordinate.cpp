@@ -13,7 +13,8 @@ std::optional<MavenCoordinate> parse_library_name(std::string_view name) {
   const std::string_view group = name.substr(0, first);
   for (std::size_t start = 0;;) {
     const std::size_t dot = group.find('.', start);
-    coordinate.group.emplace_back(group.substr(start, dot == std::string_view::npos ? dot : dot - start));
+    coordinate.group.emplace_back(
+        group.substr(start, dot == std::string_view::npos ? dot : dot - start));
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
@@ -30,8 +31,9 @@ std::optional<MavenCoordinate> parse_library_name(std::string_view name) {
 
 std::string maven_artifact_url(const MavenCoordinate& coordinate, std::string_view base) {
   const std::string suffix = coordinate.classifier ? "-" + *coordinate.classifier : std::string();
-  return fmt::format("{}/{}/{}/{}/{}-{}{}.jar", base, fmt::join(coordinate.group, "/"), coordinate.artifact,
-                     coordinate.version, coordinate.artifact, coordinate.version, suffix);
+  return fmt::format("{}/{}/{}/{}/{}-{}{}.jar", base, fmt::join(coordinate.group, "/"),
+                     coordinate.artifact, coordinate.version, coordinate.artifact,
+                     coordinate.version, suffix);
 }
 
 std::string maven_relative_path(const MavenCoordinate& coordinate) {
@@ -42,7 +44,8 @@ std::string maven_relative_path(const MavenCoordinate& coordinate) {
 
 std::string join_repository_url(std::string_view base, std::string_view relative_path) {
   const std::size_t end = base.find_last_not_of('/');
-  return fmt::format("{}/{}", base.substr(0, end == std::string_view::npos ? 0 : end + 1), relative_path);
+  return fmt::format("{}/{}", base.substr(0, end == std::string_view::npos ? 0 : end + 1),
+                     relative_path);
 }
 
 }  // namespace fernwick::game::install

@@ -16,21 +16,27 @@ namespace fs = std::filesystem;
 // g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-boost::asio::awaitable<std::expected<std::vector<net::download::DownloadResult>, ClientDownloaderError>>
+boost::asio::awaitable<
+    std::expected<std::vector<net::download::DownloadResult>, ClientDownloaderError>>
 install_vanilla_version(std::string version_id, fs::path game_dir, InstallOptions options) {
   const auto id = archive::checked_entry_path(version_id);
   if (!id || id->has_parent_path()) {
-    co_return std::unexpected(ClientDownloaderError::unknown(fmt::format("invalid version id: {}", version_id)));
+    co_return std::unexpected(
+        ClientDownloaderError::unknown(fmt::format("invalid version id: {}", version_id)));
   }
   const auto repository = versions::current_versions_repository();
-  if (!repository) co_return std::unexpected(ClientDownloaderError::unknown("repo not initialized"));
+  if (!repository)
+    co_return std::unexpected(ClientDownloaderError::unknown("repo not initialized"));
   const auto& listed = repository->minecraft_versions.versions;
-  const auto found = std::ranges::find_if(listed, [&](const auto& v) { return util::text::equals_ascii_ci(v.id, version_id); });
-  if (found == listed.end()) co_return std::unexpected(ClientDownloaderError::unknown("Version not found"));
+  const auto found = std::ranges::find_if(
+      listed, [&](const auto& v) { return util::text::equals_ascii_ci(v.id, version_id); });
+  if (found == listed.end())
+    co_return std::unexpected(ClientDownloaderError::unknown("Version not found"));
 
   versions::Version entry = *found;
   entry.id = version_id;  // the file is kept under the id as the caller spells it
-  auto manifest = co_await versions::load_or_fetch_version_file(net::http::http_client(), std::move(entry), game_dir);
+  auto manifest = co_await versions::load_or_fetch_version_file(net::http::http_client(),
+                                                                std::move(entry), game_dir);
   if (!manifest) co_return std::unexpected(ClientDownloaderError::unknown(manifest.error().what()));
   co_return co_await download_client_files(game_dir, *manifest, std::move(options));
 }

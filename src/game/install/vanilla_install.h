@@ -18,7 +18,9 @@ namespace fernwick::game::install {
 /// SHA-1, otherwise fetches and stores it (see load_or_fetch_version_file); then
 /// download_client_files(). Fails with UnknownError "repo not initialized", "Version not found",
 /// "invalid version id: {id}" or the text of the failed fetch.
-boost::asio::awaitable<std::expected<std::vector<net::download::DownloadResult>, ClientDownloaderError>>
-install_vanilla_version(std::string version_id, std::filesystem::path game_dir, InstallOptions options);
+boost::asio::awaitable<
+    std::expected<std::vector<net::download::DownloadResult>, ClientDownloaderError>>
+install_vanilla_version(std::string version_id, std::filesystem::path game_dir,
+                        InstallOptions options);
 
 }  // namespace fernwick::game::install

@@ -6,8 +6,8 @@
 
 namespace fernwick::game::java {
 
-std::optional<std::string> failed_downloads_text(const std::vector<net::download::DownloadResult>& results,
-                                                 std::string_view what) {
+std::optional<std::string> failed_downloads_text(
+    const std::vector<net::download::DownloadResult>& results, std::string_view what) {
   std::size_t failed = 0;
   auto& logger = log::logger("game::java");
   for (const auto& result : results) {

@@ -29,18 +29,14 @@ std::expected<std::string, std::string> read_elf_architecture(const std::filesys
   if (!is_elf || (data != kLittleEndian && data != kBigEndian)) {
     return std::unexpected("Этот файл не является легальным исполняемым файлом ELF");
   }
-  const std::uint16_t machine =
-      data == kLittleEndian ? static_cast<std::uint16_t>(header[18] | (header[19] << 8))
-                            : static_cast<std::uint16_t>((header[18] << 8) | header[19]);
+  const std::uint16_t machine = data == kLittleEndian
+                                    ? static_cast<std::uint16_t>(header[18] | (header[19] << 8))
+                                    : static_cast<std::uint16_t>((header[18] << 8) | header[19]);
   switch (machine) {
-    case kMachineX86:
-      return "x86";
-    case kMachineX86_64:
-      return "x86_64";
-    case kMachineAarch64:
-      return "aarch64";
-    default:
-      return std::unexpected("Суждение об этой архитектуре не поддерживается");
+    case kMachineX86: return "x86";
+    case kMachineX86_64: return "x86_64";
+    case kMachineAarch64: return "aarch64";
+    default: return std::unexpected("Суждение об этой архитектуре не поддерживается");
   }
 }
 

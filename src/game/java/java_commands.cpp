@@ -73,8 +73,8 @@ asio::awaitable<std::uint64_t> available_ram() {
 
 // Creates the default installations folder and opens it; failures are only logged.
 asio::awaitable<void> open_game_folder() {
-  const auto folder = settings::COMMON_CONFIG.get().with(
-      [](const settings::CommonConfiguration& config) {
+  const auto folder =
+      settings::COMMON_CONFIG.get().with([](const settings::CommonConfiguration& config) {
         return settings::default_installations_dir(config);
       });
   std::error_code error;

@@ -31,8 +31,10 @@ template <>
 struct fernwick::serde::Record<fernwick::game::java::JavaInstallation> {
   using T = fernwick::game::java::JavaInstallation;
   static constexpr std::string_view name = "JavaInstallation";
-  static constexpr auto fields = std::tuple{
-      field("path", &T::path),           field("version", &T::version),
-      field("major_version", &T::major_version), field("arch", &T::arch),
-      field("vendor", &T::vendor),       field("is_64bit", &T::is_64bit)};
+  static constexpr auto fields = std::tuple{field("path", &T::path),
+                                            field("version", &T::version),
+                                            field("major_version", &T::major_version),
+                                            field("arch", &T::arch),
+                                            field("vendor", &T::vendor),
+                                            field("is_64bit", &T::is_64bit)};
 };

@@ -26,8 +26,8 @@ std::optional<std::string> probe_java_output(const fs::path& executable,
   }
   if (captured.timed_out) {
     log::logger("java").warn("{} -version did not answer within {} s and was stopped",
-                              executable.string(),
-                              std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+                             executable.string(),
+                             std::chrono::duration_cast<std::chrono::seconds>(limit).count());
     return std::nullopt;
   }
   if (!captured.status.success()) return std::nullopt;

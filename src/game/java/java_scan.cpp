@@ -91,12 +91,12 @@ asio::awaitable<std::vector<JavaInstallation>> validate_java_candidates(
 }
 
 asio::awaitable<std::vector<JavaInstallation>> scan_java_installations(DiscoverySources sources,
-                                                                      ProbeLimits limits) {
+                                                                       ProbeLimits limits) {
   auto& logger = log::logger("java");
   std::vector<fs::path> candidates;
   try {
-    auto discovery = run_blocking("Java discovery",
-                                  [&sources] { return discover_java_candidates(sources); });
+    auto discovery =
+        run_blocking("Java discovery", [&sources] { return discover_java_candidates(sources); });
     candidates = co_await std::move(discovery);
   } catch (const std::exception& e) {
     // run_blocking already words it "Java discovery blocking task failed: {what}".

@@ -22,8 +22,8 @@ struct Decoder {
   ~Decoder() { lzma_end(&stream); }
 };
 
-std::expected<void, std::string> decode(std::ifstream& in, std::ofstream& out, net::http::Sha1& digest,
-                                        std::uint64_t& written) {
+std::expected<void, std::string> decode(std::ifstream& in, std::ofstream& out,
+                                        net::http::Sha1& digest, std::uint64_t& written) {
   Decoder decoder;
   if (lzma_auto_decoder(&decoder.stream, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) {
     return std::unexpected("the LZMA decoder could not start");
@@ -49,8 +49,8 @@ std::expected<void, std::string> decode(std::ifstream& in, std::ofstream& out, n
       written += produced;
     }
     if (status == LZMA_STREAM_END) return {};
-    if (status != LZMA_OK) return std::unexpected(fmt::format("the LZMA data is broken ({})",
-                                                              static_cast<int>(status)));
+    if (status != LZMA_OK)
+      return std::unexpected(fmt::format("the LZMA data is broken ({})", static_cast<int>(status)));
   }
 }
 

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "game/java/runtime_selection.h"
-#include "serde/error.h"
 #include "net/http/http_error.h"
 #include "net/http/request.h"
 #include "net/http/shared_client.h"
+#include "serde/error.h"
 
 namespace fernwick::game::java {
 
@@ -42,7 +42,8 @@ boost::asio::awaitable<std::expected<JavaRuntimeManifest, JavaRuntimeError>>
 fetch_java_runtime_manifest(JavaRuntimeData build) {
   std::string body;
   try {
-    auto request = net::http::request_bytes(runtime_request(build.manifest.url, "Java runtime manifest"));
+    auto request =
+        net::http::request_bytes(runtime_request(build.manifest.url, "Java runtime manifest"));
     body = co_await std::move(request);
   } catch (const net::http::HttpRequestError& failure) {
     co_return std::unexpected(JavaRuntimeError::unknown(failure.what()));

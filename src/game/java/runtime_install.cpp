@@ -81,7 +81,8 @@ boost::asio::awaitable<std::expected<void, JavaRuntimeError>> install_java_runti
   const fs::path root = runtime_root(game_dir, component);
   auto prepare = run_blocking("Java runtime folders", [&] {
     auto created = create_runtime_directories(root, plan);
-    return created ? std::expected<std::vector<DownloadJob>, std::string>(runtime_download_jobs(root, plan))
+    return created ? std::expected<std::vector<DownloadJob>, std::string>(
+                         runtime_download_jobs(root, plan))
                    : std::unexpected(created.error());
   });
   auto jobs = co_await std::move(prepare);

@@ -43,8 +43,8 @@ RuntimePlan plan_runtime(const JavaRuntimeManifest& manifest) {
     } else if (entry.type == "directory") {
       plan.directories.push_back(path);
     } else if (entry.type == "file" && entry.downloads) {
-      plan.files.push_back({path, entry.downloads->raw, entry.downloads->lzma,
-                            entry.executable.value_or(false)});
+      plan.files.push_back(
+          {path, entry.downloads->raw, entry.downloads->lzma, entry.executable.value_or(false)});
     } else if (entry.type == "link" && entry.target && is_contained_link(path, *entry.target)) {
       plan.links.push_back({path, *entry.target});
     } else {

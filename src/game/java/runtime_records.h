@@ -85,17 +85,16 @@ template <>
 struct fernwick::serde::Record<fernwick::game::java::JavaRuntimeData> {
   using T = fernwick::game::java::JavaRuntimeData;
   static constexpr std::string_view name = "JavaRuntimeData";
-  static constexpr auto fields = std::tuple{field("availability", &T::availability),
-                                            field("manifest", &T::manifest),
-                                            field("version", &T::version)};
+  static constexpr auto fields =
+      std::tuple{field("availability", &T::availability), field("manifest", &T::manifest),
+                 field("version", &T::version)};
 };
 
 namespace fernwick::game::java {
 
 /// Platform key → component name → builds in document order.
 using JavaRuntimeIndex =
-    std::unordered_map<std::string,
-                       std::unordered_map<std::string, std::vector<JavaRuntimeData>>>;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::vector<JavaRuntimeData>>>;
 
 /// One download form of a runtime file.
 struct Download {
@@ -149,9 +148,10 @@ template <>
 struct fernwick::serde::Record<fernwick::game::java::File> {
   using T = fernwick::game::java::File;
   static constexpr std::string_view name = "File";
-  static constexpr auto fields = std::tuple{
-      field("downloads", &T::downloads).defaulted(), field("executable", &T::executable).defaulted(),
-      field("type", &T::type), field("target", &T::target).defaulted()};
+  static constexpr auto fields =
+      std::tuple{field("downloads", &T::downloads).defaulted(),
+                 field("executable", &T::executable).defaulted(), field("type", &T::type),
+                 field("target", &T::target).defaulted()};
 };
 
 namespace fernwick::game::java {

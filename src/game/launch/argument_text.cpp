@@ -98,20 +98,16 @@ std::expected<std::vector<std::string>, std::string> split_arguments(std::string
   }
   switch (state) {
     case SplitState::kBetween:
-    case SplitState::kComment:
-      break;
+    case SplitState::kComment: break;
     case SplitState::kEscapeBeforeWord:
     case SplitState::kEscapeInWord:
       word += '\\';
       close_word();
       break;
-    case SplitState::kInWord:
-      close_word();
-      break;
+    case SplitState::kInWord: close_word(); break;
     case SplitState::kSingleQuoted:
     case SplitState::kDoubleQuoted:
-    case SplitState::kEscapeInDoubleQuotes:
-      return std::unexpected(std::string("unclosed quote"));
+    case SplitState::kEscapeInDoubleQuotes: return std::unexpected(std::string("unclosed quote"));
   }
   return words;
 }

@@ -84,8 +84,7 @@ std::expected<std::string, GameError> value_of(const PlaceholderMap& values,
                                                std::string_view placeholder) {
   const auto found = values.find(placeholder);
   if (found == values.end()) {
-    return std::unexpected(
-        GameError(GameErrorKind::kMissingVariable, std::string(placeholder)));
+    return std::unexpected(GameError(GameErrorKind::kMissingVariable, std::string(placeholder)));
   }
   return found->second;
 }

@@ -25,8 +25,10 @@ PlaceholderMap launch_placeholders(const LaunchPaths& paths, const LaunchVersion
 /// Every argument after the Java executable, in launch order: memory, log4j and authentication
 /// flags, the user's JVM arguments, the version file's JVM arguments (or the fixed block of an
 /// old file), the main class and the game arguments.
-std::expected<std::vector<std::string>, GameError> launch_arguments(
-    const PlaceholderMap& values, const LaunchVersion& version, const AuthChoice& auth,
-    AccountKind account, const LaunchSettings& settings);
+std::expected<std::vector<std::string>, GameError> launch_arguments(const PlaceholderMap& values,
+                                                                    const LaunchVersion& version,
+                                                                    const AuthChoice& auth,
+                                                                    AccountKind account,
+                                                                    const LaunchSettings& settings);
 
 }  // namespace fernwick::game::launch

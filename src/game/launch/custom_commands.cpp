@@ -13,9 +13,12 @@ platform::Command custom_command(const std::string& text, const InstallationVari
   }
   auto command = platform::Command::shell(text);
   command.env = {
-      {"INST_NAME", values.name},          {"INST_ID", values.id},
-      {"INST_DIR", values.game_directory}, {"INST_JAVA_ARGS", java_args},
-      {"INST_JAVA", values.java_path},     {"INST_VERSION", values.version},
+      {"INST_NAME", values.name},
+      {"INST_ID", values.id},
+      {"INST_DIR", values.game_directory},
+      {"INST_JAVA_ARGS", java_args},
+      {"INST_JAVA", values.java_path},
+      {"INST_VERSION", values.version},
       {"INST_MC_DIR", values.launch_directory},
   };
   return command;
@@ -26,8 +29,8 @@ std::expected<std::optional<platform::Command>, GameError> wrap_game_command(
   if (!wrapper || util::text::trim_unicode_whitespace(*wrapper).empty()) return std::nullopt;
   auto words = split_arguments(*wrapper);
   if (!words || words->empty()) {
-    return std::unexpected(GameError(
-        GameErrorKind::kAnyError, "The wrapper command cannot be read: " + *wrapper));
+    return std::unexpected(
+        GameError(GameErrorKind::kAnyError, "The wrapper command cannot be read: " + *wrapper));
   }
   platform::Command wrapped = game;
   wrapped.program = words->front();

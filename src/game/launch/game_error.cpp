@@ -7,28 +7,20 @@ namespace {
 
 std::string user_text(GameErrorKind kind, const std::string& detail) {
   switch (kind) {
-    case GameErrorKind::kGameDirNotExist:
-      return "The game directory doesn't exist.";
-    case GameErrorKind::kJavaBinNotExist:
-      return "The java bin doesn't exist.";
-    case GameErrorKind::kVersionFileNotFound:
-      return "The version file (.json) doesn't exist.";
-    case GameErrorKind::kUnknownError:
-      return "An unexpected error has ocurred.";
-    case GameErrorKind::kMissingData:
-      return "Required data is missing: " + detail;
-    case GameErrorKind::kMissingVariable:
-      return "Required launch variable is missing: " + detail;
-    case GameErrorKind::kNonUtf8Path:
-      return "Path contains invalid UTF-8: " + detail;
+    case GameErrorKind::kGameDirNotExist: return "The game directory doesn't exist.";
+    case GameErrorKind::kJavaBinNotExist: return "The java bin doesn't exist.";
+    case GameErrorKind::kVersionFileNotFound: return "The version file (.json) doesn't exist.";
+    case GameErrorKind::kUnknownError: return "An unexpected error has ocurred.";
+    case GameErrorKind::kMissingData: return "Required data is missing: " + detail;
+    case GameErrorKind::kMissingVariable: return "Required launch variable is missing: " + detail;
+    case GameErrorKind::kNonUtf8Path: return "Path contains invalid UTF-8: " + detail;
     // "Any error" alone tells the user nothing: the message it was built from is shown.
     case GameErrorKind::kAnyError:
     case GameErrorKind::kLocalized:
     case GameErrorKind::kJson:
     case GameErrorKind::kIo:
     case GameErrorKind::kClientDownloaderError:
-    case GameErrorKind::kManifestError:
-      return detail;
+    case GameErrorKind::kManifestError: return detail;
   }
   return detail;
 }
@@ -52,9 +44,7 @@ std::string_view kind_name(GameErrorKind kind) {
   return "UnknownError";
 }
 
-bool has_payload(GameErrorKind kind) {
-  return kind >= GameErrorKind::kMissingData;
-}
+bool has_payload(GameErrorKind kind) { return kind >= GameErrorKind::kMissingData; }
 
 }  // namespace
 

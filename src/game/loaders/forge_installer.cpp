@@ -24,14 +24,16 @@ using Failure = std::unexpected<std::string>;
 
 spdlog::logger& logger() { return log::logger("game::downloader::modloader::forge_installer"); }
 
-std::expected<std::string, std::string> required_entry(const InstallerArchive& installer, std::string_view name) {
+std::expected<std::string, std::string> required_entry(const InstallerArchive& installer,
+                                                       std::string_view name) {
   auto content = installer.read(name);
   if (!content) return Failure(content.error());
   if (!*content) return Failure(fmt::format("The installer has no {}", name));
   return std::move(**content);
 }
 
-std::expected<versions::MinecraftVersionManifest, std::string> installer_manifest(std::string_view text) {
+std::expected<versions::MinecraftVersionManifest, std::string> installer_manifest(
+    std::string_view text) {
   try {
     return versions::deserialize_version_manifest(text);
   } catch (const serde::Error& error) {
@@ -43,7 +45,8 @@ std::expected<versions::MinecraftVersionManifest, std::string> installer_manifes
 /// every way out.
 class WorkFolder {
  public:
-  explicit WorkFolder(const fs::path& game_dir) : path_(platform::temporary_path_beside(game_dir / "forge-install")) {}
+  explicit WorkFolder(const fs::path& game_dir)
+      : path_(platform::temporary_path_beside(game_dir / "forge-install")) {}
   ~WorkFolder() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
@@ -63,7 +66,8 @@ class LibraryCollector {
  public:
   LibraryCollector(const ForgeInstallRequest& request, const InstallerArchive& installer,
                    std::string_view default_repository)
-      : libraries_dir_(request.game_dir / "libraries"), installer_(installer),
+      : libraries_dir_(request.game_dir / "libraries"),
+        installer_(installer),
         default_repository_(default_repository) {}
 
   std::expected<void, std::string> add(const versions::Library& library) {
@@ -73,14 +77,17 @@ class LibraryCollector {
     if (!target) return Failure(fmt::format("Library {}: {}", library.name, target.error()));
     if (!seen_.insert(artifact.path).second) return {};
     if (!artifact.url.empty()) {
-      files_.push_back(LibraryFile{.url = artifact.url, .relative_path = target->lexically_relative(libraries_dir_),
-                                   .sha1 = artifact.sha1, .size = artifact.size});
+      files_.push_back(LibraryFile{.url = artifact.url,
+                                   .relative_path = target->lexically_relative(libraries_dir_),
+                                   .sha1 = artifact.sha1,
+                                   .size = artifact.size});
       return {};
     }
     return extract_from_installer(artifact.path, *target);
   }
 
-  std::expected<void, std::string> extract_from_installer(std::string_view relative, const fs::path& target) {
+  std::expected<void, std::string> extract_from_installer(std::string_view relative,
+                                                          const fs::path& target) {
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     auto extracted = installer_.extract(fmt::format("maven/{}", relative), target);
@@ -98,7 +105,8 @@ class LibraryCollector {
     std::string_view base = library.url ? std::string_view(*library.url) : default_repository_;
     while (base.ends_with('/')) base.remove_suffix(1);
     files_.push_back(LibraryFile{.url = fmt::format("{}/{}", base, relative->generic_string()),
-                                 .relative_path = *relative, .sha1 = library.sha1.value_or(""),
+                                 .relative_path = *relative,
+                                 .sha1 = library.sha1.value_or(""),
                                  .size = library.size.value_or(0)});
     return {};
   }
@@ -111,7 +119,8 @@ class LibraryCollector {
 };
 
 std::expected<void, std::string> run_client_processors(const ForgeInstallRequest& request,
-                                                       const ForgeInstallTools& tools, const InstallProfile& profile) {
+                                                       const ForgeInstallTools& tools,
+                                                       const InstallProfile& profile) {
   bool any = false;
   for (const auto& processor : profile.processors) any |= processor.runs_on("client");
   if (!any) return {};
@@ -119,7 +128,8 @@ std::expected<void, std::string> run_client_processors(const ForgeInstallRequest
   const ProcessorSetting setting{
       .game_dir = request.game_dir,
       .libraries_dir = request.game_dir / "libraries",
-      .minecraft_jar = request.game_dir / "versions" / request.game_version / (request.game_version + ".jar"),
+      .minecraft_jar =
+          request.game_dir / "versions" / request.game_version / (request.game_version + ".jar"),
       .installer = request.installer_path,
       .minecraft_version = request.game_version,
       .side = "client"};
@@ -165,7 +175,9 @@ std::expected<ForgeInstallPlan, std::string> plan_current(const ForgeInstallRequ
   for (const auto* list : {&profile->libraries, &manifest->libraries})
     for (const auto& library : *list)
       if (auto added = libraries.add(library); !added) return Failure(added.error());
-  return ForgeInstallPlan{.id = {}, .version_text = std::move(*version_text), .profile = std::move(*profile),
+  return ForgeInstallPlan{.id = {},
+                          .version_text = std::move(*version_text),
+                          .profile = std::move(*profile),
                           .downloads = libraries.take_files()};
 }
 
@@ -180,8 +192,10 @@ std::expected<ForgeInstallPlan, std::string> plan_legacy(const ForgeInstallReque
   const serde::Value* version_info = document.find("versionInfo");
   const serde::Value* path = install->find("path");
   const serde::Value* file_path = install->find("filePath");
-  if (!path || !path->is_string() || !file_path || !file_path->is_string() || !version_info->is_object())
-    return Failure("Forge install profile: the old form needs install.path, install.filePath and versionInfo");
+  if (!path || !path->is_string() || !file_path || !file_path->is_string() ||
+      !version_info->is_object())
+    return Failure(
+        "Forge install profile: the old form needs install.path, install.filePath and versionInfo");
   auto universal = artifact_relative_path(path->as_string());
   if (!universal) return Failure(universal.error());
   const fs::path universal_target = request.game_dir / "libraries" / *universal;
@@ -197,15 +211,19 @@ std::expected<ForgeInstallPlan, std::string> plan_legacy(const ForgeInstallReque
   std::set<std::string> server_only;
   if (const auto* listed = version_info->find("libraries"); listed && listed->is_array())
     for (const auto& library : listed->as_array())
-      if (const auto* client = library.find("clientreq"); client && client->is_bool() && !client->as_bool())
-        if (const auto* name = library.find("name"); name && name->is_string()) server_only.insert(name->as_string());
+      if (const auto* client = library.find("clientreq");
+          client && client->is_bool() && !client->as_bool())
+        if (const auto* name = library.find("name"); name && name->is_string())
+          server_only.insert(name->as_string());
 
   LibraryCollector libraries(request, installer, default_repository);
   for (const auto& library : manifest->libraries) {
     if (library.name == path->as_string() || server_only.contains(library.name)) continue;
     if (auto added = libraries.add(library); !added) return Failure(added.error());
   }
-  return ForgeInstallPlan{.id = {}, .version_text = std::move(version_text), .profile = std::nullopt,
+  return ForgeInstallPlan{.id = {},
+                          .version_text = std::move(version_text),
+                          .profile = std::nullopt,
                           .downloads = libraries.take_files()};
 }
 
@@ -216,10 +234,11 @@ std::unexpected<std::string> install_failure(std::string_view id, std::string_vi
 
 }  // namespace
 
-std::expected<ForgeInstallPlan, std::string> plan_installer_install(const ForgeInstallRequest& request,
-                                                                    const InstallerArchive& installer,
-                                                                    std::string_view default_repository) {
-  const std::string id = loader_version_id(request.kind, request.game_version, request.loader_version);
+std::expected<ForgeInstallPlan, std::string> plan_installer_install(
+    const ForgeInstallRequest& request, const InstallerArchive& installer,
+    std::string_view default_repository) {
+  const std::string id =
+      loader_version_id(request.kind, request.game_version, request.loader_version);
   if (auto folder = path_inside(request.game_dir / "versions", id); folder) {
     std::error_code ignored;
     fs::remove(*folder / (id + ".json"), ignored);

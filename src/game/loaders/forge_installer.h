@@ -27,14 +27,16 @@ struct InstallerArchive {
   std::function<std::expected<std::optional<std::string>, std::string>(std::string_view name)> read;
   /// Writes an entry to `target` (already checked to lie in its folder); false when there is no
   /// such entry.
-  std::function<std::expected<bool, std::string>(std::string_view name, const std::filesystem::path& target)>
+  std::function<std::expected<bool, std::string>(std::string_view name,
+                                                 const std::filesystem::path& target)>
       extract;
 };
 
 struct ForgeInstallTools {
   InstallerArchive installer;
   /// Downloads and verifies the files; fails when one of them cannot be had.
-  std::function<std::expected<void, std::string>(const std::vector<LibraryFile>&)> download_libraries;
+  std::function<std::expected<void, std::string>(const std::vector<LibraryFile>&)>
+      download_libraries;
   ProcessorRunner run;
   MainClassReader main_class;
   std::filesystem::path java;
@@ -62,20 +64,20 @@ struct ForgeInstallPlan {
 
 /// First step, blocking: removes an earlier version file of the id, reads the installer and
 /// places the libraries it carries itself (`maven/` entries, an old installer's universal jar).
-std::expected<ForgeInstallPlan, std::string> plan_installer_install(const ForgeInstallRequest& request,
-                                                                    const InstallerArchive& installer,
-                                                                    std::string_view default_repository);
+std::expected<ForgeInstallPlan, std::string> plan_installer_install(
+    const ForgeInstallRequest& request, const InstallerArchive& installer,
+    std::string_view default_repository);
 
 /// Last step, blocking, once `plan.downloads` are in place: runs the client processors, then
 /// writes the version file and gives its path.
-std::expected<std::filesystem::path, std::string> finish_installer_install(const ForgeInstallRequest& request,
-                                                                           const ForgeInstallTools& tools,
-                                                                           const ForgeInstallPlan& plan);
+std::expected<std::filesystem::path, std::string> finish_installer_install(
+    const ForgeInstallRequest& request, const ForgeInstallTools& tools,
+    const ForgeInstallPlan& plan);
 
 /// The three steps with `tools.download_libraries` between them. Any failure leaves no version
 /// file for the loader, so a broken install never looks installed; failures read "Installing
 /// {id} failed: {reason}".
-std::expected<std::filesystem::path, std::string> install_from_installer(const ForgeInstallRequest& request,
-                                                                         const ForgeInstallTools& tools);
+std::expected<std::filesystem::path, std::string> install_from_installer(
+    const ForgeInstallRequest& request, const ForgeInstallTools& tools);
 
 }  // namespace fernwick::game::loaders

@@ -64,10 +64,10 @@ struct fernwick::serde::Record<fernwick::game::loaders::Processor> {
 namespace fernwick::game::loaders {
 
 struct InstallProfile {
-  std::string version;                     ///< the id of the version file the installer carries
-  std::string json = "/version.json";      ///< where that version file is inside the installer
-  std::optional<std::string> path;         ///< the loader's own jar inside the installer, if any
-  std::string minecraft;                   ///< the game version
+  std::string version;                 ///< the id of the version file the installer carries
+  std::string json = "/version.json";  ///< where that version file is inside the installer
+  std::optional<std::string> path;     ///< the loader's own jar inside the installer, if any
+  std::string minecraft;               ///< the game version
   std::map<std::string, SidedValue> data;
   std::vector<Processor> processors;
   std::vector<versions::Library> libraries;

@@ -20,14 +20,18 @@ constexpr std::uint64_t kEntryTextLimit = std::uint64_t{64} << 20;
 
 InstallerArchive open_installer_archive(const fs::path& jar) {
   return InstallerArchive{
-      .read = [jar](std::string_view name) -> std::expected<std::optional<std::string>, std::string> {
+      .read =
+          [jar](std::string_view name) -> std::expected<std::optional<std::string>, std::string> {
         auto content = archive::read_entry(jar, name, kEntryTextLimit);
         if (!content) return Failure(content.error().what());
         return std::move(*content);
       },
-      .extract = [jar](std::string_view name, const fs::path& target) -> std::expected<bool, std::string> {
+      .extract = [jar](std::string_view name,
+                       const fs::path& target) -> std::expected<bool, std::string> {
         auto wanted = archive::checked_entry_path(name);
-        if (!wanted) return Failure(fmt::format("Installer entry {} refused: {}", name, archive::refusal_text(wanted.error())));
+        if (!wanted)
+          return Failure(fmt::format("Installer entry {} refused: {}", name,
+                                     archive::refusal_text(wanted.error())));
         archive::ExtractOptions options;
         options.place = [&](const fs::path& relative) -> std::optional<fs::path> {
           if (relative != *wanted) return std::nullopt;
@@ -37,7 +41,8 @@ InstallerArchive open_installer_archive(const fs::path& jar) {
         if (!report) return Failure(report.error().what());
         for (const auto& refused : report->refused)
           if (archive::checked_entry_path(refused.name) == wanted)
-            return Failure(fmt::format("Installer entry {} refused: {}", name, archive::refusal_text(refused.reason)));
+            return Failure(fmt::format("Installer entry {} refused: {}", name,
+                                       archive::refusal_text(refused.reason)));
         return !report->written.empty();
       }};
 }

@@ -4,13 +4,14 @@
 
 namespace fernwick::game::loaders {
 
-std::expected<InstallerLocation, std::string> installer_location(LoaderKind kind, std::string_view maven_base,
-                                                                 std::string_view game_version,
-                                                                 std::string_view loader_version, bool old_format,
-                                                                 std::string_view classifier) {
+std::expected<InstallerLocation, std::string> installer_location(
+    LoaderKind kind, std::string_view maven_base, std::string_view game_version,
+    std::string_view loader_version, bool old_format, std::string_view classifier) {
   for (std::string_view part : {game_version, loader_version, classifier})
-    if (part.empty() || part.find_first_of("/\\") != std::string_view::npos || part.find("..") != std::string_view::npos)
-      return std::unexpected(fmt::format("Invalid loader version {} for {}", loader_version, game_version));
+    if (part.empty() || part.find_first_of("/\\") != std::string_view::npos ||
+        part.find("..") != std::string_view::npos)
+      return std::unexpected(
+          fmt::format("Invalid loader version {} for {}", loader_version, game_version));
   while (maven_base.ends_with('/')) maven_base.remove_suffix(1);
   std::string group;
   std::string artifact;
@@ -29,7 +30,8 @@ std::expected<InstallerLocation, std::string> installer_location(LoaderKind kind
   const std::string file = old_format ? fmt::format("{}-{}-{}.zip", artifact, version, classifier)
                                       : fmt::format("{}-{}-installer.jar", artifact, version);
   const std::string relative = fmt::format("{}/{}/{}/{}", group, artifact, version, file);
-  return InstallerLocation{.url = fmt::format("{}/{}", maven_base, relative), .relative_path = relative};
+  return InstallerLocation{.url = fmt::format("{}/{}", maven_base, relative),
+                           .relative_path = relative};
 }
 
 }  // namespace fernwick::game::loaders

@@ -20,10 +20,12 @@ struct InstallerLocation {
 /// old-format flag the <classifier>.zip of that version instead (no installer was published
 /// then). A Forge version that already begins with "<game>-" is not prefixed again.
 /// NeoForge: net/neoforged/neoforge/<v>/neoforge-<v>-installer.jar, but for 1.20.1, where
-/// NeoForge still published as forge, net/neoforged/forge/1.20.1-<v>/forge-1.20.1-<v>-installer.jar.
-/// A game or loader version that is no plain name ("/", "\\", "..") fails.
-std::expected<InstallerLocation, std::string> installer_location(LoaderKind kind, std::string_view maven_base, std::string_view game_version,
-                                     std::string_view loader_version, bool old_format = false,
-                                     std::string_view classifier = "universal");
+/// NeoForge still published as forge,
+/// net/neoforged/forge/1.20.1-<v>/forge-1.20.1-<v>-installer.jar. A game or loader version that is
+/// no plain name ("/", "\\", "..") fails.
+std::expected<InstallerLocation, std::string> installer_location(
+    LoaderKind kind, std::string_view maven_base, std::string_view game_version,
+    std::string_view loader_version, bool old_format = false,
+    std::string_view classifier = "universal");
 
 }  // namespace fernwick::game::loaders

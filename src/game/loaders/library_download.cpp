@@ -10,13 +10,16 @@
 namespace fernwick::game::loaders {
 
 boost::asio::awaitable<std::expected<void, std::string>> download_library_files(
-    net::http::HttpClient client, std::filesystem::path libraries_dir, std::vector<LibraryFile> files,
-    net::download::SharedReporter reporter) {
+    net::http::HttpClient client, std::filesystem::path libraries_dir,
+    std::vector<LibraryFile> files, net::download::SharedReporter reporter) {
   net::download::DownloadService service = net::download::new_download_service();
   for (const auto& file : files)
-    net::download::push_download_job(service.jobs, {.url = file.url, .path = libraries_dir / file.relative_path,
-                                                    .sha1 = file.sha1, .size = file.size});
-  auto results = co_await net::download::download_all(service, std::move(reporter), std::nullopt, std::move(client));
+    net::download::push_download_job(service.jobs, {.url = file.url,
+                                                    .path = libraries_dir / file.relative_path,
+                                                    .sha1 = file.sha1,
+                                                    .size = file.size});
+  auto results = co_await net::download::download_all(service, std::move(reporter), std::nullopt,
+                                                      std::move(client));
   if (!results) co_return std::unexpected(std::string(results.error().what()));
   std::size_t failed = 0;
   for (const auto& result : *results) {
@@ -24,26 +27,31 @@ boost::asio::awaitable<std::expected<void, std::string>> download_library_files(
     ++failed;
     log::logger("game::downloader::modloader").error("{}", result.error().text());
   }
-  if (failed > 0) co_return std::unexpected(fmt::format("{} library file(s) failed to download or verify", failed));
+  if (failed > 0)
+    co_return std::unexpected(
+        fmt::format("{} library file(s) failed to download or verify", failed));
   co_return std::expected<void, std::string>{};
 }
 
-boost::asio::awaitable<std::expected<std::filesystem::path, std::string>> install_profile_loader_files(
-    net::http::HttpClient client, ProfileInstallRequest request, net::download::SharedReporter reporter) {
+boost::asio::awaitable<std::expected<std::filesystem::path, std::string>>
+install_profile_loader_files(net::http::HttpClient client, ProfileInstallRequest request,
+                             net::download::SharedReporter reporter) {
   std::string text;
   try {
     auto options = net::http::new_request_options(
-        "GET", loader_profile_url(request.loader, request.meta_base, request.game_version, request.loader_version));
+        "GET", loader_profile_url(request.loader, request.meta_base, request.game_version,
+                                  request.loader_version));
     options.context = request.loader == ProfileLoader::Fabric ? "Fabric profile" : "Quilt profile";
     options.with_client(client);
     text = co_await net::http::request_text(std::move(options));
   } catch (const Error& error) {
     text.clear();
     const std::string why = error.what();
-    ProfileInstallTools failing{.fetch_text = [why](const std::string&) -> std::expected<std::string, std::string> {
-                                  return std::unexpected(why);
-                                },
-                                .download_libraries = {}};
+    ProfileInstallTools failing{
+        .fetch_text = [why](const std::string&) -> std::expected<std::string, std::string> {
+          return std::unexpected(why);
+        },
+        .download_libraries = {}};
     co_return install_profile_loader(request, failing);
   }
   // The library download is asynchronous: read the profile first, download, then write.
@@ -51,16 +59,19 @@ boost::asio::awaitable<std::expected<std::filesystem::path, std::string>> instal
   std::vector<LibraryFile> files = profile ? profile->libraries : std::vector<LibraryFile>{};
   std::optional<std::string> download_failure;
   if (profile) {
-    auto downloaded = co_await download_library_files(client, request.game_dir / "libraries", files, reporter);
+    auto downloaded =
+        co_await download_library_files(client, request.game_dir / "libraries", files, reporter);
     if (!downloaded) download_failure = downloaded.error();
   }
-  ProfileInstallTools tools{.fetch_text = [&text](const std::string&) -> std::expected<std::string, std::string> {
-                              return text;
-                            },
-                            .download_libraries = [&](const std::vector<LibraryFile>&) -> std::expected<void, std::string> {
-                              if (download_failure) return std::unexpected(*download_failure);
-                              return {};
-                            }};
+  ProfileInstallTools tools{
+      .fetch_text = [&text](const std::string&) -> std::expected<std::string, std::string> {
+        return text;
+      },
+      .download_libraries =
+          [&](const std::vector<LibraryFile>&) -> std::expected<void, std::string> {
+        if (download_failure) return std::unexpected(*download_failure);
+        return {};
+      }};
   co_return install_profile_loader(request, tools);
 }
 

@@ -19,12 +19,13 @@ namespace fernwick::game::loaders {
 /// has one. Any file not in place fails with "{n} library file(s) failed to download or
 /// verify" (each failure logged).
 boost::asio::awaitable<std::expected<void, std::string>> download_library_files(
-    net::http::HttpClient client, std::filesystem::path libraries_dir, std::vector<LibraryFile> files,
-    net::download::SharedReporter reporter);
+    net::http::HttpClient client, std::filesystem::path libraries_dir,
+    std::vector<LibraryFile> files, net::download::SharedReporter reporter);
 
 /// install_profile_loader() on the network: the profile fetched with `client`, its libraries
 /// downloaded with it, then the version file written.
-boost::asio::awaitable<std::expected<std::filesystem::path, std::string>> install_profile_loader_files(
-    net::http::HttpClient client, ProfileInstallRequest request, net::download::SharedReporter reporter);
+boost::asio::awaitable<std::expected<std::filesystem::path, std::string>>
+install_profile_loader_files(net::http::HttpClient client, ProfileInstallRequest request,
+                             net::download::SharedReporter reporter);
 
 }  // namespace fernwick::game::loaders

@@ -18,14 +18,15 @@ std::string_view without_trailing_slashes(std::string_view text) {
 
 }  // namespace
 
-std::string loader_profile_url(ProfileLoader loader, std::string_view base, std::string_view game_version,
-                               std::string_view loader_version) {
+std::string loader_profile_url(ProfileLoader loader, std::string_view base,
+                               std::string_view game_version, std::string_view loader_version) {
   const std::string_view api = loader == ProfileLoader::Fabric ? "v2" : "v3";
-  return fmt::format("{}/{}/versions/loader/{}/{}/profile/json", without_trailing_slashes(base), api, game_version,
-                     loader_version);
+  return fmt::format("{}/{}/versions/loader/{}/{}/profile/json", without_trailing_slashes(base),
+                     api, game_version, loader_version);
 }
 
-std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view text, std::string_view game_version,
+std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view text,
+                                                              std::string_view game_version,
                                                               std::string_view default_maven) {
   versions::MinecraftVersionManifest manifest;
   try {
@@ -34,13 +35,14 @@ std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view t
     return std::unexpected(fmt::format("Loader profile is not a version file: {}", error.what()));
   }
   if (manifest.inherits_from != game_version)
-    return std::unexpected(fmt::format("Loader profile {} inherits from \"{}\", not {}", manifest.id,
-                                       manifest.inherits_from, game_version));
+    return std::unexpected(fmt::format("Loader profile {} inherits from \"{}\", not {}",
+                                       manifest.id, manifest.inherits_from, game_version));
   LoaderProfile profile{.id = manifest.id, .libraries = {}};
   for (const auto& library : manifest.libraries) {
     auto path = artifact_relative_path(library.name);
     if (!path) return std::unexpected(path.error());
-    const std::string_view repository = library.url ? std::string_view(*library.url) : default_maven;
+    const std::string_view repository =
+        library.url ? std::string_view(*library.url) : default_maven;
     profile.libraries.push_back(LibraryFile{
         .url = fmt::format("{}/{}", without_trailing_slashes(repository), path->generic_string()),
         .relative_path = *path,
@@ -51,9 +53,10 @@ std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view t
   return profile;
 }
 
-std::expected<std::filesystem::path, std::string> install_profile_loader(const ProfileInstallRequest& request,
-                                                                         const ProfileInstallTools& tools) {
-  const LoaderKind kind = request.loader == ProfileLoader::Fabric ? LoaderKind::Fabric : LoaderKind::Quilt;
+std::expected<std::filesystem::path, std::string> install_profile_loader(
+    const ProfileInstallRequest& request, const ProfileInstallTools& tools) {
+  const LoaderKind kind =
+      request.loader == ProfileLoader::Fabric ? LoaderKind::Fabric : LoaderKind::Quilt;
   const std::string id = loader_version_id(kind, request.game_version, request.loader_version);
   auto& logger = log::logger("game::downloader::modloader::profile_installer");
   auto fail = [&](std::string_view why) {
@@ -64,12 +67,13 @@ std::expected<std::filesystem::path, std::string> install_profile_loader(const P
     std::error_code ignored;
     std::filesystem::remove(*folder / (id + ".json"), ignored);
   }
-  auto text = tools.fetch_text(
-      loader_profile_url(request.loader, request.meta_base, request.game_version, request.loader_version));
+  auto text = tools.fetch_text(loader_profile_url(request.loader, request.meta_base,
+                                                  request.game_version, request.loader_version));
   if (!text) return fail(text.error());
   auto profile = read_loader_profile(*text, request.game_version, request.maven_base);
   if (!profile) return fail(profile.error());
-  if (auto downloaded = tools.download_libraries(profile->libraries); !downloaded) return fail(downloaded.error());
+  if (auto downloaded = tools.download_libraries(profile->libraries); !downloaded)
+    return fail(downloaded.error());
   auto written = write_loader_version_file(request.game_dir, id, *text);
   if (!written) return fail(written.error());
   logger.info("Installed {}", id);

@@ -17,8 +17,8 @@ enum class ProfileLoader { Fabric, Quilt };
 
 /// The meta service address of one game and loader version's profile under `base`
 /// (Fabric: {base}/v2/versions/loader/{game}/{loader}/profile/json, Quilt the same under /v3).
-std::string loader_profile_url(ProfileLoader loader, std::string_view base, std::string_view game_version,
-                               std::string_view loader_version);
+std::string loader_profile_url(ProfileLoader loader, std::string_view base,
+                               std::string_view game_version, std::string_view loader_version);
 
 /// A profile read and checked: its id, and the library files it needs.
 struct LoaderProfile {
@@ -29,7 +29,8 @@ struct LoaderProfile {
 /// Reads a profile text. It must be a version file whose `inheritsFrom` is `game_version`;
 /// every library needs a valid Maven name. Libraries without
 /// their own repository take `default_maven`. Errors carry the reason.
-std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view text, std::string_view game_version,
+std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view text,
+                                                              std::string_view game_version,
                                                               std::string_view default_maven);
 
 /// What a profile install uses of the network.
@@ -37,7 +38,8 @@ struct ProfileInstallTools {
   /// The body of a GET, or the request's error text.
   std::function<std::expected<std::string, std::string>(const std::string& url)> fetch_text;
   /// Downloads and verifies the files below the libraries folder; fails when one cannot be had.
-  std::function<std::expected<void, std::string>(const std::vector<LibraryFile>&)> download_libraries;
+  std::function<std::expected<void, std::string>(const std::vector<LibraryFile>&)>
+      download_libraries;
 };
 
 /// What to install: the meta service and default repository come from the settings.
@@ -53,7 +55,7 @@ struct ProfileInstallRequest {
 /// Fetches the profile, downloads its libraries and only then writes it as the version file
 /// <game>-fabric-<loader> (or -quilt-), whose path it gives. Failures read "Installing {id}
 /// failed: {reason}" and leave no version file behind.
-std::expected<std::filesystem::path, std::string> install_profile_loader(const ProfileInstallRequest& request,
-                                                                         const ProfileInstallTools& tools);
+std::expected<std::filesystem::path, std::string> install_profile_loader(
+    const ProfileInstallRequest& request, const ProfileInstallTools& tools);
 
 }  // namespace fernwick::game::loaders

@@ -4,10 +4,10 @@
 
 #include "core/error.h"
 #include "game/loaders/maven_path.h"
+#include "platform/atomic_file.h"
 #include "serde/error.h"
 #include "serde/json.h"
 #include "serde/value.h"
-#include "platform/atomic_file.h"
 
 namespace fernwick::game::loaders {
 
@@ -21,13 +21,13 @@ std::string_view loader_infix(LoaderKind kind) {
   return "-";
 }
 
-std::string loader_version_id(LoaderKind kind, std::string_view game_version, std::string_view loader_version) {
+std::string loader_version_id(LoaderKind kind, std::string_view game_version,
+                              std::string_view loader_version) {
   return fmt::format("{}{}{}", game_version, loader_infix(kind), loader_version);
 }
 
-std::expected<std::filesystem::path, std::string> write_loader_version_file(const std::filesystem::path& game_dir,
-                                                                            std::string_view id,
-                                                                            std::string_view version_text) {
+std::expected<std::filesystem::path, std::string> write_loader_version_file(
+    const std::filesystem::path& game_dir, std::string_view id, std::string_view version_text) {
   auto folder = path_inside(game_dir / "versions", id);
   if (!folder || id.find_first_of("/\\") != std::string_view::npos)
     return std::unexpected(fmt::format("Version id \"{}\" is not a folder name", id));
@@ -37,7 +37,8 @@ std::expected<std::filesystem::path, std::string> write_loader_version_file(cons
   } catch (const serde::Error& error) {
     return std::unexpected(fmt::format("Version file {} is not JSON: {}", id, error.what()));
   }
-  if (!manifest.is_object()) return std::unexpected(fmt::format("Version file {} is not a JSON object", id));
+  if (!manifest.is_object())
+    return std::unexpected(fmt::format("Version file {} is not a JSON object", id));
   manifest.set("id", std::string(id));
   const auto path = *folder / fmt::format("{}.json", id);
   try {

@@ -16,13 +16,13 @@ enum class LoaderKind { Forge, NeoForge, Fabric, Quilt };
 std::string_view loader_infix(LoaderKind kind);
 
 /// The game version, the loader's infix and the loader version, joined.
-std::string loader_version_id(LoaderKind kind, std::string_view game_version, std::string_view loader_version);
+std::string loader_version_id(LoaderKind kind, std::string_view game_version,
+                              std::string_view loader_version);
 
 /// Writes `version_text` (a version file's JSON object) as versions/<id>/<id>.json under
 /// `game_dir` with its "id" set to `id`, through a temporary file renamed into place, and gives
 /// its path. Text that is not a JSON object, or an id that is no plain folder name, fails.
-std::expected<std::filesystem::path, std::string> write_loader_version_file(const std::filesystem::path& game_dir,
-                                                                            std::string_view id,
-                                                                            std::string_view version_text);
+std::expected<std::filesystem::path, std::string> write_loader_version_file(
+    const std::filesystem::path& game_dir, std::string_view id, std::string_view version_text);
 
 }  // namespace fernwick::game::loaders

@@ -24,7 +24,8 @@ bool plain_name(std::string_view part) {
 
 std::expected<MavenPath, std::string> maven_coordinate_path(std::string_view coordinate) {
   auto parts = split(coordinate, ':');
-  if (parts.size() < 3) return std::unexpected(fmt::format("Invalid Maven coordinate: {}", coordinate));
+  if (parts.size() < 3)
+    return std::unexpected(fmt::format("Invalid Maven coordinate: {}", coordinate));
   std::string group = parts[0];
   std::ranges::replace(group, '.', '/');
   MavenPath path;
@@ -34,8 +35,11 @@ std::expected<MavenPath, std::string> maven_coordinate_path(std::string_view coo
   return path;
 }
 
-std::expected<std::filesystem::path, std::string> artifact_relative_path(std::string_view coordinate) {
-  auto invalid = [&] { return std::unexpected(fmt::format("Invalid Maven coordinate: {}", coordinate)); };
+std::expected<std::filesystem::path, std::string> artifact_relative_path(
+    std::string_view coordinate) {
+  auto invalid = [&] {
+    return std::unexpected(fmt::format("Invalid Maven coordinate: {}", coordinate));
+  };
   std::string_view body = coordinate;
   std::string extension = "jar";
   if (auto at = body.rfind('@'); at != std::string_view::npos) {
@@ -52,8 +56,9 @@ std::expected<std::filesystem::path, std::string> artifact_relative_path(std::st
     if (!plain_name(group_part)) return invalid();
     path /= group_part;
   }
-  const std::string file = parts.size() == 4 ? fmt::format("{}-{}-{}.{}", parts[1], parts[2], parts[3], extension)
-                                             : fmt::format("{}-{}.{}", parts[1], parts[2], extension);
+  const std::string file = parts.size() == 4
+                               ? fmt::format("{}-{}-{}.{}", parts[1], parts[2], parts[3], extension)
+                               : fmt::format("{}-{}.{}", parts[1], parts[2], extension);
   return path / parts[1] / parts[2] / file;
 }
 

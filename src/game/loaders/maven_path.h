@@ -23,7 +23,8 @@ std::expected<MavenPath, std::string> maven_coordinate_path(std::string_view coo
 /// The relative path of an installer-style coordinate group:artifact:version[:classifier][@ext]
 /// (the extension defaults to jar). Every part must be a plain name: a part that is empty, ".",
 /// "..", or holds "/", "\" or NUL fails, so the path can never leave the folder it is joined to.
-std::expected<std::filesystem::path, std::string> artifact_relative_path(std::string_view coordinate);
+std::expected<std::filesystem::path, std::string> artifact_relative_path(
+    std::string_view coordinate);
 
 /// `relative` (a text from a downloaded file) below `root`, or an error when it is absolute,
 /// names a parent folder or is empty: such a text must never reach outside `root`.

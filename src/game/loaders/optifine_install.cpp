@@ -51,7 +51,8 @@ bool already_installed(const fs::path& game_dir, const std::string& id) {
 
 std::expected<void, std::string> copy_file_atomically(const fs::path& from, const fs::path& to) {
   auto bytes = platform::read_file_bytes(from);
-  if (!bytes) return Failure(fmt::format("Failed to read {}: {}", from.string(), bytes.error().message()));
+  if (!bytes)
+    return Failure(fmt::format("Failed to read {}: {}", from.string(), bytes.error().message()));
   try {
     fs::create_directories(to.parent_path());
     platform::atomic_write_file(to, *bytes);
@@ -63,12 +64,14 @@ std::expected<void, std::string> copy_file_atomically(const fs::path& from, cons
 
 /// The launch wrapper library: OptiFine's own for game versions whose jar carries one,
 /// the classic one otherwise.
-std::expected<std::string, std::string> launch_wrapper(const fs::path& game_dir, const InstallerArchive& jar) {
+std::expected<std::string, std::string> launch_wrapper(const fs::path& game_dir,
+                                                       const InstallerArchive& jar) {
   auto named = jar.read("launchwrapper-of.txt");
   if (!named) return Failure(named.error());
   if (!*named) return std::string("net.minecraft:launchwrapper:1.12");
   std::string version = **named;
-  while (!version.empty() && (version.back() == '\n' || version.back() == '\r' || version.back() == ' '))
+  while (!version.empty() &&
+         (version.back() == '\n' || version.back() == '\r' || version.back() == ' '))
     version.pop_back();
   const std::string coordinate = fmt::format("optifine:launchwrapper-of:{}", version);
   auto relative = artifact_relative_path(coordinate);
@@ -78,7 +81,8 @@ std::expected<std::string, std::string> launch_wrapper(const fs::path& game_dir,
   fs::create_directories(target.parent_path(), error);
   auto extracted = jar.extract(fmt::format("launchwrapper-of-{}.jar", version), target);
   if (!extracted) return Failure(extracted.error());
-  if (!*extracted) return Failure(fmt::format("The OptiFine jar has no launchwrapper-of-{}.jar", version));
+  if (!*extracted)
+    return Failure(fmt::format("The OptiFine jar has no launchwrapper-of-{}.jar", version));
   return coordinate;
 }
 
@@ -93,12 +97,14 @@ std::string optifine_mod_jar_name(const versions::OptifineVersion& choice) {
   return fmt::format("Optifine-{}-{}-{}.jar", choice.mcversion, choice.type, choice.patch);
 }
 
-std::string optifine_version_id(std::string_view game_version, const versions::OptifineVersion& choice) {
+std::string optifine_version_id(std::string_view game_version,
+                                const versions::OptifineVersion& choice) {
   return fmt::format("{}-optifine-{}_{}", game_version, choice.type, choice.patch);
 }
 
 std::expected<void, std::string> install_optifine(const OptifineInstallRequest& request,
-                                                  const OptifineFetchers& fetchers, const InstallerArchive& jar) {
+                                                  const OptifineFetchers& fetchers,
+                                                  const InstallerArchive& jar) {
   const auto& choice = request.choice;
   for (const auto* part : {&choice.mcversion, &choice.type, &choice.patch})
     if (part->empty() || part->find_first_of("/\\:") != std::string::npos || *part == "..")
@@ -117,25 +123,31 @@ std::expected<void, std::string> install_optifine(const OptifineInstallRequest& 
   }
 
   if (request.with_mod_loader)
-    return copy_file_atomically(library_jar, request.game_dir / "mods" / optifine_mod_jar_name(choice));
+    return copy_file_atomically(library_jar,
+                                request.game_dir / "mods" / optifine_mod_jar_name(choice));
 
   auto wrapper = launch_wrapper(request.game_dir, jar);
   if (!wrapper) return Failure(wrapper.error());
   serde::Value::Array libraries{
-      serde::Value(serde::Value::Object{{"name", fmt::format("optifine:OptiFine:{}", build_name(choice))}}),
+      serde::Value(
+          serde::Value::Object{{"name", fmt::format("optifine:OptiFine:{}", build_name(choice))}}),
       serde::Value(serde::Value::Object{{"name", *wrapper}})};
   serde::Value version(serde::Value::Object{{"id", id},
-                                             {"inheritsFrom", request.game_version},
-                                             {"type", "release"},
-                                             {"mainClass", "net.minecraft.launchwrapper.Launch"},
-                                             {"libraries", serde::Value(std::move(libraries))}});
+                                            {"inheritsFrom", request.game_version},
+                                            {"type", "release"},
+                                            {"mainClass", "net.minecraft.launchwrapper.Launch"},
+                                            {"libraries", serde::Value(std::move(libraries))}});
   // Game versions with one argument text take the tweaker at its end; newer ones in the list.
-  auto game = versions::read_version_file_now(versions::version_file_path(request.game_dir, request.game_version));
+  auto game = versions::read_version_file_now(
+      versions::version_file_path(request.game_dir, request.game_version));
   if (game && game->minecraft_arguments) {
-    version.set("minecraftArguments", *game->minecraft_arguments + " --tweakClass optifine.OptiFineTweaker");
+    version.set("minecraftArguments",
+                *game->minecraft_arguments + " --tweakClass optifine.OptiFineTweaker");
   } else {
     serde::Value::Array game_arguments{"--tweakClass", "optifine.OptiFineTweaker"};
-    version.set("arguments", serde::Value(serde::Value::Object{{"game", serde::Value(std::move(game_arguments))}}));
+    version.set(
+        "arguments",
+        serde::Value(serde::Value::Object{{"game", serde::Value(std::move(game_arguments))}}));
   }
   auto written = write_loader_version_file(request.game_dir, id, serde::to_json(version));
   if (!written) return Failure(written.error());

@@ -21,7 +21,8 @@ std::filesystem::path optifine_library_jar(const std::filesystem::path& game_dir
 std::string optifine_mod_jar_name(const versions::OptifineVersion& choice);
 
 /// "<game>-optifine-<type>_<patch>".
-std::string optifine_version_id(std::string_view game_version, const versions::OptifineVersion& choice);
+std::string optifine_version_id(std::string_view game_version,
+                                const versions::OptifineVersion& choice);
 
 struct OptifineInstallRequest {
   versions::OptifineVersion choice;
@@ -36,6 +37,7 @@ struct OptifineInstallRequest {
 /// through `jar`, which reads the OptiFine jar). A version that is already installed (version
 /// file and every library in place, the jar valid) is left as it is.
 std::expected<void, std::string> install_optifine(const OptifineInstallRequest& request,
-                                                  const OptifineFetchers& fetchers, const InstallerArchive& jar);
+                                                  const OptifineFetchers& fetchers,
+                                                  const InstallerArchive& jar);
 
 }  // namespace fernwick::game::loaders

@@ -13,7 +13,8 @@ spdlog::logger& logger() { return log::logger("game::downloader::modloader::opti
 
 }  // namespace
 
-std::expected<void, std::string> download_optifine_jar(const fs::path& target, const OptifineFetchers& fetchers) {
+std::expected<void, std::string> download_optifine_jar(const fs::path& target,
+                                                       const OptifineFetchers& fetchers) {
   fetchers.direct(target);
   if (fetchers.is_valid_jar(target)) return {};
   logger().warn("OptiFine direct download returned invalid file, trying ad-page fallback...");
@@ -25,7 +26,8 @@ std::expected<void, std::string> download_optifine_jar(const fs::path& target, c
   return std::unexpected(std::string(kOptifineNotAJar));
 }
 
-std::expected<void, std::string> ensure_optifine_jar(const fs::path& target, const OptifineFetchers& fetchers) {
+std::expected<void, std::string> ensure_optifine_jar(const fs::path& target,
+                                                     const OptifineFetchers& fetchers) {
   if (fetchers.is_valid_jar(target)) {
     logger().info("OptiFine: using cached jar: {}", target.string());
     return {};

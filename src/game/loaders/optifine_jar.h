@@ -15,7 +15,8 @@ namespace fernwick::game::loaders {
 /// not a jar there. `is_valid_jar` answers true only for a file the ZIP reader accepts.
 struct OptifineFetchers {
   std::function<void(const std::filesystem::path& target)> direct;
-  std::function<std::expected<void, std::string>(const std::filesystem::path& target)> download_page;
+  std::function<std::expected<void, std::string>(const std::filesystem::path& target)>
+      download_page;
   std::function<bool(const std::filesystem::path&)> is_valid_jar;
 };
 
@@ -34,6 +35,7 @@ std::expected<void, std::string> ensure_optifine_jar(const std::filesystem::path
 
 /// Deletes every "Optifine-*.jar" file of `mods_dir` except `keep`, logging each deletion and
 /// each failure. An unreadable folder deletes nothing.
-void remove_stale_optifine_jars(const std::filesystem::path& mods_dir, const std::optional<std::string>& keep);
+void remove_stale_optifine_jars(const std::filesystem::path& mods_dir,
+                                const std::optional<std::string>& keep);
 
 }  // namespace fernwick::game::loaders

@@ -22,7 +22,8 @@ std::string optifine_download_page_url(std::string_view base, std::string_view f
 
 std::optional<std::string> optifine_link_from_page(std::string_view html, std::string_view base) {
   constexpr std::string_view kLink = "downloadx?f=";
-  for (std::size_t at = html.find("href="); at != std::string_view::npos; at = html.find("href=", at + 1)) {
+  for (std::size_t at = html.find("href="); at != std::string_view::npos;
+       at = html.find("href=", at + 1)) {
     std::size_t start = at + 5;
     if (start >= html.size()) break;
     const char quote = html[start];

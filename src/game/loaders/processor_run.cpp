@@ -31,8 +31,8 @@ struct ExpectedOutput {
   std::string sha1;
 };
 
-std::expected<std::vector<ExpectedOutput>, std::string> expected_outputs(const Processor& processor,
-                                                                        const ProcessorEnvironment& environment) {
+std::expected<std::vector<ExpectedOutput>, std::string> expected_outputs(
+    const Processor& processor, const ProcessorEnvironment& environment) {
   std::vector<ExpectedOutput> outputs;
   for (const auto& [path_text, sha1_text] : processor.outputs) {
     auto path = substitute_argument(path_text, *environment.values, environment.libraries_dir);
@@ -86,7 +86,8 @@ std::optional<std::string> main_class_of_manifest(std::string_view manifest) {
   return std::nullopt;
 }
 
-std::expected<void, std::string> run_processor(const Processor& processor, const ProcessorEnvironment& environment) {
+std::expected<void, std::string> run_processor(const Processor& processor,
+                                               const ProcessorEnvironment& environment) {
   auto fail = [&](std::string_view why) {
     return std::unexpected(fmt::format("Forge processor {} failed: {}", processor.jar, why));
   };
@@ -110,7 +111,8 @@ std::expected<void, std::string> run_processor(const Processor& processor, const
     classpath += platform::kClassPathSeparator;
     classpath += (environment.libraries_dir / *path).string();
   }
-  platform::Command command{.program = environment.java.string(), .args = {"-cp", classpath, *main_class}};
+  platform::Command command{.program = environment.java.string(),
+                            .args = {"-cp", classpath, *main_class}};
   for (const auto& argument : processor.args) {
     auto value = substitute_argument(argument, *environment.values, environment.libraries_dir);
     if (!value) return fail(value.error());
@@ -127,21 +129,24 @@ std::expected<void, std::string> run_processor(const Processor& processor, const
   const std::string output = outcome.out + outcome.err;
   if (!output.empty()) logger().info("Processor {} output:\n{}", processor.jar, output);
   if (outcome.timed_out)
-    return fail(fmt::format("it did not finish within {} s\n{}",
-                            std::chrono::duration_cast<std::chrono::seconds>(environment.limit).count(),
-                            tail(output)));
+    return fail(fmt::format(
+        "it did not finish within {} s\n{}",
+        std::chrono::duration_cast<std::chrono::seconds>(environment.limit).count(), tail(output)));
   if (!outcome.status.success())
-    return fail(outcome.status.signal != 0
-                    ? fmt::format("it was ended by signal {}\n{}", outcome.status.signal, tail(output))
-                    : fmt::format("exit code {}\n{}", outcome.status.code, tail(output)));
+    return fail(
+        outcome.status.signal != 0
+            ? fmt::format("it was ended by signal {}\n{}", outcome.status.signal, tail(output))
+            : fmt::format("exit code {}\n{}", outcome.status.code, tail(output)));
 
   for (const auto& expected : *outputs) {
     auto actual = file_sha1(expected.path);
-    if (!actual) return fail(fmt::format("it did not write {}\n{}", expected.path.string(), tail(output)));
+    if (!actual)
+      return fail(fmt::format("it did not write {}\n{}", expected.path.string(), tail(output)));
     if (*actual != expected.sha1) {
       std::error_code ignored;
       fs::remove(expected.path, ignored);
-      return fail(fmt::format("{} has SHA-1 {}, expected {}", expected.path.string(), *actual, expected.sha1));
+      return fail(fmt::format("{} has SHA-1 {}, expected {}", expected.path.string(), *actual,
+                              expected.sha1));
     }
   }
   return {};

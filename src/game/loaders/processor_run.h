@@ -24,10 +24,12 @@ struct ProcessorOutcome {
 };
 
 /// Runs a command to its end or until the limit, then kills it. Blocking.
-using ProcessorRunner = std::function<ProcessorOutcome(const platform::Command&, std::chrono::milliseconds)>;
+using ProcessorRunner =
+    std::function<ProcessorOutcome(const platform::Command&, std::chrono::milliseconds)>;
 
 /// The Main-Class of a jar's manifest, or why there is none.
-using MainClassReader = std::function<std::expected<std::string, std::string>(const std::filesystem::path& jar)>;
+using MainClassReader =
+    std::function<std::expected<std::string, std::string>(const std::filesystem::path& jar)>;
 
 /// The `Main-Class` value of a MANIFEST.MF text (continuation lines joined), or nothing.
 std::optional<std::string> main_class_of_manifest(std::string_view manifest);
@@ -46,6 +48,7 @@ struct ProcessorEnvironment {
 /// failure, a time-out, a non-zero exit, a missing output or one with another SHA-1 fails with
 /// a text naming the processor and holding its output; an output with a wrong SHA-1 is deleted.
 /// The processor's output goes to the log either way.
-std::expected<void, std::string> run_processor(const Processor& processor, const ProcessorEnvironment& environment);
+std::expected<void, std::string> run_processor(const Processor& processor,
+                                               const ProcessorEnvironment& environment);
 
 }  // namespace fernwick::game::loaders

@@ -21,7 +21,8 @@ std::expected<std::string, std::string> library_file(std::string_view coordinate
 }  // namespace
 
 std::expected<std::map<std::string, std::string>, std::string> resolve_processor_values(
-    const InstallProfile& profile, const ProcessorSetting& setting, const InstallerEntryExtractor& extract) {
+    const InstallProfile& profile, const ProcessorSetting& setting,
+    const InstallerEntryExtractor& extract) {
   std::map<std::string, std::string> values{
       {"SIDE", setting.side},
       {"MINECRAFT_JAR", setting.minecraft_jar.string()},
@@ -33,8 +34,10 @@ std::expected<std::map<std::string, std::string>, std::string> resolve_processor
   for (const auto& [key, sided] : profile.data) {
     const std::string& value = setting.side == "server" ? sided.server : sided.client;
     if (enclosed(value, '[', ']')) {
-      auto path = library_file(std::string_view(value).substr(1, value.size() - 2), setting.libraries_dir);
-      if (!path) return std::unexpected(fmt::format("Forge install data {}: {}", key, path.error()));
+      auto path =
+          library_file(std::string_view(value).substr(1, value.size() - 2), setting.libraries_dir);
+      if (!path)
+        return std::unexpected(fmt::format("Forge install data {}: {}", key, path.error()));
       values[key] = *path;
     } else if (enclosed(value, '\'', '\'')) {
       values[key] = value.substr(1, value.size() - 2);
@@ -42,17 +45,19 @@ std::expected<std::map<std::string, std::string>, std::string> resolve_processor
       std::string_view entry = value;
       while (entry.starts_with('/')) entry.remove_prefix(1);
       auto path = extract(entry);
-      if (!path) return std::unexpected(fmt::format("Forge install data {}: {}", key, path.error()));
+      if (!path)
+        return std::unexpected(fmt::format("Forge install data {}: {}", key, path.error()));
       values[key] = path->string();
     }
   }
   return values;
 }
 
-std::expected<std::string, std::string> substitute_argument(std::string_view argument,
-                                                            const std::map<std::string, std::string>& values,
-                                                            const std::filesystem::path& libraries_dir) {
-  if (enclosed(argument, '[', ']')) return library_file(argument.substr(1, argument.size() - 2), libraries_dir);
+std::expected<std::string, std::string> substitute_argument(
+    std::string_view argument, const std::map<std::string, std::string>& values,
+    const std::filesystem::path& libraries_dir) {
+  if (enclosed(argument, '[', ']'))
+    return library_file(argument.substr(1, argument.size() - 2), libraries_dir);
   auto bad = [&](std::string_view why) {
     return std::unexpected(fmt::format("Processor argument {}: {}", argument, why));
   };

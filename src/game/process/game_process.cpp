@@ -47,10 +47,9 @@ void mark_loaded(GameProcess::State& state) {
   if (state.hooks.on_loaded) state.hooks.on_loaded();
 }
 
-asio::awaitable<void> read_output(std::shared_ptr<GameProcess::State> state,
-                                  OutputStream stream) {
-  auto& pipe = stream == OutputStream::kStdout ? state->process.stdout_pipe()
-                                               : state->process.stderr_pipe();
+asio::awaitable<void> read_output(std::shared_ptr<GameProcess::State> state, OutputStream stream) {
+  auto& pipe =
+      stream == OutputStream::kStdout ? state->process.stdout_pipe() : state->process.stderr_pipe();
   const char* prefix = stream == OutputStream::kStdout ? "[game stdout] {}" : "[game stderr] {}";
   LineSplitter splitter;
   std::array<char, 8192> buffer;
@@ -64,8 +63,8 @@ asio::awaitable<void> read_output(std::shared_ptr<GameProcess::State> state,
     if (verdict.loaded_now) mark_loaded(*state);
   };
   while (true) {
-    auto [error, count] = co_await pipe.async_read_some(asio::buffer(buffer),
-                                                        asio::as_tuple(asio::use_awaitable));
+    auto [error, count] =
+        co_await pipe.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable));
     if (count > 0) splitter.feed(std::string_view(buffer.data(), count), handle_line);
     if (error == asio::error::eof) break;
     if (error) {
@@ -101,7 +100,8 @@ std::expected<std::shared_ptr<GameProcess>, std::string> GameProcess::start(
     if (why.find("No such file or directory") != std::string::npos) {
       return std::unexpected(
           "An error occurred while launching the game: the Java executable could not be found, "
-          "please verify that your Java file exists " + why);
+          "please verify that your Java file exists " +
+          why);
     }
     return std::unexpected("An error occurred while launching the game " + why);
   }

@@ -23,9 +23,9 @@ constexpr std::array kStartErrorPatterns = {"Could not find or load main class"s
                                             "Unable to launch"sv};
 constexpr std::array kLogLevelMarkers = {"/WARN]"sv, "/INFO]"sv, "/DEBUG]"sv, "/TRACE]"sv};
 constexpr std::array kCleanStopMarkers = {"Stopping!"sv, "Stopping worker threads"sv};
-constexpr std::array kLoadedMarkersStdout = {
-    "Backend library: LWJGL"sv, "Setting user:"sv,        "LWJGL Version"sv,
-    "OpenAL initialized"sv,     "[Client thread/INFO]"sv, "Minecraft Launcher"sv};
+constexpr std::array kLoadedMarkersStdout = {"Backend library: LWJGL"sv, "Setting user:"sv,
+                                             "LWJGL Version"sv,          "OpenAL initialized"sv,
+                                             "[Client thread/INFO]"sv,   "Minecraft Launcher"sv};
 constexpr std::array kLoadedMarkersStderr = {"LWJGL Version"sv, "OpenAL initialized"sv,
                                              "Setting user:"sv, "Starting up SoundSystem"sv};
 

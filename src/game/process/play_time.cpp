@@ -23,7 +23,8 @@ std::int64_t add_played(std::int64_t total, serde::uint128 elapsed) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   // kMax - total cannot overflow for a negative total only when computed this wide.
   const auto room = static_cast<serde::uint128>(static_cast<serde::int128>(kMax) - total);
-  return elapsed > room ? kMax : static_cast<std::int64_t>(total + static_cast<serde::int128>(elapsed));
+  return elapsed > room ? kMax
+                        : static_cast<std::int64_t>(total + static_cast<serde::int128>(elapsed));
 }
 
 }  // namespace fernwick::game::process

@@ -1,8 +1,8 @@
 #include "game/session/launch_service.h"
 
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <fmt/format.h>
 
 #include "core/log.h"
 #include "game/launch/steps/launch_plan.h"
@@ -72,8 +72,8 @@ void LaunchService::refuse(const std::string& id, const std::string& log_text,
 asio::awaitable<void> LaunchService::run(LaunchRequest request, std::uint64_t launch_number,
                                          std::shared_ptr<LaunchControl> control) {
   const auto id = request.installation;
-  auto installation = dependencies_.find_installation ? dependencies_.find_installation(id)
-                                                      : std::nullopt;
+  auto installation =
+      dependencies_.find_installation ? dependencies_.find_installation(id) : std::nullopt;
   if (!installation) {
     const auto text = fmt::format("Installation {} not found", id);
     refuse(id, text, text, launch_number);
@@ -86,7 +86,8 @@ asio::awaitable<void> LaunchService::run(LaunchRequest request, std::uint64_t la
     co_return;
   }
   if (account->invalid_token) {
-    refuse(id, fmt::format("Cannot launch Minecraft: {} needs re-authentication", account->username),
+    refuse(id,
+           fmt::format("Cannot launch Minecraft: {} needs re-authentication", account->username),
            fmt::format("Сессия аккаунта {} истекла — войдите в него заново", account->username),
            launch_number);
     co_return;
@@ -99,8 +100,8 @@ asio::awaitable<void> LaunchService::run(LaunchRequest request, std::uint64_t la
       .installation = std::move(*installation),
       .account = std::move(*account),
       .profiler = request.profiler,
-      .settings = dependencies_.settings ? dependencies_.settings()
-                                         : launch::steps::LaunchSettingsCopy{},
+      .settings =
+          dependencies_.settings ? dependencies_.settings() : launch::steps::LaunchSettingsCopy{},
       .states = states_,
       .launch_number = launch_number,
       .services = dependencies_.services,

@@ -75,6 +75,6 @@ class LaunchService {
 
 /// The launch service of the running launcher, set once by the wiring.
 inline constinit SetOnce<LaunchService*> LAUNCH_SERVICE{"Launch service not initialized",
-                                                       "LAUNCH_SERVICE already initialized"};
+                                                        "LAUNCH_SERVICE already initialized"};
 
 }  // namespace fernwick::game::session

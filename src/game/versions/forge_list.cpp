@@ -28,7 +28,8 @@ std::vector<ForgeVersion> build_forge_versions(const ForgeMavenIndex& index,
   for (const auto& [game_version, maven_versions] : index) {
     ForgeVersion entry;
     entry.minecraft_version = game_version;
-    if (auto it = promotions.promos.find(game_version + "-recommended"); it != promotions.promos.end()) {
+    if (auto it = promotions.promos.find(game_version + "-recommended");
+        it != promotions.promos.end()) {
       entry.recommended = it->second;
     }
     entry.all_versions = forge_version_from_maven(maven_versions);

@@ -4,16 +4,11 @@ namespace fernwick::game::versions {
 
 std::string_view version_type_name(VersionType type) {
   switch (type) {
-    case VersionType::Release:
-      return "Release";
-    case VersionType::Snapshot:
-      return "Snapshot";
-    case VersionType::OldBeta:
-      return "OldBeta";
-    case VersionType::OldAlpha:
-      return "OldAlpha";
-    case VersionType::Unknown:
-      break;
+    case VersionType::Release: return "Release";
+    case VersionType::Snapshot: return "Snapshot";
+    case VersionType::OldBeta: return "OldBeta";
+    case VersionType::OldAlpha: return "OldAlpha";
+    case VersionType::Unknown: break;
   }
   return "Unknown";
 }

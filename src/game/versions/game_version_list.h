@@ -70,12 +70,8 @@ struct fernwick::serde::Record<fernwick::game::versions::Version> {
   using T = fernwick::game::versions::Version;
   static constexpr std::string_view name = "Version";
   static constexpr auto fields = std::tuple{
-      field("id", &T::id),
-      field("type", &T::type),
-      field("url", &T::url),
-      field("time", &T::time),
-      field("sha1", &T::sha1),
-      field("releaseTime", &T::release_time),
+      field("id", &T::id),     field("type", &T::type), field("url", &T::url),
+      field("time", &T::time), field("sha1", &T::sha1), field("releaseTime", &T::release_time),
   };
 };
 

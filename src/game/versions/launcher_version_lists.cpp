@@ -8,9 +8,9 @@
 namespace fernwick::game::versions {
 
 std::filesystem::path version_lists_dir() {
-  return settings::COMMON_CONFIG->with(
-             [](const settings::CommonConfiguration& config) { return settings::default_game_dir(config); }) /
-         "versions";
+  return settings::COMMON_CONFIG->with([](const settings::CommonConfiguration& config) {
+    return settings::default_game_dir(config);
+  }) / "versions";
 }
 
 void announce_versions_updated() {

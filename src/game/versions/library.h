@@ -127,10 +127,8 @@ struct fernwick::serde::Record<fernwick::game::versions::AssetIndex> {
   using T = fernwick::game::versions::AssetIndex;
   static constexpr std::string_view name = "AssetIndex";
   static constexpr auto fields = std::tuple{
-      field("id", &T::id),
-      field("sha1", &T::sha1),
-      field("size", &T::size),
-      field("totalSize", &T::total_size),
+      field("id", &T::id),     field("sha1", &T::sha1),
+      field("size", &T::size), field("totalSize", &T::total_size),
       field("url", &T::url),
   };
 };

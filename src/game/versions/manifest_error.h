@@ -21,7 +21,9 @@ class ManifestError : public Error {
   static ManifestError java_bin_not_exist() {
     return {Kind::JavaBinNotExist, "The java bin doesn't exist."};
   }
-  static ManifestError unknown() { return {Kind::UnknownError, "An unexpected error has ocurred."}; }
+  static ManifestError unknown() {
+    return {Kind::UnknownError, "An unexpected error has ocurred."};
+  }
 
   Kind kind() const { return kind_; }
 

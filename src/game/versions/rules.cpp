@@ -4,9 +4,7 @@
 
 namespace fernwick::game::versions {
 
-RuleMachine current_machine() {
-  return {platform::kRulesOsName, platform::architecture()};
-}
+RuleMachine current_machine() { return {platform::kRulesOsName, platform::architecture()}; }
 
 namespace {
 
@@ -29,9 +27,7 @@ bool rules_allow(std::span<const ApplyRule> rules, const RuleMachine& machine) {
   return allowed;
 }
 
-bool rules_allow(std::span<const ApplyRule> rules) {
-  return rules_allow(rules, current_machine());
-}
+bool rules_allow(std::span<const ApplyRule> rules) { return rules_allow(rules, current_machine()); }
 
 bool library_matches_arch(const Library& library, std::string_view machine_arch) {
   const std::string_view name = library.name;

@@ -17,7 +17,8 @@ namespace fernwick::game::versions {
 /// list's URL (checked against that SHA-1, written through a temporary file) and read. An answer
 /// outside 200-299 or with another SHA-1 is never kept. Fails with
 /// "Failed to fetch version file {id}: {cause}".
-boost::asio::awaitable<std::expected<MinecraftVersionManifest, VersionsError>> load_or_fetch_version_file(
-    net::http::HttpClient client, Version entry, std::filesystem::path game_dir);
+boost::asio::awaitable<std::expected<MinecraftVersionManifest, VersionsError>>
+load_or_fetch_version_file(net::http::HttpClient client, Version entry,
+                           std::filesystem::path game_dir);
 
 }  // namespace fernwick::game::versions

@@ -9,7 +9,8 @@
 
 namespace fernwick::game::versions {
 
-std::filesystem::path version_file_path(const std::filesystem::path& game_dir, std::string_view id) {
+std::filesystem::path version_file_path(const std::filesystem::path& game_dir,
+                                        std::string_view id) {
   return game_dir / "versions" / std::string(id) / (std::string(id) + ".json");
 }
 

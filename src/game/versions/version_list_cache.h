@@ -29,7 +29,8 @@ std::optional<std::string> read_cache_bytes(const std::filesystem::path& path);
 void log_unreadable_cache(const std::filesystem::path& path, std::string_view why);
 /// Writes `bytes` through a temporary file and a rename unless the file already holds them;
 /// creates the folder. Gives whether the file was written, or the failure text.
-std::expected<bool, std::string> replace_cache_bytes(const std::filesystem::path& path, const std::string& bytes);
+std::expected<bool, std::string> replace_cache_bytes(const std::filesystem::path& path,
+                                                     const std::string& bytes);
 }  // namespace detail
 
 /// The list a cache file holds, or nothing when it is missing or unreadable (silently) or does
@@ -63,7 +64,8 @@ boost::asio::awaitable<std::optional<List>> read_cached_version_list(std::filesy
 /// Writes the compact JSON of `list` to its cache file, atomically, and only when the content
 /// changed. Gives whether the file was written, or the failure text. Blocking.
 template <class List>
-std::expected<bool, std::string> write_version_list_cache_now(const std::filesystem::path& path, const List& list) {
+std::expected<bool, std::string> write_version_list_cache_now(const std::filesystem::path& path,
+                                                              const List& list) {
   std::string bytes;
   try {
     bytes = serde::to_json(list);

@@ -32,14 +32,16 @@ CachedLists read_caches(const std::filesystem::path& dir) {
   r.minecraft_versions = *cached.game_list;
   r.forge_versions = read_cached_or_empty<std::vector<ForgeVersion>>(dir / kForgeListCache);
   r.fabric_versions = read_cached_or_empty<std::vector<FabricVersion>>(dir / kFabricListCache);
-  r.optifine_versions = read_cached_or_empty<std::vector<OptifineVersion>>(dir / kOptifineListCache);
+  r.optifine_versions =
+      read_cached_or_empty<std::vector<OptifineVersion>>(dir / kOptifineListCache);
   r.neoforge_versions = read_cached_or_empty<std::vector<std::string>>(dir / kNeoforgeListCache);
   return cached;
 }
 
 }  // namespace
 
-std::shared_ptr<VersionListLoader> VersionListLoader::create(VersionListWiring wiring, VersionRepositorySlot& slot) {
+std::shared_ptr<VersionListLoader> VersionListLoader::create(VersionListWiring wiring,
+                                                             VersionRepositorySlot& slot) {
   return std::shared_ptr<VersionListLoader>(new VersionListLoader(std::move(wiring), slot));
 }
 
@@ -47,13 +49,15 @@ VersionListLoader::VersionListLoader(VersionListWiring wiring, VersionRepository
     : wiring_(std::move(wiring)), slot_(slot) {}
 
 asio::awaitable<std::expected<VersionsRepository, VersionsError>> VersionListLoader::initialize() {
-  co_return co_await initialize_versions_repository(wiring_.sources(), wiring_.lists_dir(), wiring_.mark_stage);
+  co_return co_await initialize_versions_repository(wiring_.sources(), wiring_.lists_dir(),
+                                                    wiring_.mark_stage);
 }
 
 asio::awaitable<std::expected<void, VersionsError>> VersionListLoader::load_version_lists() {
   const auto executor = co_await asio::this_coro::executor;
   const std::filesystem::path dir = wiring_.lists_dir();
-  CachedLists cached = co_await run_blocking("load_version_lists", [&dir] { return read_caches(dir); });
+  CachedLists cached =
+      co_await run_blocking("load_version_lists", [&dir] { return read_caches(dir); });
   if (cached.game_list) {
     logger().info("Serving cached version lists; refreshing in background");
     slot_.publish(std::move(cached.repository));
@@ -69,7 +73,8 @@ asio::awaitable<std::expected<void, VersionsError>> VersionListLoader::load_vers
   co_return std::expected<void, VersionsError>{};
 }
 
-asio::awaitable<void> VersionListLoader::refresh_version_lists(std::shared_ptr<VersionListLoader> self) {
+asio::awaitable<void> VersionListLoader::refresh_version_lists(
+    std::shared_ptr<VersionListLoader> self) {
   auto fetched = co_await self->initialize();
   if (!fetched) {
     logger().warn("Background version refresh failed: {}", fetched.error().what());
@@ -80,11 +85,13 @@ asio::awaitable<void> VersionListLoader::refresh_version_lists(std::shared_ptr<V
 
 // A start that published nothing must not leave the launcher without version lists for the
 // whole run: the fetch is tried again, with growing pauses, until it succeeds.
-asio::awaitable<void> VersionListLoader::retry_until_published(std::shared_ptr<VersionListLoader> self) {
+asio::awaitable<void> VersionListLoader::retry_until_published(
+    std::shared_ptr<VersionListLoader> self) {
   asio::steady_timer timer(co_await asio::this_coro::executor);
   for (size_t attempt = 0;; ++attempt) {
     const auto& delays = self->wiring_.retry_delays;
-    timer.expires_after(delays.empty() ? std::chrono::milliseconds(0) : delays[std::min(attempt, delays.size() - 1)]);
+    timer.expires_after(delays.empty() ? std::chrono::milliseconds(0)
+                                       : delays[std::min(attempt, delays.size() - 1)]);
     co_await timer.async_wait(asio::use_awaitable);
     auto fetched = co_await self->initialize();
     if (fetched) {

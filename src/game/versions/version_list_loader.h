@@ -25,8 +25,9 @@ struct VersionListWiring {
   std::function<void()> announce_updated;
   /// Pauses between further attempts after a start that published nothing; the last repeats.
   std::vector<std::chrono::milliseconds> retry_delays = {
-      std::chrono::seconds(5),  std::chrono::seconds(10), std::chrono::seconds(20), std::chrono::seconds(40),
-      std::chrono::seconds(80), std::chrono::seconds(160), std::chrono::seconds(300)};
+      std::chrono::seconds(5),  std::chrono::seconds(10), std::chrono::seconds(20),
+      std::chrono::seconds(40), std::chrono::seconds(80), std::chrono::seconds(160),
+      std::chrono::seconds(300)};
 };
 
 /// Serves the version lists at start and keeps them fresh: from the caches at once when the game
@@ -35,7 +36,8 @@ struct VersionListWiring {
 /// with growing pauses until it succeeds. Every publication after the start is announced.
 class VersionListLoader : public std::enable_shared_from_this<VersionListLoader> {
  public:
-  static std::shared_ptr<VersionListLoader> create(VersionListWiring wiring, VersionRepositorySlot& slot);
+  static std::shared_ptr<VersionListLoader> create(VersionListWiring wiring,
+                                                   VersionRepositorySlot& slot);
 
   /// The start-up step: publishes from the caches or the fetch, and starts the background work
   /// on the caller's executor. An error means nothing was published yet.
@@ -45,8 +47,10 @@ class VersionListLoader : public std::enable_shared_from_this<VersionListLoader>
   VersionListLoader(VersionListWiring wiring, VersionRepositorySlot& slot);
   boost::asio::awaitable<std::expected<VersionsRepository, VersionsError>> initialize();
   // The background tasks own the loader, so it lives as long as they run.
-  static boost::asio::awaitable<void> refresh_version_lists(std::shared_ptr<VersionListLoader> self);
-  static boost::asio::awaitable<void> retry_until_published(std::shared_ptr<VersionListLoader> self);
+  static boost::asio::awaitable<void> refresh_version_lists(
+      std::shared_ptr<VersionListLoader> self);
+  static boost::asio::awaitable<void> retry_until_published(
+      std::shared_ptr<VersionListLoader> self);
   void publish_and_announce(VersionsRepository repository);
 
   VersionListWiring wiring_;

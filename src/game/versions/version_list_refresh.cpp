@@ -68,7 +68,8 @@ asio::awaitable<FetchedSources> fetch_all(const VersionSources& sources) {
   auto all = std::move(game_list) && std::move(forge_index) && std::move(forge_promotions) &&
              std::move(fabric) && std::move(optifine) && std::move(neoforge);
   auto [a, b, c, d, e, f] = co_await std::move(all);
-  co_return FetchedSources{std::move(a), std::move(b), std::move(c), std::move(d), std::move(e), std::move(f)};
+  co_return FetchedSources{std::move(a), std::move(b), std::move(c),
+                           std::move(d), std::move(e), std::move(f)};
 }
 
 // A fetched list is cached (a failed write is only a warning); a failed one comes from its cache.
@@ -110,8 +111,8 @@ std::optional<std::vector<std::string>> neoforge_list(FetchedSources& fetched) {
   return std::move(*versions);
 }
 
-std::expected<VersionsRepository, VersionsError> build_repository(FetchedSources fetched,
-                                                                   const std::filesystem::path& dir) {
+std::expected<VersionsRepository, VersionsError> build_repository(
+    FetchedSources fetched, const std::filesystem::path& dir) {
   VersionsRepository repository;
   if (fetched.game_list) {
     repository.minecraft_versions =
@@ -119,19 +120,24 @@ std::expected<VersionsRepository, VersionsError> build_repository(FetchedSources
   } else {
     logger().warn("Error loading manifest: {}", fetched.game_list.error().what());
     auto cached = read_cached_version_list_now<MinecraftVersionList>(dir / kGameListCache);
-    if (!cached) return std::unexpected(VersionsError("Minecraft version manifest is unavailable and not cached"));
+    if (!cached)
+      return std::unexpected(
+          VersionsError("Minecraft version manifest is unavailable and not cached"));
     repository.minecraft_versions = std::move(*cached);
   }
   logger().info("Loaded {} versions minecraft!", repository.minecraft_versions.versions.size());
   logger().info("Loaded forge all versions!");
   repository.forge_versions = cached_or_fetched(dir / kForgeListCache, forge_list(fetched));
   logger().info("Loaded {} versions forge!", repository.forge_versions.size());
-  if (!fetched.fabric) logger().warn("Error loading Fabric versions: {}", fetched.fabric.error().what());
+  if (!fetched.fabric)
+    logger().warn("Error loading Fabric versions: {}", fetched.fabric.error().what());
   repository.fabric_versions = cached_or_fetched(dir / kFabricListCache, value_of(fetched.fabric));
   if (!fetched.optifine) logger().warn("Error: {}", fetched.optifine.error().what());
-  repository.optifine_versions = cached_or_fetched(dir / kOptifineListCache, value_of(fetched.optifine));
+  repository.optifine_versions =
+      cached_or_fetched(dir / kOptifineListCache, value_of(fetched.optifine));
   logger().info("Loaded {} versions optifine!", repository.optifine_versions.size());
-  repository.neoforge_versions = cached_or_fetched(dir / kNeoforgeListCache, neoforge_list(fetched));
+  repository.neoforge_versions =
+      cached_or_fetched(dir / kNeoforgeListCache, neoforge_list(fetched));
   logger().info("Loaded {} versions neoforge!", repository.neoforge_versions.size());
   return repository;
 }

@@ -22,7 +22,8 @@ using StageMarker = std::function<void(startup_timing::StartupStage)>;
 /// cached, this fails with "Minecraft version manifest is unavailable and not cached". A cache
 /// file that cannot be written is a warning; the fetched list is used all the same. Never
 /// publishes.
-boost::asio::awaitable<std::expected<VersionsRepository, VersionsError>> initialize_versions_repository(
-    VersionSources sources, std::filesystem::path lists_dir, StageMarker mark_stage);
+boost::asio::awaitable<std::expected<VersionsRepository, VersionsError>>
+initialize_versions_repository(VersionSources sources, std::filesystem::path lists_dir,
+                               StageMarker mark_stage);
 
 }  // namespace fernwick::game::versions

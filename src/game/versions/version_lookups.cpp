@@ -68,7 +68,8 @@ std::vector<std::string> neoforge_versions_for(const std::vector<std::string>& n
   return matching;
 }
 
-ForgeVersion forge_versions_for(const VersionsRepository& repository, std::string_view game_version) {
+ForgeVersion forge_versions_for(const VersionsRepository& repository,
+                                std::string_view game_version) {
   for (const ForgeVersion& entry : repository.forge_versions) {
     if (entry.minecraft_version == game_version) return entry;
   }
@@ -93,7 +94,8 @@ bool names_usable_forge(const std::optional<std::string>& forge) {
   return forge->find_first_not_of(" \t\r\n\f\v") != std::string::npos;
 }
 
-bool has_neoforge_build(const std::vector<std::string>& neoforge_list, std::string_view game_version) {
+bool has_neoforge_build(const std::vector<std::string>& neoforge_list,
+                        std::string_view game_version) {
   const std::optional<std::string> prefix = neoforge_version_prefix(game_version);
   if (!prefix) return false;
   return std::any_of(neoforge_list.begin(), neoforge_list.end(),
@@ -107,7 +109,8 @@ ModloaderSupport modloader_support(const VersionsRepository& repository) {
   for (const ForgeVersion& entry : repository.forge_versions) {
     if (!entry.all_versions.empty()) support.forge.push_back(entry.minecraft_version);
   }
-  for (const FabricVersion& entry : repository.fabric_versions) support.fabric.push_back(entry.version);
+  for (const FabricVersion& entry : repository.fabric_versions)
+    support.fabric.push_back(entry.version);
   std::unordered_set<std::string> optifine;
   std::unordered_set<std::string> optifine_forge;
   for (const OptifineVersion& build : repository.optifine_versions) {

@@ -30,10 +30,8 @@ struct fernwick::serde::Record<fernwick::game::versions::ModloaderSupport> {
   using T = fernwick::game::versions::ModloaderSupport;
   static constexpr std::string_view name = "ModloaderSupport";
   static constexpr auto fields = std::tuple{
-      field("forge", &T::forge),
-      field("fabric", &T::fabric),
-      field("optifine", &T::optifine),
-      field("optifine_forge", &T::optifine_forge),
+      field("forge", &T::forge),       field("fabric", &T::fabric),
+      field("optifine", &T::optifine), field("optifine_forge", &T::optifine_forge),
       field("neoforge", &T::neoforge),
   };
 };
@@ -60,7 +58,8 @@ std::vector<std::string> neoforge_versions_for(const std::vector<std::string>& n
                                                std::string_view game_version);
 
 /// The first Forge entry of the game version, or an empty entry naming it.
-ForgeVersion forge_versions_for(const VersionsRepository& repository, std::string_view game_version);
+ForgeVersion forge_versions_for(const VersionsRepository& repository,
+                                std::string_view game_version);
 
 /// The OptiFine builds of the game version, in list order.
 std::vector<OptifineVersion> optifine_versions_for(const VersionsRepository& repository,

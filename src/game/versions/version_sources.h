@@ -19,7 +19,8 @@ struct VersionSources {
 };
 
 /// The sources under the given bases (each without a trailing "/").
-VersionSources version_sources(std::string_view mojang_meta_base, std::string_view fernwick_service_base,
+VersionSources version_sources(std::string_view mojang_meta_base,
+                               std::string_view fernwick_service_base,
                                std::string_view forge_files_base, std::string_view fabric_meta_base,
                                std::string_view neoforge_maven_base);
 

@@ -5,11 +5,11 @@
 #include <tuple>
 #include <vector>
 
-#include "settings/endpoints.h"
+#include "command/frame.h"
 #include "game/versions/loader_meta_client.h"
 #include "game/versions/version_lookups.h"
 #include "game/versions/versions_error.h"
-#include "command/frame.h"
+#include "settings/endpoints.h"
 
 namespace fernwick::game::versions {
 namespace {
@@ -25,7 +25,8 @@ struct GameVersionArgs {
 template <>
 struct fernwick::serde::Record<fernwick::game::versions::GameVersionArgs> {
   static constexpr std::string_view name = "GameVersionArgs";
-  static constexpr auto fields = std::tuple{field("version", &fernwick::game::versions::GameVersionArgs::version)};
+  static constexpr auto fields =
+      std::tuple{field("version", &fernwick::game::versions::GameVersionArgs::version)};
 };
 
 namespace fernwick::game::versions {
@@ -53,7 +54,9 @@ asio::awaitable<std::string> get_minecraft_latest_version() {
   co_return snapshot()->minecraft_versions.latest.release;
 }
 
-asio::awaitable<ModloaderSupport> get_modloader_support() { co_return modloader_support(*snapshot()); }
+asio::awaitable<ModloaderSupport> get_modloader_support() {
+  co_return modloader_support(*snapshot());
+}
 
 asio::awaitable<ForgeVersion> get_forge_versions(GameVersionArgs args) {
   co_return forge_versions_for(*snapshot(), args.version);
@@ -75,11 +78,13 @@ std::vector<std::string> loader_versions(const std::vector<LoaderMetaItem>& item
 }
 
 asio::awaitable<std::vector<std::string>> get_fabric_versions(GameVersionArgs args) {
-  co_return loader_versions(co_await fetch_fabric_versions(settings::fabric_meta_base_url(), std::move(args.version)));
+  co_return loader_versions(
+      co_await fetch_fabric_versions(settings::fabric_meta_base_url(), std::move(args.version)));
 }
 
 asio::awaitable<std::vector<std::string>> get_quilt_versions(GameVersionArgs args) {
-  co_return loader_versions(co_await fetch_quilt_versions(settings::quilt_meta_base_url(), std::move(args.version)));
+  co_return loader_versions(
+      co_await fetch_quilt_versions(settings::quilt_meta_base_url(), std::move(args.version)));
 }
 
 }  // namespace

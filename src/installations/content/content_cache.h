@@ -40,20 +40,20 @@ template <>
 struct fernwick::serde::Record<fernwick::installations::content::CachedContent> {
   using T = fernwick::installations::content::CachedContent;
   static constexpr std::string_view name = "CachedContent";
-  static constexpr auto fields = std::tuple{
-      field("name", &T::name),
-      field("version", &T::version),
-      field("description", &T::description).defaulted(),
-      field("authors", &T::authors).defaulted(),
-      field("icon_path", &T::icon_path).defaulted(),
-      field("filesize", &T::filesize),
-      field("modified_at", &T::modified_at),
-      field("icon_url", &T::icon_url).defaulted(),
-      field("website_url", &T::website_url).defaulted(),
-      field("project_id", &T::project_id).defaulted(),
-      field("source", &T::source).defaulted(),
-      field("version_id", &T::version_id).defaulted(),
-      field("is_optifine", &T::is_optifine).defaulted().skip_if_absent()};
+  static constexpr auto fields =
+      std::tuple{field("name", &T::name),
+                 field("version", &T::version),
+                 field("description", &T::description).defaulted(),
+                 field("authors", &T::authors).defaulted(),
+                 field("icon_path", &T::icon_path).defaulted(),
+                 field("filesize", &T::filesize),
+                 field("modified_at", &T::modified_at),
+                 field("icon_url", &T::icon_url).defaulted(),
+                 field("website_url", &T::website_url).defaulted(),
+                 field("project_id", &T::project_id).defaulted(),
+                 field("source", &T::source).defaulted(),
+                 field("version_id", &T::version_id).defaulted(),
+                 field("is_optifine", &T::is_optifine).defaulted().skip_if_absent()};
 };
 
 namespace fernwick::installations::content {

@@ -56,13 +56,13 @@ std::vector<CachedContent> build_records(const CacheMap& cache,
 CachedContent build_mod_entry(const CacheMap& cache, const ContentFile& file,
                               const ArchiveOpener& open) {
   const CachedContent* stale = cached(cache, file);
-  if (stale && same_file(*stale, file) && !registry::is_placeholder_text(stale->version)) return *stale;
+  if (stale && same_file(*stale, file) && !registry::is_placeholder_text(stale->version))
+    return *stale;
   CachedContent record{.filesize = file.filesize, .modified_at = file.modified_ms};
   const auto archive = open(file.path);
   const auto meta = archive ? std::optional(read_mod_metadata(*archive)) : std::nullopt;
-  record.name = meta && !meta->name.empty()
-                    ? meta->name
-                    : std::string(file_stem(file.file_name, kMods.suffix));
+  record.name = meta && !meta->name.empty() ? meta->name
+                                            : std::string(file_stem(file.file_name, kMods.suffix));
   record.version = meta ? meta->version : "?";
   if (meta) {
     record.description = meta->description;

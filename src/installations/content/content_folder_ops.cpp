@@ -31,7 +31,8 @@ std::string toggle_content_file(const fs::path& folder, std::string_view file_na
                                 const ContentKind& kind) {
   const auto path = checked_file(folder, file_name);
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(path, ec))) throw ContentError(fmt::format("File not found: {}", file_name));
+  if (!fs::exists(fs::symlink_status(path, ec)))
+    throw ContentError(fmt::format("File not found: {}", file_name));
   auto new_name = toggled_name(file_name);
   // "x.disabled" toggles to "x", and ".disabled" alone would toggle to "".
   if (new_name.empty()) throw ContentError("Invalid filename");

@@ -119,8 +119,8 @@ bool mods_folder_supports_shaders(const fs::path& folder) {
     if (!kMods.matches(name)) continue;
     std::string_view stem = file_stem(lower, kMods.suffix);
     std::size_t run = 0;
-    while (run < stem.size() && ((stem[run] >= 'a' && stem[run] <= 'z') ||
-                                 (stem[run] >= '0' && stem[run] <= '9'))) {
+    while (run < stem.size() &&
+           ((stem[run] >= 'a' && stem[run] <= 'z') || (stem[run] >= '0' && stem[run] <= '9'))) {
       ++run;
     }
     const auto leading = stem.substr(0, run);

@@ -31,8 +31,7 @@ ContentWatchers::~ContentWatchers() {
   watches_.clear();
 }
 
-void ContentWatchers::watch(const std::string& installation_id,
-                            const std::filesystem::path& folder,
+void ContentWatchers::watch(const std::string& installation_id, const std::filesystem::path& folder,
                             std::shared_ptr<EventSink> events) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -27,7 +27,7 @@ std::optional<std::string> manifest_implementation_version(std::string_view mani
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     if (!util::text::equals_ascii_ci(util::text::trim_unicode_whitespace(line.substr(0, colon)),
-                                    "Implementation-Version")) {
+                                     "Implementation-Version")) {
       continue;
     }
     const auto value = util::text::trim_unicode_whitespace(line.substr(colon + 1));

@@ -34,8 +34,9 @@ class RegistryInstallations final : public store::InstallationsPort {
     installation->version = snapshot.version;
     installation->version_type = snapshot.version_type;
     installation->modloader =
-        snapshot.modloader ? std::optional(serde::from_value<registry::Modloader>(*snapshot.modloader))
-                           : std::nullopt;
+        snapshot.modloader
+            ? std::optional(serde::from_value<registry::Modloader>(*snapshot.modloader))
+            : std::nullopt;
     installation->linked_modpack =
         snapshot.linked_modpack
             ? std::optional(serde::from_value<registry::LinkedModpack>(*snapshot.linked_modpack))

@@ -14,45 +14,57 @@ namespace {
 constexpr unsigned kStill = 300;
 
 constexpr std::array kIcons = {
-    BuiltinIcon{"allay.gif", 150, 150},        BuiltinIcon{"anvil.png", kStill, kStill},
-    BuiltinIcon{"barrier.png", kStill, kStill}, BuiltinIcon{"bee.gif", 128, 128},
-    BuiltinIcon{"block.gif", 569, 512},        BuiltinIcon{"bookshelf.png", kStill, kStill},
-    BuiltinIcon{"campfire.gif", 128, 128},     BuiltinIcon{"cherry_leaves.png", kStill, kStill},
-    BuiltinIcon{"chest.png", kStill, kStill},   BuiltinIcon{"coal_ore.png", kStill, kStill},
+    BuiltinIcon{"allay.gif", 150, 150},
+    BuiltinIcon{"anvil.png", kStill, kStill},
+    BuiltinIcon{"barrier.png", kStill, kStill},
+    BuiltinIcon{"bee.gif", 128, 128},
+    BuiltinIcon{"block.gif", 569, 512},
+    BuiltinIcon{"bookshelf.png", kStill, kStill},
+    BuiltinIcon{"campfire.gif", 128, 128},
+    BuiltinIcon{"cherry_leaves.png", kStill, kStill},
+    BuiltinIcon{"chest.png", kStill, kStill},
+    BuiltinIcon{"coal_ore.png", kStill, kStill},
     BuiltinIcon{"cobblestone.png", kStill, kStill},
     BuiltinIcon{"command_block.png", kStill, kStill},
     BuiltinIcon{"copper_block.png", kStill, kStill},
     BuiltinIcon{"crafting_table.png", kStill, kStill},
     BuiltinIcon{"creeper_head.png", kStill, kStill},
     BuiltinIcon{"diamond_block.png", kStill, kStill},
-    BuiltinIcon{"dirt.png", kStill, kStill},    BuiltinIcon{"dragon_head.png", kStill, kStill},
+    BuiltinIcon{"dirt.png", kStill, kStill},
+    BuiltinIcon{"dragon_head.png", kStill, kStill},
     BuiltinIcon{"emerald_block.png", kStill, kStill},
-    BuiltinIcon{"glass.png", kStill, kStill},   BuiltinIcon{"glowstone.png", kStill, kStill},
+    BuiltinIcon{"glass.png", kStill, kStill},
+    BuiltinIcon{"glowstone.png", kStill, kStill},
     BuiltinIcon{"gold_block.png", kStill, kStill},
     BuiltinIcon{"grass_block.png", kStill, kStill},
     BuiltinIcon{"iron_block.png", kStill, kStill},
     BuiltinIcon{"iron_sword.png", kStill, kStill},
     BuiltinIcon{"lodestone.png", kStill, kStill},
     BuiltinIcon{"magma_block.png", kStill, kStill},
-    BuiltinIcon{"minecraft.png", 512, 512},    BuiltinIcon{"netherrack.png", kStill, kStill},
+    BuiltinIcon{"minecraft.png", 512, 512},
+    BuiltinIcon{"netherrack.png", kStill, kStill},
     BuiltinIcon{"oak_leaves.png", kStill, kStill},
-    BuiltinIcon{"oak_log.png", kStill, kStill}, BuiltinIcon{"packed_ice.png", kStill, kStill},
-    BuiltinIcon{"parrot.gif", 128, 128},       BuiltinIcon{"piglin.gif", 128, 127},
+    BuiltinIcon{"oak_log.png", kStill, kStill},
+    BuiltinIcon{"packed_ice.png", kStill, kStill},
+    BuiltinIcon{"parrot.gif", 128, 128},
+    BuiltinIcon{"piglin.gif", 128, 127},
     BuiltinIcon{"piglin_head.png", kStill, kStill},
     BuiltinIcon{"pufferfish.png", kStill, kStill},
     BuiltinIcon{"redstone_block.png", kStill, kStill},
     BuiltinIcon{"skeleton_skull.png", kStill, kStill},
     BuiltinIcon{"slime_block.png", kStill, kStill},
     BuiltinIcon{"snow_block.png", kStill, kStill},
-    BuiltinIcon{"squid.gif", 87, 90},          BuiltinIcon{"stone.png", kStill, kStill},
+    BuiltinIcon{"squid.gif", 87, 90},
+    BuiltinIcon{"stone.png", kStill, kStill},
     BuiltinIcon{"strider.gif", 105, 120},
     BuiltinIcon{"stripped_bamboo_block.png", kStill, kStill},
-    BuiltinIcon{"target.png", kStill, kStill},  BuiltinIcon{"tnt.png", kStill, kStill},
+    BuiltinIcon{"target.png", kStill, kStill},
+    BuiltinIcon{"tnt.png", kStill, kStill},
     BuiltinIcon{"warden.gif", 55, 55},
 };
 
-constexpr unsigned kGrid = 16;    // tiles are 16 by 16 cells, scaled to the picture
-constexpr unsigned kFrames = 4;   // frames of an animation
+constexpr unsigned kGrid = 16;   // tiles are 16 by 16 cells, scaled to the picture
+constexpr unsigned kFrames = 4;  // frames of an animation
 constexpr unsigned kShades = 256;
 
 std::uint32_t mix(std::uint32_t h) {
@@ -85,15 +97,17 @@ Rgb base_colour(std::uint32_t seed) {
 
 // Brightness 0..1 of one cell: noise, a darker frame and a lit upper-left edge.
 double cell_shade(std::uint32_t seed, unsigned cx, unsigned cy, unsigned frame) {
-  const double noise = (mix(seed ^ (cx * 73856093u) ^ (cy * 19349663u) ^ (frame * 83492791u)) %
-                        1000) / 1000.0;
+  const double noise =
+      (mix(seed ^ (cx * 73856093u) ^ (cy * 19349663u) ^ (frame * 83492791u)) % 1000) / 1000.0;
   double shade = 0.55 + 0.3 * noise;
   if (cx == 0 || cy == 0) shade += 0.15;
   if (cx == kGrid - 1 || cy == kGrid - 1) shade -= 0.25;
   return std::clamp(shade, 0.0, 1.0);
 }
 
-unsigned cell_of(unsigned pixel, unsigned size) { return std::min(kGrid - 1, pixel * kGrid / size); }
+unsigned cell_of(unsigned pixel, unsigned size) {
+  return std::min(kGrid - 1, pixel * kGrid / size);
+}
 
 std::string draw_png(const BuiltinIcon& icon, std::uint32_t seed) {
   const Rgb base = base_colour(seed);

@@ -75,9 +75,11 @@ std::uint32_t copy_game_files(const fs::path& source, const fs::path& target, bo
   for (std::string_view folder : {"mods", "resourcepacks", "shaderpacks", "saves", "config"}) {
     if (skip_saves && folder == "saves") continue;
     std::error_code ec;
-    if (fs::is_directory(source / folder, ec)) failed += copy_tree(source / folder, target / folder);
+    if (fs::is_directory(source / folder, ec))
+      failed += copy_tree(source / folder, target / folder);
   }
-  for (std::string_view file : {"servers.dat", "options.txt", "optionsshaders.txt", "optionsof.txt"}) {
+  for (std::string_view file :
+       {"servers.dat", "options.txt", "optionsshaders.txt", "optionsof.txt"}) {
     std::error_code ec;
     if (!fs::is_regular_file(source / file, ec)) continue;
     fs::copy_file(source / file, target / file, fs::copy_options::overwrite_existing, ec);

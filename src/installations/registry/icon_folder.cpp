@@ -17,8 +17,8 @@ namespace fernwick::installations::registry {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::array<std::string_view, 7> kPictureExtensions = {"png", "jpg",  "jpeg", "gif",
-                                                               "bmp", "svg", "webp"};
+constexpr std::array<std::string_view, 7> kPictureExtensions = {"png", "jpg", "jpeg", "gif",
+                                                                "bmp", "svg", "webp"};
 
 bool is_picture(const fs::path& name) {
   std::string extension = name.extension().native();
@@ -48,7 +48,8 @@ std::string read_whole(const fs::path& source) {
   if (!in) throw IconError(fmt::format("Failed to open {}: {}", source.string(), system_text()));
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) throw IconError(fmt::format("Failed to read {}: {}", source.string(), system_text()));
+  if (in.bad())
+    throw IconError(fmt::format("Failed to read {}: {}", source.string(), system_text()));
   return std::move(bytes).str();
 }
 

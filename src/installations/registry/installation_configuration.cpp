@@ -39,9 +39,9 @@ template <>
 struct fernwick::serde::Record<fernwick::installations::registry::InstallationsFileText> {
   using T = fernwick::installations::registry::InstallationsFileText;
   static constexpr std::string_view name = "InstallationConfiguration";
-  static constexpr auto fields = std::tuple{
-      field("installations", &T::installations).defaulted(),
-      field("current_installation", &T::current_installation).defaulted()};
+  static constexpr auto fields =
+      std::tuple{field("installations", &T::installations).defaulted(),
+                 field("current_installation", &T::current_installation).defaulted()};
 };
 
 namespace fernwick::installations::registry {

@@ -34,7 +34,7 @@ template <>
 struct fernwick::serde::Record<fernwick::installations::registry::InstallationConfiguration> {
   using T = fernwick::installations::registry::InstallationConfiguration;
   static constexpr std::string_view name = "InstallationConfiguration";
-  static constexpr auto fields = std::tuple{field("installations", &T::installations),
-                                            field("current_installation",
-                                                  &T::current_installation)};
+  static constexpr auto fields =
+      std::tuple{field("installations", &T::installations),
+                 field("current_installation", &T::current_installation)};
 };

@@ -63,7 +63,8 @@ void fill_staging(const Installation& source, const fs::path& source_dir, const 
 
 }  // namespace
 
-Installation InstallationService::copy(std::string_view id, const std::optional<std::string>& name) {
+Installation InstallationService::copy(std::string_view id,
+                                       const std::optional<std::string>& name) {
   const std::optional<Installation> source = find(id);
   if (!source) throw InstallationError("installations.copy.notFound");
   Installation copy = copy_record(*source, name);

@@ -51,7 +51,8 @@ std::string version_type_of(std::string_view version, const InstallationContext&
 }
 
 bool is_within(const fs::path& path, const fs::path& folder) {
-  auto [folder_end, path_it] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  auto [folder_end, path_it] =
+      std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
   return folder_end == folder.end();
 }
 
@@ -96,8 +97,9 @@ void create_installation_files(const Installation& installation,
     if (!default_game.empty() && entry_exists(default_game / name)) continue;
     std::ofstream file(game / name, std::ios::binary);
     if (!file) {
-      throw InstallationError(fmt::format("Failed to create {}: {}", (game / name).string(),
-                                          std::error_code(errno, std::generic_category()).message()));
+      throw InstallationError(
+          fmt::format("Failed to create {}: {}", (game / name).string(),
+                      std::error_code(errno, std::generic_category()).message()));
     }
   }
 }

@@ -59,7 +59,8 @@ bool stays_inside(const fs::path& sub) {
   for (const fs::path& part : sub) {
     if (part == "..") return false;
   }
-  return sub.native().find('\\') == std::string::npos && sub.native().find(':') == std::string::npos;
+  return sub.native().find('\\') == std::string::npos &&
+         sub.native().find(':') == std::string::npos;
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ enum class ImageKind { kUrl, kFile, kSvg };
 template <>
 struct fernwick::serde::Enum<fernwick::installations::registry::ImageKind> {
   using E = fernwick::installations::registry::ImageKind;
-  static constexpr auto variants = std::array{
-      variant(E::kUrl, "Url"), variant(E::kFile, "File"), variant(E::kSvg, "Svg")};
+  static constexpr auto variants =
+      std::array{variant(E::kUrl, "Url"), variant(E::kFile, "File"), variant(E::kSvg, "Svg")};
 };
 
 namespace fernwick::installations::registry {
@@ -78,8 +78,7 @@ template <>
 struct fernwick::serde::Record<fernwick::installations::registry::Modloader> {
   using T = fernwick::installations::registry::Modloader;
   static constexpr std::string_view name = "Modloader";
-  static constexpr auto fields =
-      std::tuple{field("type", &T::type), field("version", &T::version)};
+  static constexpr auto fields = std::tuple{field("type", &T::type), field("version", &T::version)};
 };
 
 namespace fernwick::installations::registry {
@@ -131,8 +130,7 @@ struct fernwick::serde::Record<fernwick::installations::registry::JavaSettings> 
   static constexpr std::string_view name = "JavaSettings";
   static constexpr auto fields = std::tuple{
       field("xms", &T::xms).defaulted(), field("java_path", &T::java_path).defaulted(),
-      field("java_args", &T::java_args).defaulted(),
-      field("java_mode", &T::java_mode).defaulted()};
+      field("java_args", &T::java_args).defaulted(), field("java_mode", &T::java_mode).defaulted()};
 };
 
 namespace fernwick::installations::registry {
@@ -156,8 +154,7 @@ struct fernwick::serde::Record<fernwick::installations::registry::WindowSettings
   static constexpr std::string_view name = "WindowSettings";
   static constexpr auto fields = std::tuple{
       field("fullscreen", &T::fullscreen), field("window_size", &T::window_size),
-      field("open_with_start", &T::open_with_start),
-      field("close_with_exit", &T::close_with_exit),
+      field("open_with_start", &T::open_with_start), field("close_with_exit", &T::close_with_exit),
       field("close_with_error", &T::close_with_error)};
 };
 

@@ -48,8 +48,8 @@ RemovedInstallation InstallationService::remove(std::string_view id) {
     }
     logger().info("Removing installation {}", id);
     auto& list = config_->installations;
-    const auto it = std::find_if(list.begin(), list.end(),
-                                 [&](const Installation& i) { return i.id == id; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const Installation& i) { return i.id == id; });
     if (it == list.end()) throw InstallationError(fmt::format("Installation {} not found", id));
     game_dir = installation_game_dir(*it, context_);
 
@@ -57,16 +57,16 @@ RemovedInstallation InstallationService::remove(std::string_view id) {
     const bool own_folder = it->game_directory.has_value();
     if (!own_folder && fs::exists(fs::symlink_status(game_dir, ec))) {
       const auto canonical = canonical_or_none(game_dir);
-      const auto parent = canonical_or_none(
-          context_.installations_dir ? context_.installations_dir() : fs::path());
-      const auto default_game = canonical_or_none(
-          context_.default_game_dir ? context_.default_game_dir() : fs::path());
+      const auto parent =
+          canonical_or_none(context_.installations_dir ? context_.installations_dir() : fs::path());
+      const auto default_game =
+          canonical_or_none(context_.default_game_dir ? context_.default_game_dir() : fs::path());
       bool shared = false;
       for (const Installation& other : list) {
         if (other.id == id) continue;
         const auto other_dir = canonical_or_none(installation_game_dir(other, context_));
-        if (canonical && other_dir && (is_within(*other_dir, *canonical) ||
-                                       is_within(*canonical, *other_dir))) {
+        if (canonical && other_dir &&
+            (is_within(*other_dir, *canonical) || is_within(*canonical, *other_dir))) {
           shared = true;
         }
       }

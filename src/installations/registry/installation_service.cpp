@@ -178,9 +178,8 @@ void InstallationService::set_content_count(std::string_view id, std::string_vie
 
 std::string InstallationService::take_id_locked(const Installation& installation,
                                                 bool avoid_folders) const {
-  const std::string base = folder_id_base(installation.game_directory
-                                              ? *installation.game_directory
-                                              : installation.name);
+  const std::string base = folder_id_base(installation.game_directory ? *installation.game_directory
+                                                                      : installation.name);
   const fs::path folder = context_.installations_dir ? context_.installations_dir() : fs::path();
   return unique_folder_id(base, [&](std::string_view id) {
     for (const Installation& other : config_->installations) {

@@ -2,10 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include "settings/record_file.h"
 #include "core/log.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
+#include "settings/record_file.h"
 
 namespace fernwick::installations::registry {
 

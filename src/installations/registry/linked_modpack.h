@@ -12,7 +12,7 @@ namespace fernwick::installations::registry {
 /// The modpack an installation was installed from. Only the modpack operations change
 /// `version_id` and `version_number`, always together.
 struct LinkedModpack {
-  std::string source;      ///< "modrinth" or "curseforge", as the install named it.
+  std::string source;  ///< "modrinth" or "curseforge", as the install named it.
   std::string project_id;
   std::string version_id;
   std::string name;

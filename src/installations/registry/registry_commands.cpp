@@ -6,11 +6,11 @@
 #include <tuple>
 #include <vector>
 
+#include "command/frame.h"
 #include "core/runtime.h"
 #include "installations/registry/icon_folder.h"
 #include "installations/registry/installation_folders.h"
 #include "installations/registry/installation_service.h"
-#include "command/frame.h"
 
 // The arguments records: keys as the page sends them.
 
@@ -65,7 +65,8 @@ template <>
 struct fernwick::serde::Record<fernwick::installations::registry::SwapArgs> {
   using T = fernwick::installations::registry::SwapArgs;
   static constexpr std::string_view name = "SwapArgs";
-  static constexpr auto fields = std::tuple{field("index1", &T::index1), field("index2", &T::index2)};
+  static constexpr auto fields =
+      std::tuple{field("index1", &T::index1), field("index2", &T::index2)};
 };
 
 namespace fernwick::installations::registry {
@@ -93,8 +94,8 @@ template <>
 struct fernwick::serde::Record<fernwick::installations::registry::ServerArgs> {
   using T = fernwick::installations::registry::ServerArgs;
   static constexpr std::string_view name = "ServerArgs";
-  static constexpr auto fields = std::tuple{field("installation", &T::installation), field("address", &T::address),
-                 field("name", &T::name)};
+  static constexpr auto fields = std::tuple{field("installation", &T::installation),
+                                            field("address", &T::address), field("name", &T::name)};
 };
 
 namespace fernwick::installations::registry {
@@ -150,8 +151,8 @@ asio::awaitable<Installation> get_current_installation() {
 }
 
 asio::awaitable<Installation> add_installation(InstallationArgs args) {
-  co_return co_await run_blocking("add_installation",
-                                  [&args] { return service().create(std::move(args.installation)); });
+  co_return co_await run_blocking(
+      "add_installation", [&args] { return service().create(std::move(args.installation)); });
 }
 
 asio::awaitable<Installation> copy_installation(CopyArgs args) {
@@ -175,7 +176,8 @@ asio::awaitable<void> set_current_installation(SelectArgs args) {
 }
 
 asio::awaitable<RemovedInstallation> remove_installation(IdArgs args) {
-  co_return co_await run_blocking("remove_installation", [&args] { return service().remove(args.id); });
+  co_return co_await run_blocking("remove_installation",
+                                  [&args] { return service().remove(args.id); });
 }
 
 asio::awaitable<void> add_server_to_list(ServerArgs args) {

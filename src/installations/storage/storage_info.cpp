@@ -6,10 +6,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include "settings/common_config.h"
 #include "core/fork_join.h"
-#include "settings/game_dirs.h"
 #include "core/log.h"
+#include "settings/common_config.h"
+#include "settings/game_dirs.h"
 
 namespace fernwick::installations::storage {
 namespace fs = std::filesystem;
@@ -93,8 +93,8 @@ std::uint64_t volume_free_bytes(const fs::path& path) {
 
 StorageInfo measure_storage(const StorageRoots& roots, ForkJoinPool& pool) {
   StorageInfo info;
-  const auto& installations = roots.installations ? *roots.installations
-                                                  : std::vector<InstallationFolders>{};
+  const auto& installations =
+      roots.installations ? *roots.installations : std::vector<InstallationFolders>{};
   std::vector<MeasuredInstallation> measured(installations.size());
   TaskGroup group(pool);
   for (std::size_t i = 0; i < installations.size(); ++i) {

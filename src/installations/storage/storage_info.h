@@ -33,12 +33,9 @@ struct fernwick::serde::Record<fernwick::installations::storage::InstallationSto
   using T = fernwick::installations::storage::InstallationStorage;
   static constexpr std::string_view name = "InstallationStorage";
   static constexpr auto fields = std::tuple{
-      field("id", &T::id),
-      field("name", &T::name),
-      field("icon", &T::icon),
-      field("version_bytes", &T::version_bytes),
-      field("mods", &T::mods),
-      field("resourcepacks", &T::resourcepacks),
+      field("id", &T::id),         field("name", &T::name),
+      field("icon", &T::icon),     field("version_bytes", &T::version_bytes),
+      field("mods", &T::mods),     field("resourcepacks", &T::resourcepacks),
       field("worlds", &T::worlds),
   };
 };
@@ -65,12 +62,9 @@ struct fernwick::serde::Record<fernwick::installations::storage::StorageInfo> {
   using T = fernwick::installations::storage::StorageInfo;
   static constexpr std::string_view name = "StorageInfo";
   static constexpr auto fields = std::tuple{
-      field("installations", &T::installations),
-      field("versions_bytes", &T::versions_bytes),
-      field("assets_bytes", &T::assets_bytes),
-      field("libraries_bytes", &T::libraries_bytes),
-      field("logs_bytes", &T::logs_bytes),
-      field("icons_bytes", &T::icons_bytes),
+      field("installations", &T::installations),     field("versions_bytes", &T::versions_bytes),
+      field("assets_bytes", &T::assets_bytes),       field("libraries_bytes", &T::libraries_bytes),
+      field("logs_bytes", &T::logs_bytes),           field("icons_bytes", &T::icons_bytes),
       field("available_bytes", &T::available_bytes),
   };
 };
@@ -148,7 +142,7 @@ void set_installations_source(InstallationsSource source);
 
 /// The folders the measurements start from.
 struct StorageRoots {
-  std::filesystem::path game_dir;   ///< The default game directory.
+  std::filesystem::path game_dir;  ///< The default game directory.
   std::filesystem::path icons_dir;
   std::optional<std::vector<InstallationFolders>> installations;
 };
@@ -167,4 +161,3 @@ CacheInfo measure_cache(const StorageRoots& roots, ForkJoinPool& pool);
 void clear_cache_groups(const StorageRoots& roots, const ClearCacheOptions& options);
 
 }  // namespace fernwick::installations::storage
-

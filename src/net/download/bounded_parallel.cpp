@@ -44,7 +44,8 @@ asio::awaitable<void> run_on_strand(Strand strand, std::size_t count, std::size_
                                     std::function<asio::awaitable<void>(std::size_t)> work) {
   // Stopping is the callers' business (their cancel tokens); a cancelled parent must not make the
   // wait below complete over and over while the workers wait for this strand.
-  co_await asio::this_coro::reset_cancellation_state([](asio::cancellation_type) { return asio::cancellation_type::none; });
+  co_await asio::this_coro::reset_cancellation_state(
+      [](asio::cancellation_type) { return asio::cancellation_type::none; });
   auto shared = std::make_shared<Shared>(strand);
   shared->wake.expires_at(asio::steady_timer::time_point::max());
   const std::size_t workers = std::min(count, std::max<std::size_t>(limit, 1));
@@ -65,7 +66,8 @@ asio::awaitable<void> for_each_bounded(std::size_t count, std::size_t limit,
                                        std::function<asio::awaitable<void>(std::size_t)> work) {
   if (count == 0) co_return;
   const Strand strand(co_await asio::this_coro::executor);
-  co_await asio::co_spawn(strand, run_on_strand(strand, count, limit, std::move(work)), asio::use_awaitable);
+  co_await asio::co_spawn(strand, run_on_strand(strand, count, limit, std::move(work)),
+                          asio::use_awaitable);
 }
 
 }  // namespace fernwick::net::download

@@ -11,7 +11,8 @@ namespace fernwick::net::download {
 /// once, starting the next as soon as one ends, and returns when all have ended. All of them run
 /// on one strand of the caller's executor, so they may share plain state; `work` should not throw
 /// (a throw ends no other work and is rethrown here once all are done).
-boost::asio::awaitable<void> for_each_bounded(std::size_t count, std::size_t limit,
-                                              std::function<boost::asio::awaitable<void>(std::size_t)> work);
+boost::asio::awaitable<void> for_each_bounded(
+    std::size_t count, std::size_t limit,
+    std::function<boost::asio::awaitable<void>(std::size_t)> work);
 
 }  // namespace fernwick::net::download

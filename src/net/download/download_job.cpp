@@ -16,7 +16,8 @@ std::string_view verification_text(VerificationStatus status) {
 }
 
 std::string DownloadReport::text() const {
-  return fmt::format("{}: (verification: {}) Status: {}\n", util::text::utf8_lossy(path.native()), verification_text(verification), status);
+  return fmt::format("{}: (verification: {}) Status: {}\n", util::text::utf8_lossy(path.native()),
+                     verification_text(verification), status);
 }
 
 std::string DownloadFailure::text() const {

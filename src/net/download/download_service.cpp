@@ -28,7 +28,8 @@ using Results = std::vector<std::optional<DownloadResult>>;
 std::size_t check_slices() { return std::max(2u, std::thread::hardware_concurrency()); }
 
 // Marks the jobs already in place; answers the indexes of the others in job order.
-asio::awaitable<std::vector<std::size_t>> check_in_place(const std::vector<DownloadJob>& jobs, Results& results,
+asio::awaitable<std::vector<std::size_t>> check_in_place(const std::vector<DownloadJob>& jobs,
+                                                         Results& results,
                                                          const SharedReporter& reporter) {
   const std::size_t chunk = std::max<std::size_t>(512, jobs.size() / 100);
   std::vector<std::size_t> to_fetch;
@@ -50,7 +51,8 @@ asio::awaitable<std::vector<std::size_t>> check_in_place(const std::vector<Downl
     });
     for (std::size_t i = begin; i < end; ++i) {
       if (marks[i - begin]) {
-        results[i] = DownloadReport{.path = jobs[i].path, .status = 200, .verification = *marks[i - begin]};
+        results[i] =
+            DownloadReport{.path = jobs[i].path, .status = 200, .verification = *marks[i - begin]};
       } else {
         to_fetch.push_back(i);
       }
@@ -92,19 +94,23 @@ DownloadService new_download_service() {
   return service;
 }
 
-void push_download_job(std::vector<DownloadJob>& jobs, DownloadJob job) { jobs.push_back(std::move(job)); }
+void push_download_job(std::vector<DownloadJob>& jobs, DownloadJob job) {
+  jobs.push_back(std::move(job));
+}
 
 asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> download_all(
-    const DownloadService& service, SharedReporter reporter, std::optional<cancellation::CancelToken> cancel) {
-  co_return co_await download_all(service, std::move(reporter), std::move(cancel), net::http::http_client());
+    const DownloadService& service, SharedReporter reporter,
+    std::optional<cancellation::CancelToken> cancel) {
+  co_return co_await download_all(service, std::move(reporter), std::move(cancel),
+                                  net::http::http_client());
 }
 
 // g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> download_all(
-    const DownloadService& service, SharedReporter reporter, std::optional<cancellation::CancelToken> cancel,
-    net::http::HttpClient client) {
+    const DownloadService& service, SharedReporter reporter,
+    std::optional<cancellation::CancelToken> cancel, net::http::HttpClient client) {
   const std::vector<DownloadJob> jobs = service.jobs;
   Results results(jobs.size());
   if (reporter) reporter->start_phase(DownloadPhase::Verifying, jobs.size());
@@ -114,20 +120,24 @@ asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> do
   for (std::size_t index : to_fetch) total += jobs[index].size;
   if (reporter) reporter->start_phase(DownloadPhase::Downloading, total);
 
-  const FetchContext context{.client = std::move(client), .reporter = reporter, .cancel = cancel, .policy = service.policy};
+  const FetchContext context{.client = std::move(client),
+                             .reporter = reporter,
+                             .cancel = cancel,
+                             .policy = service.policy};
   bool cancelled = false;
   bool later_round = false;
   for (const std::vector<std::size_t>& round : rounds_by_target(jobs, to_fetch)) {
-    co_await for_each_bounded(round.size(), service.concurrency, [&](std::size_t slot) -> asio::awaitable<void> {
-      const std::size_t index = round[slot];
-      if (cancelled) co_return;
-      auto result = co_await download_file_with_retries(jobs[index], context, later_round);
-      if (!result) {
-        cancelled = true;
-        co_return;
-      }
-      results[index] = std::move(*result);
-    });
+    co_await for_each_bounded(
+        round.size(), service.concurrency, [&](std::size_t slot) -> asio::awaitable<void> {
+          const std::size_t index = round[slot];
+          if (cancelled) co_return;
+          auto result = co_await download_file_with_retries(jobs[index], context, later_round);
+          if (!result) {
+            cancelled = true;
+            co_return;
+          }
+          results[index] = std::move(*result);
+        });
     if (cancelled || (cancel && cancel->is_cancelled())) break;
     later_round = true;
   }

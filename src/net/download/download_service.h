@@ -54,7 +54,7 @@ boost::asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunErr
 
 /// As download_all(), through `client` instead of the shared one.
 boost::asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> download_all(
-    const DownloadService& service, SharedReporter reporter, std::optional<cancellation::CancelToken> cancel,
-    net::http::HttpClient client);
+    const DownloadService& service, SharedReporter reporter,
+    std::optional<cancellation::CancelToken> cancel, net::http::HttpClient client);
 
 }  // namespace fernwick::net::download

@@ -39,13 +39,17 @@ asio::awaitable<void> sleep_for(std::chrono::milliseconds pause) {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
-bool cancelled(const FetchContext& context) { return context.cancel && context.cancel->is_cancelled(); }
+bool cancelled(const FetchContext& context) {
+  return context.cancel && context.cancel->is_cancelled();
+}
 
 // Watches one attempt from beside it: ends when the run is cancelled (looked at every tick) or
 // when nothing arrived for the stall limit (waiting for the head counts as nothing arriving).
-asio::awaitable<Interrupt> until_interrupted(const FetchContext& context, std::shared_ptr<AttemptBytes> bytes) {
+asio::awaitable<Interrupt> until_interrupted(const FetchContext& context,
+                                             std::shared_ptr<AttemptBytes> bytes) {
   const auto limit = context.policy.stall_timeout;
-  const auto tick = std::clamp(limit / 4, std::chrono::milliseconds(5), std::chrono::milliseconds(100));
+  const auto tick =
+      std::clamp(limit / 4, std::chrono::milliseconds(5), std::chrono::milliseconds(100));
   std::uint64_t seen = bytes->received.load();
   auto last_change = std::chrono::steady_clock::now();
   for (;;) {
@@ -62,7 +66,8 @@ asio::awaitable<Interrupt> until_interrupted(const FetchContext& context, std::s
   }
 }
 
-using AttemptOutcome = std::variant<std::expected<net::http::DownloadResult, net::http::DownloadFailure>, Interrupt>;
+using AttemptOutcome =
+    std::variant<std::expected<net::http::DownloadResult, net::http::DownloadFailure>, Interrupt>;
 
 asio::awaitable<AttemptOutcome> run_attempt(const DownloadJob& job, const FetchContext& context,
                                             std::shared_ptr<AttemptBytes> bytes) {
@@ -85,7 +90,8 @@ asio::awaitable<AttemptOutcome> run_attempt(const DownloadJob& job, const FetchC
 }
 
 // Sleeps before the next attempt in short steps; false when the run was cancelled meanwhile.
-asio::awaitable<bool> pause_before_retry(const FetchContext& context, std::chrono::milliseconds pause) {
+asio::awaitable<bool> pause_before_retry(const FetchContext& context,
+                                         std::chrono::milliseconds pause) {
   constexpr std::chrono::milliseconds kStep{100};
   while (pause.count() > 0 && !cancelled(context)) {
     co_await sleep_for(std::min(pause, kStep));
@@ -94,7 +100,8 @@ asio::awaitable<bool> pause_before_retry(const FetchContext& context, std::chron
   co_return !cancelled(context);
 }
 
-DownloadResult failed(DownloadFailure::Kind kind, const DownloadReport& report, std::string message = {}) {
+DownloadResult failed(DownloadFailure::Kind kind, const DownloadReport& report,
+                      std::string message = {}) {
   return std::unexpected(DownloadFailure{kind, std::move(message), report});
 }
 
@@ -103,8 +110,8 @@ DownloadResult failed(DownloadFailure::Kind kind, const DownloadReport& report, 
 // g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(const DownloadJob& job,
-                                                                         const FetchContext& context, bool recheck) {
+asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
+    const DownloadJob& job, const FetchContext& context, bool recheck) {
   DownloadReport report{.path = job.path};
   if (recheck) {
     auto present = co_await run_blocking("download check", [&] { return file_in_place(job); });
@@ -117,7 +124,8 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(const 
   logger().debug("Downloading {}", job.url);
   if (context.reporter) context.reporter->set_current_item(job.url);
   const RetryPolicy& policy = context.policy;
-  for (std::uint16_t attempt = 1; attempt <= std::max<std::uint16_t>(policy.attempts, 1); ++attempt) {
+  for (std::uint16_t attempt = 1; attempt <= std::max<std::uint16_t>(policy.attempts, 1);
+       ++attempt) {
     if (cancelled(context)) co_return std::nullopt;
     auto bytes = std::make_shared<AttemptBytes>();
     AttemptOutcome outcome = co_await run_attempt(job, context, bytes);
@@ -127,12 +135,14 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(const 
         if (context.reporter) context.reporter->rewind_progress(bytes->received);
         co_return std::nullopt;
       }
-      logger().error("Stream error downloading {}: no data for {} ms", job.url, policy.stall_timeout.count());
+      logger().error("Stream error downloading {}: no data for {} ms", job.url,
+                     policy.stall_timeout.count());
       report.status = 500;
       pause = policy.transport_pause * attempt;
     } else if (auto& result = std::get<0>(outcome); result) {
       report.status = 200;
-      report.verification = job.sha1.empty() ? VerificationStatus::Unverified : VerificationStatus::Ok;
+      report.verification =
+          job.sha1.empty() ? VerificationStatus::Unverified : VerificationStatus::Ok;
       co_return report;
     } else {
       const net::http::DownloadFailure& why = result.error();
@@ -149,7 +159,8 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(const 
         }
         case HttpKind::Status:
           report.status = why.status;
-          if (why.status >= 400 && why.status <= 499) co_return failed(DownloadFailure::Kind::Download, report);
+          if (why.status >= 400 && why.status <= 499)
+            co_return failed(DownloadFailure::Kind::Download, report);
           pause = policy.server_error_pause * attempt;
           break;
         case HttpKind::Transport:
@@ -171,7 +182,8 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(const 
       }
     }
     if (context.reporter) context.reporter->rewind_progress(bytes->received);
-    if (attempt < policy.attempts && !co_await pause_before_retry(context, pause)) co_return std::nullopt;
+    if (attempt < policy.attempts && !co_await pause_before_retry(context, pause))
+      co_return std::nullopt;
   }
   co_return failed(DownloadFailure::Kind::Download, report);
 }

@@ -28,8 +28,9 @@ struct RetryPolicy {
 /// What every transfer of one run shares.
 struct FetchContext {
   net::http::HttpClient client;
-  SharedReporter reporter;                          ///< may be null
-  std::optional<cancellation::CancelToken> cancel;  ///< tripped: transfers stop, nothing is left behind
+  SharedReporter reporter;  ///< may be null
+  std::optional<cancellation::CancelToken>
+      cancel;  ///< tripped: transfers stop, nothing is left behind
   RetryPolicy policy;
 };
 
@@ -40,8 +41,7 @@ struct FetchContext {
 /// pause); a 4xx answer ends the job at once. A digest mismatch removes the target and ends the
 /// job. With `recheck`, a file already in place is taken without a request. Answers nothing when
 /// the run was cancelled (the temporary file is gone by then).
-boost::asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(const DownloadJob& job,
-                                                                                 const FetchContext& context,
-                                                                                 bool recheck = false);
+boost::asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
+    const DownloadJob& job, const FetchContext& context, bool recheck = false);
 
 }  // namespace fernwick::net::download

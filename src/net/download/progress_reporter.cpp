@@ -24,7 +24,9 @@ bool emit_installed(std::string payload_json) {
   return emit && emit(std::move(payload_json));
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > kMax - a ? kMax : a + b;
+}
 
 spdlog::logger& logger() { return log::logger("game::downloader::reporter"); }
 
@@ -59,7 +61,8 @@ void ProgressReporter::set_current_item(std::string_view item) {
 void ProgressReporter::advance_progress(std::uint64_t amount) {
   std::lock_guard lock(mutex_);
   state_.current_value = saturating_add(state_.current_value, amount);
-  if (state_.max_value != 0 && state_.current_value > state_.max_value) state_.current_value = state_.max_value;
+  if (state_.max_value != 0 && state_.current_value > state_.max_value)
+    state_.current_value = state_.max_value;
   emit_locked(true);
 }
 
@@ -76,7 +79,8 @@ void ProgressReporter::rewind_progress(std::uint64_t amount) {
 
 void ProgressReporter::finish_progress() {
   std::lock_guard lock(mutex_);
-  if (!emit_("null")) logger().warn("MAIN_WINDOW not initialized; skipping downloader:progress done emit");
+  if (!emit_("null"))
+    logger().warn("MAIN_WINDOW not initialized; skipping downloader:progress done emit");
 }
 
 DownloadProgress ProgressReporter::snapshot() const {
@@ -91,7 +95,8 @@ void ProgressReporter::emit_locked(bool throttled) {
     return;
   }
   last_emit_ = now;
-  if (!emit_(serde::to_json(state_))) logger().warn("MAIN_WINDOW not initialized; skipping downloader:progress emit");
+  if (!emit_(serde::to_json(state_)))
+    logger().warn("MAIN_WINDOW not initialized; skipping downloader:progress emit");
 }
 
 }  // namespace fernwick::net::download

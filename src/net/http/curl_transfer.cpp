@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include <boost/url/parse.hpp>
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <boost/url/parse.hpp>
 
 #include "core/log.h"
 #include "util/text/utf8.h"
@@ -34,7 +34,8 @@ spdlog::logger& logger() { return log::logger("util::http"); }
 // A request that cannot be built for a reason of the launcher's own settings or files: its
 // text says what to correct.
 TransferFailure refused(std::string message) {
-  return {.kind = TransferFailure::Kind::Transport, .message = std::move(message), .never_sent = true};
+  return {
+      .kind = TransferFailure::Kind::Transport, .message = std::move(message), .never_sent = true};
 }
 
 // A request that cannot be built as the caller wrote it: "builder error", the reason in the log.
@@ -48,12 +49,15 @@ TransferFailure unbuildable(std::string detail) {
 
 std::optional<TransferFailure> check_url(std::string_view url) {
   auto parsed = boost::urls::parse_absolute_uri(url);
-  if (!parsed) return unbuildable(fmt::format("invalid URL `{}`: {}", url, parsed.error().message()));
+  if (!parsed)
+    return unbuildable(fmt::format("invalid URL `{}`: {}", url, parsed.error().message()));
   auto scheme = util::text::ascii_lower(parsed->scheme());
   if (scheme != "http" && scheme != "https") {
-    return unbuildable(fmt::format("invalid URL `{}`: unsupported scheme `{}`", url, parsed->scheme()));
+    return unbuildable(
+        fmt::format("invalid URL `{}`: unsupported scheme `{}`", url, parsed->scheme()));
   }
-  if (parsed->encoded_host().empty()) return unbuildable(fmt::format("invalid URL `{}`: no host", url));
+  if (parsed->encoded_host().empty())
+    return unbuildable(fmt::format("invalid URL `{}`: no host", url));
   return std::nullopt;
 }
 
@@ -73,7 +77,8 @@ std::optional<std::uint64_t> announced_length(const HeaderList& headers) {
 
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                           text.back() == '\n')) {
     text.remove_suffix(1);
   }
   return text;
@@ -89,9 +94,11 @@ bool failed_before_sending(CURLcode code) {
 
 std::expected<std::unique_ptr<CurlTransfer>, TransferFailure> CurlTransfer::prepare(
     const ClientSettings& settings, HttpRequest request, std::shared_ptr<ResponseSink> sink) {
-  if (settings.proxy_error) return std::unexpected(refused("invalid proxy settings: " + *settings.proxy_error));
+  if (settings.proxy_error)
+    return std::unexpected(refused("invalid proxy settings: " + *settings.proxy_error));
   if (auto bad = check_url(request.url)) return std::unexpected(*bad);
-  if (!is_token(request.method)) return std::unexpected(unbuildable(fmt::format("invalid method `{}`", request.method)));
+  if (!is_token(request.method))
+    return std::unexpected(unbuildable(fmt::format("invalid method `{}`", request.method)));
   for (const auto& [name, value] : request.headers) {
     if (!is_token(name) || !is_field_value(value)) {
       return std::unexpected(unbuildable(fmt::format("invalid header `{}`", name)));
@@ -105,7 +112,8 @@ std::expected<std::unique_ptr<CurlTransfer>, TransferFailure> CurlTransfer::prep
   return transfer;
 }
 
-std::optional<TransferFailure> CurlTransfer::configure(const ClientSettings& settings, HttpRequest& request) {
+std::optional<TransferFailure> CurlTransfer::configure(const ClientSettings& settings,
+                                                       HttpRequest& request) {
   CURL* easy = easy_;
   follow_redirects_ = settings.follow_redirects;
   timeout_ = request.timeout;
@@ -119,7 +127,8 @@ std::optional<TransferFailure> CurlTransfer::configure(const ClientSettings& set
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, settings.follow_redirects ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(settings.connect_timeout.count()));
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
@@ -151,7 +160,8 @@ std::optional<TransferFailure> CurlTransfer::set_body(HttpRequest& request) {
   auto add = [this](const std::string& line) {
     header_list_ = curl_slist_append(static_cast<curl_slist*>(header_list_), line.c_str());
   };
-  for (const auto& [name, value] : request.headers) add(value.empty() ? name + ";" : name + ": " + value);
+  for (const auto& [name, value] : request.headers)
+    add(value.empty() ? name + ";" : name + ": " + value);
   std::optional<std::string> content_type;
   if (auto* raw = std::get_if<RawBody>(&request.body)) {
     body_ = std::move(raw->bytes);
@@ -205,7 +215,8 @@ CurlTransfer::~CurlTransfer() {
   if (header_list_) curl_slist_free_all(static_cast<curl_slist*>(header_list_));
 }
 
-std::size_t CurlTransfer::header_callback(char* data, std::size_t size, std::size_t count, void* self_ptr) {
+std::size_t CurlTransfer::header_callback(char* data, std::size_t size, std::size_t count,
+                                          void* self_ptr) {
   auto* self = static_cast<CurlTransfer*>(self_ptr);
   const std::size_t n = size * count;
   if (self->head_done_) return n;  // trailers of a chunked body
@@ -233,7 +244,8 @@ bool CurlTransfer::end_of_head(bool final_for_sure) {
   const std::uint16_t status = head_.status;
   if (!final_for_sure) {
     if (status < 200) return true;
-    if (follow_redirects_ && is_redirect(status) && find_header(head_.headers, "Location")) return true;
+    if (follow_redirects_ && is_redirect(status) && find_header(head_.headers, "Location"))
+      return true;
   }
   head_done_ = true;
   head_.content_length = announced_length(head_.headers);
@@ -253,7 +265,8 @@ bool CurlTransfer::end_of_head(bool final_for_sure) {
   return true;
 }
 
-std::size_t CurlTransfer::write_callback(char* data, std::size_t size, std::size_t count, void* self_ptr) {
+std::size_t CurlTransfer::write_callback(char* data, std::size_t size, std::size_t count,
+                                         void* self_ptr) {
   auto* self = static_cast<CurlTransfer*>(self_ptr);
   const std::size_t n = size * count;
   if (!self->head_done_ && !self->end_of_head(true)) return 0;
@@ -267,7 +280,8 @@ std::size_t CurlTransfer::write_callback(char* data, std::size_t size, std::size
 std::optional<TransferFailure> CurlTransfer::take_body(std::string_view bytes) {
   if (sink_) return sink_->on_body(bytes);
   if (memory_.size() + bytes.size() > kMemoryBodyLimit) {
-    return TransferFailure{.kind = TransferFailure::Kind::Read, .message = "response body exceeds the 64 MiB limit"};
+    return TransferFailure{.kind = TransferFailure::Kind::Read,
+                           .message = "response body exceeds the 64 MiB limit"};
   }
   memory_.append(bytes);
   return std::nullopt;
@@ -281,7 +295,8 @@ bool CurlTransfer::ran_out_of_time() const {
   if (timeout_ <= connect_timeout_) return true;
   curl_off_t total_us = 0;
   curl_easy_getinfo(easy_, CURLINFO_TOTAL_TIME_T, &total_us);
-  const auto midway = std::chrono::microseconds(connect_timeout_ + (timeout_ - connect_timeout_) / 2);
+  const auto midway =
+      std::chrono::microseconds(connect_timeout_ + (timeout_ - connect_timeout_) / 2);
   return total_us >= midway.count();
 }
 
@@ -293,7 +308,8 @@ TransferResult CurlTransfer::finish(int code_value) {
       curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
       head_.status = static_cast<std::uint16_t>(status);
     }
-    return HttpResponse{.status = head_.status, .headers = std::move(head_.headers), .body = std::move(memory_)};
+    return HttpResponse{
+        .status = head_.status, .headers = std::move(head_.headers), .body = std::move(memory_)};
   }
   if (sink_failure_) {
     TransferFailure failure = std::move(*sink_failure_);
@@ -301,7 +317,8 @@ TransferResult CurlTransfer::finish(int code_value) {
     return std::unexpected(std::move(failure));
   }
   TransferFailure failure;
-  failure.detail = error_.c_str()[0] != '\0' ? std::string(error_.c_str()) : curl_easy_strerror(code);
+  failure.detail =
+      error_.c_str()[0] != '\0' ? std::string(error_.c_str()) : curl_easy_strerror(code);
   failure.status = head_done_ ? head_.status : 0;
   curl_off_t connect_us = 0;
   curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connect_us);
@@ -310,10 +327,11 @@ TransferResult CurlTransfer::finish(int code_value) {
   } else {
     failure.kind = head_done_ ? TransferFailure::Kind::Read : TransferFailure::Kind::Transport;
   }
-  failure.never_sent = failed_before_sending(code) || (code == CURLE_OPERATION_TIMEDOUT && connect_us == 0);
-  const std::string_view kind = head_done_                            ? "request or response body error"
-                                : code == CURLE_TOO_MANY_REDIRECTS    ? "error following redirect"
-                                                                      : "error sending request";
+  failure.never_sent =
+      failed_before_sending(code) || (code == CURLE_OPERATION_TIMEDOUT && connect_us == 0);
+  const std::string_view kind = head_done_ ? "request or response body error"
+                                : code == CURLE_TOO_MANY_REDIRECTS ? "error following redirect"
+                                                                   : "error sending request";
   failure.message = fmt::format("{} for url ({})", kind, url_);
   logger().debug("{}: {}", failure.message, failure.detail);
   return std::unexpected(std::move(failure));

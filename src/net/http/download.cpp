@@ -28,7 +28,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 class FileSink final : public ResponseSink {
  public:
   FileSink(FilePtr file, fs::path path, const DownloadRequest& request)
-      : file_(std::move(file)), path_(std::move(path)), on_head_(request.on_head), on_progress_(request.on_progress) {}
+      : file_(std::move(file)),
+        path_(std::move(path)),
+        on_head_(request.on_head),
+        on_progress_(request.on_progress) {}
 
   bool on_head(const ResponseHead& head) override {
     status_ = head.status;
@@ -39,8 +42,9 @@ class FileSink final : public ResponseSink {
 
   std::optional<TransferFailure> on_body(std::string_view bytes) override {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
-      return TransferFailure{.kind = TransferFailure::Kind::Write,
-                             .message = fmt::format("Failed to write {}: {}", path_.string(), std::strerror(errno))};
+      return TransferFailure{
+          .kind = TransferFailure::Kind::Write,
+          .message = fmt::format("Failed to write {}: {}", path_.string(), std::strerror(errno))};
     }
     hash_.update(bytes);
     written_ += bytes.size();
@@ -56,7 +60,8 @@ class FileSink final : public ResponseSink {
     const int error = errno;
     const bool closed = std::fclose(file) == 0;
     if (flushed && closed) return std::nullopt;
-    return fmt::format("Failed to write {}: {}", path_.string(), std::strerror(flushed ? errno : error));
+    return fmt::format("Failed to write {}: {}", path_.string(),
+                       std::strerror(flushed ? errno : error));
   }
 
   std::uint16_t status() const { return status_; }
@@ -75,24 +80,29 @@ class FileSink final : public ResponseSink {
 
 fs::path temporary_beside(const fs::path& target) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
-  return target.parent_path() / fmt::format(".{}.{:016x}.part", target.filename().string(), random());
+  return target.parent_path() /
+         fmt::format(".{}.{:016x}.part", target.filename().string(), random());
 }
 
 // Creates the folders and the temporary file (exclusively: never someone else's file).
-std::expected<FilePtr, DownloadFailure> open_temporary(const fs::path& target, const fs::path& temporary) {
+std::expected<FilePtr, DownloadFailure> open_temporary(const fs::path& target,
+                                                       const fs::path& temporary) {
   std::error_code ec;
   if (!target.has_parent_path()) {
-    return std::unexpected(DownloadFailure{Kind::Setup, 0, fmt::format("invalid file path (no parent): {}", target.string())});
+    return std::unexpected(DownloadFailure{
+        Kind::Setup, 0, fmt::format("invalid file path (no parent): {}", target.string())});
   }
   fs::create_directories(target.parent_path(), ec);
   if (ec) {
-    return std::unexpected(
-        DownloadFailure{Kind::Setup, 0, fmt::format("Failed to create {}: {}", target.parent_path().string(), ec.message())});
+    return std::unexpected(DownloadFailure{
+        Kind::Setup, 0,
+        fmt::format("Failed to create {}: {}", target.parent_path().string(), ec.message())});
   }
   FilePtr file(std::fopen(temporary.c_str(), "wbx"));
   if (!file) {
-    return std::unexpected(
-        DownloadFailure{Kind::Setup, 0, fmt::format("Failed to create {}: {}", temporary.string(), std::strerror(errno))});
+    return std::unexpected(DownloadFailure{
+        Kind::Setup, 0,
+        fmt::format("Failed to create {}: {}", temporary.string(), std::strerror(errno))});
   }
   return file;
 }
@@ -117,8 +127,10 @@ class Cleanup {
 DownloadFailure failure_of(const TransferFailure& failure, std::uint64_t written) {
   switch (failure.kind) {
     case TransferFailure::Kind::Transport: return {Kind::Transport, 0, failure.message, written};
-    case TransferFailure::Kind::Timeout: return {Kind::Timeout, failure.status, failure.message, written};
-    case TransferFailure::Kind::Write: return {Kind::Write, failure.status, failure.message, written};
+    case TransferFailure::Kind::Timeout:
+      return {Kind::Timeout, failure.status, failure.message, written};
+    case TransferFailure::Kind::Write:
+      return {Kind::Write, failure.status, failure.message, written};
     case TransferFailure::Kind::Read: break;
   }
   return {Kind::Receive, failure.status, failure.message, written};
@@ -127,19 +139,22 @@ DownloadFailure failure_of(const TransferFailure& failure, std::uint64_t written
 // Closes, checks and renames; runs on the blocking pool.
 std::expected<DownloadResult, DownloadFailure> finish(FileSink& sink, const fs::path& temporary,
                                                       const DownloadRequest& request) {
-  if (auto error = sink.close()) return std::unexpected(DownloadFailure{Kind::Write, sink.status(), *error, sink.written()});
+  if (auto error = sink.close())
+    return std::unexpected(DownloadFailure{Kind::Write, sink.status(), *error, sink.written()});
   DownloadResult result{sink.status(), sink.written(), sink.digest()};
   if (!request.expected_sha1.empty() && result.sha1 != request.expected_sha1) {
-    return std::unexpected(DownloadFailure{
-        Kind::Mismatch, result.status,
-        fmt::format("SHA-1 of {} is {}, expected {}", request.target.string(), result.sha1, request.expected_sha1),
-        result.size});
+    return std::unexpected(
+        DownloadFailure{Kind::Mismatch, result.status,
+                        fmt::format("SHA-1 of {} is {}, expected {}", request.target.string(),
+                                    result.sha1, request.expected_sha1),
+                        result.size});
   }
   std::error_code ec;
   fs::rename(temporary, request.target, ec);
   if (ec) {
     return std::unexpected(DownloadFailure{
-        Kind::Write, result.status, fmt::format("Failed to move {} into place: {}", request.target.string(), ec.message()),
+        Kind::Write, result.status,
+        fmt::format("Failed to move {} into place: {}", request.target.string(), ec.message()),
         result.size});
   }
   return result;
@@ -150,15 +165,17 @@ std::expected<DownloadResult, DownloadFailure> finish(FileSink& sink, const fs::
 // g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file(const HttpClient& client,
-                                                                                DownloadRequest request) {
+asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file(
+    const HttpClient& client, DownloadRequest request) {
   const fs::path temporary = temporary_beside(request.target);
-  auto opened = co_await run_blocking("download", [&] { return open_temporary(request.target, temporary); });
+  auto opened =
+      co_await run_blocking("download", [&] { return open_temporary(request.target, temporary); });
   if (!opened) co_return std::unexpected(std::move(opened.error()));
   Cleanup cleanup(temporary);
   auto sink = std::make_shared<FileSink>(std::move(*opened), temporary, request);
 
-  HttpRequest get{.method = "GET", .url = request.url, .headers = request.headers, .timeout = request.timeout};
+  HttpRequest get{
+      .method = "GET", .url = request.url, .headers = request.headers, .timeout = request.timeout};
   TransferResult result = co_await client.send(std::move(get), sink);
   if (!result) {
     sink->close();
@@ -166,9 +183,11 @@ asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file
   }
   if (result->status < 200 || result->status > 299) {
     sink->close();
-    co_return std::unexpected(DownloadFailure{Kind::Status, result->status, "HTTP " + status_text(result->status), 0});
+    co_return std::unexpected(
+        DownloadFailure{Kind::Status, result->status, "HTTP " + status_text(result->status), 0});
   }
-  auto finished = co_await run_blocking("download", [&] { return finish(*sink, temporary, request); });
+  auto finished =
+      co_await run_blocking("download", [&] { return finish(*sink, temporary, request); });
   if (finished) cleanup.commit();
   co_return finished;
 }

@@ -37,13 +37,13 @@ struct DownloadResult {
 /// Why a download did not put the file in place.
 struct DownloadFailure {
   enum class Kind : std::uint8_t {
-    Setup,     ///< the folder or the temporary file could not be created; nothing was sent
-    Transport, ///< no answer: bad URL, connection, TLS, proxy
-    Status,    ///< an answer outside 200-299; its body was not read
-    Receive,   ///< the body broke off
-    Timeout,   ///< the time limit passed
-    Write,     ///< the disk refused the bytes or the final rename
-    Mismatch,  ///< the bytes arrived but their SHA-1 is not the expected one
+    Setup,      ///< the folder or the temporary file could not be created; nothing was sent
+    Transport,  ///< no answer: bad URL, connection, TLS, proxy
+    Status,     ///< an answer outside 200-299; its body was not read
+    Receive,    ///< the body broke off
+    Timeout,    ///< the time limit passed
+    Write,      ///< the disk refused the bytes or the final rename
+    Mismatch,   ///< the bytes arrived but their SHA-1 is not the expected one
   };
   Kind kind = Kind::Transport;
   std::uint16_t status = 0;  ///< the answer's status, when one arrived
@@ -56,7 +56,7 @@ struct DownloadFailure {
 /// failure (also a cancellation) nothing is left beside the target, and a file that was already
 /// under the final name is left as it was. Cancelling the awaiting operation throws
 /// boost::system::system_error.
-boost::asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file(const HttpClient& client,
-                                                                                        DownloadRequest request);
+boost::asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file(
+    const HttpClient& client, DownloadRequest request);
 
 }  // namespace fernwick::net::http

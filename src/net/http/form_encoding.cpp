@@ -6,8 +6,8 @@ namespace {
 void encode_into(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (unsigned char c : text) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
-                      c == '-' || c == '.' || c == '_';
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '*' || c == '-' || c == '.' || c == '_';
     if (keep) {
       out.push_back(static_cast<char>(c));
     } else if (c == ' ') {
@@ -37,7 +37,8 @@ std::string append_query(std::string_view url, const HeaderList& pairs) {
   if (pairs.empty()) return std::string(url);
   const auto hash = url.find('#');
   std::string_view before = url.substr(0, hash);
-  std::string_view fragment = hash == std::string_view::npos ? std::string_view() : url.substr(hash);
+  std::string_view fragment =
+      hash == std::string_view::npos ? std::string_view() : url.substr(hash);
   std::string out(before);
   if (before.find('?') == std::string_view::npos) {
     out.push_back('?');

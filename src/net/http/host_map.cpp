@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include <boost/url/parse.hpp>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <boost/url/parse.hpp>
 
 #include "core/log.h"
 #include "util/text/utf8.h"

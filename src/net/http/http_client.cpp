@@ -55,8 +55,9 @@ HttpClient::HttpClient(const ClientOptions& options) {
     shared->settings.proxy = std::move(*plan);
   } else {
     shared->settings.proxy_error = plan.error();
-    log::logger("util::http").warn("Proxy settings cannot be used ({}); requests fail until they are corrected",
-                                   plan.error());
+    log::logger("util::http")
+        .warn("Proxy settings cannot be used ({}); requests fail until they are corrected",
+              plan.error());
   }
   shared->self_redirect_settings = shared->settings;
   shared->self_redirect_settings.follow_redirects = false;
@@ -70,11 +71,13 @@ asio::awaitable<TransferResult> HttpClient::send(HttpRequest request) const {
   co_return co_await send(std::move(request), nullptr);
 }
 
-asio::awaitable<TransferResult> HttpClient::transfer(const detail::ClientSettings& settings, HttpRequest request,
+asio::awaitable<TransferResult> HttpClient::transfer(const detail::ClientSettings& settings,
+                                                     HttpRequest request,
                                                      std::shared_ptr<ResponseSink> sink) const {
   auto prepared = detail::CurlTransfer::prepare(settings, std::move(request), std::move(sink));
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
-  auto initiate = [engine = shared_->pick()](auto handler, std::unique_ptr<detail::CurlTransfer> transfer) {
+  auto initiate = [engine = shared_->pick()](auto handler,
+                                             std::unique_ptr<detail::CurlTransfer> transfer) {
     engine->start(std::move(transfer), std::move(handler));
   };
   co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&,
@@ -82,7 +85,8 @@ asio::awaitable<TransferResult> HttpClient::transfer(const detail::ClientSetting
       std::move(initiate), asio::use_awaitable, std::move(*prepared));
 }
 
-asio::awaitable<TransferResult> HttpClient::send(HttpRequest request, std::shared_ptr<ResponseSink> sink) const {
+asio::awaitable<TransferResult> HttpClient::send(HttpRequest request,
+                                                 std::shared_ptr<ResponseSink> sink) const {
   std::shared_ptr<const Shared> shared = shared_;
   const HostMap* map = shared->options.host_map.get();
   if (map == nullptr || map->empty()) {
@@ -97,13 +101,14 @@ asio::awaitable<TransferResult> HttpClient::send(HttpRequest request, std::share
 
 // The transfer library cannot rewrite the targets of the redirects it follows, so while a host
 // map is in force the client follows them itself.
-asio::awaitable<TransferResult> HttpClient::send_following_redirects(const HostMap& map, HttpRequest request,
-                                                                     std::shared_ptr<ResponseSink> sink) const {
+asio::awaitable<TransferResult> HttpClient::send_following_redirects(
+    const HostMap& map, HttpRequest request, std::shared_ptr<ResponseSink> sink) const {
   if (sink) sink = std::make_shared<detail::RedirectSkippingSink>(std::move(sink));
   const std::string first_url = request.url;
   for (int hop = 0;; ++hop) {
     HttpRequest sent = request;
-    TransferResult result = co_await transfer(shared_->self_redirect_settings, std::move(sent), sink);
+    TransferResult result =
+        co_await transfer(shared_->self_redirect_settings, std::move(sent), sink);
     if (!result) co_return result;
     auto next = detail::mapped_redirect(request, first_url, result->status, result->headers, map);
     if (!next) co_return result;
@@ -118,6 +123,8 @@ asio::awaitable<TransferResult> HttpClient::send_following_redirects(const HostM
 
 const ClientOptions& HttpClient::options() const { return shared_->options; }
 
-const std::optional<std::string>& HttpClient::proxy_error() const { return shared_->settings.proxy_error; }
+const std::optional<std::string>& HttpClient::proxy_error() const {
+  return shared_->settings.proxy_error;
+}
 
 }  // namespace fernwick::net::http

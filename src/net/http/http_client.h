@@ -36,8 +36,8 @@ class HttpClient {
   [[nodiscard]] boost::asio::awaitable<TransferResult> send(HttpRequest request) const;
 
   /// Sends the request and hands the answer to `sink` as it arrives; the result's body is empty.
-  [[nodiscard]] boost::asio::awaitable<TransferResult> send(HttpRequest request,
-                                                            std::shared_ptr<ResponseSink> sink) const;
+  [[nodiscard]] boost::asio::awaitable<TransferResult> send(
+      HttpRequest request, std::shared_ptr<ResponseSink> sink) const;
 
   [[nodiscard]] const ClientOptions& options() const;
   /// Why the configured proxy cannot be used, when it cannot.
@@ -45,10 +45,11 @@ class HttpClient {
 
  private:
   struct Shared;
-  boost::asio::awaitable<TransferResult> transfer(const detail::ClientSettings& settings, HttpRequest request,
+  boost::asio::awaitable<TransferResult> transfer(const detail::ClientSettings& settings,
+                                                  HttpRequest request,
                                                   std::shared_ptr<ResponseSink> sink) const;
-  boost::asio::awaitable<TransferResult> send_following_redirects(const HostMap& map, HttpRequest request,
-                                                                  std::shared_ptr<ResponseSink> sink) const;
+  boost::asio::awaitable<TransferResult> send_following_redirects(
+      const HostMap& map, HttpRequest request, std::shared_ptr<ResponseSink> sink) const;
   std::shared_ptr<const Shared> shared_;
 };
 

@@ -49,7 +49,8 @@ std::string format_duration(std::chrono::nanoseconds duration) {
     std::int64_t size;
     const char* suffix;
   };
-  static constexpr Unit kUnits[] = {{1'000'000'000, "s"}, {1'000'000, "ms"}, {1'000, "µs"}, {1, "ns"}};
+  static constexpr Unit kUnits[] = {
+      {1'000'000'000, "s"}, {1'000'000, "ms"}, {1'000, "µs"}, {1, "ns"}};
   const std::int64_t ns = duration.count();
   for (const auto& unit : kUnits) {
     if (ns < unit.size && unit.size != 1) continue;
@@ -73,26 +74,33 @@ std::string shown_body(std::string_view body) {
 }
 
 HttpRequestError::HttpRequestError(Kind kind, Fields fields)
-    : Error(display(kind, fields)), kind_(kind), fields_(std::make_shared<const Fields>(std::move(fields))) {}
+    : Error(display(kind, fields)),
+      kind_(kind),
+      fields_(std::make_shared<const Fields>(std::move(fields))) {}
 
 std::string HttpRequestError::display(Kind kind, const Fields& f) {
   const std::string status = f.status ? status_text(*f.status) : std::string();
   switch (kind) {
     case Kind::Transport: return fmt::format("{}: request failed: {}", f.context, f.source);
-    case Kind::Read: return fmt::format("{}: failed to read response (HTTP {}): {}", f.context, status, f.source);
-    case Kind::Status: return fmt::format("{} failed: HTTP {} — {}", f.context, status, shown_body(f.body));
+    case Kind::Read:
+      return fmt::format("{}: failed to read response (HTTP {}): {}", f.context, status, f.source);
+    case Kind::Status:
+      return fmt::format("{} failed: HTTP {} — {}", f.context, status, shown_body(f.body));
     case Kind::StatusHinted:
-      return fmt::format("{} failed (HTTP {}): {} — {}", f.context, status, f.hint, shown_body(f.body));
-    case Kind::Decode:
-      return fmt::format("Failed to parse {} response (HTTP {}): {} | body: {}", f.context, status, f.source,
+      return fmt::format("{} failed (HTTP {}): {} — {}", f.context, status, f.hint,
                          shown_body(f.body));
+    case Kind::Decode:
+      return fmt::format("Failed to parse {} response (HTTP {}): {} | body: {}", f.context, status,
+                         f.source, shown_body(f.body));
     case Kind::NotFound: return f.message;
-    case Kind::Serialize: return fmt::format("{}: failed to serialize request body: {}", f.context, f.message);
+    case Kind::Serialize:
+      return fmt::format("{}: failed to serialize request body: {}", f.context, f.message);
     case Kind::Timeout:
-      return fmt::format("{}: request to {} timed out after {}", f.context, f.url, format_duration(f.elapsed));
+      return fmt::format("{}: request to {} timed out after {}", f.context, f.url,
+                         format_duration(f.elapsed));
     case Kind::RetriesExhausted:
-      return fmt::format("{}: request to {} failed after {} attempts: {}", f.context, f.url, f.attempts,
-                         f.last ? f.last->what() : "");
+      return fmt::format("{}: request to {} failed after {} attempts: {}", f.context, f.url,
+                         f.attempts, f.last ? f.last->what() : "");
   }
   return f.context;
 }
@@ -101,24 +109,33 @@ HttpRequestError HttpRequestError::transport(std::string context, std::string so
   return {Kind::Transport, {.context = std::move(context), .source = std::move(source)}};
 }
 
-HttpRequestError HttpRequestError::read(std::string context, std::uint16_t status, std::string source) {
-  return {Kind::Read, {.context = std::move(context), .status = status, .source = std::move(source)}};
+HttpRequestError HttpRequestError::read(std::string context, std::uint16_t status,
+                                        std::string source) {
+  return {Kind::Read,
+          {.context = std::move(context), .status = status, .source = std::move(source)}};
 }
 
-HttpRequestError HttpRequestError::status(std::string context, std::uint16_t status, std::string body) {
+HttpRequestError HttpRequestError::status(std::string context, std::uint16_t status,
+                                          std::string body) {
   return {Kind::Status, {.context = std::move(context), .status = status, .body = std::move(body)}};
 }
 
-HttpRequestError HttpRequestError::status_hinted(std::string context, std::uint16_t status, std::string body,
-                                                 std::string hint) {
+HttpRequestError HttpRequestError::status_hinted(std::string context, std::uint16_t status,
+                                                 std::string body, std::string hint) {
   return {Kind::StatusHinted,
-          {.context = std::move(context), .status = status, .body = std::move(body), .hint = std::move(hint)}};
+          {.context = std::move(context),
+           .status = status,
+           .body = std::move(body),
+           .hint = std::move(hint)}};
 }
 
-HttpRequestError HttpRequestError::decode(std::string context, std::uint16_t status, std::string body,
-                                          std::string source) {
+HttpRequestError HttpRequestError::decode(std::string context, std::uint16_t status,
+                                          std::string body, std::string source) {
   return {Kind::Decode,
-          {.context = std::move(context), .status = status, .body = std::move(body), .source = std::move(source)}};
+          {.context = std::move(context),
+           .status = status,
+           .body = std::move(body),
+           .source = std::move(source)}};
 }
 
 HttpRequestError HttpRequestError::not_found(std::string message) {
@@ -129,11 +146,14 @@ HttpRequestError HttpRequestError::serialize(std::string context, std::string me
   return {Kind::Serialize, {.context = std::move(context), .message = std::move(message)}};
 }
 
-HttpRequestError HttpRequestError::timeout(std::string context, std::string url, std::chrono::nanoseconds elapsed) {
-  return {Kind::Timeout, {.context = std::move(context), .url = std::move(url), .elapsed = elapsed}};
+HttpRequestError HttpRequestError::timeout(std::string context, std::string url,
+                                           std::chrono::nanoseconds elapsed) {
+  return {Kind::Timeout,
+          {.context = std::move(context), .url = std::move(url), .elapsed = elapsed}};
 }
 
-HttpRequestError HttpRequestError::retries_exhausted(std::string context, std::string url, std::uint32_t attempts,
+HttpRequestError HttpRequestError::retries_exhausted(std::string context, std::string url,
+                                                     std::uint32_t attempts,
                                                      HttpRequestError last) {
   return {Kind::RetriesExhausted,
           {.context = std::move(context),
@@ -157,9 +177,11 @@ std::string HttpRequestError::diagnostic() const {
   };
   if (kind_ != Kind::NotFound) field("context", quoted(f.context));
   if (f.status) field("status", status_text(*f.status));
-  if (kind_ == Kind::Status || kind_ == Kind::StatusHinted || kind_ == Kind::Decode) field("body", quoted(f.body));
+  if (kind_ == Kind::Status || kind_ == Kind::StatusHinted || kind_ == Kind::Decode)
+    field("body", quoted(f.body));
   if (kind_ == Kind::StatusHinted) field("hint", quoted(f.hint));
-  if (kind_ == Kind::Transport || kind_ == Kind::Read || kind_ == Kind::Decode) field("source", quoted(f.source));
+  if (kind_ == Kind::Transport || kind_ == Kind::Read || kind_ == Kind::Decode)
+    field("source", quoted(f.source));
   if (kind_ == Kind::NotFound || kind_ == Kind::Serialize) field("message", quoted(f.message));
   if (kind_ == Kind::Timeout || kind_ == Kind::RetriesExhausted) field("url", quoted(f.url));
   if (kind_ == Kind::Timeout) field("elapsed", format_duration(f.elapsed));

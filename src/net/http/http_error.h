@@ -38,9 +38,10 @@ class HttpRequestError : public Error {
                                  std::string source);
   static HttpRequestError not_found(std::string message);
   static HttpRequestError serialize(std::string context, std::string message);
-  static HttpRequestError timeout(std::string context, std::string url, std::chrono::nanoseconds elapsed);
-  static HttpRequestError retries_exhausted(std::string context, std::string url, std::uint32_t attempts,
-                                            HttpRequestError last);
+  static HttpRequestError timeout(std::string context, std::string url,
+                                  std::chrono::nanoseconds elapsed);
+  static HttpRequestError retries_exhausted(std::string context, std::string url,
+                                            std::uint32_t attempts, HttpRequestError last);
 
   [[nodiscard]] Kind kind() const { return kind_; }
   /// The request's label; empty for NotFound.

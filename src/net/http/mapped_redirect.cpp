@@ -19,7 +19,8 @@ bool same_origin(std::string_view a, std::string_view b) {
   const auto x = boost::urls::parse_uri(a);
   const auto y = boost::urls::parse_uri(b);
   return x && y && util::text::equals_ascii_ci(x->scheme(), y->scheme()) &&
-         util::text::equals_ascii_ci(x->encoded_host(), y->encoded_host()) && x->port() == y->port();
+         util::text::equals_ascii_ci(x->encoded_host(), y->encoded_host()) &&
+         x->port() == y->port();
 }
 
 std::optional<std::string> resolve(std::string_view base, std::string_view location) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include <boost/url/parse.hpp>
 #include <fmt/format.h>
+#include <boost/url/parse.hpp>
 
 #include "util/text/utf8.h"
 
@@ -12,7 +12,8 @@ namespace fernwick::net::http {
 namespace {
 
 // The proxy kinds the transfer library speaks.
-constexpr std::array<std::string_view, 6> kSchemes{"http", "https", "socks4", "socks4a", "socks5", "socks5h"};
+constexpr std::array<std::string_view, 6> kSchemes{"http",    "https",  "socks4",
+                                                   "socks4a", "socks5", "socks5h"};
 
 std::string lower(std::string_view text) {
   // Unicode lower-casing changes no character that may appear in a valid scheme; the ASCII form
@@ -34,8 +35,8 @@ std::expected<std::optional<ProxyPlan>, std::string> plan_proxy(const ProxyConfi
   ProxyPlan plan;
   plan.url = fmt::format("{}://{}:{}", scheme, *config.ip, port);
   auto parsed = boost::urls::parse_absolute_uri(plan.url);
-  if (!parsed || parsed->host().empty() || parsed->port_number() != port || parsed->has_userinfo() ||
-      !parsed->encoded_path().empty()) {
+  if (!parsed || parsed->host().empty() || parsed->port_number() != port ||
+      parsed->has_userinfo() || !parsed->encoded_path().empty()) {
     return std::unexpected(fmt::format("`{}` is not a valid proxy address", *config.ip));
   }
   if (config.login && !config.login->empty() && config.password) {

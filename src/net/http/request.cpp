@@ -11,12 +11,14 @@ asio::awaitable<RawResponse> request_success(RequestOptions options) {
   const std::string context = options.context;
   const HintFunction hint = options.hint;
   RawResponse response = co_await send_with_retry(std::move(options));
-  if (response.status < 200 || response.status > 299) throw status_error(context, response.status, response.body, hint);
+  if (response.status < 200 || response.status > 299)
+    throw status_error(context, response.status, response.body, hint);
   co_return response;
 }
 
 bool is_blank_json(std::string_view body) {
-  return std::ranges::all_of(body, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+  return std::ranges::all_of(
+      body, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
 }  // namespace detail

@@ -5,11 +5,11 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "serde/error.h"
-#include "serde/json.h"
 #include "net/http/http_error.h"
 #include "net/http/request_options.h"
 #include "net/http/send_with_retry.h"
+#include "serde/error.h"
+#include "serde/json.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::net::http {
@@ -40,7 +40,8 @@ T decode_body(const std::string& context, const RawResponse& response) {
   try {
     return serde::from_json<T>(response.body);
   } catch (const serde::Error& failure) {
-    throw HttpRequestError::decode(context, response.status, util::text::utf8_lossy(response.body), failure.what());
+    throw HttpRequestError::decode(context, response.status, util::text::utf8_lossy(response.body),
+                                   failure.what());
   }
 }
 
@@ -62,7 +63,8 @@ boost::asio::awaitable<T> request_json_or_not_found(RequestOptions options, std:
   const HintFunction hint = options.hint;
   RawResponse response = co_await send_with_retry(std::move(options));
   if (response.status == 404) throw HttpRequestError::not_found(std::move(message));
-  if (response.status < 200 || response.status > 299) throw status_error(context, response.status, response.body, hint);
+  if (response.status < 200 || response.status > 299)
+    throw status_error(context, response.status, response.body, hint);
   if (detail::is_blank_json(response.body)) throw HttpRequestError::not_found(std::move(message));
   co_return detail::decode_body<T>(context, response);
 }

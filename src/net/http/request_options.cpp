@@ -28,14 +28,18 @@ RequestOptions& RequestOptions::with_query(const HeaderList& pairs) & {
   return *this;
 }
 
-RequestOptions&& RequestOptions::with_query(const HeaderList& pairs) && { return std::move(with_query(pairs)); }
+RequestOptions&& RequestOptions::with_query(const HeaderList& pairs) && {
+  return std::move(with_query(pairs));
+}
 
 RequestOptions& RequestOptions::with_bearer(std::string token) & {
   bearer = std::move(token);
   return *this;
 }
 
-RequestOptions&& RequestOptions::with_bearer(std::string token) && { return std::move(with_bearer(std::move(token))); }
+RequestOptions&& RequestOptions::with_bearer(std::string token) && {
+  return std::move(with_bearer(std::move(token)));
+}
 
 RequestOptions& RequestOptions::with_json_text(std::string json) & {
   body = JsonBody{std::move(json)};

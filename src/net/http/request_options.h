@@ -1,8 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <exception>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,7 +16,8 @@
 namespace fernwick::net::http {
 
 /// Turns a failed answer (status, body text) into a user-facing explanation, or nothing.
-using HintFunction = std::function<std::optional<std::string>(std::uint16_t status, std::string_view body)>;
+using HintFunction =
+    std::function<std::optional<std::string>(std::uint16_t status, std::string_view body)>;
 
 /// No body.
 struct EmptyBody {};
@@ -39,14 +40,14 @@ using RequestBody = std::variant<EmptyBody, JsonBody, FormBody, MultipartForm, S
 /// One outgoing request for the request layer (send_with_retry.h): what to send, how long one
 /// attempt may take, how often to try, and what to call the request in error texts.
 struct RequestOptions {
-  std::string url;     ///< absolute; may have a query of its own
-  HeaderList headers;  ///< sent in list order
-  HeaderList query;    ///< appended to the URL's query, form-url-encoded
+  std::string url;                    ///< absolute; may have a query of its own
+  HeaderList headers;                 ///< sent in list order
+  HeaderList query;                   ///< appended to the URL's query, form-url-encoded
   std::optional<std::string> bearer;  ///< sent as "Authorization: Bearer {}" after `headers`
   RequestBody body;
   std::chrono::nanoseconds timeout{std::chrono::seconds(10)};  ///< limit of one attempt
-  std::chrono::nanoseconds retry_delay{0};                      ///< fixed pause before each further attempt
-  std::uint32_t max_attempts = 1;                               ///< 0 counts as 1
+  std::chrono::nanoseconds retry_delay{0};  ///< fixed pause before each further attempt
+  std::uint32_t max_attempts = 1;           ///< 0 counts as 1
   std::string method = "GET";
   std::string context = "request";  ///< a fixed label, never request data
   HintFunction hint;

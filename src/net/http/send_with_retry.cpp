@@ -49,24 +49,28 @@ asio::awaitable<AttemptOutcome> run_attempt(const RequestOptions& options) {
   TransferFailure& failure = result.error();
   switch (failure.kind) {
     case TransferFailure::Kind::Timeout:
-      co_return AttemptFailure{HttpRequestError::timeout(options.context, options.url, options.timeout),
-                               failure.never_sent};
+      co_return AttemptFailure{
+          HttpRequestError::timeout(options.context, options.url, options.timeout),
+          failure.never_sent};
     case TransferFailure::Kind::Transport:
-      co_return AttemptFailure{HttpRequestError::transport(options.context, failure.message), failure.never_sent};
+      co_return AttemptFailure{HttpRequestError::transport(options.context, failure.message),
+                               failure.never_sent};
     case TransferFailure::Kind::Read:
-    case TransferFailure::Kind::Write:
-      break;
+    case TransferFailure::Kind::Write: break;
   }
-  co_return AttemptFailure{HttpRequestError::read(options.context, failure.status, failure.message), false};
+  co_return AttemptFailure{HttpRequestError::read(options.context, failure.status, failure.message),
+                           false};
 }
 
-bool repeatable_status(std::uint16_t status) { return status == 429 || (status >= 500 && status <= 599); }
+bool repeatable_status(std::uint16_t status) {
+  return status == 429 || (status >= 500 && status <= 599);
+}
 
 void retry_notice(const RequestOptions& options, std::uint32_t attempt, std::uint32_t limit,
                   const HttpRequestError& error) {
   log::logger("util::http")
-      .warn("retrying HTTP request url={} context={} attempt={} max={} error={}", options.url, options.context,
-            attempt, limit, error.what());
+      .warn("retrying HTTP request url={} context={} attempt={} max={} error={}", options.url,
+            options.context, attempt, limit, error.what());
 }
 
 asio::awaitable<void> pause(std::chrono::nanoseconds delay) {
@@ -78,12 +82,13 @@ asio::awaitable<void> pause(std::chrono::nanoseconds delay) {
 
 }  // namespace
 
-HttpRequestError status_error(const std::string& context, std::uint16_t status, std::string_view body,
-                              const HintFunction& hint) {
+HttpRequestError status_error(const std::string& context, std::uint16_t status,
+                              std::string_view body, const HintFunction& hint) {
   std::string text = util::text::utf8_lossy(body);
   if (hint) {
     if (auto explanation = hint(status, text)) {
-      return HttpRequestError::status_hinted(context, status, std::move(text), std::move(*explanation));
+      return HttpRequestError::status_hinted(context, status, std::move(text),
+                                             std::move(*explanation));
     }
   }
   return HttpRequestError::status(context, status, std::move(text));
@@ -111,7 +116,8 @@ asio::awaitable<RawResponse> send_with_retry(RequestOptions options) {
     const bool may_repeat = options.idempotent || failure->never_sent;
     if (attempt >= limit || !may_repeat) {
       if (attempt == 1) throw std::move(failure->error);
-      throw HttpRequestError::retries_exhausted(options.context, options.url, attempt, std::move(failure->error));
+      throw HttpRequestError::retries_exhausted(options.context, options.url, attempt,
+                                                std::move(failure->error));
     }
     retry_notice(options, attempt, limit, failure->error);
     co_await pause(options.retry_delay);

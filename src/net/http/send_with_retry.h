@@ -28,7 +28,7 @@ boost::asio::awaitable<RawResponse> send_with_retry(RequestOptions options);
 
 /// The error for an answer outside 200-299: StatusHinted when the hint function gives a text
 /// for it, else Status. The body becomes text with U+FFFD for invalid UTF-8.
-HttpRequestError status_error(const std::string& context, std::uint16_t status, std::string_view body,
-                              const HintFunction& hint);
+HttpRequestError status_error(const std::string& context, std::uint16_t status,
+                              std::string_view body, const HintFunction& hint);
 
 }  // namespace fernwick::net::http

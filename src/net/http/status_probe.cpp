@@ -12,9 +12,8 @@ class HeadOnlySink final : public ResponseSink {
 
 }  // namespace
 
-boost::asio::awaitable<std::expected<std::uint16_t, std::string>> fetch_status(const HttpClient& client,
-                                                                               std::string url,
-                                                                               std::chrono::milliseconds timeout) {
+boost::asio::awaitable<std::expected<std::uint16_t, std::string>> fetch_status(
+    const HttpClient& client, std::string url, std::chrono::milliseconds timeout) {
   HttpRequest request{.url = std::move(url), .timeout = timeout};
   auto sink = std::make_shared<HeadOnlySink>();
   TransferResult result = co_await client.send(std::move(request), std::move(sink));

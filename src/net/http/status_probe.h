@@ -15,8 +15,7 @@ namespace fernwick::net::http {
 /// the response head, whatever it is, without reading the body: the connection check of the
 /// proxy settings. When no head arrives the error is the client's text (bad URL, connection,
 /// proxy, TLS, time-out).
-boost::asio::awaitable<std::expected<std::uint16_t, std::string>> fetch_status(const HttpClient& client,
-                                                                               std::string url,
-                                                                               std::chrono::milliseconds timeout);
+boost::asio::awaitable<std::expected<std::uint16_t, std::string>> fetch_status(
+    const HttpClient& client, std::string url, std::chrono::milliseconds timeout);
 
 }  // namespace fernwick::net::http

@@ -75,7 +75,8 @@ constexpr auto kPhrases = std::to_array<std::pair<std::uint16_t, std::string_vie
 }  // namespace
 
 std::optional<std::string_view> reason_phrase(std::uint16_t status) {
-  auto it = std::ranges::lower_bound(kPhrases, status, {}, &std::pair<std::uint16_t, std::string_view>::first);
+  auto it = std::ranges::lower_bound(kPhrases, status, {},
+                                     &std::pair<std::uint16_t, std::string_view>::first);
   if (it == kPhrases.end() || it->first != status) return std::nullopt;
   return it->second;
 }

@@ -15,7 +15,8 @@ std::optional<std::string_view> find_header(const HeaderList& headers, std::stri
 }
 
 bool is_idempotent_method(std::string_view method) {
-  static constexpr std::array<std::string_view, 6> kIdempotent{"GET", "HEAD", "OPTIONS", "TRACE", "PUT", "DELETE"};
+  static constexpr std::array<std::string_view, 6> kIdempotent{"GET",   "HEAD", "OPTIONS",
+                                                               "TRACE", "PUT",  "DELETE"};
   return std::ranges::find(kIdempotent, method) != kIdempotent.end();
 }
 
@@ -24,7 +25,8 @@ MultipartForm& MultipartForm::text(std::string name, std::string value) {
   return *this;
 }
 
-MultipartForm& MultipartForm::bytes(std::string name, std::string data, std::string filename, std::string content_type) {
+MultipartForm& MultipartForm::bytes(std::string name, std::string data, std::string filename,
+                                    std::string content_type) {
   parts.push_back({.name = std::move(name),
                    .data = std::move(data),
                    .filename = std::move(filename),
@@ -32,7 +34,8 @@ MultipartForm& MultipartForm::bytes(std::string name, std::string data, std::str
   return *this;
 }
 
-MultipartForm& MultipartForm::file(std::string name, std::filesystem::path path, std::optional<std::string> filename,
+MultipartForm& MultipartForm::file(std::string name, std::filesystem::path path,
+                                   std::optional<std::string> filename,
                                    std::optional<std::string> content_type) {
   if (!filename) filename = path.filename().string();
   parts.push_back({.name = std::move(name),

@@ -22,7 +22,7 @@ std::optional<std::string_view> find_header(const HeaderList& headers, std::stri
 /// One part of a multipart/form-data body.
 struct MultipartPart {
   std::string name;
-  std::string data;                          ///< the content, unless `file` names a file
+  std::string data;                           ///< the content, unless `file` names a file
   std::optional<std::filesystem::path> file;  ///< read from this file when the body is sent
   std::optional<std::string> filename;
   std::optional<std::string> content_type;
@@ -35,9 +35,11 @@ struct MultipartForm {
   /// A plain text field.
   MultipartForm& text(std::string name, std::string value);
   /// A file field whose content is held in memory.
-  MultipartForm& bytes(std::string name, std::string data, std::string filename, std::string content_type);
+  MultipartForm& bytes(std::string name, std::string data, std::string filename,
+                       std::string content_type);
   /// A file field read from disk when the request is sent; the file name defaults to its last part.
-  MultipartForm& file(std::string name, std::filesystem::path path, std::optional<std::string> filename = {},
+  MultipartForm& file(std::string name, std::filesystem::path path,
+                      std::optional<std::string> filename = {},
                       std::optional<std::string> content_type = {});
 };
 

@@ -1,11 +1,11 @@
 #include "net/http/transfer_engine.h"
 
+#include <curl/curl.h>
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
-#include <boost/asio/error.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/system_executor.hpp>
-#include <curl/curl.h>
 
 namespace fernwick::net::http::detail {
 namespace asio = boost::asio;
@@ -99,7 +99,8 @@ void TransferEngine::add(Active active) {
   void* handle = active.transfer->handle();
   if (curl_multi_add_handle(multi_, handle) != CURLM_OK) {
     complete(std::move(active), {},
-             std::unexpected(TransferFailure{.message = "the transfer could not be started", .never_sent = true}));
+             std::unexpected(TransferFailure{.message = "the transfer could not be started",
+                                             .never_sent = true}));
     return;
   }
   handles_by_id_.emplace(active.id, handle);
@@ -138,13 +139,15 @@ void TransferEngine::collect_done() {
 }
 
 // Resumes the awaiting operation on its own executor, never on this thread.
-void TransferEngine::complete(Active active, boost::system::error_code error, TransferResult result) {
+void TransferEngine::complete(Active active, boost::system::error_code error,
+                              TransferResult result) {
   load_.fetch_sub(1, std::memory_order_relaxed);
   auto executor = asio::get_associated_executor(active.handler, asio::system_executor());
   // The engine thread runs no executor, so dispatching queues the call on the handler's own.
-  asio::dispatch(executor, [handler = std::move(active.handler), error, result = std::move(result)]() mutable {
-    std::move(handler)(error, std::move(result));
-  });
+  asio::dispatch(
+      executor, [handler = std::move(active.handler), error, result = std::move(result)]() mutable {
+        std::move(handler)(error, std::move(result));
+      });
 }
 
 }  // namespace fernwick::net::http::detail

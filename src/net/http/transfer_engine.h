@@ -26,7 +26,8 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
  public:
   /// Completion of one transfer: an operation_aborted error when the awaiting operation was
   /// cancelled, otherwise the transfer's outcome.
-  using Handler = boost::asio::any_completion_handler<void(boost::system::error_code, TransferResult)>;
+  using Handler =
+      boost::asio::any_completion_handler<void(boost::system::error_code, TransferResult)>;
 
   TransferEngine();
   ~TransferEngine();

@@ -18,8 +18,7 @@ std::string ip_info_base_url() {
 }
 
 IpInfoLookup::Fetch ip_info_request(std::string base_url) {
-  return [base_url = std::move(base_url)]()
-             -> asio::awaitable<std::expected<IpInfo, std::string>> {
+  return [base_url = std::move(base_url)]() -> asio::awaitable<std::expected<IpInfo, std::string>> {
     net::http::RequestOptions options = net::http::new_request_options("GET", base_url + "/json");
     options.context = "IP info";
     try {

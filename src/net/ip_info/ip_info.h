@@ -33,8 +33,9 @@ struct IpInfo {
 template <>
 struct fernwick::serde::Record<fernwick::net::ip_info::IpInfo> {
   static constexpr std::string_view name = "IpInfo";
-  static constexpr auto fields = std::tuple{field("ip", &fernwick::net::ip_info::IpInfo::ip),
-                                            field("country", &fernwick::net::ip_info::IpInfo::country)};
+  static constexpr auto fields =
+      std::tuple{field("ip", &fernwick::net::ip_info::IpInfo::ip),
+                 field("country", &fernwick::net::ip_info::IpInfo::country)};
 };
 
 namespace fernwick::net::ip_info {

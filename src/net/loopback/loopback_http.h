@@ -55,8 +55,8 @@ boost::asio::awaitable<std::expected<std::string, boost::system::error_code>> re
     Stream& stream) {
   namespace asio = boost::asio;
   std::array<char, kLoopbackRequestLimit> buffer{};
-  auto [ec, n] = co_await stream.async_read_some(asio::buffer(buffer),
-                                                 asio::as_tuple(asio::use_awaitable));
+  auto [ec, n] =
+      co_await stream.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable));
   if (ec == asio::error::eof) co_return std::string();
   if (ec) co_return std::unexpected(ec);
   co_return loopback_request_text(std::string_view(buffer.data(), n));

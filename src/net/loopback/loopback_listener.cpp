@@ -60,8 +60,8 @@ std::shared_ptr<tcp::acceptor> bind_listener(const asio::any_io_executor& execut
   acceptor->open(endpoint.protocol(), ec);
   if (!ec) acceptor->bind(endpoint, ec);
   if (ec) {
-    logger().error("Failed to bind {} to {}:{}: {}", options.name,
-                   endpoint.address().to_string(), endpoint.port(), ec.message());
+    logger().error("Failed to bind {} to {}:{}: {}", options.name, endpoint.address().to_string(),
+                   endpoint.port(), ec.message());
     return nullptr;
   }
   acceptor->listen(asio::socket_base::max_listen_connections, ec);

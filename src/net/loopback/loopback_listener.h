@@ -13,8 +13,7 @@
 namespace fernwick::net::loopback {
 
 /// Serves one accepted connection; runs as its own task, spawned with a logging handler.
-using ConnectionHandler =
-    std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket)>;
+using ConnectionHandler = std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket)>;
 
 /// Where a hand-written listener listens and what its log texts call it.
 struct ListenerOptions {
@@ -44,8 +43,8 @@ class LoopbackListener {
 /// listener could not be prepared ("Failed to bind {name} to {address}:{port}: {why}",
 /// "Failed to prepare {name} listener: {why}", "Failed to read {name} local address: {why}");
 /// a failed accept is logged ("{Name} error: {why}") and the loop goes on.
-std::optional<LoopbackListener> start_loopback_listener(const boost::asio::any_io_executor& executor,
-                                                        const ListenerOptions& options,
-                                                        ConnectionHandler handler);
+std::optional<LoopbackListener> start_loopback_listener(
+    const boost::asio::any_io_executor& executor, const ListenerOptions& options,
+    ConnectionHandler handler);
 
 }  // namespace fernwick::net::loopback

@@ -67,7 +67,6 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

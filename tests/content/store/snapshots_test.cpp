@@ -82,8 +82,8 @@ TEST(SnapshotPaths, CaptureListAddsFirstComponentsOnce) {
   EXPECT_EQ(snapshot_capture_list({}, false),
             (std::vector<std::string>{"mods", "config", "defaultconfigs", "kubejs", "scripts"}));
   EXPECT_EQ(snapshot_capture_list({"options.txt", "/shaderpacks/x", "..", "./a", "saves/w",
-                                    "config/x", "\\\\", "options.txt"},
-                                   false),
+                                   "config/x", "\\\\", "options.txt"},
+                                  false),
             (std::vector<std::string>{"mods", "config", "defaultconfigs", "kubejs", "scripts",
                                       "options.txt", "shaderpacks"}));
   EXPECT_EQ(snapshot_capture_list({"saves/w"}, true).back(), "saves");
@@ -188,8 +188,7 @@ TEST(Snapshots, HostileManifestsAndIdsChangeNothingOutsideOrInside) {
 
   for (const auto& [what, manifest] : hostile) {
     write_file(dir / "manifest.json", serde::to_json(manifest));
-    EXPECT_THROW(world.snapshots.restore_files("inst-a", world.game_a, snapshot.id, {}),
-                 StoreError)
+    EXPECT_THROW(world.snapshots.restore_files("inst-a", world.game_a, snapshot.id, {}), StoreError)
         << what;
     EXPECT_EQ(everything(), before) << what;
     EXPECT_EQ(tree_hashes(world.base / "victim"), victim) << what;
@@ -238,7 +237,8 @@ TEST(Snapshots, DeletingDropsThePinAndSweeps) {
   world.snapshots.remove("inst-a", snapshot.id);
   EXPECT_FALSE(fs::exists(world.snapshots.paths().snapshot_dir("inst-a", snapshot.id)));
   EXPECT_EQ(world.sweeps_started, 1);
-  const auto on_disk = serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
+  const auto on_disk =
+      serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
   EXPECT_TRUE(on_disk.pins.empty());
   EXPECT_TRUE(world.snapshots.list("inst-a").empty());
 }
@@ -311,11 +311,13 @@ TEST(PendingRollbacks, AreWrittenIndentedReadBackAndListedNewestFirst) {
 TEST(Snapshots, ManifestsRoundTripWithAllFourteenKeys) {
   const auto read = serde::from_json<Snapshot>(
       R"({"id":"1","installation_id":"i","created_at":3,"reason":"modpack_reinstall","version":"1.21","version_type":"release","extra":true})");
-  EXPECT_EQ(serde::to_json(read),
-            R"({"id":"1","installation_id":"i","created_at":3,"reason":"modpack_reinstall","label":null,"version":"1.21","version_type":"release","modloader":null,"linked_modpack":null,"includes_saves":false,"size_bytes":0,"mods_count":0,"captured":[],"mod_manifest":[]})");
-  EXPECT_THROW(serde::from_json<Snapshot>(
-                   R"({"id":"1","id":"2","installation_id":"i","created_at":3,"reason":"r","version":"v","version_type":"t"})"),
-               serde::Error);
+  EXPECT_EQ(
+      serde::to_json(read),
+      R"({"id":"1","installation_id":"i","created_at":3,"reason":"modpack_reinstall","label":null,"version":"1.21","version_type":"release","modloader":null,"linked_modpack":null,"includes_saves":false,"size_bytes":0,"mods_count":0,"captured":[],"mod_manifest":[]})");
+  EXPECT_THROW(
+      serde::from_json<Snapshot>(
+          R"({"id":"1","id":"2","installation_id":"i","created_at":3,"reason":"r","version":"v","version_type":"t"})"),
+      serde::Error);
   const std::string entry_without_sha1 =
       R"({"id":"1","installation_id":"i","created_at":3,"reason":"r","version":"v","version_type":"t","mod_manifest":[{"path":"a.jar","size":1,"mtime_ms":2,"stored":false}]})";
   EXPECT_EQ(serde::from_json<Snapshot>(entry_without_sha1).mod_manifest.at(0).sha1, "");

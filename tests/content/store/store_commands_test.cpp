@@ -95,7 +95,8 @@ TEST_F(StoreCommands, RestoreBringsTheFilesBackWritesTheRecordAndClearsThePendin
 TEST_F(StoreCommands, HostileSnapshotIdsAreRefused) {
   write_file(base_ / "victim.txt", "v");
   for (const std::string id : {"..", "", "a/b", "..\\\\x"}) {
-    for (const std::string name : {"delete_installation_snapshot", "restore_installation_snapshot"}) {
+    for (const std::string name :
+         {"delete_installation_snapshot", "restore_installation_snapshot"}) {
       const auto answer = call(name, R"({"id":"inst-a","snapshotId":")" + id + "\"}");
       EXPECT_EQ(answer.kind, command::Answer::Kind::kError) << name << " " << id;
       EXPECT_EQ(answer.body, "Invalid filename") << name << " " << id;
@@ -114,8 +115,9 @@ TEST_F(StoreCommands, SweepRefusesWhileAnOperationRunsAndReportsWhatItFreed) {
   const auto swept = call("sweep_resource_store");
   EXPECT_EQ(swept.body, R"({"reaped":0,"reclaimed_bytes":0,"uris_pruned":0})");
   const auto stats = call("get_resource_store_stats");
-  EXPECT_EQ(stats.body,
-            R"({"physical_bytes":0,"logical_bytes":0,"reclaimed_bytes":0,"file_count":0,"store_count":1,"unlinkable_installations":0})");
+  EXPECT_EQ(
+      stats.body,
+      R"({"physical_bytes":0,"logical_bytes":0,"reclaimed_bytes":0,"file_count":0,"store_count":1,"unlinkable_installations":0})");
 }
 
 TEST_F(StoreCommands, TheLegacyStoreIsReportedAndDeleted) {

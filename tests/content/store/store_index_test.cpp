@@ -55,8 +55,7 @@ TEST(StoreIndexFile, ReadsWhatEveryVersionWroteAndWritesItBackWithThatVersion) {
 
 TEST(StoreIndexFile, LaterVersionsAreRefusedAndLeftByteForByte) {
   for (const std::string text : {R"({"version":3,"resources":5})", R"({"version":4294967296})",
-                                 "[3]", "[3,{}]",
-                                 R"({"version":99999999999999999999999})"}) {
+                                 "[3]", "[3,{}]", R"({"version":99999999999999999999999})"}) {
     TempFolder root;
     write_file(root / "index.json", text);
     const auto loaded = read_store_index(root.path());

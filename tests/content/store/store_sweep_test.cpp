@@ -39,7 +39,8 @@ TEST(StoreSweep, FreesOnlyOldBlobsThatNothingReferences) {
   for (const auto& kept : {young_loose, pinned, linked}) {
     EXPECT_TRUE(fs::exists(store->blob_path(Domain::kMods, kept))) << kept;
   }
-  const auto on_disk = serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
+  const auto on_disk =
+      serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
   EXPECT_FALSE(on_disk.resources.contains(old_loose));
   EXPECT_TRUE(on_disk.resources.contains(linked));
   EXPECT_EQ(serde::to_json(report), R"({"reaped":1,"reclaimed_bytes":9,"uris_pruned":0})");
@@ -52,13 +53,15 @@ TEST(StoreSweep, UrisOfRemovedBlobsGoWithThem) {
   const auto blob = world.data / ".store" / "mods" / sha1.substr(0, 2) / sha1;
   write_file(blob, "gone");
   age_file(blob, 3600s);
-  write_file(world.data / ".store" / "index.json",
-             R"({"resources":{")" + sha1 +
-                 R"(":{"domain":"mods","size":4,"file_name":"g.jar"}},"uris":{"https://x/g.jar":")" +
-                 sha1 + R"(","https://x/none":"ffff"}})");
+  write_file(
+      world.data / ".store" / "index.json",
+      R"({"resources":{")" + sha1 +
+          R"(":{"domain":"mods","size":4,"file_name":"g.jar"}},"uris":{"https://x/g.jar":")" +
+          sha1 + R"(","https://x/none":"ffff"}})");
   EXPECT_EQ(world.stores.sweep_every_store(false),
             (PruneReport{.reaped = 1, .reclaimed_bytes = 4, .uris_pruned = 2}));
-  const auto on_disk = serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
+  const auto on_disk =
+      serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
   EXPECT_TRUE(on_disk.resources.empty());
   EXPECT_TRUE(on_disk.uris.empty());
 }

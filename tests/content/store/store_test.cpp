@@ -69,7 +69,8 @@ TEST(Store, MigrationMovesExistingFilesIntoTheStoreOnce) {
   store->reconcile(world.game_b / "mods");
   const auto same = *sha1_of_file(world.game_a / "mods" / "a.jar");
   EXPECT_TRUE(fs::equivalent(world.game_a / "mods" / "a.jar", world.game_b / "mods" / "b.jar"));
-  EXPECT_TRUE(fs::equivalent(store->blob_path(Domain::kMods, same), world.game_a / "mods" / "a.jar"));
+  EXPECT_TRUE(
+      fs::equivalent(store->blob_path(Domain::kMods, same), world.game_a / "mods" / "a.jar"));
   EXPECT_EQ(read_file(world.game_b / "mods" / "sub" / "c.jar"), "other");
   EXPECT_EQ(fs::hard_link_count(world.game_b / "mods" / ".hidden"), 1u);
   const auto index = store->index();
@@ -78,7 +79,8 @@ TEST(Store, MigrationMovesExistingFilesIntoTheStoreOnce) {
   EXPECT_EQ(index.snapshots.at(content_folder_key(world.game_b / "mods") + "sub/c.jar").sha1,
             *sha1_of_file(world.game_b / "mods" / "sub" / "c.jar"));
   // The index on disk says the same after a flush.
-  const auto on_disk = serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
+  const auto on_disk =
+      serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
   EXPECT_EQ(on_disk, index);
 }
 
@@ -130,7 +132,8 @@ TEST(Store, AnUnusableIndexIsRebuiltFromBlobsAndSnapshotManifests) {
   const auto store = world.stores.open(world.stores.default_root());
   store->wait_for_rebuild();
   EXPECT_FALSE(store->degraded());
-  const auto on_disk = serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
+  const auto on_disk =
+      serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
   EXPECT_EQ(on_disk.version, 2u);
   ASSERT_TRUE(on_disk.resources.contains(sha1));
   EXPECT_EQ(on_disk.resources.at(sha1).file_name, sha1);
@@ -175,9 +178,9 @@ TEST(ContentStores, TheLegacyStoreMovesToTheDefaultPlaceOnlyWhenThatIsFree) {
 TEST(ContentStores, RegisteredRootsWhoseFolderIsGoneAreDropped) {
   StoreWorld world;
   fs::create_directories(world.base / "kept");
-  write_file(world.data / "store-roots.json",
-             R"({"roots":[")" + (world.base / "gone").string() + R"(",")" +
-                 (world.base / "kept").string() + R"("]})");
+  write_file(world.data / "store-roots.json", R"({"roots":[")" + (world.base / "gone").string() +
+                                                  R"(",")" + (world.base / "kept").string() +
+                                                  R"("]})");
   EXPECT_EQ(world.stores.prune_registry(),
             (std::vector<fs::path>{world.data / ".store", world.base / "kept"}));
   EXPECT_EQ(read_file(world.data / "store-roots.json").find("gone"), std::string::npos);

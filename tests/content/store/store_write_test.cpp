@@ -33,8 +33,8 @@ TEST(StoreWrite, ADownloadIntoAServedFolderBecomesALinkedBlob) {
 
 TEST(StoreWrite, WithoutLinkingOrDomainTheDestinationIsWrittenDirectly) {
   StoreWorld world;
-  for (const auto& [domain, link] : {std::pair{std::optional(Domain::kMods), false},
-                                     std::pair{std::optional<Domain>(), true}}) {
+  for (const auto& [domain, link] :
+       {std::pair{std::optional(Domain::kMods), false}, std::pair{std::optional<Domain>(), true}}) {
     const auto dest = world.game_a / "config" / "x.json";
     auto write = StoreWrite::begin(world.stores, dest, domain, link);
     EXPECT_FALSE(write.stored());
@@ -48,14 +48,14 @@ TEST(StoreWrite, WithoutLinkingOrDomainTheDestinationIsWrittenDirectly) {
 TEST(StoreWrite, AnAbortedOrAbandonedDownloadLeavesNothing) {
   StoreWorld world;
   {
-    auto write = StoreWrite::begin(world.stores, world.game_a / "mods" / "a.jar", Domain::kMods,
-                                   true);
+    auto write =
+        StoreWrite::begin(world.stores, world.game_a / "mods" / "a.jar", Domain::kMods, true);
     write.write("partial");
     write.abort();
   }
   {
-    auto write = StoreWrite::begin(world.stores, world.game_a / "mods" / "b.jar", Domain::kMods,
-                                   true);
+    auto write =
+        StoreWrite::begin(world.stores, world.game_a / "mods" / "b.jar", Domain::kMods, true);
     write.write("partial");
   }
   EXPECT_TRUE(testing::tree_hashes(world.data / ".store" / "mods").empty());

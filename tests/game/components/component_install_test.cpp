@@ -32,7 +32,8 @@ class ComponentInstallTest : public ::testing::Test {
 
   std::string meta(std::string_view jar_path = "/jars/lib-1.jar") const {
     return R"({"formatVersion":1,"uid":"net.example","version":"2","libraries":[{"name":"net.example:lib:1","downloads":{"artifact":{"url":")" +
-           server_.url(jar_path) + R"(","sha1":")" + net::http::sha1_hex(kJar) + R"(","size":9}}}]})";
+           server_.url(jar_path) + R"(","sha1":")" + net::http::sha1_hex(kJar) +
+           R"(","size":9}}}]})";
   }
 
   fs::path cached() const { return game_.path() / "components" / "net.example" / "component.json"; }
@@ -41,9 +42,11 @@ class ComponentInstallTest : public ::testing::Test {
   fernwick::test::TempFolder game_;
 };
 
-TEST_F(ComponentInstallTest, WithoutAVersionTheLastListedOneIsFetchedCachedAndItsLibrariesDownloaded) {
+TEST_F(ComponentInstallTest,
+       WithoutAVersionTheLastListedOneIsFetchedCachedAndItsLibrariesDownloaded) {
   server_.on("GET", "/v1/net.example/index.json")
-      .reply(FakeResponse::json(R"({"versions":[{"version":"1"},{"version":"3"},{"version":"2"}]})"));
+      .reply(
+          FakeResponse::json(R"({"versions":[{"version":"1"},{"version":"3"},{"version":"2"}]})"));
   server_.on("GET", "/v1/net.example/2.json").reply(FakeResponse::json(meta()));
   server_.on("GET", "/jars/lib-1.jar").reply(FakeResponse::text(200, kJar));
 
@@ -52,8 +55,9 @@ TEST_F(ComponentInstallTest, WithoutAVersionTheLastListedOneIsFetchedCachedAndIt
   EXPECT_EQ(server_.requests()[0].path, "/v1/net.example/index.json");
   EXPECT_EQ(fernwick::test::read_file(cached()),
             "{\n  \"id\": \"net.example\",\n  \"libraries\": [\n    {\n      \"downloads\": {\n"
-            "        \"artifact\": {\n          \"sha1\": \"" + net::http::sha1_hex(kJar) +
-                "\",\n          \"size\": 9,\n          \"url\": \"" + server_.url("/jars/lib-1.jar") +
+            "        \"artifact\": {\n          \"sha1\": \"" +
+                net::http::sha1_hex(kJar) + "\",\n          \"size\": 9,\n          \"url\": \"" +
+                server_.url("/jars/lib-1.jar") +
                 "\"\n        }\n      },\n      \"name\": \"net.example:lib:1\"\n    }\n  ],\n"
                 "  \"mainClass\": \"\",\n  \"releaseTime\": \"1970-01-01T00:00:00+00:00\",\n"
                 "  \"time\": \"1970-01-01T00:00:00+00:00\",\n  \"version\": \"2\"\n}");
@@ -62,7 +66,8 @@ TEST_F(ComponentInstallTest, WithoutAVersionTheLastListedOneIsFetchedCachedAndIt
   // Cached: no request, whatever version is asked for now.
   server_.clear_records();
   ASSERT_TRUE(install("9").has_value());
-  EXPECT_EQ(server_.count("/v1/net.example/index.json") + server_.count("/v1/net.example/9.json"), 0u);
+  EXPECT_EQ(server_.count("/v1/net.example/index.json") + server_.count("/v1/net.example/9.json"),
+            0u);
 }
 
 TEST_F(ComponentInstallTest, AGivenVersionIsOneRequest) {
@@ -76,7 +81,8 @@ TEST_F(ComponentInstallTest, FailuresSayWhatWentWrongAndCacheNothingUnsound) {
   server_.on("GET", "/v1/net.example/index.json").reply(FakeResponse::json(R"({"versions":[]})"));
   auto failed = install(std::nullopt);
   ASSERT_FALSE(failed.has_value());
-  EXPECT_STREQ(failed.error().what(), "An unexpected error has ocurred. No versions found for component net.example");
+  EXPECT_STREQ(failed.error().what(),
+               "An unexpected error has ocurred. No versions found for component net.example");
 
   // A JSON error page is not metadata: only a 2xx answer is cached.
   server_.on("GET", "/v1/net.example/2.json").reply(FakeResponse::json(R"({"error":"busy"})", 503));
@@ -105,7 +111,8 @@ TEST_F(ComponentInstallTest, AnUnreadableCacheFailsEveryTimeAndStays) {
     const auto failed = install("2");
     ASSERT_FALSE(failed.has_value());
     EXPECT_TRUE(std::string(failed.error().what())
-                    .starts_with("An unexpected error has ocurred. Failed to parse existing component meta for net.example: "))
+                    .starts_with("An unexpected error has ocurred. Failed to parse existing "
+                                 "component meta for net.example: "))
         << failed.error().what();
   }
   EXPECT_EQ(fernwick::test::read_file(cached()), "{not json");

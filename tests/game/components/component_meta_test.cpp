@@ -44,7 +44,8 @@ TEST(ComponentMetaTest, UrlPathAfterHost) {
 }
 
 TEST(ComponentMetaTest, UsableUids) {
-  for (const char* uid : {"net.minecraftforge", "org.lwjgl3", "a..b"}) EXPECT_TRUE(is_usable_uid(uid)) << uid;
+  for (const char* uid : {"net.minecraftforge", "org.lwjgl3", "a..b"})
+    EXPECT_TRUE(is_usable_uid(uid)) << uid;
   for (const char* uid : {"", ".", "..", "a/b", "a\\b"}) EXPECT_FALSE(is_usable_uid(uid)) << uid;
 }
 

@@ -40,7 +40,8 @@ class RecordingSteps final : public ForgeSteps {
     calls.push_back("run_installer");
     if (version_file) {
       const std::string id = forge_version_id(request);
-      fernwick::test::write_file(request.game_dir / "versions" / id / (id + ".json"), *version_file);
+      fernwick::test::write_file(request.game_dir / "versions" / id / (id + ".json"),
+                                 *version_file);
     }
     co_return step_result("run_installer");
   }
@@ -50,7 +51,8 @@ class RecordingSteps final : public ForgeSteps {
   }
 
   std::expected<void, ClientDownloaderError> step_result(const std::string& step) const {
-    if (step == failing_step) return std::unexpected(ClientDownloaderError::unknown(step + " broke"));
+    if (step == failing_step)
+      return std::unexpected(ClientDownloaderError::unknown(step + " broke"));
     return {};
   }
 
@@ -65,10 +67,10 @@ TEST(ForgeInstallTest, GameVersionChoosesTheWay) {
     ForgeWay way;
   };
   const Case cases[] = {
-      {"1.12.2", {true, false, "universal"}},  {"1.12", {true, false, "universal"}},
-      {"1.12.3", {false, false, "universal"}}, {"1.20.1", {false, false, "universal"}},
-      {"1.7.10", {true, false, "universal"}},  {"1.5.1", {true, true, "universal"}},
-      {"1.2.5", {true, true, "client"}},       {"23w14a", {false, true, "client"}},
+      {"1.12.2", {true, false, "universal"}},    {"1.12", {true, false, "universal"}},
+      {"1.12.3", {false, false, "universal"}},   {"1.20.1", {false, false, "universal"}},
+      {"1.7.10", {true, false, "universal"}},    {"1.5.1", {true, true, "universal"}},
+      {"1.2.5", {true, true, "client"}},         {"23w14a", {false, true, "client"}},
       {"Beta 1.7", {false, false, "universal"}},
   };
   for (const auto& c : cases) EXPECT_EQ(forge_way(c.game_version), c.way) << c.game_version;
@@ -76,7 +78,8 @@ TEST(ForgeInstallTest, GameVersionChoosesTheWay) {
 
 TEST(ForgeInstallTest, TheOldMavenBlockIsRemovedWherePresent) {
   EXPECT_EQ(kMavenBlock.size(), 68u);
-  const std::string text = "{\"a\":1" + std::string(kMavenBlock) + ",\"b\":2" + std::string(kMavenBlock) + "}";
+  const std::string text =
+      "{\"a\":1" + std::string(kMavenBlock) + ",\"b\":2" + std::string(kMavenBlock) + "}";
   EXPECT_EQ(strip_forge_maven_block(text), "{\"a\":1,\"b\":2}");
   EXPECT_EQ(strip_forge_maven_block("{\"untouched\":true}\r\n"), "{\"untouched\":true}\r\n");
 }
@@ -113,19 +116,22 @@ TEST(ForgeInstallTest, LibraryJobsTakeEveryClassifierAndAllowedArtifactsInsideTh
 
 class ForgeTaskTest : public ::testing::Test {
  protected:
-  std::expected<void, ClientDownloaderError> install(std::string game_version, std::string forge_version = "47.2.0") {
+  std::expected<void, ClientDownloaderError> install(std::string game_version,
+                                                     std::string forge_version = "47.2.0") {
     ForgeRequest request{std::move(game_version), std::move(forge_version), game_.path(), nullptr};
     return run_async(install_forge(std::move(request), steps_));
   }
 
   std::string version_file(const std::string& libraries) const {
-    return R"({"id":"1.20.1-forge-47.2.0","mainClass":"m","type":"release","libraries":[)" + libraries + "]}";
+    return R"({"id":"1.20.1-forge-47.2.0","mainClass":"m","type":"release","libraries":[)" +
+           libraries + "]}";
   }
 
   std::string library(const std::string& path, const std::string& bytes) const {
-    return R"({"name":"net.minecraftforge:)" + path + R"(:1","downloads":{"artifact":{"path":")" + path +
-           R"(.jar","sha1":")" + net::http::sha1_hex(bytes) + R"(","size":)" + std::to_string(bytes.size()) +
-           R"(,"url":")" + server_.url("/" + path + ".jar") + R"("}}})";
+    return R"({"name":"net.minecraftforge:)" + path + R"(:1","downloads":{"artifact":{"path":")" +
+           path + R"(.jar","sha1":")" + net::http::sha1_hex(bytes) + R"(","size":)" +
+           std::to_string(bytes.size()) + R"(,"url":")" + server_.url("/" + path + ".jar") +
+           R"("}}})";
   }
 
   fs::path forge_file() const {
@@ -140,7 +146,8 @@ class ForgeTaskTest : public ::testing::Test {
 TEST_F(ForgeTaskTest, EmptyForgeVersionFailsBeforeAnything) {
   const auto failed = install("1.20.1", "");
   ASSERT_FALSE(failed.has_value());
-  EXPECT_STREQ(failed.error().what(), "An unexpected error has ocurred. Forge loader version is empty");
+  EXPECT_STREQ(failed.error().what(),
+               "An unexpected error has ocurred. Forge loader version is empty");
   EXPECT_TRUE(steps_.calls.empty());
 }
 
@@ -160,8 +167,8 @@ TEST_F(ForgeTaskTest, InstallerWayCleansTheVersionFileAndDownloadsItsLibraries) 
   steps_.version_file = version_file(library("forge", "forge"));
   steps_.version_file->insert(steps_.version_file->size() - 1, std::string(kMavenBlock));
   ASSERT_TRUE(install("1.20.1").has_value());
-  EXPECT_EQ(steps_.calls,
-            (std::vector<std::string>{"download_installer universal", "install_vanilla", "run_installer"}));
+  EXPECT_EQ(steps_.calls, (std::vector<std::string>{"download_installer universal",
+                                                    "install_vanilla", "run_installer"}));
   EXPECT_EQ(fernwick::test::read_file(forge_file()), version_file(library("forge", "forge")));
   EXPECT_EQ(fernwick::test::read_file(game_.path() / "libraries" / "forge.jar"), "forge");
 }
@@ -171,7 +178,8 @@ TEST_F(ForgeTaskTest, ALibraryThatFailsToVerifyFailsTheTask) {
   steps_.version_file = version_file(library("forge", "forge"));
   const auto failed = install("23w14a");
   ASSERT_FALSE(failed.has_value());
-  EXPECT_STREQ(failed.error().what(), "An unexpected error has ocurred. 1 file(s) failed to download or verify");
+  EXPECT_STREQ(failed.error().what(),
+               "An unexpected error has ocurred. 1 file(s) failed to download or verify");
   EXPECT_EQ(steps_.calls.front(), "download_installer client old");
 }
 

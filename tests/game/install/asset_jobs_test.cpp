@@ -32,14 +32,16 @@ TEST(AssetJobsTest, NormalLayoutByHashInNameOrder) {
   ASSERT_TRUE(jobs) << jobs.error().what();
   std::vector<std::string> targets;
   for (const auto& job : *jobs) targets.push_back(job.path.generic_string());
-  EXPECT_EQ(targets, (std::vector<std::string>{
-                         "/g/assets/objects/01/0144444444444444444444444444444444444444",  // ../escape.txt
-                         "/g/assets/objects/cd/cd22222222222222222222222222222222222222",
-                         "/g/assets/objects/ab/ab11111111111111111111111111111111111111",
-                         "/g/assets/objects/cd/cd22222222222222222222222222222222222222",
-                     }));
+  EXPECT_EQ(targets,
+            (std::vector<std::string>{
+                "/g/assets/objects/01/0144444444444444444444444444444444444444",  // ../escape.txt
+                "/g/assets/objects/cd/cd22222222222222222222222222222222222222",
+                "/g/assets/objects/ab/ab11111111111111111111111111111111111111",
+                "/g/assets/objects/cd/cd22222222222222222222222222222222222222",
+            }));
   const auto& sound = (*jobs)[2];
-  EXPECT_EQ(sound.url, "https://resources.download.minecraft.net/ab/ab11111111111111111111111111111111111111");
+  EXPECT_EQ(sound.url,
+            "https://resources.download.minecraft.net/ab/ab11111111111111111111111111111111111111");
   EXPECT_EQ(sound.sha1, "ab11111111111111111111111111111111111111");
   EXPECT_EQ(sound.size, 7u);
 }
@@ -65,7 +67,8 @@ TEST(AssetJobsTest, DocumentsThatCannotBeUsedFail) {
       {R"({"objects": {}})", ""},
       {R"({"virtual": true})", "An unexpected error has ocurred. missing asset objects"},
       {R"({"objects": []})", "An unexpected error has ocurred. missing asset objects"},
-      {R"({"objects": {"x": {"hash": "a", "size": 1}}})", "An unexpected error has ocurred. invalid asset hash for x: a"},
+      {R"({"objects": {"x": {"hash": "a", "size": 1}}})",
+       "An unexpected error has ocurred. invalid asset hash for x: a"},
   };
   for (const Case& c : cases) {
     const auto jobs = asset_object_jobs(c.text, asset_layout("/g", "1"));

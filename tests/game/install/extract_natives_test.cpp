@@ -31,7 +31,8 @@ TEST(ExtractNativesTest, OnlyNativeLibrariesLandSideBySideAndExistingOnesStay) {
   ASSERT_TRUE(extract_natives(sandbox / "b.jar", target));
 
   std::set<std::string> names;
-  for (const auto& item : fs::directory_iterator(target)) names.insert(item.path().filename().string());
+  for (const auto& item : fs::directory_iterator(target))
+    names.insert(item.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"b.dll", "liblwjgl.so", "libopenal.so"}));
   EXPECT_EQ(test::read_file(target / "b.dll"), "already unpacked");
   EXPECT_EQ(test::read_file(target / "liblwjgl.so"), "so from a");

@@ -27,7 +27,8 @@ TEST(GameVersionTest, ReleasesAndSnapshotsWithTheirRest) {
     EXPECT_EQ(parsed->version, c.version) << c.text;
     EXPECT_EQ(parsed->rest, c.rest) << c.text;
   }
-  for (const char* bad : {"", "1", "a1.2", "1.20-pre1", "4294967296.0", "1.", "1.2.", "23w", "23w45", "1x2"}) {
+  for (const char* bad :
+       {"", "1", "a1.2", "1.20-pre1", "4294967296.0", "1.", "1.2.", "23w", "23w45", "1x2"}) {
     EXPECT_FALSE(parse_game_version(bad)) << bad;
   }
   EXPECT_LT((ReleaseVersion{1, 12, 2}), (ReleaseVersion{1, 13, 0}));

@@ -13,7 +13,9 @@ namespace {
 
 using versions::Library;
 
-std::vector<Library> libraries(std::string_view json) { return serde::from_json<std::vector<Library>>(json); }
+std::vector<Library> libraries(std::string_view json) {
+  return serde::from_json<std::vector<Library>>(json);
+}
 
 std::vector<std::string> urls(const LibraryPlan& plan) {
   std::vector<std::string> found;
@@ -49,25 +51,29 @@ TEST(LibraryJobsTest, OnlyWhatThisMachineNeedsIsQueued) {
 
   const LibraryPlan plan = plan_library_jobs(listed, "/g/libraries", kLinux);
 
-  EXPECT_EQ(urls(plan), (std::vector<std::string>{
-                            "https://l/a/plain/1/plain-1.jar -> /g/libraries/a/plain/1/plain-1.jar",
-                            "https://l/a/n-linux.jar -> /g/libraries/a/n-linux.jar",
-                            "https://l/a/old-linux.jar -> /g/libraries/a/old-linux.jar",
-                            "https://libraries.minecraft.net/a/no-downloads/3/no-downloads-3.jar -> "
-                            "/g/libraries/a/no-downloads/3/no-downloads-3.jar",
-                            "https://maven.example/releases/a/from-repo/4/from-repo-4.jar -> "
-                            "/g/libraries/a/from-repo/4/from-repo-4.jar",
-                            "https://maven.example/a/base-url/5/base-url-5.jar -> /g/libraries/a/base-url/5/base-url-5.jar",
-                            "https://libraries.minecraft.net/a/no-url/6/no-url-6.jar -> "
-                            "/g/libraries/a/no-url/6/no-url-6.jar",
-                        }));
+  EXPECT_EQ(urls(plan),
+            (std::vector<std::string>{
+                "https://l/a/plain/1/plain-1.jar -> /g/libraries/a/plain/1/plain-1.jar",
+                "https://l/a/n-linux.jar -> /g/libraries/a/n-linux.jar",
+                "https://l/a/old-linux.jar -> /g/libraries/a/old-linux.jar",
+                "https://libraries.minecraft.net/a/no-downloads/3/no-downloads-3.jar -> "
+                "/g/libraries/a/no-downloads/3/no-downloads-3.jar",
+                "https://maven.example/releases/a/from-repo/4/from-repo-4.jar -> "
+                "/g/libraries/a/from-repo/4/from-repo-4.jar",
+                "https://maven.example/a/base-url/5/base-url-5.jar -> "
+                "/g/libraries/a/base-url/5/base-url-5.jar",
+                "https://libraries.minecraft.net/a/no-url/6/no-url-6.jar -> "
+                "/g/libraries/a/no-url/6/no-url-6.jar",
+            }));
   ASSERT_EQ(plan.natives.size(), 1u);
   EXPECT_EQ(plan.natives.at("natives-linux"),
-            (std::vector<std::filesystem::path>{"/g/libraries/a/n-linux.jar", "/g/libraries/a/old-linux.jar"}));
+            (std::vector<std::filesystem::path>{"/g/libraries/a/n-linux.jar",
+                                                "/g/libraries/a/old-linux.jar"}));
 }
 
 TEST(LibraryJobsTest, NativesClassifierFollowsTheMachine) {
-  const auto old = libraries(R"([{"name":"a:b:1","natives":{"windows":"natives-windows-${arch}","linux":"natives-linux"}}])");
+  const auto old = libraries(
+      R"([{"name":"a:b:1","natives":{"windows":"natives-windows-${arch}","linux":"natives-linux"}}])");
   EXPECT_EQ(natives_classifier(old[0], {"windows", "x86"}), "natives-windows-32");
   EXPECT_EQ(natives_classifier(old[0], {"windows", "x86_64"}), "natives-windows-64");
   EXPECT_EQ(natives_classifier(old[0], kLinux), "natives-linux");

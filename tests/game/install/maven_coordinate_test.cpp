@@ -17,7 +17,8 @@ struct NameCase {
 TEST(MavenCoordinateTest, NamesBecomeRepositoryPaths) {
   const NameCase cases[] = {
       {"org.lwjgl:lwjgl:3.3.1", "https://repo/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar"},
-      {"org.lwjgl:lwjgl:3.3.1:natives-linux", "https://repo/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar"},
+      {"org.lwjgl:lwjgl:3.3.1:natives-linux",
+       "https://repo/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar"},
       {"a:b:c:d:e", "https://repo/a/b/c/b-c-d:e.jar"},
       {"a:b:c:", "https://repo/a/b/c/b-c-.jar"},  // a final ":" gives an empty classifier
       {"a..b:c:1@zip", "https://repo/a//b/c/1@zip/c-1@zip.jar"},
@@ -41,8 +42,10 @@ TEST(MavenCoordinateTest, NamesBecomeRepositoryPaths) {
 }
 
 TEST(MavenCoordinateTest, RepositoryBasesLoseTheirTrailingSlashes) {
-  EXPECT_EQ(join_repository_url("https://maven.example///", "a/b.jar"), "https://maven.example/a/b.jar");
-  EXPECT_EQ(join_repository_url("https://maven.example", "a/b.jar"), "https://maven.example/a/b.jar");
+  EXPECT_EQ(join_repository_url("https://maven.example///", "a/b.jar"),
+            "https://maven.example/a/b.jar");
+  EXPECT_EQ(join_repository_url("https://maven.example", "a/b.jar"),
+            "https://maven.example/a/b.jar");
 }
 
 }  // namespace

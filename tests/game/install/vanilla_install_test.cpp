@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "game/versions/versions_repository.h"
+#include "net/http/sha1.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
 #include "support/run_async.h"
 #include "support/zip_builder.h"
-#include "net/http/sha1.h"
 
 namespace fernwick::game::install {
 namespace {
@@ -33,11 +33,13 @@ class VanillaInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_.clear_records();
-    const std::string map = fmt::format("https://libraries.minecraft.net={};https://resources.download.minecraft.net={}",
-                                        server_.url("/maven"), server_.url("/objects"));
+    const std::string map = fmt::format(
+        "https://libraries.minecraft.net={};https://resources.download.minecraft.net={}",
+        server_.url("/maven"), server_.url("/objects"));
     ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
     client_jar_ = zip({{"net/minecraft/client/Main.class", "main"}});
-    natives_linux_ = zip({{"META-INF/MANIFEST.MF", "m"}, {"linux/x64/liblwjgl.so", "lwjgl for linux"}});
+    natives_linux_ =
+        zip({{"META-INF/MANIFEST.MF", "m"}, {"linux/x64/liblwjgl.so", "lwjgl for linux"}});
     natives_old_ = zip({{"libopenal.so", "openal"}, {"org/lwjgl/openal/AL.class", "class"}});
     serve("/jar/client.jar", client_jar_);
     serve("/maven/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar", "lwjgl");
@@ -48,7 +50,8 @@ class VanillaInstallTest : public ::testing::Test {
     serve("/maven/com/example/plain/1.0/plain-1.0.jar", "no downloads block");
     serve("/other-repo/net/example/fromrepo/2/fromrepo-2.jar", "from its repository");
     serve("/log/client-1.12.xml", "<Configuration/>");
-    for (const std::string& object : {std::string("sound"), std::string("shared"), std::string("text")}) {
+    for (const std::string& object :
+         {std::string("sound"), std::string("shared"), std::string("text")}) {
       const std::string hash = net::http::sha1_hex(object);
       serve("/objects/" + hash.substr(0, 2) + "/" + hash, object);
     }
@@ -66,8 +69,9 @@ class VanillaInstallTest : public ::testing::Test {
   }
 
   std::string item(const std::string& path, const std::string& url_path) {
-    return fmt::format(R"({{"path":"{}","sha1":"{}","size":{},"url":"{}"}})", path, net::http::sha1_hex(bodies_[url_path]),
-                       bodies_[url_path].size(), server_.url(url_path));
+    return fmt::format(R"({{"path":"{}","sha1":"{}","size":{},"url":"{}"}})", path,
+                       net::http::sha1_hex(bodies_[url_path]), bodies_[url_path].size(),
+                       server_.url(url_path));
   }
 
   // Publishes a version list naming the version file served at /v/<id>.json.
@@ -75,7 +79,8 @@ class VanillaInstallTest : public ::testing::Test {
     const std::string objects = fmt::format(
         R"({{"objects":{{"a/sound.ogg":{{"hash":"{}","size":5}},"b/shared.png":{{"hash":"{}","size":6}},)"
         R"("c/shared-too.png":{{"hash":"{}","size":6}},"d/text.txt":{{"hash":"{}","size":4}}}}}})",
-        net::http::sha1_hex("sound"), net::http::sha1_hex("shared"), net::http::sha1_hex("shared"), net::http::sha1_hex("text"));
+        net::http::sha1_hex("sound"), net::http::sha1_hex("shared"), net::http::sha1_hex("shared"),
+        net::http::sha1_hex("text"));
     serve("/index/" + asset_index_id + ".json", objects);
     const std::string lwjgl = "/maven/org/lwjgl/lwjgl/3.3.1/";
     const std::string openal = "/maven/org/lwjgl/openal/2.9/";
@@ -96,20 +101,23 @@ class VanillaInstallTest : public ::testing::Test {
         R"({{"name":"evil:escape:1","downloads":{{"artifact":{{"path":"../../escape.jar","sha1":"","size":1,"url":"{escape}"}}}}}})"
         R"(]}})",
         fmt::arg("id", id), fmt::arg("index_id", asset_index_id),
-        fmt::arg("index_sha1", net::http::sha1_hex(objects)), fmt::arg("index_size", objects.size()),
+        fmt::arg("index_sha1", net::http::sha1_hex(objects)),
+        fmt::arg("index_size", objects.size()),
         fmt::arg("index_url", server_.url("/index/" + asset_index_id + ".json")),
-        fmt::arg("client", item("", "/jar/client.jar")), fmt::arg("log_sha1", net::http::sha1_hex("<Configuration/>")),
+        fmt::arg("client", item("", "/jar/client.jar")),
+        fmt::arg("log_sha1", net::http::sha1_hex("<Configuration/>")),
         fmt::arg("log_url", server_.url("/log/client-1.12.xml")),
         fmt::arg("lwjgl", item("org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar", lwjgl + "lwjgl-3.3.1.jar")),
-        fmt::arg("lwjgl_linux",
-                 item("org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar", lwjgl + "lwjgl-3.3.1-natives-linux.jar")),
+        fmt::arg("lwjgl_linux", item("org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar",
+                                     lwjgl + "lwjgl-3.3.1-natives-linux.jar")),
         fmt::arg("lwjgl_windows", item("org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-windows.jar",
                                        lwjgl + "lwjgl-3.3.1-natives-windows.jar")),
-        fmt::arg("openal_linux",
-                 item("org/lwjgl/openal/2.9/openal-2.9-natives-linux.jar", openal + "openal-2.9-natives-linux.jar")),
-        fmt::arg("openal_windows",
-                 item("org/lwjgl/openal/2.9/openal-2.9-natives-windows.jar", openal + "openal-2.9-natives-windows.jar")),
-        fmt::arg("repo", server_.url("/other-repo")), fmt::arg("escape", server_.url("/escape.jar")));
+        fmt::arg("openal_linux", item("org/lwjgl/openal/2.9/openal-2.9-natives-linux.jar",
+                                      openal + "openal-2.9-natives-linux.jar")),
+        fmt::arg("openal_windows", item("org/lwjgl/openal/2.9/openal-2.9-natives-windows.jar",
+                                        openal + "openal-2.9-natives-windows.jar")),
+        fmt::arg("repo", server_.url("/other-repo")),
+        fmt::arg("escape", server_.url("/escape.jar")));
     serve("/v/" + id + ".json", version);
     versions::VersionsRepository repository;
     repository.minecraft_versions.versions.push_back(
@@ -117,7 +125,8 @@ class VanillaInstallTest : public ::testing::Test {
     versions::VERSION_REPOSITORY.publish(std::move(repository));
   }
 
-  std::expected<std::vector<net::download::DownloadResult>, ClientDownloaderError> install(const std::string& id) {
+  std::expected<std::vector<net::download::DownloadResult>, ClientDownloaderError> install(
+      const std::string& id) {
     return test::run_async(install_vanilla_version(id, game_, {}));
   }
 
@@ -146,19 +155,24 @@ TEST_F(VanillaInstallTest, InstallsEveryFileOnceAndASecondRunFetchesNothing) {
   expect_file("assets/log_configs/client-1.12.xml", "/log/client-1.12.xml");
   expect_file("libraries/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar",
               "/maven/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar");
-  expect_file("libraries/com/example/plain/1.0/plain-1.0.jar", "/maven/com/example/plain/1.0/plain-1.0.jar");
-  expect_file("libraries/net/example/fromrepo/2/fromrepo-2.jar", "/other-repo/net/example/fromrepo/2/fromrepo-2.jar");
+  expect_file("libraries/com/example/plain/1.0/plain-1.0.jar",
+              "/maven/com/example/plain/1.0/plain-1.0.jar");
+  expect_file("libraries/net/example/fromrepo/2/fromrepo-2.jar",
+              "/other-repo/net/example/fromrepo/2/fromrepo-2.jar");
   const std::string shared = net::http::sha1_hex("shared");
   EXPECT_EQ(test::read_file(game_ / "assets/objects" / shared.substr(0, 2) / shared), "shared");
-  EXPECT_EQ(test::read_file(game_ / "versions/1.20.1/natives/natives-linux/liblwjgl.so"), "lwjgl for linux");
-  EXPECT_EQ(test::read_file(game_ / "versions/1.20.1/natives/natives-linux/libopenal.so"), "openal");
+  EXPECT_EQ(test::read_file(game_ / "versions/1.20.1/natives/natives-linux/liblwjgl.so"),
+            "lwjgl for linux");
+  EXPECT_EQ(test::read_file(game_ / "versions/1.20.1/natives/natives-linux/libopenal.so"),
+            "openal");
   EXPECT_FALSE(fs::exists(game_ / "versions/1.20.1/natives/natives-linux/AL.class"));
   // Only this machine's natives, nothing outside the libraries folder, every URL once.
   EXPECT_EQ(server_.count("/maven/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-windows.jar"), 0u);
   EXPECT_EQ(server_.count("/maven/org/lwjgl/openal/2.9/openal-2.9-natives-windows.jar"), 0u);
   EXPECT_EQ(server_.count("/escape.jar"), 0u);
   EXPECT_FALSE(fs::exists(root_ / "escape.jar"));
-  for (const auto& request : server_.requests()) EXPECT_EQ(server_.count(request.path), 1u) << request.path;
+  for (const auto& request : server_.requests())
+    EXPECT_EQ(server_.count(request.path), 1u) << request.path;
 
   server_.clear_records();
   const auto second = install("1.20.1");
@@ -186,21 +200,25 @@ TEST_F(VanillaInstallTest, PreSixteenAssetsLieByNameAndTamperedDocumentsAreFetch
 TEST_F(VanillaInstallTest, FailuresAreCountedAfterTheNativesThatArrivedAreUnpacked) {
   publish_version("1.20.1", "5");
   const std::string text = net::http::sha1_hex("text");
-  server_.on("GET", "/objects/" + text.substr(0, 2) + "/" + text).reply(FakeResponse::status_only(404));
+  server_.on("GET", "/objects/" + text.substr(0, 2) + "/" + text)
+      .reply(FakeResponse::status_only(404));
   server_.on("GET", "/jar/client.jar").reply(FakeResponse::text(200, "not the client jar"));
 
   const auto installed = install("1.20.1");
 
   ASSERT_FALSE(installed);
-  EXPECT_STREQ(installed.error().what(), "An unexpected error has ocurred. 2 file(s) failed to download or verify");
+  EXPECT_STREQ(installed.error().what(),
+               "An unexpected error has ocurred. 2 file(s) failed to download or verify");
   EXPECT_FALSE(fs::exists(game_ / "versions/1.20.1/1.20.1.jar"));
   EXPECT_TRUE(fs::exists(game_ / "versions/1.20.1/natives/natives-linux/liblwjgl.so"));
 }
 
 TEST_F(VanillaInstallTest, VersionsOutsideTheListOrWithHostileIdsAreRefused) {
   publish_version("1.20.1", "5");
-  EXPECT_STREQ(install("1.99").error().what(), "An unexpected error has ocurred. Version not found");
-  EXPECT_STREQ(install("../1.20.1").error().what(), "An unexpected error has ocurred. invalid version id: ../1.20.1");
+  EXPECT_STREQ(install("1.99").error().what(),
+               "An unexpected error has ocurred. Version not found");
+  EXPECT_STREQ(install("../1.20.1").error().what(),
+               "An unexpected error has ocurred. invalid version id: ../1.20.1");
   // The list is searched without regard to letter case; the file keeps the requested spelling.
   publish_version("1.20.1-Pre1", "5");
   ASSERT_TRUE(install("1.20.1-pre1"));

@@ -19,10 +19,9 @@ fs::path write_fake_java(const fs::path& home, const FakeJava& fake) {
   script += "cat \"$0.out\"\ncat \"$0.err\" >&2\n";
   script += fmt::format("exit {}\n", fake.exit_code);
   fernwick::test::write_file(java, script);
-  fs::permissions(java,
-                  fake.executable ? fs::perms::owner_all | fs::perms::group_read |
-                                        fs::perms::group_exec
-                                  : fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(java, fake.executable
+                            ? fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                            : fs::perms::owner_read | fs::perms::owner_write);
   return java;
 }
 

@@ -8,10 +8,10 @@ namespace fernwick::game::java::test {
 
 /// What a fake `java` does when run with -version.
 struct FakeJava {
-  std::string err;       ///< written to standard error, byte for byte
-  std::string out;       ///< written to standard output
+  std::string err;  ///< written to standard error, byte for byte
+  std::string out;  ///< written to standard output
   int exit_code = 0;
-  bool hangs = false;    ///< sleeps far past any probe time limit instead of exiting
+  bool hangs = false;  ///< sleeps far past any probe time limit instead of exiting
   bool executable = true;
 };
 

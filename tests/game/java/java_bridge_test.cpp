@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 TEST(JavaBridgeTest, HostAndJavaCommandsAnswerInTheirLinuxForms) {
   fernwick::test::TempHome home;
   fernwick::test::TempFolder temp;
-  const auto java = test::write_fake_java(temp / "temurin-21", {.err = std::string(test::kTemurin21)});
+  const auto java =
+      test::write_fake_java(temp / "temurin-21", {.err = std::string(test::kTemurin21)});
   const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", (java.parent_path().string() + ":" + old_path).c_str(), 1);
   ::setenv("JAVA_HOME", (temp / "temurin-21").c_str(), 1);

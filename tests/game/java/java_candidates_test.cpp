@@ -24,9 +24,8 @@ TEST(JavaCandidatesTest, EverySourceContributesItsExecutablesInOrderOnce) {
   const auto on_path = write_fake_java(temp / "path-jdk", FakeJava{});
   const auto in_jvm = write_fake_java(temp / "jvm" / "jdk-21", FakeJava{});
   const auto in_opt = write_fake_java(temp / "opt" / "zulu", FakeJava{});
-  const auto runtime =
-      write_fake_java(temp / "runtime" / "java-runtime-gamma" / "linux" / "java-runtime-gamma",
-                      FakeJava{});
+  const auto runtime = write_fake_java(
+      temp / "runtime" / "java-runtime-gamma" / "linux" / "java-runtime-gamma", FakeJava{});
   // Dropped: a folder where bin/java is a directory, an entry of /opt that is no Java home, a
   // runtime that is one level too shallow, a PATH folder without java.
   fs::create_directories(temp / "jvm" / "broken" / "bin" / "java");

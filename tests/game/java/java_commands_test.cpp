@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,8 +83,8 @@ TEST_F(JavaCommandsTest, ScanFindsTheJavaHome) {
   ScopedEnv home("JAVA_HOME", java.parent_path().parent_path().string());
   const auto answer = call("scan_java_installations");
   ASSERT_EQ(answer.kind, Answer::Kind::kJson);
-  const auto expected = serde::to_json(JavaInstallation{
-      fs::canonical(java).string(), "17.0.9", 17, "x86_64", "Azul Zulu", true});
+  const auto expected = serde::to_json(
+      JavaInstallation{fs::canonical(java).string(), "17.0.9", 17, "x86_64", "Azul Zulu", true});
   EXPECT_NE(answer.body.find(expected), std::string::npos) << answer.body;
 }
 

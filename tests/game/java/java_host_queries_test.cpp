@@ -34,10 +34,9 @@ TEST(JavaHostQueriesTest, CommonJavaIsTheFirstExecutableJavaOnThePath) {
   write_fake_java(temp / "second", FakeJava{});
   fs::create_directories(temp / "dir" / "bin" / "java");
 
-  const std::string path_variable = (temp / "dir/bin").string() + ":" +
-                                    (temp / "locked/bin").string() + "::" +
-                                    (temp / "first/bin").string() + ":" +
-                                    (temp / "second/bin").string();
+  const std::string path_variable =
+      (temp / "dir/bin").string() + ":" + (temp / "locked/bin").string() +
+      "::" + (temp / "first/bin").string() + ":" + (temp / "second/bin").string();
   EXPECT_EQ(find_common_java(path_variable), first.string());
   EXPECT_EQ(find_common_java((temp / "locked/bin").string()), std::nullopt);
   EXPECT_EQ(find_common_java(""), std::nullopt);

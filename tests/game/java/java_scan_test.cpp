@@ -69,9 +69,10 @@ TEST(JavaScanTest, FakeJdksAreProbedFilteredAndSorted) {
 }
 
 TEST(JavaScanTest, SortPutsHigherMajorVersionsFirstAndTiesByPath) {
-  std::vector<JavaInstallation> installations = {
-      {.path = "/b", .major_version = 8}, {.path = "/z", .major_version = 21},
-      {.path = "/c", .major_version = 17}, {.path = "/a", .major_version = 21}};
+  std::vector<JavaInstallation> installations = {{.path = "/b", .major_version = 8},
+                                                 {.path = "/z", .major_version = 21},
+                                                 {.path = "/c", .major_version = 17},
+                                                 {.path = "/a", .major_version = 21}};
   sort_java_installations(installations);
   std::vector<std::string> paths;
   for (const auto& i : installations) paths.push_back(i.path);
@@ -84,15 +85,14 @@ TEST(JavaScanTest, NoCandidatesGiveAnEmptyList) {
 
 TEST(JavaScanTest, TheMachinesJdk17IsFoundWithItsArchitecture) {
   const auto found = run_async(scan_java_installations(DiscoverySources::from_system()));
-  const auto jdk17 = std::ranges::find_if(
-      found, [](const JavaInstallation& i) { return i.major_version == 17; });
+  const auto jdk17 =
+      std::ranges::find_if(found, [](const JavaInstallation& i) { return i.major_version == 17; });
   if (jdk17 == found.end()) GTEST_SKIP() << "no Java 17 is installed on this machine";
   EXPECT_EQ(jdk17->arch, platform::architecture());
   EXPECT_TRUE(fs::path(jdk17->path).is_absolute());
   EXPECT_NE(jdk17->vendor, "Unknown");
-  EXPECT_TRUE(std::ranges::is_sorted(found, [](const auto& a, const auto& b) {
-    return a.major_version > b.major_version;
-  }));
+  EXPECT_TRUE(std::ranges::is_sorted(
+      found, [](const auto& a, const auto& b) { return a.major_version > b.major_version; }));
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "net/http/sha1.h"
 #include "support/fake_http_server.h"
 #include "support/run_async.h"
-#include "net/http/sha1.h"
 
 namespace fernwick::game::java {
 namespace {

@@ -50,14 +50,16 @@ class RuntimeInstallTest : public ::testing::Test {
         R"("lib/server/libjsig.so":{{"type":"link","target":"../libjsig.so"}},)"
         R"("../escape":{{"type":"file","downloads":{{"raw":{{"sha1":"{}","size":1,"url":"{}"}}}}}})"
         R"(}}}})",
-        net::http::sha1_hex(packed), packed.size(), server_.url("/objects/java.lzma"), kJavaSha1, kJavaSize,
-        server_.url("/objects/java"), net::http::sha1_hex(kLibrary), std::string(kLibrary).size(),
-        server_.url("/objects/libjsig.so"), net::http::sha1_hex("x"), server_.url("/objects/escape"));
+        net::http::sha1_hex(packed), packed.size(), server_.url("/objects/java.lzma"), kJavaSha1,
+        kJavaSize, server_.url("/objects/java"), net::http::sha1_hex(kLibrary),
+        std::string(kLibrary).size(), server_.url("/objects/libjsig.so"), net::http::sha1_hex("x"),
+        server_.url("/objects/escape"));
     const std::string index = fmt::format(
         R"({{"linux":{{"{}":[{{"availability":{{"group":1,"progress":100}},)"
         R"("manifest":{{"sha1":"{}","size":{},"url":"{}"}},)"
         R"("version":{{"name":"17.0.8","released":"2023-08-01T00:00:00+00:00"}}}}]}}}})",
-        kComponent, net::http::sha1_hex(manifest_), manifest_.size(), server_.url("/manifest.json"));
+        kComponent, net::http::sha1_hex(manifest_), manifest_.size(),
+        server_.url("/manifest.json"));
     server_.on("GET", kIndexPath).reply_with([this, index](const auto&) {
       return index_fails_ ? FakeResponse::text(404, "no") : FakeResponse::json(index);
     });

@@ -14,9 +14,9 @@ TEST(RuntimePlanTest, ContainedPathsAndLinks) {
     const char* path;
     bool contained;
   };
-  const Case paths[] = {{"bin/java", true},  {"a/./b", true},      {"", false},
-                        {"/etc/passwd", false}, {"../x", false},  {"a/../b", false},
-                        {"a/..", false},      {"..a/b", true}};
+  const Case paths[] = {{"bin/java", true},     {"a/./b", true}, {"", false},
+                        {"/etc/passwd", false}, {"../x", false}, {"a/../b", false},
+                        {"a/..", false},        {"..a/b", true}};
   for (const auto& c : paths) EXPECT_EQ(is_contained_path(c.path), c.contained) << c.path;
 
   struct LinkCase {
@@ -64,8 +64,8 @@ TEST(RuntimePlanTest, EntriesAreSortedIntoDirectoriesFilesAndLinks) {
   EXPECT_EQ(plan.files[1].raw.url, "u2");
   ASSERT_EQ(plan.links.size(), 1u);
   EXPECT_EQ(plan.links[0].target, "../libjsig.so");
-  EXPECT_THAT(plan.refused, testing::ElementsAre("../escape", "/abs", "dev/thing", "lib/no-downloads",
-                                                 "lib/out", "lib/untargeted"));
+  EXPECT_THAT(plan.refused, testing::ElementsAre("../escape", "/abs", "dev/thing",
+                                                 "lib/no-downloads", "lib/out", "lib/untargeted"));
 }
 
 TEST(RuntimePlanTest, PublishedManifestPlansEveryEntry) {
@@ -74,9 +74,8 @@ TEST(RuntimePlanTest, PublishedManifestPlansEveryEntry) {
   const auto plan = plan_runtime(manifest);
   EXPECT_TRUE(plan.refused.empty());
   EXPECT_EQ(plan.directories.size() + plan.files.size() + plan.links.size(), manifest.files.size());
-  EXPECT_TRUE(std::ranges::any_of(plan.files, [](const RuntimeFile& f) {
-    return f.path == "bin/java" && f.executable;
-  }));
+  EXPECT_TRUE(std::ranges::any_of(
+      plan.files, [](const RuntimeFile& f) { return f.path == "bin/java" && f.executable; }));
 }
 
 }  // namespace

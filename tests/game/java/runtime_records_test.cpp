@@ -11,8 +11,8 @@ namespace fernwick::game::java {
 namespace {
 
 TEST(RuntimeRecordsTest, IndexKeepsPlatformsComponentsAndBuildOrder) {
-  const auto index =
-      decode_runtime_index(fernwick::test::read_file(FERNWICK_TEST_DATA "/data/runtime_index.json"));
+  const auto index = decode_runtime_index(
+      fernwick::test::read_file(FERNWICK_TEST_DATA "/data/runtime_index.json"));
   EXPECT_TRUE(index.at("gamecore").at("java-runtime-gamma").empty());
   EXPECT_TRUE(index.at("linux").at("minecraft-java-exe").empty());
   const auto& gamma = index.at("linux").at("java-runtime-gamma").at(0);
@@ -69,7 +69,8 @@ TEST(RuntimeRecordsTest, AnyBrokenRuleFailsTheWholeDocument) {
       manifest_with(R"({"raw":{"sha1":"s","size":4294967296,"url":"u"}})"),
       manifest_with(R"({"raw":{"sha1":"s","size":-1,"url":"u"}})"),
       manifest_with(R"({"lzma":{"sha1":"s","size":1,"url":"u"}})"),
-      manifest_with(R"({"raw":{"sha1":"s","size":1,"url":"u"},"raw":{"sha1":"s","size":1,"url":"u"}})"),
+      manifest_with(
+          R"({"raw":{"sha1":"s","size":1,"url":"u"},"raw":{"sha1":"s","size":1,"url":"u"}})"),
       R"({"files":{"a":{"downloads":null}}})",
   };
   for (const auto& text : bad_manifests) {
@@ -82,7 +83,8 @@ TEST(RuntimeRecordsTest, PublishedDocumentsDecode) {
   const auto index = decode_runtime_index(fernwick::test::read_file(index_path));
   EXPECT_FALSE(index.at("linux").at("java-runtime-gamma").empty());
 
-  FW_REQUIRE_SHARED_FIXTURE(manifest_path, "mojang/java_runtime_manifest_jre-legacy_linux_1.8.0_202.json");
+  FW_REQUIRE_SHARED_FIXTURE(manifest_path,
+                            "mojang/java_runtime_manifest_jre-legacy_linux_1.8.0_202.json");
   const auto manifest = decode_runtime_manifest(fernwick::test::read_file(manifest_path));
   std::size_t links = 0;
   for (const auto& [path, file] : manifest.files) {

@@ -20,8 +20,8 @@ TEST(RuntimeSelectionTest, MajorVersionOfBuildNames) {
     const char* name;
     std::optional<std::uint32_t> major;
   };
-  const Case cases[] = {{"17.0.8", 17}, {"8u202", 8},  {"1.8.0_51", 8}, {"21", 21},
-                        {"16.0.1.9.1", 16}, {"1", 1}, {"", std::nullopt}, {"u8", std::nullopt}};
+  const Case cases[] = {{"17.0.8", 17},     {"8u202", 8}, {"1.8.0_51", 8},    {"21", 21},
+                        {"16.0.1.9.1", 16}, {"1", 1},     {"", std::nullopt}, {"u8", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(runtime_major_version(c.name), c.major) << c.name;
 }
 
@@ -33,11 +33,11 @@ TEST(RuntimeSelectionTest, HintChoosesTheFirstBuildOfItsMajorVersionOrNothing) {
     std::optional<std::string> chosen;  // none: JavaRuntimeUnavailable
   };
   const Case cases[] = {
-      {"", "17.0.8"},         // no hint: the first build
-      {"8", "8u202"},         // "17.0.8" contains an 8 but is not Java 8
-      {"17", "17.0.8"},  {"21", "21.0.3"},
-      {"1", std::nullopt},    // a substring of "17.0.8", still not a match
-      {"16", std::nullopt},   // never another Java than the one asked for
+      {"", "17.0.8"},  // no hint: the first build
+      {"8", "8u202"},  // "17.0.8" contains an 8 but is not Java 8
+      {"17", "17.0.8"},      {"21", "21.0.3"},
+      {"1", std::nullopt},   // a substring of "17.0.8", still not a match
+      {"16", std::nullopt},  // never another Java than the one asked for
       {"17x", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -83,7 +83,8 @@ TEST(RuntimeSelectionTest, ManifestMustHaveThePublishedSizeAndDigest) {
 TEST(RuntimeSelectionTest, RuntimeFilesLiveUnderTheGameFolder) {
   EXPECT_EQ(runtime_folder("/g", "jre-legacy"), "/g/runtime/jre-legacy");
   EXPECT_EQ(runtime_root("/g", "jre-legacy"), "/g/runtime/jre-legacy/linux/jre-legacy");
-  EXPECT_EQ(runtime_java_path("/g", "jre-legacy"), "/g/runtime/jre-legacy/linux/jre-legacy/bin/java");
+  EXPECT_EQ(runtime_java_path("/g", "jre-legacy"),
+            "/g/runtime/jre-legacy/linux/jre-legacy/bin/java");
   EXPECT_EQ(runtime_java_path("/g", "jre-legacy", true),
             "/g/runtime/jre-legacy/linux/jre-legacy/bin/javac");
 }

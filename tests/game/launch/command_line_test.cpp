@@ -10,7 +10,8 @@ namespace {
 using Args = std::vector<std::string>;
 
 const LaunchPaths kPaths = {"/jre/bin/java", "/mc/libraries", "/mc/libraries/a.jar:/v/1.jar",
-                            "/mc/natives", "/games/a", "/mc/assets", "1.20.1"};
+                            "/mc/natives",   "/games/a",      "/mc/assets",
+                            "1.20.1"};
 
 VersionArgument plain(std::string text) { return {std::move(text), false, true, {}}; }
 VersionArgument conditional(std::vector<std::string> values, bool allow = true) {
@@ -25,16 +26,25 @@ LaunchVersion modern_version() {
   version.jvm = {conditional({"-XstartOnFirstThread"}, false),
                  plain("-Djava.library.path=${natives_directory}"),
                  plain("-Dminecraft.launcher.brand=${launcher_name}"),
-                 plain("-Dminecraft.launcher.version=${launcher_version}"), plain("-cp"),
+                 plain("-Dminecraft.launcher.version=${launcher_version}"),
+                 plain("-cp"),
                  plain("${classpath}")};
-  version.game = {plain("--username"), plain("${auth_player_name}"), plain("--version"),
-                  plain("${version_name}"), plain("--uuid"), plain("${auth_uuid}"),
-                  plain("--accessToken"), plain("${auth_access_token}"), plain("--userType"),
-                  plain("${user_type}"), plain("--xuid"), plain("${auth_xuid}"),
-                  conditional({"--demo"}),
-                  conditional({"--width", "${resolution_width}", "--height",
-                               "${resolution_height}"}),
-                  conditional({"--quickPlayMultiplayer", "${quickPlayMultiplayer}"})};
+  version.game = {
+      plain("--username"),
+      plain("${auth_player_name}"),
+      plain("--version"),
+      plain("${version_name}"),
+      plain("--uuid"),
+      plain("${auth_uuid}"),
+      plain("--accessToken"),
+      plain("${auth_access_token}"),
+      plain("--userType"),
+      plain("${user_type}"),
+      plain("--xuid"),
+      plain("${auth_xuid}"),
+      conditional({"--demo"}),
+      conditional({"--width", "${resolution_width}", "--height", "${resolution_height}"}),
+      conditional({"--quickPlayMultiplayer", "${quickPlayMultiplayer}"})};
   return version;
 }
 
@@ -67,14 +77,14 @@ TEST(LaunchArgumentsTest, ModernAndLegacyFilesForEachAccountKind) {
   const Args head = {"-Xmx2048m", "-Xms2048m", "-Dlog4j2.formatMsgNoLookups=true",
                      "-Dlog4j2.disableJmx=true"};
   const Args user = {"-Dfile.encoding=UTF-8", "-XX:+UseG1GC", "-Dname=two words"};
-  const Args modern_jvm = {"-Djava.library.path=/mc/natives",
-                           "-Dminecraft.launcher.brand=Fernwick",
-                           "-Dminecraft.launcher.version=2.0.7", "-cp",
-                           "/mc/libraries/a.jar:/v/1.jar", "net.minecraft.client.main.Main"};
-  const Args legacy_jvm = {"-Djava.library.path=/mc/natives",
-                           "-Dminecraft.launcher.brand=Fernwick",
-                           "-Dminecraft.launcher.version=2.0.7", "-cp",
-                           "/mc/libraries/a.jar:/v/1.jar", "net.minecraft.launchwrapper.Launch"};
+  const Args modern_jvm = {
+      "-Djava.library.path=/mc/natives",    "-Dminecraft.launcher.brand=Fernwick",
+      "-Dminecraft.launcher.version=2.0.7", "-cp",
+      "/mc/libraries/a.jar:/v/1.jar",       "net.minecraft.client.main.Main"};
+  const Args legacy_jvm = {
+      "-Djava.library.path=/mc/natives",    "-Dminecraft.launcher.brand=Fernwick",
+      "-Dminecraft.launcher.version=2.0.7", "-cp",
+      "/mc/libraries/a.jar:/v/1.jar",       "net.minecraft.launchwrapper.Launch"};
 
   const std::string offline_uuid = "0b7c2a4e-1111-2222-3333-444455556666";
   const LaunchIdentity offline{AccountKind::kFree, "Steve", offline_uuid, offline_uuid};
@@ -83,7 +93,8 @@ TEST(LaunchArgumentsTest, ModernAndLegacyFilesForEachAccountKind) {
   const LaunchIdentity own{AccountKind::kFernwick, "Own", "",
                            "12345678-1234-1234-1234-123456789abc"};
   AuthChoice with_session;
-  with_session.session = GameSession{"session-token", "99999999-8888-7777-6666-555555555555", "Skin"};
+  with_session.session =
+      GameSession{"session-token", "99999999-8888-7777-6666-555555555555", "Skin"};
   with_session.agent_jar = "/data/tools/authlib-injector.jar";
   with_session.agent_api_root = "https://skins.example/api/v1/skins/";
   AuthChoice fallback;
@@ -97,36 +108,62 @@ TEST(LaunchArgumentsTest, ModernAndLegacyFilesForEachAccountKind) {
     Args expected;
   };
   const Case cases[] = {
-      {"modern, offline", modern_version(), offline, {},
-       concat({head, kHostFlags, user, modern_jvm,
+      {"modern, offline",
+       modern_version(),
+       offline,
+       {},
+       concat({head,
+               kHostFlags,
+               user,
+               modern_jvm,
                {"--username", "Steve", "--version", "1.20.1", "--uuid",
                 "0b7c2a4e111122223333444455556666", "--accessToken", offline_uuid, "--userType",
                 "legacy", "--xuid", "${auth_xuid}"}})},
-      {"modern, microsoft", modern_version(), microsoft, {},
-       concat({head, user, modern_jvm,
+      {"modern, microsoft",
+       modern_version(),
+       microsoft,
+       {},
+       concat({head,
+               user,
+               modern_jvm,
                {"--username", "Alex", "--version", "1.20.1", "--uuid",
                 "aaaaaaaabbbbccccddddeeeeeeeeeeee", "--accessToken", "ms-token", "--userType",
                 "msa", "--xuid", "${auth_xuid}"}})},
       {"modern, own account with a session", modern_version(), own, with_session,
        concat({head,
                {"-javaagent:/data/tools/authlib-injector.jar=https://skins.example/api/v1/skins/"},
-               user, modern_jvm,
+               user,
+               modern_jvm,
                {"--username", "Skin", "--version", "1.20.1", "--uuid",
-                "99999999888877776666555555555555", "--accessToken", "session-token",
-                "--userType", "msa", "--xuid", "${auth_xuid}"}})},
-      {"legacy, offline", legacy_version(), offline, {},
-       concat({head, kHostFlags, user, legacy_jvm,
+                "99999999888877776666555555555555", "--accessToken", "session-token", "--userType",
+                "msa", "--xuid", "${auth_xuid}"}})},
+      {"legacy, offline",
+       legacy_version(),
+       offline,
+       {},
+       concat({head,
+               kHostFlags,
+               user,
+               legacy_jvm,
                {"--username", "Steve", "--session", "token:" + offline_uuid + ":" + offline_uuid,
                 "--uuid", "0b7c2a4e111122223333444455556666", "--accessToken", offline_uuid,
                 "--userType", "legacy", "--tweakClass", "B"}})},
-      {"legacy, microsoft", legacy_version(), microsoft, {},
-       concat({head, user, legacy_jvm,
+      {"legacy, microsoft",
+       legacy_version(),
+       microsoft,
+       {},
+       concat({head,
+               user,
+               legacy_jvm,
                {"--username", "Alex", "--session",
                 "token:ms-token:aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee", "--uuid",
                 "aaaaaaaabbbbccccddddeeeeeeeeeeee", "--accessToken", "ms-token", "--userType",
                 "msa", "--tweakClass", "B"}})},
       {"legacy, own account started offline", legacy_version(), own, fallback,
-       concat({head, kHostFlags, user, legacy_jvm,
+       concat({head,
+               kHostFlags,
+               user,
+               legacy_jvm,
                {"--username", "Own", "--session", "token::12345678-1234-1234-1234-123456789abc",
                 "--uuid", "12345678123412341234123456789abc", "--accessToken", "", "--userType",
                 "msa", "--tweakClass", "B"}})},

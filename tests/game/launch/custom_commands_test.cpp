@@ -46,16 +46,14 @@ TEST(WrapGameCommandTest, TheWrapperIsSplitAndTheGameArgumentsFollowUntouched) {
   EXPECT_EQ(command.working_dir, game.working_dir);
   EXPECT_EQ(command.env, game.env);
 
-  for (const auto& none : {std::optional<std::string>{},
-                                               std::optional<std::string>{"   "}}) {
+  for (const auto& none : {std::optional<std::string>{}, std::optional<std::string>{"   "}}) {
     const auto unwrapped = wrap_game_command(none, game);
     ASSERT_TRUE(unwrapped.has_value());
     EXPECT_FALSE(unwrapped->has_value());
   }
   const auto refused = wrap_game_command(std::string("env 'open"), game);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(std::string(refused.error().what()),
-            "The wrapper command cannot be read: env 'open");
+  EXPECT_EQ(std::string(refused.error().what()), "The wrapper command cannot be read: env 'open");
 }
 
 }  // namespace

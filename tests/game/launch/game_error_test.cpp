@@ -12,8 +12,7 @@ TEST(GameErrorTest, TextsAndDebugForms) {
     const char* debug;
   };
   const Case cases[] = {
-      {GameError(GameErrorKind::kUnknownError), "An unexpected error has ocurred.",
-       "UnknownError"},
+      {GameError(GameErrorKind::kUnknownError), "An unexpected error has ocurred.", "UnknownError"},
       {GameError(GameErrorKind::kMissingData, "main window"),
        "Required data is missing: main window", "MissingData(\"main window\")"},
       {GameError(GameErrorKind::kLocalized, "game.error.authlibUnavailable"),

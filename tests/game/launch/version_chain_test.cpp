@@ -9,7 +9,8 @@
 namespace fernwick::game::launch {
 namespace {
 
-const std::filesystem::path kVersions = std::filesystem::path(FERNWICK_TEST_DATA) / "data" / "versions";
+const std::filesystem::path kVersions =
+    std::filesystem::path(FERNWICK_TEST_DATA) / "data" / "versions";
 
 /// The arguments of an offline launch of `top_id`, with the class path built from the file.
 std::vector<std::string> offline_arguments(const std::string& top_id, const std::string& game) {
@@ -18,9 +19,9 @@ std::vector<std::string> offline_arguments(const std::string& top_id, const std:
   const auto version = launch_version_of(*manifest);
   LaunchPaths paths;
   paths.library_directory = "/mc/libraries";
-  paths.classpath = build_class_path(class_path_libraries_of(*manifest), "/mc/libraries",
-                                     "/mc/versions/" + game + "/" + game + ".jar",
-                                     version.main_class, "x86_64");
+  paths.classpath =
+      build_class_path(class_path_libraries_of(*manifest), "/mc/libraries",
+                       "/mc/versions/" + game + "/" + game + ".jar", version.main_class, "x86_64");
   paths.natives_directory = "/mc/natives";
   paths.game_directory = "/games/a";
   paths.assets_root = "/mc/assets";
@@ -37,14 +38,29 @@ std::vector<std::string> offline_arguments(const std::string& top_id, const std:
 }
 
 TEST(VersionChainTest, LegacyModernAndInheritingFilesGiveTheirCommandLines) {
-  EXPECT_EQ(offline_arguments("1.12.2", "1.12.2"),
-            (std::vector<std::string>{
-                "/mc/libraries/com/mojang/patchy/1.3.9/patchy-1.3.9.jar:/mc/versions/1.12.2/1.12.2.jar",
-                "net.minecraft.client.main.Main", "--username", "Steve", "--version", "1.12.2",
-                "--gameDir", "/games/a", "--assetsDir", "/mc/assets", "--assetIndex", "1.12",
-                "--uuid", "0b7c2a4e111122223333444455556666", "--accessToken",
-                "0b7c2a4e-1111-2222-3333-444455556666", "--userType", "legacy", "--versionType",
-                "Fernwick"}));
+  EXPECT_EQ(
+      offline_arguments("1.12.2", "1.12.2"),
+      (std::vector<std::string>{
+          "/mc/libraries/com/mojang/patchy/1.3.9/patchy-1.3.9.jar:/mc/versions/1.12.2/1.12.2.jar",
+          "net.minecraft.client.main.Main",
+          "--username",
+          "Steve",
+          "--version",
+          "1.12.2",
+          "--gameDir",
+          "/games/a",
+          "--assetsDir",
+          "/mc/assets",
+          "--assetIndex",
+          "1.12",
+          "--uuid",
+          "0b7c2a4e111122223333444455556666",
+          "--accessToken",
+          "0b7c2a4e-1111-2222-3333-444455556666",
+          "--userType",
+          "legacy",
+          "--versionType",
+          "Fernwick"}));
   EXPECT_EQ(offline_arguments("1.20.1", "1.20.1"),
             (std::vector<std::string>{
                 "/mc/libraries/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar:"

@@ -16,11 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kClientJar = "net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-client.jar";
-const std::string kUniversalJar = "net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-universal.jar";
+const std::string kClientJar =
+    "net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-client.jar";
+const std::string kUniversalJar =
+    "net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-universal.jar";
 
 std::string current_profile(std::string_view patched_sha1) {
-  return fmt::format(R"({{"spec":1,"profile":"forge","version":"1.20.1-forge-47.4.10","minecraft":"1.20.1",
+  return fmt::format(
+      R"({{"spec":1,"profile":"forge","version":"1.20.1-forge-47.4.10","minecraft":"1.20.1",
     "json":"/version.json",
     "data":{{"BINPATCH":{{"client":"/data/client.lzma","server":"/data/server.lzma"}},
              "PATCHED":{{"client":"[net.minecraftforge:forge:1.20.1-47.4.10:client]","server":"x"}},
@@ -33,7 +36,7 @@ std::string current_profile(std::string_view patched_sha1) {
       "path":"net/minecraftforge/binarypatcher/1.1.1/binarypatcher-1.1.1.jar",
       "url":"https://maven.minecraftforge.net/net/minecraftforge/binarypatcher/1.1.1/binarypatcher-1.1.1.jar",
       "sha1":"c199e1b5dcd3cd1c3fa2a4e2f5ec0ffb6b3b8c9a","size":2}}}}}}]}})",
-                     patched_sha1);
+      patched_sha1);
 }
 
 /// An installer jar held as entries in memory, a download that records what it was asked for,
@@ -49,26 +52,36 @@ struct InstallerRig {
 
   ForgeInstallRequest request(LoaderKind kind = LoaderKind::Forge, std::string game = "1.20.1",
                               std::string loader = "47.4.10") {
-    return ForgeInstallRequest{.kind = kind, .game_version = std::move(game), .loader_version = std::move(loader),
-                               .game_dir = game_dir.path(), .installer_path = game_dir / "installer.jar"};
+    return ForgeInstallRequest{.kind = kind,
+                               .game_version = std::move(game),
+                               .loader_version = std::move(loader),
+                               .game_dir = game_dir.path(),
+                               .installer_path = game_dir / "installer.jar"};
   }
 
   ForgeInstallTools tools() {
     return ForgeInstallTools{
         .installer = test_support::memory_archive(entries),
-        .download_libraries = [this](const std::vector<LibraryFile>& files) -> std::expected<void, std::string> {
+        .download_libraries =
+            [this](const std::vector<LibraryFile>& files) -> std::expected<void, std::string> {
           if (download_failure) return std::unexpected(*download_failure);
           downloaded.insert(downloaded.end(), files.begin(), files.end());
           return {};
         },
-        .run = [this](const platform::Command& command, std::chrono::milliseconds) {
-          commands.push_back(command);
-          for (std::size_t at = 0; at + 1 < command.args.size(); ++at)
-            if (command.args[at] == "--output") test::write_file(command.args[at + 1], processor_writes);
-          return ProcessorOutcome{.status = {.code = processor_exit, .signal = 0}, .out = "", .err = "patch failed",
-                                  .timed_out = false};
+        .run =
+            [this](const platform::Command& command, std::chrono::milliseconds) {
+              commands.push_back(command);
+              for (std::size_t at = 0; at + 1 < command.args.size(); ++at)
+                if (command.args[at] == "--output")
+                  test::write_file(command.args[at + 1], processor_writes);
+              return ProcessorOutcome{.status = {.code = processor_exit, .signal = 0},
+                                      .out = "",
+                                      .err = "patch failed",
+                                      .timed_out = false};
+            },
+        .main_class = [](const fs::path&) -> std::expected<std::string, std::string> {
+          return "Main";
         },
-        .main_class = [](const fs::path&) -> std::expected<std::string, std::string> { return "Main"; },
         .java = "/runtime/bin/java"};
   }
 
@@ -97,7 +110,8 @@ TEST(ForgeInstaller, RunsTheClientProcessorsThenWritesTheVersionFile) {
   EXPECT_EQ(manifest->main_class, "cpw.mods.bootstraplauncher.BootstrapLauncher");
 
   ASSERT_EQ(rig.downloaded.size(), 2U);
-  EXPECT_EQ(rig.downloaded[0].relative_path, "net/minecraftforge/binarypatcher/1.1.1/binarypatcher-1.1.1.jar");
+  EXPECT_EQ(rig.downloaded[0].relative_path,
+            "net/minecraftforge/binarypatcher/1.1.1/binarypatcher-1.1.1.jar");
   EXPECT_EQ(rig.downloaded[1].sha1, "51e6a22c6c716beb11e244bf5b8be480f51dd6b5");
   EXPECT_EQ(test::read_file(rig.game_dir / "libraries" / kUniversalJar), "universal jar");
   EXPECT_EQ(test::read_file(rig.game_dir / "libraries" / kClientJar), "patched");
@@ -117,16 +131,19 @@ TEST(ForgeInstaller, AFailedProcessorLeavesNoVersionFile) {
     std::string writes;
     std::string error_part;
   };
-  for (const auto& c : {Case{"exit code", 1, "patched", "exit code 1\npatch failed"},
-                        Case{"wrong SHA-1", 0, "corrupt", "expected " + net::http::sha1_hex("patched")}}) {
+  for (const auto& c :
+       {Case{"exit code", 1, "patched", "exit code 1\npatch failed"},
+        Case{"wrong SHA-1", 0, "corrupt", "expected " + net::http::sha1_hex("patched")}}) {
     InstallerRig rig;
     add_current_installer(rig);
-    test::write_file(rig.version_file(), R"({"id":"1.20.1-forge-47.4.10","inheritsFrom":"1.20.1"})");
+    test::write_file(rig.version_file(),
+                     R"({"id":"1.20.1-forge-47.4.10","inheritsFrom":"1.20.1"})");
     rig.processor_exit = c.exit;
     rig.processor_writes = c.writes;
     auto installed = install_from_installer(rig.request(), rig.tools());
     ASSERT_FALSE(installed) << c.name;
-    EXPECT_TRUE(installed.error().starts_with("Installing 1.20.1-forge-47.4.10 failed: Forge processor "))
+    EXPECT_TRUE(
+        installed.error().starts_with("Installing 1.20.1-forge-47.4.10 failed: Forge processor "))
         << installed.error();
     EXPECT_NE(installed.error().find(c.error_part), std::string::npos) << installed.error();
     EXPECT_FALSE(fs::exists(rig.version_file())) << c.name;
@@ -139,8 +156,9 @@ TEST(ForgeInstaller, ALibraryThatCannotBeHadStopsBeforeTheProcessors) {
   rig.download_failure = "Verification failed for binarypatcher-1.1.1.jar";
   auto installed = install_from_installer(rig.request(), rig.tools());
   ASSERT_FALSE(installed);
-  EXPECT_EQ(installed.error(),
-            "Installing 1.20.1-forge-47.4.10 failed: Verification failed for binarypatcher-1.1.1.jar");
+  EXPECT_EQ(
+      installed.error(),
+      "Installing 1.20.1-forge-47.4.10 failed: Verification failed for binarypatcher-1.1.1.jar");
   EXPECT_TRUE(rig.commands.empty());
   EXPECT_FALSE(fs::exists(rig.version_file()));
 }
@@ -159,7 +177,8 @@ TEST(ForgeInstaller, InstallerPathsNeverLeaveTheGameFolder) {
     InstallerRig rig;
     add_current_installer(rig);
     auto& profile = rig.entries["install_profile.json"];
-    profile.replace(profile.find("/data/client.lzma"), std::string("/data/client.lzma").size(), c.data_value);
+    profile.replace(profile.find("/data/client.lzma"), std::string("/data/client.lzma").size(),
+                    c.data_value);
     auto& version = rig.entries["version.json"];
     version.replace(version.find(kUniversalJar), kUniversalJar.size(), c.library_path);
     rig.entries["maven/" + c.library_path] = "hostile";
@@ -174,11 +193,14 @@ TEST(ForgeInstaller, InstallerPathsNeverLeaveTheGameFolder) {
 
 TEST(ForgeInstaller, OldInstallersPlaceTheUniversalJarAndTheirVersionInfo) {
   InstallerRig rig;
-  rig.entries["install_profile.json"] = test::read_file(FERNWICK_TEST_DATA "/data/forge_legacy_install_profile.json");
+  rig.entries["install_profile.json"] =
+      test::read_file(FERNWICK_TEST_DATA "/data/forge_legacy_install_profile.json");
   rig.entries["forge-1.7.10-10.13.4.1614-1.7.10-universal.jar"] = "universal";
-  auto installed = install_from_installer(rig.request(LoaderKind::Forge, "1.7.10", "10.13.4.1614"), rig.tools());
+  auto installed =
+      install_from_installer(rig.request(LoaderKind::Forge, "1.7.10", "10.13.4.1614"), rig.tools());
   ASSERT_TRUE(installed) << installed.error();
-  EXPECT_EQ(*installed, rig.game_dir / "versions/1.7.10-forge-10.13.4.1614/1.7.10-forge-10.13.4.1614.json");
+  EXPECT_EQ(*installed,
+            rig.game_dir / "versions/1.7.10-forge-10.13.4.1614/1.7.10-forge-10.13.4.1614.json");
   auto manifest = versions::read_version_file_now(*installed);
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->id, "1.7.10-forge-10.13.4.1614");
@@ -189,9 +211,12 @@ TEST(ForgeInstaller, OldInstallersPlaceTheUniversalJarAndTheirVersionInfo) {
             "universal");
   std::vector<std::string> urls;
   for (const auto& file : rig.downloaded) urls.push_back(file.url);
-  EXPECT_EQ(urls, (std::vector<std::string>{
-                      "https://libraries.minecraft.net/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar",
-                      "https://maven.minecraftforge.net/com/typesafe/akka/akka-actor_2.11/2.3.3/akka-actor_2.11-2.3.3.jar"}));
+  EXPECT_EQ(
+      urls,
+      (std::vector<std::string>{
+          "https://libraries.minecraft.net/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar",
+          "https://maven.minecraftforge.net/com/typesafe/akka/akka-actor_2.11/2.3.3/"
+          "akka-actor_2.11-2.3.3.jar"}));
 }
 
 TEST(ForgeInstaller, AMissingOrBrokenProfileFailsWithoutAVersionFile) {
@@ -199,8 +224,9 @@ TEST(ForgeInstaller, AMissingOrBrokenProfileFailsWithoutAVersionFile) {
   EXPECT_EQ(install_from_installer(rig.request(), rig.tools()).error(),
             "Installing 1.20.1-forge-47.4.10 failed: The installer has no install_profile.json");
   rig.entries["install_profile.json"] = "<html>";
-  EXPECT_NE(install_from_installer(rig.request(), rig.tools()).error().find("Forge install profile: "),
-            std::string::npos);
+  EXPECT_NE(
+      install_from_installer(rig.request(), rig.tools()).error().find("Forge install profile: "),
+      std::string::npos);
   rig.entries["install_profile.json"] = current_profile("x");
   EXPECT_EQ(install_from_installer(rig.request(), rig.tools()).error(),
             "Installing 1.20.1-forge-47.4.10 failed: The installer has no version.json");
@@ -208,14 +234,16 @@ TEST(ForgeInstaller, AMissingOrBrokenProfileFailsWithoutAVersionFile) {
 }
 
 TEST(ForgeInstaller, InstallsThePublishedInstallersWithoutProcessors) {
-  FW_REQUIRE_SHARED_FIXTURE(legacy, "loaders/forge/1.7.10-10.13.4.1614.install_profile_legacy.json");
+  FW_REQUIRE_SHARED_FIXTURE(legacy,
+                            "loaders/forge/1.7.10-10.13.4.1614.install_profile_legacy.json");
   FW_REQUIRE_SHARED_FIXTURE(profile_1122, "loaders/forge/1.12.2-14.23.5.2859.install_profile.json");
   FW_REQUIRE_SHARED_FIXTURE(version_1122, "loaders/forge/1.12.2-14.23.5.2859.version.json");
   {
     InstallerRig rig;
     rig.entries["install_profile.json"] = test::read_file(legacy);
     rig.entries["forge-1.7.10-10.13.4.1614-1.7.10-universal.jar"] = "universal";
-    auto installed = install_from_installer(rig.request(LoaderKind::Forge, "1.7.10", "10.13.4.1614"), rig.tools());
+    auto installed = install_from_installer(
+        rig.request(LoaderKind::Forge, "1.7.10", "10.13.4.1614"), rig.tools());
     ASSERT_TRUE(installed) << installed.error();
     EXPECT_FALSE(rig.downloaded.empty());
   }
@@ -223,9 +251,11 @@ TEST(ForgeInstaller, InstallsThePublishedInstallersWithoutProcessors) {
     InstallerRig rig;
     rig.entries["install_profile.json"] = test::read_file(profile_1122);
     rig.entries["version.json"] = test::read_file(version_1122);
-    const std::string forge_jar = "net/minecraftforge/forge/1.12.2-14.23.5.2859/forge-1.12.2-14.23.5.2859.jar";
+    const std::string forge_jar =
+        "net/minecraftforge/forge/1.12.2-14.23.5.2859/forge-1.12.2-14.23.5.2859.jar";
     rig.entries["maven/" + forge_jar] = "forge";
-    auto installed = install_from_installer(rig.request(LoaderKind::Forge, "1.12.2", "14.23.5.2859"), rig.tools());
+    auto installed = install_from_installer(
+        rig.request(LoaderKind::Forge, "1.12.2", "14.23.5.2859"), rig.tools());
     ASSERT_TRUE(installed) << installed.error();
     EXPECT_EQ(test::read_file(rig.game_dir / "libraries" / forge_jar), "forge");
     EXPECT_TRUE(rig.commands.empty());

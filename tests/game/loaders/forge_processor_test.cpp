@@ -20,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPatched = "net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-client.jar";
+const std::string kPatched =
+    "net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-client.jar";
 
 std::string profile_with(std::string_view extra_args, std::string_view expected_sha1) {
   return fmt::format(R"({{"version":"1.20.1-forge-47.4.10","minecraft":"1.20.1",
@@ -44,7 +45,8 @@ struct JavaRig {
           {"name":"net.minecraftforge:forge:1.20.1-47.4.10:universal","downloads":{"artifact":{
            "path":"net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-universal.jar","url":"","sha1":"","size":0}}}]})";
     entries["data/client.lzma"] = "binary patches";
-    entries["maven/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-universal.jar"] = "universal";
+    entries["maven/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-universal.jar"] =
+        "universal";
   }
 
   std::expected<fs::path, std::string> install() {
@@ -54,12 +56,16 @@ struct JavaRig {
     test::write_zip(installer, zip);
     ForgeInstallTools tools{
         .installer = open_installer_archive(installer),
-        .download_libraries = [](const std::vector<LibraryFile>&) -> std::expected<void, std::string> { return {}; },
-        .run = [](const platform::Command& command, std::chrono::milliseconds) {
-          auto captured = platform::run_and_capture(command);
-          return ProcessorOutcome{.status = captured.status, .out = captured.out, .err = captured.err,
-                                  .timed_out = false};
-        },
+        .download_libraries =
+            [](const std::vector<LibraryFile>&) -> std::expected<void, std::string> { return {}; },
+        .run =
+            [](const platform::Command& command, std::chrono::milliseconds) {
+              auto captured = platform::run_and_capture(command);
+              return ProcessorOutcome{.status = captured.status,
+                                      .out = captured.out,
+                                      .err = captured.err,
+                                      .timed_out = false};
+            },
         .main_class = jar_main_class_reader(),
         .java = FERNWICK_JAVA};
     return install_from_installer(ForgeInstallRequest{.kind = LoaderKind::Forge,
@@ -73,13 +79,17 @@ struct JavaRig {
 
 TEST(ForgeProcessorRun, TheProcessorsOutputIsCheckedAndTheVersionFileWritten) {
   JavaRig rig;
-  rig.entries["install_profile.json"] = profile_with("", net::http::sha1_hex("patched by 1.20.1: binary patches"));
+  rig.entries["install_profile.json"] =
+      profile_with("", net::http::sha1_hex("patched by 1.20.1: binary patches"));
   auto installed = rig.install();
   ASSERT_TRUE(installed) << installed.error();
-  EXPECT_EQ(test::read_file(rig.game_dir / "libraries" / kPatched), "patched by 1.20.1: binary patches");
-  EXPECT_EQ(test::read_file(rig.game_dir /
-                            "libraries/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-universal.jar"),
-            "universal");
+  EXPECT_EQ(test::read_file(rig.game_dir / "libraries" / kPatched),
+            "patched by 1.20.1: binary patches");
+  EXPECT_EQ(
+      test::read_file(
+          rig.game_dir /
+          "libraries/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-universal.jar"),
+      "universal");
   auto manifest = versions::read_version_file_now(*installed);
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->id, "1.20.1-forge-47.4.10");
@@ -92,15 +102,19 @@ TEST(ForgeProcessorRun, AFailingOrWrongProcessorLeavesNoVersionFile) {
     std::string expected_sha1;
     std::string error_part;
   };
-  for (const auto& c : {Case{"exit code", R"(,"--exit","7")", net::http::sha1_hex("patched by 1.20.1: binary patches"),
-                             "exit code 7\nFakeProcessor failing with 7"},
-                        Case{"other SHA-1", "", net::http::sha1_hex("something else"), "has SHA-1 "}}) {
+  for (const auto& c :
+       {Case{"exit code", R"(,"--exit","7")",
+             net::http::sha1_hex("patched by 1.20.1: binary patches"),
+             "exit code 7\nFakeProcessor failing with 7"},
+        Case{"other SHA-1", "", net::http::sha1_hex("something else"), "has SHA-1 "}}) {
     JavaRig rig;
     rig.entries["install_profile.json"] = profile_with(c.extra_args, c.expected_sha1);
     auto installed = rig.install();
     ASSERT_FALSE(installed) << c.name;
     EXPECT_NE(installed.error().find(c.error_part), std::string::npos) << installed.error();
-    EXPECT_FALSE(fs::exists(rig.game_dir / "versions/1.20.1-forge-47.4.10/1.20.1-forge-47.4.10.json")) << c.name;
+    EXPECT_FALSE(
+        fs::exists(rig.game_dir / "versions/1.20.1-forge-47.4.10/1.20.1-forge-47.4.10.json"))
+        << c.name;
     EXPECT_FALSE(fs::exists(rig.game_dir / "libraries" / kPatched)) << c.name;
   }
 }

@@ -28,7 +28,8 @@ InstallerEntryExtractor extract_into(const fs::path& folder, std::vector<std::st
 }
 
 TEST(InstallProfile, ReadsDataProcessorsAndLibraries) {
-  auto profile = read_install_profile(test::read_file(FERNWICK_TEST_DATA "/data/install_profile.json"));
+  auto profile =
+      read_install_profile(test::read_file(FERNWICK_TEST_DATA "/data/install_profile.json"));
   ASSERT_TRUE(profile) << profile.error();
   EXPECT_EQ(profile->version, "1.20.1-forge-47.4.10");
   EXPECT_EQ(profile->json, "/version.json");
@@ -39,12 +40,15 @@ TEST(InstallProfile, ReadsDataProcessorsAndLibraries) {
   EXPECT_EQ(profile->processors[1].outputs.at("{PATCHED}"), "{PATCHED_SHA}");
   ASSERT_EQ(profile->libraries.size(), 1U);
 
-  EXPECT_NE(read_install_profile(R"({"install":{},"versionInfo":{}})").error().find("Forge install profile: "),
+  EXPECT_NE(read_install_profile(R"({"install":{},"versionInfo":{}})")
+                .error()
+                .find("Forge install profile: "),
             std::string::npos);
 }
 
 TEST(ProcessorValues, ResolvesBuiltInsLiteralsLibrariesAndInstallerEntries) {
-  auto profile = read_install_profile(test::read_file(FERNWICK_TEST_DATA "/data/install_profile.json"));
+  auto profile =
+      read_install_profile(test::read_file(FERNWICK_TEST_DATA "/data/install_profile.json"));
   ASSERT_TRUE(profile);
   std::vector<std::string> asked;
   auto values = resolve_processor_values(*profile, client_setting(), extract_into("/work", &asked));
@@ -53,7 +57,8 @@ TEST(ProcessorValues, ResolvesBuiltInsLiteralsLibrariesAndInstallerEntries) {
   EXPECT_EQ(values->at("MINECRAFT_JAR"), "/g/versions/1.20.1/1.20.1.jar");
   EXPECT_EQ(values->at("ROOT"), "/g");
   EXPECT_EQ(values->at("PATCHED_SHA"), "4d8a9a63dc16a45d7fc5c54c627234f601d0cc17");
-  EXPECT_EQ(values->at("PATCHED"), "/g/libraries/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-client.jar");
+  EXPECT_EQ(values->at("PATCHED"),
+            "/g/libraries/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-client.jar");
   EXPECT_EQ(values->at("MAPPINGS"),
             "/g/libraries/de/oceanlabs/mcp/mcp_config/1.20.1-20230612.114412/"
             "mcp_config-1.20.1-20230612.114412-mappings.txt");
@@ -89,7 +94,8 @@ TEST(SubstituteArgument, PutsValuesIntoTheText) {
            Case{"'{SIDE}'", "{SIDE}"},
            Case{"\\{SIDE}", "{SIDE}"},
            Case{"a{SIDE}b{OUT}", "aclientb/g/out.jar"},
-           Case{"[net.minecraft:client:1.20.1:slim]", "/lib/net/minecraft/client/1.20.1/client-1.20.1-slim.jar"},
+           Case{"[net.minecraft:client:1.20.1:slim]",
+                "/lib/net/minecraft/client/1.20.1/client-1.20.1-slim.jar"},
        }) {
     auto result = substitute_argument(c.argument, values, "/lib");
     ASSERT_TRUE(result) << c.argument << ": " << result.error();
@@ -97,7 +103,8 @@ TEST(SubstituteArgument, PutsValuesIntoTheText) {
   }
   for (std::string_view bad : {"{MISSING}", "{SIDE", "'open", "trailing\\", "[a:..:1]"})
     EXPECT_FALSE(substitute_argument(bad, values, "/lib")) << bad;
-  EXPECT_EQ(substitute_argument("{MISSING}", values, "/lib").error(), "Processor argument {MISSING}: no value for MISSING");
+  EXPECT_EQ(substitute_argument("{MISSING}", values, "/lib").error(),
+            "Processor argument {MISSING}: no value for MISSING");
 }
 
 TEST(InstallProfile, EveryClientArgumentOfThePublishedInstallersResolves) {
@@ -107,14 +114,16 @@ TEST(InstallProfile, EveryClientArgumentOfThePublishedInstallersResolves) {
     auto profile = read_install_profile(test::read_file(path));
     ASSERT_TRUE(profile) << name << ": " << profile.error();
     std::vector<std::string> asked;
-    auto values = resolve_processor_values(*profile, client_setting(), extract_into("/work", &asked));
+    auto values =
+        resolve_processor_values(*profile, client_setting(), extract_into("/work", &asked));
     ASSERT_TRUE(values) << name << ": " << values.error();
     std::size_t client_processors = 0;
     for (const auto& processor : profile->processors) {
       if (!processor.runs_on("client")) continue;
       ++client_processors;
       for (const auto& argument : processor.args)
-        EXPECT_TRUE(substitute_argument(argument, *values, "/g/libraries")) << name << ": " << argument;
+        EXPECT_TRUE(substitute_argument(argument, *values, "/g/libraries"))
+            << name << ": " << argument;
       for (const auto& [output, sha1] : processor.outputs) {
         EXPECT_TRUE(substitute_argument(output, *values, "/g/libraries")) << output;
         auto digest = substitute_argument(sha1, *values, "/g/libraries");

@@ -18,7 +18,8 @@ TEST(InstallerLocation, FollowsEachLoadersRepositoryLayout) {
            Case{LoaderKind::Forge, "1.20.1", "47.4.10", false, "universal",
                 "net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-installer.jar"},
            Case{LoaderKind::Forge, "1.7.10", "1.7.10-10.13.4.1614-1.7.10", false, "universal",
-                "net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/forge-1.7.10-10.13.4.1614-1.7.10-installer.jar"},
+                "net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/"
+                "forge-1.7.10-10.13.4.1614-1.7.10-installer.jar"},
            Case{LoaderKind::Forge, "1.4.7", "6.6.2.534", true, "universal",
                 "net/minecraftforge/forge/1.4.7-6.6.2.534/forge-1.4.7-6.6.2.534-universal.zip"},
            Case{LoaderKind::Forge, "1.2.5", "3.4.9.171", true, "client",
@@ -28,8 +29,8 @@ TEST(InstallerLocation, FollowsEachLoadersRepositoryLayout) {
            Case{LoaderKind::NeoForge, "1.20.1", "47.1.106", false, "universal",
                 "net/neoforged/forge/1.20.1-47.1.106/forge-1.20.1-47.1.106-installer.jar"},
        }) {
-    const auto location = installer_location(c.kind, "http://127.0.0.1:5/maven/", c.game, c.loader, c.old_format,
-                                             c.classifier);
+    const auto location = installer_location(c.kind, "http://127.0.0.1:5/maven/", c.game, c.loader,
+                                             c.old_format, c.classifier);
     ASSERT_TRUE(location) << c.relative;
     EXPECT_EQ(location->relative_path, c.relative);
     EXPECT_EQ(location->url, "http://127.0.0.1:5/maven/" + c.relative);

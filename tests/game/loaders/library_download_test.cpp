@@ -29,7 +29,8 @@ struct FabricSite {
                 "libraries":[{{"name":"org.ow2.asm:asm:9.7.1","url":"{}","sha1":"{}","size":3}},
                              {{"name":"net.fabricmc:fabric-loader:0.16.9"}}]}})",
             server.url("/maven/"), net::http::sha1_hex("asm"))));
-    server.on("GET", "/maven/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar").reply(FakeResponse::text(200, "asm"));
+    server.on("GET", "/maven/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar")
+        .reply(FakeResponse::text(200, "asm"));
     server.on("GET", "/default/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar")
         .reply(FakeResponse::text(200, "loader"));
   }
@@ -43,34 +44,43 @@ struct FabricSite {
                                  .game_dir = game_dir.path()};
   }
 
-  fs::path version_file() const { return game_dir / "versions/1.21.1-fabric-0.16.9/1.21.1-fabric-0.16.9.json"; }
+  fs::path version_file() const {
+    return game_dir / "versions/1.21.1-fabric-0.16.9/1.21.1-fabric-0.16.9.json";
+  }
 };
 
 TEST(ProfileLoaderFiles, InstallsFromTheMetaServiceAndTheMaven) {
   FabricSite site;
-  auto installed = test::run_async(install_profile_loader_files(site.client, site.request(), nullptr));
+  auto installed =
+      test::run_async(install_profile_loader_files(site.client, site.request(), nullptr));
   ASSERT_TRUE(installed) << installed.error();
   EXPECT_EQ(*installed, site.version_file());
-  EXPECT_EQ(test::read_file(site.game_dir / "libraries/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar"), "asm");
-  EXPECT_EQ(test::read_file(site.game_dir / "libraries/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar"),
+  EXPECT_EQ(test::read_file(site.game_dir / "libraries/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar"),
+            "asm");
+  EXPECT_EQ(test::read_file(site.game_dir /
+                            "libraries/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar"),
             "loader");
   EXPECT_EQ(versions::read_version_file_now(*installed)->id, "1.21.1-fabric-0.16.9");
 }
 
 TEST(ProfileLoaderFiles, ALibraryWithTheWrongDigestOrAMissingProfileLeavesNoVersionFile) {
   FabricSite site;
-  site.server.on("GET", "/maven/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar").reply(FakeResponse::text(200, "bad"));
-  auto installed = test::run_async(install_profile_loader_files(site.client, site.request(), nullptr));
+  site.server.on("GET", "/maven/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar")
+      .reply(FakeResponse::text(200, "bad"));
+  auto installed =
+      test::run_async(install_profile_loader_files(site.client, site.request(), nullptr));
   ASSERT_FALSE(installed);
-  EXPECT_EQ(installed.error(),
-            "Installing 1.21.1-fabric-0.16.9 failed: 1 library file(s) failed to download or verify");
+  EXPECT_EQ(
+      installed.error(),
+      "Installing 1.21.1-fabric-0.16.9 failed: 1 library file(s) failed to download or verify");
   EXPECT_FALSE(fs::exists(site.version_file()));
 
   auto unknown = site.request();
   unknown.loader_version = "9.9.9";
   auto missing = test::run_async(install_profile_loader_files(site.client, unknown, nullptr));
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(missing.error().starts_with("Installing 1.21.1-fabric-9.9.9 failed: Fabric profile")) << missing.error();
+  EXPECT_TRUE(missing.error().starts_with("Installing 1.21.1-fabric-9.9.9 failed: Fabric profile"))
+      << missing.error();
 }
 
 }  // namespace

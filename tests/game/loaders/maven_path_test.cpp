@@ -12,8 +12,10 @@ TEST(MavenCoordinatePath, SplitsIntoFolderAndFileName) {
     std::string file_name;
   };
   for (const auto& c : {
-           Case{"net.fabricmc:fabric-loader:0.16.9", "net/fabricmc/fabric-loader/0.16.9", "fabric-loader-0.16.9.jar"},
-           Case{"org.lwjgl:lwjgl:3.3.3:natives-windows", "org/lwjgl/lwjgl/3.3.3", "lwjgl-3.3.3-natives-windows.jar"},
+           Case{"net.fabricmc:fabric-loader:0.16.9", "net/fabricmc/fabric-loader/0.16.9",
+                "fabric-loader-0.16.9.jar"},
+           Case{"org.lwjgl:lwjgl:3.3.3:natives-windows", "org/lwjgl/lwjgl/3.3.3",
+                "lwjgl-3.3.3-natives-windows.jar"},
            Case{"a:b:1:c:ignored", "a/b/1", "b-1-c.jar"},
        }) {
     auto path = maven_coordinate_path(c.coordinate);
@@ -25,8 +27,11 @@ TEST(MavenCoordinatePath, SplitsIntoFolderAndFileName) {
 }
 
 TEST(ArtifactRelativePath, TakesClassifierAndExtension) {
-  EXPECT_EQ(artifact_relative_path("de.oceanlabs.mcp:mcp_config:1.20.1-20230612.114412:mappings@txt").value(),
-            "de/oceanlabs/mcp/mcp_config/1.20.1-20230612.114412/mcp_config-1.20.1-20230612.114412-mappings.txt");
+  EXPECT_EQ(
+      artifact_relative_path("de.oceanlabs.mcp:mcp_config:1.20.1-20230612.114412:mappings@txt")
+          .value(),
+      "de/oceanlabs/mcp/mcp_config/1.20.1-20230612.114412/"
+      "mcp_config-1.20.1-20230612.114412-mappings.txt");
   EXPECT_EQ(artifact_relative_path("de.oceanlabs.mcp:mcp_config:1.20.1@zip").value(),
             "de/oceanlabs/mcp/mcp_config/1.20.1/mcp_config-1.20.1.zip");
   EXPECT_EQ(artifact_relative_path("net.minecraftforge:forge:1.20.1-47.4.10:client").value(),
@@ -34,8 +39,8 @@ TEST(ArtifactRelativePath, TakesClassifierAndExtension) {
 }
 
 TEST(ArtifactRelativePath, RefusesNamesThatCouldLeaveTheFolder) {
-  for (std::string_view hostile : {"..:x:1", "a:..:1", "a:b:..", "a:b:1:../../x", "a:b:1@../x", "a..b:c:1",
-                                   "a/b:c:1", "a:b\\c:1", "a::1", "a:b", "a:b:1:c:d"}) {
+  for (std::string_view hostile : {"..:x:1", "a:..:1", "a:b:..", "a:b:1:../../x", "a:b:1@../x",
+                                   "a..b:c:1", "a/b:c:1", "a:b\\c:1", "a::1", "a:b", "a:b:1:c:d"}) {
     EXPECT_FALSE(artifact_relative_path(hostile)) << hostile;
   }
 }
@@ -44,7 +49,8 @@ TEST(PathInside, KeepsDownloadedPathsBelowTheRoot) {
   const std::filesystem::path root = "/games/main";
   EXPECT_EQ(path_inside(root, "data/client.lzma").value(), root / "data" / "client.lzma");
   EXPECT_EQ(path_inside(root, "a\\b/./c").value(), root / "a" / "b" / "c");
-  for (std::string_view hostile : std::vector<std::string_view>{"../x", "a/../../x", "/etc/passwd", "\\x", "C:/x", "", ".", std::string_view("a\0b", 3)})
+  for (std::string_view hostile : std::vector<std::string_view>{
+           "../x", "a/../../x", "/etc/passwd", "\\x", "C:/x", "", ".", std::string_view("a\0b", 3)})
     EXPECT_FALSE(path_inside(root, hostile)) << hostile;
 }
 

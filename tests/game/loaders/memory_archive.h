@@ -16,13 +16,14 @@ using Entries = std::map<std::string, std::string, std::less<>>;
 /// Reads and extracts from `entries`, which must outlive the answer.
 inline InstallerArchive memory_archive(const Entries& entries) {
   return InstallerArchive{
-      .read = [&entries](std::string_view name) -> std::expected<std::optional<std::string>, std::string> {
+      .read = [&entries](
+                  std::string_view name) -> std::expected<std::optional<std::string>, std::string> {
         auto found = entries.find(name);
         if (found == entries.end()) return std::nullopt;
         return found->second;
       },
-      .extract = [&entries](std::string_view name,
-                            const std::filesystem::path& target) -> std::expected<bool, std::string> {
+      .extract = [&entries](std::string_view name, const std::filesystem::path& target)
+          -> std::expected<bool, std::string> {
         auto found = entries.find(name);
         if (found == entries.end()) return false;
         test::write_file(target, found->second);

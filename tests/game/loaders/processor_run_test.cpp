@@ -17,9 +17,8 @@ struct ProcessorRig {
   test::TempFolder game_dir;
   fs::path libraries = game_dir / "libraries";
   fs::path output = libraries / "net/minecraftforge/forge/1.0/forge-1.0-client.jar";
-  std::map<std::string, std::string> values{{"OUT", output.string()},
-                                            {"OUT_SHA", net::http::sha1_hex("patched")},
-                                            {"SIDE", "client"}};
+  std::map<std::string, std::string> values{
+      {"OUT", output.string()}, {"OUT_SHA", net::http::sha1_hex("patched")}, {"SIDE", "client"}};
   std::vector<platform::Command> commands;
   std::function<ProcessorOutcome(const platform::Command&)> behaviour;
 
@@ -36,10 +35,11 @@ struct ProcessorRig {
         .java = "/runtime/bin/java",
         .libraries_dir = libraries,
         .values = &values,
-        .run = [this](const platform::Command& command, std::chrono::milliseconds) {
-          commands.push_back(command);
-          return behaviour(command);
-        },
+        .run =
+            [this](const platform::Command& command, std::chrono::milliseconds) {
+              commands.push_back(command);
+              return behaviour(command);
+            },
         .main_class = [](const fs::path&) -> std::expected<std::string, std::string> {
           return "net.minecraftforge.binarypatcher.ConsoleTool";
         },
@@ -48,7 +48,10 @@ struct ProcessorRig {
 
   ProcessorOutcome writes(std::string_view content) const {
     test::write_file(output, content);
-    return ProcessorOutcome{.status = {.code = 0, .signal = 0}, .out = "patched 1 class\n", .err = "", .timed_out = false};
+    return ProcessorOutcome{.status = {.code = 0, .signal = 0},
+                            .out = "patched 1 class\n",
+                            .err = "",
+                            .timed_out = false};
   }
 };
 
@@ -61,12 +64,14 @@ TEST(RunProcessor, RunsTheJarWithItsClassPathAndChecksTheOutput) {
   const auto& command = rig.commands[0];
   EXPECT_EQ(command.program, "/runtime/bin/java");
   const std::string classpath =
-      (rig.libraries / "net/minecraftforge/binarypatcher/1.1.1/binarypatcher-1.1.1.jar").string() + ":" +
-      (rig.libraries / "commons-io/commons-io/2.4/commons-io-2.4.jar").string();
-  EXPECT_EQ(command.args, (std::vector<std::string>{"-cp", classpath, "net.minecraftforge.binarypatcher.ConsoleTool",
-                                                    "--output", rig.output.string(), "--side", "client"}));
+      (rig.libraries / "net/minecraftforge/binarypatcher/1.1.1/binarypatcher-1.1.1.jar").string() +
+      ":" + (rig.libraries / "commons-io/commons-io/2.4/commons-io-2.4.jar").string();
+  EXPECT_EQ(command.args, (std::vector<std::string>{
+                              "-cp", classpath, "net.minecraftforge.binarypatcher.ConsoleTool",
+                              "--output", rig.output.string(), "--side", "client"}));
   bool output_logged = false;
-  for (const auto& record : log.records()) output_logged |= record.text.find("patched 1 class") != std::string::npos;
+  for (const auto& record : log.records())
+    output_logged |= record.text.find("patched 1 class") != std::string::npos;
   EXPECT_TRUE(output_logged);
 
   // A second run finds the output in place and starts nothing.
@@ -84,30 +89,39 @@ TEST(RunProcessor, EveryFailureFailsTheStepWithItsText) {
   const std::vector<Case> cases{
       {"exit code",
        [](ProcessorRig&) {
-         return ProcessorOutcome{.status = {.code = 3, .signal = 0}, .out = "", .err = "boom: bad patch", .timed_out = false};
+         return ProcessorOutcome{.status = {.code = 3, .signal = 0},
+                                 .out = "",
+                                 .err = "boom: bad patch",
+                                 .timed_out = false};
        },
        "exit code 3\nboom: bad patch", false},
       {"time-out",
        [](ProcessorRig&) {
-         return ProcessorOutcome{.status = {.code = -1, .signal = 9}, .out = "working", .err = "", .timed_out = true};
+         return ProcessorOutcome{
+             .status = {.code = -1, .signal = 9}, .out = "working", .err = "", .timed_out = true};
        },
        "did not finish within 5 s\nworking", false},
       {"no output",
        [](ProcessorRig&) {
-         return ProcessorOutcome{.status = {.code = 0, .signal = 0}, .out = "", .err = "", .timed_out = false};
+         return ProcessorOutcome{
+             .status = {.code = 0, .signal = 0}, .out = "", .err = "", .timed_out = false};
        },
        "it did not write", false},
       {"wrong SHA-1", [](ProcessorRig& rig) { return rig.writes("tampered"); },
-       "has SHA-1 " + net::http::sha1_hex("tampered") + ", expected " + net::http::sha1_hex("patched"), false},
+       "has SHA-1 " + net::http::sha1_hex("tampered") + ", expected " +
+           net::http::sha1_hex("patched"),
+       false},
   };
   for (const auto& c : cases) {
     ProcessorRig rig;
     rig.behaviour = [&](const platform::Command&) { return c.behaviour(rig); };
     auto result = run_processor(rig.processor(), rig.environment());
     ASSERT_FALSE(result) << c.name;
-    EXPECT_TRUE(result.error().starts_with("Forge processor net.minecraftforge:binarypatcher:1.1.1 failed: "))
+    EXPECT_TRUE(result.error().starts_with(
+        "Forge processor net.minecraftforge:binarypatcher:1.1.1 failed: "))
         << result.error();
-    EXPECT_NE(result.error().find(c.error_part), std::string::npos) << c.name << ": " << result.error();
+    EXPECT_NE(result.error().find(c.error_part), std::string::npos)
+        << c.name << ": " << result.error();
     EXPECT_EQ(fs::exists(rig.output), c.output_left) << c.name;
   }
 }
@@ -117,20 +131,25 @@ TEST(RunProcessor, AStartFailureOrAMissingMainClassFails) {
   rig.behaviour = [](const platform::Command&) -> ProcessorOutcome {
     throw platform::PlatformError("Failed to start /runtime/bin/java: No such file or directory");
   };
-  EXPECT_NE(run_processor(rig.processor(), rig.environment()).error().find("Failed to start"), std::string::npos);
+  EXPECT_NE(run_processor(rig.processor(), rig.environment()).error().find("Failed to start"),
+            std::string::npos);
 
   auto environment = rig.environment();
   environment.main_class = [](const fs::path&) -> std::expected<std::string, std::string> {
     return std::unexpected("no Main-Class in binarypatcher-1.1.1.jar");
   };
-  EXPECT_NE(run_processor(rig.processor(), environment).error().find("no Main-Class"), std::string::npos);
+  EXPECT_NE(run_processor(rig.processor(), environment).error().find("no Main-Class"),
+            std::string::npos);
 }
 
 TEST(MainClassOfManifest, ReadsTheAttributeAcrossContinuationLines) {
-  EXPECT_EQ(main_class_of_manifest("Manifest-Version: 1.0\r\nMain-Class: net.minecraftforge.Tool\r\n\r\n"),
+  EXPECT_EQ(main_class_of_manifest(
+                "Manifest-Version: 1.0\r\nMain-Class: net.minecraftforge.Tool\r\n\r\n"),
             "net.minecraftforge.Tool");
-  EXPECT_EQ(main_class_of_manifest("Manifest-Version: 1.0\nMain-Class: net.minecraftforge.binarypatcher.Cons\n oleTool\n"),
-            "net.minecraftforge.binarypatcher.ConsoleTool");
+  EXPECT_EQ(
+      main_class_of_manifest(
+          "Manifest-Version: 1.0\nMain-Class: net.minecraftforge.binarypatcher.Cons\n oleTool\n"),
+      "net.minecraftforge.binarypatcher.ConsoleTool");
   EXPECT_EQ(main_class_of_manifest("Manifest-Version: 1.0\n"), std::nullopt);
 }
 

@@ -44,8 +44,9 @@ platform::Command fake_game(const test::TempFolder& folder, const std::string& s
   test::write_file(folder / "fake-game-script.txt", script);
   platform::Command command;
   command.program = "java";
-  command.args = {"-Xmx64m", "-cp", FERNWICK_FAKE_GAME_JAR, std::move(main_class), "--accessToken",
-                  "secret-token-123"};
+  command.args = {
+      "-Xmx64m",         "-cp", FERNWICK_FAKE_GAME_JAR, std::move(main_class), "--accessToken",
+      "secret-token-123"};
   command.working_dir = folder.path();
   return command;
 }
@@ -140,11 +141,11 @@ TEST(GameProcessTest, StopEndsTheGameWithinTheGracePeriod) {
   Heard heard;
   int pid = -1;
   const auto started = std::chrono::steady_clock::now();
-  const auto exit = run(runtime, fake_game(folder, "out waiting\nwait\n"), heard,
-                        [&](GameProcess& game) {
-                          pid = recorded_pid(record_of(folder));
-                          game.request_stop();
-                        });
+  const auto exit =
+      run(runtime, fake_game(folder, "out waiting\nwait\n"), heard, [&](GameProcess& game) {
+        pid = recorded_pid(record_of(folder));
+        game.request_stop();
+      });
   EXPECT_LT(std::chrono::steady_clock::now() - started, GameProcess::kStopGrace);
   EXPECT_TRUE(exit.crashed());
   ASSERT_GT(pid, 0);

@@ -23,11 +23,11 @@ TEST(OutputWatchTest, CollectsCrashLinesOnceAndAtMostFive) {
   };
   for (const char* line : lines) watch.watch(OutputStream::kStderr, line, 0s);
   EXPECT_EQ(watch.incompatible_lines().copy(), Lines{"Mod a requires version 2 of b"});
-  EXPECT_EQ(watch.error_lines().copy(),
-            (Lines{"Error: Could not find or load main class net.Main",
-                   "java.lang.ClassNotFoundException: one", "java.lang.ClassNotFoundException: two",
-                   "java.lang.ClassNotFoundException: three",
-                   "java.lang.ClassNotFoundException: four"}));
+  EXPECT_EQ(
+      watch.error_lines().copy(),
+      (Lines{"Error: Could not find or load main class net.Main",
+             "java.lang.ClassNotFoundException: one", "java.lang.ClassNotFoundException: two",
+             "java.lang.ClassNotFoundException: three", "java.lang.ClassNotFoundException: four"}));
   EXPECT_FALSE(watch.clean_stop());
   watch.watch(OutputStream::kStdout, "[Server thread/INFO]: Stopping!", 0s);
   EXPECT_TRUE(watch.clean_stop());

@@ -46,8 +46,8 @@ class FakeLauncher {
 
   SessionDependencies dependencies() {
     SessionDependencies deps;
-    deps.services.install_game = [this](LaunchContext&)
-        -> asio::awaitable<std::expected<void, launch::GameError>> {
+    deps.services.install_game =
+        [this](LaunchContext&) -> asio::awaitable<std::expected<void, launch::GameError>> {
       ++installs_;
       co_return std::expected<void, launch::GameError>{};
     };
@@ -67,8 +67,7 @@ class FakeLauncher {
       if (id != installation_.id) return std::nullopt;
       return installation_;
     };
-    deps.current_account =
-        [this]() -> asio::awaitable<std::expected<LaunchAccount, std::string>> {
+    deps.current_account = [this]() -> asio::awaitable<std::expected<LaunchAccount, std::string>> {
       if (!has_account_) co_return std::unexpected(std::string("No account is currently selected"));
       co_return account_;
     };
@@ -102,7 +101,8 @@ class FakeLauncher {
         "--accessToken ${auth_access_token} --userType ${user_type}";
     std::string json = R"({"id": ")" + id + R"(", "mainClass": "fake.FakeGame", "libraries": [], )";
     if (modern) {
-      json += R"("arguments": {"jvm": ["-Djava.library.path=${natives_directory}", "-cp", "${classpath}"], "game": [)";
+      json +=
+          R"("arguments": {"jvm": ["-Djava.library.path=${natives_directory}", "-cp", "${classpath}"], "game": [)";
       bool first = true;
       for (const auto& piece : {"--username", "${auth_player_name}", "--version", "${version_name}",
                                 "--uuid", "${auth_uuid}", "--accessToken", "${auth_access_token}",
@@ -197,9 +197,8 @@ TEST(LaunchServiceTest, ARunReportsStatesStreamsOutputAndCountsPlayTime) {
                                         record.text.find("********") != std::string::npos);
   }
   EXPECT_TRUE(wrapper_logged);
-  EXPECT_EQ(launcher.states(),
-            (std::vector<std::string>{"Downloading", "Downloading", "Processing", "Running", "Idle",
-                                      "Idle"}));
+  EXPECT_EQ(launcher.states(), (std::vector<std::string>{"Downloading", "Downloading", "Processing",
+                                                         "Running", "Idle", "Idle"}));
   EXPECT_TRUE(launcher.errors().empty());
   const auto logs = launcher.events_.payloads("game:log");
   EXPECT_NE(std::ranges::find(logs, nlohmann::json("echo ********")), logs.end());
@@ -209,12 +208,12 @@ TEST(LaunchServiceTest, ARunReportsStatesStreamsOutputAndCountsPlayTime) {
   EXPECT_EQ(launcher.window_, (std::vector<bool>{false, true}));
 
   const auto record = launcher.record();
-  const std::vector<std::string> args(std::ranges::find(record, "arg=--username"), record.end() - 1);
-  EXPECT_EQ(args, (std::vector<std::string>{"arg=--username", "arg=Steve", "arg=--version",
-                                            "arg=fake-1", "arg=--uuid",
-                                            "arg=0b7c2a4e111122223333444455556666",
-                                            "arg=--accessToken", "arg=ms-secret-token",
-                                            "arg=--userType", "arg=msa"}));
+  const std::vector<std::string> args(std::ranges::find(record, "arg=--username"),
+                                      record.end() - 1);
+  EXPECT_EQ(args, (std::vector<std::string>{
+                      "arg=--username", "arg=Steve", "arg=--version", "arg=fake-1", "arg=--uuid",
+                      "arg=0b7c2a4e111122223333444455556666", "arg=--accessToken",
+                      "arg=ms-secret-token", "arg=--userType", "arg=msa"}));
   EXPECT_EQ(record.back(), "wrapped=1");
   EXPECT_NE(std::ranges::find(record, "jvm=-Xmx1024m"), record.end());
   EXPECT_NE(std::ranges::find(record, "jvm=-Dminecraft.launcher.brand=Fernwick"), record.end());
@@ -252,14 +251,15 @@ TEST(LaunchServiceTest, TheGameGetsTheArgumentsOfItsVersionFileForEachAccountKin
     const auto record = launcher.record();
     const std::vector<std::string> args(std::ranges::find(record, "arg=--username"),
                                         record.end() - 1);
-    EXPECT_EQ(args, (std::vector<std::string>{
-                        "arg=--username", "arg=Steve", "arg=--version",
-                        "arg=" + launcher.installation_.version, "arg=--uuid",
-                        "arg=0b7c2a4e111122223333444455556666", "arg=--accessToken",
-                        "arg=" + c.token, "arg=--userType", std::string("arg=") + c.user_type}))
+    EXPECT_EQ(args, (std::vector<std::string>{"arg=--username", "arg=Steve", "arg=--version",
+                                              "arg=" + launcher.installation_.version, "arg=--uuid",
+                                              "arg=0b7c2a4e111122223333444455556666",
+                                              "arg=--accessToken", "arg=" + c.token,
+                                              "arg=--userType", std::string("arg=") + c.user_type}))
         << launcher.installation_.version << " " << static_cast<int>(c.kind);
-    const bool host_flags = std::ranges::find(record, "jvm=-Dminecraft.api.session.host=https://0.0.0.0") !=
-                            record.end();
+    const bool host_flags =
+        std::ranges::find(record, "jvm=-Dminecraft.api.session.host=https://0.0.0.0") !=
+        record.end();
     EXPECT_EQ(host_flags, c.kind != launch::AccountKind::kMicrosoft);
     EXPECT_NE(std::ranges::find(record, "jvm=-Djava.library.path=/natives"), record.end());
   }
@@ -275,10 +275,9 @@ TEST(LaunchServiceTest, CrashesAreExplainedAndASecondStartIsRefused) {
   ASSERT_TRUE(launcher.wait_done(service));
   EXPECT_EQ(launcher.installs_, 1);
   EXPECT_EQ(launcher.errors(),
-            (std::vector<std::string>{
-                "Installation inst-1 is already being launched or running",
-                "Игра не смогла запуститься (код выхода: 1):\n\n"
-                "Exception: java.lang.NoClassDefFoundError: x/Y"}));
+            (std::vector<std::string>{"Installation inst-1 is already being launched or running",
+                                      "Игра не смогла запуститься (код выхода: 1):\n\n"
+                                      "Exception: java.lang.NoClassDefFoundError: x/Y"}));
 }
 
 TEST(LaunchServiceTest, EarlyEndsGoIdleWithTheirText) {
@@ -336,8 +335,7 @@ TEST(LaunchServiceTest, TheFlightRecorderWritesItsFile) {
   runtime.block_on(service.start({"inst-1", std::nullopt, launch::steps::ProfilerKind::kJfr}));
   ASSERT_TRUE(launcher.wait_done(service, 60s));
   EXPECT_TRUE(launcher.errors().empty());
-  EXPECT_TRUE(
-      std::filesystem::exists(launcher.installation_.game_dir / "flight-recording.jfr"));
+  EXPECT_TRUE(std::filesystem::exists(launcher.installation_.game_dir / "flight-recording.jfr"));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 namespace fernwick::game::versions {
 namespace {
 
-std::string list_round_trip(std::string_view text) { return round_trip<MinecraftVersionList>(text); }
+std::string list_round_trip(std::string_view text) {
+  return round_trip<MinecraftVersionList>(text);
+}
 
 TEST(GameVersionList, ReadsAndWritesTheList) {
   struct Case {
@@ -33,7 +35,8 @@ TEST(GameVersionList, ReadsAndWritesTheList) {
        "missing field `releaseTime` at line 1 column 108"},
       {R"({"latest":{"release":"1","snapshot":"2"},"versions":[{"id":"x","type":null,"url":"u","releaseTime":"r"}]})",
        "expected value at line 1 column 71"},
-      {R"({"latest":{"release":"1","snapshot":"2"},"versions":[]} x)", "trailing characters at line 1 column 57"},
+      {R"({"latest":{"release":"1","snapshot":"2"},"versions":[]} x)",
+       "trailing characters at line 1 column 57"},
   };
   for (const Case& c : cases) EXPECT_EQ(list_round_trip(c.input), c.output) << c.input;
 }

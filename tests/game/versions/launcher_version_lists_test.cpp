@@ -14,7 +14,8 @@ namespace {
 TEST(LauncherVersionLists, CachesLieInTheDefaultGameFoldersVersions) {
   test::TempHome home;
   test::write_file(home.path() / ".fernwick" / "common.json",
-                   R"({"minecraft_settings":{"default_game_path":")" + (home.path() / "games").string() + R"("}})");
+                   R"({"minecraft_settings":{"default_game_path":")" +
+                       (home.path() / "games").string() + R"("}})");
   EXPECT_EQ(version_lists_dir(), home.path() / "games" / "versions");
 }
 

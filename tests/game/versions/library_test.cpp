@@ -11,7 +11,6 @@
 namespace fernwick::game::versions {
 namespace {
 
-
 struct Case {
   std::string_view input;
   std::string_view output;  // the written form, or the whole error text
@@ -64,7 +63,8 @@ TEST(Library, ReadsAndWritesDownloadsAndAssetIndex) {
        R"({"id":"1","sha1":"s","size":1,"totalSize":4294967295,"url":"u"})"},
       {R"({"id":"1","sha1":"s","size":1,"totalSize":4294967296,"url":"u"})",
        "invalid value: integer `4294967296`, expected u32 at line 1 column 52"},
-      {R"({"sha1":"s","size":1,"totalSize":1,"url":"u"})", "missing field `id` at line 1 column 45"},
+      {R"({"sha1":"s","size":1,"totalSize":1,"url":"u"})",
+       "missing field `id` at line 1 column 45"},
       {R"({"id":"1","sha1":"s","size":1,"TotalSize":1,"url":"u"})",
        "missing field `totalSize` at line 1 column 54"},
   };
@@ -78,7 +78,8 @@ TEST(Library, ReadsAndWritesArgumentItems) {
       {R"([{"value":[]}])", R"([{}])"},
       {R"([{"rules":[{"action":"allow"}],"value":["a","b"]}])",
        R"([{"rules":[{"action":"allow"}],"value":["a","b"]}])"},
-      {R"([{"rules":[]}])", "data did not match any variant of untagged enum Argument at line 1 column 14"},
+      {R"([{"rules":[]}])",
+       "data did not match any variant of untagged enum Argument at line 1 column 14"},
       {"[3]", "data did not match any variant of untagged enum Argument at line 1 column 3"},
       {"[null]", "data did not match any variant of untagged enum Argument at line 1 column 6"},
       {"[true]", "data did not match any variant of untagged enum Argument at line 1 column 6"},

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/run_async.h"
-#include "net/http/http_error.h"
 #include "fake_sources.h"
+#include "net/http/http_error.h"
+#include "support/run_async.h"
 
 namespace fernwick::game::versions {
 namespace {
@@ -31,15 +31,20 @@ TEST(LoaderMetaClient, FabricKeepsTheServicesOrderAndQuiltSortsNewestFirst) {
 
 TEST(LoaderMetaClient, FailuresCarryTheirLabelAfterTwoAttempts) {
   test::FakeVersionServer fake(kSourcesFolder);
-  fake.server().on("GET", "/v3/versions/loader/1.20").reply(FakeResponse::text(200, R"([{"loader":{"maven":"m"}}])"));
-  fake.server().on("GET", "/v2/versions/loader/1.20").reply(FakeResponse::text(404, "no such version"));
+  fake.server()
+      .on("GET", "/v3/versions/loader/1.20")
+      .reply(FakeResponse::text(200, R"([{"loader":{"maven":"m"}}])"));
+  fake.server()
+      .on("GET", "/v2/versions/loader/1.20")
+      .reply(FakeResponse::text(404, "no such version"));
   try {
     run_async(fetch_quilt_versions(fake.base(), "1.20"));
     ADD_FAILURE();
   } catch (const net::http::HttpRequestError& e) {
-    EXPECT_STREQ(e.what(),
-                 "Failed to parse Quilt versions response (HTTP 200 OK): missing field `version` at line 1 "
-                 "column 24 | body: [{\"loader\":{\"maven\":\"m\"}}]");
+    EXPECT_STREQ(
+        e.what(),
+        "Failed to parse Quilt versions response (HTTP 200 OK): missing field `version` at line 1 "
+        "column 24 | body: [{\"loader\":{\"maven\":\"m\"}}]");
     EXPECT_EQ(e.kind(), net::http::HttpRequestError::Kind::Decode);
   }
   try {

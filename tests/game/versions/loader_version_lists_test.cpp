@@ -11,7 +11,6 @@
 namespace fernwick::game::versions {
 namespace {
 
-
 struct Case {
   std::string_view input;
   std::string_view output;
@@ -25,7 +24,8 @@ TEST(LoaderVersionLists, ForgeEntries) {
        R"({"minecraft_version":"1.19","recommended":null,"latest":"","all_versions":[]}])"},
       {R"([["1.20.1","47.1.0","47.2.0",["47.2.0"]]])",
        R"([{"minecraft_version":"1.20.1","recommended":"47.1.0","latest":"47.2.0","all_versions":["47.2.0"]}])"},
-      {R"([{"minecraft_version":"1.20.1","all_versions":[]}])", "missing field `latest` at line 1 column 49"},
+      {R"([{"minecraft_version":"1.20.1","all_versions":[]}])",
+       "missing field `latest` at line 1 column 49"},
       {R"([{"all_versions":[]}])", "missing field `minecraft_version` at line 1 column 20"},
       {R"([["1.20.1",null,"x"]])",
        "invalid length 3, expected struct ForgeVersion with 4 elements at line 1 column 20"},
@@ -33,7 +33,8 @@ TEST(LoaderVersionLists, ForgeEntries) {
       {"[]", "[]"},
       {"[] x", "trailing characters at line 1 column 4"},
   };
-  for (const Case& c : cases) EXPECT_EQ(round_trip<std::vector<ForgeVersion>>(c.input), c.output) << c.input;
+  for (const Case& c : cases)
+    EXPECT_EQ(round_trip<std::vector<ForgeVersion>>(c.input), c.output) << c.input;
 }
 
 TEST(LoaderVersionLists, OptifineAndFabricEntries) {
@@ -54,9 +55,11 @@ TEST(LoaderVersionLists, OptifineAndFabricEntries) {
       {R"([{"version":"1.21"}])", "missing field `stable` at line 1 column 19"},
       {R"([{"version":"1.21","stable":"yes"}])",
        "invalid type: string \"yes\", expected a boolean at line 1 column 33"},
-      {R"([{"version":"a","version":"a","stable":true}])", "duplicate field `version` at line 1 column 25"},
+      {R"([{"version":"a","version":"a","stable":true}])",
+       "duplicate field `version` at line 1 column 25"},
   };
-  for (const Case& c : fabric) EXPECT_EQ(round_trip<std::vector<FabricVersion>>(c.input), c.output) << c.input;
+  for (const Case& c : fabric)
+    EXPECT_EQ(round_trip<std::vector<FabricVersion>>(c.input), c.output) << c.input;
 }
 
 TEST(LoaderVersionLists, LoaderListEntriesAndPromotions) {

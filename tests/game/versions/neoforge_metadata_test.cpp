@@ -11,15 +11,18 @@ namespace {
 using Versions = std::vector<std::string>;
 
 TEST(NeoforgeMetadata, EveryVersionElementTrimmedInDocumentOrder) {
-  EXPECT_EQ(parse_neoforge_maven_versions(test::read_file(FERNWICK_TEST_DATA "/data/neoforge-maven-metadata.xml")),
+  EXPECT_EQ(parse_neoforge_maven_versions(
+                test::read_file(FERNWICK_TEST_DATA "/data/neoforge-maven-metadata.xml")),
             (Versions{"21.1.1", "20.4.237", "21.0.0-beta", "21.1.1", "26.1.0.1-beta"}));
-  EXPECT_EQ(parse_neoforge_maven_versions("<metadata><versioning><versions/></versioning></metadata>"),
-            Versions{});
+  EXPECT_EQ(
+      parse_neoforge_maven_versions("<metadata><versioning><versions/></versioning></metadata>"),
+      Versions{});
 }
 
 TEST(NeoforgeMetadata, MalformedDocumentIsAnError) {
   const auto unterminated = parse_neoforge_maven_versions(
-      "<metadata><versioning><versions><version> 21.1.1 </version><version></version><version>21.1.2");
+      "<metadata><versioning><versions><version> 21.1.1 "
+      "</version><version></version><version>21.1.2");
   ASSERT_FALSE(unterminated.has_value());
   EXPECT_EQ(unterminated.error(), "Start-end tags mismatch at offset 92");
   EXPECT_FALSE(parse_neoforge_maven_versions("not xml <").has_value());

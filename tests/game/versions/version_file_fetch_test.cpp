@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "game/versions/version_file_reader.h"
+#include "net/http/sha1.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
 #include "support/run_async.h"
-#include "net/http/sha1.h"
 
 namespace fernwick::game::versions {
 namespace {
@@ -18,12 +18,16 @@ using test::FakeResponse;
 using test::run_async;
 namespace fs = std::filesystem;
 
-constexpr std::string_view kGood = R"({"id":"1.21.1","mainClass":"net.minecraft.client.main.Main"})";
+constexpr std::string_view kGood =
+    R"({"id":"1.21.1","mainClass":"net.minecraft.client.main.Main"})";
 
 class VersionFileFetch : public ::testing::Test {
  protected:
   Version entry(std::optional<std::string> sha1) const {
-    return {.id = "1.21.1", .type = VersionType::Release, .url = server_.url("/v1/1.21.1.json"), .sha1 = sha1};
+    return {.id = "1.21.1",
+            .type = VersionType::Release,
+            .url = server_.url("/v1/1.21.1.json"),
+            .sha1 = sha1};
   }
   std::expected<MinecraftVersionManifest, VersionsError> load(const Version& v) {
     return run_async(load_or_fetch_version_file(net::http::HttpClient(), v, temp_.path()));
@@ -49,9 +53,9 @@ TEST_F(VersionFileFetch, AWholeLocalFileIsUsedAndAStaleOrBrokenOneIsFetchedAgain
   const Case cases[] = {
       {std::string(kGood), sha1, 0},
       {std::string(kGood), std::nullopt, 0},
-      {R"({"id":"1.21.1","mainClass":"old"})", sha1, 1},          // another SHA-1
-      {R"({"id":"1.21.1",)", std::nullopt, 1},                     // does not read
-      {std::nullopt, sha1, 1},                                     // missing
+      {R"({"id":"1.21.1","mainClass":"old"})", sha1, 1},  // another SHA-1
+      {R"({"id":"1.21.1",)", std::nullopt, 1},            // does not read
+      {std::nullopt, sha1, 1},                            // missing
   };
   for (const Case& c : cases) {
     server_.clear_records();
@@ -60,28 +64,34 @@ TEST_F(VersionFileFetch, AWholeLocalFileIsUsedAndAStaleOrBrokenOneIsFetchedAgain
     auto loaded = load(entry(c.listed_sha1));
     ASSERT_TRUE(loaded.has_value()) << loaded.error().what();
     EXPECT_EQ(server_.count("/v1/1.21.1.json"), c.fetches) << c.on_disk.value_or("(none)");
-    EXPECT_EQ(loaded->main_class, c.fetches == 0 && c.on_disk ? "net.minecraft.client.main.Main" : loaded->main_class);
+    EXPECT_EQ(loaded->main_class,
+              c.fetches == 0 && c.on_disk ? "net.minecraft.client.main.Main" : loaded->main_class);
     EXPECT_EQ(test::read_file(path()), c.fetches ? std::string(kGood) : *c.on_disk);
   }
 }
 
 TEST_F(VersionFileFetch, ErrorAnswersAndWrongBytesAreNeverKept) {
-  server_.on("GET", "/v1/1.21.1.json").reply(FakeResponse::text(500, "oops")).reply(FakeResponse::text(200, "{}"));
+  server_.on("GET", "/v1/1.21.1.json")
+      .reply(FakeResponse::text(500, "oops"))
+      .reply(FakeResponse::text(200, "{}"));
   auto failed = load(entry(net::http::sha1_hex(kGood)));
   ASSERT_FALSE(failed.has_value());
-  EXPECT_STREQ(failed.error().what(), "Failed to fetch version file 1.21.1: HTTP 500 Internal Server Error");
+  EXPECT_STREQ(failed.error().what(),
+               "Failed to fetch version file 1.21.1: HTTP 500 Internal Server Error");
   EXPECT_FALSE(fs::exists(path()));
   auto mismatch = load(entry(net::http::sha1_hex(kGood)));  // the server now sends other bytes
   ASSERT_FALSE(mismatch.has_value());
   EXPECT_EQ(std::string(mismatch.error().what()),
             "Failed to fetch version file 1.21.1: SHA-1 of " + path().string() +
-                " is bf21a9e8fbc5a3846fb05b4fa0859e0917b2202f, expected " + net::http::sha1_hex(kGood));
+                " is bf21a9e8fbc5a3846fb05b4fa0859e0917b2202f, expected " +
+                net::http::sha1_hex(kGood));
   EXPECT_FALSE(fs::exists(path()));
   server_.on("GET", "/v1/1.21.1.json").reply(FakeResponse::text(200, "[1]"));
   auto unreadable = load(entry(std::nullopt));
   ASSERT_FALSE(unreadable.has_value());
   EXPECT_EQ(std::string(unreadable.error().what()),
-            "Failed to fetch version file 1.21.1: invalid type: integer `1`, expected a string at line 1 column 2");
+            "Failed to fetch version file 1.21.1: invalid type: integer `1`, expected a string at "
+            "line 1 column 2");
   EXPECT_FALSE(fs::exists(path()));
 }
 

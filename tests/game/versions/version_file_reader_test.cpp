@@ -33,7 +33,8 @@ TEST(VersionFileReader, ReadsTheFileOrSaysWhyNot) {
       {good, std::nullopt, ""},
       {temp / "missing.json", ManifestError::Kind::IO, "No such file or directory"},
       {temp / "latin1.json", ManifestError::Kind::IO, "stream did not contain valid UTF-8"},
-      {temp / "empty.json", ManifestError::Kind::Json, "EOF while parsing a value at line 1 column 0"},
+      {temp / "empty.json", ManifestError::Kind::Json,
+       "EOF while parsing a value at line 1 column 0"},
       {temp / "trailing.json", ManifestError::Kind::Json, "trailing characters at line 1 column 4"},
   };
   for (const Case& c : cases) {

@@ -80,8 +80,11 @@ TEST(VersionFile, RefusesBadInputWithTheReaderText) {
       {R"({"javaVersion":{"component":"j","majorVersion":8.0}})",
        "invalid type: floating point `8.0`, expected u8 at line 1 column 50"},
       {"{} {}", "trailing characters at line 1 column 4"},
-      {"[]", "invalid length 2, expected struct MinecraftVersionManifest with 16 elements at line 1 column 2"},
-      {"7", "invalid type: integer `7`, expected struct MinecraftVersionManifest at line 1 column 1"},
+      {"[]",
+       "invalid length 2, expected struct MinecraftVersionManifest with 16 elements at line 1 "
+       "column 2"},
+      {"7",
+       "invalid type: integer `7`, expected struct MinecraftVersionManifest at line 1 column 1"},
       {R"({"arguments":{"game":[1]}})",
        "data did not match any variant of untagged enum Argument at line 1 column 24"},
       {R"({"arguments":{"game":[{"rules":[]}]}})",
@@ -105,10 +108,10 @@ TEST(VersionFile, DeepNestingFailsWithTheRecursionLimit) {
 }
 
 TEST(VersionFile, RealFilesSurviveARoundTrip) {
-  for (const char* name : {"mojang/version_1.21.4.json", "mojang/version_1.12.2.json",
-                           "mojang/version_1.7.10.json", "loaders/forge/1.20.1-47.4.10.version.json",
-                           "loaders/neoforge/21.1.248.version.json",
-                           "loaders/fabric/profile_fabric-loader-0.16.9-1.21.1.installed.json"}) {
+  for (const char* name :
+       {"mojang/version_1.21.4.json", "mojang/version_1.12.2.json", "mojang/version_1.7.10.json",
+        "loaders/forge/1.20.1-47.4.10.version.json", "loaders/neoforge/21.1.248.version.json",
+        "loaders/fabric/profile_fabric-loader-0.16.9-1.21.1.installed.json"}) {
     FW_REQUIRE_SHARED_FIXTURE(path, name);
     const MinecraftVersionManifest first = deserialize_version_manifest(test::read_file(path));
     const std::string written = serialize_version_manifest(first);

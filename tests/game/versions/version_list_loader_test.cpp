@@ -5,24 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_sources.h"
 #include "game/versions/version_list_cache.h"
 #include "serde/json.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/run_async.h"
-#include "fake_sources.h"
 
 namespace fernwick::game::versions {
 namespace {
 
 using namespace std::chrono_literals;
+using startup_timing::StartupStage;
 using test::FakeResponse;
 using test::run_async;
-using startup_timing::StartupStage;
 namespace fs = std::filesystem;
 
-const char* const kCacheFiles[] = {"version_manifest_v2.json", "forge_versions.json", "fabric_versions.json",
-                                   "optifine_versions.json", "neoforge_versions.json"};
+const char* const kCacheFiles[] = {"version_manifest_v2.json", "forge_versions.json",
+                                   "fabric_versions.json", "optifine_versions.json",
+                                   "neoforge_versions.json"};
 
 class VersionListLoaderTest : public ::testing::Test {
  protected:
@@ -81,27 +82,33 @@ TEST_F(VersionListLoaderTest, AnEmptyFolderWaitsForTheFetchAndGetsEveryCacheFile
   ASSERT_NE(repository, nullptr);
   EXPECT_EQ(repository->minecraft_versions.latest.release, "1.21.1");
   EXPECT_EQ(repository->minecraft_versions.versions.size(), 4u);
-  EXPECT_EQ(serde::to_json(repository->forge_versions),
-            R"([{"minecraft_version":"1.20.1","recommended":"47.2.0","latest":"47.3.0","all_versions":["47.2.0","47.1.0"]},)"
-            R"({"minecraft_version":"1.21.1","recommended":null,"latest":"","all_versions":[]},)"
-            R"({"minecraft_version":"1.7.10","recommended":"10.13.4.1614","latest":"10.13.4.1614","all_versions":["10.13.4.1614"]}])");
+  EXPECT_EQ(
+      serde::to_json(repository->forge_versions),
+      R"([{"minecraft_version":"1.20.1","recommended":"47.2.0","latest":"47.3.0","all_versions":["47.2.0","47.1.0"]},)"
+      R"({"minecraft_version":"1.21.1","recommended":null,"latest":"","all_versions":[]},)"
+      R"({"minecraft_version":"1.7.10","recommended":"10.13.4.1614","latest":"10.13.4.1614","all_versions":["10.13.4.1614"]}])");
   EXPECT_EQ(repository->fabric_versions.size(), 3u);
   EXPECT_EQ(repository->optifine_versions.size(), 3u);
-  EXPECT_EQ(repository->neoforge_versions, (std::vector<std::string>{"20.2.3-beta", "21.1.1", "21.1.10", "21.1.77"}));
+  EXPECT_EQ(repository->neoforge_versions,
+            (std::vector<std::string>{"20.2.3-beta", "21.1.1", "21.1.10", "21.1.77"}));
   for (const char* name : kCacheFiles) {
     ASSERT_TRUE(fs::exists(dir() / name)) << name;
     const std::string bytes = test::read_file(dir() / name);
     EXPECT_EQ(bytes.find('\n'), std::string::npos) << name;
     EXPECT_EQ(bytes.find(", "), std::string::npos) << name;
   }
-  EXPECT_EQ(test::read_file(dir() / "neoforge_versions.json"), R"(["20.2.3-beta","21.1.1","21.1.10","21.1.77"])");
-  EXPECT_EQ(serde::from_json<MinecraftVersionList>(test::read_file(dir() / "version_manifest_v2.json")),
-            repository->minecraft_versions);
-  EXPECT_TRUE(logged_in_order({"Start initialize VersionsRepository!", "Loaded 4 versions minecraft!",
-                               "Loaded forge all versions!", "Loaded 3 versions forge!", "Loaded 3 versions optifine!",
+  EXPECT_EQ(test::read_file(dir() / "neoforge_versions.json"),
+            R"(["20.2.3-beta","21.1.1","21.1.10","21.1.77"])");
+  EXPECT_EQ(
+      serde::from_json<MinecraftVersionList>(test::read_file(dir() / "version_manifest_v2.json")),
+      repository->minecraft_versions);
+  EXPECT_TRUE(logged_in_order({"Start initialize VersionsRepository!",
+                               "Loaded 4 versions minecraft!", "Loaded forge all versions!",
+                               "Loaded 3 versions forge!", "Loaded 3 versions optifine!",
                                "Loaded 4 versions neoforge!", "VersionsRepository initialized!"}))
       << log_text();
-  EXPECT_EQ(stages_, (std::vector<StartupStage>{StartupStage::kVersionsRepoFetched, StartupStage::kVersionsRepoPersisted}));
+  EXPECT_EQ(stages_, (std::vector<StartupStage>{StartupStage::kVersionsRepoFetched,
+                                                StartupStage::kVersionsRepoPersisted}));
   // No background refresh after a fetched start.
   EXPECT_EQ(fake_.server().count(test::FakeVersionServer::kGameList), 1u);
   EXPECT_EQ(announced_, 0);
@@ -111,26 +118,30 @@ TEST_F(VersionListLoaderTest, ASecondStartServesTheCacheAndRefreshesOnceInTheBac
   ASSERT_TRUE(load().has_value());
   const auto written = fs::last_write_time(dir() / "forge_versions.json");
   // The caches alone serve the start even when the service has moved on meanwhile.
-  fake_.server().on("GET", test::FakeVersionServer::kFabricGames)
+  fake_.server()
+      .on("GET", test::FakeVersionServer::kFabricGames)
       .reply(FakeResponse::text(200, R"([{"version":"1.21.2","stable":true}])"));
   clear_log();
   ASSERT_TRUE(load().has_value());
-  EXPECT_TRUE(logged_in_order({"Serving cached version lists; refreshing in background",
-                               "Start initialize VersionsRepository!", "VersionsRepository initialized!"}))
+  EXPECT_TRUE(
+      logged_in_order({"Serving cached version lists; refreshing in background",
+                       "Start initialize VersionsRepository!", "VersionsRepository initialized!"}))
       << log_text();
   EXPECT_EQ(fake_.server().count(test::FakeVersionServer::kGameList), 2u);
   EXPECT_EQ(slot_.current()->fabric_versions, (std::vector<FabricVersion>{{"1.21.2", true}}));
   EXPECT_EQ(announced_, 1);
   // Unchanged lists leave their files alone.
   EXPECT_EQ(fs::last_write_time(dir() / "forge_versions.json"), written);
-  EXPECT_EQ(test::read_file(dir() / "fabric_versions.json"), R"([{"version":"1.21.2","stable":true}])");
+  EXPECT_EQ(test::read_file(dir() / "fabric_versions.json"),
+            R"([{"version":"1.21.2","stable":true}])");
 }
 
 TEST_F(VersionListLoaderTest, AStartWithTheServicesDownServesTheCacheAndLogsTheFailure) {
   ASSERT_TRUE(load().has_value());
-  for (const char* path : {test::FakeVersionServer::kGameList, test::FakeVersionServer::kForgeIndex,
-                           test::FakeVersionServer::kFabricGames, test::FakeVersionServer::kOptifine,
-                           test::FakeVersionServer::kNeoforge}) {
+  for (const char* path :
+       {test::FakeVersionServer::kGameList, test::FakeVersionServer::kForgeIndex,
+        test::FakeVersionServer::kFabricGames, test::FakeVersionServer::kOptifine,
+        test::FakeVersionServer::kNeoforge}) {
     fake_.server().on("GET", path).reply(FakeResponse::text(503, "down"));
   }
   const std::string cached_manifest = test::read_file(dir() / "version_manifest_v2.json");
@@ -138,19 +149,31 @@ TEST_F(VersionListLoaderTest, AStartWithTheServicesDownServesTheCacheAndLogsTheF
   EXPECT_EQ(slot_.current()->forge_versions.size(), 3u);
   EXPECT_EQ(slot_.current()->neoforge_versions.size(), 4u);
   const std::string text = log_text();
-  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error loading manifest: Version manifest failed: HTTP 503 Service Unavailable — down"),
+  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error loading manifest: "
+                      "Version manifest failed: HTTP 503 Service Unavailable — down"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error: Failed to get forge versions"), std::string::npos);
-  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error loading Fabric versions: Version manifest failed: HTTP 503"), std::string::npos);
-  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error: Version manifest failed: HTTP 503"), std::string::npos);
-  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error loading NeoForge metadata: Status"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find(
+          "warning Fernwick::api::version_list_repository: Error: Failed to get forge versions"),
+      std::string::npos);
+  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error loading Fabric "
+                      "versions: Version manifest failed: HTTP 503"),
+            std::string::npos);
+  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error: Version manifest "
+                      "failed: HTTP 503"),
+            std::string::npos);
+  EXPECT_NE(text.find("warning Fernwick::api::version_list_repository: Error loading NeoForge "
+                      "metadata: Status"),
+            std::string::npos)
+      << text;
   // An error answer is never cached.
   EXPECT_EQ(test::read_file(dir() / "version_manifest_v2.json"), cached_manifest);
 }
 
 TEST_F(VersionListLoaderTest, AFirstStartWithoutNetworkGetsTheListsOnceTheServicesComeUp) {
-  fake_.server().on("GET", test::FakeVersionServer::kGameList)
+  fake_.server()
+      .on("GET", test::FakeVersionServer::kGameList)
       .reply(FakeResponse::drop())
       .reply(FakeResponse::text(500, "still starting"))
       .reply(FakeResponse::file(FERNWICK_TEST_DATA "/data/sources/version_manifest_v2.json"));
@@ -161,13 +184,15 @@ TEST_F(VersionListLoaderTest, AFirstStartWithoutNetworkGetsTheListsOnceTheServic
   EXPECT_EQ(slot_.current()->minecraft_versions.latest.release, "1.21.1");
   EXPECT_EQ(announced_, 1);
   EXPECT_EQ(fake_.server().count(test::FakeVersionServer::kGameList), 3u);
-  EXPECT_NE(log_text().find("Background version refresh failed: Minecraft version manifest is unavailable and not cached"),
+  EXPECT_NE(log_text().find("Background version refresh failed: Minecraft version manifest is "
+                            "unavailable and not cached"),
             std::string::npos);
   EXPECT_TRUE(fs::exists(dir() / "version_manifest_v2.json"));
 }
 
 TEST_F(VersionListLoaderTest, UnreadableCachesAreWarnedAboutAndAbsent) {
-  write(dir() / "version_manifest_v2.json", R"({"latest":{"release":"1","snapshot":"2"},"versions":[]} x)");
+  write(dir() / "version_manifest_v2.json",
+        R"({"latest":{"release":"1","snapshot":"2"},"versions":[]} x)");
   ASSERT_TRUE(load().has_value());  // the corrupt game list takes the fetch path
   EXPECT_NE(log_text().find("Cached " + (dir() / "version_manifest_v2.json").string() +
                             " is unreadable: trailing characters at line 1 column 57"),
@@ -178,7 +203,8 @@ TEST_F(VersionListLoaderTest, UnreadableCachesAreWarnedAboutAndAbsent) {
   write(dir() / "forge_versions.json", "[{}]");
   fake_.server().on("GET", test::FakeVersionServer::kGameList).reply(FakeResponse::drop());
   ASSERT_TRUE(load().has_value());
-  EXPECT_NE(log_text().find("forge_versions.json is unreadable: missing field `minecraft_version`"), std::string::npos);
+  EXPECT_NE(log_text().find("forge_versions.json is unreadable: missing field `minecraft_version`"),
+            std::string::npos);
 }
 
 TEST_F(VersionListLoaderTest, ACacheThatCannotBeWrittenIsAWarningAndTheListsArePublished) {
@@ -187,7 +213,8 @@ TEST_F(VersionListLoaderTest, ACacheThatCannotBeWrittenIsAWarningAndTheListsAreP
   ASSERT_TRUE(load().has_value());
   ASSERT_NE(slot_.current(), nullptr);
   EXPECT_EQ(slot_.current()->fabric_versions.size(), 3u);
-  EXPECT_NE(log_text().find("warning Fernwick::api::version_list_repository: Failed to cache " + (dir() / "version_manifest_v2.json").string()),
+  EXPECT_NE(log_text().find("warning Fernwick::api::version_list_repository: Failed to cache " +
+                            (dir() / "version_manifest_v2.json").string()),
             std::string::npos)
       << log_text();
 }

@@ -17,17 +17,28 @@ TEST(VersionLookups, NeoforgePrefixes) {
     std::optional<std::string> prefix;
   };
   const Case cases[] = {
-      {"1.21.1", "21.1."}, {"1.21", "21.0."}, {"1.20.4", "20.4."}, {"26.1", "26.1."}, {"2", "2."},
-      {"1", std::nullopt}, {"1.2.3.4", std::nullopt}, {"24w14a", std::nullopt},
-      {"1.21-pre1", std::nullopt}, {"1..2", std::nullopt}, {".1", std::nullopt},
-      {"1.21.", std::nullopt}, {"", std::nullopt}, {"1.+2", std::nullopt},
+      {"1.21.1", "21.1."},
+      {"1.21", "21.0."},
+      {"1.20.4", "20.4."},
+      {"26.1", "26.1."},
+      {"2", "2."},
+      {"1", std::nullopt},
+      {"1.2.3.4", std::nullopt},
+      {"24w14a", std::nullopt},
+      {"1.21-pre1", std::nullopt},
+      {"1..2", std::nullopt},
+      {".1", std::nullopt},
+      {"1.21.", std::nullopt},
+      {"", std::nullopt},
+      {"1.+2", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(neoforge_version_prefix(c.game_version), c.prefix) << c.game_version;
+  for (const Case& c : cases)
+    EXPECT_EQ(neoforge_version_prefix(c.game_version), c.prefix) << c.game_version;
 }
 
 TEST(VersionLookups, SortKeysOrderNewestFirst) {
-  Texts versions = {"0.26.3", "0.26.4-beta.4", "21.1.1", "0.26.4-rc.1", "0.26.4", "0.26.4-beta.5",
-                    "21.1.1.1", "21.1.10", "21.1.9"};
+  Texts versions = {"0.26.3",        "0.26.4-beta.4", "21.1.1",  "0.26.4-rc.1", "0.26.4",
+                    "0.26.4-beta.5", "21.1.1.1",      "21.1.10", "21.1.9"};
   sort_newest_first(versions, [](const std::string& v) { return std::string_view(v); });
   EXPECT_EQ(versions, (Texts{"21.1.10", "21.1.9", "21.1.1.1", "21.1.1", "0.26.4", "0.26.4-beta.5",
                              "0.26.4-beta.4", "0.26.4-rc.1", "0.26.3"}));
@@ -39,7 +50,8 @@ TEST(VersionLookups, SortKeysOrderNewestFirst) {
 
 TEST(VersionLookups, NeoforgeVersionsOfAGameVersion) {
   const Texts list = {"20.6.119", "21.0.0-beta", "21.0.10-beta", "21.0.167", "21.1.1"};
-  EXPECT_EQ(neoforge_versions_for(list, "1.21"), (Texts{"21.0.167", "21.0.10-beta", "21.0.0-beta"}));
+  EXPECT_EQ(neoforge_versions_for(list, "1.21"),
+            (Texts{"21.0.167", "21.0.10-beta", "21.0.0-beta"}));
   EXPECT_EQ(neoforge_versions_for({"20.2.1", "20.4.1", "21.0.1"}, "1.20.1"), Texts{});
   EXPECT_EQ(neoforge_versions_for(list, "24w14a"), Texts{});
 }
@@ -68,8 +80,9 @@ VersionsRepository repository() {
 
 TEST(VersionLookups, ForgeAndOptifineOfAGameVersion) {
   const VersionsRepository r = repository();
-  EXPECT_EQ(serde::to_json(forge_versions_for(r, "1.20.1")),
-            R"({"minecraft_version":"1.20.1","recommended":"47.1.0","latest":"47.2.0","all_versions":["47.2.0","47.1.0"]})");
+  EXPECT_EQ(
+      serde::to_json(forge_versions_for(r, "1.20.1")),
+      R"({"minecraft_version":"1.20.1","recommended":"47.1.0","latest":"47.2.0","all_versions":["47.2.0","47.1.0"]})");
   EXPECT_EQ(serde::to_json(forge_versions_for(r, "1.5")),
             R"({"minecraft_version":"1.5","recommended":null,"latest":"","all_versions":[]})");
   const auto builds = optifine_versions_for(r, "1.20.1");

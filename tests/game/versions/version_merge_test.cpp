@@ -56,10 +56,11 @@ TEST(VersionMerge, ChildAddsAndReplacesWhileTheParentKeepsItsIdentity) {
 
 TEST(VersionMerge, AbsentChildPartsKeepTheParentsAndListsConcatenateParentFirst) {
   auto parse = [](std::string_view json) { return deserialize_version_manifest(json); };
-  MinecraftVersionManifest merged = parse(
-      R"({"mainClass":"P","arguments":{"game":["a"],"jvm":["b"]},"logging":{"client":null},)"
-      R"("minecraftArguments":"--p"})");
-  merge_version_manifest(merged, parse(R"({"arguments":{"game":["c"],"jvm":["d"]},"downloads":{}})"));
+  MinecraftVersionManifest merged =
+      parse(R"({"mainClass":"P","arguments":{"game":["a"],"jvm":["b"]},"logging":{"client":null},)"
+            R"("minecraftArguments":"--p"})");
+  merge_version_manifest(merged,
+                         parse(R"({"arguments":{"game":["c"],"jvm":["d"]},"downloads":{}})"));
   EXPECT_EQ(merged.main_class, "P");
   EXPECT_EQ(merged.minecraft_arguments, "--p");
   EXPECT_EQ(serde::to_json(*merged.arguments), R"({"game":["a","c"],"jvm":["b","d"]})");
@@ -76,7 +77,8 @@ TEST(VersionMerge, RealLoaderChildrenOverTheirGameVersions) {
     bool structured_arguments;
   };
   const Case cases[] = {
-      {"mojang/version_1.21.4.json", "loaders/fabric/profile_fabric-loader-0.16.9-1.21.1.installed.json",
+      {"mojang/version_1.21.4.json",
+       "loaders/fabric/profile_fabric-loader-0.16.9-1.21.1.installed.json",
        "net.fabricmc.loader.impl.launch.knot.KnotClient", true},
       {"mojang/version_1.20.1.json", "loaders/forge/1.20.1-47.4.10.version.json",
        "cpw.mods.bootstraplauncher.BootstrapLauncher", true},
@@ -84,7 +86,8 @@ TEST(VersionMerge, RealLoaderChildrenOverTheirGameVersions) {
        "cpw.mods.bootstraplauncher.BootstrapLauncher", true},
       {"mojang/version_1.12.2.json", "loaders/forge/1.12.2-14.23.5.2859.version.json",
        "net.minecraft.launchwrapper.Launch", false},
-      {"mojang/version_1.20.1.json", "loaders/fabric/profile_fabric-loader-0.14.22-1.20.1.installed.json",
+      {"mojang/version_1.20.1.json",
+       "loaders/fabric/profile_fabric-loader-0.14.22-1.20.1.installed.json",
        "net.fabricmc.loader.impl.launch.knot.KnotClient", true},
   };
   for (const Case& c : cases) {
@@ -135,7 +138,8 @@ namespace {
 
 TEST(VersionMerge, OldForgeProfileOverTheOldestGameFormat) {
   FW_REQUIRE_SHARED_FIXTURE(parent_path, "mojang/version_1.7.10.json");
-  FW_REQUIRE_SHARED_FIXTURE(profile_path, "loaders/forge/1.7.10-10.13.4.1614.install_profile_legacy.json");
+  FW_REQUIRE_SHARED_FIXTURE(profile_path,
+                            "loaders/forge/1.7.10-10.13.4.1614.install_profile_legacy.json");
   MinecraftVersionManifest merged = read(parent_path);
   const size_t parent_libraries = merged.libraries.size();
   MinecraftVersionManifest child =

@@ -22,10 +22,14 @@ class VersionsBridgeTest : public ::testing::Test {
  protected:
   VersionsBridgeTest() {
     const std::string base = fake_.base();
-    ::setenv("FERNWICK_HOST_MAP", ("https://piston-meta.mojang.com=" + base + ";https://api.fernwick.app=" + base).c_str(), 1);
+    ::setenv(
+        "FERNWICK_HOST_MAP",
+        ("https://piston-meta.mojang.com=" + base + ";https://api.fernwick.app=" + base).c_str(),
+        1);
     test::write_file(home_.path() / ".fernwick" / "common.json",
-                     R"({"network_settings":{"forge_files_base_url":")" + base + R"(/","fabric_meta_base_url":")" + base +
-                         R"(","quilt_meta_base_url":")" + base + R"(","neoforge_maven_base_url":")" + base + R"("}})");
+                     R"({"network_settings":{"forge_files_base_url":")" + base +
+                         R"(/","fabric_meta_base_url":")" + base + R"(","quilt_meta_base_url":")" +
+                         base + R"(","neoforge_maven_base_url":")" + base + R"("}})");
   }
   ~VersionsBridgeTest() override { ::unsetenv("FERNWICK_HOST_MAP"); }
 
@@ -49,35 +53,46 @@ class VersionsBridgeTest : public ::testing::Test {
 TEST_F(VersionsBridgeTest, AnEmptyFolderGetsEveryCacheAndEveryCommandAnswers) {
   LauncherProcess launcher;
   EXPECT_EQ(latest_once_published(launcher), R"("1.21.1")");
-  for (const char* name : {"version_manifest_v2.json", "forge_versions.json", "fabric_versions.json",
-                           "optifine_versions.json", "neoforge_versions.json"}) {
+  for (const char* name :
+       {"version_manifest_v2.json", "forge_versions.json", "fabric_versions.json",
+        "optifine_versions.json", "neoforge_versions.json"}) {
     EXPECT_TRUE(fs::exists(lists() / name)) << name;
   }
   const auto client = launcher.client();
-  EXPECT_EQ(client.call("get_minecraft_version", R"({"version":"1.7.10"})").body,
-            R"({"id":"1.7.10","type":"release","url":"https://piston-meta.mojang.com/v1/packages/dd/1.7.10.json",)"
-            R"("time":"2014-06-26T12:00:00+00:00","sha1":"dd","releaseTime":"2014-06-26T11:00:00+00:00"})");
-  EXPECT_EQ(client.call("get_forge_versions", R"({"version":"1.7.10"})").body,
-            R"({"minecraft_version":"1.7.10","recommended":"10.13.4.1614","latest":"10.13.4.1614","all_versions":["10.13.4.1614"]})");
-  EXPECT_EQ(client.call("get_neoforge_versions", R"({"version":"1.21.1"})").body, R"(["21.1.77","21.1.10","21.1.1"])");
-  EXPECT_EQ(client.call("get_optifine_versions", R"({"version":"1.20.1"})").body.substr(0, 28), R"([{"mcversion":"1.20.1","type)");
-  EXPECT_EQ(client.call("get_modloader_support").body.substr(0, 37), R"({"forge":["1.20.1","1.7.10"],"fabric")");
-  EXPECT_EQ(client.call("get_fabric_versions", R"({"version":"1.21.1"})").body, R"(["0.16.9","0.16.10"])");
+  EXPECT_EQ(
+      client.call("get_minecraft_version", R"({"version":"1.7.10"})").body,
+      R"({"id":"1.7.10","type":"release","url":"https://piston-meta.mojang.com/v1/packages/dd/1.7.10.json",)"
+      R"("time":"2014-06-26T12:00:00+00:00","sha1":"dd","releaseTime":"2014-06-26T11:00:00+00:00"})");
+  EXPECT_EQ(
+      client.call("get_forge_versions", R"({"version":"1.7.10"})").body,
+      R"({"minecraft_version":"1.7.10","recommended":"10.13.4.1614","latest":"10.13.4.1614","all_versions":["10.13.4.1614"]})");
+  EXPECT_EQ(client.call("get_neoforge_versions", R"({"version":"1.21.1"})").body,
+            R"(["21.1.77","21.1.10","21.1.1"])");
+  EXPECT_EQ(client.call("get_optifine_versions", R"({"version":"1.20.1"})").body.substr(0, 28),
+            R"([{"mcversion":"1.20.1","type)");
+  EXPECT_EQ(client.call("get_modloader_support").body.substr(0, 37),
+            R"({"forge":["1.20.1","1.7.10"],"fabric")");
+  EXPECT_EQ(client.call("get_fabric_versions", R"({"version":"1.21.1"})").body,
+            R"(["0.16.9","0.16.10"])");
   EXPECT_EQ(client.call("get_quilt_versions", R"({"version":"1.21.1"})").body,
             R"(["0.26.4","0.26.4-beta.5","0.26.4-beta.4","0.26.3"])");
   const auto unknown = client.call("get_fabric_versions", R"({"version":"1.0"})");
   EXPECT_EQ(unknown.status, 422u);
-  EXPECT_EQ(unknown.body, R"("Fabric versions failed: HTTP 404 Not Found — no route for GET /v2/versions/loader/1.0")");
+  EXPECT_EQ(
+      unknown.body,
+      R"("Fabric versions failed: HTTP 404 Not Found — no route for GET /v2/versions/loader/1.0")");
   // The lists were published before the installations loaded: the first start's default
   // installation is the latest release (the installations load in a later start-up step).
   std::string installations;
   EXPECT_TRUE(test::wait_until([&] {
     installations = client.call("get_all_installations").body;
-    return installations.find(R"("version":"1.21.1","version_type":"Release")") != std::string::npos;
+    return installations.find(R"("version":"1.21.1","version_type":"Release")") !=
+           std::string::npos;
   })) << installations;
-  EXPECT_NE(log_text().find("FERNWICK_HOST_MAP redirects requests for https://piston-meta.mojang.com, "
-                            "https://api.fernwick.app"),
-            std::string::npos);
+  EXPECT_NE(
+      log_text().find("FERNWICK_HOST_MAP redirects requests for https://piston-meta.mojang.com, "
+                      "https://api.fernwick.app"),
+      std::string::npos);
 }
 
 TEST_F(VersionsBridgeTest, ASecondStartServesTheCacheAndAStartWithTheServicesDownKeepsIt) {
@@ -89,25 +104,33 @@ TEST_F(VersionsBridgeTest, ASecondStartServesTheCacheAndAStartWithTheServicesDow
   {
     LauncherProcess second;
     EXPECT_EQ(latest_once_published(second), R"("1.21.1")");
-    EXPECT_TRUE(test::wait_until([] { return log_text().find("VersionsRepository initialized!") != log_text().rfind("VersionsRepository initialized!"); }));
-    EXPECT_NE(log_text().find("Serving cached version lists; refreshing in background"), std::string::npos);
+    EXPECT_TRUE(test::wait_until([] {
+      return log_text().find("VersionsRepository initialized!") !=
+             log_text().rfind("VersionsRepository initialized!");
+    }));
+    EXPECT_NE(log_text().find("Serving cached version lists; refreshing in background"),
+              std::string::npos);
     second.terminate();
   }
   fake_.server().on("GET", test::FakeVersionServer::kGameList).reply(FakeResponse::drop());
   LauncherProcess third;
   EXPECT_EQ(latest_once_published(third), R"("1.21.1")");
-  EXPECT_TRUE(test::wait_until(
-      [] { return log_text().find("Error loading manifest: Version manifest: request failed") != std::string::npos; }));
+  EXPECT_TRUE(test::wait_until([] {
+    return log_text().find("Error loading manifest: Version manifest: request failed") !=
+           std::string::npos;
+  }));
 }
 
 TEST_F(VersionsBridgeTest, AFirstStartWithoutNetworkGetsTheListsOnceTheServicesComeUp) {
-  fake_.server().on("GET", test::FakeVersionServer::kGameList)
+  fake_.server()
+      .on("GET", test::FakeVersionServer::kGameList)
       .reply(FakeResponse::text(503, "down"))
       .reply(FakeResponse::file(fs::path(kSourcesFolder) / "version_manifest_v2.json"));
   LauncherProcess launcher;
   EXPECT_EQ(latest_once_published(launcher), R"("1.21.1")");
   const std::string text = log_text();
-  EXPECT_NE(text.find("Failed to publish version lists: Minecraft version manifest is unavailable and not cached"),
+  EXPECT_NE(text.find("Failed to publish version lists: Minecraft version manifest is unavailable "
+                      "and not cached"),
             std::string::npos)
       << text;
   EXPECT_TRUE(fs::exists(lists() / "version_manifest_v2.json"));

@@ -45,8 +45,8 @@ class ContentCommands : public test::TempHomeTest {
     store::set_installations_port(port_);
     set_archive_opener([](const fs::path& path) -> std::optional<EntryReader> {
       if (path.filename() != "icon.jar") return std::nullopt;
-      return testing::archive_of({{"fabric.mod.json", R"({"name":"Iconic","icon":"/i.png"})"},
-                                  {"i.png", "PNG"}});
+      return testing::archive_of(
+          {{"fabric.mod.json", R"({"name":"Iconic","icon":"/i.png"})"}, {"i.png", "PNG"}});
     });
   }
   void TearDown() override { store::set_installations_port(nullptr); }
@@ -80,8 +80,7 @@ TEST_F(ContentCommands, ListsToggleAndIconsGoThroughTheInstallationsFolders) {
   EXPECT_EQ(call("delete_mod", R"({"id":"inst","filename":"plain.jar.disabled"})").body, "null");
   EXPECT_FALSE(fs::exists(game_ / "mods" / "plain.jar.disabled"));
 
-  for (const auto& [name, payload] :
-       std::vector<std::pair<std::string, std::string>>{
+  for (const auto& [name, payload] : std::vector<std::pair<std::string, std::string>>{
            {"toggle_mod", R"({"id":"none","filename":"a.jar"})"},
            {"delete_shader", R"({"id":"none","filename":"a.zip"})"},
            {"add_resourcepack_files", R"({"id":"none","paths":[]})"},
@@ -99,12 +98,12 @@ TEST_F(ContentCommands, AddedFilesAreLinkedFromTheStoreAndWatchersReachThePage) 
   command::MAIN_WINDOW.set(std::make_unique<command::AppHandle>(*events));
   EXPECT_EQ(call("watch_shaders_dir", R"({"id":"inst"})").body, "null");
   write_file(fs::path(std::getenv("HOME")) / "in" / "bsl.zip", "shader");
-  EXPECT_EQ(call("add_shader_files",
-                 R"({"id":"inst","paths":[)" +
-                     serde::to_json((fs::path(std::getenv("HOME")) / "in" / "bsl.zip").string()) +
-                     "]}")
-                .body,
-            "null");
+  EXPECT_EQ(
+      call("add_shader_files",
+           R"({"id":"inst","paths":[)" +
+               serde::to_json((fs::path(std::getenv("HOME")) / "in" / "bsl.zip").string()) + "]}")
+          .body,
+      "null");
   EXPECT_EQ(read_file(game_ / "shaderpacks" / "bsl.zip"), "shader");
   EXPECT_EQ(fs::hard_link_count(game_ / "shaderpacks" / "bsl.zip"), 2u);
   ASSERT_TRUE(events->wait_for("shaders:changed"));

@@ -51,13 +51,13 @@ TEST(ContentFiles, OnlyFilesWithTheKindsSuffixesAreListed) {
   }
   fs::create_directories(mods / "e.jar");
   // Half a year before 1970.
-  fs::last_write_time(mods / "old.jar", fs::file_time_type::clock::from_sys(
-                                            std::chrono::system_clock::time_point{} -
-                                            std::chrono::hours(24 * 180)));
+  fs::last_write_time(mods / "old.jar",
+                      fs::file_time_type::clock::from_sys(std::chrono::system_clock::time_point{} -
+                                                          std::chrono::hours(24 * 180)));
   const auto files = collect_content_files(mods.path(), kMods);
-  EXPECT_EQ(names_of(files), (std::vector<std::string>{"a.jar", "b.jar.disabled",
-                                                       "my-optifine-addon.jar",
-                                                       "x.jar.disabled.disabled"}));
+  EXPECT_EQ(names_of(files),
+            (std::vector<std::string>{"a.jar", "b.jar.disabled", "my-optifine-addon.jar",
+                                      "x.jar.disabled.disabled"}));
   for (const auto& f : files) EXPECT_EQ(f.enabled, f.file_name.ends_with(".jar")) << f.file_name;
 
   TempFolder packs;
@@ -84,8 +84,9 @@ TEST(ContentCache, ADamagedMemberCostsOnlyItselfAndSavesAreComplete) {
   }
   save_cache(folder.path(), kResourcePacks,
              {{"p.zip", CachedContent{.name = "p", .version = "?", .filesize = 3}}});
-  EXPECT_EQ(read_file(folder / ".resourcepack_cache.json"),
-            R"({"p.zip":{"name":"p","version":"?","description":null,"authors":null,"icon_path":null,"filesize":3,"modified_at":0,"icon_url":null,"website_url":null,"project_id":null,"source":null,"version_id":null}})");
+  EXPECT_EQ(
+      read_file(folder / ".resourcepack_cache.json"),
+      R"({"p.zip":{"name":"p","version":"?","description":null,"authors":null,"icon_path":null,"filesize":3,"modified_at":0,"icon_url":null,"website_url":null,"project_id":null,"source":null,"version_id":null}})");
 }
 
 TEST(ContentScan, ModsAreReadOnceSortedByNameAndOptiFineIsKeptOutOfTheAnswer) {
@@ -105,8 +106,8 @@ TEST(ContentScan, ModsAreReadOnceSortedByNameAndOptiFineIsKeptOutOfTheAnswer) {
   ASSERT_TRUE(entries);
   std::vector<std::string> names;
   for (const auto& e : *entries) names.push_back(e.name + "/" + e.version);
-  EXPECT_EQ(names, (std::vector<std::string>{"alpha/2", "Beta/3", "P/ ${version} ", "text/?",
-                                             "Zeta/1"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"alpha/2", "Beta/3", "P/ ${version} ", "text/?", "Zeta/1"}));
   EXPECT_FALSE(entries->at(1).enabled);
   const auto cache = load_cache(mods.path(), kMods);
   EXPECT_EQ(cache.size(), 6u);
@@ -123,9 +124,11 @@ TEST(ContentScan, ModsAreReadOnceSortedByNameAndOptiFineIsKeptOutOfTheAnswer) {
 TEST(ContentScan, RebuiltRecordsKeepWhatOnlyTheDownloadKnew) {
   TempFolder game;
   FakeArchives archives;
-  archives.by_name["m.jar"] = {{"fabric.mod.json", R"({"name":"M","version":"2","description":"d"})"}};
+  archives.by_name["m.jar"] = {
+      {"fabric.mod.json", R"({"name":"M","version":"2","description":"d"})"}};
   archives.by_name["r.zip"] = {{"pack.mcmeta", R"({"pack":{"description":"pack"}})"}};
-  const auto origin = R"("icon_url":"i","website_url":"w","project_id":"P","source":"modrinth","version_id":"V")";
+  const auto origin =
+      R"("icon_url":"i","website_url":"w","project_id":"P","source":"modrinth","version_id":"V")";
   write_file(game / "mods" / "m.jar", "new bytes");
   write_file(game / "mods" / ".mod_cache.json",
              R"({"m.jar":{"name":"old","version":"1","authors":"A","filesize":1,"modified_at":1,)" +
@@ -135,9 +138,10 @@ TEST(ContentScan, RebuiltRecordsKeepWhatOnlyTheDownloadKnew) {
              R"({"r.zip":{"name":"r","version":"5.0","authors":"A","filesize":1,"modified_at":1,)" +
                  std::string(origin) + "}}");
   write_file(game / "shaderpacks" / "s.zip", "new bytes");
-  write_file(game / "shaderpacks" / ".shader_cache.json",
-             R"({"s.zip":{"name":"s","version":"5.0","authors":"A","description":"d","icon_path":"x","filesize":1,"modified_at":1,)" +
-                 std::string(origin) + "}}");
+  write_file(
+      game / "shaderpacks" / ".shader_cache.json",
+      R"({"s.zip":{"name":"s","version":"5.0","authors":"A","description":"d","icon_path":"x","filesize":1,"modified_at":1,)" +
+          std::string(origin) + "}}");
   const auto mod = scan_content_folder(game / "mods", kMods, archives.opener())->at(0);
   EXPECT_EQ(mod.name, "M");
   EXPECT_EQ(mod.version, "2");
@@ -188,9 +192,8 @@ TEST(ContentFolderOps, HostileNamesAreRefusedAndTouchNothing) {
   TempFolder base;
   write_file(base / "outside.jar", "outside");
   write_file(base / "mods" / "x.jar", "x");
-  for (const std::string& name :
-       std::vector<std::string>{"", ".", "..", "../outside.jar", "a/b.jar", "a\\b.jar",
-                                std::string("x.jar\0y", 7)}) {
+  for (const std::string& name : std::vector<std::string>{
+           "", ".", "..", "../outside.jar", "a/b.jar", "a\\b.jar", std::string("x.jar\0y", 7)}) {
     EXPECT_THROW(toggle_content_file(base / "mods", name, kMods), ContentError) << name;
     EXPECT_THROW(delete_content_file(base / "mods", name), ContentError) << name;
   }
@@ -216,8 +219,7 @@ TEST(ContentFolderOps, AddsGoThroughTheStoreAndStopAtTheFirstFailure) {
     add_content_files(mods, paths, stores);
     ADD_FAILURE();
   } catch (const ContentError& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("Failed to copy " + paths[1] + ": "))
-        << e.what();
+    EXPECT_TRUE(std::string(e.what()).starts_with("Failed to copy " + paths[1] + ": ")) << e.what();
   }
   EXPECT_EQ(read_file(mods / "one.jar"), "one");
   EXPECT_EQ(fs::hard_link_count(mods / "one.jar"), 2u);  // the store's blob and this link

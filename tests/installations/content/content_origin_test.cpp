@@ -26,14 +26,16 @@ TEST(ContentOrigins, ExistingRecordsGetTheOriginAndNewOnesAreReadFromTheFile) {
   write_file(mods / "known.jar", "k");
   write_file(mods / "new.jar", "n");
   save_cache(mods.path(), kMods,
-             {{"known.jar", CachedContent{.name = "Known", .version = "1", .description = "d",
-                                          .icon_url = "old-icon"}}});
-  record_origins(mods.path(), kMods,
-                 {{.file_name = "known.jar", .origin = {.project_id = "P1", .source = "modrinth"}},
-                  {.file_name = "new.jar",
-                   .origin = {.project_id = "P2", .source = "curseforge", .version_id = "V2"},
-                   .author = "Ann"}},
-                 jars_with({{"new.jar", {{"fabric.mod.json", R"({"name":"New","version":"3"})"}}}}));
+             {{"known.jar",
+               CachedContent{
+                   .name = "Known", .version = "1", .description = "d", .icon_url = "old-icon"}}});
+  record_origins(
+      mods.path(), kMods,
+      {{.file_name = "known.jar", .origin = {.project_id = "P1", .source = "modrinth"}},
+       {.file_name = "new.jar",
+        .origin = {.project_id = "P2", .source = "curseforge", .version_id = "V2"},
+        .author = "Ann"}},
+      jars_with({{"new.jar", {{"fabric.mod.json", R"({"name":"New","version":"3"})"}}}}));
   const auto cache = load_cache(mods.path(), kMods);
   const auto& known = cache.at("known.jar");
   EXPECT_EQ(known.name, "Known");
@@ -50,7 +52,8 @@ TEST(ContentOrigins, ExistingRecordsGetTheOriginAndNewOnesAreReadFromTheFile) {
   TempFolder shaders;
   write_file(shaders / "s.zip.disabled", "s");
   record_origins(shaders.path(), kShaderPacks,
-                 {{.file_name = "s.zip.disabled", .origin = {.project_id = "P", .source = "m"},
+                 {{.file_name = "s.zip.disabled",
+                   .origin = {.project_id = "P", .source = "m"},
                    .version = ""}},
                  jars_with({}));
   const auto shader = load_cache(shaders.path(), kShaderPacks).at("s.zip.disabled");
@@ -65,14 +68,17 @@ TEST(LobbyContent, OnlyEnabledFilesWithAFullOriginAreShareable) {
     write_file(mods / name, name);
   }
   const auto origin = [](std::optional<std::string> version_id) {
-    return CachedContent{.name = "", .project_id = "P", .source = "modrinth",
-                         .version_id = std::move(version_id)};
+    return CachedContent{
+        .name = "", .project_id = "P", .source = "modrinth", .version_id = std::move(version_id)};
   };
   auto named = origin("V");
   named.name = "Alpha";
   save_cache(mods.path(), kMods,
-             {{"a.jar", named}, {"c.jar.disabled", origin("V")}, {"d.jar", origin("")},
-              {"e.jar", origin(std::nullopt)}, {"f.jar", origin("V")}});
+             {{"a.jar", named},
+              {"c.jar.disabled", origin("V")},
+              {"d.jar", origin("")},
+              {"e.jar", origin(std::nullopt)},
+              {"f.jar", origin("V")}});
   const auto lists = list_content_for_lobby(mods.path(), kMods);
   std::vector<std::string> shareable;
   for (const auto& s : lists.shareable) shareable.push_back(s.file_name + "=" + s.name);

@@ -22,9 +22,10 @@ TEST(ModMetadata, EachLoaderFileReadsByItsOwnRules) {
                          .version = " 1.2.0 ",
                          .description = "Small & useful",
                          .authors = "Ann, Bob"}));
-  EXPECT_EQ(read_mod_metadata(archive_of({{"quilt.mod.json", data("quilt.mod.json")}})),
-            (ModMetadata{.name = "quiltish", .version = "0.3.0", .authors = "Amy, Zed",
-                         .icon = "/icon.png"}));
+  EXPECT_EQ(
+      read_mod_metadata(archive_of({{"quilt.mod.json", data("quilt.mod.json")}})),
+      (ModMetadata{
+          .name = "quiltish", .version = "0.3.0", .authors = "Amy, Zed", .icon = "/icon.png"}));
   EXPECT_EQ(read_mod_metadata(archive_of({{"META-INF/mods.toml", data("mods.toml")},
                                           {"META-INF/MANIFEST.MF", data("MANIFEST.MF")}})),
             (ModMetadata{.name = "Toml Mod",
@@ -38,26 +39,30 @@ TEST(ModMetadata, EachLoaderFileReadsByItsOwnRules) {
 TEST(ModMetadata, TheFirstUsableSourceWinsWithoutMerging) {
   const std::string fabric = R"({"name":"F","version":"1"})";
   const std::string toml = "[[mods]]\ndisplayName=\"T\"\nversion=\"2\"\n";
-  EXPECT_EQ(read_mod_metadata(archive_of({{"fabric.mod.json", fabric},
-                                          {"META-INF/mods.toml", toml}})).name,
-            "F");
-  EXPECT_EQ(read_mod_metadata(archive_of({{"fabric.mod.json", "{broken"},
-                                          {"META-INF/mods.toml", toml}})).name,
-            "T");
+  EXPECT_EQ(
+      read_mod_metadata(archive_of({{"fabric.mod.json", fabric}, {"META-INF/mods.toml", toml}}))
+          .name,
+      "F");
+  EXPECT_EQ(
+      read_mod_metadata(archive_of({{"fabric.mod.json", "{broken"}, {"META-INF/mods.toml", toml}}))
+          .name,
+      "T");
   EXPECT_EQ(read_mod_metadata(archive_of({{"quilt.mod.json", R"({"id":"x"})"},
-                                          {"META-INF/neoforge.mods.toml", toml}})).version,
+                                          {"META-INF/neoforge.mods.toml", toml}}))
+                .version,
             "2");
   // Not UTF-8, or cut inside a character by the 1 MiB cap: missing.
   EXPECT_EQ(read_mod_metadata(archive_of({{"fabric.mod.json", "{\"name\":\"\xff\"}"},
-                                          {"META-INF/mods.toml", toml}})).name,
+                                          {"META-INF/mods.toml", toml}}))
+                .name,
             "T");
   EXPECT_EQ(read_mod_metadata(archive_of({{"mcmod.info", "[]"}})), ModMetadata{});
   const auto optifine = read_mod_metadata(
       archive_of({{"optifine/OptiFineClassTransformer.class", ""}, {"fabric.mod.json", fabric}}));
   EXPECT_TRUE(optifine.is_optifine);
   EXPECT_EQ(optifine.name, "F");
-  EXPECT_FALSE(read_mod_metadata(archive_of({{"optifine/Installer.class", ""}},
-                                            {"optifine/Installer.class"}))
+  EXPECT_FALSE(read_mod_metadata(
+                   archive_of({{"optifine/Installer.class", ""}}, {"optifine/Installer.class"}))
                    .is_optifine);
 }
 
@@ -95,13 +100,13 @@ TEST(PackMetadata, ReadsTheDescriptionTextAndTheIcon) {
   EXPECT_EQ(read_pack_meta(archive_of({{"pack.mcmeta", data("pack.mcmeta")}, {"pack.png", "x"}})),
             (PackMetadata{.description = "§6Gold §rpack", .icon_path = "pack.png"}));
   EXPECT_EQ(read_pack_meta(archive_of({{"pack.png", "x"}})), std::nullopt);
-  EXPECT_EQ(read_pack_meta(archive_of({{"pack.mcmeta", R"({"pack":{"description":{"text":"a"}}})"},
-                                       {"pack.png", "x"}})),
+  EXPECT_EQ(read_pack_meta(archive_of(
+                {{"pack.mcmeta", R"({"pack":{"description":{"text":"a"}}})"}, {"pack.png", "x"}})),
             (PackMetadata{.icon_path = "pack.png"}));
   // pack.mcmeta is read whole: a description past the text cap still reads.
   const std::string long_text(kTextEntryCap + 10, 'd');
-  EXPECT_EQ(read_pack_meta(archive_of({{"pack.mcmeta",
-                                        R"({"pack":{"description":")" + long_text + "\"}}"}}))
+  EXPECT_EQ(read_pack_meta(
+                archive_of({{"pack.mcmeta", R"({"pack":{"description":")" + long_text + "\"}}"}}))
                 ->description,
             long_text);
 }
@@ -132,33 +137,39 @@ TEST(RealWorldMetadata, EveryModFileReads) {
     ModMetadata expected;
   };
   const Case cases[] = {
-      {"fabric.mod.json", "fabric.mod.json",
+      {"fabric.mod.json",
+       "fabric.mod.json",
        {.name = "AppleSkin",
         .version = "1.0.8",
         .description = "Adds various food-related HUD improvements",
         .authors = "squeek502",
         .icon = "assets/appleskin/appleskin.png"}},
-      {"quilt.mod.json", "quilt.mod.json",
+      {"quilt.mod.json",
+       "quilt.mod.json",
        {.name = "AxolotlClient",
         .version = "${version}",
         .description = "Special features of AxolotlClient",
         .authors = "DragonEggBedrockBreaking, TheKodeToad, YakisikliBaran, moehreag",
         .icon = "assets/axolotlclient/icon.png"}},
-      {"neoforge.mods.toml", "META-INF/neoforge.mods.toml",
+      {"neoforge.mods.toml",
+       "META-INF/neoforge.mods.toml",
        {.name = "Overweight Farming",
         .version = "${minecraft_version}-${mod_version}-forge",
         .authors = "Team Galena",
         .icon = "overweight_farming_logo.png"}},
-      {"neoforge.mods.dependency-types.toml", "META-INF/neoforge.mods.toml",
+      {"neoforge.mods.dependency-types.toml",
+       "META-INF/neoforge.mods.toml",
        {.name = "Example Mod", .version = "0.1.0"}},
-      {"mcmod.array.info", "mcmod.info",
+      {"mcmod.array.info",
+       "mcmod.info",
        {.name = "Sound Filters",
         .version = "0.8_for_1,8",
         .description =
             "Adds reveb to caves, as well as muted sounds underwater/in lava, and behind walls.",
         .authors = "Tmtravlr",
         .icon = ""}},
-      {"mcmod.modList.info", "mcmod.info",
+      {"mcmod.modList.info",
+       "mcmod.info",
        {.name = "Railcraft",
         .version = "${version}",
         .description = "Redefine your rails",
@@ -183,8 +194,9 @@ TEST(RealWorldMetadata, EveryModFileReads) {
     EXPECT_EQ(meta.name, "Just Enough Items") << fixture;
     EXPECT_EQ(meta.version, "4.16.1.301") << fixture;
     EXPECT_EQ(meta.authors, std::nullopt) << fixture;
-    EXPECT_EQ(meta.description, "JEI is an item and recipe viewing mod for Minecraft, built from the "
-                                "ground up for stability and performance.")
+    EXPECT_EQ(meta.description,
+              "JEI is an item and recipe viewing mod for Minecraft, built from the "
+              "ground up for stability and performance.")
         << fixture;
   }
   FW_REQUIRE_SHARED_FIXTURE(gson, "modmeta/fabric.mod.gson-escaped.json");
@@ -212,8 +224,7 @@ TEST(RealWorldMetadata, EveryPackFileReads) {
        "\u00a7b\uefe1 \u00a72\uefe2 \u00a73\uefe3 \u00a71\uefe4 \u00a7a\uefe5 \u00a7d\uefe6 "
        "\u00a7e\ueef2 \u00a74\ueef3 \u00a7b\ueef4"},
       {"pack.resourcepack-escaped.mcmeta", "Vattic's Faithful 32x32 pack"},
-      {"pack.section-codes.mcmeta",
-       "§6Borderless Glass\n§7By §3Nico4play §7| §91.21.2     §7v1.0"},
+      {"pack.section-codes.mcmeta", "§6Borderless Glass\n§7By §3Nico4play §7| §91.21.2     §7v1.0"},
       {"pack.supported_formats_array.mcmeta",
        "§7v2.4.5 §8• §7made by §cRexxStone\n§7with RPO settings by §bKikuGie"},
       {"pack.vanilla-data.mcmeta", "The default data for Minecraft"},

@@ -46,8 +46,9 @@ TEST(FolderId, EqualNamesGetDistinctIds) {
   std::set<std::string> taken;
   std::vector<std::string> ids;
   for (int i = 0; i < 3; ++i) {
-    ids.push_back(unique_folder_id(folder_id_base("Survival"),
-                                   [&](std::string_view id) { return taken.contains(std::string(id)); }));
+    ids.push_back(unique_folder_id(folder_id_base("Survival"), [&](std::string_view id) {
+      return taken.contains(std::string(id));
+    }));
     taken.insert(ids.back());
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"Survival", "Survival (1)", "Survival (2)"}));

@@ -85,8 +85,9 @@ TEST(IconFolder, AddAndDeleteUseOnlyTheFileName) {
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.call), c.error);
   EXPECT_TRUE(fs::exists(tmp / "pictures" / "stone.png"));
-  EXPECT_EQ(error_of([&] { add_installation_icon(icons, (tmp / "none.png").string()); })
-                .rfind("Failed to open ", 0),
+  EXPECT_EQ(error_of([&] {
+              add_installation_icon(icons, (tmp / "none.png").string());
+            }).rfind("Failed to open ", 0),
             0u);
 }
 

@@ -61,7 +61,8 @@ TEST_F(InstallationCopyTest, AFailedCopyLeavesNothingAndSendsNothing) {
   odd.game_directory = installations().string();  // holds the copy's own folder
   service_.create(odd);
   events_.clear();
-  const std::string error = error_of([&] { service_.copy(service_.snapshot()->installations[0].id, {}); });
+  const std::string error =
+      error_of([&] { service_.copy(service_.snapshot()->installations[0].id, {}); });
   EXPECT_EQ(error.rfind("Source and destination overlap: ", 0), 0u) << error;
   EXPECT_TRUE(events_.empty());
   EXPECT_EQ(ids().size(), 1u);

@@ -24,13 +24,15 @@ TEST_F(InstallationFoldersTest, FoldersAreCreatedThenOpened) {
   open_installation_folder(service_, "a", InstallationFolder::kGameDir);
   open_installation_folder(service_, "missing", InstallationFolder::kScreenshots);
   EXPECT_TRUE(fs::is_directory(installations() / "a" / "logs"));
-  EXPECT_EQ(opener_.calls(), (std::vector<Call>{{"open_path", (installations() / "a" / "logs").string()},
-                                                {"open_path", (installations() / "a").string()}}));
+  EXPECT_EQ(opener_.calls(),
+            (std::vector<Call>{{"open_path", (installations() / "a" / "logs").string()},
+                               {"open_path", (installations() / "a").string()}}));
 }
 
 TEST_F(InstallationFoldersTest, MinecraftSubdirStaysInsideTheGameFolder) {
   load({});
-  for (const char* bad : {"", "..", "../x", "a/../../x", "/etc", "C:\\Windows", "C:x", "a\\..\\b"}) {
+  for (const char* bad :
+       {"", "..", "../x", "a/../../x", "/etc", "C:\\Windows", "C:x", "a\\..\\b"}) {
     open_minecraft_subdir(service_, bad);
   }
   EXPECT_TRUE(opener_.calls().empty());
@@ -46,7 +48,8 @@ TEST_F(InstallationFoldersTest, IconRevealAndServerList) {
   show_installation_icon((root_ / "absent.png").string());
   fernwick::test::write_file(root_ / "icons" / "x.png", "x");
   show_installation_icon((root_ / "icons" / "x.png").string());
-  EXPECT_EQ(opener_.calls(), (std::vector<Call>{{"reveal_file", (root_ / "icons" / "x.png").string()}}));
+  EXPECT_EQ(opener_.calls(),
+            (std::vector<Call>{{"reveal_file", (root_ / "icons" / "x.png").string()}}));
 
   EXPECT_EQ(error_of([&] { add_server_to_list(service_, "nope", "h", "n"); }),
             "servers.menu.noInstallation");

@@ -41,8 +41,7 @@ TEST_F(InstallationRemovalTest, OwnFoldersAndMissingFoldersStay) {
   write_file(root_ / "elsewhere" / "keep.txt", "x");
   const std::string own_id = ids().back();
   EXPECT_EQ(own_id.find('/'), std::string::npos);
-  EXPECT_EQ(service_.remove(own_id),
-            (RemovedInstallation{true, (root_ / "elsewhere").string()}));
+  EXPECT_EQ(service_.remove(own_id), (RemovedInstallation{true, (root_ / "elsewhere").string()}));
   EXPECT_TRUE(fs::exists(root_ / "elsewhere" / "keep.txt"));
   EXPECT_EQ(service_.remove("gone"),
             (RemovedInstallation{false, (installations() / "gone").string()}));

@@ -18,10 +18,18 @@ TEST_F(InstallationServiceTest, CreateGivesEachInstallationItsOwnSafeFolder) {
     std::string name;
     std::string id;
   } cases[] = {
-      {"  Survival  ", "Survival"}, {"Survival", "Survival (1)"}, {"Survival", "Survival (2)"},
-      {"", "1.21.4"},               {"a:b", "ab"},                {"..", "installation"},
-      {"../../outside", "_.._outside"}, {"/", "_"},                {"   ", "installation (1)"},
-      {std::string("x\0y", 3), "x_y"},  {"CON", "CON_"},           {".store", "store"},
+      {"  Survival  ", "Survival"},
+      {"Survival", "Survival (1)"},
+      {"Survival", "Survival (2)"},
+      {"", "1.21.4"},
+      {"a:b", "ab"},
+      {"..", "installation"},
+      {"../../outside", "_.._outside"},
+      {"/", "_"},
+      {"   ", "installation (1)"},
+      {std::string("x\0y", 3), "x_y"},
+      {"CON", "CON_"},
+      {".store", "store"},
   };
   for (const auto& c : cases) {
     const Installation stored = service_.create(named(c.name));
@@ -108,8 +116,8 @@ TEST_F(InstallationServiceTest, ContentCountsAndModpackUpdates) {
   service_.set_content_count("a", "Mods", 9);
   EXPECT_EQ(service_.find("a")->mods_count, 7u);
   EXPECT_EQ(saves_.size(), 2u);
-  const Installation moved =
-      service_.update_for_modpack("a", "24w10a", "v2", "2.0", Modloader{ModloaderType::kFabric, "0.16"});
+  const Installation moved = service_.update_for_modpack("a", "24w10a", "v2", "2.0",
+                                                         Modloader{ModloaderType::kFabric, "0.16"});
   EXPECT_EQ(moved.version_type, "Snapshot");
   EXPECT_FALSE(moved.linked_modpack);
   EXPECT_EQ(error_of([&] { service_.update_for_modpack("x", "1", "v", {}, {}); }),

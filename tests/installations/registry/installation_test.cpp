@@ -76,8 +76,9 @@ TEST(InstallationRecord, RefusalsNameWhatIsWrong) {
        "unknown variant `file`, expected one of `Url`, `File`, `Svg` at line 1 column 34"},
       {std::string(kRequiredOnly).insert(1, R"("java_settings":{"xms":4096.0},)"),
        "invalid type: floating point `4096.0`, expected i32 at line 1 column 30"},
-      {R"(["a","A","1","R"])", "invalid length 4, expected struct Installation with 23 elements "
-                               "at line 1 column 17"},
+      {R"(["a","A","1","R"])",
+       "invalid length 4, expected struct Installation with 23 elements "
+       "at line 1 column 17"},
       {"7", "invalid type: integer `7`, expected struct Installation at line 1 column 1"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error(c.json), c.error) << c.json;
@@ -95,12 +96,13 @@ TEST(InstallationsFile, MissingKeysComeFromTheDefaultRecordOnlyThen) {
   const auto only_list = read_installations_file(R"({"installations":[]})", make_default);
   EXPECT_TRUE(only_list.installations.empty());
   EXPECT_EQ(only_list.current_installation, "a");
-  const auto only_current = read_installations_file(R"({"current_installation":"x"})", make_default);
+  const auto only_current =
+      read_installations_file(R"({"current_installation":"x"})", make_default);
   EXPECT_EQ(only_current.installations.size(), 1u);
   EXPECT_EQ(only_current.current_installation, "x");
   EXPECT_EQ(built, 2);
-  const auto whole = read_installations_file(R"({"installations":[],"current_installation":""})",
-                                             make_default);
+  const auto whole =
+      read_installations_file(R"({"installations":[],"current_installation":""})", make_default);
   EXPECT_EQ(built, 2);
   EXPECT_EQ(serde::to_json(whole), R"({"installations":[],"current_installation":""})");
   EXPECT_THROW(read_installations_file(R"({"current_installation":null})", make_default),

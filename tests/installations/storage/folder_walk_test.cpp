@@ -84,7 +84,8 @@ TEST_F(FolderWalkTest, WorldsAreFoldersWithTheirTreeSizes) {
   fs::create_directory_symlink(home() / "outside-world", saves / "Linked");
   auto worlds = list_worlds(saves, pool_);
   std::sort(worlds.begin(), worlds.end(), [](auto& a, auto& b) { return a.name < b.name; });
-  EXPECT_EQ(worlds, (std::vector<StorageWorldEntry>{{".backup", 1}, {"Linked", 7}, {"World", 1100}}));
+  EXPECT_EQ(worlds,
+            (std::vector<StorageWorldEntry>{{".backup", 1}, {"Linked", 7}, {"World", 1100}}));
   EXPECT_TRUE(list_worlds(root() / "no-saves", pool_).empty());
 }
 

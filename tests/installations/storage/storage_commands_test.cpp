@@ -66,7 +66,8 @@ TEST_F(StorageCommandsTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
 
   // The array form clears versions; logs is skipped while no installations are loaded.
   const test::LogCapture logs;
-  const command::Answer ok = call("clear_cache", R"({"options":[true,false,false,true],"extra":1})");
+  const command::Answer ok =
+      call("clear_cache", R"({"options":[true,false,false,true],"extra":1})");
   EXPECT_EQ(ok.body, "null");
   std::vector<std::string> warnings;
   for (const auto& r : logs.records()) {
@@ -74,8 +75,9 @@ TEST_F(StorageCommandsTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {
       warnings.push_back(r.text);
     }
   }
-  EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "clear_cache: installations config not initialized; skipping log cleanup"}));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "clear_cache: installations config not initialized; skipping log cleanup"}));
   EXPECT_TRUE(fs::is_directory(game() / "versions"));
   EXPECT_TRUE(fs::is_empty(game() / "versions"));
   EXPECT_FALSE(fs::exists(game() / "assets"));
@@ -120,7 +122,8 @@ TEST_F(StorageCommandsTest, StorageAndCacheFigures) {
   test::write_file(game() / "versions" / "1.20.1" / "1.20.1.jar", std::string(6, 'j'));
   set_installations_source([&] {
     return std::vector<InstallationFolders>{
-        {"id-1", "One", serde::parse_value(R"({"type":"Url","value":"x"})"), "1.20.1", inst, game()},
+        {"id-1", "One", serde::parse_value(R"({"type":"Url","value":"x"})"), "1.20.1", inst,
+         game()},
         {"id-2", "Two", serde::Value(), "none", inst, game()}};
   });
 
@@ -143,7 +146,9 @@ TEST_F(StorageCommandsTest, StorageAndCacheFigures) {
 
   EXPECT_EQ(call("get_cache_info").body,
             R"({"versions_bytes":16,"assets_bytes":20,"libraries_bytes":30,"logs_bytes":8})");
-  EXPECT_EQ(call("clear_cache", R"({"options":{"versions":false,"assets":false,"libraries":false,"logs":true}})").body,
+  EXPECT_EQ(call("clear_cache",
+                 R"({"options":{"versions":false,"assets":false,"libraries":false,"logs":true}})")
+                .body,
             "null");
   EXPECT_TRUE(fs::is_empty(inst / "logs"));
   EXPECT_TRUE(fs::exists(game() / "versions" / "a.jar"));

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "cancellation/cancellation_registry.h"
+#include "net/http/http_client.h"
+#include "net/http/sha1.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
 #include "support/run_async.h"
 #include "support/wait_until.h"
-#include "net/http/http_client.h"
-#include "net/http/sha1.h"
 
 namespace fernwick::net::download {
 namespace {
@@ -70,7 +70,8 @@ TEST_F(DownloadServiceTest, FetchesVerifiesAnswersInJobOrderAndSkipsVerifiedFile
   server_.on("GET", "/f/nosize").reply(FakeResponse::text(200, "no size published"));
   DownloadJob unsized{server_.url("/f/nosize"), dir_ / "nosize", "", 0};
   DownloadJob not_fetched{"", dir_ / "absent", "", 7};
-  auto s = service({job("slow.bin", slow), job("a.txt", "alpha"), job("sub/b.txt", "beta"), unsized, not_fetched});
+  auto s = service({job("slow.bin", slow), job("a.txt", "alpha"), job("sub/b.txt", "beta"), unsized,
+                    not_fetched});
 
   const auto first = run(s);
 
@@ -131,7 +132,8 @@ TEST_F(DownloadServiceTest, BrokenAndStalledBodiesAreFetchedAgainFromTheStart) {
   EXPECT_EQ(tree(dir_), (std::set<std::string>{"cut.bin", "stall.bin"}));
   // Progress went back by the broken attempts: it ends at exactly the bytes kept.
   EXPECT_EQ(reporter->snapshot().current_value, 2 * body.size());
-  EXPECT_EQ(events.front(), R"({"max_value":2,"current_value":0,"phase":"verifying","current_item":null})");
+  EXPECT_EQ(events.front(),
+            R"({"max_value":2,"current_value":0,"phase":"verifying","current_item":null})");
   EXPECT_EQ(events.back(), "null");
 }
 
@@ -142,8 +144,8 @@ TEST_F(DownloadServiceTest, AWrongDigestFailsWithItsTextAndLeavesNoFile) {
   const auto results = run(service({job("a.txt", "alpha")}));
 
   ASSERT_FALSE(results.at(0));
-  EXPECT_EQ(results[0].error().text(),
-            "Verification failed for " + (dir_ / "a.txt").string() + ": (verification: FAILED) Status: 200\n");
+  EXPECT_EQ(results[0].error().text(), "Verification failed for " + (dir_ / "a.txt").string() +
+                                           ": (verification: FAILED) Status: 200\n");
   EXPECT_EQ(server_.count("/f/a.txt"), 1u);
   EXPECT_TRUE(tree(dir_).empty());
 }
@@ -151,18 +153,22 @@ TEST_F(DownloadServiceTest, AWrongDigestFailsWithItsTextAndLeavesNoFile) {
 TEST_F(DownloadServiceTest, AttemptsEndByStatusKind) {
   server_.on("GET", "/f/busy").reply(FakeResponse::status_only(503));
   server_.on("GET", "/f/gone").reply(FakeResponse::status_only(404));
-  server_.on("GET", "/f/flaky").reply(FakeResponse::status_only(500)).reply(FakeResponse::text(200, "ok"));
+  server_.on("GET", "/f/flaky")
+      .reply(FakeResponse::status_only(500))
+      .reply(FakeResponse::text(200, "ok"));
   server_.on("GET", "/f/dropped").reply(FakeResponse::drop()).reply(FakeResponse::text(200, "ok"));
-  DownloadJob unreachable{"http://127.0.0.1:" + std::to_string(test::refused_port()) + "/x", dir_ / "x", "", 0};
-  auto s = service({job("busy", "b"), job("gone", "g"), job("flaky", "ok"), job("dropped", "ok"), unreachable});
+  DownloadJob unreachable{"http://127.0.0.1:" + std::to_string(test::refused_port()) + "/x",
+                          dir_ / "x", "", 0};
+  auto s = service(
+      {job("busy", "b"), job("gone", "g"), job("flaky", "ok"), job("dropped", "ok"), unreachable});
   test::write_file(dir_ / "busy", "keep me");  // a failed job never truncates what is there
 
   const auto results = run(s);
 
   ASSERT_EQ(results.size(), 5u);
   const auto text = [&](std::size_t i, int status) {
-    return "Download failed for " + s.jobs[i].path.string() + ": (verification: unverified) Status: " +
-           std::to_string(status) + "\n";
+    return "Download failed for " + s.jobs[i].path.string() +
+           ": (verification: unverified) Status: " + std::to_string(status) + "\n";
   };
   ASSERT_FALSE(results[0]);
   EXPECT_EQ(results[0].error().text(), text(0, 503));
@@ -199,7 +205,8 @@ TEST_F(DownloadServiceTest, CancelStopsTheRunAndLeavesNoPartialFile) {
   cancellation::CancelRegistration registration("install-1");
   // The temporary file beside the target shows the transfer writing; then the page cancels.
   std::thread page([&] {
-    test::wait_until([&] { return server_.count("/f/big") > 0 && fs::exists(dir_) && !fs::is_empty(dir_); });
+    test::wait_until(
+        [&] { return server_.count("/f/big") > 0 && fs::exists(dir_) && !fs::is_empty(dir_); });
     cancellation::cancel_operation("install-1");
   });
 
@@ -224,7 +231,8 @@ TEST(NewDownloadService, TakesTheParallelSettingAndFiveAttempts) {
 }
 
 TEST(DownloadFailureText, EveryKindReadsAsShown) {
-  const DownloadReport report{.path = "/g/x.jar", .status = 503, .verification = VerificationStatus::Unverified};
+  const DownloadReport report{
+      .path = "/g/x.jar", .status = 503, .verification = VerificationStatus::Unverified};
   const std::string shown = "/g/x.jar: (verification: unverified) Status: 503\n";
   using Kind = DownloadFailure::Kind;
   EXPECT_EQ((DownloadFailure{Kind::Setup, "no room", report}).text(), "Setup error: no room");
@@ -232,8 +240,10 @@ TEST(DownloadFailureText, EveryKindReadsAsShown) {
             "Download definition: No Downloaded files");
   EXPECT_EQ((DownloadFailure{Kind::File, "", report}).text(), "File creation failed: " + shown);
   EXPECT_EQ((DownloadFailure{Kind::Download, "", report}).text(), "Download failed for " + shown);
-  EXPECT_EQ((DownloadFailure{Kind::Verification, "", report}).text(), "Verification failed for " + shown);
-  const DownloadReport odd{.path = std::string("/g/\xff.jar"), .status = 200, .verification = VerificationStatus::Ok};
+  EXPECT_EQ((DownloadFailure{Kind::Verification, "", report}).text(),
+            "Verification failed for " + shown);
+  const DownloadReport odd{
+      .path = std::string("/g/\xff.jar"), .status = 200, .verification = VerificationStatus::Ok};
   EXPECT_EQ(odd.text(), "/g/\xEF\xBF\xBD.jar: (verification: Ok) Status: 200\n");
 }
 

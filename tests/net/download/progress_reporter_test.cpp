@@ -37,12 +37,14 @@ TEST_F(ProgressReporterTest, ItemAndAmountChangesAreThrottledPhaseStartsAreNot) 
   reporter_.start_phase(DownloadPhase::Downloading, 50);
   reporter_.finish_progress();
 
-  EXPECT_EQ(sent_, (std::vector<std::string>{
-                       R"({"max_value":0,"current_value":1,"phase":"verifying","current_item":null})",
-                       R"({"max_value":0,"current_value":2,"phase":"verifying","current_item":"https://x/a.jar"})",
-                       R"({"max_value":50,"current_value":0,"phase":"downloading","current_item":null})",
-                       "null",
-                   }));
+  EXPECT_EQ(
+      sent_,
+      (std::vector<std::string>{
+          R"({"max_value":0,"current_value":1,"phase":"verifying","current_item":null})",
+          R"({"max_value":0,"current_value":2,"phase":"verifying","current_item":"https://x/a.jar"})",
+          R"({"max_value":50,"current_value":0,"phase":"downloading","current_item":null})",
+          "null",
+      }));
 }
 
 TEST_F(ProgressReporterTest, AmountsSaturateAndStayWithinTheMaximum) {

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "net/http/sha1.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
 #include "support/run_async.h"
 #include "support/temp_home.h"
-#include "net/http/sha1.h"
 
 namespace fernwick::net::http {
 namespace {
@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::ranges::sort(names);
   return names;
 }
@@ -56,11 +57,12 @@ class Download : public test::TempHomeTest {
 TEST_F(Download, StreamsIntoPlaceAndHashesOnTheWay) {
   std::atomic<std::uint64_t> progress = 0;
   std::optional<std::uint64_t> announced;
-  auto result = fetch({.url = server_.url("/file"),
-                       .target = folder() / "abc.txt",
-                       .expected_sha1 = "a9993e364706816aba3e25717850c26c9cd0d89d",
-                       .on_head = [&](const ResponseHead& head) { announced = head.content_length; },
-                       .on_progress = [&](std::uint64_t n) { progress += n; }});
+  auto result =
+      fetch({.url = server_.url("/file"),
+             .target = folder() / "abc.txt",
+             .expected_sha1 = "a9993e364706816aba3e25717850c26c9cd0d89d",
+             .on_head = [&](const ResponseHead& head) { announced = head.content_length; },
+             .on_progress = [&](std::uint64_t n) { progress += n; }});
 
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(result->status, 200);
@@ -75,7 +77,8 @@ TEST_F(Download, StreamsIntoPlaceAndHashesOnTheWay) {
 TEST_F(Download, ReplacesAnExistingFileAndTakesChunkedBodies) {
   fs::create_directories(folder());
   std::ofstream(folder() / "big.bin") << std::string(999999, 'x');
-  auto result = fetch({.url = server_.url("/big"), .target = folder() / "big.bin", .expected_sha1 = sha1_});
+  auto result =
+      fetch({.url = server_.url("/big"), .target = folder() / "big.bin", .expected_sha1 = sha1_});
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(read_file(folder() / "big.bin"), body_);
   EXPECT_EQ(names_in(folder()), std::vector<std::string>{"big.bin"});
@@ -102,7 +105,9 @@ TEST_F(Download, LeavesTheTargetAsItWasWhenItFails) {
   for (const auto& c : cases) {
     fs::create_directories(folder());
     std::ofstream(folder() / "target.bin") << "stale";
-    auto result = fetch({.url = server_.url(c.path), .target = folder() / "target.bin", .expected_sha1 = c.sha1,
+    auto result = fetch({.url = server_.url(c.path),
+                         .target = folder() / "target.bin",
+                         .expected_sha1 = c.sha1,
                          .timeout = 500ms});
     ASSERT_FALSE(result) << c.path;
     EXPECT_EQ(result.error().kind, c.kind) << c.path << ": " << result.error().message;
@@ -120,7 +125,9 @@ TEST_F(Download, LeavesTheTargetAsItWasWhenItFails) {
 TEST_F(Download, ReportsWhatWasWrittenBeforeABreak) {
   server_.on("GET", "/cut").reply(FakeResponse::text(200, body_).cut_after(150000));
   std::atomic<std::uint64_t> progress = 0;
-  auto result = fetch({.url = server_.url("/cut"), .target = folder() / "t", .on_progress = [&](std::uint64_t n) { progress += n; }});
+  auto result = fetch({.url = server_.url("/cut"),
+                       .target = folder() / "t",
+                       .on_progress = [&](std::uint64_t n) { progress += n; }});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().received, 150000u);
   EXPECT_EQ(progress.load(), 150000u);
@@ -129,7 +136,8 @@ TEST_F(Download, ReportsWhatWasWrittenBeforeABreak) {
 TEST_F(Download, ReportsSetupFailuresWithoutSending) {
   fs::create_directories(home() / "blocked");
   std::ofstream(home() / "blocked" / "file") << "x";
-  auto result = fetch({.url = server_.url("/file"), .target = home() / "blocked" / "file" / "inside.txt"});
+  auto result =
+      fetch({.url = server_.url("/file"), .target = home() / "blocked" / "file" / "inside.txt"});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, Kind::Setup);
   EXPECT_EQ(server_.count(), 0u);

@@ -6,7 +6,8 @@ namespace fernwick::net::http {
 namespace {
 
 TEST(FormEncoding, EncodesPairsLikeHtmlForms) {
-  EXPECT_EQ(form_urlencode({{"q", "a b&c"}, {"k=1", "*-._~/é"}}), "q=a+b%26c&k%3D1=*-._%7E%2F%C3%A9");
+  EXPECT_EQ(form_urlencode({{"q", "a b&c"}, {"k=1", "*-._~/é"}}),
+            "q=a+b%26c&k%3D1=*-._%7E%2F%C3%A9");
   EXPECT_EQ(form_urlencode({}), "");
   EXPECT_EQ(form_urlencode({{"", ""}}), "=");
 }

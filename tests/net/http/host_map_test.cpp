@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "net/http/download.h"
+#include "net/http/http_client.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/run_async.h"
 #include "support/temp_home.h"
-#include "net/http/download.h"
-#include "net/http/http_client.h"
 
 namespace fernwick::net::http {
 namespace {
@@ -28,7 +28,8 @@ HostMap parse(std::string_view text) {
 
 TEST(HostMap, RewritesOnlyTheMappedOriginsKeepingPathAndQuery) {
   const HostMap map = parse(
-      " https://Meta.Example.net=http://127.0.0.1:4711/ ; wss://lobby.example.net=ws://127.0.0.1:4712;"
+      " https://Meta.Example.net=http://127.0.0.1:4711/ ; "
+      "wss://lobby.example.net=ws://127.0.0.1:4712;"
       "https://api.example.net:8443=http://127.0.0.1:4713/prefix;;");
   struct Case {
     std::string_view url;
@@ -41,8 +42,8 @@ TEST(HostMap, RewritesOnlyTheMappedOriginsKeepingPathAndQuery) {
       {"https://meta.example.net", "http://127.0.0.1:4711"},
       {"wss://lobby.example.net/socket", "ws://127.0.0.1:4712/socket"},
       {"https://api.example.net:8443/v1/x", "http://127.0.0.1:4713/prefix/v1/x"},
-      {"https://api.example.net/v1/x", std::nullopt},    // another port is another origin
-      {"http://meta.example.net/a", std::nullopt},       // another scheme too
+      {"https://api.example.net/v1/x", std::nullopt},  // another port is another origin
+      {"http://meta.example.net/a", std::nullopt},     // another scheme too
       {"https://meta.example.net.evil/a", std::nullopt},
       {"https://sub.meta.example.net/a", std::nullopt},
       {"not a url", std::nullopt},
@@ -58,15 +59,20 @@ TEST(HostMap, RefusesEntriesItCannotUse) {
     std::string error;
   };
   const Case cases[] = {
-      {"https://a.example", "invalid host map entry `https://a.example`: expected origin=replacement"},
-      {"a.example=http://127.0.0.1:1", "invalid host map entry `a.example=http://127.0.0.1:1`: not an absolute URL"},
+      {"https://a.example",
+       "invalid host map entry `https://a.example`: expected origin=replacement"},
+      {"a.example=http://127.0.0.1:1",
+       "invalid host map entry `a.example=http://127.0.0.1:1`: not an absolute URL"},
       {"ftp://a.example=http://127.0.0.1:1",
-       "invalid host map entry `ftp://a.example=http://127.0.0.1:1`: only http, https, ws and wss addresses with a "
+       "invalid host map entry `ftp://a.example=http://127.0.0.1:1`: only http, https, ws and wss "
+       "addresses with a "
        "host can be mapped"},
       {"https://a.example/v1=http://127.0.0.1:1",
-       "invalid host map entry `https://a.example/v1=http://127.0.0.1:1`: the origin must not carry a path"},
+       "invalid host map entry `https://a.example/v1=http://127.0.0.1:1`: the origin must not "
+       "carry a path"},
       {"https://a.example=http://127.0.0.1:1/?x=1",
-       "invalid host map entry `https://a.example=http://127.0.0.1:1/?x=1`: a query or fragment cannot be mapped"},
+       "invalid host map entry `https://a.example=http://127.0.0.1:1/?x=1`: a query or fragment "
+       "cannot be mapped"},
   };
   for (const Case& c : cases) {
     auto map = HostMap::parse(c.text);
@@ -93,7 +99,8 @@ class MappedClient : public ::testing::Test {
 TEST_F(MappedClient, RequestsAndRedirectTargetsReachTheFakes) {
   meta_.on("GET", "/list").reply(FakeResponse::text(200, "[]"));
   meta_.on("GET", "/moved")
-      .reply(FakeResponse::text(302, "").with_header("Location", "https://files.example.net/v1/a.json?x=1"));
+      .reply(FakeResponse::text(302, "").with_header("Location",
+                                                     "https://files.example.net/v1/a.json?x=1"));
   meta_.on("POST", "/form").reply(FakeResponse::text(303, "").with_header("Location", "/list"));
   files_.on("GET", "/mirror/v1/a.json").reply(FakeResponse::text(200, "{\"a\":1}"));
 
@@ -102,8 +109,9 @@ TEST_F(MappedClient, RequestsAndRedirectTargetsReachTheFakes) {
   EXPECT_EQ(list->body, "[]");
   EXPECT_EQ(meta_.requests("/list").front().query, "q=1");
 
-  auto moved = run_async(client_.send(
-      {.url = "https://meta.example.net/moved", .headers = {{"Authorization", "Bearer secret"}, {"X-Keep", "1"}}}));
+  auto moved =
+      run_async(client_.send({.url = "https://meta.example.net/moved",
+                              .headers = {{"Authorization", "Bearer secret"}, {"X-Keep", "1"}}}));
   ASSERT_TRUE(moved.has_value());
   EXPECT_EQ(moved->status, 200);
   EXPECT_EQ(moved->body, "{\"a\":1}");
@@ -112,9 +120,10 @@ TEST_F(MappedClient, RequestsAndRedirectTargetsReachTheFakes) {
   EXPECT_FALSE(followed.header("Authorization"));  // credentials stay with their own origin
   EXPECT_EQ(followed.header("X-Keep"), "1");
 
-  auto posted = run_async(client_.send({.method = "POST",
-                                        .url = "https://meta.example.net/form",
-                                        .body = RawBody{"a=1", "application/x-www-form-urlencoded"}}));
+  auto posted =
+      run_async(client_.send({.method = "POST",
+                              .url = "https://meta.example.net/form",
+                              .body = RawBody{"a=1", "application/x-www-form-urlencoded"}}));
   ASSERT_TRUE(posted.has_value());
   EXPECT_EQ(posted->body, "[]");
   EXPECT_EQ(meta_.requests("/list").back().method, "GET");
@@ -123,11 +132,14 @@ TEST_F(MappedClient, RequestsAndRedirectTargetsReachTheFakes) {
 TEST_F(MappedClient, DownloadsFollowMappedRedirectsAndEndlessOnesStop) {
   test::TempFolder temp;
   meta_.on("GET", "/client.jar")
-      .reply(FakeResponse::text(301, "moved").with_header("Location", "https://files.example.net/client.jar"));
+      .reply(FakeResponse::text(301, "moved")
+                 .with_header("Location", "https://files.example.net/client.jar"));
   files_.on("GET", "/mirror/client.jar").reply(FakeResponse::text(200, "jar bytes"));
-  meta_.on("GET", "/loop").reply(FakeResponse::text(302, "").with_header("Location", "https://meta.example.net/loop"));
+  meta_.on("GET", "/loop")
+      .reply(FakeResponse::text(302, "").with_header("Location", "https://meta.example.net/loop"));
 
-  auto done = run_async(download_to_file(client_, {.url = "https://meta.example.net/client.jar", .target = temp / "c.jar"}));
+  auto done = run_async(download_to_file(
+      client_, {.url = "https://meta.example.net/client.jar", .target = temp / "c.jar"}));
   ASSERT_TRUE(done.has_value()) << done.error().message;
   EXPECT_EQ(test::read_file(temp / "c.jar"), "jar bytes");
 
@@ -140,7 +152,10 @@ TEST_F(MappedClient, DownloadsFollowMappedRedirectsAndEndlessOnesStop) {
 TEST(ProcessHostMap, IsReadOnceAndNamesItsOriginsInTheLog) {
   test::TempHome home;
   LogCapture captured;
-  ::setenv("FERNWICK_HOST_MAP", "https://piston-meta.mojang.com=http://127.0.0.1:9;https://libraries.minecraft.net=http://127.0.0.1:8", 1);
+  ::setenv("FERNWICK_HOST_MAP",
+           "https://piston-meta.mojang.com=http://127.0.0.1:9;https://"
+           "libraries.minecraft.net=http://127.0.0.1:8",
+           1);
   const auto first = process_host_map();
   ::setenv("FERNWICK_HOST_MAP", "", 1);
   const auto second = process_host_map();
@@ -152,7 +167,8 @@ TEST(ProcessHostMap, IsReadOnceAndNamesItsOriginsInTheLog) {
   EXPECT_EQ(records[0].level, "warning");
   EXPECT_EQ(records[0].target, "Fernwick::util::http");
   EXPECT_EQ(records[0].text,
-            "FERNWICK_HOST_MAP redirects requests for https://piston-meta.mojang.com, https://libraries.minecraft.net");
+            "FERNWICK_HOST_MAP redirects requests for https://piston-meta.mojang.com, "
+            "https://libraries.minecraft.net");
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 #include "net/http/http_client.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <gtest/gtest.h>
 
 #include "core/log.h"
 #include "support/fake_http_server.h"
 #include "support/fake_proxy.h"
-#include "support/run_async.h"
 #include "support/log_capture.h"
+#include "support/run_async.h"
 
 namespace fernwick::net::http {
 namespace {
@@ -22,13 +22,16 @@ using test::FakeResponse;
 using test::run_async;
 using Kind = TransferFailure::Kind;
 
-TransferResult send(const HttpClient& client, HttpRequest request) { return run_async(client.send(std::move(request))); }
+TransferResult send(const HttpClient& client, HttpRequest request) {
+  return run_async(client.send(std::move(request)));
+}
 
 HttpRequest get(std::string url) { return HttpRequest{.url = std::move(url), .timeout = 20s}; }
 
 TEST(HttpClient, SendsMethodHeadersAndBodyAndReturnsTheAnswer) {
   FakeHttpServer server;
-  server.on("PUT", "/item").reply(FakeResponse::json(R"({"id":7})", 201).with_header("X-Reply", "yes"));
+  server.on("PUT", "/item")
+      .reply(FakeResponse::json(R"({"id":7})", 201).with_header("X-Reply", "yes"));
   HttpClient client;
 
   auto result = send(client, {.method = "PUT",
@@ -68,21 +71,28 @@ TEST(HttpClient, SendsMultipartForms) {
   MultipartForm form;
   form.text("name", "steve").bytes("file", "PNGDATA", "skin.png", "image/png");
 
-  ASSERT_TRUE(send(HttpClient(), {.method = "POST", .url = server.url("/upload"), .body = form, .timeout = 20s}));
+  ASSERT_TRUE(send(HttpClient(),
+                   {.method = "POST", .url = server.url("/upload"), .body = form, .timeout = 20s}));
   auto seen = server.requests("/upload").at(0);
   EXPECT_TRUE(seen.header("Content-Type")->starts_with("multipart/form-data; boundary="));
   EXPECT_NE(seen.body.find("name=\"name\"\r\n\r\nsteve"), std::string::npos);
-  EXPECT_NE(seen.body.find("filename=\"skin.png\"\r\nContent-Type: image/png\r\n\r\nPNGDATA"), std::string::npos);
+  EXPECT_NE(seen.body.find("filename=\"skin.png\"\r\nContent-Type: image/png\r\n\r\nPNGDATA"),
+            std::string::npos);
 
   // File parts are read from disk; a file that cannot be read fails the request before sending.
   MultipartForm from_disk;
   from_disk.file("log", FERNWICK_TEST_DATA "/data/abc.txt");
-  ASSERT_TRUE(send(HttpClient(), {.method = "POST", .url = server.url("/upload"), .body = from_disk, .timeout = 20s}));
-  EXPECT_NE(server.requests("/upload").at(1).body.find("name=\"log\"; filename=\"abc.txt\"\r\n"), std::string::npos);
+  ASSERT_TRUE(
+      send(HttpClient(),
+           {.method = "POST", .url = server.url("/upload"), .body = from_disk, .timeout = 20s}));
+  EXPECT_NE(server.requests("/upload").at(1).body.find("name=\"log\"; filename=\"abc.txt\"\r\n"),
+            std::string::npos);
   const std::string missing = FERNWICK_TEST_DATA "/data/missing.txt";
   MultipartForm unreadable;
   unreadable.text("name", "steve").file("log", missing);
-  auto failed = send(HttpClient(), {.method = "POST", .url = server.url("/upload"), .body = unreadable, .timeout = 20s});
+  auto failed =
+      send(HttpClient(),
+           {.method = "POST", .url = server.url("/upload"), .body = unreadable, .timeout = 20s});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message, "cannot read `" + missing + "` for the form");
   EXPECT_TRUE(failed.error().never_sent);
@@ -118,7 +128,8 @@ TEST(HttpClient, FollowsRedirectsUnlessToldNot) {
   auto looped = send(HttpClient(), get(server.url("/loop")));
   ASSERT_FALSE(looped);
   EXPECT_EQ(looped.error().kind, Kind::Transport);
-  EXPECT_EQ(looped.error().message, "error following redirect for url (" + server.url("/loop") + ")");
+  EXPECT_EQ(looped.error().message,
+            "error following redirect for url (" + server.url("/loop") + ")");
   EXPECT_EQ(server.count("/loop"), 11u);  // the first request and ten redirects
 }
 
@@ -127,7 +138,8 @@ TEST(HttpClient, ClassifiesFailures) {
   server.on("GET", "/drop").reply(FakeResponse::drop());
   server.on("GET", "/cut").reply(FakeResponse::text(200, std::string(1000, 'x')).cut_after(100));
   server.on("GET", "/slow-head").reply(FakeResponse::text(200, "late").after(3s));
-  server.on("GET", "/slow-body").reply(FakeResponse::text(200, std::string(100, 'y')).stall_after(10, 3s));
+  server.on("GET", "/slow-body")
+      .reply(FakeResponse::text(200, std::string(100, 'y')).stall_after(10, 3s));
   const std::string refused = "http://127.0.0.1:" + std::to_string(test::refused_port()) + "/";
 
   struct Case {
@@ -141,7 +153,8 @@ TEST(HttpClient, ClassifiesFailures) {
       {server.url("/drop"), Kind::Transport, 0, false, "error sending request for url ({})"},
       {server.url("/cut"), Kind::Read, 200, false, "request or response body error for url ({})"},
       {server.url("/slow-head"), Kind::Timeout, 0, false, "error sending request for url ({})"},
-      {server.url("/slow-body"), Kind::Timeout, 200, false, "request or response body error for url ({})"},
+      {server.url("/slow-body"), Kind::Timeout, 200, false,
+       "request or response body error for url ({})"},
       {refused, Kind::Transport, 0, true, "error sending request for url ({})"},
       {"not a url", Kind::Transport, 0, true, "builder error"},
       {"ftp://127.0.0.1/x", Kind::Transport, 0, true, "builder error"},
@@ -156,7 +169,8 @@ TEST(HttpClient, ClassifiesFailures) {
     EXPECT_EQ(result.error().status, c.status) << c.url;
     EXPECT_EQ(result.error().never_sent, c.never_sent) << c.url;
     std::string expected = c.message;
-    if (const auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, c.url);
+    if (const auto at = expected.find("{}"); at != std::string::npos)
+      expected.replace(at, 2, c.url);
     EXPECT_EQ(result.error().message, expected);
     // The transfer library's own text is for the log only, at debug level.
     EXPECT_FALSE(result.error().detail.empty()) << c.url;
@@ -190,9 +204,12 @@ TEST(HttpClient, RefusesHeadersAndMethodsThatWouldInjectLines) {
 
 TEST(HttpClient, CapsBodiesReadIntoMemory) {
   FakeHttpServer server;
-  server.on("GET", "/announced").reply(
-      FakeResponse::text(200, "short").with_header("Content-Length", std::to_string(kMemoryBodyLimit + 1)).cut_after(5));
-  server.on("GET", "/chunked").reply(FakeResponse::text(200, std::string(kMemoryBodyLimit + 1, 'z')).chunked(1 << 20));
+  server.on("GET", "/announced")
+      .reply(FakeResponse::text(200, "short")
+                 .with_header("Content-Length", std::to_string(kMemoryBodyLimit + 1))
+                 .cut_after(5));
+  server.on("GET", "/chunked")
+      .reply(FakeResponse::text(200, std::string(kMemoryBodyLimit + 1, 'z')).chunked(1 << 20));
   server.on("GET", "/at-limit").reply(FakeResponse::text(200, std::string(kMemoryBodyLimit, 'z')));
 
   for (const char* path : {"/announced", "/chunked"}) {
@@ -243,7 +260,8 @@ TEST(HttpClient, CancellingTheAwaitEndsTheTransfer) {
 
   auto race = [&]() -> boost::asio::awaitable<bool> {
     boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, 50ms);
-    auto winner = co_await (client.send(get(server.url("/never"))) || timer.async_wait(boost::asio::use_awaitable));
+    auto winner = co_await (client.send(get(server.url("/never"))) ||
+                            timer.async_wait(boost::asio::use_awaitable));
     co_return winner.index() == 1;
   };
   EXPECT_TRUE(run_async(race()));
@@ -259,8 +277,10 @@ class HttpClientProxy : public ::testing::Test {
     origin_.on("GET", "/x").reply(FakeResponse::text(200, "origin"));
     local_.on("GET", "/x").reply(FakeResponse::text(200, "local"));
   }
-  HttpClient through(std::string type, std::optional<std::string> login = {}, std::optional<std::string> pw = {}) {
-    return HttpClient({.proxy = {std::move(type), proxy_.address(), proxy_.port(), std::move(login), std::move(pw)}});
+  HttpClient through(std::string type, std::optional<std::string> login = {},
+                     std::optional<std::string> pw = {}) {
+    return HttpClient({.proxy = {std::move(type), proxy_.address(), proxy_.port(), std::move(login),
+                                 std::move(pw)}});
   }
 
   FakeHttpServer origin_{{.address = "127.0.0.2"}};
@@ -274,7 +294,8 @@ TEST_F(HttpClientProxy, SendsThroughTheProxyWithCredentials) {
     std::string type;
     test::ProxyRecord::Kind kind;
   };
-  const Case cases[] = {{"http", test::ProxyRecord::Kind::Forward}, {"SOCKS5", test::ProxyRecord::Kind::Socks5}};
+  const Case cases[] = {{"http", test::ProxyRecord::Kind::Forward},
+                        {"SOCKS5", test::ProxyRecord::Kind::Socks5}};
   for (const auto& c : cases) {
     auto result = send(through(c.type, "ann", "s3cret"), get(origin_.url("/x")));
     ASSERT_TRUE(result) << c.type << ": " << result.error().message;
@@ -297,7 +318,8 @@ TEST_F(HttpClientProxy, LoopbackNamesBypassTheProxy) {
   FakeHttpServer local_v6({.address = "::1"});
   local_v6.on("GET", "/x").reply(FakeResponse::text(200, "local"));
   const std::string port = std::to_string(local_.port());
-  for (const std::string& url : {"http://127.0.0.1:" + port + "/x", "http://localhost:" + port + "/x", local_v6.url("/x")}) {
+  for (const std::string& url :
+       {"http://127.0.0.1:" + port + "/x", "http://localhost:" + port + "/x", local_v6.url("/x")}) {
     auto result = send(through("http"), get(url));
     ASSERT_TRUE(result) << url << ": " << result.error().message;
     EXPECT_EQ(result->body, "local") << url;
@@ -314,7 +336,8 @@ TEST_F(HttpClientProxy, AnUnusableProxyFailsRequestsInsteadOfGoingDirect) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, "warning");
   EXPECT_EQ(records[0].text,
-            "Proxy settings cannot be used (unsupported proxy type `gopher`); requests fail until they are corrected");
+            "Proxy settings cannot be used (unsupported proxy type `gopher`); requests fail until "
+            "they are corrected");
   auto result = send(client, get(origin_.url("/x")));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "invalid proxy settings: unsupported proxy type `gopher`");

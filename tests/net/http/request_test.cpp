@@ -20,8 +20,9 @@ struct Project {
 template <>
 struct fernwick::serde::Record<fernwick::net::http::Project> {
   static constexpr std::string_view name = "Project";
-  static constexpr auto fields = std::tuple{field("slug", &fernwick::net::http::Project::slug),
-                                            field("downloads", &fernwick::net::http::Project::downloads)};
+  static constexpr auto fields =
+      std::tuple{field("slug", &fernwick::net::http::Project::slug),
+                 field("downloads", &fernwick::net::http::Project::downloads)};
 };
 
 namespace fernwick::net::http {
@@ -63,7 +64,10 @@ TEST(RequestJson, ReadsTheRecordOrNamesWhatWentWrong) {
   auto missing_field = failure_of(request_json<Project>(options(server, "/bad")));
   EXPECT_EQ(missing_field.kind(), Kind::Decode);
   EXPECT_EQ(missing_field.body(), R"({"slug":"jei"})");
-  EXPECT_TRUE(std::string(missing_field.what()).starts_with("Failed to parse Modrinth search response (HTTP 200 OK): missing field `downloads`"));
+  EXPECT_TRUE(
+      std::string(missing_field.what())
+          .starts_with(
+              "Failed to parse Modrinth search response (HTTP 200 OK): missing field `downloads`"));
   EXPECT_EQ(failure_of(request_json<Project>(options(server, "/empty"))).kind(), Kind::Decode);
   EXPECT_EQ(failure_of(request_json<Project>(options(server, "/204"))).kind(), Kind::Decode);
   EXPECT_STREQ(failure_of(request_json<Project>(options(server, "/404"))).what(),
@@ -77,7 +81,8 @@ TEST(RequestJson, HintsExplainFailedAnswers) {
   auto hinted = [&](std::string path) {
     auto made = options(server, std::move(path));
     made.hint = [](std::uint16_t status, std::string_view body) -> std::optional<std::string> {
-      if (status == 404 && body.find("not found") != std::string_view::npos) return "the service is down";
+      if (status == 404 && body.find("not found") != std::string_view::npos)
+        return "the service is down";
       return std::nullopt;
     };
     return made;
@@ -101,8 +106,10 @@ TEST(RequestJsonOrNotFound, TreatsAbsenceAsItsOwnOutcome) {
     EXPECT_EQ(error.kind(), Kind::NotFound) << path;
     EXPECT_EQ(error.what(), message) << path;
   }
-  EXPECT_EQ(failure_of(request_json_or_not_found<Project>(options(server, "/500"), message)).kind(), Kind::Status);
-  EXPECT_EQ(run_async(request_json_or_not_found<Project>(options(server, "/ok"), message)).slug, "a");
+  EXPECT_EQ(failure_of(request_json_or_not_found<Project>(options(server, "/500"), message)).kind(),
+            Kind::Status);
+  EXPECT_EQ(run_async(request_json_or_not_found<Project>(options(server, "/ok"), message)).slug,
+            "a");
 }
 
 TEST(RequestFrontEnds, TextBytesAndNoContent) {

@@ -1,16 +1,16 @@
 #include "net/http/send_with_retry.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <gtest/gtest.h>
 
 #include "core/log.h"
+#include "net/http/request.h"
+#include "net/http/shared_client.h"
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
 #include "support/run_async.h"
-#include "net/http/request.h"
-#include "net/http/shared_client.h"
 
 namespace fernwick::net::http {
 namespace {
@@ -40,12 +40,18 @@ HttpRequestError failure_of(RequestOptions request) {
   throw std::logic_error("the request did not fail");
 }
 
-std::string refused_url() { return "http://127.0.0.1:" + std::to_string(test::refused_port()) + "/v2/search"; }
+std::string refused_url() {
+  return "http://127.0.0.1:" + std::to_string(test::refused_port()) + "/v2/search";
+}
 
 TEST(SendWithRetry, RepeatsA5xxAnswerAndReturnsTheNextAnswer) {
   FakeHttpServer server;
-  server.on("GET", "/ok").reply(FakeResponse::text(500, "boom")).reply(FakeResponse::text(200, "fine"));
-  server.on("GET", "/missing").reply(FakeResponse::text(500, "boom")).reply(FakeResponse::text(404, "  gone\n"));
+  server.on("GET", "/ok")
+      .reply(FakeResponse::text(500, "boom"))
+      .reply(FakeResponse::text(200, "fine"));
+  server.on("GET", "/missing")
+      .reply(FakeResponse::text(500, "boom"))
+      .reply(FakeResponse::text(404, "  gone\n"));
   LogCapture log;
 
   auto answer = run_async(send_with_retry(options("GET", server.url("/ok"))));
@@ -95,8 +101,9 @@ TEST(SendWithRetry, GivesUpAfterTheLastConnectionFailure) {
   EXPECT_EQ(error.attempts(), 2u);
   ASSERT_NE(error.last(), nullptr);
   EXPECT_EQ(error.last()->kind(), Kind::Transport);
-  EXPECT_TRUE(std::string(error.what()).starts_with("Modrinth API: request to " + url +
-                                                    " failed after 2 attempts: Modrinth API: request failed: "));
+  EXPECT_TRUE(std::string(error.what())
+                  .starts_with("Modrinth API: request to " + url +
+                               " failed after 2 attempts: Modrinth API: request failed: "));
   EXPECT_EQ(log.records().size(), 1u);
 
   auto single = failure_of(options("GET", refused_url(), 1));
@@ -107,7 +114,9 @@ TEST(SendWithRetry, GivesUpAfterTheLastConnectionFailure) {
 
 TEST(SendWithRetry, TimesOutEachAttemptOnItsOwn) {
   FakeHttpServer server;
-  server.on("GET", "/slow").reply(FakeResponse::text(200, "late").after(3s)).reply(FakeResponse::text(200, "ok").after(100ms));
+  server.on("GET", "/slow")
+      .reply(FakeResponse::text(200, "late").after(3s))
+      .reply(FakeResponse::text(200, "ok").after(100ms));
   auto request = options("GET", server.url("/slow"));
   request.timeout = 600ms;
   request.with_query({{"q", "a b&c"}});
@@ -121,7 +130,9 @@ TEST(SendWithRetry, TimesOutEachAttemptOnItsOwn) {
   auto error = failure_of(request);
   EXPECT_EQ(error.kind(), Kind::Timeout);
   // The URL as the caller gave it, without the added pairs.
-  EXPECT_STREQ(error.what(), ("Modrinth API: request to " + server.url("/slow") + " timed out after 600ms").c_str());
+  EXPECT_STREQ(
+      error.what(),
+      ("Modrinth API: request to " + server.url("/slow") + " timed out after 600ms").c_str());
 }
 
 TEST(SendWithRetry, SendsAMultipartBodyOnce) {
@@ -143,10 +154,16 @@ TEST(SendWithRetry, SendsAMultipartBodyOnce) {
 
 TEST(SendWithRetry, RepeatsANonIdempotentRequestOnlyWhenItNeverLeft) {
   FakeHttpServer server;
-  server.on("POST", "/503").reply(FakeResponse::text(503, "busy")).reply(FakeResponse::text(200, "second"));
+  server.on("POST", "/503")
+      .reply(FakeResponse::text(503, "busy"))
+      .reply(FakeResponse::text(200, "second"));
   server.on("POST", "/drop").reply(FakeResponse::drop()).reply(FakeResponse::text(200, "second"));
-  server.on("POST", "/slow").reply(FakeResponse::text(200, "late").after(3s)).reply(FakeResponse::text(200, "second"));
-  server.on("PATCH", "/cut").reply(FakeResponse::text(200, "0123456789").cut_after(3)).reply(FakeResponse::text(200, "second"));
+  server.on("POST", "/slow")
+      .reply(FakeResponse::text(200, "late").after(3s))
+      .reply(FakeResponse::text(200, "second"));
+  server.on("PATCH", "/cut")
+      .reply(FakeResponse::text(200, "0123456789").cut_after(3))
+      .reply(FakeResponse::text(200, "second"));
   struct Case {
     std::string method;
     std::string path;
@@ -174,7 +191,9 @@ TEST(SendWithRetry, RepeatsANonIdempotentRequestOnlyWhenItNeverLeft) {
   // A caller may declare a reading POST idempotent.
   auto lookup = options("POST", server.url("/503"));
   lookup.idempotent = true;
-  server.on("POST", "/503").reply(FakeResponse::text(503, "busy")).reply(FakeResponse::text(200, "second"));
+  server.on("POST", "/503")
+      .reply(FakeResponse::text(503, "busy"))
+      .reply(FakeResponse::text(200, "second"));
   EXPECT_EQ(run_async(send_with_retry(lookup)).body, "second");
 }
 
@@ -184,7 +203,8 @@ TEST(SendWithRetry, FailsAnUnwritableBodyWithoutSending) {
   request.body = SerializeFailed{"key must be a string"};
   auto error = failure_of(request);
   EXPECT_EQ(error.kind(), Kind::Serialize);
-  EXPECT_STREQ(error.what(), "Modrinth API: failed to serialize request body: key must be a string");
+  EXPECT_STREQ(error.what(),
+               "Modrinth API: failed to serialize request body: key must be a string");
   EXPECT_EQ(server.count(), 0u);
 }
 
@@ -192,11 +212,16 @@ TEST(SendWithRetry, BuildsTheRequestFromItsOptions) {
   FakeHttpServer server;
   server.on("*", "/r").reply(FakeResponse::status_only(200));
   auto json = options("POST", server.url("/r?fixed=1"));
-  json.with_header("X-A", "1").with_header("X-B", "2").with_bearer("old").with_bearer("tok").with_query({{"n", "é"}});
+  json.with_header("X-A", "1")
+      .with_header("X-B", "2")
+      .with_bearer("old")
+      .with_bearer("tok")
+      .with_query({{"n", "é"}});
   json.with_json_text(R"({"k":1})");
   run_async(send_with_retry(json));
   auto form = options("PUT", server.url("/r"));
-  form.with_form_body({{"grant_type", "authorization_code"}, {"redirect_uri", "http://127.0.0.1/cb"}});
+  form.with_form_body(
+      {{"grant_type", "authorization_code"}, {"redirect_uri", "http://127.0.0.1/cb"}});
   run_async(send_with_retry(form));
 
   auto seen = server.requests("/r");
@@ -207,7 +232,8 @@ TEST(SendWithRetry, BuildsTheRequestFromItsOptions) {
   EXPECT_EQ(seen[0].body, R"({"k":1})");
   std::vector<std::string> order;
   for (const auto& [name, value] : seen[0].headers) {
-    if (name == "X-A" || name == "X-B" || name == "Authorization" || name == "Content-Type") order.push_back(name);
+    if (name == "X-A" || name == "X-B" || name == "Authorization" || name == "Content-Type")
+      order.push_back(name);
   }
   EXPECT_EQ(order, (std::vector<std::string>{"X-A", "X-B", "Authorization", "Content-Type"}));
   EXPECT_EQ(seen[1].method, "PUT");
@@ -224,7 +250,8 @@ TEST(SendWithRetry, CancellingTheCallEndsThePause) {
 
   auto race = [&]() -> boost::asio::awaitable<std::size_t> {
     boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, 300ms);
-    auto winner = co_await (send_with_retry(request) || timer.async_wait(boost::asio::use_awaitable));
+    auto winner =
+        co_await (send_with_retry(request) || timer.async_wait(boost::asio::use_awaitable));
     co_return winner.index();
   };
   EXPECT_EQ(run_async(race()), 1u);

@@ -4,12 +4,12 @@
 
 #include <limits>
 
-#include "support/fake_http_server.h"
-#include "support/fake_proxy.h"
-#include "support/run_async.h"
 #include "net/http/request.h"
 #include "net/http/status_probe.h"
 #include "net/http/timeout.h"
+#include "support/fake_http_server.h"
+#include "support/fake_proxy.h"
+#include "support/run_async.h"
 
 namespace fernwick::net::http {
 namespace {
@@ -47,8 +47,10 @@ TEST_F(SharedClient, ReadsTheRequestTimeOut) {
     EXPECT_EQ(new_request_options("GET", "http://h/").timeout, std::chrono::seconds(c.seconds));
   }
   // Longer than the clock can count: no limit, not a wrapped-round one.
-  origin_.on("GET", "/slow").reply(FakeResponse::text(200, "late").after(std::chrono::milliseconds(200)));
-  for (std::uint64_t huge : {std::uint64_t{10'000'000'000}, std::numeric_limits<std::uint64_t>::max()}) {
+  origin_.on("GET", "/slow")
+      .reply(FakeResponse::text(200, "late").after(std::chrono::milliseconds(200)));
+  for (std::uint64_t huge :
+       {std::uint64_t{10'000'000'000}, std::numeric_limits<std::uint64_t>::max()}) {
     settings_.request_timeout = huge;
     EXPECT_EQ(request_timeout_secs(), huge);
     auto options = new_request_options("GET", origin_.url("/slow"));
@@ -57,12 +59,16 @@ TEST_F(SharedClient, ReadsTheRequestTimeOut) {
   }
   // The requests sent without the request layer take the same checked limit: 18446744073709552
   // seconds in milliseconds wraps round to 384 ms.
-  origin_.on("GET", "/slower").reply(FakeResponse::text(200, "later").after(std::chrono::milliseconds(600)));
-  for (std::uint64_t huge : {std::uint64_t{18'446'744'073'709'552}, std::numeric_limits<std::uint64_t>::max()}) {
+  origin_.on("GET", "/slower")
+      .reply(FakeResponse::text(200, "later").after(std::chrono::milliseconds(600)));
+  for (std::uint64_t huge :
+       {std::uint64_t{18'446'744'073'709'552}, std::numeric_limits<std::uint64_t>::max()}) {
     settings_.request_timeout = huge;
     EXPECT_EQ(request_transfer_limit(), std::chrono::milliseconds(0)) << huge;
-    EXPECT_EQ(run_async(fetch_status(http_client(), origin_.url("/slower"), request_transfer_limit())),
-              200) << huge;
+    EXPECT_EQ(
+        run_async(fetch_status(http_client(), origin_.url("/slower"), request_transfer_limit())),
+        200)
+        << huge;
   }
   settings_.request_timeout = 25;
   EXPECT_EQ(request_transfer_limit(), std::chrono::seconds(25));
@@ -79,7 +85,8 @@ TEST_F(SharedClient, ARebuildTakesTheProxyForLaterRequestsOnly) {
   EXPECT_EQ(proxy_.records()[0].authorization, FakeProxy::basic_credentials("ann", "pw"));
 
   // A handle taken before the rebuild keeps its own settings.
-  auto direct = run_async(before.send({.url = origin_.url("/x"), .timeout = std::chrono::seconds(20)}));
+  auto direct =
+      run_async(before.send({.url = origin_.url("/x"), .timeout = std::chrono::seconds(20)}));
   ASSERT_TRUE(direct);
   EXPECT_EQ(proxy_.count(), 1u);
   EXPECT_EQ(origin_.count("/x"), 2u);
@@ -88,8 +95,8 @@ TEST_F(SharedClient, ARebuildTakesTheProxyForLaterRequestsOnly) {
 TEST_F(SharedClient, OAuthClientFollowsNoRedirectsButUsesTheProxy) {
   origin_.on("POST", "/token").reply(FakeResponse::status_only(302).with_header("Location", "/x"));
   settings_.proxy = {"http", proxy_.address(), proxy_.port(), {}, {}};
-  auto answer = run_async(oauth_http_client().send({.method = "POST", .url = origin_.url("/token"),
-                                                     .timeout = std::chrono::seconds(20)}));
+  auto answer = run_async(oauth_http_client().send(
+      {.method = "POST", .url = origin_.url("/token"), .timeout = std::chrono::seconds(20)}));
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 302);
   EXPECT_EQ(origin_.count("/x"), 0u);
@@ -103,7 +110,8 @@ TEST_F(SharedClient, AnUnusableProxyNeverFallsBackToADirectConnection) {
     run_async(request_text(new_request_options("GET", origin_.url("/x"))));
     FAIL() << "the request must fail";
   } catch (const HttpRequestError& error) {
-    EXPECT_STREQ(error.what(), "request: request failed: invalid proxy settings: the proxy address is empty");
+    EXPECT_STREQ(error.what(),
+                 "request: request failed: invalid proxy settings: the proxy address is empty");
   }
   EXPECT_EQ(origin_.count(), 0u);
 }

@@ -81,7 +81,8 @@ TEST_F(IpInfoLookupTest, CallersWaitingTogetherShareOneFailureWhichIsRemembered)
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, "warning");
   EXPECT_EQ(records[0].target, "Fernwick::util::ip_info");
-  EXPECT_EQ(records[0].text, "Failed to look up the IP country: IP info: 500 Internal Server Error");
+  EXPECT_EQ(records[0].text,
+            "Failed to look up the IP country: IP info: 500 Internal Server Error");
 
   // Within the memory of the failure no request is made.
   now_ += kIpInfoFailureMemory - 1s;

@@ -34,7 +34,8 @@ TEST(FormatLoopbackResponse, WritesExactlyTheFourHeadersAndTheBody) {
        "Content-Length: 0\r\nConnection: close\r\n\r\n"},
       {"200 OK", "text/html; charset=utf-8", russian,
        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-       "Content-Length: 12\r\nConnection: close\r\n\r\n" + russian},
+       "Content-Length: 12\r\nConnection: close\r\n\r\n" +
+           russian},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(format_loopback_response(c.status, c.content_type, c.body), c.expected);

@@ -32,7 +32,8 @@ TEST(LoopbackListener, EveryConnectionReachesTheHandlerUntilClosed) {
       start_loopback_listener(runtime.executor(), {"test listener"}, echo_request_line());
   ASSERT_TRUE(listener);
   for (const std::string path : {"/a", "/b"}) {
-    const std::string answer = test::exchange(listener->port(), "GET " + path + " HTTP/1.1\r\n\r\n");
+    const std::string answer =
+        test::exchange(listener->port(), "GET " + path + " HTTP/1.1\r\n\r\n");
     EXPECT_TRUE(answer.ends_with("\r\n\r\nGET " + path + " HTTP/1.1")) << answer;
   }
   listener->close();

@@ -21,26 +21,29 @@ void serve_fake_game_version(FakeVersionServer& versions, const std::filesystem:
        "--accessToken ${auth_access_token} --userType ${user_type}"},
       {"assets", "fake"},
       {"assetIndex",
-       {{"id", "fake"}, {"sha1", net::http::sha1_hex(asset_index)}, {"size", asset_index.size()},
-        {"totalSize", 0}, {"url", "https://piston-meta.mojang.com/v1/packages/fake-index.json"}}},
+       {{"id", "fake"},
+        {"sha1", net::http::sha1_hex(asset_index)},
+        {"size", asset_index.size()},
+        {"totalSize", 0},
+        {"url", "https://piston-meta.mojang.com/v1/packages/fake-index.json"}}},
       {"downloads",
        {{"client",
-         {{"sha1", net::http::sha1_hex(jar)}, {"size", jar.size()},
+         {{"sha1", net::http::sha1_hex(jar)},
+          {"size", jar.size()},
           {"url", "https://piston-data.mojang.com/v1/objects/fake/client.jar"}}}}},
       {"libraries", json::array()},
       {"releaseTime", "2024-08-08T11:00:00+00:00"},
       {"time", "2024-08-08T12:00:00+00:00"}};
   const std::string version_text = version.dump();
-  const json list = {
-      {"latest", {{"release", kFakeGameVersion}, {"snapshot", kFakeGameVersion}}},
-      {"versions",
-       {{{"id", kFakeGameVersion},
-         {"type", "release"},
-         {"url", "https://piston-meta.mojang.com/v1/packages/fake/fake-1.json"},
-         {"time", "2024-08-08T12:00:00+00:00"},
-         {"releaseTime", "2024-08-08T11:00:00+00:00"},
-         {"sha1", net::http::sha1_hex(version_text)},
-         {"complianceLevel", 1}}}}};
+  const json list = {{"latest", {{"release", kFakeGameVersion}, {"snapshot", kFakeGameVersion}}},
+                     {"versions",
+                      {{{"id", kFakeGameVersion},
+                        {"type", "release"},
+                        {"url", "https://piston-meta.mojang.com/v1/packages/fake/fake-1.json"},
+                        {"time", "2024-08-08T12:00:00+00:00"},
+                        {"releaseTime", "2024-08-08T11:00:00+00:00"},
+                        {"sha1", net::http::sha1_hex(version_text)},
+                        {"complianceLevel", 1}}}}};
   auto& server = versions.server();
   server.on("GET", FakeVersionServer::kGameList).reply(FakeResponse::json(list.dump()));
   server.on("GET", "/v1/packages/fake/fake-1.json").reply(FakeResponse::json(version_text));
@@ -50,9 +53,10 @@ void serve_fake_game_version(FakeVersionServer& versions, const std::filesystem:
 
 std::string fake_game_host_map(const std::string& base) {
   std::string map;
-  for (const char* origin : {"https://piston-meta.mojang.com", "https://piston-data.mojang.com",
-                             "https://libraries.minecraft.net", "https://resources.download.minecraft.net",
-                             "https://api.fernwick.app"}) {
+  for (const char* origin :
+       {"https://piston-meta.mojang.com", "https://piston-data.mojang.com",
+        "https://libraries.minecraft.net", "https://resources.download.minecraft.net",
+        "https://api.fernwick.app"}) {
     map += std::string(origin) + "=" + base + ";";
   }
   return map;

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/temp_home.h"
 #include "support/log_capture.h"
+#include "support/temp_home.h"
 
 namespace fernwick::util::file {
 namespace {

@@ -44,8 +44,8 @@ TEST(ValidateFileName, RefusesNamesThatCouldLeaveOrNameTheFolder) {
 
 TEST(CheckedPath, RefusesANulByteAnywhere) {
   EXPECT_EQ(checked_path("/games/main"), fs::path("/games/main"));
-  for (const std::string& text : {std::string("/games\0/x", 9), std::string("\0", 1),
-                                 std::string("/etc/passwd\0.png", 16)}) {
+  for (const std::string& text :
+       {std::string("/games\0/x", 9), std::string("\0", 1), std::string("/etc/passwd\0.png", 16)}) {
     EXPECT_THROW(checked_path(text), FileNameError);
   }
 }

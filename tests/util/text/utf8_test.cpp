@@ -18,9 +18,13 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubsequenceOnce) {
   const std::vector<Case> cases = {
       {"plain", "plain"},
       {"\xD0\x9C\xD0\xBE\xD0\xB9", "\xD0\x9C\xD0\xBE\xD0\xB9"},
-      {"a\xFF" "b", "a" + kFffd + "b"},
+      {"a\xFF"
+       "b",
+       "a" + kFffd + "b"},
       // A truncated three-byte sequence is one replacement, not two.
-      {"a\xE2\x82" "b", "a" + kFffd + "b"},
+      {"a\xE2\x82"
+       "b",
+       "a" + kFffd + "b"},
       {"\xE2\x82", kFffd},
       // Overlong and surrogate forms are refused byte by byte.
       {"\xC0\xAF", kFffd + kFffd},
@@ -43,15 +47,16 @@ TEST(Utf16Lossy, DecodesBothByteOrdersAndReplacesBrokenUnits) {
   const std::vector<Case> cases = {
       {std::string("h\0t\0", 4), false, "ht"},
       {std::string("\0h\0t", 4), true, "ht"},
-      {"\x1C\x04", false, "\xD0\x9C"},                             // U+041C
+      {"\x1C\x04", false, "\xD0\x9C"},                                  // U+041C
       {std::string("\x3D\xD8\x00\xDE", 4), false, "\xF0\x9F\x98\x80"},  // a surrogate pair
       {std::string("\xD8\x3D\xDE\x00", 4), true, "\xF0\x9F\x98\x80"},
-      {std::string("\x3D\xD8h\0", 4), false, kFffd + "h"},         // high surrogate alone
-      {std::string("\x00\xDEh\0", 4), false, kFffd + "h"},         // low surrogate alone
-      {std::string("h\0t", 3), false, "h" + kFffd},                  // odd last byte
+      {std::string("\x3D\xD8h\0", 4), false, kFffd + "h"},  // high surrogate alone
+      {std::string("\x00\xDEh\0", 4), false, kFffd + "h"},  // low surrogate alone
+      {std::string("h\0t", 3), false, "h" + kFffd},         // odd last byte
       {"", true, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(utf16_lossy(c.bytes, c.big_endian), c.expected) << c.expected;
+  for (const Case& c : cases)
+    EXPECT_EQ(utf16_lossy(c.bytes, c.big_endian), c.expected) << c.expected;
 }
 
 TEST(UnicodeWhitespace, TrimsAndSplitsOnEveryWhiteSpaceCodePoint) {

@@ -19,7 +19,9 @@ std::string full_path(const std::filesystem::path& path) {
 
 std::optional<std::string> loader_suffix(const std::string& type) {
   static const std::map<std::string, std::string, std::less<>> kSuffixes = {
-      {"Forge", "-forge-"}, {"NeoForge", "-neoforge-"}, {"Fabric", "-fabric-"},
+      {"Forge", "-forge-"},
+      {"NeoForge", "-neoforge-"},
+      {"Fabric", "-fabric-"},
       {"Quilt", "-quilt-"}};
   const auto found = kSuffixes.find(type);
   if (found == kSuffixes.end()) return std::nullopt;
@@ -78,10 +80,8 @@ std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& la
   // Until the game session of our own service is fetched, such an account starts offline.
   auth.offline_fallback = launch.account.identity.kind == AccountKind::kFernwick;
   const auto settings = settings_of(launch);
-  const auto values =
-      launch_placeholders(paths, version, launch.account.identity, auth, settings);
-  auto arguments =
-      launch_arguments(values, version, auth, launch.account.identity.kind, settings);
+  const auto values = launch_placeholders(paths, version, launch.account.identity, auth, settings);
+  auto arguments = launch_arguments(values, version, auth, launch.account.identity.kind, settings);
   if (!arguments) return std::unexpected(arguments.error());
   adjust_options_file(installation.game_dir, settings.fullscreen);
 

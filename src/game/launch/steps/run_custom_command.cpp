@@ -26,7 +26,8 @@ boost::asio::awaitable<void> run_custom_command(const LaunchContext& launch,
   const auto command = custom_command(text, values);
   try {
     // By reference: g++ 12 destroys a coroutine's moved-in lambda captures twice.
-    co_await run_blocking("custom command", [&command] { return platform::run_and_capture(command); });
+    co_await run_blocking("custom command",
+                          [&command] { return platform::run_and_capture(command); });
   } catch (const std::exception& e) {
     log::logger("game").error("Error: {}", e.what());
   }
