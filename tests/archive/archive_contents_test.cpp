@@ -12,7 +12,7 @@ namespace fernwick::archive {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = test::ZipEntrySpec::Kind;
+using Kind = test::ZipMember::Kind;
 
 class ArchiveContentsTest : public ::testing::Test {
  protected:

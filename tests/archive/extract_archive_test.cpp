@@ -15,8 +15,8 @@ namespace fernwick::archive {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ZipEntrySpec;
-using Kind = ZipEntrySpec::Kind;
+using test::ZipMember;
+using Kind = ZipMember::Kind;
 
 // Every path below `root`, relative and generic, so a stray write anywhere shows.
 std::set<std::string> tree(const fs::path& root) {

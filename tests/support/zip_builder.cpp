@@ -10,7 +10,7 @@
 
 namespace fernwick::test {
 
-void write_zip(const std::filesystem::path& path, const std::vector<ZipEntrySpec>& entries) {
+void write_zip(const std::filesystem::path& path, const std::vector<ZipMember>& entries) {
   std::unique_ptr<struct archive, decltype(&archive_write_free)> writer(archive_write_new(),
                                                                         archive_write_free);
   archive_write_set_format_zip(writer.get());
@@ -18,27 +18,27 @@ void write_zip(const std::filesystem::path& path, const std::vector<ZipEntrySpec
   if (archive_write_open_filename(writer.get(), path.c_str()) != ARCHIVE_OK) {
     throw std::runtime_error(archive_error_string(writer.get()));
   }
-  for (const ZipEntrySpec& spec : entries) {
+  for (const ZipMember& member : entries) {
     std::unique_ptr<struct archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
                                                                                archive_entry_free);
-    archive_entry_set_pathname(entry.get(), spec.name.c_str());
+    archive_entry_set_pathname(entry.get(), member.name.c_str());
     archive_entry_set_perm(entry.get(), 0644);
-    switch (spec.kind) {
-      case ZipEntrySpec::Kind::File:
+    switch (member.kind) {
+      case ZipMember::Kind::File:
         archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(spec.content.size()));
+        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(member.content.size()));
         break;
-      case ZipEntrySpec::Kind::Directory: archive_entry_set_filetype(entry.get(), AE_IFDIR); break;
-      case ZipEntrySpec::Kind::Symlink:
+      case ZipMember::Kind::Directory: archive_entry_set_filetype(entry.get(), AE_IFDIR); break;
+      case ZipMember::Kind::Symlink:
         archive_entry_set_filetype(entry.get(), AE_IFLNK);
-        archive_entry_set_symlink(entry.get(), spec.content.c_str());
+        archive_entry_set_symlink(entry.get(), member.content.c_str());
         break;
     }
     if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK) {
       throw std::runtime_error(archive_error_string(writer.get()));
     }
-    if (spec.kind == ZipEntrySpec::Kind::File && !spec.content.empty()) {
-      archive_write_data(writer.get(), spec.content.data(), spec.content.size());
+    if (member.kind == ZipMember::Kind::File && !member.content.empty()) {
+      archive_write_data(writer.get(), member.content.data(), member.content.size());
     }
   }
   archive_write_close(writer.get());

@@ -7,7 +7,7 @@
 namespace fernwick::test {
 
 /// One entry of a ZIP built for a test.
-struct ZipEntrySpec {
+struct ZipMember {
   enum class Kind { File, Directory, Symlink };
   std::string name;
   std::string content;  ///< file content, or the link's target
@@ -15,7 +15,7 @@ struct ZipEntrySpec {
 };
 
 /// Writes a deflated ZIP with these entries through libarchive's writer, names exactly as given.
-void write_zip(const std::filesystem::path& path, const std::vector<ZipEntrySpec>& entries);
+void write_zip(const std::filesystem::path& path, const std::vector<ZipMember>& entries);
 
 /// Replaces every occurrence of `from` in the file's bytes with `to` (same length): turns a
 /// harmless name written by write_zip into one no writer would produce, such as one with a NUL.

@@ -57,7 +57,7 @@ class VanillaInstallTest : public ::testing::Test {
     }
   }
 
-  std::string zip(const std::vector<test::ZipEntrySpec>& entries) {
+  std::string zip(const std::vector<test::ZipMember>& entries) {
     const fs::path path = scratch_ / "made.zip";
     test::write_zip(path, entries);
     return test::read_file(path);

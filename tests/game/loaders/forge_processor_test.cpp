@@ -50,7 +50,7 @@ struct JavaRig {
   }
 
   std::expected<fs::path, std::string> install() {
-    std::vector<test::ZipEntrySpec> zip;
+    std::vector<test::ZipMember> zip;
     for (const auto& [name, content] : entries) zip.push_back({.name = name, .content = content});
     const fs::path installer = game_dir / "installer.jar";
     test::write_zip(installer, zip);

@@ -18,7 +18,7 @@ using test::write_zip;
 TEST(ArchiveOpener, RealJarsReadThroughTheArchiveLayer) {
   test::TempFolder mods;
   write_zip(mods / "fabric.jar",
-            {{"META-INF/", "", test::ZipEntrySpec::Kind::Directory},
+            {{"META-INF/", "", test::ZipMember::Kind::Directory},
              {"fabric.mod.json", R"({"name":"Fab","version":"1.0","icon":"assets/i.png"})"},
              {"assets/i.png", "PNG"},
              {"optifine/Installer.class", "class"}});
