@@ -6,7 +6,7 @@
 
 #include "core/runtime.h"
 #include "game/components/component_meta.h"
-#include "game/java/download_failures.h"
+#include "net/download/download_failures.h"
 #include "net/download/download_service.h"
 #include "net/http/http_error.h"
 #include "net/http/request.h"
@@ -157,7 +157,7 @@ boost::asio::awaitable<Outcome> install_components(ComponentRequest component,
   auto run = net::download::download_all(service, reporter);
   auto results = co_await std::move(run);
   if (!results) co_return std::unexpected(ClientDownloaderError::unknown(results.error().what()));
-  if (auto failed = java::failed_downloads_text(*results, "Component " + component.uid)) {
+  if (auto failed = net::download::failed_downloads_text(*results, "Component " + component.uid)) {
     co_return std::unexpected(ClientDownloaderError::unknown(*failed));
   }
   co_return Outcome{};

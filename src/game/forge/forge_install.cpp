@@ -6,10 +6,10 @@
 #include "core/runtime.h"
 #include "game/install/game_version.h"
 #include "game/install/library_jobs.h"
-#include "game/java/download_failures.h"
 #include "game/java/runtime_plan.h"
 #include "game/versions/rules.h"
 #include "game/versions/version_file_reader.h"
+#include "net/download/download_failures.h"
 #include "net/download/download_service.h"
 #include "platform/atomic_file.h"
 #include "platform/file_read.h"
@@ -137,7 +137,7 @@ boost::asio::awaitable<std::expected<void, ClientDownloaderError>> install_forge
   auto run = net::download::download_all(service, request.reporter);
   auto results = co_await std::move(run);
   if (!results) co_return std::unexpected(ClientDownloaderError::unknown(results.error().what()));
-  if (auto failed = java::failed_downloads_text(*results, "Forge " + id)) {
+  if (auto failed = net::download::failed_downloads_text(*results, "Forge " + id)) {
     co_return std::unexpected(ClientDownloaderError::unknown(*failed));
   }
   co_return std::expected<void, ClientDownloaderError>{};

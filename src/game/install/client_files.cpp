@@ -11,6 +11,7 @@
 #include "game/install/extract_natives.h"
 #include "game/install/library_jobs.h"
 #include "game/versions/rules.h"
+#include "net/download/download_failures.h"
 #include "net/download/download_service.h"
 
 namespace fernwick::game::install {
@@ -75,15 +76,10 @@ std::expected<std::vector<DownloadResult>, ClientDownloaderError> judge(
     return std::unexpected(
         ClientDownloaderError(ClientDownloaderError::Kind::Download, none.text()));
   }
-  std::size_t failed = 0;
-  for (const auto& result : results) failed += result ? 0 : 1;
-  if (failed == 0) return results;
-  logger().error("{} file(s) failed to download or verify", failed);
-  for (const auto& result : results) {
-    if (!result) logger().error("  - {}", result.error().text());
+  if (auto failed = download::failed_downloads_text(results, "Game files")) {
+    return std::unexpected(ClientDownloaderError::unknown(std::move(*failed)));
   }
-  return std::unexpected(ClientDownloaderError::unknown(
-      fmt::format("{} file(s) failed to download or verify", failed)));
+  return results;
 }
 
 }  // namespace

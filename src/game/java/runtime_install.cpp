@@ -4,12 +4,12 @@
 
 #include "core/log.h"
 #include "core/runtime.h"
-#include "game/java/download_failures.h"
 #include "game/java/lzma_file.h"
 #include "game/java/runtime_fetch.h"
 #include "game/java/runtime_files.h"
 #include "game/java/runtime_layout.h"
 #include "game/java/runtime_selection.h"
+#include "net/download/download_failures.h"
 #include "net/download/download_service.h"
 #include "net/download/file_check.h"
 
@@ -93,7 +93,7 @@ boost::asio::awaitable<std::expected<void, JavaRuntimeError>> install_java_runti
   auto run = net::download::download_all(service, reporter);
   auto results = co_await std::move(run);
   if (!results) co_return std::unexpected(JavaRuntimeError::unknown(results.error().what()));
-  if (auto failed = failed_downloads_text(*results, "Java runtime " + component)) {
+  if (auto failed = net::download::failed_downloads_text(*results, "Java runtime " + component)) {
     co_return std::unexpected(JavaRuntimeError::unknown(*failed));
   }
 

@@ -7,11 +7,11 @@
 
 #include "net/download/download_job.h"
 
-namespace fernwick::game::java {
+namespace fernwick::net::download {
 
 /// "{n} file(s) failed to download or verify" when any result of a download run is a failure
 /// (each failure is logged at error level under `what`), or nothing when all files are in place.
-std::optional<std::string> failed_downloads_text(
-    const std::vector<net::download::DownloadResult>& results, std::string_view what);
+std::optional<std::string> failed_downloads_text(const std::vector<DownloadResult>& results,
+                                                 std::string_view what);
 
-}  // namespace fernwick::game::java
+}  // namespace fernwick::net::download
