@@ -3,6 +3,7 @@
 // of ui/tests/flows.mjs (playwright-core driving Debian's chromium).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,13 @@ TEST_F(PageE2eTest, InstallationAccountAndSettingSurviveARestart) {
 // and runs until the page stops it.
 TEST_F(PageE2eTest, PlayShowsProgressStatesAndConsoleLinesAndStops) {
   serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
+  // The client stalls halfway, so the download's progress is on screen long enough to be seen
+  // however fast the machine.
+  const auto jar_size = fs::file_size(FERNWICK_FAKE_GAME_JAR);
+  versions_.server()
+      .on("GET", "/v1/objects/fake/client.jar")
+      .reply(FakeResponse::file(FERNWICK_FAKE_GAME_JAR)
+                 .stall_after(jar_size / 2, std::chrono::milliseconds(1500)));
   ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
   LauncherProcess launcher;
   wait_ready(launcher, kFakeGameVersion);
