@@ -3,6 +3,8 @@
 //   first    create an installation, add an offline account, change a setting, visit every screen
 //   restart  the setting changed in `first` survived the launcher's restart
 //   play     press Play on the fake version: progress, states, console lines, stop
+//   content  add a mod from a typed path (FW_MOD_JAR), toggle and delete it; restore and delete
+//            the installation's snapshot; find the machine's Java (FW_JAVA) and choose it
 import { check, openLauncher, shot } from "./browser.mjs";
 
 const STEP_TIMEOUT = 15_000;
@@ -30,6 +32,9 @@ async function first() {
     await home(page);
     await page.getByRole("heading", { name: "Главная" }).waitFor({ timeout: STEP_TIMEOUT });
     await shot(page, "home");
+    // Shown in a browser tab, the shell has no window operations: the title bar offers none.
+    await page.locator(".titlebar[data-window-controls=false]").waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.locator(".titlebar button").count()) === 0, "the title bar shows window buttons that do nothing");
 
     // A new installation of the fake version, chosen in the dialog.
     await page.getByRole("link", { name: "Установки" }).click();
@@ -189,7 +194,79 @@ async function play() {
   await close();
 }
 
-const phases = { first, restart, play };
+/** The list entry of a content or snapshot list that names `text`. */
+function entry(page, text) {
+  return page.locator(".list-item", { has: page.getByText(text, { exact: true }) });
+}
+
+async function content() {
+  const jar = process.env.FW_MOD_JAR;
+  const java = process.env.FW_JAVA;
+  check(jar && java, "FW_MOD_JAR and FW_JAVA must be set");
+  const { page, problems, close } = await openLauncher();
+  try {
+    await home(page);
+    await go(page, "/installations");
+    await page.getByRole("link", { name: /Сборка/ }).click();
+    await page.getByRole("heading", { name: "Сборка" }).waitFor({ timeout: STEP_TIMEOUT });
+
+    // No file dialog in a browser tab: the path is typed, and the mod's own name is listed.
+    await page.getByRole("tab", { name: "Моды" }).click();
+    await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("button", { name: "Добавить файлы" }).click();
+    await page.getByLabel("Пути к файлам").fill(jar);
+    await shot(page, "installation-mods-path");
+    await page.getByRole("button", { name: "Добавить", exact: true }).click();
+    const mod = entry(page, "Tiny Mod");
+    await mod.waitFor({ timeout: STEP_TIMEOUT });
+    await mod.getByText(/1\.0\.0 · tiny-mod\.jar ·/).waitFor();
+    await shot(page, "installation-mods-added");
+
+    // Off: the file is renamed and the entry shows it switched off.
+    await mod.getByRole("switch").click();
+    await mod.getByText(/tiny-mod\.jar\.disabled/).waitFor({ timeout: STEP_TIMEOUT });
+    check(!(await mod.getByRole("switch").isChecked()), "the switched-off mod shows as on");
+    check(await mod.evaluate((item) => item.classList.contains("disabled")), "the switched-off mod is not dimmed");
+    await shot(page, "installation-mods-disabled");
+    await mod.getByRole("button", { name: "Удалить" }).click();
+    await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
+
+    // The snapshot taken before brings back its mod after the question is answered.
+    await page.getByRole("tab", { name: "Обзор" }).click();
+    const snapshots = page.getByTestId("snapshots");
+    const snapshot = snapshots.locator(".list-item", { hasText: "Перед обновлением сборки" });
+    await snapshot.waitFor({ timeout: STEP_TIMEOUT });
+    await snapshot.getByText(/· 1\.21\.1 ·/).waitFor();
+    await shot(page, "installation-snapshots");
+    await snapshot.getByRole("button", { name: "Восстановить" }).click();
+    const question = page.getByRole("alertdialog");
+    await question.getByText(/Моды и настройки «Сборка» вернутся/).waitFor();
+    await shot(page, "installation-snapshot-restore");
+    await question.getByRole("button", { name: "Восстановить" }).click();
+    await snapshots.getByText("Снимок восстановлен").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("tab", { name: "Моды" }).click();
+    await entry(page, "Old Mod").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("tab", { name: "Обзор" }).click();
+    await snapshot.getByRole("button", { name: "Удалить" }).click();
+    await snapshots.getByText("Снимков нет").waitFor({ timeout: STEP_TIMEOUT });
+
+    // The machine's Java is among the discovered runtimes and can be chosen.
+    await go(page, "/settings/java");
+    const runtime = page.locator(".list-item", { hasText: java });
+    await runtime.waitFor({ timeout: 60_000 });
+    await shot(page, "settings-java-found");
+    await runtime.getByRole("button", { name: "Использовать" }).click();
+    const chosen = await page.getByLabel("Путь к Java").inputValue();
+    check(chosen === java, `the chosen Java: ${chosen}`);
+    check(problems.length === 0, `page errors: ${problems.join("; ")}`);
+  } catch (error) {
+    await close(true);
+    throw error;
+  }
+  await close();
+}
+
+const phases = { first, restart, play, content };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

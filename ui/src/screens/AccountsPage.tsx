@@ -1,7 +1,8 @@
 // Accounts: offline add, rename, remove, the current account, and the Microsoft sign-in in the
 // system browser.
 import { useState } from "react";
-import { call, shell } from "../bridge/client";
+import { call } from "../bridge/client";
+import { openInBrowser } from "../opener";
 import { useT } from "../i18n/i18n";
 import { errorText, useLauncher } from "../state/launcher";
 import type { Account } from "../state/types";
@@ -12,7 +13,7 @@ export default function AccountsPage() {
   const { accounts, currentAccount, reloadAccounts } = useLauncher();
   const [name, setName] = useState("");
   const [renaming, setRenaming] = useState<{ id: string; name: string } | null>(null);
-  const [status, setStatus] = useState<{ kind: "error" | "info"; text: string } | null>(null);
+  const [status, setStatus] = useState<{ kind: "error" | "info"; text: string; link?: string } | null>(null);
 
   const act = async (work: () => Promise<unknown>) => {
     setStatus(null);
@@ -28,9 +29,9 @@ export default function AccountsPage() {
     setStatus(null);
     try {
       const url = await call<string>("get_microsoft_oauth_url");
-      const opened = await shell("opener|open_url", { url });
-      if (opened === undefined) window.open(url, "_blank", "noopener");
-      setStatus({ kind: "info", text: t("accounts.microsoftWaiting") });
+      await openInBrowser(url);
+      // A blocked new tab leaves the user the address itself.
+      setStatus({ kind: "info", text: t("accounts.microsoftWaiting"), link: url });
     } catch (error) {
       setStatus({ kind: "error", text: errorText(error) });
     }
@@ -45,6 +46,14 @@ export default function AccountsPage() {
       {status && (
         <Notice kind={status.kind} onClose={() => setStatus(null)} closeLabel={t("common.close")}>
           {status.text}
+          {status.link && (
+            <>
+              {" · "}
+              <a className="link" href={status.link} target="_blank" rel="noopener noreferrer">
+                {t("accounts.microsoftLink")}
+              </a>
+            </>
+          )}
         </Notice>
       )}
       <div className="home-grid">

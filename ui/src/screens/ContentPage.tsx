@@ -1,6 +1,6 @@
 // The mods, resource packs or shader packs of one installation: toggle, add and delete.
 import { useCallback, useEffect, useState } from "react";
-import { call, CallError, listen, shell } from "../bridge/client";
+import { call, CallError, listen, shellAnswer } from "../bridge/client";
 import type { CommandName } from "../bridge/commands";
 import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
@@ -49,10 +49,12 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
   }, [commands.event, id, reload]);
 
 
+  // The shell's file dialog when it has one (a cancelled dialog adds nothing); otherwise, as in a
+  // browser tab, the paths are typed.
   const addFiles = async () => {
-    const picked = await shell("dialog|open", { multiple: true, filters: [{ name: t(commands.title), extensions: [commands.extension] }] });
-    if (Array.isArray(picked) && picked.length) await act(() => call(commands.add, { id, paths: picked }));
-    else setPathEntry("");
+    const picked = await shellAnswer("dialog|open", { multiple: true, filters: [{ name: t(commands.title), extensions: [commands.extension] }] });
+    if (!picked.present) setPathEntry("");
+    else if (Array.isArray(picked.value) && picked.value.length) await act(() => call(commands.add, { id, paths: picked.value }));
   };
 
   return (
@@ -74,7 +76,7 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
           }}
         >
           <Field label={t("content.pathLabel")} hint={t("content.pathHint")}>
-            <input autoFocus value={pathEntry} onChange={(e) => setPathEntry(e.target.value)} />
+            <textarea autoFocus name="paths" rows={3} value={pathEntry} onChange={(e) => setPathEntry(e.target.value)} />
           </Field>
           <button type="submit" className="primary">
             {t("common.add")}
