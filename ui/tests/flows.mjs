@@ -124,12 +124,18 @@ async function first() {
 }
 
 async function consoleWindow() {
-  const { page, problems, close } = await openLauncher({ path: "/console.html?name=%D0%92%D1%8B%D0%B6%D0%B8%D0%B2%D0%B0%D0%BD%D0%B8%D0%B5&id=survival" });
+  const { page, context, url, problems, close } = await openLauncher({ path: "/console.html?name=%D0%92%D1%8B%D0%B6%D0%B8%D0%B2%D0%B0%D0%BD%D0%B8%D0%B5&id=survival" });
   try {
     await page.getByRole("button", { name: "Загрузить лог" }).waitFor({ timeout: STEP_TIMEOUT });
     check((await page.title()) === "Fernwick - Console - Выживание", `console title: ${await page.title()}`);
     check((await page.locator("[data-installation]").getAttribute("data-installation")) === "survival", "console reads its id");
     await shot(page, "console");
+    // Without the shell's clipboard the browser's takes the text (the view is empty: so is the text).
+    await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: url });
+    await page.evaluate(() => navigator.clipboard.writeText("stale"));
+    await page.getByRole("button", { name: "Копировать" }).click();
+    await page.getByRole("status").getByText("Скопировано").waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.evaluate(() => navigator.clipboard.readText())) === "", "the copy did not reach the clipboard");
     check(problems.length === 0, `page errors: ${problems.join("; ")}`);
   } catch (error) {
     await close(true);
@@ -213,6 +219,12 @@ async function content() {
     // No file dialog in a browser tab: the path is typed, and the mod's own name is listed.
     await page.getByRole("tab", { name: "Моды" }).click();
     await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
+    // A path with no file behind it is refused with the backend's reason, and nothing is listed.
+    await page.getByRole("button", { name: "Добавить файлы" }).click();
+    await page.getByLabel("Пути к файлам").fill(`${jar}.missing`);
+    await page.getByRole("button", { name: "Добавить", exact: true }).click();
+    await page.getByRole("alert").getByText(/^Failed to copy .*tiny-mod\.jar\.missing/).waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Здесь пока пусто").waitFor();
     await page.getByRole("button", { name: "Добавить файлы" }).click();
     await page.getByLabel("Пути к файлам").fill(jar);
     await shot(page, "installation-mods-path");
