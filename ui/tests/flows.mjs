@@ -83,6 +83,17 @@ async function first() {
     await page.getByText("Steve_Test", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     await shot(page, "accounts");
 
+    // Without the shell's opener the sign-in page opens in a new tab, and its address stays at hand.
+    const [signInTab] = await Promise.all([page.context().waitForEvent("page"), page.getByRole("button", { name: "Войти через Microsoft" }).click()]);
+    const signInLink = page.getByRole("link", { name: /Откройте страницу входа/ });
+    await signInLink.waitFor({ timeout: STEP_TIMEOUT });
+    const signInUrl = await signInLink.getAttribute("href");
+    check(signInUrl?.startsWith("https://login.live.com/"), `the sign-in address: ${signInUrl}`);
+    await signInTab.waitForLoadState();
+    check(signInTab.url() === signInUrl, `the tab opened ${signInTab.url()}, not ${signInUrl}`);
+    await shot(page, "accounts-microsoft");
+    await signInTab.close();
+
     // Every settings section; the number of parallel downloads changes and is saved.
     await page.getByRole("link", { name: "Настройки" }).click();
     await page.getByRole("heading", { name: "Настройки", exact: true }).waitFor();
