@@ -157,8 +157,8 @@ TEST_F(PageE2eTest, PlayShowsProgressStatesAndConsoleLinesAndStops) {
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 }
 
-// The content, snapshot and Java screens against the real backend: a mod added from a typed path
-// (the shell has no file dialog here), toggled and deleted; a snapshot restored and deleted; the
+// The content, snapshot and Java screens against the real backend: a mod, a resource pack and a
+// shader pack each added from a typed path (the shell has no file dialog here), toggled and deleted; a snapshot restored and deleted; the
 // machine's Java listed.
 TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   const auto java = java_on_path();
@@ -186,20 +186,43 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
                                     .reason = "modpack_update"});
   fs::remove_all(game_dir / "mods");
   fs::remove_all(game_dir / "config");
+  // One file of each kind, each with what its list shows as its title.
   const fs::path downloads = home_.path() / "Downloads";
   write_mod_jar(downloads / "tiny-mod.jar", "tinymod", "Tiny Mod");
+  write_zip(downloads / "tiny-pack.zip",
+            {{"pack.mcmeta", R"({"pack":{"pack_format":34,"description":"Softer grass"}})"}});
+  write_zip(downloads / "tiny-shaders.zip", {{"shaders/composite.fsh", "void main() {}"}});
+  const struct {
+    const char* tab;
+    const char* folder;
+    const char* file;
+    const char* title;
+    const char* detail;  // a text of the entry read from the file's metadata
+  } kinds[] = {{"Моды", "mods", "tiny-mod.jar", "Tiny Mod", "1.0.0 · tiny-mod.jar"},
+               {"Ресурспаки", "resourcepacks", "tiny-pack.zip", "tiny-pack", "Softer grass"},
+               {"Шейдеры", "shaderpacks", "tiny-shaders.zip", "tiny-shaders", ""}};
+  nlohmann::json files = nlohmann::json::array();
+  for (const auto& kind : kinds) {
+    files.push_back({{"tab", kind.tab},
+                     {"path", (downloads / kind.file).string()},
+                     {"file", kind.file},
+                     {"title", kind.title},
+                     {"detail", kind.detail}});
+  }
 
   LauncherProcess launcher;
   wait_ready(launcher);
-  run_flow(launcher, "content",
-           {{"FW_MOD_JAR", (downloads / "tiny-mod.jar").string()}, {"FW_JAVA", java->string()}});
+  run_flow(launcher, "content", {{"FW_CONTENT", files.dump()}, {"FW_JAVA", java->string()}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.file);
+    EXPECT_FALSE(fs::exists(game_dir / kind.folder / kind.file));
+    EXPECT_FALSE(fs::exists(game_dir / kind.folder / (std::string(kind.file) + ".disabled")));
+    EXPECT_TRUE(fs::exists(downloads / kind.file)) << "adding copies, the source stays";
+  }
   EXPECT_TRUE(fs::exists(game_dir / "mods" / "old-mod.jar"));
   EXPECT_EQ(read_file(game_dir / "config" / "old.cfg"), "kept=1\n");
-  EXPECT_FALSE(fs::exists(game_dir / "mods" / "tiny-mod.jar"));
-  EXPECT_FALSE(fs::exists(game_dir / "mods" / "tiny-mod.jar.disabled"));
-  EXPECT_TRUE(fs::exists(downloads / "tiny-mod.jar")) << "adding copies, the source stays";
   EXPECT_TRUE(content::store::snapshots().list(id).empty());
 }
 

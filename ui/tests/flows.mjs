@@ -3,8 +3,9 @@
 //   first    create an installation, add an offline account, change a setting, visit every screen
 //   restart  the setting changed in `first` survived the launcher's restart
 //   play     press Play on the fake version: progress, states, console lines, stop
-//   content  add a mod from a typed path (FW_MOD_JAR), toggle and delete it; restore and delete
-//            the installation's snapshot; find the machine's Java (FW_JAVA) and choose it
+//   content  add a mod, a resource pack and a shader pack from typed paths (FW_CONTENT), toggle
+//            and delete each; restore and delete the installation's snapshot; find the machine's
+//            Java (FW_JAVA) and choose it
 import { check, openLauncher, shot } from "./browser.mjs";
 
 const STEP_TIMEOUT = 15_000;
@@ -18,7 +19,8 @@ async function go(page, route) {
 async function settled(page) {
   await page.locator("main .card:visible, main .empty:visible").first().waitFor({ timeout: STEP_TIMEOUT });
   await page.getByText(/Загрузка…|Поиск…/).first().waitFor({ state: "detached", timeout: STEP_TIMEOUT }).catch(() => {});
-  await page.waitForTimeout(100);
+  // Fonts loaded and the last change painted, so the screenshot shows the settled screen.
+  await page.evaluate(() => document.fonts.ready.then(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted)))));
 }
 
 async function home(page) {
@@ -217,9 +219,9 @@ function entry(page, text) {
 }
 
 async function content() {
-  const jar = process.env.FW_MOD_JAR;
+  const files = JSON.parse(process.env.FW_CONTENT ?? "[]");
   const java = process.env.FW_JAVA;
-  check(jar && java, "FW_MOD_JAR and FW_JAVA must be set");
+  check(files.length && java, "FW_CONTENT and FW_JAVA must be set");
   const { page, problems, close } = await openLauncher();
   try {
     await home(page);
@@ -227,32 +229,35 @@ async function content() {
     await page.getByRole("link", { name: /Сборка/ }).click();
     await page.getByRole("heading", { name: "Сборка" }).waitFor({ timeout: STEP_TIMEOUT });
 
-    // No file dialog in a browser tab: the path is typed, and the mod's own name is listed.
+    // A path with no file behind it is refused with the backend's reason, and nothing is listed.
     await page.getByRole("tab", { name: "Моды" }).click();
     await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
-    // A path with no file behind it is refused with the backend's reason, and nothing is listed.
     await page.getByRole("button", { name: "Добавить файлы" }).click();
-    await page.getByLabel("Пути к файлам").fill(`${jar}.missing`);
+    await page.getByLabel("Пути к файлам").fill(`${files[0].path}.missing`);
     await page.getByRole("button", { name: "Добавить", exact: true }).click();
-    await page.getByRole("alert").getByText(/^Failed to copy .*tiny-mod\.jar\.missing/).waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("alert").getByText(/^Failed to copy .*\.missing/).waitFor({ timeout: STEP_TIMEOUT });
     await page.getByText("Здесь пока пусто").waitFor();
-    await page.getByRole("button", { name: "Добавить файлы" }).click();
-    await page.getByLabel("Пути к файлам").fill(jar);
-    await shot(page, "installation-mods-path");
-    await page.getByRole("button", { name: "Добавить", exact: true }).click();
-    const mod = entry(page, "Tiny Mod");
-    await mod.waitFor({ timeout: STEP_TIMEOUT });
-    await mod.getByText(/1\.0\.0 · tiny-mod\.jar ·/).waitFor();
-    await shot(page, "installation-mods-added");
 
-    // Off: the file is renamed and the entry shows it switched off.
-    await mod.getByRole("switch").click();
-    await mod.getByText(/tiny-mod\.jar\.disabled/).waitFor({ timeout: STEP_TIMEOUT });
-    check(!(await mod.getByRole("switch").isChecked()), "the switched-off mod shows as on");
-    check(await mod.evaluate((item) => item.classList.contains("disabled")), "the switched-off mod is not dimmed");
-    await shot(page, "installation-mods-disabled");
-    await mod.getByRole("button", { name: "Удалить" }).click();
-    await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
+    // Each kind: no file dialog in a browser tab, so the path is typed; the file is listed under
+    // its own title, switched off (renamed) and deleted.
+    for (const { tab, path, file, title, detail } of files) {
+      await page.getByRole("tab", { name: tab }).click();
+      await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
+      await page.getByRole("button", { name: "Добавить файлы" }).click();
+      await page.getByLabel("Пути к файлам").fill(path);
+      if (file === files[0].file) await shot(page, "installation-content-path");
+      await page.getByRole("button", { name: "Добавить", exact: true }).click();
+      const item = entry(page, title);
+      await item.getByText(new RegExp(`(^|· )${file.replaceAll(".", "\\.")} ·`)).waitFor({ timeout: STEP_TIMEOUT });
+      if (detail) await item.getByText(detail).waitFor();
+      await shot(page, `installation-${file.replace(/\.\w+$/, "")}-added`);
+      await item.getByRole("switch").click();
+      await item.getByText(`${file}.disabled`, { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
+      check(!(await item.getByRole("switch").isChecked()), `${file} switched off shows as on`);
+      check(await item.evaluate((element) => element.classList.contains("disabled")), `${file} switched off is not dimmed`);
+      await item.getByRole("button", { name: "Удалить" }).click();
+      await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
+    }
 
     // The snapshot taken before brings back its mod after the question is answered.
     await page.getByRole("tab", { name: "Обзор" }).click();

@@ -99,14 +99,16 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
                   type="checkbox"
                   role="switch"
                   checked={entry.enabled}
-                  aria-label={t("content.enabled", { name: entry.name ?? entry.filename })}
+                  aria-label={t("content.enabled", { name: entry.name || entry.filename })}
                   onChange={() => void act(() => call(commands.toggle, { id, filename: entry.filename }))}
                 />
               </label>
               <div className="list-main">
-                <span className="list-title">{entry.name ?? entry.filename}</span>
+                <span className="list-title">{entry.name || entry.filename}</span>
+                {entry.description && <span className="list-description">{entry.description}</span>}
                 <span className="muted">
-                  {[entry.version, entry.filename, formatBytes(entry.filesize, language)].filter(Boolean).join(" · ")}
+                  {/* "?" is the backend's mark for a version no metadata names. */}
+                  {[entry.version === "?" ? null : entry.version, entry.filename, formatBytes(entry.filesize, language)].filter(Boolean).join(" · ")}
                 </span>
               </div>
               <button type="button" className="ghost danger-text" onClick={() => void act(() => call(commands.remove, { id, filename: entry.filename }))}>

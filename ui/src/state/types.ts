@@ -39,8 +39,9 @@ export interface Progress {
 
 export interface ContentEntry {
   id: string;
-  name: string | null;
-  version: string | null;
+  name: string;
+  version: string;
+  description: string | null;
   filename: string;
   filesize: number;
   enabled: boolean;
@@ -50,7 +51,7 @@ export interface ContentEntry {
 export interface Snapshot {
   id: string;
   installation_id: string;
-  created_at: string | number;
+  created_at: number;
   reason: string;
   label: string | null;
   version: string;
