@@ -274,6 +274,18 @@ async function content() {
     await snapshots.getByText("Снимок восстановлен").waitFor({ timeout: STEP_TIMEOUT });
     await page.getByRole("tab", { name: "Моды" }).click();
     await entry(page, "Old Mod").waitFor({ timeout: STEP_TIMEOUT });
+    // The mods list never shows under another tab, not even until that tab's list has come.
+    await page.evaluate(() => {
+      window.__modUnderPacks = false;
+      new MutationObserver(() => {
+        const tab = document.querySelector("[role=tab][aria-selected=true]")?.textContent;
+        const titles = [...document.querySelectorAll(".list-title")].map((title) => title.textContent);
+        if (tab === "Ресурспаки" && titles.includes("Old Mod")) window.__modUnderPacks = true;
+      }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    });
+    await page.getByRole("tab", { name: "Ресурспаки" }).click();
+    await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
+    check(!(await page.evaluate(() => window.__modUnderPacks)), "the mods list showed under the resource packs tab");
     await page.getByRole("tab", { name: "Обзор" }).click();
     await snapshot.getByRole("button", { name: "Удалить" }).click();
     await snapshots.getByText("Снимков нет").waitFor({ timeout: STEP_TIMEOUT });
