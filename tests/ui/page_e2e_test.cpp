@@ -179,11 +179,20 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
   write_mod_jar(game_dir / "mods" / "old-mod.jar", "oldmod", "Old Mod");
   write_file(game_dir / "config" / "old.cfg", "kept=1\n");
-  content::store::snapshots().take({.installation_id = id,
-                                    .game_dir = game_dir,
-                                    .version = "1.21.1",
-                                    .version_type = "release",
-                                    .reason = "modpack_update"});
+  const auto snapshot = content::store::snapshots().take({.installation_id = id,
+                                                          .game_dir = game_dir,
+                                                          .version = "1.21.1",
+                                                          .version_type = "release",
+                                                          .reason = "modpack_update"});
+  // The update it was taken for crashed the game: the page offers to go back at start.
+  content::store::snapshots().record_pending({.installation_id = id,
+                                              .installation_name = "Сборка",
+                                              .snapshot_id = snapshot.id,
+                                              .modpack_name = "Tiny Pack",
+                                              .from_version = "1.0",
+                                              .to_version = "1.1",
+                                              .applied_at = snapshot.created_at,
+                                              .crashed_at = snapshot.created_at + 1000});
   fs::remove_all(game_dir / "mods");
   fs::remove_all(game_dir / "config");
   // One file of each kind, each with what its list shows as its title.

@@ -3,7 +3,8 @@
 //   first    create an installation, add an offline account, change a setting, visit every screen
 //   restart  the setting changed in `first` survived the launcher's restart
 //   play     press Play on the fake version: progress, states, console lines, stop
-//   content  add a mod, a resource pack and a shader pack from typed paths (FW_CONTENT), toggle
+//   content  decline the offer to undo a crashed update; add a mod, a resource pack and a shader
+//            pack from typed paths (FW_CONTENT), toggle
 //            and delete each; restore and delete the installation's snapshot; find the machine's
 //            Java (FW_JAVA) and choose it
 import { check, openLauncher, shot } from "./browser.mjs";
@@ -224,7 +225,16 @@ async function content() {
   check(files.length && java, "FW_CONTENT and FW_JAVA must be set");
   const { page, problems, close } = await openLauncher();
   try {
+    // The update that crashed the game is offered back at start; kept, it is not offered again.
     await home(page);
+    const offer = page.getByRole("alertdialog", { name: "Вернуть сборку как было?" });
+    await offer.getByText("Игра в «Сборка» завершилась с ошибкой после обновления Tiny Pack. Версия 1.0 → 1.1.").waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "rollback-offer");
+    await offer.getByRole("button", { name: "Оставить обновление" }).click();
+    await offer.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    const pending = await page.evaluate(() => fetch("/ipc/pending_modpack_rollbacks", { method: "POST", body: "{}", headers: { "Content-Type": "application/json" } }).then((r) => r.json()));
+    check(Array.isArray(pending) && pending.length === 0, `still pending after keeping the update: ${JSON.stringify(pending)}`);
+
     await go(page, "/installations");
     await page.getByRole("link", { name: /Сборка/ }).click();
     await page.getByRole("heading", { name: "Сборка" }).waitFor({ timeout: STEP_TIMEOUT });

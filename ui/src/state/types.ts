@@ -58,6 +58,18 @@ export interface Snapshot {
   size_bytes: number;
 }
 
+export interface PendingRollback {
+  installation_id: string;
+  installation_name: string;
+  snapshot_id: string;
+  modpack_name: string;
+  from_version?: string | null;
+  to_version?: string | null;
+  applied_at: number;
+  crashed_at?: number | null;
+  failure?: string | null;
+}
+
 export interface JavaInstallation {
   path: string;
   version: string;
