@@ -233,6 +233,8 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   EXPECT_TRUE(fs::exists(game_dir / "mods" / "old-mod.jar"));
   EXPECT_EQ(read_file(game_dir / "config" / "old.cfg"), "kept=1\n");
   EXPECT_TRUE(content::store::snapshots().list(id).empty());
+  const auto settings = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
+  EXPECT_EQ(settings["minecraft_settings"]["java_settings"]["java_path"], java->string());
 }
 
 }  // namespace

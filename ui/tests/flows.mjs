@@ -6,7 +6,7 @@
 //   content  decline the offer to undo a crashed update; add a mod, a resource pack and a shader
 //            pack from typed paths (FW_CONTENT), toggle
 //            and delete each; restore and delete the installation's snapshot; find the machine's
-//            Java (FW_JAVA) and choose it
+//            Java (FW_JAVA), refuse a path without Java and save the found one
 import { check, openLauncher, shot } from "./browser.mjs";
 
 const STEP_TIMEOUT = 15_000;
@@ -305,9 +305,16 @@ async function content() {
     const runtime = page.locator(".list-item", { hasText: java });
     await runtime.waitFor({ timeout: 60_000 });
     await shot(page, "settings-java-found");
+    // A typed path where no Java answers is refused before it is saved; the found one is saved.
+    await page.getByLabel("Путь к Java").fill(`${java}-missing`);
+    await page.getByRole("button", { name: "Сохранить" }).click();
+    await page.getByRole("alert").getByText(/^По пути «.*-missing» нет Java/).waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "settings-java-not-java");
     await runtime.getByRole("button", { name: "Использовать" }).click();
     const chosen = await page.getByLabel("Путь к Java").inputValue();
     check(chosen === java, `the chosen Java: ${chosen}`);
+    await page.getByRole("button", { name: "Сохранить" }).click();
+    await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
     check(problems.length === 0, `page errors: ${problems.join("; ")}`);
   } catch (error) {
     await close(true);

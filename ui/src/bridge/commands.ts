@@ -6,6 +6,7 @@ export const PAGE_COMMANDS = [
   "add_mod_files",
   "add_resourcepack_files",
   "add_shader_files",
+  "check_java_path",
   "check_proxy_connection",
   "clear_cache",
   "copy_installation",

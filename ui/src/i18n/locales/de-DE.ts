@@ -128,6 +128,7 @@ const de: Messages = {
   "settings.java.title": "Java",
   "settings.java.path": "Java-Pfad",
   "settings.java.pathHint": "Leer: der Launcher wählt Java selbst",
+  "settings.java.notJava": "Kein Java unter „{path}“: die Datei fehlt oder antwortet nicht wie Java",
   "settings.java.found": "Gefundene Java-Laufzeiten",
   "settings.java.scan": "Erneut suchen",
   "settings.java.scanning": "Suche läuft…",

@@ -128,6 +128,7 @@ const en: Messages = {
   "settings.java.title": "Java",
   "settings.java.path": "Java path",
   "settings.java.pathHint": "Leave empty and the launcher picks a Java itself",
+  "settings.java.notJava": "No Java at “{path}”: the file is missing or does not answer as Java",
   "settings.java.found": "Java runtimes found",
   "settings.java.scan": "Search again",
   "settings.java.scanning": "Searching…",

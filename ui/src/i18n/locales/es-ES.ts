@@ -128,6 +128,7 @@ const es: Messages = {
   "settings.java.title": "Java",
   "settings.java.path": "Ruta de Java",
   "settings.java.pathHint": "Vacío: el launcher elige Java por sí mismo",
+  "settings.java.notJava": "No hay Java en «{path}»: el archivo falta o no responde como Java",
   "settings.java.found": "Java encontradas",
   "settings.java.scan": "Buscar de nuevo",
   "settings.java.scanning": "Buscando…",

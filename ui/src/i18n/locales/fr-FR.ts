@@ -128,6 +128,7 @@ const fr: Messages = {
   "settings.java.title": "Java",
   "settings.java.path": "Chemin de Java",
   "settings.java.pathHint": "Vide : le lanceur choisit Java lui-même",
+  "settings.java.notJava": "Pas de Java à « {path} » : le fichier manque ou ne répond pas comme Java",
   "settings.java.found": "Java trouvés",
   "settings.java.scan": "Chercher à nouveau",
   "settings.java.scanning": "Recherche…",

@@ -127,6 +127,7 @@ const ru = {
   "settings.java.title": "Java",
   "settings.java.path": "Путь к Java",
   "settings.java.pathHint": "Пусто — лаунчер подберёт Java сам",
+  "settings.java.notJava": "По пути «{path}» нет Java: файла нет или он не отвечает как Java",
   "settings.java.found": "Найденные Java",
   "settings.java.scan": "Искать снова",
   "settings.java.scanning": "Поиск…",

@@ -128,6 +128,7 @@ const uk: Messages = {
   "settings.java.title": "Java",
   "settings.java.path": "Шлях до Java",
   "settings.java.pathHint": "Порожньо — лаунчер підбере Java сам",
+  "settings.java.notJava": "За шляхом «{path}» немає Java: файлу немає або він не відповідає як Java",
   "settings.java.found": "Знайдені Java",
   "settings.java.scan": "Шукати знову",
   "settings.java.scanning": "Пошук…",
