@@ -43,11 +43,23 @@ std::optional<fs::path> java_on_path() {
   return std::nullopt;
 }
 
-// A mod jar with the metadata a Fabric mod carries.
+// A real one-pixel PNG, for the pictures inside content files.
+const std::string& one_pixel_png() {
+  static const std::string png(
+      "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00\x00"
+      "\x00\x90\x77\x53\xde\x00\x00\x00\x0cIDAT\x78\x9c\x63\xf8\xef\xa0\x00\x00\x03\xa1\x01\x60"
+      "\x2f\xf4\x80\x64\x00\x00\x00\x00IEND\xae\x42\x60\x82",
+      69);
+  return png;
+}
+
+// A mod jar with the metadata and the icon a Fabric mod carries.
 void write_mod_jar(const fs::path& path, const std::string& id, const std::string& name) {
   fs::create_directories(path.parent_path());
   write_zip(path, {{"fabric.mod.json", R"({"schemaVersion":1,"id":")" + id + R"(","name":")" +
-                                           name + R"(","version":"1.0.0"})"},
+                                           name + R"(","version":"1.0.0","icon":"assets/)" +
+                                           id + R"(/icon.png"})"},
+                   {"assets/" + id + "/icon.png", one_pixel_png()},
                    {"net/example/Main.class", "not really a class"}});
 }
 
@@ -199,7 +211,8 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   const fs::path downloads = home_.path() / "Downloads";
   write_mod_jar(downloads / "tiny-mod.jar", "tinymod", "Tiny Mod");
   write_zip(downloads / "tiny-pack.zip",
-            {{"pack.mcmeta", R"({"pack":{"pack_format":34,"description":"Softer grass"}})"}});
+            {{"pack.mcmeta", R"({"pack":{"pack_format":34,"description":"Softer grass"}})"},
+             {"pack.png", one_pixel_png()}});
   write_zip(downloads / "tiny-shaders.zip", {{"shaders/composite.fsh", "void main() {}"}});
   const struct {
     const char* tab;
@@ -207,16 +220,18 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
     const char* file;
     const char* title;
     const char* detail;  // a text of the entry read from the file's metadata
-  } kinds[] = {{"Моды", "mods", "tiny-mod.jar", "Tiny Mod", "1.0.0 · tiny-mod.jar"},
-               {"Ресурспаки", "resourcepacks", "tiny-pack.zip", "tiny-pack", "Softer grass"},
-               {"Шейдеры", "shaderpacks", "tiny-shaders.zip", "tiny-shaders", ""}};
+    bool icon;           // the file carries a picture that the list shows
+  } kinds[] = {{"Моды", "mods", "tiny-mod.jar", "Tiny Mod", "1.0.0 · tiny-mod.jar", true},
+               {"Ресурспаки", "resourcepacks", "tiny-pack.zip", "tiny-pack", "Softer grass", true},
+               {"Шейдеры", "shaderpacks", "tiny-shaders.zip", "tiny-shaders", "", false}};
   nlohmann::json files = nlohmann::json::array();
   for (const auto& kind : kinds) {
     files.push_back({{"tab", kind.tab},
                      {"path", (downloads / kind.file).string()},
                      {"file", kind.file},
                      {"title", kind.title},
-                     {"detail", kind.detail}});
+                     {"detail", kind.detail},
+                     {"icon", kind.icon}});
   }
 
   LauncherProcess launcher;

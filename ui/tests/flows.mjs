@@ -250,7 +250,7 @@ async function content() {
 
     // Each kind: no file dialog in a browser tab, so the path is typed; the file is listed under
     // its own title, switched off (renamed) and deleted.
-    for (const { tab, path, file, title, detail } of files) {
+    for (const { tab, path, file, title, detail, icon } of files) {
       await page.getByRole("tab", { name: tab }).click();
       await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
       await page.getByRole("button", { name: "Добавить файлы" }).click();
@@ -260,6 +260,15 @@ async function content() {
       const item = entry(page, title);
       await item.getByText(new RegExp(`(^|· )${file.replaceAll(".", "\\.")} ·`)).waitFor({ timeout: STEP_TIMEOUT });
       if (detail) await item.getByText(detail).waitFor();
+      if (icon) {
+        const picture = item.locator("img.installation-icon");
+        await picture.waitFor({ timeout: STEP_TIMEOUT });
+        await page.waitForFunction((img) => img.complete && img.naturalWidth === 1, await picture.elementHandle(), { timeout: STEP_TIMEOUT });
+      } else {
+        check((await item.locator(".installation-icon.placeholder").count()) === 1, `${file} shows no initial in place of a picture`);
+      }
+      // Shader packs without OptiFine or Iris would not show in the game: the list says so.
+      if (tab === "Шейдеры") await page.getByText(/^Шейдеры заработают с OptiFine или модом Iris/).waitFor();
       await shot(page, `installation-${file.replace(/\.\w+$/, "")}-added`);
       await item.getByRole("switch").click();
       await item.getByText(`${file}.disabled`, { exact: false }).waitFor({ timeout: STEP_TIMEOUT });

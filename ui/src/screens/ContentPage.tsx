@@ -8,17 +8,31 @@ import { errorText } from "../state/launcher";
 import { useAction } from "../state/useAction";
 import type { ContentEntry } from "../state/types";
 import { Field, ErrorNotice } from "../components/Field";
+import { InstallationIcon } from "../components/InstallationIcon";
 import { formatBytes } from "../format";
 
 type Kind = "mods" | "resourcepacks" | "shaders";
 
-const KINDS: Record<Kind, { list: CommandName; add: CommandName; remove: CommandName; toggle: CommandName; event: string; title: MessageKey; extension: string }> = {
-  mods: { list: "get_installation_mods", add: "add_mod_files", remove: "delete_mod", toggle: "toggle_mod", event: "mods:changed", title: "installation.tab.mods", extension: "jar" },
+interface KindCommands {
+  list: CommandName;
+  add: CommandName;
+  remove: CommandName;
+  toggle: CommandName;
+  /** The picture inside the file; shader packs carry none. */
+  icon?: CommandName;
+  event: string;
+  title: MessageKey;
+  extension: string;
+}
+
+const KINDS: Record<Kind, KindCommands> = {
+  mods: { list: "get_installation_mods", add: "add_mod_files", remove: "delete_mod", toggle: "toggle_mod", icon: "get_mod_icon", event: "mods:changed", title: "installation.tab.mods", extension: "jar" },
   resourcepacks: {
     list: "get_installation_resourcepacks",
     add: "add_resourcepack_files",
     remove: "delete_resourcepack",
     toggle: "toggle_resourcepack",
+    icon: "get_resourcepack_icon",
     event: "resourcepacks:changed",
     title: "installation.tab.resourcepacks",
     extension: "zip",
@@ -26,12 +40,35 @@ const KINDS: Record<Kind, { list: CommandName; add: CommandName; remove: Command
   shaders: { list: "get_installation_shaders", add: "add_shader_files", remove: "delete_shader", toggle: "toggle_shader", event: "shaders:changed", title: "installation.tab.shaders", extension: "zip" },
 };
 
+/** A content file's picture: its web address, else the one inside the file, else its initial. */
+function ContentIcon({ id, entry, command }: { id: string; entry: ContentEntry; command?: CommandName }) {
+  const [inside, setInside] = useState<string | null>(null);
+  useEffect(() => {
+    if (entry.icon_url || !command) return;
+    let live = true;
+    call<string | null>(command, { id, filename: entry.filename }).then(
+      (uri) => live && setInside(uri),
+      () => {},
+    );
+    return () => void (live = false);
+  }, [command, entry.filename, entry.icon_url, entry.modified_at, id]);
+  const source = entry.icon_url ?? inside;
+  return <InstallationIcon icon={source ? { type: "url", value: source } : null} name={entry.name || entry.filename} size={36} />;
+}
+
 export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
   const { t, language } = useI18n();
   const commands = KINDS[kind];
   const [entries, setEntries] = useState<ContentEntry[] | null>(null);
   const [unavailable, setUnavailable] = useState(false);
   const [pathEntry, setPathEntry] = useState<string | null>(null);
+  const [shadersSupported, setShadersSupported] = useState(true);
+  useEffect(() => {
+    if (kind !== "shaders") return;
+    let live = true;
+    call<boolean>("installation_supports_shaders", { id }).then((supported) => live && setShadersSupported(supported !== false), () => {});
+    return () => void (live = false);
+  }, [id, kind]);
 
   const reload = useCallback(() => {
     call<ContentEntry[]>(commands.list, { id }).then(setEntries, (failure) => {
@@ -86,6 +123,7 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
           </button>
         </form>
       )}
+      {!shadersSupported && <p className="muted">{t("content.shadersNeedLoader")}</p>}
       <ErrorNotice text={error} onClose={() => setError(null)} />
       {unavailable && <p className="muted empty">{t("common.unavailable")}</p>}
       {entries === null ? null : entries.length === 0 ? (
@@ -103,6 +141,7 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
                   onChange={() => void act(() => call(commands.toggle, { id, filename: entry.filename }))}
                 />
               </label>
+              <ContentIcon id={id} entry={entry} command={commands.icon} />
               <div className="list-main">
                 <span className="list-title">{entry.name || entry.filename}</span>
                 {entry.description && <span className="list-description">{entry.description}</span>}

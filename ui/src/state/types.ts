@@ -45,6 +45,7 @@ export interface ContentEntry {
   filename: string;
   filesize: number;
   enabled: boolean;
+  modified_at: number;
   icon_url: string | null;
 }
 

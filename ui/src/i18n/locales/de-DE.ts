@@ -93,6 +93,7 @@ const de: Messages = {
   "content.enabled": "„{name}“ aktivieren",
   "content.pathLabel": "Dateipfade",
   "content.pathHint": "Der volle Pfad jeder Datei auf der Festplatte, einer pro Zeile",
+  "content.shadersNeedLoader": "Shader laufen mit OptiFine oder der Mod Iris: füge eines davon hinzu",
   "accounts.title": "Konten",
   "accounts.addOffline": "Hinzufügen",
   "accounts.current": "aktuell",

@@ -93,6 +93,7 @@ const en: Messages = {
   "content.enabled": "Enable “{name}”",
   "content.pathLabel": "File paths",
   "content.pathHint": "The full path of each file on disk, one per line",
+  "content.shadersNeedLoader": "Shaders work with OptiFine or the Iris mod: add one of them",
   "accounts.title": "Accounts",
   "accounts.addOffline": "Add",
   "accounts.current": "current",

@@ -93,6 +93,7 @@ const es: Messages = {
   "content.enabled": "Activar «{name}»",
   "content.pathLabel": "Rutas de los archivos",
   "content.pathHint": "La ruta completa de cada archivo en el disco, una por línea",
+  "content.shadersNeedLoader": "Los shaders funcionan con OptiFine o el mod Iris: añada uno de ellos",
   "accounts.title": "Cuentas",
   "accounts.addOffline": "Añadir",
   "accounts.current": "actual",

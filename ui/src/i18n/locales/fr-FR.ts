@@ -93,6 +93,7 @@ const fr: Messages = {
   "content.enabled": "Activer « {name} »",
   "content.pathLabel": "Chemins des fichiers",
   "content.pathHint": "Le chemin complet de chaque fichier sur le disque, un par ligne",
+  "content.shadersNeedLoader": "Les shaders fonctionnent avec OptiFine ou le mod Iris : ajoutez l’un des deux",
   "accounts.title": "Comptes",
   "accounts.addOffline": "Ajouter",
   "accounts.current": "actuel",

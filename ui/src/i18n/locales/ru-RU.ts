@@ -92,6 +92,7 @@ const ru = {
   "content.enabled": "Включить «{name}»",
   "content.pathLabel": "Пути к файлам",
   "content.pathHint": "Полный путь к файлу на диске, по одному на строку",
+  "content.shadersNeedLoader": "Шейдеры заработают с OptiFine или модом Iris: добавьте один из них",
   "accounts.title": "Аккаунты",
   "accounts.addOffline": "Добавить",
   "accounts.current": "текущий",

@@ -93,6 +93,7 @@ const uk: Messages = {
   "content.enabled": "Увімкнути «{name}»",
   "content.pathLabel": "Шляхи до файлів",
   "content.pathHint": "Повний шлях до файлу на диску, по одному на рядок",
+  "content.shadersNeedLoader": "Шейдери запрацюють з OptiFine або модом Iris: додайте один із них",
   "accounts.title": "Облікові записи",
   "accounts.addOffline": "Додати",
   "accounts.current": "поточний",
