@@ -247,6 +247,9 @@ async function content() {
     await page.getByRole("button", { name: "Добавить", exact: true }).click();
     await page.getByRole("alert").getByText(/^Failed to copy .*\.missing/).waitFor({ timeout: STEP_TIMEOUT });
     await page.getByText("Здесь пока пусто").waitFor();
+    const typed = await page.getByLabel("Пути к файлам").inputValue();
+    check(typed === `${files[0].path}.missing`, `the refused path was not kept: ${typed}`);
+    await page.getByRole("button", { name: "Отмена" }).click();
 
     // Each kind: no file dialog in a browser tab, so the path is typed; the file is listed under
     // its own title, switched off (renamed) and deleted.

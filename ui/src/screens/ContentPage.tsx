@@ -1,5 +1,5 @@
 // The mods, resource packs or shader packs of one installation: toggle, add and delete.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { call, CallError, listen, shellAnswer } from "../bridge/client";
 import type { CommandName } from "../bridge/commands";
 import { useI18n } from "../i18n/i18n";
@@ -70,8 +70,13 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
     return () => void (live = false);
   }, [id, kind]);
 
+  // Actions and the folder watcher both reload: only the newest request's answer is shown, so a
+  // listing taken before a change never replaces one taken after it.
+  const latest = useRef(0);
   const reload = useCallback(() => {
-    call<ContentEntry[]>(commands.list, { id }).then(setEntries, (failure) => {
+    const request = ++latest.current;
+    call<ContentEntry[]>(commands.list, { id }).then((listed) => request === latest.current && setEntries(listed), (failure) => {
+      if (request !== latest.current) return;
       setEntries(null);
       // A launcher without the content commands answers them as unknown.
       if (failure instanceof CallError && failure.status === 404) setUnavailable(true);
@@ -90,9 +95,16 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
   // browser tab, the paths are typed.
   const addFiles = async () => {
     const picked = await shellAnswer("dialog|open", { multiple: true, filters: [{ name: t(commands.title), extensions: [commands.extension] }] });
-    if (!picked.present) setPathEntry("");
+    if (!picked.present) setPathEntry((typed) => typed ?? "");
     else if (Array.isArray(picked.value) && picked.value.length) await act(() => call(commands.add, { id, paths: picked.value }));
   };
+
+  // A refused path keeps what was typed, to be mended rather than typed again.
+  const addTyped = (paths: string[]) =>
+    act(async () => {
+      await call(commands.add, { id, paths });
+      setPathEntry(null);
+    });
 
   return (
     <div className="stack">
@@ -108,8 +120,7 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
           onSubmit={(e) => {
             e.preventDefault();
             const paths = pathEntry.split("\n").map((p) => p.trim()).filter(Boolean);
-            setPathEntry(null);
-            if (paths.length) void act(() => call(commands.add, { id, paths }));
+            if (paths.length) void addTyped(paths);
           }}
         >
           <Field label={t("content.pathLabel")} hint={t("content.pathHint")}>
