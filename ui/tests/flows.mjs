@@ -84,7 +84,14 @@ async function first() {
     await page.getByLabel("Ник").fill("Steve_Test");
     await page.getByRole("button", { name: "Добавить", exact: true }).click();
     await page.getByText("Steve_Test", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.getByLabel("Ник").inputValue()) === "", "the added name stays in the field");
     await shot(page, "accounts");
+    // A name that is taken is refused with the reason, and stays typed to be changed.
+    await page.getByLabel("Ник").fill("Steve_Test");
+    await page.getByRole("button", { name: "Добавить", exact: true }).click();
+    await page.getByRole("alert").getByText("Аккаунт с таким именем уже существует").waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.getByLabel("Ник").inputValue()) === "Steve_Test", "the refused name was not kept");
+    await page.getByLabel("Ник").fill("");
 
     // Without the shell's opener the sign-in page opens in a new tab, and its address stays at hand.
     const [signInTab] = await Promise.all([page.context().waitForEvent("page"), page.getByRole("button", { name: "Войти через Microsoft" }).click()]);

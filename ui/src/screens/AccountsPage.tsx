@@ -15,14 +15,18 @@ export default function AccountsPage() {
   const [renaming, setRenaming] = useState<{ id: string; name: string } | null>(null);
   const [status, setStatus] = useState<{ kind: "error" | "info"; text: string; link?: string } | null>(null);
 
+  /** Runs an action; answers whether it succeeded, so that a refused name stays typed. */
   const act = async (work: () => Promise<unknown>) => {
     setStatus(null);
+    let done = true;
     try {
       await work();
     } catch (error) {
       setStatus({ kind: "error", text: errorText(error) });
+      done = false;
     }
     await reloadAccounts();
+    return done;
   };
 
   const signIn = async () => {
@@ -62,8 +66,7 @@ export default function AccountsPage() {
           onSubmit={(e) => {
             e.preventDefault();
             const chosen = name.trim();
-            setName("");
-            void act(() => call("add_free_account", { name: chosen }));
+            void act(() => call("add_free_account", { name: chosen })).then((done) => done && setName(""));
           }}
         >
           <h2>{t("accounts.offlineTitle")}</h2>
@@ -98,8 +101,7 @@ export default function AccountsPage() {
                     onSubmit={(e) => {
                       e.preventDefault();
                       const next = renaming.name.trim();
-                      setRenaming(null);
-                      void act(() => call("rename_free_account", { uuid: account.unique_id, newName: next }));
+                      void act(() => call("rename_free_account", { uuid: account.unique_id, newName: next })).then((done) => done && setRenaming(null));
                     }}
                   >
                     <input autoFocus aria-label={t("accounts.nickname")} value={renaming.name} onChange={(e) => setRenaming({ ...renaming, name: e.target.value })} maxLength={16} />
