@@ -75,7 +75,7 @@ export default function InstallationsPage() {
           ))}
         </ul>
       )}
-      {adding && <AddInstallationDialog onClose={() => setAdding(false)} onError={setError} />}
+      {adding && <AddInstallationDialog onClose={() => setAdding(false)} />}
       {removing && (
         <ConfirmDialog
           title={t("installations.removeTitle")}
