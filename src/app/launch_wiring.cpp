@@ -3,6 +3,7 @@
 #include "app/launch_wiring.h"
 
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
 #include <string_view>
 
@@ -10,11 +11,17 @@
 
 #include "accounts/account_list.h"
 #include "accounts/microsoft/microsoft_accounts.h"
+#include "accounts/service/product_account.h"
+#include "app/window_events.h"
 #include "command/main_window.h"
 #include "core/log.h"
 #include "game/install/vanilla_install.h"
 #include "game/launch/steps/prepare_command.h"
 #include "game/session/launch_account.h"
+#include "game/tools/auth_choice.h"
+#include "game/tools/authlib_injector.h"
+#include "game/tools/game_session.h"
+#include "game/tools/visualvm.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
 #include "net/download/progress_reporter.h"
@@ -22,6 +29,8 @@
 #include "serde/number.h"
 #include "serde/std_codecs.h"
 #include "settings/common_config.h"
+#include "settings/endpoints.h"
+#include "settings/game_dirs.h"
 
 namespace fernwick::app {
 namespace {
@@ -166,7 +175,77 @@ asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(
   co_return steps::prepare_command(launch, java);
 }
 
+// The game session of an account of our own service comes from our skin service, and the agent
+// that carries it into the game from its pinned release.
+std::string skins_api_base() {
+  const auto configured = settings::COMMON_CONFIG->with(
+      [](const settings::CommonConfiguration& c) { return c.network_settings.skins_api_base_url; });
+  return settings::resolve_base_url(configured, settings::kFernwickSkinsBase);
+}
+
+asio::awaitable<std::expected<game::launch::AuthChoice, GameError>> choose_auth(
+    const steps::LaunchAccount& account) {
+  game::tools::AuthServices services;
+  services.session_token = []() -> asio::awaitable<std::optional<std::string>> {
+    auto* product = accounts::service::FERNWICK_ACCOUNT.try_get();
+    if (product == nullptr) co_return std::nullopt;
+    co_return co_await product->session().ensure_session();
+  };
+  services.has_product_account = [] {
+    return accounts::PROFILES_CONFIG.is_set() &&
+           accounts::PROFILES_CONFIG.get().find_fernwick().has_value();
+  };
+  services.fetch_session = [](std::string token) {
+    return game::tools::fetch_game_session(skins_api_base(), std::move(token));
+  };
+  services.ensure_agent = [] {
+    game::tools::AgentSource source{
+        {settings::authlib_injector_url(), std::string(settings::kAuthlibInjectorSha256)},
+        settings::authlib_injector_path()};
+    return game::tools::ensure_authlib_injector(std::move(source));
+  };
+  services.agent_api_root = skins_api_base() + "/";
+  co_return co_await game::tools::choose_auth(account.identity.kind, services);
+}
+
+// VisualVM is kept in the tools folder of the default game directory.
+asio::awaitable<std::expected<std::string, std::string>> ensure_visualvm() {
+  game::tools::VisualVmSource source{
+      {std::string(settings::kVisualVmDownload), std::string(settings::kVisualVmSha256)},
+      settings::COMMON_CONFIG->with([](const settings::CommonConfiguration& c) {
+        return settings::default_game_dir(c) / "tools" / "visualvm";
+      })};
+  auto program = co_await game::tools::ensure_visualvm(std::move(source));
+  if (!program) co_return std::unexpected(program.error());
+  co_return program->string();
+}
+
+std::expected<void, std::string> launch_visualvm(const std::string& program, int pid) {
+  return game::tools::launch_visualvm(program, pid);
+}
+
+// The shell the launches reach the main window through; none before the setup routine and once
+// the shell is gone.
+std::atomic<ShellWindows*> launch_shell{nullptr};
+
+void show_main_window(bool visible) {
+  if (auto* shell = launch_shell.load()) shell->set_main_window_visible(visible);
+}
+
+// "Close after launch": the same orderly shutdown as closing the main window.
+void request_shutdown() {
+  auto* shell = launch_shell.load();
+  if (shell == nullptr) return;
+  shell->post_to_main_thread([shell] {
+    on_window_event(*shell, kMainWindowLabel, {WindowEvent::Kind::kDestroyed});
+  });
+}
+
 }  // namespace
+
+void connect_launch_to_shell(ShellWindows& shell) { launch_shell.store(&shell); }
+
+void disconnect_launch_from_shell() { launch_shell.store(nullptr); }
 
 std::string launch_java_path() {
   if (const char* home = std::getenv("JAVA_HOME"); home != nullptr && *home != '\0') {
@@ -188,6 +267,11 @@ std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor 
     log::logger("game").info("Installation {} opened a world to the local network on port {}", id,
                              port);
   };
+  dependencies.services.choose_auth = &choose_auth;
+  dependencies.services.ensure_visualvm = &ensure_visualvm;
+  dependencies.services.launch_visualvm = &launch_visualvm;
+  dependencies.services.show_main_window = &show_main_window;
+  dependencies.request_shutdown = &request_shutdown;
   dependencies.find_installation = &find_installation;
   dependencies.current_account = &current_account;
   dependencies.settings = &launch_settings;
