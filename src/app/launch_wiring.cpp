@@ -18,6 +18,9 @@
 #include "game/install/vanilla_install.h"
 #include "game/launch/steps/prepare_command.h"
 #include "game/session/launch_account.h"
+#include "game/versions/loader_meta_client.h"
+#include "game/versions/version_lookups.h"
+#include "game/versions/versions_repository.h"
 #include "game/tools/auth_choice.h"
 #include "game/tools/authlib_injector.h"
 #include "game/tools/game_session.h"
@@ -31,6 +34,7 @@
 #include "settings/common_config.h"
 #include "settings/endpoints.h"
 #include "settings/game_dirs.h"
+#include "settings/loader_version.h"
 
 namespace fernwick::app {
 namespace {
@@ -53,18 +57,15 @@ std::optional<std::uint32_t> memory_of(const std::optional<std::int32_t>& xms) {
   return static_cast<std::uint32_t>(*xms);
 }
 
-std::optional<steps::LaunchInstallation> find_installation(const std::string& id) {
-  auto* service = registry::INSTALLATION_SERVICE.try_get();
-  if (service == nullptr) return std::nullopt;
-  const auto found = service->find(id);
-  if (!found) return std::nullopt;
-  const registry::Installation& own = *found;
+steps::LaunchInstallation launch_copy_of(const registry::Installation& own,
+                                         const registry::InstallationContext& context) {
   steps::LaunchInstallation launch;
   launch.id = own.id;
   launch.name = own.name;
   launch.version = own.version;
-  launch.game_dir = registry::installation_game_dir(own, service->context());
-  launch.launch_dir = registry::installation_launch_dir(own, service->context());
+  launch.game_dir = registry::installation_game_dir(own, context);
+  launch.launch_dir = registry::installation_launch_dir(own, context);
+  launch.optifine = own.optifine;
   launch.java_args = own.java_settings.java_args;
   launch.memory_mb = memory_of(own.java_settings.xms);
   launch.start_command = own.other_settings.start_command;
@@ -79,6 +80,14 @@ std::optional<steps::LaunchInstallation> find_installation(const std::string& id
   launch.window_size = window_size_of(own.window_settings.window_size);
   launch.fullscreen = own.window_settings.fullscreen;
   return launch;
+}
+
+std::optional<steps::LaunchInstallation> find_installation(const std::string& id) {
+  auto* service = registry::INSTALLATION_SERVICE.try_get();
+  if (service == nullptr) return std::nullopt;
+  const auto found = service->find(id);
+  if (!found) return std::nullopt;
+  return launch_copy_of(*found, service->context());
 }
 
 steps::LaunchSettingsCopy launch_settings() {
@@ -173,6 +182,59 @@ asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(
     steps::LaunchContext& launch) {
   const steps::JavaChoice java{launch_java_path(), natives_directory_of(launch.installation)};
   co_return steps::prepare_command(launch, java);
+}
+
+// A fast start's record is the page's own; its game runs in the default game directory.
+steps::LaunchInstallation fast_installation(const serde::Value& record) {
+  auto* service = registry::INSTALLATION_SERVICE.try_get();
+  if (service == nullptr) throw Error("Installations config not initialized");
+  auto own = serde::from_value<registry::Installation>(record);
+  own.game_directory = service->context().default_game_dir().string();
+  return launch_copy_of(own, service->context());
+}
+
+asio::awaitable<std::expected<std::optional<std::string>, std::string>> listed_loader_version(
+    std::string type, std::string game_version) {
+  using Listed = std::expected<std::optional<std::string>, std::string>;
+  if (type == "Fabric" || type == "Quilt") {
+    std::vector<game::versions::LoaderMetaItem> items;
+    try {
+      items = type == "Fabric" ? co_await game::versions::fetch_fabric_versions(
+                                     settings::fabric_meta_base_url(), game_version)
+                               : co_await game::versions::fetch_quilt_versions(
+                                     settings::quilt_meta_base_url(), game_version);
+    } catch (const std::exception& failure) {
+      co_return Listed(std::unexpected(std::string(failure.what())));
+    }
+    if (items.empty()) co_return Listed(std::nullopt);
+    co_return Listed(items.front().loader.version);
+  }
+  const auto repository = game::versions::current_versions_repository();
+  if (!repository) co_return Listed(std::unexpected(std::string("Version repository not initialized")));
+  if (type == "Forge") {
+    const auto entry = game::versions::forge_versions_for(*repository, game_version);
+    co_return Listed(entry.recommended.value_or(entry.latest));
+  }
+  const auto neoforge =
+      game::versions::neoforge_versions_for(repository->neoforge_versions, game_version);
+  if (neoforge.empty()) co_return Listed(std::nullopt);
+  co_return Listed(neoforge.front());
+}
+
+std::optional<std::string> installed_loader_version(std::string type, std::string game_version) {
+  using settings::LoaderKind;
+  const LoaderKind kind = type == "Forge"      ? LoaderKind::Forge
+                          : type == "NeoForge" ? LoaderKind::NeoForge
+                          : type == "Fabric"   ? LoaderKind::Fabric
+                                               : LoaderKind::Quilt;
+  return settings::find_installed_loader_version(kind, game_version);
+}
+
+std::expected<std::vector<game::versions::OptifineVersion>, std::string> optifine_versions(
+    std::string game_version) {
+  const auto repository = game::versions::current_versions_repository();
+  if (!repository) return std::unexpected(std::string("Version repository not initialized"));
+  return game::versions::optifine_versions_for(*repository, game_version);
 }
 
 // The game session of an account of our own service comes from our skin service, and the agent
@@ -272,6 +334,9 @@ std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor 
   dependencies.services.launch_visualvm = &launch_visualvm;
   dependencies.services.show_main_window = &show_main_window;
   dependencies.request_shutdown = &request_shutdown;
+  dependencies.fast_installation = &fast_installation;
+  dependencies.fast_start_lists = {&listed_loader_version, &installed_loader_version,
+                                   &optifine_versions};
   dependencies.find_installation = &find_installation;
   dependencies.current_account = &current_account;
   dependencies.settings = &launch_settings;

@@ -19,6 +19,7 @@
 #include "game/launch/launch_inputs.h"
 #include "game/process/crash_report.h"
 #include "game/process/game_process.h"
+#include "game/versions/loader_version_lists.h"
 #include "platform/process.h"
 
 namespace fernwick::game::launch::steps {
@@ -40,6 +41,8 @@ struct LaunchInstallation {
   /// The mod loader's type name ("Forge", "NeoForge", "Fabric", "Quilt") and version.
   std::optional<std::string> modloader_type;
   std::optional<std::string> modloader_version;
+  /// The OptiFine build chosen for the installation.
+  std::optional<versions::OptifineVersion> optifine;
   /// The installation's own game settings; the launcher defaults apply when absent.
   std::optional<std::uint32_t> memory_mb;
   std::optional<WindowSize> window_size;
