@@ -194,5 +194,91 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   launcher.terminate();
 }
 
+TEST_F(GameLaunchE2eTest, AFastStartRunsABareVersionAndRefusesForgeWithoutABuild) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
+  EventLog events(launcher);
+  ASSERT_TRUE(
+      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
+                 "the version list"));
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+
+  // The fake version has no Forge build: the start ends with the list's text, no game runs.
+  json forge = new_installation_json("Fast Forge", kVersion);
+  forge["id"] = "fast-forge";
+  forge["modloader"] = {{"type", "Forge"}, {"version", "from-the-page"}};
+  EXPECT_EQ(client.call("start_fast_minecraft", json{{"fastInstallation", forge}}.dump()).body,
+            "null");
+  ASSERT_TRUE(eventually(
+      [&] {
+        return events.has("game:error",
+                          "Не удалось получить список версий Forge для fake-1: no Forge build is "
+                          "listed for fake-1");
+      },
+      "the Forge refusal"));
+  EXPECT_EQ(events.states("fast-forge"), (std::vector<std::string>{"Downloading", "Idle"}));
+
+  // A bare version runs in the default game directory, whatever folder the page names.
+  const fs::path game_dir = data_dir().parent_path() / ".minecraft";
+  write_file(game_dir / "fake-game-script.txt", "out Fast hello\nexit 0\n");
+  json bare = new_installation_json("Fast", kVersion);
+  bare["id"] = "fast-bare";
+  bare["game_directory"] = "/elsewhere";
+  EXPECT_EQ(client.call("start_fast_minecraft", json{{"fastInstallation", bare}}.dump()).body,
+            "null");
+  ASSERT_TRUE(eventually([&] { return events.has("game:log", "Fast hello"); }, "the game's line"));
+  ASSERT_TRUE(eventually([&] { return client.call("get_game_state").body == "{}"; }, "the end"));
+  EXPECT_EQ(events.states("fast-bare"),
+            (std::vector<std::string>{"Downloading", "Processing", "Running", "Idle"}));
+  const auto started = record(game_dir);
+  EXPECT_NE(std::ranges::find(started, "cwd=" + game_dir.string()), started.end());
+  EXPECT_TRUE(events.payloads("installation:played_time").empty());
+  // A record that is no installation is the command's argument error.
+  EXPECT_NE(client.call("start_fast_minecraft", R"({"fastInstallation":{"id":1}})").status, 200);
+  launcher.terminate();
+}
+
+TEST_F(GameLaunchE2eTest, CloseAfterLaunchCountsThePlayTimeAndLeavesInOrder) {
+  write_file(data_dir() / "common.json", R"({"after_launch_behavior":"close"})");
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
+  EventLog events(launcher);
+  ASSERT_TRUE(
+      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
+                 "the version list"));
+  const auto added = client.call(
+      "add_installation", json{{"installation", new_installation_json("Fake", kVersion)}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  const std::string id = json::parse(added.body).at("id");
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  write_file(data_dir() / "installations" / id / "fake-game-script.txt",
+             "out Closing soon\nsleep 300\nexit 0\n");
+  EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+
+  const auto status = launcher.wait_for_exit();
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(status.signal, 0);
+  EXPECT_TRUE(events.has("game:log", "Closing soon"));
+  // The run's accounting happened before the launcher left, and was saved.
+  const json installations = json::parse(read_file(data_dir() / "installations.json"));
+  bool credited = false;
+  for (const auto& installation : installations.at("installations")) {
+    credited = credited || (installation.at("id") == id && installation.at("played_time") > 0);
+  }
+  EXPECT_TRUE(credited);
+  // The window was hidden while the game ran and shown again; the orderly shutdown ran.
+  const auto log = read_file(LauncherProcess::log_file());
+  const auto hidden = log.find("Hiding the main window");
+  const auto shown = log.find("Showing the main window");
+  ASSERT_NE(hidden, std::string::npos);
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_LT(hidden, shown);
+  EXPECT_NE(log.find("Window closed: Fernwick", shown), std::string::npos);
+}
+
 }  // namespace
 }  // namespace fernwick::test
