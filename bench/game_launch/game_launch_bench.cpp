@@ -77,7 +77,9 @@ class InstalledVersion {
         R"("assets": "bench", "assetIndex": {"id": "bench", "sha1": ")" +
         net::http::sha1_hex(index) + R"(", "size": )" + std::to_string(index.size()) +
         R"(, "totalSize": 0, "url": "https://files.example/bench-index.json"},)"
-        R"("downloads": {"client": )" + download_entry("", client) + "},"
+        R"("downloads": {"client": )" +
+        download_entry("", client) +
+        "},"
         R"("javaVersion": {"component": "java-runtime-gamma", "majorVersion": 17},)"
         R"("arguments": {"jvm": ["-Djava.library.path=${natives_directory}", "-cp", "${classpath}"],)"
         R"("game": ["--username", "${auth_player_name}", "--version", "${version_name}", "--gameDir",)"

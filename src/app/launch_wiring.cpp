@@ -2,8 +2,8 @@
 // account, the settings, the vanilla install with its download progress, and the page.
 #include "app/launch_wiring.h"
 
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
@@ -18,13 +18,13 @@
 #include "game/install/vanilla_install.h"
 #include "game/launch/steps/prepare_command.h"
 #include "game/session/launch_account.h"
-#include "game/versions/loader_meta_client.h"
-#include "game/versions/version_lookups.h"
-#include "game/versions/versions_repository.h"
 #include "game/tools/auth_choice.h"
 #include "game/tools/authlib_injector.h"
 #include "game/tools/game_session.h"
 #include "game/tools/visualvm.h"
+#include "game/versions/loader_meta_client.h"
+#include "game/versions/version_lookups.h"
+#include "game/versions/versions_repository.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
 #include "net/download/progress_reporter.h"
@@ -210,7 +210,8 @@ asio::awaitable<std::expected<std::optional<std::string>, std::string>> listed_l
     co_return Listed(items.front().loader.version);
   }
   const auto repository = game::versions::current_versions_repository();
-  if (!repository) co_return Listed(std::unexpected(std::string("Version repository not initialized")));
+  if (!repository)
+    co_return Listed(std::unexpected(std::string("Version repository not initialized")));
   if (type == "Forge") {
     const auto entry = game::versions::forge_versions_for(*repository, game_version);
     co_return Listed(entry.recommended.value_or(entry.latest));
@@ -298,9 +299,8 @@ void show_main_window(bool visible) {
 void request_shutdown() {
   auto* shell = launch_shell.load();
   if (shell == nullptr) return;
-  shell->post_to_main_thread([shell] {
-    on_window_event(*shell, kMainWindowLabel, {WindowEvent::Kind::kDestroyed});
-  });
+  shell->post_to_main_thread(
+      [shell] { on_window_event(*shell, kMainWindowLabel, {WindowEvent::Kind::kDestroyed}); });
 }
 
 }  // namespace

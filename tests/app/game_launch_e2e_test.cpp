@@ -110,6 +110,18 @@ class GameLaunchE2eTest : public ::testing::Test {
     if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
   }
 
+  /// The launcher has announced its start.
+  static bool started(const BridgeClient& client) {
+    return eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                      "launcher:start");
+  }
+  /// The launcher has read the fake version list.
+  static bool versions_listed(const BridgeClient& client) {
+    return eventually(
+        [&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
+        "the version list");
+  }
+
   TempHome home_;
   FakeVersionServer fake_{FERNWICK_VERSION_SOURCES};
 };
@@ -117,12 +129,9 @@ class GameLaunchE2eTest : public ::testing::Test {
 TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   LauncherProcess launcher;
   const auto client = launcher.client();
-  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
-                         "launcher:start"));
+  ASSERT_TRUE(started(client));
   EventLog events(launcher);
-  ASSERT_TRUE(
-      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
-                 "the version list"));
+  ASSERT_TRUE(versions_listed(client));
 
   // Nothing to start yet: no installation, then no account.
   EXPECT_EQ(client.call("start_minecraft", R"({"installation":"ghost"})").body, "null");
@@ -226,12 +235,9 @@ TEST_F(GameLaunchE2eTest, EachVersionFileAndAccountKindGivesItsArgumentList) {
 
   LauncherProcess launcher;
   const auto client = launcher.client();
-  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
-                         "launcher:start"));
+  ASSERT_TRUE(started(client));
   EventLog events(launcher);
-  ASSERT_TRUE(eventually(
-      [&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
-      "the version list"));
+  ASSERT_TRUE(versions_listed(client));
   ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
   const std::string offline = json::parse(client.call("get_current_profile").body).at("unique_id");
   const auto without_dashes = [](std::string uuid) {
@@ -256,9 +262,9 @@ TEST_F(GameLaunchE2eTest, EachVersionFileAndAccountKindGivesItsArgumentList) {
   std::map<std::string, std::string> installations;
   for (const auto& c : cases) {
     if (!installations.contains(c.version)) {
-      const auto added = client.call(
-          "add_installation",
-          json{{"installation", new_installation_json(c.version, c.version)}}.dump());
+      const auto added =
+          client.call("add_installation",
+                      json{{"installation", new_installation_json(c.version, c.version)}}.dump());
       ASSERT_EQ(added.status, 200) << added.body;
       installations[c.version] = json::parse(added.body).at("id");
     }
@@ -279,10 +285,10 @@ TEST_F(GameLaunchE2eTest, EachVersionFileAndAccountKindGivesItsArgumentList) {
     for (const auto& line : started) {
       if (line.starts_with("arg=")) game_args.push_back(line.substr(4));
     }
-    EXPECT_EQ(game_args, (std::vector<std::string>{"--username", c.name, "--version", c.version,
-                                                   "--uuid", without_dashes(c.account),
-                                                   "--accessToken", c.token, "--userType",
-                                                   c.user_type}))
+    EXPECT_EQ(game_args,
+              (std::vector<std::string>{"--username", c.name, "--version", c.version, "--uuid",
+                                        without_dashes(c.account), "--accessToken", c.token,
+                                        "--userType", c.user_type}))
         << label;
     const bool host_flags =
         std::ranges::find(started, "jvm=-Dminecraft.api.session.host=https://0.0.0.0") !=
@@ -305,12 +311,9 @@ TEST_F(GameLaunchE2eTest, EachVersionFileAndAccountKindGivesItsArgumentList) {
 TEST_F(GameLaunchE2eTest, AFastStartRunsABareVersionAndRefusesForgeWithoutABuild) {
   LauncherProcess launcher;
   const auto client = launcher.client();
-  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
-                         "launcher:start"));
+  ASSERT_TRUE(started(client));
   EventLog events(launcher);
-  ASSERT_TRUE(
-      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
-                 "the version list"));
+  ASSERT_TRUE(versions_listed(client));
   ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
 
   // The fake version has no Forge build: the start ends with the list's text, no game runs.
@@ -352,12 +355,9 @@ TEST_F(GameLaunchE2eTest, CloseAfterLaunchCountsThePlayTimeAndLeavesInOrder) {
   write_file(data_dir() / "common.json", R"({"after_launch_behavior":"close"})");
   LauncherProcess launcher;
   const auto client = launcher.client();
-  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
-                         "launcher:start"));
+  ASSERT_TRUE(started(client));
   EventLog events(launcher);
-  ASSERT_TRUE(
-      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
-                 "the version list"));
+  ASSERT_TRUE(versions_listed(client));
   const auto added = client.call(
       "add_installation", json{{"installation", new_installation_json("Fake", kVersion)}}.dump());
   ASSERT_EQ(added.status, 200) << added.body;

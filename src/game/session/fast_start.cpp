@@ -50,10 +50,10 @@ asio::awaitable<std::expected<void, FastStartRefusal>> resolve_fast_start(
     } else {
       const auto installed = lists.installed_loader_version(type, game_version);
       if (!installed) {
-        co_return std::unexpected(FastStartRefusal{
-            fmt::format("Failed to fetch {} versions: {}", type, listed.error()),
-            fmt::format("Не удалось получить список версий {} для {}: {}", type, game_version,
-                        listed.error())});
+        co_return std::unexpected(
+            FastStartRefusal{fmt::format("Failed to fetch {} versions: {}", type, listed.error()),
+                             fmt::format("Не удалось получить список версий {} для {}: {}", type,
+                                         game_version, listed.error())});
       }
       log::logger("game").warn("{} version list unavailable ({}); using the installed {}", type,
                                listed.error(), *installed);
@@ -73,18 +73,18 @@ asio::awaitable<std::expected<void, FastStartRefusal>> resolve_fast_start(
   const bool forge = installation.modloader_type.has_value();
   const auto builds = lists.optifine_versions(game_version);
   if (!builds) {
-    co_return std::unexpected(FastStartRefusal{
-        fmt::format("Failed to fetch OptiFine versions: {}", builds.error()),
-        fmt::format("Не удалось получить список версий OptiFine для {}: {}", game_version,
-                    builds.error())});
+    co_return std::unexpected(
+        FastStartRefusal{fmt::format("Failed to fetch OptiFine versions: {}", builds.error()),
+                         fmt::format("Не удалось получить список версий OptiFine для {}: {}",
+                                     game_version, builds.error())});
   }
   auto pick = pick_optifine_version(*builds, forge);
   if (!pick) {
-    const auto text =
-        forge ? fmt::format("OptiFine для {} пока не поддерживает Forge — можно запустить "
-                            "OptiFine без загрузчика модов",
-                            game_version)
-              : fmt::format("OptiFine недоступен для версии {}", game_version);
+    const auto text = forge ? fmt::format(
+                                  "OptiFine для {} пока не поддерживает Forge — можно запустить "
+                                  "OptiFine без загрузчика модов",
+                                  game_version)
+                            : fmt::format("OptiFine недоступен для версии {}", game_version);
     co_return std::unexpected(FastStartRefusal{text, text});
   }
   log::logger("game").info("OptiFine resolved: {}_{} (forge: {})", pick->type, pick->patch,

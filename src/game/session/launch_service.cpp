@@ -44,8 +44,7 @@ LaunchService::LaunchService(asio::any_io_executor executor, SessionDependencies
       dependencies_(std::move(dependencies)),
       states_(dependencies_.services.emit) {}
 
-std::uint64_t LaunchService::begin(const std::string& id,
-                                   std::shared_ptr<LaunchControl>& control) {
+std::uint64_t LaunchService::begin(const std::string& id, std::shared_ptr<LaunchControl>& control) {
   const auto launch_number = states_.begin_launch(id);
   if (launch_number == 0) {
     // A second launch of one installation would share its game folder with the first.
@@ -77,9 +76,10 @@ asio::awaitable<void> LaunchService::start_fast(launch::steps::LaunchInstallatio
   std::shared_ptr<LaunchControl> control;
   const auto launch_number = begin(installation.id, control);
   if (launch_number == 0) co_return;
-  asio::co_spawn(executor_,
-                 run_fast(std::move(installation), with_optifine, launch_number, std::move(control)),
-                 asio::detached);
+  asio::co_spawn(
+      executor_,
+      run_fast(std::move(installation), with_optifine, launch_number, std::move(control)),
+      asio::detached);
   co_return;
 }
 
@@ -97,6 +97,58 @@ void LaunchService::refuse(const std::string& id, const std::string& log_text,
 // g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<std::optional<launch::steps::LaunchAccount>> LaunchService::launch_account(
+    const std::string& id, std::uint64_t launch_number, std::string_view action,
+    std::string_view missing_page_prefix) {
+  auto account = co_await dependencies_.current_account();
+  if (!account) {
+    refuse(id, fmt::format("Cannot {}: {}", action, account.error()),
+           std::string(missing_page_prefix) + account.error(), launch_number);
+    co_return std::nullopt;
+  }
+  if (account->invalid_token) {
+    refuse(id, fmt::format("Cannot {}: {} needs re-authentication", action, account->username),
+           fmt::format("Сессия аккаунта {} истекла — войдите в него заново", account->username),
+           launch_number);
+    co_return std::nullopt;
+  }
+  co_return std::move(*account);
+}
+
+asio::awaitable<void> LaunchService::run_context(launch::steps::LaunchContext& context,
+                                                 const OutcomeReport& report) {
+  const auto& id = context.installation.id;
+  const auto outcome = co_await launch::steps::run_launch(context);
+  states_.record_for_launch(id, context.launch_number, GameState::kIdle);
+  if (context.hid_main_window && dependencies_.services.show_main_window) {
+    dependencies_.services.show_main_window(true);
+  }
+  report(context, outcome);
+  context.game.reset();
+  states_.end_launch(id, context.launch_number);
+  if (context.exit && context.settings.after_launch_behavior == "close" &&
+      dependencies_.request_shutdown) {
+    dependencies_.request_shutdown();
+  }
+}
+
+launch::steps::LaunchContext LaunchService::context_of(
+    launch::steps::LaunchInstallation installation, launch::steps::LaunchAccount account,
+    std::optional<launch::steps::ProfilerKind> profiler, std::uint64_t launch_number,
+    std::shared_ptr<LaunchControl> control) {
+  return {
+      .installation = std::move(installation),
+      .account = std::move(account),
+      .profiler = profiler,
+      .settings =
+          dependencies_.settings ? dependencies_.settings() : launch::steps::LaunchSettingsCopy{},
+      .states = states_,
+      .launch_number = launch_number,
+      .services = dependencies_.services,
+      .control = std::move(control),
+  };
+}
+
 asio::awaitable<void> LaunchService::run(LaunchRequest request, std::uint64_t launch_number,
                                          std::shared_ptr<LaunchControl> control) {
   const auto id = request.installation;
@@ -107,59 +159,32 @@ asio::awaitable<void> LaunchService::run(LaunchRequest request, std::uint64_t la
     refuse(id, text, text, launch_number);
     co_return;
   }
-  auto account = co_await dependencies_.current_account();
-  if (!account) {
-    refuse(id, fmt::format("Cannot launch Minecraft: {}", account.error()), account.error(),
-           launch_number);
-    co_return;
-  }
-  if (account->invalid_token) {
-    refuse(id,
-           fmt::format("Cannot launch Minecraft: {} needs re-authentication", account->username),
-           fmt::format("Сессия аккаунта {} истекла — войдите в него заново", account->username),
-           launch_number);
-    co_return;
-  }
+  auto account = co_await launch_account(id, launch_number, "launch Minecraft", "");
+  if (!account) co_return;
   if (request.server) installation->server = request.server;
   game_log().info("Starting Minecraft: id={}, version={}, modloader={}, profiler={}",
-                  installation->id, installation->version,
-                  debug_text(loader_label(*installation)), profiler_text(request.profiler));
+                  installation->id, installation->version, debug_text(loader_label(*installation)),
+                  profiler_text(request.profiler));
 
-  launch::steps::LaunchContext context{
-      .installation = std::move(*installation),
-      .account = std::move(*account),
-      .profiler = request.profiler,
-      .settings =
-          dependencies_.settings ? dependencies_.settings() : launch::steps::LaunchSettingsCopy{},
-      .states = states_,
-      .launch_number = launch_number,
-      .services = dependencies_.services,
-      .control = control,
-  };
+  auto context = context_of(std::move(*installation), std::move(*account), request.profiler,
+                            launch_number, std::move(control));
   const auto start = process::now_millis();
-  const auto outcome = co_await launch::steps::run_launch(context);
-  states_.record_for_launch(id, launch_number, GameState::kIdle);
-  if (context.hid_main_window && dependencies_.services.show_main_window) {
-    dependencies_.services.show_main_window(true);
-  }
-  if (!outcome) {
-    game_log().error("{}", outcome.error().debug_text());
-    context.emit_game_error(outcome.error().what());
-  } else if (context.exit) {
+  co_await run_context(context, [&](const launch::steps::LaunchContext& ended,
+                                    const std::expected<void, launch::GameError>& outcome) {
+    if (!outcome) {
+      game_log().error("{}", outcome.error().debug_text());
+      ended.emit_game_error(outcome.error().what());
+      return;
+    }
+    if (!ended.exit) return;
     // The game ran: its time counts, also when it was stopped or crashed.
     const auto elapsed = process::elapsed_millis(start, process::now_millis());
     if (dependencies_.credit_installation) dependencies_.credit_installation(id, start, elapsed);
     if (dependencies_.credit_account) {
-      dependencies_.credit_account(context.account.unique_id, elapsed);
+      dependencies_.credit_account(ended.account.unique_id, elapsed);
     }
     game_log().info("Minecraft finish");
-  }
-  context.game.reset();
-  states_.end_launch(id, launch_number);
-  if (context.exit && context.settings.after_launch_behavior == "close" &&
-      dependencies_.request_shutdown) {
-    dependencies_.request_shutdown();
-  }
+  });
 }
 
 asio::awaitable<void> LaunchService::run_fast(launch::steps::LaunchInstallation installation,
@@ -174,50 +199,23 @@ asio::awaitable<void> LaunchService::run_fast(launch::steps::LaunchInstallation 
     refuse(id, resolved.error().log_text, resolved.error().page_text, launch_number);
     co_return;
   }
-  auto account = co_await dependencies_.current_account();
-  if (!account) {
-    refuse(id, fmt::format("Cannot start fast Minecraft: {}", account.error()),
-           fmt::format("Не удалось получить профиль аккаунта: {}", account.error()), launch_number);
-    co_return;
-  }
-  if (account->invalid_token) {
-    refuse(id,
-           fmt::format("Cannot start fast Minecraft: {} needs re-authentication",
-                       account->username),
-           fmt::format("Сессия аккаунта {} истекла — войдите в него заново", account->username),
-           launch_number);
-    co_return;
-  }
+  auto account = co_await launch_account(id, launch_number, "start fast Minecraft",
+                                         "Не удалось получить профиль аккаунта: ");
+  if (!account) co_return;
   game_log().info("Starting fast Minecraft resolved: id={}, version={}, modloader={}", id,
                   installation.version, debug_text(loader_label(installation)));
-  launch::steps::LaunchContext context{
-      .installation = std::move(installation),
-      .account = std::move(*account),
-      .profiler = std::nullopt,
-      .settings =
-          dependencies_.settings ? dependencies_.settings() : launch::steps::LaunchSettingsCopy{},
-      .states = states_,
-      .launch_number = launch_number,
-      .services = dependencies_.services,
-      .control = control,
-  };
-  const auto outcome = co_await launch::steps::run_launch(context);
-  states_.record_for_launch(id, launch_number, GameState::kIdle);
-  if (context.hid_main_window && dependencies_.services.show_main_window) {
-    dependencies_.services.show_main_window(true);
-  }
-  if (!outcome) {
-    game_log().error("Game launch failed: {}", outcome.error().debug_text());
-    context.emit_game_error(outcome.error().what());
-  } else {
-    game_log().info("Minecraft started successfully.");
-  }
-  context.game.reset();
-  states_.end_launch(id, launch_number);
-  if (context.exit && context.settings.after_launch_behavior == "close" &&
-      dependencies_.request_shutdown) {
-    dependencies_.request_shutdown();
-  }
+  auto context = context_of(std::move(installation), std::move(*account), std::nullopt,
+                            launch_number, std::move(control));
+  // Nothing is stored of a fast start: no play time.
+  co_await run_context(context, [](const launch::steps::LaunchContext& ended,
+                                   const std::expected<void, launch::GameError>& outcome) {
+    if (!outcome) {
+      game_log().error("Game launch failed: {}", outcome.error().debug_text());
+      ended.emit_game_error(outcome.error().what());
+    } else {
+      game_log().info("Minecraft started successfully.");
+    }
+  });
 }
 
 #pragma GCC diagnostic pop

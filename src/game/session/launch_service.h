@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -47,8 +48,7 @@ struct SessionDependencies {
   std::function<void()> request_shutdown;
   /// The launch copy of a fast start's installation record (the page's JSON form), with the
   /// default game directory as its game folder; throws when the value is no such record.
-  std::function<launch::steps::LaunchInstallation(const serde::Value& record)>
-      fast_installation;
+  std::function<launch::steps::LaunchInstallation(const serde::Value& record)> fast_installation;
   /// The version lists a fast start resolves its loader and OptiFine with.
   FastStartLists fast_start_lists;
 };
@@ -82,8 +82,26 @@ class LaunchService {
   boost::asio::awaitable<void> run_fast(launch::steps::LaunchInstallation installation,
                                         bool with_optifine, std::uint64_t launch_number,
                                         std::shared_ptr<launch::steps::LaunchControl> control);
+  /// What a start routine reports once its run has ended.
+  using OutcomeReport = std::function<void(const launch::steps::LaunchContext&,
+                                           const std::expected<void, launch::GameError>&)>;
+  /// The current account when it may launch; otherwise the launch is refused, logged as
+  /// "Cannot {action}: ..." and, for a missing account, shown with `missing_page_prefix`.
+  boost::asio::awaitable<std::optional<launch::steps::LaunchAccount>> launch_account(
+      const std::string& id, std::uint64_t launch_number, std::string_view action,
+      std::string_view missing_page_prefix);
+  launch::steps::LaunchContext context_of(launch::steps::LaunchInstallation installation,
+                                          launch::steps::LaunchAccount account,
+                                          std::optional<launch::steps::ProfilerKind> profiler,
+                                          std::uint64_t launch_number,
+                                          std::shared_ptr<launch::steps::LaunchControl> control);
+  /// Runs the steps and settles what every launch ends with: Idle, the main window shown again
+  /// when the launch hid it, `report`, the end of the launch and "close after launch".
+  boost::asio::awaitable<void> run_context(launch::steps::LaunchContext& context,
+                                           const OutcomeReport& report);
   /// Registers a launch of `id` and records Downloading; 0 when one already runs (refused).
-  std::uint64_t begin(const std::string& id, std::shared_ptr<launch::steps::LaunchControl>& control);
+  std::uint64_t begin(const std::string& id,
+                      std::shared_ptr<launch::steps::LaunchControl>& control);
   void refuse(const std::string& id, const std::string& log_text,
               const std::optional<std::string>& page_text, std::uint64_t launch_number);
 

@@ -25,7 +25,8 @@ boost::asio::awaitable<std::expected<launch::AuthChoice, GameError>> choose_auth
   }
   const auto agent = co_await services.ensure_agent();
   if (!agent) {
-    co_return std::unexpected(GameError(GameErrorKind::kLocalized, "game.error.authlibUnavailable"));
+    co_return std::unexpected(
+        GameError(GameErrorKind::kLocalized, "game.error.authlibUnavailable"));
   }
   choice.agent_jar = agent->string();
   choice.agent_api_root = services.agent_api_root;

@@ -40,8 +40,8 @@ bool kept_copy_usable(const AgentSource& source) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<std::optional<fs::path>> ensure_authlib_injector(AgentSource source) {
-  const bool usable =
-      co_await run_blocking("authlib-injector check", [&source] { return kept_copy_usable(source); });
+  const bool usable = co_await run_blocking("authlib-injector check",
+                                            [&source] { return kept_copy_usable(source); });
   if (usable) co_return source.jar_path;
 
   agent_log().info("authlib-injector: downloading from {}", source.jar.url);

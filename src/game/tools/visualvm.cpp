@@ -109,8 +109,9 @@ asio::awaitable<std::expected<fs::path, std::string>> ensure_visualvm(VisualVmSo
   if (error) {
     co_return std::unexpected(fmt::format("Failed to create tools directory: {}", error.message()));
   }
-  auto unpacked = co_await run_blocking(
-      "VisualVM extraction", [&source, &response] { return install_archive(source, response.body); });
+  auto unpacked = co_await run_blocking("VisualVM extraction", [&source, &response] {
+    return install_archive(source, response.body);
+  });
   if (!unpacked) co_return std::unexpected(unpacked.error());
   profiler_log().info("VisualVM installed at {}", executable.string());
   co_return executable;

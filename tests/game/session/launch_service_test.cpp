@@ -287,8 +287,8 @@ TEST(LaunchServiceTest, AGameSessionOfOurServiceReachesTheGameAndNeverTheLog) {
   const std::vector<std::string> args(std::ranges::find(record, "arg=--username"),
                                       record.end() - 1);
   EXPECT_EQ(args, (std::vector<std::string>{
-                      "arg=--username", "arg=SkinNick", "arg=--version", "arg=fake-1",
-                      "arg=--uuid", "arg=aaaabbbbccccddddeeeeffff00001111", "arg=--accessToken",
+                      "arg=--username", "arg=SkinNick", "arg=--version", "arg=fake-1", "arg=--uuid",
+                      "arg=aaaabbbbccccddddeeeeffff00001111", "arg=--accessToken",
                       "arg=game-session-token", "arg=--userType", "arg=msa"}));
   // With a session the game is not sent offline.
   EXPECT_EQ(std::ranges::find(record, "jvm=-Dminecraft.api.session.host=https://0.0.0.0"),

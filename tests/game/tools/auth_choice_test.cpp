@@ -41,7 +41,8 @@ struct FakeNeighbours {
 };
 
 TEST(ChooseAuthTest, EachAccountKindAndEachMissingPiece) {
-  const launch::GameSession session{"session-token", "5f0c0f6b-aaaa-bbbb-cccc-000011112222", "Nick"};
+  const launch::GameSession session{"session-token", "5f0c0f6b-aaaa-bbbb-cccc-000011112222",
+                                    "Nick"};
   struct Case {
     const char* label;
     AccountKind kind;
@@ -58,14 +59,14 @@ TEST(ChooseAuthTest, EachAccountKindAndEachMissingPiece) {
        false, false},
       {"offline: untouched", AccountKind::kFree, "t", true, session, "/a.jar", nullptr, false,
        false},
-      {"ours with session and agent", AccountKind::kFernwick, "t", true, session, "/a.jar",
-       nullptr, false, true},
+      {"ours with session and agent", AccountKind::kFernwick, "t", true, session, "/a.jar", nullptr,
+       false, true},
       {"ours refused by the skin service, still listed", AccountKind::kFernwick, "t", true,
        std::nullopt, "/a.jar", nullptr, true, false},
       {"ours signed out by its session policy", AccountKind::kFernwick, std::nullopt, false,
        session, "/a.jar", "game.error.fernwickSessionUnavailable", false, false},
-      {"ours with a session but no agent", AccountKind::kFernwick, "t", true, session,
-       std::nullopt, "game.error.authlibUnavailable", false, false},
+      {"ours with a session but no agent", AccountKind::kFernwick, "t", true, session, std::nullopt,
+       "game.error.authlibUnavailable", false, false},
   };
   for (const auto& c : cases) {
     FakeNeighbours neighbours{c.token, c.still_listed, c.session, c.agent};

@@ -45,8 +45,8 @@ TEST(AuthlibInjectorTest, OnlyThePinnedJarIsKeptAndHandedOn) {
       {"three bytes are no jar", std::nullopt, test::FakeResponse::text(200, "PK\x03"), false,
        "did not return a jar (3 bytes)", true},
       {"another jar than the pinned one", std::nullopt,
-       test::FakeResponse::text(200, kJar + "other"), false,
-       "does not match its pinned SHA-256 (", true},
+       test::FakeResponse::text(200, kJar + "other"), false, "does not match its pinned SHA-256 (",
+       true},
       {"the download fails", std::nullopt, test::FakeResponse::status_only(404), false,
        "download failed, playing without it", true},
   };

@@ -69,7 +69,8 @@ TEST(VisualVmTest, DownloadsChecksExtractsAndOpensOnThePid) {
   EXPECT_EQ(served.server.count("/visualvm_221.zip"), 1u);
 
   ASSERT_TRUE(launch_visualvm(*program, 4242));
-  ASSERT_TRUE(test::wait_until([&] { return fs::exists(opened) && test::read_file(opened) != ""; }));
+  ASSERT_TRUE(
+      test::wait_until([&] { return fs::exists(opened) && test::read_file(opened) != ""; }));
   EXPECT_EQ(test::read_file(opened), "--openpid 4242");
   EXPECT_FALSE(launch_visualvm(folder / "missing", 1));
 }

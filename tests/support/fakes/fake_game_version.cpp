@@ -14,25 +14,24 @@ namespace {
 /// The version file of the fake game under `id`, with `game_arguments` as its argument part.
 json fake_version_file(const std::string& id, const std::string& jar, const std::string& index,
                        const json& game_arguments) {
-  json version = {
-      {"id", id},
-      {"type", "release"},
-      {"mainClass", "fake.FakeGame"},
-      {"assets", "fake"},
-      {"assetIndex",
-       {{"id", "fake"},
-        {"sha1", net::http::sha1_hex(index)},
-        {"size", index.size()},
-        {"totalSize", 0},
-        {"url", "https://piston-meta.mojang.com/v1/packages/fake-index.json"}}},
-      {"downloads",
-       {{"client",
-         {{"sha1", net::http::sha1_hex(jar)},
-          {"size", jar.size()},
-          {"url", "https://piston-data.mojang.com/v1/objects/fake/client.jar"}}}}},
-      {"libraries", json::array()},
-      {"releaseTime", "2024-08-08T11:00:00+00:00"},
-      {"time", "2024-08-08T12:00:00+00:00"}};
+  json version = {{"id", id},
+                  {"type", "release"},
+                  {"mainClass", "fake.FakeGame"},
+                  {"assets", "fake"},
+                  {"assetIndex",
+                   {{"id", "fake"},
+                    {"sha1", net::http::sha1_hex(index)},
+                    {"size", index.size()},
+                    {"totalSize", 0},
+                    {"url", "https://piston-meta.mojang.com/v1/packages/fake-index.json"}}},
+                  {"downloads",
+                   {{"client",
+                     {{"sha1", net::http::sha1_hex(jar)},
+                      {"size", jar.size()},
+                      {"url", "https://piston-data.mojang.com/v1/objects/fake/client.jar"}}}}},
+                  {"libraries", json::array()},
+                  {"releaseTime", "2024-08-08T11:00:00+00:00"},
+                  {"time", "2024-08-08T12:00:00+00:00"}};
   version.update(game_arguments);
   return version;
 }
@@ -63,18 +62,25 @@ void serve_fake_game_version(FakeVersionServer& versions, const std::filesystem:
                {"versions", {list_entry(kFakeGameVersion, version_text)}}};
   std::string modern_text;
   if (with_modern) {
-    const json game = {"--username", "${auth_player_name}", "--version", "${version_name}",
-                       "--uuid",     "${auth_uuid}",        "--accessToken",
-                       "${auth_access_token}", "--userType", "${user_type}",
-                       {{"rules", {{{"action", "allow"},
-                                    {"features", {{"has_custom_resolution", true}}}}}},
-                        {"value", {"--width", "${resolution_width}"}}}};
+    const json game = {
+        "--username",
+        "${auth_player_name}",
+        "--version",
+        "${version_name}",
+        "--uuid",
+        "${auth_uuid}",
+        "--accessToken",
+        "${auth_access_token}",
+        "--userType",
+        "${user_type}",
+        {{"rules", {{{"action", "allow"}, {"features", {{"has_custom_resolution", true}}}}}},
+         {"value", {"--width", "${resolution_width}"}}}};
     modern_text =
-        fake_version_file(kModernFakeGameVersion, jar, asset_index,
-                          {{"arguments",
-                            {{"jvm", {"-Djava.library.path=${natives_directory}", "-cp",
-                                      "${classpath}"}},
-                             {"game", game}}}})
+        fake_version_file(
+            kModernFakeGameVersion, jar, asset_index,
+            {{"arguments",
+              {{"jvm", {"-Djava.library.path=${natives_directory}", "-cp", "${classpath}"}},
+               {"game", game}}}})
             .dump();
     list["versions"].push_back(list_entry(kModernFakeGameVersion, modern_text));
   }
