@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "game/install/vanilla_install.h"
 #include "game/launch/steps/prepare_command.h"
+#include "game/session/console_window.h"
 #include "game/session/launch_account.h"
 #include "game/tools/auth_choice.h"
 #include "game/tools/authlib_injector.h"
@@ -295,6 +296,19 @@ void show_main_window(bool visible) {
   if (auto* shell = launch_shell.load()) shell->set_main_window_visible(visible);
 }
 
+// The console follows the game's output (`game:log`) on its own page.
+void console_window(bool open, const std::string& id, const std::string& name) {
+  auto* shell = launch_shell.load();
+  if (shell == nullptr) return;
+  if (!open) {
+    shell->request_close(game::session::kConsoleWindowLabel);
+    return;
+  }
+  shell->open_page_window(game::session::kConsoleWindowLabel,
+                          game::session::console_page_address(name, id),
+                          game::session::console_window_title(name));
+}
+
 // "Close after launch": the same orderly shutdown as closing the main window.
 void request_shutdown() {
   auto* shell = launch_shell.load();
@@ -333,6 +347,7 @@ std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor 
   dependencies.services.ensure_visualvm = &ensure_visualvm;
   dependencies.services.launch_visualvm = &launch_visualvm;
   dependencies.services.show_main_window = &show_main_window;
+  dependencies.services.console_window = &console_window;
   dependencies.request_shutdown = &request_shutdown;
   dependencies.fast_installation = &fast_installation;
   dependencies.fast_start_lists = {&listed_loader_version, &installed_loader_version,

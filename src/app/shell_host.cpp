@@ -154,6 +154,18 @@ void ShellHost::set_main_window_visible(bool visible) {
   }
 }
 
+void ShellHost::open_page_window(std::string_view label, std::string_view address,
+                                 std::string_view title) {
+  log::logger("").info("Opening the {} window \"{}\": {}", label, title, address);
+  if (parts_->mode != ShellMode::kBrowser) return;
+  try {
+    platform::opener().open_url(
+        parts_->bridge.browser_entry_url(shell::runtime_folder(), "/" + std::string(address)));
+  } catch (const std::exception& error) {
+    log::logger("").warn("Failed to open the {} window: {}", label, error.what());
+  }
+}
+
 void ShellHost::post_to_main_thread(std::function<void()> work) {
   asio::post(parts_->events, std::move(work));
 }

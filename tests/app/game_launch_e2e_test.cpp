@@ -352,14 +352,17 @@ TEST_F(GameLaunchE2eTest, AFastStartRunsABareVersionAndRefusesForgeWithoutABuild
 }
 
 TEST_F(GameLaunchE2eTest, CloseAfterLaunchCountsThePlayTimeAndLeavesInOrder) {
-  write_file(data_dir() / "common.json", R"({"after_launch_behavior":"close"})");
+  write_file(data_dir() / "common.json",
+             R"({"after_launch_behavior":"close",)"
+             R"("console_settings":{"show_console_after_game_launching":true}})");
   LauncherProcess launcher;
   const auto client = launcher.client();
   ASSERT_TRUE(started(client));
   EventLog events(launcher);
   ASSERT_TRUE(versions_listed(client));
-  const auto added = client.call(
-      "add_installation", json{{"installation", new_installation_json("Fake", kVersion)}}.dump());
+  const auto added =
+      client.call("add_installation",
+                  json{{"installation", new_installation_json("Mine & Yours", kVersion)}}.dump());
   ASSERT_EQ(added.status, 200) << added.body;
   const std::string id = json::parse(added.body).at("id");
   ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
@@ -386,6 +389,10 @@ TEST_F(GameLaunchE2eTest, CloseAfterLaunchCountsThePlayTimeAndLeavesInOrder) {
   ASSERT_NE(shown, std::string::npos);
   EXPECT_LT(hidden, shown);
   EXPECT_NE(log.find("Window closed: Fernwick", shown), std::string::npos);
+  // The console was asked for once the game ran, its address naming the installation safely.
+  EXPECT_NE(log.find("Opening the console window \"Консоль Mine & Yours\": "
+                     "console.html?name=Mine%20%26%20Yours&id="),
+            std::string::npos);
 }
 
 }  // namespace
