@@ -200,10 +200,12 @@ asio::awaitable<std::expected<std::optional<std::string>, std::string>> listed_l
   if (type == "Fabric" || type == "Quilt") {
     std::vector<game::versions::LoaderMetaItem> items;
     try {
-      items = type == "Fabric" ? co_await game::versions::fetch_fabric_versions(
-                                     settings::fabric_meta_base_url(), game_version)
-                               : co_await game::versions::fetch_quilt_versions(
-                                     settings::quilt_meta_base_url(), game_version);
+      // Named before it is awaited: g++ 12 destroys temporaries of an awaited expression twice.
+      auto fetching = type == "Fabric" ? game::versions::fetch_fabric_versions(
+                                             settings::fabric_meta_base_url(), game_version)
+                                       : game::versions::fetch_quilt_versions(
+                                             settings::quilt_meta_base_url(), game_version);
+      items = co_await std::move(fetching);
     } catch (const std::exception& failure) {
       co_return Listed(std::unexpected(std::string(failure.what())));
     }

@@ -308,7 +308,7 @@ TEST_F(GameLaunchE2eTest, EachVersionFileAndAccountKindGivesItsArgumentList) {
   launcher.terminate();
 }
 
-TEST_F(GameLaunchE2eTest, AFastStartRunsABareVersionAndRefusesForgeWithoutABuild) {
+TEST_F(GameLaunchE2eTest, AFastStartRunsABareVersionAndRefusesLoadersWithoutAVersion) {
   LauncherProcess launcher;
   const auto client = launcher.client();
   ASSERT_TRUE(started(client));
@@ -330,6 +330,22 @@ TEST_F(GameLaunchE2eTest, AFastStartRunsABareVersionAndRefusesForgeWithoutABuild
       },
       "the Forge refusal"));
   EXPECT_EQ(events.states("fast-forge"), (std::vector<std::string>{"Downloading", "Idle"}));
+  // Fabric's meta service has no list for it and no Fabric version is installed.
+  json fabric = new_installation_json("Fast Fabric", kVersion);
+  fabric["id"] = "fast-fabric";
+  fabric["modloader"] = {{"type", "Fabric"}, {"version", nullptr}};
+  EXPECT_EQ(client.call("start_fast_minecraft", json{{"fastInstallation", fabric}}.dump()).body,
+            "null");
+  ASSERT_TRUE(eventually(
+      [&] {
+        for (const auto& text : events.payloads("game:error")) {
+          if (text.get<std::string>().starts_with(
+                  "Не удалось получить список версий Fabric для fake-1: Fabric versions"))
+            return true;
+        }
+        return false;
+      },
+      "the Fabric refusal"));
 
   // A bare version runs in the default game directory, whatever folder the page names.
   const fs::path game_dir = data_dir().parent_path() / ".minecraft";

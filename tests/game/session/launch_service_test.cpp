@@ -379,6 +379,47 @@ TEST(LaunchServiceTest, StopEndsTheGameAndCountsItsTime) {
   EXPECT_EQ(launcher.events_.count("downloader:progress"), 1u);
 }
 
+TEST(LaunchServiceTest, VisualVmOpensOnTheGameOrEndsTheLaunchWithItsReason) {
+  for (const bool ready : {true, false}) {
+    Runtime runtime(2);
+    FakeLauncher launcher;
+    launcher.script("exit 0\n");
+    auto deps = launcher.dependencies();
+    int ensured = 0;
+    std::vector<int> opened_on;
+    deps.services.ensure_visualvm =
+        [&]() -> asio::awaitable<std::expected<std::string, std::string>> {
+      ++ensured;
+      if (!ready)
+        co_return std::unexpected(std::string("VisualVM download failed: HTTP 404 Not Found"));
+      co_return std::string("/tools/visualvm");
+    };
+    deps.services.launch_visualvm = [&](const std::string& program,
+                                        int pid) -> std::expected<void, std::string> {
+      EXPECT_EQ(program, "/tools/visualvm");
+      opened_on.push_back(pid);
+      return {};
+    };
+    LaunchService service(runtime.executor(), std::move(deps));
+    runtime.block_on(
+        service.start({"inst-1", std::nullopt, launch::steps::ProfilerKind::kVisualVm}));
+    ASSERT_TRUE(launcher.wait_done(service));
+    if (!ready) {
+      EXPECT_EQ(launcher.errors(),
+                std::vector<std::string>{"VisualVM: VisualVM download failed: HTTP 404 Not Found"});
+      EXPECT_TRUE(launcher.record().empty());
+      EXPECT_EQ(ensured, 1);
+      continue;
+    }
+    // Made ready before the command is built, asked again once the game runs, opened on its pid.
+    EXPECT_TRUE(launcher.errors().empty());
+    EXPECT_EQ(ensured, 2);
+    const auto record = launcher.record();
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(opened_on, std::vector<int>{std::stoi(record.front().substr(4))});
+  }
+}
+
 TEST(LaunchServiceTest, TheFlightRecorderWritesItsFile) {
   Runtime runtime(2);
   FakeLauncher launcher;
