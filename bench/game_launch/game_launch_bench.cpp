@@ -1,55 +1,103 @@
 // Preparation of an installed version with 100 libraries, no network: from the version files to
-// the game command (prepare_command), and on to the spawn of "java" (a stand-in that exits at once)
-// with its output readers and the wait for its end.
+// the game command (prepare_command); on to the spawn of "java" (a stand-in that exits at once)
+// with its output readers and the wait for its end; and the whole road from the start command
+// (the launch service: the install step that verifies every installed file, the command, the
+// spawn) to the moment "java" runs.
+//
+// FW_LAUNCH_BENCH_ROOT=<folder> keeps the installed version there, so that a peer can start the
+// same files (bench/game_launch/run.sh).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <string>
 
 #include "core/runtime.h"
+#include "game/install/vanilla_install.h"
 #include "game/launch/steps/prepare_command.h"
 #include "game/process/game_process.h"
+#include "game/session/launch_service.h"
+#include "game/versions/versions_repository.h"
+#include "net/http/sha1.h"
 
 namespace {
 
+namespace asio = boost::asio;
 namespace fs = std::filesystem;
 using namespace fernwick;
 using namespace fernwick::game::launch;
 
-/// A launch folder with one installed version of 100 libraries and a client jar.
+constexpr const char* kStandInJava = "/bin/true";
+
+void write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+/// `"key": {"path"?, "sha1", "size", "url"}` of a file written with `bytes`.
+std::string download_entry(const std::string& path, const std::string& bytes) {
+  return R"({"path": ")" + path + R"(", "sha1": ")" + net::http::sha1_hex(bytes) +
+         R"(", "size": )" + std::to_string(bytes.size()) + R"(, "url": "https://files.example/)" +
+         path + R"("})";
+}
+
+/// A launch folder with one installed version of 100 libraries, its client jar and asset index,
+/// every file named with its SHA-1 in the version file, the version published in the version
+/// list, as the launcher finds a version that it installed earlier.
 class InstalledVersion {
  public:
   InstalledVersion() {
-    root_ =
-        fs::temp_directory_path() / ("fw-launch-bench-" + std::to_string(std::random_device{}()));
-    fs::create_directories(root_ / "versions" / "bench");
-    fs::create_directories(root_ / "game");
+    if (const char* kept = std::getenv("FW_LAUNCH_BENCH_ROOT"); kept != nullptr && *kept != 0) {
+      root_ = kept;
+      keep_ = true;
+    } else {
+      root_ =
+          fs::temp_directory_path() / ("fw-launch-bench-" + std::to_string(std::random_device{}()));
+    }
     std::string libraries;
     for (int i = 0; i < 100; ++i) {
-      const auto name = "org.bench.group" + std::to_string(i) + ":artifact" + std::to_string(i) +
-                        ":1." + std::to_string(i);
-      const auto path = "org/bench/group" + std::to_string(i) + "/artifact" + std::to_string(i) +
-                        "/1." + std::to_string(i) + "/artifact" + std::to_string(i) + "-1." +
-                        std::to_string(i) + ".jar";
-      libraries +=
-          std::string(i ? "," : "") + R"({"name": ")" + name +
-          R"(", "downloads": {"artifact": {"path": ")" + path +
-          R"(", "sha1": "0000000000000000000000000000000000000000", "size": 1, "url": "https://libraries.example/)" +
-          path + R"("}}})";
+      const auto n = std::to_string(i);
+      const auto name = "org.bench.group" + n + ":artifact" + n + ":1." + n;
+      const auto path = "org/bench/group" + n + "/artifact" + n + "/1." + n + "/artifact" + n +
+                        "-1." + n + ".jar";
+      const std::string bytes = "library " + n;
+      write(root_ / "libraries" / path, bytes);
+      libraries += std::string(i ? "," : "") + R"({"name": ")" + name +
+                   R"(", "downloads": {"artifact": )" + download_entry(path, bytes) + "}}";
     }
-    std::ofstream(root_ / "versions" / "bench" / "bench.json")
-        << R"({"id": "bench", "mainClass": "net.minecraft.client.main.Main", "assets": "5",)"
-        << R"("javaVersion": {"component": "java-runtime-gamma", "majorVersion": 17},)"
-        << R"("arguments": {"jvm": ["-Djava.library.path=${natives_directory}", "-cp", "${classpath}"],)"
-        << R"("game": ["--username", "${auth_player_name}", "--version", "${version_name}", "--gameDir",)"
-        << R"("${game_directory}", "--assetsDir", "${assets_root}", "--assetIndex", "${assets_index_name}",)"
-        << R"("--uuid", "${auth_uuid}", "--accessToken", "${auth_access_token}", "--userType", "${user_type}"]},)"
-        << R"("libraries": [)" << libraries << "]}";
-    std::ofstream(root_ / "versions" / "bench" / "bench.jar") << "jar";
+    const std::string client = "client jar";
+    write(root_ / "versions" / "bench" / "bench.jar", client);
+    const std::string index = R"({"objects": {}})";
+    write(root_ / "assets" / "indexes" / "bench.json", index);
+    const std::string version =
+        R"({"id": "bench", "type": "release", "mainClass": "net.minecraft.client.main.Main",)"
+        R"("assets": "bench", "assetIndex": {"id": "bench", "sha1": ")" +
+        net::http::sha1_hex(index) + R"(", "size": )" + std::to_string(index.size()) +
+        R"(, "totalSize": 0, "url": "https://files.example/bench-index.json"},)"
+        R"("downloads": {"client": )" +
+        download_entry("", client) +
+        "},"
+        R"("javaVersion": {"component": "java-runtime-gamma", "majorVersion": 17},)"
+        R"("arguments": {"jvm": ["-Djava.library.path=${natives_directory}", "-cp", "${classpath}"],)"
+        R"("game": ["--username", "${auth_player_name}", "--version", "${version_name}", "--gameDir",)"
+        R"("${game_directory}", "--assetsDir", "${assets_root}", "--assetIndex", "${assets_index_name}",)"
+        R"("--uuid", "${auth_uuid}", "--accessToken", "${auth_access_token}", "--userType", "${user_type}"]},)"
+        R"("libraries": [)" +
+        libraries + "]}";
+    write(root_ / "versions" / "bench" / "bench.json", version);
+    fs::create_directories(root_ / "game");
+
+    game::versions::VersionsRepository repository;
+    repository.minecraft_versions.versions.push_back(
+        {"bench", game::versions::VersionType::Release, "https://files.example/bench.json",
+         std::nullopt, net::http::sha1_hex(version), "2026-01-01T00:00:00+00:00"});
+    game::versions::VERSION_REPOSITORY.publish(std::move(repository));
   }
   ~InstalledVersion() {
+    if (keep_) return;
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -66,6 +114,7 @@ class InstalledVersion {
 
  private:
   fs::path root_;
+  bool keep_ = false;
 };
 
 steps::LaunchAccount offline_account() {
@@ -91,15 +140,15 @@ void BM_PrepareCommand(benchmark::State& state) {
   BenchLaunch launch;
   auto& context = launch.context;
   for (auto _ : state) {
-    auto prepared = steps::prepare_command(context, {"/bin/true", "/natives"});
+    auto prepared = steps::prepare_command(context, {kStandInJava, "/natives"});
     benchmark::DoNotOptimize(prepared);
   }
 }
 BENCHMARK(BM_PrepareCommand)->Unit(benchmark::kMillisecond);
 
-boost::asio::awaitable<int> prepare_and_spawn(steps::LaunchContext& context) {
-  auto prepared = steps::prepare_command(context, {"/bin/true", "/natives"});
-  auto game = fernwick::game::process::GameProcess::start(co_await boost::asio::this_coro::executor,
+asio::awaitable<int> prepare_and_spawn(steps::LaunchContext& context) {
+  auto prepared = steps::prepare_command(context, {kStandInJava, "/natives"});
+  auto game = fernwick::game::process::GameProcess::start(co_await asio::this_coro::executor,
                                                           std::move(prepared->command), {}, {});
   const auto exit = co_await (*game)->wait();
   co_return exit.code.value_or(-1);
@@ -114,6 +163,65 @@ void BM_PrepareAndSpawn(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrepareAndSpawn)->Unit(benchmark::kMillisecond);
+
+/// The launch service as the launcher runs it, with the vanilla install step (which finds every
+/// file in place and downloads nothing) and the real command builder; it reports when "java"
+/// runs and when the launch has ended.
+class StartToSpawn {
+ public:
+  StartToSpawn() {
+    game::session::SessionDependencies deps;
+    deps.services.install_game =
+        [](steps::LaunchContext& launch) -> asio::awaitable<std::expected<void, GameError>> {
+      auto installed = co_await game::install::install_vanilla_version(
+          launch.installation.version, launch.installation.launch_dir, {});
+      if (!installed) {
+        co_return std::unexpected(
+            GameError(GameErrorKind::kClientDownloaderError, installed.error().what()));
+      }
+      co_return std::expected<void, GameError>{};
+    };
+    deps.services.build_command = [](steps::LaunchContext& launch)
+        -> asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> {
+      co_return steps::prepare_command(launch, {kStandInJava, "/natives"});
+    };
+    deps.services.emit = [this](std::string_view event, std::string payload) {
+      if (event == "game_manager:state" && payload.find("Running") != std::string::npos) {
+        running_.set_value();
+      }
+      if (event == "game:error") std::abort();  // the measured road must not fail
+    };
+    deps.find_installation = [this](const std::string&) { return installed_.installation(); };
+    deps.current_account =
+        []() -> asio::awaitable<std::expected<steps::LaunchAccount, std::string>> {
+      co_return offline_account();
+    };
+    service_.emplace(runtime_.executor(), std::move(deps));
+  }
+
+  /// One launch: answers when "java" has been started; waits for its end afterwards.
+  void start(benchmark::State& state) {
+    running_ = {};
+    auto running = running_.get_future();
+    runtime_.block_on(service_->start({"bench", std::nullopt, std::nullopt}));
+    running.wait();
+    state.PauseTiming();
+    while (service_->states().is_busy("bench")) std::this_thread::yield();
+    state.ResumeTiming();
+  }
+
+ private:
+  InstalledVersion installed_;
+  Runtime runtime_{2};
+  std::promise<void> running_;
+  std::optional<game::session::LaunchService> service_;
+};
+
+void BM_StartCommandToJavaSpawn(benchmark::State& state) {
+  StartToSpawn launches;
+  for (auto _ : state) launches.start(state);
+}
+BENCHMARK(BM_StartCommandToJavaSpawn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // account, the settings, the vanilla install with its download progress, and the page.
 #include "app/launch_wiring.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -10,11 +11,21 @@
 
 #include "accounts/account_list.h"
 #include "accounts/microsoft/microsoft_accounts.h"
+#include "accounts/service/product_account.h"
+#include "app/window_events.h"
 #include "command/main_window.h"
 #include "core/log.h"
 #include "game/install/vanilla_install.h"
 #include "game/launch/steps/prepare_command.h"
+#include "game/session/console_window.h"
 #include "game/session/launch_account.h"
+#include "game/tools/auth_choice.h"
+#include "game/tools/authlib_injector.h"
+#include "game/tools/game_session.h"
+#include "game/tools/visualvm.h"
+#include "game/versions/loader_meta_client.h"
+#include "game/versions/version_lookups.h"
+#include "game/versions/versions_repository.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
 #include "net/download/progress_reporter.h"
@@ -22,6 +33,9 @@
 #include "serde/number.h"
 #include "serde/std_codecs.h"
 #include "settings/common_config.h"
+#include "settings/endpoints.h"
+#include "settings/game_dirs.h"
+#include "settings/loader_version.h"
 
 namespace fernwick::app {
 namespace {
@@ -44,18 +58,15 @@ std::optional<std::uint32_t> memory_of(const std::optional<std::int32_t>& xms) {
   return static_cast<std::uint32_t>(*xms);
 }
 
-std::optional<steps::LaunchInstallation> find_installation(const std::string& id) {
-  auto* service = registry::INSTALLATION_SERVICE.try_get();
-  if (service == nullptr) return std::nullopt;
-  const auto found = service->find(id);
-  if (!found) return std::nullopt;
-  const registry::Installation& own = *found;
+steps::LaunchInstallation launch_copy_of(const registry::Installation& own,
+                                         const registry::InstallationContext& context) {
   steps::LaunchInstallation launch;
   launch.id = own.id;
   launch.name = own.name;
   launch.version = own.version;
-  launch.game_dir = registry::installation_game_dir(own, service->context());
-  launch.launch_dir = registry::installation_launch_dir(own, service->context());
+  launch.game_dir = registry::installation_game_dir(own, context);
+  launch.launch_dir = registry::installation_launch_dir(own, context);
+  launch.optifine = own.optifine;
   launch.java_args = own.java_settings.java_args;
   launch.memory_mb = memory_of(own.java_settings.xms);
   launch.start_command = own.other_settings.start_command;
@@ -70,6 +81,14 @@ std::optional<steps::LaunchInstallation> find_installation(const std::string& id
   launch.window_size = window_size_of(own.window_settings.window_size);
   launch.fullscreen = own.window_settings.fullscreen;
   return launch;
+}
+
+std::optional<steps::LaunchInstallation> find_installation(const std::string& id) {
+  auto* service = registry::INSTALLATION_SERVICE.try_get();
+  if (service == nullptr) return std::nullopt;
+  const auto found = service->find(id);
+  if (!found) return std::nullopt;
+  return launch_copy_of(*found, service->context());
 }
 
 steps::LaunchSettingsCopy launch_settings() {
@@ -166,7 +185,145 @@ asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(
   co_return steps::prepare_command(launch, java);
 }
 
+// A fast start's record is the page's own; its game runs in the default game directory.
+steps::LaunchInstallation fast_installation(const serde::Value& record) {
+  auto* service = registry::INSTALLATION_SERVICE.try_get();
+  if (service == nullptr) throw Error("Installations config not initialized");
+  auto own = serde::from_value<registry::Installation>(record);
+  own.game_directory = service->context().default_game_dir().string();
+  return launch_copy_of(own, service->context());
+}
+
+asio::awaitable<std::expected<std::optional<std::string>, std::string>> listed_loader_version(
+    std::string type, std::string game_version) {
+  using Listed = std::expected<std::optional<std::string>, std::string>;
+  if (type == "Fabric" || type == "Quilt") {
+    std::vector<game::versions::LoaderMetaItem> items;
+    try {
+      // Named before it is awaited: g++ 12 destroys temporaries of an awaited expression twice.
+      auto fetching = type == "Fabric" ? game::versions::fetch_fabric_versions(
+                                             settings::fabric_meta_base_url(), game_version)
+                                       : game::versions::fetch_quilt_versions(
+                                             settings::quilt_meta_base_url(), game_version);
+      items = co_await std::move(fetching);
+    } catch (const std::exception& failure) {
+      co_return Listed(std::unexpected(std::string(failure.what())));
+    }
+    if (items.empty()) co_return Listed(std::nullopt);
+    co_return Listed(items.front().loader.version);
+  }
+  const auto repository = game::versions::current_versions_repository();
+  if (!repository)
+    co_return Listed(std::unexpected(std::string("Version repository not initialized")));
+  if (type == "Forge") {
+    const auto entry = game::versions::forge_versions_for(*repository, game_version);
+    co_return Listed(entry.recommended.value_or(entry.latest));
+  }
+  const auto neoforge =
+      game::versions::neoforge_versions_for(repository->neoforge_versions, game_version);
+  if (neoforge.empty()) co_return Listed(std::nullopt);
+  co_return Listed(neoforge.front());
+}
+
+std::optional<std::string> installed_loader_version(std::string type, std::string game_version) {
+  using settings::LoaderKind;
+  const LoaderKind kind = type == "Forge"      ? LoaderKind::Forge
+                          : type == "NeoForge" ? LoaderKind::NeoForge
+                          : type == "Fabric"   ? LoaderKind::Fabric
+                                               : LoaderKind::Quilt;
+  return settings::find_installed_loader_version(kind, game_version);
+}
+
+std::expected<std::vector<game::versions::OptifineVersion>, std::string> optifine_versions(
+    std::string game_version) {
+  const auto repository = game::versions::current_versions_repository();
+  if (!repository) return std::unexpected(std::string("Version repository not initialized"));
+  return game::versions::optifine_versions_for(*repository, game_version);
+}
+
+// The game session of an account of our own service comes from our skin service, and the agent
+// that carries it into the game from its pinned release.
+std::string skins_api_base() {
+  const auto configured = settings::COMMON_CONFIG->with(
+      [](const settings::CommonConfiguration& c) { return c.network_settings.skins_api_base_url; });
+  return settings::resolve_base_url(configured, settings::kFernwickSkinsBase);
+}
+
+asio::awaitable<std::expected<game::launch::AuthChoice, GameError>> choose_auth(
+    const steps::LaunchAccount& account) {
+  game::tools::AuthServices services;
+  services.session_token = []() -> asio::awaitable<std::optional<std::string>> {
+    auto* product = accounts::service::FERNWICK_ACCOUNT.try_get();
+    if (product == nullptr) co_return std::nullopt;
+    co_return co_await product->session().ensure_session();
+  };
+  services.has_product_account = [] {
+    return accounts::PROFILES_CONFIG.is_set() &&
+           accounts::PROFILES_CONFIG.get().find_fernwick().has_value();
+  };
+  services.fetch_session = [](std::string token) {
+    return game::tools::fetch_game_session(skins_api_base(), std::move(token));
+  };
+  services.ensure_agent = [] {
+    game::tools::AgentSource source{
+        {settings::authlib_injector_url(), std::string(settings::kAuthlibInjectorSha256)},
+        settings::authlib_injector_path()};
+    return game::tools::ensure_authlib_injector(std::move(source));
+  };
+  services.agent_api_root = skins_api_base() + "/";
+  co_return co_await game::tools::choose_auth(account.identity.kind, services);
+}
+
+// VisualVM is kept in the tools folder of the default game directory.
+asio::awaitable<std::expected<std::string, std::string>> ensure_visualvm() {
+  game::tools::VisualVmSource source{
+      {std::string(settings::kVisualVmDownload), std::string(settings::kVisualVmSha256)},
+      settings::COMMON_CONFIG->with([](const settings::CommonConfiguration& c) {
+        return settings::default_game_dir(c) / "tools" / "visualvm";
+      })};
+  auto program = co_await game::tools::ensure_visualvm(std::move(source));
+  if (!program) co_return std::unexpected(program.error());
+  co_return program->string();
+}
+
+std::expected<void, std::string> launch_visualvm(const std::string& program, int pid) {
+  return game::tools::launch_visualvm(program, pid);
+}
+
+// The shell the launches reach the main window through; none before the setup routine and once
+// the shell is gone.
+std::atomic<ShellWindows*> launch_shell{nullptr};
+
+void show_main_window(bool visible) {
+  if (auto* shell = launch_shell.load()) shell->set_main_window_visible(visible);
+}
+
+// The console follows the game's output (`game:log`) on its own page.
+void console_window(bool open, const std::string& id, const std::string& name) {
+  auto* shell = launch_shell.load();
+  if (shell == nullptr) return;
+  if (!open) {
+    shell->request_close(game::session::kConsoleWindowLabel);
+    return;
+  }
+  shell->open_page_window(game::session::kConsoleWindowLabel,
+                          game::session::console_page_address(name, id),
+                          game::session::console_window_title(name));
+}
+
+// "Close after launch": the same orderly shutdown as closing the main window.
+void request_shutdown() {
+  auto* shell = launch_shell.load();
+  if (shell == nullptr) return;
+  shell->post_to_main_thread(
+      [shell] { on_window_event(*shell, kMainWindowLabel, {WindowEvent::Kind::kDestroyed}); });
+}
+
 }  // namespace
+
+void connect_launch_to_shell(ShellWindows& shell) { launch_shell.store(&shell); }
+
+void disconnect_launch_from_shell() { launch_shell.store(nullptr); }
 
 std::string launch_java_path() {
   if (const char* home = std::getenv("JAVA_HOME"); home != nullptr && *home != '\0') {
@@ -188,6 +345,15 @@ std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor 
     log::logger("game").info("Installation {} opened a world to the local network on port {}", id,
                              port);
   };
+  dependencies.services.choose_auth = &choose_auth;
+  dependencies.services.ensure_visualvm = &ensure_visualvm;
+  dependencies.services.launch_visualvm = &launch_visualvm;
+  dependencies.services.show_main_window = &show_main_window;
+  dependencies.services.console_window = &console_window;
+  dependencies.request_shutdown = &request_shutdown;
+  dependencies.fast_installation = &fast_installation;
+  dependencies.fast_start_lists = {&listed_loader_version, &installed_loader_version,
+                                   &optifine_versions};
   dependencies.find_installation = &find_installation;
   dependencies.current_account = &current_account;
   dependencies.settings = &launch_settings;

@@ -8,6 +8,8 @@
 
 namespace fernwick::app {
 
+class ShellWindows;
+
 /// The Java executable a launch runs: JAVA_HOME/bin/java when it is there, else `java` from
 /// PATH. One function, so the Java runtimes can take its place.
 std::string launch_java_path();
@@ -16,5 +18,11 @@ std::string launch_java_path();
 /// accounts, the settings, the vanilla install and the page, publishes it as LAUNCH_SERVICE and
 /// points the installations' busy check at its states. The caller keeps it alive.
 std::unique_ptr<game::session::LaunchService> wire_launch(boost::asio::any_io_executor executor);
+
+/// From here on a launch hides and shows the main window through `shell` and leaves through its
+/// orderly shutdown ("close after launch"); until then, and after the disconnect, it does
+/// neither. The shell calls both.
+void connect_launch_to_shell(ShellWindows& shell);
+void disconnect_launch_from_shell();
 
 }  // namespace fernwick::app

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 
 #include "app/command_list.h"
 #include "app/deep_link.h"
 #include "app/deep_link_handler.h"
+#include "app/launch_wiring.h"
 #include "app/setup.h"
 #include "command/dispatcher.h"
 #include "command/main_window.h"
@@ -93,6 +95,7 @@ ShellHost::~ShellHost() {
   // Background tasks of the process's runtime may still emit while the process ends; from here
   // on their events go nowhere instead of into the bridge that is about to be destroyed.
   if (auto* handle = command::MAIN_WINDOW.try_get()) (*handle)->close();
+  disconnect_launch_from_shell();
 }
 
 int ShellHost::run() {
@@ -117,7 +120,7 @@ int ShellHost::run() {
     // carries the same line.
     platform::write_stdout_without_waiting(shell::bridge_file_text(address) + "\n");
   }
-  setup(p.bridge, p.launch_args);
+  setup(p.bridge, *this, p.launch_args);
   if (p.mode == ShellMode::kBrowser) show_page();
   p.signals.async_wait([this](boost::system::error_code error, int) {
     if (!error) on_window_event(*this, kMainWindowLabel, {WindowEvent::Kind::kDestroyed});
@@ -143,6 +146,29 @@ std::vector<std::string> ShellHost::window_labels() { return {std::string(kMainW
 void ShellHost::request_close(std::string_view) {}
 
 asio::any_io_executor ShellHost::task_executor() { return parts_->commands.executor(); }
+
+void ShellHost::set_main_window_visible(bool visible) {
+  log::logger("").info("{} the main window", visible ? "Showing" : "Hiding");
+  if (visible && parts_->mode == ShellMode::kBrowser && parts_->bridge.event_socket_count() == 0) {
+    show_page();
+  }
+}
+
+void ShellHost::open_page_window(std::string_view label, std::string_view address,
+                                 std::string_view title) {
+  log::logger("").info("Opening the {} window \"{}\": {}", label, title, address);
+  if (parts_->mode != ShellMode::kBrowser) return;
+  try {
+    platform::opener().open_url(
+        parts_->bridge.browser_entry_url(shell::runtime_folder(), "/" + std::string(address)));
+  } catch (const std::exception& error) {
+    log::logger("").warn("Failed to open the {} window: {}", label, error.what());
+  }
+}
+
+void ShellHost::post_to_main_thread(std::function<void()> work) {
+  asio::post(parts_->events, std::move(work));
+}
 
 void ShellHost::exit(int code) {
   Parts& p = *parts_;

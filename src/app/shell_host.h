@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,14 @@ class ShellHost final : public ShellWindows {
   void request_close(std::string_view label) override;
   boost::asio::any_io_executor task_executor() override;
   void exit(int code) override;
+  /// The page has no window of its own to hide: hiding is noted, and showing opens the page in
+  /// the browser again when no page is connected.
+  void set_main_window_visible(bool visible) override;
+  /// In a browser the page opens in a new tab of the same session; headless there is nothing to
+  /// open, and the request is only noted.
+  void open_page_window(std::string_view label, std::string_view address,
+                        std::string_view title) override;
+  void post_to_main_thread(std::function<void()> work) override;
 
  private:
   /// Opens the page in the system browser through a single-use sign-in address.

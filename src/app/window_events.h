@@ -44,6 +44,14 @@ class ShellWindows {
   virtual boost::asio::any_io_executor task_executor() = 0;
   /// Ends the shell's event loop; the process then exits with `code`.
   virtual void exit(int code) = 0;
+  /// Opens a window labelled `label` on the page at `address` (relative to the page's root), or
+  /// brings the one already open to the front.
+  virtual void open_page_window(std::string_view label, std::string_view address,
+                                std::string_view title) = 0;
+  /// Shows (true) or hides (false) the main window.
+  virtual void set_main_window_visible(bool visible) = 0;
+  /// Runs `work` on the shell's main thread, where window events are handled.
+  virtual void post_to_main_thread(std::function<void()> work) = 0;
 };
 
 /// What the shutdown task does before the settings are written: the co-op side's release of

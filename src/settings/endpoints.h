@@ -33,6 +33,14 @@ inline constexpr std::string_view kFernwickSocialBase = "https://api.fernwick.ap
 inline constexpr std::string_view kFernwickServersBase = "https://api.fernwick.app/api/v1/servers";
 inline constexpr std::string_view kAuthlibInjectorDownload =
     "https://authlib-injector.yushi.moe/artifact/56/authlib-injector-1.2.8.jar";
+/// The SHA-256 of that release's jar: no other bytes are handed to the game.
+inline constexpr std::string_view kAuthlibInjectorSha256 =
+    "9c7f4343e6c82034958ffb48c14a2cb0c85928be7283103ce17da00c6d5a7b10";
+/// The VisualVM release a profiled launch opens, and the SHA-256 of its archive. While the pin
+/// is empty the archive is never trusted and a VisualVM launch fails with a clear text.
+inline constexpr std::string_view kVisualVmDownload =
+    "https://github.com/oracle/visualvm/releases/download/2.2.1/visualvm_221.zip";
+inline constexpr std::string_view kVisualVmSha256 = "";
 
 /// Public hosts that the mirror rewriting recognises.
 inline constexpr std::string_view kFabricMavenHost = "maven.fabricmc.net";

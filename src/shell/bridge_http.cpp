@@ -81,21 +81,35 @@ asio::awaitable<Response> answer_call(std::shared_ptr<BridgeState> state, Reques
   co_return answer_to_response(request, std::move(answer));
 }
 
-Response answer_auth(BridgeState& state, const Request& request, std::string_view query) {
-  const auto token = [&]() -> std::optional<std::string> {
-    constexpr std::string_view kToken = "token=";
-    while (!query.empty()) {
-      const size_t end = query.find('&');
-      const std::string_view pair = query.substr(0, end);
-      if (pair.starts_with(kToken)) return util::text::percent_decode(pair.substr(kToken.size()));
-      query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+// The decoded value of `name` in a query, if it is there.
+std::optional<std::string> query_value(std::string_view query, std::string_view name) {
+  while (!query.empty()) {
+    const size_t end = query.find('&');
+    const std::string_view pair = query.substr(0, end);
+    if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') {
+      return util::text::percent_decode(pair.substr(name.size() + 1));
     }
-    return std::nullopt;
-  }();
+    query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+  }
+  return std::nullopt;
+}
+
+// Where a new browser session goes: a page of this server ("/console.html?..."), never another
+// origin ("//host", "/\\host") and never a text that could end the header line.
+std::string landing_page(const std::optional<std::string>& page) {
+  if (!page || !page->starts_with('/') || page->starts_with("//")) return "/";
+  for (const char c : *page) {
+    if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "/";
+  }
+  return *page;
+}
+
+Response answer_auth(BridgeState& state, const Request& request, std::string_view query) {
+  const auto token = query_value(query, "token");
   const auto session = token ? state.gate->open_session(*token) : std::nullopt;
   if (!session) return unauthorized(request);
   Response response{http::status::see_other, request.version()};
-  response.set(http::field::location, "/");
+  response.set(http::field::location, landing_page(query_value(query, "page")));
   response.set(http::field::set_cookie, BridgeGate::session_cookie(*session));
   response.set(http::field::cache_control, "no-store");
   response.keep_alive(request.keep_alive());

@@ -23,6 +23,7 @@
 #include "platform/atomic_file.h"
 #include "shell/bridge_state.h"
 #include "shell/json_text.h"
+#include "util/text/percent.h"
 
 namespace fernwick::shell {
 namespace {
@@ -235,9 +236,10 @@ std::string BridgeServer::url() const { return fmt::format("http://127.0.0.1:{}"
 
 const std::string& BridgeServer::secret() const { return state_->options.secret; }
 
-std::string BridgeServer::browser_entry_url(const std::filesystem::path& folder) {
-  const std::string target =
-      fmt::format("{}/auth?token={}", url(), state_->gate->issue_launch_token());
+std::string BridgeServer::browser_entry_url(const std::filesystem::path& folder,
+                                            std::string_view landing) {
+  std::string target = fmt::format("{}/auth?token={}", url(), state_->gate->issue_launch_token());
+  if (landing != "/") target += "&page=" + util::text::url_encode(landing);
   const std::filesystem::path page = folder / "open-page.html";
   platform::atomic_write_file(
       page,

@@ -65,8 +65,10 @@ class BridgeServer final : public EventSink {
 
   /// The address a browser view opens: a file:// page written to `folder` (mode 0600) that
   /// forwards to /auth with a single-use launch token, so the token never stands on a command
-  /// line that every local user can read.
-  std::string browser_entry_url(const std::filesystem::path& folder);
+  /// line that every local user can read. The new session lands on `landing`, a path of this
+  /// server (the console page, for example).
+  std::string browser_entry_url(const std::filesystem::path& folder,
+                                std::string_view landing = "/");
 
   /// Sends {"event":NAME,"payload":PAYLOAD} to every connected event socket. Names are
   /// letters, digits, "-", "/", ":" and "_"; an emit with any other name is logged and dropped.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -85,6 +86,14 @@ class EventLog {
   std::shared_ptr<Shared> shared_;
 };
 
+/// The fake game's record ("key=value" lines), empty until it wrote it.
+std::vector<std::string> record(const fs::path& game_dir) {
+  std::ifstream in(game_dir / "fake-game-record.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 class GameLaunchE2eTest : public ::testing::Test {
  protected:
   GameLaunchE2eTest() {
@@ -101,12 +110,16 @@ class GameLaunchE2eTest : public ::testing::Test {
     if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
   }
 
-  /// The fake game's record ("key=value" lines), empty until it wrote it.
-  static std::vector<std::string> record(const fs::path& game_dir) {
-    std::ifstream in(game_dir / "fake-game-record.txt");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+  /// The launcher has announced its start.
+  static bool started(const BridgeClient& client) {
+    return eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                      "launcher:start");
+  }
+  /// The launcher has read the fake version list.
+  static bool versions_listed(const BridgeClient& client) {
+    return eventually(
+        [&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
+        "the version list");
   }
 
   TempHome home_;
@@ -116,12 +129,9 @@ class GameLaunchE2eTest : public ::testing::Test {
 TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   LauncherProcess launcher;
   const auto client = launcher.client();
-  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
-                         "launcher:start"));
+  ASSERT_TRUE(started(client));
   EventLog events(launcher);
-  ASSERT_TRUE(
-      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
-                 "the version list"));
+  ASSERT_TRUE(versions_listed(client));
 
   // Nothing to start yet: no installation, then no account.
   EXPECT_EQ(client.call("start_minecraft", R"({"installation":"ghost"})").body, "null");
@@ -192,6 +202,213 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   EXPECT_EQ(events.payloads("profile:played_time")[0][0], uuid);
   EXPECT_GT(events.payloads("profile:played_time")[0][1].get<std::int64_t>(), 0);
   launcher.terminate();
+}
+
+TEST_F(GameLaunchE2eTest, EachVersionFileAndAccountKindGivesItsArgumentList) {
+  serve_fake_game_version(fake_, FERNWICK_FAKE_GAME_JAR, true);
+  ::setenv("FERNWICK_HOST_MAP",
+           (fake_game_host_map(fake_.base()) + "https://authlib-injector.yushi.moe=" + fake_.base())
+               .c_str(),
+           1);
+  const std::string microsoft = "01234567-89ab-cdef-0123-456789abcdef";
+  const std::string ours = "11111111-2222-4333-8444-555555555555";
+  write_file(
+      data_dir() / "profiles.json",
+      R"({"accounts":[{"type":"Microsoft","username":"Steve","unique_id":")" + microsoft +
+          R"(","minecraft_token":{"access_token":"clear-game-token","expires_at":"2030-01-01T00:00:00Z"},)"
+          R"("microsoft_token":{"access_token":"ms-access","refresh_token":"ms-refresh","expires_at":"2030-01-01T00:00:00Z"},)"
+          R"("skins":[],"invalid_token":false,"played_time":0,"created_at":"2025-01-01T00:00:00Z","last_played":null},)"
+          R"({"type":"Fernwick","username":"nick","unique_id":")" +
+          ours +
+          R"(","played_time":0,"created_at":"2025-01-01T00:00:00Z","last_played":null,"email":null,)"
+          R"("session":{"access_token":"svc-access","access_token_expires_at":"2030-01-01T00:00:00Z",)"
+          R"("refresh_token":"svc-refresh","refresh_token_expires_at":"2030-01-01T00:00:00Z"}}],)"
+          R"("current_profile":")" +
+          microsoft + R"("})");
+  // The skin service refuses the session: our account starts offline while it is listed.
+  auto& session = fake_.server().on("GET", "/api/v1/skins/public/skins/me/session");
+  session.reply(FakeResponse::text(401, "expired"));
+  // The agent's address answers with a jar that is not the pinned release.
+  fake_.server()
+      .on("GET", "/artifact/56/authlib-injector-1.2.8.jar")
+      .reply(FakeResponse::text(200, std::string("PK\x03\x04", 4) + "not the agent"));
+
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  EventLog events(launcher);
+  ASSERT_TRUE(versions_listed(client));
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  const std::string offline = json::parse(client.call("get_current_profile").body).at("unique_id");
+  const auto without_dashes = [](std::string uuid) {
+    std::erase(uuid, '-');
+    return uuid;
+  };
+
+  struct Case {
+    std::string version;
+    std::string account;
+    std::string name;
+    std::string token;
+    std::string user_type;
+    bool host_flags;
+  };
+  std::vector<Case> cases;
+  for (const std::string version : {kFakeGameVersion, kModernFakeGameVersion}) {
+    cases.push_back({version, offline, "Player", offline, "legacy", true});
+    cases.push_back({version, microsoft, "Steve", "clear-game-token", "msa", false});
+    cases.push_back({version, ours, "nick", "", "msa", true});
+  }
+  std::map<std::string, std::string> installations;
+  for (const auto& c : cases) {
+    if (!installations.contains(c.version)) {
+      const auto added =
+          client.call("add_installation",
+                      json{{"installation", new_installation_json(c.version, c.version)}}.dump());
+      ASSERT_EQ(added.status, 200) << added.body;
+      installations[c.version] = json::parse(added.body).at("id");
+    }
+    const std::string id = installations[c.version];
+    const fs::path game_dir = data_dir() / "installations" / id;
+    const std::string label = c.version + " " + c.name;
+    fs::remove(game_dir / "fake-game-record.txt");
+    write_file(game_dir / "fake-game-script.txt", "exit 0\n");
+    ASSERT_EQ(client.call("set_current_profile", json{{"profile", c.account}}.dump()).status, 200);
+    const auto runs = events.payloads("installation:played_time").size();
+    EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+    ASSERT_TRUE(eventually([&] { return !record(game_dir).empty(); }, label.c_str()));
+    // The launch has ended once its play time is counted.
+    ASSERT_TRUE(eventually(
+        [&] { return events.payloads("installation:played_time").size() > runs; }, "its end"));
+    const auto started = record(game_dir);
+    std::vector<std::string> game_args;
+    for (const auto& line : started) {
+      if (line.starts_with("arg=")) game_args.push_back(line.substr(4));
+    }
+    EXPECT_EQ(game_args,
+              (std::vector<std::string>{"--username", c.name, "--version", c.version, "--uuid",
+                                        without_dashes(c.account), "--accessToken", c.token,
+                                        "--userType", c.user_type}))
+        << label;
+    const bool host_flags =
+        std::ranges::find(started, "jvm=-Dminecraft.api.session.host=https://0.0.0.0") !=
+        started.end();
+    EXPECT_EQ(host_flags, c.host_flags) << label;
+  }
+  EXPECT_TRUE(events.payloads("game:error").empty());
+
+  // With a session but a downloaded agent that is not the pinned release, our account is refused.
+  session.reply(FakeResponse::json(R"({"access_token":"gs","uuid":"u","name":"nick"})"));
+  ASSERT_EQ(client.call("set_current_profile", json{{"profile", ours}}.dump()).status, 200);
+  const std::string id = installations[kFakeGameVersion];
+  EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+  ASSERT_TRUE(eventually([&] { return events.has("game:error", "game.error.authlibUnavailable"); },
+                         "the refused agent"));
+  EXPECT_FALSE(fs::exists(data_dir() / "tools" / "authlib-injector.jar"));
+  launcher.terminate();
+}
+
+TEST_F(GameLaunchE2eTest, AFastStartRunsABareVersionAndRefusesLoadersWithoutAVersion) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  EventLog events(launcher);
+  ASSERT_TRUE(versions_listed(client));
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+
+  // The fake version has no Forge build: the start ends with the list's text, no game runs.
+  json forge = new_installation_json("Fast Forge", kVersion);
+  forge["id"] = "fast-forge";
+  forge["modloader"] = {{"type", "Forge"}, {"version", "from-the-page"}};
+  EXPECT_EQ(client.call("start_fast_minecraft", json{{"fastInstallation", forge}}.dump()).body,
+            "null");
+  ASSERT_TRUE(eventually(
+      [&] {
+        return events.has("game:error",
+                          "Не удалось получить список версий Forge для fake-1: no Forge build is "
+                          "listed for fake-1");
+      },
+      "the Forge refusal"));
+  EXPECT_EQ(events.states("fast-forge"), (std::vector<std::string>{"Downloading", "Idle"}));
+  // Fabric's meta service has no list for it and no Fabric version is installed.
+  json fabric = new_installation_json("Fast Fabric", kVersion);
+  fabric["id"] = "fast-fabric";
+  fabric["modloader"] = {{"type", "Fabric"}, {"version", nullptr}};
+  EXPECT_EQ(client.call("start_fast_minecraft", json{{"fastInstallation", fabric}}.dump()).body,
+            "null");
+  ASSERT_TRUE(eventually(
+      [&] {
+        for (const auto& text : events.payloads("game:error")) {
+          if (text.get<std::string>().starts_with(
+                  "Не удалось получить список версий Fabric для fake-1: Fabric versions"))
+            return true;
+        }
+        return false;
+      },
+      "the Fabric refusal"));
+
+  // A bare version runs in the default game directory, whatever folder the page names.
+  const fs::path game_dir = data_dir().parent_path() / ".minecraft";
+  write_file(game_dir / "fake-game-script.txt", "out Fast hello\nexit 0\n");
+  json bare = new_installation_json("Fast", kVersion);
+  bare["id"] = "fast-bare";
+  bare["game_directory"] = "/elsewhere";
+  EXPECT_EQ(client.call("start_fast_minecraft", json{{"fastInstallation", bare}}.dump()).body,
+            "null");
+  ASSERT_TRUE(eventually([&] { return events.has("game:log", "Fast hello"); }, "the game's line"));
+  ASSERT_TRUE(eventually([&] { return client.call("get_game_state").body == "{}"; }, "the end"));
+  EXPECT_EQ(events.states("fast-bare"),
+            (std::vector<std::string>{"Downloading", "Processing", "Running", "Idle"}));
+  const auto started = record(game_dir);
+  EXPECT_NE(std::ranges::find(started, "cwd=" + game_dir.string()), started.end());
+  EXPECT_TRUE(events.payloads("installation:played_time").empty());
+  // A record that is no installation is the command's argument error.
+  EXPECT_NE(client.call("start_fast_minecraft", R"({"fastInstallation":{"id":1}})").status, 200);
+  launcher.terminate();
+}
+
+TEST_F(GameLaunchE2eTest, CloseAfterLaunchCountsThePlayTimeAndLeavesInOrder) {
+  write_file(data_dir() / "common.json",
+             R"({"after_launch_behavior":"close",)"
+             R"("console_settings":{"show_console_after_game_launching":true}})");
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  EventLog events(launcher);
+  ASSERT_TRUE(versions_listed(client));
+  const auto added =
+      client.call("add_installation",
+                  json{{"installation", new_installation_json("Mine & Yours", kVersion)}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  const std::string id = json::parse(added.body).at("id");
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  write_file(data_dir() / "installations" / id / "fake-game-script.txt",
+             "out Closing soon\nsleep 300\nexit 0\n");
+  EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+
+  const auto status = launcher.wait_for_exit();
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(status.signal, 0);
+  EXPECT_TRUE(events.has("game:log", "Closing soon"));
+  // The run's accounting happened before the launcher left, and was saved.
+  const json installations = json::parse(read_file(data_dir() / "installations.json"));
+  bool credited = false;
+  for (const auto& installation : installations.at("installations")) {
+    credited = credited || (installation.at("id") == id && installation.at("played_time") > 0);
+  }
+  EXPECT_TRUE(credited);
+  // The window was hidden while the game ran and shown again; the orderly shutdown ran.
+  const auto log = read_file(LauncherProcess::log_file());
+  const auto hidden = log.find("Hiding the main window");
+  const auto shown = log.find("Showing the main window");
+  ASSERT_NE(hidden, std::string::npos);
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_LT(hidden, shown);
+  EXPECT_NE(log.find("Window closed: Fernwick", shown), std::string::npos);
+  // The console was asked for once the game ran, its address naming the installation safely.
+  EXPECT_NE(log.find("Opening the console window \"Консоль Mine & Yours\": "
+                     "console.html?name=Mine%20%26%20Yours&id="),
+            std::string::npos);
 }
 
 }  // namespace

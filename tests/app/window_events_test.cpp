@@ -32,6 +32,9 @@ class FakeShell final : public ShellWindows {
   void request_close(std::string_view label) override { closed.emplace_back(label); }
   boost::asio::any_io_executor task_executor() override { return io_.get_executor(); }
   void exit(int code) override { exit_code = code; }
+  void set_main_window_visible(bool) override {}
+  void open_page_window(std::string_view, std::string_view, std::string_view) override {}
+  void post_to_main_thread(std::function<void()> work) override { work(); }
 
   std::optional<bool> minimized = false;
   std::optional<bool> maximized = false;

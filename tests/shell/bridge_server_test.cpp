@@ -202,6 +202,36 @@ TEST_F(BridgeFixture, TheBrowserOpensAPrivateFileThatForwardsWithATokenThatWorks
             401u);
 }
 
+TEST_F(BridgeFixture, ANewBrowserSessionLandsOnlyOnAPageOfThisServer) {
+  const test::TempFolder runtime;
+  // A fresh single-use token of an entry page, with the page the entry asks for.
+  const auto entry_target = [&](std::string_view page) {
+    server_->browser_entry_url(runtime.path(), page);
+    const std::string text = test::read_file(runtime / "open-page.html");
+    const std::string prefix = server_->url();
+    const std::size_t at = text.find(prefix + "/auth?token=");
+    return text.substr(at + prefix.size(), text.find('"', at) - at - prefix.size());
+  };
+  struct Case {
+    std::string page;
+    std::string lands_on;
+  };
+  const Case cases[] = {
+      {"/", "/"},
+      {"/console.html?name=Mine & Yours&id=a#b", "/console.html?name=Mine & Yours&id=a#b"},
+      {"//evil.example/", "/"},
+      {"/\\evil.example/", "/"},
+      {"https://evil.example/", "/"},
+      {"/ok\r\nSet-Cookie: x=1", "/"},
+  };
+  for (const auto& c : cases) {
+    const auto answer =
+        client().send({.method = "GET", .target = entry_target(c.page), .no_authorization = true});
+    EXPECT_EQ(answer.status, 303u) << c.page;
+    EXPECT_EQ(answer.headers.at("Location"), c.lands_on) << c.page;
+  }
+}
+
 TEST_F(BridgeFixture, HeadsAreCheckedBeforeAnyBodyIsRead) {
   const std::string host = "Host: " + client().host() + "\r\n";
   const std::string bearer = "Authorization: Bearer " + secret_ + "\r\n";

@@ -121,6 +121,12 @@ class LauncherProcess {
     return wait_bounded(io_, process_);
   }
 
+  /// Waits for the launcher to end by itself.
+  platform::ExitStatus wait_for_exit() {
+    ended_ = true;
+    return wait_bounded(io_, process_);
+  }
+
   /// The launcher's log file in the test's home.
   static std::filesystem::path log_file() {
     return std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "Fernwick" / "logs" /

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "serde/record.h"
+#include "serde/std_codecs.h"
+
 namespace fernwick::game::launch {
 
 /// The kind of the launching account, as far as the command line cares.
@@ -26,6 +29,18 @@ struct GameSession {
   std::string uuid;
   std::string name;
 };
+
+}  // namespace fernwick::game::launch
+
+template <>
+struct fernwick::serde::Record<fernwick::game::launch::GameSession> {
+  using T = fernwick::game::launch::GameSession;
+  static constexpr std::string_view name = "GameSession";
+  static constexpr auto fields = std::tuple{field("access_token", &T::access_token),
+                                            field("uuid", &T::uuid), field("name", &T::name)};
+};
+
+namespace fernwick::game::launch {
 
 /// What the session stage decided for this launch.
 struct AuthChoice {

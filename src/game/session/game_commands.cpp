@@ -54,6 +54,21 @@ struct fernwick::serde::Record<fernwick::game::session::ProfilerArgs> {
 };
 
 namespace fernwick::game::session {
+struct FastStartArgs {
+  serde::Value fast_installation;
+  std::optional<bool> with_optifine;
+};
+}  // namespace fernwick::game::session
+
+template <>
+struct fernwick::serde::Record<fernwick::game::session::FastStartArgs> {
+  using T = fernwick::game::session::FastStartArgs;
+  static constexpr std::string_view name = "FastStartArgs";
+  static constexpr auto fields = std::tuple{field("fastInstallation", &T::fast_installation),
+                                            field("withOptifine", &T::with_optifine)};
+};
+
+namespace fernwick::game::session {
 namespace {
 
 namespace asio = boost::asio;
@@ -83,6 +98,11 @@ asio::awaitable<void> start_minecraft_with_profiler(ProfilerArgs args) {
   co_await service().start(std::move(request));
 }
 
+asio::awaitable<void> start_fast_minecraft(FastStartArgs args) {
+  auto installation = service().read_fast_installation(args.fast_installation);
+  co_await service().start_fast(std::move(installation), args.with_optifine.value_or(false));
+}
+
 asio::awaitable<void> stop_minecraft(InstallationArgs args) {
   service().stop(args.installation);
   co_return;
@@ -99,6 +119,7 @@ command::CommandTable game_commands() {
       command::task_command("start_minecraft", &start_minecraft),
       command::task_command("start_minecraft_connected", &start_minecraft_connected),
       command::task_command("start_minecraft_with_profiler", &start_minecraft_with_profiler),
+      command::task_command("start_fast_minecraft", &start_fast_minecraft),
       command::task_command("stop_minecraft", &stop_minecraft),
       command::task_command("get_game_state", &get_game_state),
   };

@@ -4,6 +4,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include "core/error.h"
 #include "core/log.h"
 #include "game/launch/steps/launch_plan.h"
 #include "game/process/play_time.h"
@@ -25,6 +26,17 @@ const char* profiler_text(const std::optional<launch::steps::ProfilerKind>& prof
   return *profiler == launch::steps::ProfilerKind::kJfr ? "Some(Jfr)" : "Some(VisualVm)";
 }
 
+std::string debug_text(const std::optional<std::string>& text) {
+  return text ? fmt::format("Some(\"{}\")", *text) : "None";
+}
+
+/// "Forge 47.2.0", or "Fabric (no version)"; none without a loader.
+std::optional<std::string> loader_label(const launch::steps::LaunchInstallation& installation) {
+  if (!installation.modloader_type) return std::nullopt;
+  return fmt::format("{} {}", *installation.modloader_type,
+                     installation.modloader_version.value_or("(no version)"));
+}
+
 }  // namespace
 
 LaunchService::LaunchService(asio::any_io_executor executor, SessionDependencies dependencies)
@@ -32,8 +44,7 @@ LaunchService::LaunchService(asio::any_io_executor executor, SessionDependencies
       dependencies_(std::move(dependencies)),
       states_(dependencies_.services.emit) {}
 
-asio::awaitable<void> LaunchService::start(LaunchRequest request) {
-  const auto id = request.installation;
+std::uint64_t LaunchService::begin(const std::string& id, std::shared_ptr<LaunchControl>& control) {
   const auto launch_number = states_.begin_launch(id);
   if (launch_number == 0) {
     // A second launch of one installation would share its game folder with the first.
@@ -42,16 +53,33 @@ asio::awaitable<void> LaunchService::start(LaunchRequest request) {
     if (dependencies_.services.emit) {
       dependencies_.services.emit("game:error", serde::to_json(text));
     }
-    co_return;
+    return 0;
   }
   states_.record(id, GameState::kDownloading);
-  auto control = std::make_shared<LaunchControl>();
-  {
-    std::lock_guard lock(controls_mutex_);
-    controls_[id] = control;
-  }
+  control = std::make_shared<LaunchControl>();
+  std::lock_guard lock(controls_mutex_);
+  controls_[id] = control;
+  return launch_number;
+}
+
+asio::awaitable<void> LaunchService::start(LaunchRequest request) {
+  std::shared_ptr<LaunchControl> control;
+  const auto launch_number = begin(request.installation, control);
+  if (launch_number == 0) co_return;
   asio::co_spawn(executor_, run(std::move(request), launch_number, std::move(control)),
                  asio::detached);
+  co_return;
+}
+
+asio::awaitable<void> LaunchService::start_fast(launch::steps::LaunchInstallation installation,
+                                                bool with_optifine) {
+  std::shared_ptr<LaunchControl> control;
+  const auto launch_number = begin(installation.id, control);
+  if (launch_number == 0) co_return;
+  asio::co_spawn(
+      executor_,
+      run_fast(std::move(installation), with_optifine, launch_number, std::move(control)),
+      asio::detached);
   co_return;
 }
 
@@ -69,6 +97,58 @@ void LaunchService::refuse(const std::string& id, const std::string& log_text,
 // g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<std::optional<launch::steps::LaunchAccount>> LaunchService::launch_account(
+    const std::string& id, std::uint64_t launch_number, std::string_view action,
+    std::string_view missing_page_prefix) {
+  auto account = co_await dependencies_.current_account();
+  if (!account) {
+    refuse(id, fmt::format("Cannot {}: {}", action, account.error()),
+           std::string(missing_page_prefix) + account.error(), launch_number);
+    co_return std::nullopt;
+  }
+  if (account->invalid_token) {
+    refuse(id, fmt::format("Cannot {}: {} needs re-authentication", action, account->username),
+           fmt::format("Сессия аккаунта {} истекла — войдите в него заново", account->username),
+           launch_number);
+    co_return std::nullopt;
+  }
+  co_return std::move(*account);
+}
+
+asio::awaitable<void> LaunchService::run_context(launch::steps::LaunchContext& context,
+                                                 const OutcomeReport& report) {
+  const auto& id = context.installation.id;
+  const auto outcome = co_await launch::steps::run_launch(context);
+  states_.record_for_launch(id, context.launch_number, GameState::kIdle);
+  if (context.hid_main_window && dependencies_.services.show_main_window) {
+    dependencies_.services.show_main_window(true);
+  }
+  report(context, outcome);
+  context.game.reset();
+  states_.end_launch(id, context.launch_number);
+  if (context.exit && context.settings.after_launch_behavior == "close" &&
+      dependencies_.request_shutdown) {
+    dependencies_.request_shutdown();
+  }
+}
+
+launch::steps::LaunchContext LaunchService::context_of(
+    launch::steps::LaunchInstallation installation, launch::steps::LaunchAccount account,
+    std::optional<launch::steps::ProfilerKind> profiler, std::uint64_t launch_number,
+    std::shared_ptr<LaunchControl> control) {
+  return {
+      .installation = std::move(installation),
+      .account = std::move(account),
+      .profiler = profiler,
+      .settings =
+          dependencies_.settings ? dependencies_.settings() : launch::steps::LaunchSettingsCopy{},
+      .states = states_,
+      .launch_number = launch_number,
+      .services = dependencies_.services,
+      .control = std::move(control),
+  };
+}
+
 asio::awaitable<void> LaunchService::run(LaunchRequest request, std::uint64_t launch_number,
                                          std::shared_ptr<LaunchControl> control) {
   const auto id = request.installation;
@@ -79,61 +159,72 @@ asio::awaitable<void> LaunchService::run(LaunchRequest request, std::uint64_t la
     refuse(id, text, text, launch_number);
     co_return;
   }
-  auto account = co_await dependencies_.current_account();
-  if (!account) {
-    refuse(id, fmt::format("Cannot launch Minecraft: {}", account.error()), account.error(),
-           launch_number);
-    co_return;
-  }
-  if (account->invalid_token) {
-    refuse(id,
-           fmt::format("Cannot launch Minecraft: {} needs re-authentication", account->username),
-           fmt::format("Сессия аккаунта {} истекла — войдите в него заново", account->username),
-           launch_number);
-    co_return;
-  }
+  auto account = co_await launch_account(id, launch_number, "launch Minecraft", "");
+  if (!account) co_return;
   if (request.server) installation->server = request.server;
-  game_log().info("Starting Minecraft: id={}, version={}, profiler={}", installation->id,
-                  installation->version, profiler_text(request.profiler));
+  game_log().info("Starting Minecraft: id={}, version={}, modloader={}, profiler={}",
+                  installation->id, installation->version, debug_text(loader_label(*installation)),
+                  profiler_text(request.profiler));
 
-  launch::steps::LaunchContext context{
-      .installation = std::move(*installation),
-      .account = std::move(*account),
-      .profiler = request.profiler,
-      .settings =
-          dependencies_.settings ? dependencies_.settings() : launch::steps::LaunchSettingsCopy{},
-      .states = states_,
-      .launch_number = launch_number,
-      .services = dependencies_.services,
-      .control = control,
-  };
+  auto context = context_of(std::move(*installation), std::move(*account), request.profiler,
+                            launch_number, std::move(control));
   const auto start = process::now_millis();
-  const auto outcome = co_await launch::steps::run_launch(context);
-  states_.record_for_launch(id, launch_number, GameState::kIdle);
-  if (context.hid_main_window && dependencies_.services.show_main_window) {
-    dependencies_.services.show_main_window(true);
-  }
-  if (!outcome) {
-    game_log().error("{}", outcome.error().debug_text());
-    context.emit_game_error(outcome.error().what());
-  } else if (context.exit) {
+  co_await run_context(context, [&](const launch::steps::LaunchContext& ended,
+                                    const std::expected<void, launch::GameError>& outcome) {
+    if (!outcome) {
+      game_log().error("{}", outcome.error().debug_text());
+      ended.emit_game_error(outcome.error().what());
+      return;
+    }
+    if (!ended.exit) return;
     // The game ran: its time counts, also when it was stopped or crashed.
     const auto elapsed = process::elapsed_millis(start, process::now_millis());
     if (dependencies_.credit_installation) dependencies_.credit_installation(id, start, elapsed);
     if (dependencies_.credit_account) {
-      dependencies_.credit_account(context.account.unique_id, elapsed);
+      dependencies_.credit_account(ended.account.unique_id, elapsed);
     }
     game_log().info("Minecraft finish");
+  });
+}
+
+asio::awaitable<void> LaunchService::run_fast(launch::steps::LaunchInstallation installation,
+                                              bool with_optifine, std::uint64_t launch_number,
+                                              std::shared_ptr<LaunchControl> control) {
+  const auto id = installation.id;
+  game_log().info("Starting fast Minecraft: version={}, modloader={}, optifine={}",
+                  installation.version, debug_text(installation.modloader_type), with_optifine);
+  auto resolved =
+      co_await resolve_fast_start(installation, with_optifine, dependencies_.fast_start_lists);
+  if (!resolved) {
+    refuse(id, resolved.error().log_text, resolved.error().page_text, launch_number);
+    co_return;
   }
-  context.game.reset();
-  states_.end_launch(id, launch_number);
-  if (context.exit && context.settings.after_launch_behavior == "close" &&
-      dependencies_.request_shutdown) {
-    dependencies_.request_shutdown();
-  }
+  auto account = co_await launch_account(id, launch_number, "start fast Minecraft",
+                                         "Не удалось получить профиль аккаунта: ");
+  if (!account) co_return;
+  game_log().info("Starting fast Minecraft resolved: id={}, version={}, modloader={}", id,
+                  installation.version, debug_text(loader_label(installation)));
+  auto context = context_of(std::move(installation), std::move(*account), std::nullopt,
+                            launch_number, std::move(control));
+  // Nothing is stored of a fast start: no play time.
+  co_await run_context(context, [](const launch::steps::LaunchContext& ended,
+                                   const std::expected<void, launch::GameError>& outcome) {
+    if (!outcome) {
+      game_log().error("Game launch failed: {}", outcome.error().debug_text());
+      ended.emit_game_error(outcome.error().what());
+    } else {
+      game_log().info("Minecraft started successfully.");
+    }
+  });
 }
 
 #pragma GCC diagnostic pop
+
+launch::steps::LaunchInstallation LaunchService::read_fast_installation(
+    const serde::Value& record) const {
+  if (!dependencies_.fast_installation) throw Error("The fast start is not available");
+  return dependencies_.fast_installation(record);
+}
 
 void LaunchService::stop(const std::string& id) {
   game_log().info("Stopping Minecraft session: {}", id);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -14,7 +15,9 @@
 #include "core/set_once.h"
 #include "game/launch/game_states.h"
 #include "game/launch/steps/launch_context.h"
+#include "game/session/fast_start.h"
 #include "serde/number.h"
+#include "serde/value.h"
 
 namespace fernwick::game::session {
 
@@ -43,6 +46,11 @@ struct SessionDependencies {
   std::function<void(const std::string& unique_id, serde::uint128 elapsed)> credit_account;
   /// Leaves the launcher through its orderly shutdown ("close after launch").
   std::function<void()> request_shutdown;
+  /// The launch copy of a fast start's installation record (the page's JSON form), with the
+  /// default game directory as its game folder; throws when the value is no such record.
+  std::function<launch::steps::LaunchInstallation(const serde::Value& record)> fast_installation;
+  /// The version lists a fast start resolves its loader and OptiFine with.
+  FastStartLists fast_start_lists;
 };
 
 /// Starts and stops the launches of installations and keeps their states.
@@ -53,6 +61,14 @@ class LaunchService {
   /// Starts the launch as a task of its own and returns at once; every outcome reaches the page
   /// as events.
   boost::asio::awaitable<void> start(LaunchRequest request);
+  /// Starts a bare version that no saved installation holds (`installation` already carries the
+  /// default game directory): its loader version and OptiFine build are resolved, then it runs
+  /// like any launch, without play time.
+  boost::asio::awaitable<void> start_fast(launch::steps::LaunchInstallation installation,
+                                          bool with_optifine);
+  /// The launch copy of a fast start's record; throws the reading's error for a value that is no
+  /// installation record.
+  launch::steps::LaunchInstallation read_fast_installation(const serde::Value& record) const;
   /// Stops the installation's launch: before the game runs the launch goes no further; a running
   /// game is asked to close and killed after a grace period, and its play time up to then counts.
   void stop(const std::string& id);
@@ -63,6 +79,29 @@ class LaunchService {
  private:
   boost::asio::awaitable<void> run(LaunchRequest request, std::uint64_t launch_number,
                                    std::shared_ptr<launch::steps::LaunchControl> control);
+  boost::asio::awaitable<void> run_fast(launch::steps::LaunchInstallation installation,
+                                        bool with_optifine, std::uint64_t launch_number,
+                                        std::shared_ptr<launch::steps::LaunchControl> control);
+  /// What a start routine reports once its run has ended.
+  using OutcomeReport = std::function<void(const launch::steps::LaunchContext&,
+                                           const std::expected<void, launch::GameError>&)>;
+  /// The current account when it may launch; otherwise the launch is refused, logged as
+  /// "Cannot {action}: ..." and, for a missing account, shown with `missing_page_prefix`.
+  boost::asio::awaitable<std::optional<launch::steps::LaunchAccount>> launch_account(
+      const std::string& id, std::uint64_t launch_number, std::string_view action,
+      std::string_view missing_page_prefix);
+  launch::steps::LaunchContext context_of(launch::steps::LaunchInstallation installation,
+                                          launch::steps::LaunchAccount account,
+                                          std::optional<launch::steps::ProfilerKind> profiler,
+                                          std::uint64_t launch_number,
+                                          std::shared_ptr<launch::steps::LaunchControl> control);
+  /// Runs the steps and settles what every launch ends with: Idle, the main window shown again
+  /// when the launch hid it, `report`, the end of the launch and "close after launch".
+  boost::asio::awaitable<void> run_context(launch::steps::LaunchContext& context,
+                                           const OutcomeReport& report);
+  /// Registers a launch of `id` and records Downloading; 0 when one already runs (refused).
+  std::uint64_t begin(const std::string& id,
+                      std::shared_ptr<launch::steps::LaunchControl>& control);
   void refuse(const std::string& id, const std::string& log_text,
               const std::optional<std::string>& page_text, std::uint64_t launch_number);
 

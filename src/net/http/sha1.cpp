@@ -5,31 +5,22 @@
 #include <openssl/evp.h>
 
 namespace fernwick::net::http {
+namespace {
 
-struct Sha1::State {
-  EVP_MD_CTX* context = nullptr;
-  ~State() { EVP_MD_CTX_free(context); }
-};
-
-Sha1::Sha1() : state_(std::make_unique<State>()) {
-  state_->context = EVP_MD_CTX_new();
-  if (!state_->context || EVP_DigestInit_ex(state_->context, EVP_sha1(), nullptr) != 1) {
-    throw std::runtime_error("SHA-1 is not available");
+/// A digest context of `algorithm`; throws naming it when the library lacks it.
+EVP_MD_CTX* new_context(const EVP_MD* algorithm, const char* name) {
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  if (!context || EVP_DigestInit_ex(context, algorithm, nullptr) != 1) {
+    EVP_MD_CTX_free(context);
+    throw std::runtime_error(std::string(name) + " is not available");
   }
+  return context;
 }
 
-Sha1::~Sha1() = default;
-Sha1::Sha1(Sha1&&) noexcept = default;
-Sha1& Sha1::operator=(Sha1&&) noexcept = default;
-
-void Sha1::update(std::string_view bytes) {
-  EVP_DigestUpdate(state_->context, bytes.data(), bytes.size());
-}
-
-std::string Sha1::hex_digest() {
+std::string finish_hex(EVP_MD_CTX* context) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_DigestFinal_ex(state_->context, digest, &length);
+  EVP_DigestFinal_ex(context, digest, &length);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(length * 2);
@@ -40,8 +31,52 @@ std::string Sha1::hex_digest() {
   return out;
 }
 
+struct DigestState {
+  EVP_MD_CTX* context = nullptr;
+  ~DigestState() { EVP_MD_CTX_free(context); }
+};
+
+}  // namespace
+
+struct Sha1::State : DigestState {};
+struct Sha256::State : DigestState {};
+
+Sha1::Sha1() : state_(std::make_unique<State>()) {
+  state_->context = new_context(EVP_sha1(), "SHA-1");
+}
+
+Sha1::~Sha1() = default;
+Sha1::Sha1(Sha1&&) noexcept = default;
+Sha1& Sha1::operator=(Sha1&&) noexcept = default;
+
+void Sha1::update(std::string_view bytes) {
+  EVP_DigestUpdate(state_->context, bytes.data(), bytes.size());
+}
+
+std::string Sha1::hex_digest() { return finish_hex(state_->context); }
+
 std::string sha1_hex(std::string_view bytes) {
   Sha1 hash;
+  hash.update(bytes);
+  return hash.hex_digest();
+}
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
+  state_->context = new_context(EVP_sha256(), "SHA-256");
+}
+
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+
+void Sha256::update(std::string_view bytes) {
+  EVP_DigestUpdate(state_->context, bytes.data(), bytes.size());
+}
+
+std::string Sha256::hex_digest() { return finish_hex(state_->context); }
+
+std::string sha256_hex(std::string_view bytes) {
+  Sha256 hash;
   hash.update(bytes);
   return hash.hex_digest();
 }

@@ -26,4 +26,24 @@ class Sha1 {
 /// The SHA-1 of `bytes` as 40 lower-case hexadecimal digits.
 std::string sha1_hex(std::string_view bytes);
 
+/// SHA-256 computed piece by piece, for files trusted only with their pinned digest.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(Sha256&&) noexcept;
+  Sha256& operator=(Sha256&&) noexcept;
+
+  void update(std::string_view bytes);
+  /// The digest of everything fed so far as 64 lower-case hexadecimal digits; ends the hash.
+  std::string hex_digest();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+/// The SHA-256 of `bytes` as 64 lower-case hexadecimal digits.
+std::string sha256_hex(std::string_view bytes);
+
 }  // namespace fernwick::net::http

@@ -265,6 +265,58 @@ TEST(LaunchServiceTest, TheGameGetsTheArgumentsOfItsVersionFileForEachAccountKin
   }
 }
 
+TEST(LaunchServiceTest, AGameSessionOfOurServiceReachesTheGameAndNeverTheLog) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  launcher.account_.identity = {launch::AccountKind::kFernwick, "Steve", "",
+                                launcher.account_.unique_id};
+  launcher.script("out session game-session-token\nexit 0\n");
+  auto deps = launcher.dependencies();
+  deps.services.choose_auth = [](const LaunchAccount&)
+      -> asio::awaitable<std::expected<launch::AuthChoice, launch::GameError>> {
+    launch::AuthChoice choice;
+    choice.session = launch::GameSession{"game-session-token",
+                                         "aaaabbbb-cccc-dddd-eeee-ffff00001111", "SkinNick"};
+    co_return choice;
+  };
+  test::LogCapture captured;
+  LaunchService service(runtime.executor(), std::move(deps));
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(launcher.wait_done(service));
+  const auto record = launcher.record();
+  const std::vector<std::string> args(std::ranges::find(record, "arg=--username"),
+                                      record.end() - 1);
+  EXPECT_EQ(args, (std::vector<std::string>{
+                      "arg=--username", "arg=SkinNick", "arg=--version", "arg=fake-1", "arg=--uuid",
+                      "arg=aaaabbbbccccddddeeeeffff00001111", "arg=--accessToken",
+                      "arg=game-session-token", "arg=--userType", "arg=msa"}));
+  // With a session the game is not sent offline.
+  EXPECT_EQ(std::ranges::find(record, "jvm=-Dminecraft.api.session.host=https://0.0.0.0"),
+            record.end());
+  for (const auto& line : captured.records()) {
+    EXPECT_EQ(line.text.find("game-session-token"), std::string::npos) << line.text;
+  }
+  const auto logs = launcher.events_.payloads("game:log");
+  EXPECT_NE(std::ranges::find(logs, nlohmann::json("session ********")), logs.end());
+}
+
+TEST(LaunchServiceTest, ARefusedSessionEndsTheLaunchWithThePagesKey) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  auto deps = launcher.dependencies();
+  deps.services.choose_auth = [](const LaunchAccount&)
+      -> asio::awaitable<std::expected<launch::AuthChoice, launch::GameError>> {
+    co_return std::unexpected(
+        launch::GameError(launch::GameErrorKind::kLocalized, "game.error.authlibUnavailable"));
+  };
+  LaunchService service(runtime.executor(), std::move(deps));
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(launcher.wait_done(service));
+  EXPECT_EQ(launcher.errors(), std::vector<std::string>{"game.error.authlibUnavailable"});
+  EXPECT_TRUE(launcher.record().empty());
+  EXPECT_TRUE(launcher.credits_.empty());
+}
+
 TEST(LaunchServiceTest, CrashesAreExplainedAndASecondStartIsRefused) {
   Runtime runtime(2);
   FakeLauncher launcher;
@@ -325,6 +377,47 @@ TEST(LaunchServiceTest, StopEndsTheGameAndCountsItsTime) {
   EXPECT_TRUE(launcher.errors().empty());
   EXPECT_EQ(launcher.credits_.size(), 2u);
   EXPECT_EQ(launcher.events_.count("downloader:progress"), 1u);
+}
+
+TEST(LaunchServiceTest, VisualVmOpensOnTheGameOrEndsTheLaunchWithItsReason) {
+  for (const bool ready : {true, false}) {
+    Runtime runtime(2);
+    FakeLauncher launcher;
+    launcher.script("exit 0\n");
+    auto deps = launcher.dependencies();
+    int ensured = 0;
+    std::vector<int> opened_on;
+    deps.services.ensure_visualvm =
+        [&]() -> asio::awaitable<std::expected<std::string, std::string>> {
+      ++ensured;
+      if (!ready)
+        co_return std::unexpected(std::string("VisualVM download failed: HTTP 404 Not Found"));
+      co_return std::string("/tools/visualvm");
+    };
+    deps.services.launch_visualvm = [&](const std::string& program,
+                                        int pid) -> std::expected<void, std::string> {
+      EXPECT_EQ(program, "/tools/visualvm");
+      opened_on.push_back(pid);
+      return {};
+    };
+    LaunchService service(runtime.executor(), std::move(deps));
+    runtime.block_on(
+        service.start({"inst-1", std::nullopt, launch::steps::ProfilerKind::kVisualVm}));
+    ASSERT_TRUE(launcher.wait_done(service));
+    if (!ready) {
+      EXPECT_EQ(launcher.errors(),
+                std::vector<std::string>{"VisualVM: VisualVM download failed: HTTP 404 Not Found"});
+      EXPECT_TRUE(launcher.record().empty());
+      EXPECT_EQ(ensured, 1);
+      continue;
+    }
+    // Made ready before the command is built, asked again once the game runs, opened on its pid.
+    EXPECT_TRUE(launcher.errors().empty());
+    EXPECT_EQ(ensured, 2);
+    const auto record = launcher.record();
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(opened_on, std::vector<int>{std::stoi(record.front().substr(4))});
+  }
 }
 
 TEST(LaunchServiceTest, TheFlightRecorderWritesItsFile) {

@@ -19,6 +19,7 @@
 #include "game/launch/launch_inputs.h"
 #include "game/process/crash_report.h"
 #include "game/process/game_process.h"
+#include "game/versions/loader_version_lists.h"
 #include "platform/process.h"
 
 namespace fernwick::game::launch::steps {
@@ -40,6 +41,8 @@ struct LaunchInstallation {
   /// The mod loader's type name ("Forge", "NeoForge", "Fabric", "Quilt") and version.
   std::optional<std::string> modloader_type;
   std::optional<std::string> modloader_version;
+  /// The OptiFine build chosen for the installation.
+  std::optional<versions::OptifineVersion> optifine;
   /// The installation's own game settings; the launcher defaults apply when absent.
   std::optional<std::uint32_t> memory_mb;
   std::optional<WindowSize> window_size;
@@ -117,6 +120,14 @@ struct LaunchServices {
   std::function<void(bool visible)> show_main_window;
   /// Opens (true) or closes (false) the console window for the installation (id, name).
   std::function<void(bool open, const std::string& id, const std::string& name)> console_window;
+  /// The game session and agent of the launching account (empty: an account of our own service
+  /// starts offline).
+  std::function<boost::asio::awaitable<std::expected<AuthChoice, GameError>>(const LaunchAccount&)>
+      choose_auth;
+  /// Makes VisualVM ready (its program, or the text why not) and opens it on a game's pid.
+  std::function<boost::asio::awaitable<std::expected<std::string, std::string>>()> ensure_visualvm;
+  std::function<std::expected<void, std::string>(const std::string& program, int pid)>
+      launch_visualvm;
   /// A world of the game was opened to the local network.
   std::function<void(const std::string& id, std::uint16_t port)> on_lan_world;
   /// The game has been started / has ended (co-op).
@@ -136,6 +147,8 @@ struct LaunchContext {
   const LaunchServices& services;
   std::shared_ptr<LaunchControl> control = std::make_shared<LaunchControl>();
 
+  /// The game session stage's outcome, before the command is built.
+  std::optional<AuthChoice> auth;
   std::optional<PreparedLaunch> prepared;
   std::shared_ptr<process::GameProcess> game;
   std::optional<process::GameExit> exit;

@@ -2,6 +2,7 @@
 
 #include "game/launch/steps/apply_profiler.h"
 #include "game/launch/steps/build_command.h"
+#include "game/launch/steps/choose_session.h"
 #include "game/launch/steps/install_game.h"
 #include "game/launch/steps/run_custom_command.h"
 #include "game/launch/steps/spawn_game.h"
@@ -13,6 +14,7 @@ std::vector<LaunchStep> launch_plan() {
   std::vector<LaunchStep> plan;
   plan.emplace_back(&install_game);
   plan.emplace_back(&apply_profiler);
+  plan.emplace_back(&choose_session);
   plan.emplace_back(&build_command);
   plan.emplace_back(&run_pre_launch);
   plan.emplace_back(&spawn_game);

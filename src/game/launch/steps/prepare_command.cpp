@@ -77,8 +77,12 @@ std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& la
   paths.version_name = installation.version;
 
   AuthChoice auth;
-  // Until the game session of our own service is fetched, such an account starts offline.
-  auth.offline_fallback = launch.account.identity.kind == AccountKind::kFernwick;
+  if (launch.auth) {
+    auth = *launch.auth;
+  } else {
+    // Without the session stage an account of our own service starts offline.
+    auth.offline_fallback = launch.account.identity.kind == AccountKind::kFernwick;
+  }
   const auto settings = settings_of(launch);
   const auto values = launch_placeholders(paths, version, launch.account.identity, auth, settings);
   auto arguments = launch_arguments(values, version, auth, launch.account.identity.kind, settings);
@@ -95,6 +99,7 @@ std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& la
   prepared.command_line = std::move(*arguments);
   prepared.command_line.insert(prepared.command_line.begin(), java.java_path);
   prepared.secrets = {launch.account.identity.access_token};
+  if (auth.session) prepared.secrets.push_back(auth.session->access_token);
   return prepared;
 }
 

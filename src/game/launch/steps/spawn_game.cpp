@@ -34,6 +34,16 @@ process::GameOutputHooks output_hooks(const LaunchContext& launch) {
   return hooks;
 }
 
+// VisualVM follows the game that has just started; a failure leaves the game running.
+asio::awaitable<void> open_visualvm(const LaunchContext& launch) {
+  const auto& services = launch.services;
+  if (!services.ensure_visualvm || !services.launch_visualvm) co_return;
+  auto program = co_await services.ensure_visualvm();
+  auto opened = program ? services.launch_visualvm(*program, launch.game->pid())
+                        : std::expected<void, std::string>(std::unexpected(program.error()));
+  if (!opened) log::logger("game").error("Failed to launch VisualVM: {}", opened.error());
+}
+
 }  // namespace
 
 asio::awaitable<std::expected<void, GameError>> spawn_game(LaunchContext& launch) {
@@ -61,6 +71,7 @@ asio::awaitable<std::expected<void, GameError>> spawn_game(LaunchContext& launch
   const auto& id = launch.installation.id;
   launch.states.record_for_launch(id, launch.launch_number, GameState::kRunning);
   if (launch.services.on_game_started) launch.services.on_game_started(id);
+  if (launch.profiler == ProfilerKind::kVisualVm) co_await open_visualvm(launch);
   if (launch.settings.show_console_after_game_launching && launch.services.console_window) {
     launch.services.console_window(true, id, launch.installation.name);
   }
