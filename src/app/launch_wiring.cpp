@@ -1,23 +1,22 @@
 // What a launch reads and calls of the running launcher: the installation and the current
-// account, the settings, the vanilla install with its download progress, and the page.
+// account, the settings, the installs with their download progress, the Java, and the page.
 #include "app/launch_wiring.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "accounts/account_list.h"
+#include "app/launch_install.h"
+#include "app/launch_java.h"
 #include "accounts/microsoft/microsoft_accounts.h"
 #include "command/main_window.h"
 #include "core/log.h"
-#include "game/install/vanilla_install.h"
 #include "game/launch/steps/prepare_command.h"
 #include "game/session/launch_account.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
-#include "net/download/progress_reporter.h"
 #include "serde/json.h"
 #include "serde/number.h"
 #include "serde/std_codecs.h"
@@ -67,6 +66,10 @@ std::optional<steps::LaunchInstallation> find_installation(const std::string& id
     launch.modloader_type = quoted.substr(1, quoted.size() - 2);
     launch.modloader_version = own.modloader->version;
   }
+  launch.optifine = own.optifine;
+  for (const auto& component : own.components)
+    launch.components.push_back({component.uid, component.version, component.meta_url});
+  launch.java_path = own.java_settings.java_path;
   launch.window_size = window_size_of(own.window_settings.window_size);
   launch.fullscreen = own.window_settings.fullscreen;
   return launch;
@@ -85,6 +88,7 @@ steps::LaunchSettingsCopy launch_settings() {
     copy.close_console_after_game_exiting = c.console_settings.close_console_after_game_exiting;
     copy.memory_mb = memory_of(game.java_settings.xms);
     copy.java_args = game.java_settings.java_args;
+    copy.java_path = game.java_settings.java_path;
     copy.window_size = window_size_of(game.window_settings.window_size);
     copy.fullscreen = game.window_settings.fullscreen;
     copy.connect_to_server = game.connect_to_server;
@@ -129,26 +133,6 @@ void credit_account(const std::string& unique_id, serde::uint128 elapsed) {
   accounts::PROFILES_CONFIG.get().add_played_time(*id, static_cast<std::int64_t>(elapsed));
 }
 
-// The vanilla game files into the launch folder; a mod loader is not installed yet.
-asio::awaitable<std::expected<void, GameError>> install_game(steps::LaunchContext& launch) {
-  const auto& installation = launch.installation;
-  if (installation.modloader_type) {
-    co_return std::unexpected(
-        GameError(GameErrorKind::kUnknownError,
-                  fmt::format("{} is not installed yet", *installation.modloader_type)));
-  }
-  game::install::InstallOptions options;
-  options.reporter = std::make_shared<net::download::ProgressReporter>();
-  auto reporter = options.reporter;
-  auto installed = co_await game::install::install_vanilla_version(
-      installation.version, installation.launch_dir, std::move(options));
-  reporter->finish_progress();
-  if (!installed)
-    co_return std::unexpected(
-        GameError(GameErrorKind::kClientDownloaderError, installed.error().what()));
-  co_return std::expected<void, GameError>{};
-}
-
 // The natives of a version with classifier natives sit in one folder per classifier; the
 // first one there is this machine's.
 std::string natives_directory_of(const steps::LaunchInstallation& installation) {
@@ -162,23 +146,15 @@ std::string natives_directory_of(const steps::LaunchInstallation& installation) 
 
 asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(
     steps::LaunchContext& launch) {
-  const steps::JavaChoice java{launch_java_path(), natives_directory_of(launch.installation)};
+  const steps::JavaChoice java{launch_java_path(launch), natives_directory_of(launch.installation)};
   co_return steps::prepare_command(launch, java);
 }
 
 }  // namespace
 
-std::string launch_java_path() {
-  if (const char* home = std::getenv("JAVA_HOME"); home != nullptr && *home != '\0') {
-    const fs::path java = fs::path(home) / "bin" / "java";
-    if (std::error_code error; fs::is_regular_file(java, error)) return java.string();
-  }
-  return "java";
-}
-
 std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor executor) {
   game::session::SessionDependencies dependencies;
-  dependencies.services.install_game = &install_game;
+  dependencies.services.install_game = &install_launch_game;
   dependencies.services.build_command = &build_command;
   dependencies.services.emit = [](std::string_view event, std::string payload) {
     command::emit_event(event, std::move(payload));

@@ -19,9 +19,17 @@
 #include "game/launch/launch_inputs.h"
 #include "game/process/crash_report.h"
 #include "game/process/game_process.h"
+#include "game/versions/loader_version_lists.h"
 #include "platform/process.h"
 
 namespace fernwick::game::launch::steps {
+
+/// One extra component of an installation, laid over the version file.
+struct LaunchComponent {
+  std::string uid;
+  std::optional<std::string> version;
+  std::optional<std::string> meta_url;
+};
 
 /// The launch's own copy of what it reads of the installation.
 struct LaunchInstallation {
@@ -40,6 +48,10 @@ struct LaunchInstallation {
   /// The mod loader's type name ("Forge", "NeoForge", "Fabric", "Quilt") and version.
   std::optional<std::string> modloader_type;
   std::optional<std::string> modloader_version;
+  std::optional<versions::OptifineVersion> optifine;
+  std::vector<LaunchComponent> components;
+  /// The installation's own Java; set to the empty text, the runtime the version asks for.
+  std::optional<std::string> java_path;
   /// The installation's own game settings; the launcher defaults apply when absent.
   std::optional<std::uint32_t> memory_mb;
   std::optional<WindowSize> window_size;
@@ -69,6 +81,7 @@ struct LaunchSettingsCopy {
   /// The default game settings of the launcher.
   std::optional<std::uint32_t> memory_mb;
   std::optional<std::string> java_args;
+  std::optional<std::string> java_path;
   std::optional<WindowSize> window_size;
   std::optional<bool> fullscreen;
   std::optional<std::string> connect_to_server;
