@@ -1,0 +1,302 @@
+// Every mod loader installed and started through the bridge of the built launcher. Loopback fakes
+// play the game's services, the loaders' meta services and Maven repositories and the OptiFine
+// site, with small files shaped like the real ones; the installers are built here and carry the
+// fake processor and the fake loader jar, whose stand-ins for the loaders' main classes start the
+// fake game.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "net/http/sha1.h"
+#include "support/fakes/fake_game_version.h"
+#include "support/files.h"
+#include "support/installation_json.h"
+#include "support/launcher_process.h"
+#include "support/zip_builder.h"
+
+namespace fernwick::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+fs::path home() { return fs::path(std::getenv("HOME")); }
+fs::path data_dir() { return home() / ".fernwick"; }
+fs::path launch_dir() { return home() / "launch"; }
+fs::path fixture(const std::string& name) { return fs::path(FERNWICK_LOADER_FIXTURES) / name; }
+
+/// The fake game's record ("key=value" lines), empty until it wrote it.
+std::vector<std::string> record(const fs::path& game_dir) {
+  std::ifstream in(game_dir / "fake-game-record.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+json optifine_choice(const std::string& patch) {
+  return {{"mcversion", "1.20.1"},
+          {"type", "HD_U"},
+          {"patch", patch},
+          {"filename", "OptiFine_1.20.1_HD_U_" + patch + ".jar"},
+          {"forge", nullptr}};
+}
+
+json loader(const std::string& type, const std::string& version) {
+  return {{"type", type}, {"version", version}};
+}
+
+struct LoaderCase {
+  std::string name;
+  std::string game_version;
+  json modloader;
+  json optifine;
+  /// The version file the launch reads first, and what it must hold.
+  std::string version_id;
+  std::string main_class;
+  /// Lines the fake game's record must hold besides its main class.
+  std::vector<std::string> recorded;
+  /// Files below the launch folder (and below the game folder) that must be in place, with
+  /// their content when it matters.
+  std::vector<std::pair<std::string, std::string>> launch_files;
+  std::vector<std::string> game_files;
+};
+
+class LoaderLaunchE2eTest : public ::testing::Test {
+ protected:
+  LoaderLaunchE2eTest() {
+    serve_fake_game_versions(fake_, FERNWICK_FAKE_GAME_JAR, {"1.21.1", "1.20.1", "1.7.10"});
+    const std::string base = fake_.base();
+    std::string host_map = fake_game_host_map(base);
+    for (const char* origin : {"https://maven.fabricmc.net", "https://maven.quiltmc.org",
+                               "https://maven.minecraftforge.net", "https://optifine.net"})
+      host_map += std::string(origin) + "=" + base + ";";
+    ::setenv("FERNWICK_HOST_MAP", host_map.c_str(), 1);
+    const json network = {{"forge_files_base_url", base},     {"forge_maven_base_url", base},
+                          {"neoforge_maven_base_url", base},  {"fabric_meta_base_url", base},
+                          {"fabric_maven_base_url", base},    {"quilt_meta_base_url", base}};
+    write_file(data_dir() / "common.json", json{{"network_settings", network}}.dump());
+    serve_loaders();
+  }
+  ~LoaderLaunchE2eTest() override {
+    ::unsetenv("FERNWICK_HOST_MAP");
+    if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+  }
+
+  std::string zip(const std::string& name, const std::vector<ZipMember>& members) {
+    const fs::path path = scratch_ / name;
+    write_zip(path, members);
+    return read_file(path);
+  }
+
+  void serve(const std::string& path, const std::string& bytes) {
+    fake_.server().on("GET", path).reply(FakeResponse::text(200, bytes));
+  }
+
+  /// A Forge or NeoForge installer: its profile, its version file, and in maven/ the processor
+  /// and the loader's universal jar.
+  std::string installer(const std::string& name, const std::string& profile,
+                        const std::string& version, const std::string& processor_path,
+                        const std::string& universal_path) {
+    return zip(name, {{"install_profile.json", profile},
+                      {"version.json", version},
+                      {"maven/" + processor_path, processor_},
+                      {"maven/" + universal_path, loader_}});
+  }
+
+  void serve_loaders() {
+    const std::string tiny = zip("tiny.jar", {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"}});
+    // Fabric and Quilt: their profiles, and their libraries from their Maven repositories.
+    fake_.server()
+        .on("GET", "/v2/versions/loader/1.21.1/0.16.9/profile/json")
+        .reply(FakeResponse::file(fixture("fabric_profile.json")));
+    fake_.server()
+        .on("GET", "/v3/versions/loader/1.21.1/0.30.0/profile/json")
+        .reply(FakeResponse::file(fixture("quilt_profile.json")));
+    serve("/net/fabricmc/intermediary/1.21.1/intermediary-1.21.1.jar", tiny);
+    serve("/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar", loader_);
+    serve("/repository/release/org/quiltmc/quilt-loader/0.30.0/quilt-loader-0.30.0.jar", loader_);
+
+    // Forge: the current installer, and the same with a processor whose output never matches.
+    const std::string forge_profile = read_file(fixture("forge_install_profile.json"));
+    const std::string forge_version = read_file(fixture("forge_version.json"));
+    const std::string processor = "net/minecraftforge/binarypatcher/1.1.1/binarypatcher-1.1.1.jar";
+    serve("/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-installer.jar",
+          installer("forge.jar", forge_profile, forge_version, processor,
+                    "net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-universal.jar"));
+    serve("/cpw/mods/securejarhandler/2.1.10/securejarhandler-2.1.10.jar", tiny);
+    auto broken = [](std::string text) {
+      for (std::size_t at; (at = text.find("47.4.10")) != std::string::npos;)
+        text.replace(at, 7, "47.4.11");
+      const std::string good = net::http::sha1_hex("patched client");
+      if (const auto at = text.find(good); at != std::string::npos)
+        text.replace(at, good.size(), std::string(40, '0'));
+      return text;
+    };
+    serve("/net/minecraftforge/forge/1.20.1-47.4.11/forge-1.20.1-47.4.11-installer.jar",
+          installer("broken.jar", broken(forge_profile), broken(forge_version), processor,
+                    "net/minecraftforge/forge/1.20.1-47.4.11/forge-1.20.1-47.4.11-universal.jar"));
+
+    // Old Forge: the installer carries the universal jar; the launch wrapper comes from the
+    // game's library host.
+    serve(
+        "/net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/"
+        "forge-1.7.10-10.13.4.1614-1.7.10-installer.jar",
+        zip("legacy.jar", {{"install_profile.json",
+                            read_file(fixture("forge_legacy_install_profile.json"))},
+                           {"forge-1.7.10-10.13.4.1614-1.7.10-universal.jar", loader_}}));
+    serve("/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", tiny);
+
+    // NeoForge.
+    serve("/net/neoforged/neoforge/21.1.248/neoforge-21.1.248-installer.jar",
+          installer("neoforge.jar", read_file(fixture("neoforge_install_profile.json")),
+                    read_file(fixture("neoforge_version.json")),
+                    "net/neoforged/installertools/installertools/2.1.2/installertools-2.1.2.jar",
+                    "net/neoforged/neoforge/21.1.248/neoforge-21.1.248-universal.jar"));
+
+    // OptiFine: I6 straight from its address; I5's address answers a page, whose link has the jar.
+    const std::string optifine =
+        zip("optifine.jar", {{"notch/net/minecraft/client/Minecraft.class", "patched"},
+                             {"launchwrapper-of.txt", "2.3\n"},
+                             {"launchwrapper-of-2.3.jar", loader_}});
+    fake_.server().on("GET", "/download").reply_with([optifine](const RecordedRequest& request) {
+      if (request.query == "f=OptiFine_1.20.1_HD_U_I6.jar") return FakeResponse::text(200, optifine);
+      return FakeResponse::text(200, "<html>Please wait for the advertisement</html>");
+    });
+    fake_.server()
+        .on("GET", "/adloadx")
+        .reply(FakeResponse::text(
+            200, R"(<a href="downloadx?f=OptiFine_1.20.1_HD_U_I5.jar&amp;x=0f1e2d">Download</a>)"));
+    fake_.server().on("GET", "/downloadx").reply(FakeResponse::text(200, optifine));
+  }
+
+  std::string add_installation(LauncherProcess& launcher, const LoaderCase& one) {
+    json installation = new_installation_json(one.name, one.game_version);
+    installation["modloader"] = one.modloader;
+    installation["optifine"] = one.optifine;
+    installation["launch_directory"] = launch_dir().string();
+    const auto added =
+        launcher.client().call("add_installation", json{{"installation", installation}}.dump());
+    EXPECT_EQ(added.status, 200) << added.body;
+    return json::parse(added.body).at("id");
+  }
+
+  TempHome home_;
+  TempFolder scratch_{"fernwick-loaders"};
+  FakeVersionServer fake_{FERNWICK_VERSION_SOURCES};
+  const std::string loader_ = read_file(FERNWICK_FAKE_LOADER_JAR);
+  const std::string processor_ = read_file(FERNWICK_FAKE_PROCESSOR_JAR);
+};
+
+TEST_F(LoaderLaunchE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainClass) {
+  const std::string forge_client =
+      "libraries/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-client.jar";
+  const std::vector<LoaderCase> cases = {
+      {"Fabric", "1.21.1", loader("Fabric", "0.16.9"), nullptr, "1.21.1-fabric-0.16.9",
+       "net.fabricmc.loader.impl.launch.knot.KnotClient",
+       {"jvm=-DFabricMcEmu= net.minecraft.client.main.Main "},
+       {{"libraries/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar", ""}},
+       {}},
+      {"Quilt", "1.21.1", loader("Quilt", "0.30.0"), nullptr, "1.21.1-quilt-0.30.0",
+       "org.quiltmc.loader.impl.launch.knot.KnotClient",
+       {},
+       {{"libraries/org/quiltmc/quilt-loader/0.30.0/quilt-loader-0.30.0.jar", ""}},
+       {}},
+      {"Forge", "1.20.1", loader("Forge", "47.4.10"), nullptr, "1.20.1-forge-47.4.10",
+       "cpw.mods.bootstraplauncher.BootstrapLauncher",
+       {"arg=--launchTarget", "arg=forgeclient", "arg=47.4.10"},
+       {{forge_client, "patched client"},
+        {"libraries/cpw/mods/securejarhandler/2.1.10/securejarhandler-2.1.10.jar", ""}},
+       {}},
+      {"Old Forge", "1.7.10", loader("Forge", "10.13.4.1614-1.7.10"), nullptr,
+       "1.7.10-forge-10.13.4.1614-1.7.10", "net.minecraft.launchwrapper.Launch",
+       {"arg=--tweakClass", "arg=cpw.mods.fml.common.launcher.FMLTweaker"},
+       {{"libraries/net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/"
+         "forge-1.7.10-10.13.4.1614-1.7.10.jar",
+         ""},
+        {"libraries/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", ""}},
+       {}},
+      {"NeoForge", "1.21.1", loader("NeoForge", "21.1.248"), nullptr, "1.21.1-neoforge-21.1.248",
+       "cpw.mods.bootstraplauncher.BootstrapLauncher",
+       {"arg=--fml.neoForgeVersion", "arg=21.1.248", "arg=forgeclient"},
+       {{"libraries/net/neoforged/neoforge/21.1.248/neoforge-21.1.248-client.jar",
+         "neoforge client"}},
+       {}},
+      {"OptiFine", "1.20.1", nullptr, optifine_choice("I6"), "1.20.1-optifine-HD_U_I6",
+       "net.minecraft.launchwrapper.Launch",
+       {"arg=--tweakClass", "arg=optifine.OptiFineTweaker"},
+       {{"libraries/optifine/launchwrapper-of/2.3/launchwrapper-of-2.3.jar", ""}},
+       {}},
+      {"OptiFine through its download page", "1.20.1", nullptr, optifine_choice("I5"),
+       "1.20.1-optifine-HD_U_I5", "net.minecraft.launchwrapper.Launch",
+       {"arg=optifine.OptiFineTweaker"},
+       {{"libraries/optifine/OptiFine/1.20.1_HD_U_I5/OptiFine-1.20.1_HD_U_I5.jar", ""}},
+       {}},
+      {"Forge with OptiFine", "1.20.1", loader("Forge", "47.4.10"), optifine_choice("I6"),
+       "1.20.1-forge-47.4.10", "cpw.mods.bootstraplauncher.BootstrapLauncher",
+       {"arg=forgeclient"},
+       {},
+       {"mods/Optifine-1.20.1-HD_U-I6.jar"}},
+  };
+
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.name);
+    const std::string id = add_installation(launcher, one);
+    const fs::path game_dir = data_dir() / "installations" / id;
+    EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+    ASSERT_TRUE(eventually([&] { return !record(game_dir).empty(); }, "the fake game's record"));
+
+    const auto started = record(game_dir);
+    EXPECT_NE(std::ranges::find(started, "main=" + one.main_class), started.end());
+    for (const auto& line : one.recorded) {
+      EXPECT_NE(std::ranges::find(started, line), started.end()) << line;
+    }
+    const json version = json::parse(read_file(launch_dir() / "versions" / one.version_id /
+                                               (one.version_id + ".json")));
+    EXPECT_EQ(version.at("id"), one.version_id);
+    EXPECT_EQ(version.at("inheritsFrom"), one.game_version);
+    EXPECT_EQ(version.at("mainClass"), one.main_class);
+    for (const auto& [path, content] : one.launch_files) {
+      ASSERT_TRUE(fs::is_regular_file(launch_dir() / path)) << path;
+      if (!content.empty()) {
+        EXPECT_EQ(read_file(launch_dir() / path), content) << path;
+      }
+    }
+    for (const auto& path : one.game_files) {
+      EXPECT_TRUE(fs::is_regular_file(game_dir / path)) << path;
+    }
+  }
+
+  // A processor whose output has another SHA-1 than the profile promises fails the install with
+  // its text, and nothing of that Forge looks installed.
+  const std::string id = add_installation(
+      launcher, {"Broken Forge", "1.20.1", loader("Forge", "47.4.11"), nullptr, "", "", {}, {}, {}});
+  EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+  ASSERT_TRUE(eventually(
+      [&] {
+        return read_file(LauncherProcess::log_file()).find("Installing 1.20.1-forge-47.4.11 failed") !=
+               std::string::npos;
+      },
+      "the failed install"));
+  EXPECT_TRUE(eventually(
+      [&] { return json::parse(client.call("get_game_state").body).value(id, "Idle") == "Idle"; },
+      "the launch's end"));
+  EXPECT_FALSE(fs::exists(launch_dir() / "versions/1.20.1-forge-47.4.11/1.20.1-forge-47.4.11.json"));
+  EXPECT_FALSE(fs::exists(data_dir() / "installations" / id / "fake-game-record.txt"));
+  launcher.terminate();
+}
+
+}  // namespace
+}  // namespace fernwick::test
