@@ -1,8 +1,8 @@
-// Every mod loader installed and started through the bridge of the built launcher. Loopback fakes
-// play the game's services, the loaders' meta services and Maven repositories and the OptiFine
-// site, with small files shaped like the real ones; the installers are built here and carry the
-// fake processor and the fake loader jar, whose stand-ins for the loaders' main classes start the
-// fake game.
+// What a launch installs before it starts the game, through the bridge of the built launcher.
+// Loopback fakes play the game's services, the Java runtimes, the loaders' meta services and Maven
+// repositories and the OptiFine site, with small files shaped like the real ones; the installers
+// are built here and carry the fake processor and the fake loader jar, whose stand-ins for the
+// loaders' main classes start the fake game.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,9 +68,9 @@ struct LoaderCase {
   std::vector<std::string> game_files;
 };
 
-class LoaderLaunchE2eTest : public ::testing::Test {
+class LaunchInstallE2eTest : public ::testing::Test {
  protected:
-  LoaderLaunchE2eTest() {
+  LaunchInstallE2eTest() {
     serve_fake_game_versions(fake_, FERNWICK_FAKE_GAME_JAR, {"1.21.1", "1.20.1", "1.7.10"});
     const std::string base = fake_.base();
     std::string host_map = fake_game_host_map(base);
@@ -81,10 +81,11 @@ class LoaderLaunchE2eTest : public ::testing::Test {
     const json network = {{"forge_files_base_url", base},     {"forge_maven_base_url", base},
                           {"neoforge_maven_base_url", base},  {"fabric_meta_base_url", base},
                           {"fabric_maven_base_url", base},    {"quilt_meta_base_url", base}};
-    write_file(data_dir() / "common.json", json{{"network_settings", network}}.dump());
+    settings_ = {{"network_settings", network}};
+    write_file(data_dir() / "common.json", settings_.dump());
     serve_loaders();
   }
-  ~LoaderLaunchE2eTest() override {
+  ~LaunchInstallE2eTest() override {
     ::unsetenv("FERNWICK_HOST_MAP");
     if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
   }
@@ -176,8 +177,10 @@ class LoaderLaunchE2eTest : public ::testing::Test {
     fake_.server().on("GET", "/downloadx").reply(FakeResponse::text(200, optifine));
   }
 
-  std::string add_installation(LauncherProcess& launcher, const LoaderCase& one) {
+  std::string add_installation(LauncherProcess& launcher, const LoaderCase& one,
+                               const json& java_settings = json::object()) {
     json installation = new_installation_json(one.name, one.game_version);
+    installation["java_settings"] = java_settings;
     installation["modloader"] = one.modloader;
     installation["optifine"] = one.optifine;
     installation["launch_directory"] = launch_dir().string();
@@ -187,14 +190,54 @@ class LoaderLaunchE2eTest : public ::testing::Test {
     return json::parse(added.body).at("id");
   }
 
+  /// Publishes a jre-legacy runtime for this machine whose java is a script: it runs the JDK
+  /// with FW_WRAPPED set to "runtime", which the fake game records.
+  void publish_runtime() {
+    const std::string java = "#!/bin/sh\nFW_WRAPPED=runtime exec " FERNWICK_JAVA " \"$@\"\n";
+    const json manifest = {
+        {"files",
+         {{"bin", {{"type", "directory"}}},
+          {"bin/java",
+           {{"type", "file"},
+            {"executable", true},
+            {"downloads",
+             {{"raw",
+               {{"sha1", net::http::sha1_hex(java)},
+                {"size", java.size()},
+                {"url", "https://piston-data.mojang.com/v1/objects/runtime/java"}}}}}}}}}};
+    const std::string manifest_text = manifest.dump();
+    const json build = {
+        {"availability", {{"group", 1}, {"progress", 100}}},
+        {"manifest",
+         {{"sha1", net::http::sha1_hex(manifest_text)},
+          {"size", manifest_text.size()},
+          {"url", "https://piston-meta.mojang.com/v1/packages/runtime/manifest.json"}}},
+        {"version", {{"name", "8u202"}, {"released", "2024-01-01T00:00:00+00:00"}}}};
+    const json index = {{"linux", {{"jre-legacy", json::array({build})}}}};
+    fake_.server().on("GET", kRuntimeIndexPath).reply(FakeResponse::json(index.dump()));
+    fake_.server()
+        .on("GET", "/v1/packages/runtime/manifest.json")
+        .reply(FakeResponse::json(manifest_text));
+    serve("/v1/objects/runtime/java", java);
+  }
+
+  /// A Java of the user's: a script running the JDK with FW_WRAPPED set to `mark`.
+  std::string user_java(const std::string& mark) {
+    const fs::path path = scratch_ / ("java-" + mark);
+    write_file(path, "#!/bin/sh\nFW_WRAPPED=" + mark + " exec " FERNWICK_JAVA " \"$@\"\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path.string();
+  }
+
   TempHome home_;
+  json settings_;
   TempFolder scratch_{"fernwick-loaders"};
   FakeVersionServer fake_{FERNWICK_VERSION_SOURCES};
   const std::string loader_ = read_file(FERNWICK_FAKE_LOADER_JAR);
   const std::string processor_ = read_file(FERNWICK_FAKE_PROCESSOR_JAR);
 };
 
-TEST_F(LoaderLaunchE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainClass) {
+TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainClass) {
   const std::string forge_client =
       "libraries/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-client.jar";
   const std::vector<LoaderCase> cases = {
@@ -295,6 +338,48 @@ TEST_F(LoaderLaunchE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainClas
       "the launch's end"));
   EXPECT_FALSE(fs::exists(launch_dir() / "versions/1.20.1-forge-47.4.11/1.20.1-forge-47.4.11.json"));
   EXPECT_FALSE(fs::exists(data_dir() / "installations" / id / "fake-game-record.txt"));
+  launcher.terminate();
+}
+
+// Without a Java path of its own or of the launcher, the launch installs the runtime the version
+// asks for (jre-legacy when it names none) and runs it; a configured path wins, and an
+// installation's path set to the empty text still takes the runtime.
+TEST_F(LaunchInstallE2eTest, TheLaunchRunsTheConfiguredJavaOrTheVersionsRuntime) {
+  publish_runtime();
+  const std::string launcher_default = user_java("default");
+  settings_["minecraft_settings"] = {{"java_settings", {{"java_path", launcher_default}}}};
+  write_file(data_dir() / "common.json", settings_.dump());
+  const std::string own = user_java("own");
+
+  struct JavaCase {
+    std::string name;
+    json java_settings;
+    std::string wrapped;
+  };
+  const std::vector<JavaCase> cases = {
+      {"own Java", {{"java_path", own}}, "own"},
+      {"launcher default", json::object(), "default"},
+      {"empty own path", {{"java_path", ""}}, "runtime"},
+  };
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.name);
+    const std::string id = add_installation(
+        launcher, {one.name, "1.21.1", nullptr, nullptr, "", "", {}, {}, {}}, one.java_settings);
+    const fs::path game_dir = data_dir() / "installations" / id;
+    EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+    ASSERT_TRUE(eventually([&] { return !record(game_dir).empty(); }, "the fake game's record"));
+    const auto started = record(game_dir);
+    EXPECT_NE(std::ranges::find(started, "wrapped=" + one.wrapped), started.end());
+  }
+  const fs::path runtime_java = launch_dir() / "runtime/jre-legacy/linux/jre-legacy/bin/java";
+  EXPECT_TRUE(fs::is_regular_file(runtime_java));
+  // Installed once; later launches find it in place.
+  EXPECT_EQ(fake_.server().count("/v1/objects/runtime/java"), 1u);
   launcher.terminate();
 }
 
