@@ -92,9 +92,10 @@ asio::awaitable<Outcome> install_runtime(const LaunchContext& launch,
   if (!configured_java_path(launch).empty()) co_return Outcome{};
   const auto runtime = launch_runtime_of(launch.installation);
   if (!runtime) co_return Outcome{};
+  // A version file without a major version takes any build of the component.
+  std::string hint = runtime->major_version > 0 ? std::to_string(runtime->major_version) : "";
   auto ensure = loader_install::ensure_runtime_java(
-      runtime->component, std::to_string(runtime->major_version), launch.installation.launch_dir,
-      std::move(reporter));
+      runtime->component, std::move(hint), launch.installation.launch_dir, std::move(reporter));
   if (auto java = co_await std::move(ensure); !java)
     co_return std::unexpected(downloader_error(java.error()));
   co_return Outcome{};

@@ -322,22 +322,47 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
     }
   }
 
-  // A processor whose output has another SHA-1 than the profile promises fails the install with
-  // its text, and nothing of that Forge looks installed.
-  const std::string id = add_installation(
-      launcher, {"Broken Forge", "1.20.1", loader("Forge", "47.4.11"), nullptr, "", "", {}, {}, {}});
-  EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
-  ASSERT_TRUE(eventually(
-      [&] {
-        return read_file(LauncherProcess::log_file()).find("Installing 1.20.1-forge-47.4.11 failed") !=
-               std::string::npos;
-      },
-      "the failed install"));
-  EXPECT_TRUE(eventually(
-      [&] { return json::parse(client.call("get_game_state").body).value(id, "Idle") == "Idle"; },
-      "the launch's end"));
-  EXPECT_FALSE(fs::exists(launch_dir() / "versions/1.20.1-forge-47.4.11/1.20.1-forge-47.4.11.json"));
-  EXPECT_FALSE(fs::exists(data_dir() / "installations" / id / "fake-game-record.txt"));
+  // A failed install fails the launch with its text and leaves no version file of the loader,
+  // not even one an earlier install left: nothing of it looks installed.
+  struct FailedCase {
+    std::string name;
+    std::string game_version;
+    json modloader;
+    std::string version_id;
+    std::string logged;
+  };
+  const std::vector<FailedCase> failures = {
+      {"processor output with another SHA-1", "1.20.1", loader("Forge", "47.4.11"),
+       "1.20.1-forge-47.4.11", "expected 0000000000000000000000000000000000000000"},
+      {"installer not published", "1.21.1", loader("NeoForge", "21.1.999"),
+       "1.21.1-neoforge-21.1.999", "Forge installer download failed"},
+      {"profile not published", "1.21.1", loader("Fabric", "0.0.1"), "1.21.1-fabric-0.0.1",
+       "Fabric profile"},
+  };
+  for (const auto& one : failures) {
+    SCOPED_TRACE(one.name);
+    const fs::path version_file =
+        launch_dir() / "versions" / one.version_id / (one.version_id + ".json");
+    write_file(version_file, R"({"id":")" + one.version_id + R"(","mainClass":"stale.Main"})");
+    const std::string id = add_installation(
+        launcher, {one.name, one.game_version, one.modloader, nullptr, "", "", {}, {}, {}});
+    EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+    ASSERT_TRUE(eventually(
+        [&] {
+          const std::string log = read_file(LauncherProcess::log_file());
+          return log.find("Installing " + one.version_id + " failed") != std::string::npos &&
+                 log.find("Error during download") != std::string::npos;
+        },
+        "the failed install"));
+    EXPECT_NE(read_file(LauncherProcess::log_file()).find(one.logged), std::string::npos);
+    EXPECT_TRUE(eventually(
+        [&] {
+          return json::parse(client.call("get_game_state").body).value(id, "Idle") == "Idle";
+        },
+        "the launch's end"));
+    EXPECT_FALSE(fs::exists(version_file));
+    EXPECT_FALSE(fs::exists(data_dir() / "installations" / id / "fake-game-record.txt"));
+  }
   launcher.terminate();
 }
 
