@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,15 +178,31 @@ class LaunchInstallE2eTest : public ::testing::Test {
     fake_.server().on("GET", "/downloadx").reply(FakeResponse::text(200, optifine));
   }
 
-  std::string add_installation(LauncherProcess& launcher, const LoaderCase& one,
-                               const json& java_settings = json::object()) {
+  /// Starts the launcher and signs in an offline account.
+  void start_launcher() {
+    launcher_ = std::make_unique<LauncherProcess>();
+    ASSERT_TRUE(eventually([&] { return client().call("has_launcher_start").body == "true"; },
+                           "launcher:start"));
+    ASSERT_EQ(client().call("add_free_account", R"({"name":"Player"})").status, 200);
+  }
+  [[nodiscard]] auto client() const { return launcher_->client(); }
+
+  /// Starts the installation and gives the fake game's record, empty when it never came.
+  std::vector<std::string> play(const std::string& id) {
+    const fs::path game_dir = data_dir() / "installations" / id;
+    EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+    eventually([&] { return !record(game_dir).empty(); }, "the fake game's record");
+    return record(game_dir);
+  }
+
+  std::string add_installation(const LoaderCase& one, const json& java_settings = json::object()) {
     json installation = new_installation_json(one.name, one.game_version);
     installation["java_settings"] = java_settings;
     installation["modloader"] = one.modloader;
     installation["optifine"] = one.optifine;
     installation["launch_directory"] = launch_dir().string();
     const auto added =
-        launcher.client().call("add_installation", json{{"installation", installation}}.dump());
+        client().call("add_installation", json{{"installation", installation}}.dump());
     EXPECT_EQ(added.status, 200) << added.body;
     return json::parse(added.body).at("id");
   }
@@ -230,6 +247,7 @@ class LaunchInstallE2eTest : public ::testing::Test {
   }
 
   TempHome home_;
+  std::unique_ptr<LauncherProcess> launcher_;
   json settings_;
   TempFolder scratch_{"fernwick-loaders"};
   FakeVersionServer fake_{FERNWICK_VERSION_SOURCES};
@@ -288,20 +306,13 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
        {"mods/Optifine-1.20.1-HD_U-I6.jar"}},
   };
 
-  LauncherProcess launcher;
-  const auto client = launcher.client();
-  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
-                         "launcher:start"));
-  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
-
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
   for (const auto& one : cases) {
     SCOPED_TRACE(one.name);
-    const std::string id = add_installation(launcher, one);
+    const std::string id = add_installation(one);
     const fs::path game_dir = data_dir() / "installations" / id;
-    EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
-    ASSERT_TRUE(eventually([&] { return !record(game_dir).empty(); }, "the fake game's record"));
-
-    const auto started = record(game_dir);
+    const auto started = play(id);
+    ASSERT_FALSE(started.empty());
     EXPECT_NE(std::ranges::find(started, "main=" + one.main_class), started.end());
     for (const auto& line : one.recorded) {
       EXPECT_NE(std::ranges::find(started, line), started.end()) << line;
@@ -344,9 +355,9 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
     const fs::path version_file =
         launch_dir() / "versions" / one.version_id / (one.version_id + ".json");
     write_file(version_file, R"({"id":")" + one.version_id + R"(","mainClass":"stale.Main"})");
-    const std::string id = add_installation(
-        launcher, {one.name, one.game_version, one.modloader, nullptr, "", "", {}, {}, {}});
-    EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+    const std::string id =
+        add_installation({one.name, one.game_version, one.modloader, nullptr, "", "", {}, {}, {}});
+    EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
     ASSERT_TRUE(eventually(
         [&] {
           const std::string log = read_file(LauncherProcess::log_file());
@@ -357,13 +368,13 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
     EXPECT_NE(read_file(LauncherProcess::log_file()).find(one.logged), std::string::npos);
     EXPECT_TRUE(eventually(
         [&] {
-          return json::parse(client.call("get_game_state").body).value(id, "Idle") == "Idle";
+          return json::parse(client().call("get_game_state").body).value(id, "Idle") == "Idle";
         },
         "the launch's end"));
     EXPECT_FALSE(fs::exists(version_file));
     EXPECT_FALSE(fs::exists(data_dir() / "installations" / id / "fake-game-record.txt"));
   }
-  launcher.terminate();
+  launcher_->terminate();
 }
 
 // Without a Java path of its own or of the launcher, the launch installs the runtime the version
@@ -386,26 +397,18 @@ TEST_F(LaunchInstallE2eTest, TheLaunchRunsTheConfiguredJavaOrTheVersionsRuntime)
       {"launcher default", json::object(), "default"},
       {"empty own path", {{"java_path", ""}}, "runtime"},
   };
-  LauncherProcess launcher;
-  const auto client = launcher.client();
-  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
-                         "launcher:start"));
-  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
   for (const auto& one : cases) {
     SCOPED_TRACE(one.name);
-    const std::string id = add_installation(
-        launcher, {one.name, "1.21.1", nullptr, nullptr, "", "", {}, {}, {}}, one.java_settings);
-    const fs::path game_dir = data_dir() / "installations" / id;
-    EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
-    ASSERT_TRUE(eventually([&] { return !record(game_dir).empty(); }, "the fake game's record"));
-    const auto started = record(game_dir);
+    const auto started = play(
+        add_installation({one.name, "1.21.1", nullptr, nullptr, "", "", {}, {}, {}}, one.java_settings));
     EXPECT_NE(std::ranges::find(started, "wrapped=" + one.wrapped), started.end());
   }
   const fs::path runtime_java = launch_dir() / "runtime/jre-legacy/linux/jre-legacy/bin/java";
   EXPECT_TRUE(fs::is_regular_file(runtime_java));
   // Installed once; later launches find it in place.
   EXPECT_EQ(fake_.server().count("/v1/objects/runtime/java"), 1u);
-  launcher.terminate();
+  launcher_->terminate();
 }
 
 }  // namespace
