@@ -178,6 +178,8 @@ class LaunchInstallE2eTest : public ::testing::Test {
     fake_.server().on("GET", "/downloadx").reply(FakeResponse::text(200, optifine));
   }
 
+  [[nodiscard]] BridgeClient client() const { return launcher_->client(); }
+
   /// Starts the launcher and signs in an offline account.
   void start_launcher() {
     launcher_ = std::make_unique<LauncherProcess>();
@@ -185,7 +187,6 @@ class LaunchInstallE2eTest : public ::testing::Test {
                            "launcher:start"));
     ASSERT_EQ(client().call("add_free_account", R"({"name":"Player"})").status, 200);
   }
-  [[nodiscard]] auto client() const { return launcher_->client(); }
 
   /// Starts the installation and gives the fake game's record, empty when it never came.
   std::vector<std::string> play(const std::string& id) {
