@@ -153,7 +153,7 @@ class LaunchInstallE2eTest : public ::testing::Test {
         zip("legacy.jar", {{"install_profile.json",
                             read_file(fixture("forge_legacy_install_profile.json"))},
                            {"forge-1.7.10-10.13.4.1614-1.7.10-universal.jar", loader_}}));
-    serve("/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", tiny);
+    serve("/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", loader_);
 
     // NeoForge.
     serve("/net/neoforged/neoforge/21.1.248/neoforge-21.1.248-installer.jar",
@@ -162,13 +162,17 @@ class LaunchInstallE2eTest : public ::testing::Test {
                     "net/neoforged/installertools/installertools/2.1.2/installertools-2.1.2.jar",
                     "net/neoforged/neoforge/21.1.248/neoforge-21.1.248-universal.jar"));
 
-    // OptiFine: I6 straight from its address; I5's address answers a page, whose link has the jar.
+    // OptiFine: I6 straight from its address; I5's address answers a page, whose link has the jar;
+    // I4 carries no launch wrapper of its own.
     const std::string optifine =
         zip("optifine.jar", {{"notch/net/minecraft/client/Minecraft.class", "patched"},
                              {"launchwrapper-of.txt", "2.3\n"},
                              {"launchwrapper-of-2.3.jar", loader_}});
-    fake_.server().on("GET", "/download").reply_with([optifine](const RecordedRequest& request) {
+    const std::string classic =
+        zip("classic.jar", {{"notch/net/minecraft/client/Minecraft.class", "patched"}});
+    fake_.server().on("GET", "/download").reply_with([optifine, classic](const RecordedRequest& request) {
       if (request.query == "f=OptiFine_1.20.1_HD_U_I6.jar") return FakeResponse::text(200, optifine);
+      if (request.query == "f=OptiFine_1.20.1_HD_U_I4.jar") return FakeResponse::text(200, classic);
       return FakeResponse::text(200, "<html>Please wait for the advertisement</html>");
     });
     fake_.server()
@@ -269,6 +273,12 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
        "org.quiltmc.loader.impl.launch.knot.KnotClient",
        {},
        {{"libraries/org/quiltmc/quilt-loader/0.30.0/quilt-loader-0.30.0.jar", ""}},
+       {}},
+      // Before old Forge, which brings the same launch wrapper.
+      {"OptiFine with the classic launch wrapper", "1.20.1", nullptr, optifine_choice("I4"),
+       "1.20.1-optifine-HD_U_I4", "net.minecraft.launchwrapper.Launch",
+       {"arg=optifine.OptiFineTweaker"},
+       {{"libraries/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", ""}},
        {}},
       {"Forge", "1.20.1", loader("Forge", "47.4.10"), nullptr, "1.20.1-forge-47.4.10",
        "cpw.mods.bootstraplauncher.BootstrapLauncher",
