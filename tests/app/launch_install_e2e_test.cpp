@@ -19,6 +19,7 @@
 #include "support/fakes/fake_game_version.h"
 #include "support/files.h"
 #include "support/installation_json.h"
+#include "support/launcher_events.h"
 #include "support/launcher_process.h"
 #include "support/zip_builder.h"
 
@@ -187,6 +188,7 @@ class LaunchInstallE2eTest : public ::testing::Test {
   /// Starts the launcher and signs in an offline account.
   void start_launcher() {
     launcher_ = std::make_unique<LauncherProcess>();
+    events_ = std::make_unique<LauncherEvents>(*launcher_);
     ASSERT_TRUE(eventually([&] { return client().call("has_launcher_start").body == "true"; },
                            "launcher:start"));
     ASSERT_EQ(client().call("add_free_account", R"({"name":"Player"})").status, 200);
@@ -253,6 +255,7 @@ class LaunchInstallE2eTest : public ::testing::Test {
 
   TempHome home_;
   std::unique_ptr<LauncherProcess> launcher_;
+  std::unique_ptr<LauncherEvents> events_;
   json settings_;
   TempFolder scratch_{"fernwick-loaders"};
   FakeVersionServer fake_{FERNWICK_VERSION_SOURCES};
@@ -322,8 +325,10 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
     SCOPED_TRACE(one.name);
     const std::string id = add_installation(one);
     const fs::path game_dir = data_dir() / "installations" / id;
+    const auto progress_before = events_->payloads("downloader:progress").size();
     const auto started = play(id);
     ASSERT_FALSE(started.empty());
+    EXPECT_GT(events_->payloads("downloader:progress").size(), progress_before);
     EXPECT_NE(std::ranges::find(started, "main=" + one.main_class), started.end());
     for (const auto& line : one.recorded) {
       EXPECT_NE(std::ranges::find(started, line), started.end()) << line;
@@ -377,6 +382,14 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
         },
         "the failed install"));
     EXPECT_NE(read_file(LauncherProcess::log_file()).find(one.logged), std::string::npos);
+    EXPECT_TRUE(eventually(
+        [&] {
+          for (const auto& error : events_->payloads("game:error"))
+            if (error.is_string() && error.get<std::string>().find(one.logged) != std::string::npos)
+              return true;
+          return false;
+        },
+        "the failure on the page"));
     EXPECT_TRUE(eventually(
         [&] {
           return json::parse(client().call("get_game_state").body).value(id, "Idle") == "Idle";
