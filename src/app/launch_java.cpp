@@ -2,13 +2,18 @@
 // version asks for.
 #include "app/launch_java.h"
 
+#include <chrono>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "core/log.h"
+#include "core/runtime.h"
 #include "game/java/runtime_layout.h"
 #include "game/launch/version_chain.h"
 #include "game/loader_install/installer_java.h"
 #include "game/loaders/loader_version_file.h"
+#include "platform/process.h"
 
 namespace fernwick::app {
 namespace {
@@ -58,6 +63,26 @@ std::string launch_java_path(const LaunchContext& launch) {
   const fs::path java = game::java::runtime_java_path(launch.installation.launch_dir, component);
   if (std::error_code error; fs::is_regular_file(java, error)) return java.string();
   return game::loader_install::default_java_executable();
+}
+
+boost::asio::awaitable<std::expected<void, game::launch::GameError>> probe_launch_java(
+    std::string java) {
+  log::logger("game::bootstrap::java").debug("Relocating Java executable: {}", java);
+  auto probe = run_blocking("Java probe", [&java]() -> std::optional<std::string> {
+    try {
+      const auto output = platform::run_and_capture({.program = java, .args = {"-version"}},
+                                                    std::chrono::seconds(30));
+      if (output.timed_out) return std::string("java -version did not end");
+      return std::nullopt;
+    } catch (const std::exception& failure) {
+      return std::string(failure.what());
+    }
+  });
+  if (auto failure = co_await std::move(probe))
+    co_return std::unexpected(game::launch::GameError(
+        game::launch::GameErrorKind::kAnyError,
+        fmt::format("Failed to initialize Java runtime: {}", *failure)));
+  co_return std::expected<void, game::launch::GameError>{};
 }
 
 }  // namespace fernwick::app

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
+
+#include <boost/asio/awaitable.hpp>
 
 #include "game/launch/steps/launch_context.h"
 #include "game/versions/version_file.h"
@@ -22,5 +25,10 @@ std::optional<game::versions::JavaVersion> launch_runtime_of(
 /// installed runtime of the version, or the machine's own Java where no runtime could be
 /// installed for this platform.
 std::string launch_java_path(const game::launch::steps::LaunchContext& launch);
+
+/// Runs `java -version` (its exit status aside): a Java that cannot be started ends the launch
+/// with "Failed to initialize Java runtime: {why}".
+boost::asio::awaitable<std::expected<void, game::launch::GameError>> probe_launch_java(
+    std::string java);
 
 }  // namespace fernwick::app

@@ -147,6 +147,8 @@ std::string natives_directory_of(const steps::LaunchInstallation& installation) 
 asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(
     steps::LaunchContext& launch) {
   const steps::JavaChoice java{launch_java_path(launch), natives_directory_of(launch.installation)};
+  auto probe = probe_launch_java(java.java_path);
+  if (auto started = co_await std::move(probe); !started) co_return std::unexpected(started.error());
   co_return steps::prepare_command(launch, java);
 }
 

@@ -428,6 +428,18 @@ TEST_F(LaunchInstallE2eTest, TheLaunchRunsTheConfiguredJavaOrTheVersionsRuntime)
         add_installation({one.name, "1.21.1", nullptr, nullptr, "", "", {}, {}, {}}, one.java_settings));
     EXPECT_NE(std::ranges::find(started, "wrapped=" + one.wrapped), started.end());
   }
+  // A Java that cannot be started ends the launch before the game with a clear text.
+  const std::string id = add_installation({"no Java", "1.21.1", nullptr, nullptr, "", "", {}, {}, {}},
+                                          {{"java_path", (scratch_ / "no-such-java").string()}});
+  EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+  EXPECT_TRUE(eventually(
+      [&] {
+        for (const auto& error : events_->payloads("game:error"))
+          if (error.get<std::string>().starts_with("Failed to initialize Java runtime: "))
+            return true;
+        return false;
+      },
+      "the Java failure on the page"));
   const fs::path runtime_java = launch_dir() / "runtime/jre-legacy/linux/jre-legacy/bin/java";
   EXPECT_TRUE(fs::is_regular_file(runtime_java));
   // Installed once; later launches find it in place.
