@@ -61,9 +61,9 @@ asio::awaitable<Outcome> install_game_and_loader(const LaunchContext& launch,
     const auto installer = installer_of(*installation.modloader_type);
     if (!installer || !installation.modloader_version)
       co_return std::unexpected(GameError(GameErrorKind::kUnknownError));
-    auto install = installer(std::move(client), installation.version,
-                             *installation.modloader_version, installation.launch_dir,
-                             std::move(reporter));
+    auto install =
+        installer(std::move(client), installation.version, *installation.modloader_version,
+                  installation.launch_dir, std::move(reporter));
     installed = co_await std::move(install);
   }
   if (!installed) co_return std::unexpected(downloader_error(installed.error()));

@@ -79,9 +79,9 @@ boost::asio::awaitable<std::expected<void, game::launch::GameError>> probe_launc
     }
   });
   if (auto failure = co_await std::move(probe))
-    co_return std::unexpected(game::launch::GameError(
-        game::launch::GameErrorKind::kAnyError,
-        fmt::format("Failed to initialize Java runtime: {}", *failure)));
+    co_return std::unexpected(
+        game::launch::GameError(game::launch::GameErrorKind::kAnyError,
+                                fmt::format("Failed to initialize Java runtime: {}", *failure)));
   co_return std::expected<void, game::launch::GameError>{};
 }
 

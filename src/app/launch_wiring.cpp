@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "accounts/account_list.h"
+#include "accounts/microsoft/microsoft_accounts.h"
 #include "app/launch_install.h"
 #include "app/launch_java.h"
-#include "accounts/microsoft/microsoft_accounts.h"
 #include "command/main_window.h"
 #include "core/log.h"
 #include "game/launch/steps/prepare_command.h"
@@ -148,7 +148,8 @@ asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(
     steps::LaunchContext& launch) {
   const steps::JavaChoice java{launch_java_path(launch), natives_directory_of(launch.installation)};
   auto probe = probe_launch_java(java.java_path);
-  if (auto started = co_await std::move(probe); !started) co_return std::unexpected(started.error());
+  if (auto started = co_await std::move(probe); !started)
+    co_return std::unexpected(started.error());
   co_return steps::prepare_command(launch, java);
 }
 

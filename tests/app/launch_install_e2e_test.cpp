@@ -80,9 +80,9 @@ class LaunchInstallE2eTest : public ::testing::Test {
                                "https://maven.minecraftforge.net", "https://optifine.net"})
       host_map += std::string(origin) + "=" + base + ";";
     ::setenv("FERNWICK_HOST_MAP", host_map.c_str(), 1);
-    const json network = {{"forge_files_base_url", base},     {"forge_maven_base_url", base},
-                          {"neoforge_maven_base_url", base},  {"fabric_meta_base_url", base},
-                          {"fabric_maven_base_url", base},    {"quilt_meta_base_url", base}};
+    const json network = {{"forge_files_base_url", base},    {"forge_maven_base_url", base},
+                          {"neoforge_maven_base_url", base}, {"fabric_meta_base_url", base},
+                          {"fabric_maven_base_url", base},   {"quilt_meta_base_url", base}};
     settings_ = {{"network_settings", network}};
     write_file(data_dir() / "common.json", settings_.dump());
     serve_loaders();
@@ -151,9 +151,9 @@ class LaunchInstallE2eTest : public ::testing::Test {
     serve(
         "/net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/"
         "forge-1.7.10-10.13.4.1614-1.7.10-installer.jar",
-        zip("legacy.jar", {{"install_profile.json",
-                            read_file(fixture("forge_legacy_install_profile.json"))},
-                           {"forge-1.7.10-10.13.4.1614-1.7.10-universal.jar", loader_}}));
+        zip("legacy.jar",
+            {{"install_profile.json", read_file(fixture("forge_legacy_install_profile.json"))},
+             {"forge-1.7.10-10.13.4.1614-1.7.10-universal.jar", loader_}}));
     serve("/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", loader_);
 
     // NeoForge.
@@ -171,11 +171,15 @@ class LaunchInstallE2eTest : public ::testing::Test {
                              {"launchwrapper-of-2.3.jar", loader_}});
     const std::string classic =
         zip("classic.jar", {{"notch/net/minecraft/client/Minecraft.class", "patched"}});
-    fake_.server().on("GET", "/download").reply_with([optifine, classic](const RecordedRequest& request) {
-      if (request.query == "f=OptiFine_1.20.1_HD_U_I6.jar") return FakeResponse::text(200, optifine);
-      if (request.query == "f=OptiFine_1.20.1_HD_U_I4.jar") return FakeResponse::text(200, classic);
-      return FakeResponse::text(200, "<html>Please wait for the advertisement</html>");
-    });
+    fake_.server()
+        .on("GET", "/download")
+        .reply_with([optifine, classic](const RecordedRequest& request) {
+          if (request.query == "f=OptiFine_1.20.1_HD_U_I6.jar")
+            return FakeResponse::text(200, optifine);
+          if (request.query == "f=OptiFine_1.20.1_HD_U_I4.jar")
+            return FakeResponse::text(200, classic);
+          return FakeResponse::text(200, "<html>Please wait for the advertisement</html>");
+        });
     fake_.server()
         .on("GET", "/adloadx")
         .reply(FakeResponse::text(
@@ -267,54 +271,90 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
   const std::string forge_client =
       "libraries/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-client.jar";
   const std::vector<LoaderCase> cases = {
-      {"Fabric", "1.21.1", loader("Fabric", "0.16.9"), nullptr, "1.21.1-fabric-0.16.9",
+      {"Fabric",
+       "1.21.1",
+       loader("Fabric", "0.16.9"),
+       nullptr,
+       "1.21.1-fabric-0.16.9",
        "net.fabricmc.loader.impl.launch.knot.KnotClient",
        {"jvm=-DFabricMcEmu= net.minecraft.client.main.Main "},
        {{"libraries/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar", ""}},
        {}},
-      {"Quilt", "1.21.1", loader("Quilt", "0.30.0"), nullptr, "1.21.1-quilt-0.30.0",
+      {"Quilt",
+       "1.21.1",
+       loader("Quilt", "0.30.0"),
+       nullptr,
+       "1.21.1-quilt-0.30.0",
        "org.quiltmc.loader.impl.launch.knot.KnotClient",
        {},
        {{"libraries/org/quiltmc/quilt-loader/0.30.0/quilt-loader-0.30.0.jar", ""}},
        {}},
       // Before old Forge, which brings the same launch wrapper.
-      {"OptiFine with the classic launch wrapper", "1.20.1", nullptr, optifine_choice("I4"),
-       "1.20.1-optifine-HD_U_I4", "net.minecraft.launchwrapper.Launch",
+      {"OptiFine with the classic launch wrapper",
+       "1.20.1",
+       nullptr,
+       optifine_choice("I4"),
+       "1.20.1-optifine-HD_U_I4",
+       "net.minecraft.launchwrapper.Launch",
        {"arg=optifine.OptiFineTweaker"},
        {{"libraries/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", ""}},
        {}},
-      {"Forge", "1.20.1", loader("Forge", "47.4.10"), nullptr, "1.20.1-forge-47.4.10",
+      {"Forge",
+       "1.20.1",
+       loader("Forge", "47.4.10"),
+       nullptr,
+       "1.20.1-forge-47.4.10",
        "cpw.mods.bootstraplauncher.BootstrapLauncher",
        {"arg=--launchTarget", "arg=forgeclient", "arg=47.4.10"},
        {{forge_client, "patched client"},
         {"libraries/cpw/mods/securejarhandler/2.1.10/securejarhandler-2.1.10.jar", ""}},
        {}},
-      {"Old Forge", "1.7.10", loader("Forge", "10.13.4.1614-1.7.10"), nullptr,
-       "1.7.10-forge-10.13.4.1614-1.7.10", "net.minecraft.launchwrapper.Launch",
+      {"Old Forge",
+       "1.7.10",
+       loader("Forge", "10.13.4.1614-1.7.10"),
+       nullptr,
+       "1.7.10-forge-10.13.4.1614-1.7.10",
+       "net.minecraft.launchwrapper.Launch",
        {"arg=--tweakClass", "arg=cpw.mods.fml.common.launcher.FMLTweaker"},
        {{"libraries/net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/"
          "forge-1.7.10-10.13.4.1614-1.7.10.jar",
          ""},
         {"libraries/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", ""}},
        {}},
-      {"NeoForge", "1.21.1", loader("NeoForge", "21.1.248"), nullptr, "1.21.1-neoforge-21.1.248",
+      {"NeoForge",
+       "1.21.1",
+       loader("NeoForge", "21.1.248"),
+       nullptr,
+       "1.21.1-neoforge-21.1.248",
        "cpw.mods.bootstraplauncher.BootstrapLauncher",
        {"arg=--fml.neoForgeVersion", "arg=21.1.248", "arg=forgeclient"},
        {{"libraries/net/neoforged/neoforge/21.1.248/neoforge-21.1.248-client.jar",
          "neoforge client"}},
        {}},
-      {"OptiFine", "1.20.1", nullptr, optifine_choice("I6"), "1.20.1-optifine-HD_U_I6",
+      {"OptiFine",
+       "1.20.1",
+       nullptr,
+       optifine_choice("I6"),
+       "1.20.1-optifine-HD_U_I6",
        "net.minecraft.launchwrapper.Launch",
        {"arg=--tweakClass", "arg=optifine.OptiFineTweaker"},
        {{"libraries/optifine/launchwrapper-of/2.3/launchwrapper-of-2.3.jar", ""}},
        {}},
-      {"OptiFine through its download page", "1.20.1", nullptr, optifine_choice("I5"),
-       "1.20.1-optifine-HD_U_I5", "net.minecraft.launchwrapper.Launch",
+      {"OptiFine through its download page",
+       "1.20.1",
+       nullptr,
+       optifine_choice("I5"),
+       "1.20.1-optifine-HD_U_I5",
+       "net.minecraft.launchwrapper.Launch",
        {"arg=optifine.OptiFineTweaker"},
        {{"libraries/optifine/OptiFine/1.20.1_HD_U_I5/OptiFine-1.20.1_HD_U_I5.jar", ""}},
        {}},
-      {"Forge with OptiFine", "1.20.1", loader("Forge", "47.4.10"), optifine_choice("I6"),
-       "1.20.1-forge-47.4.10", "cpw.mods.bootstraplauncher.BootstrapLauncher",
+      {"Forge with OptiFine",
+       "1.20.1",
+       loader("Forge", "47.4.10"),
+       optifine_choice("I6"),
+       "1.20.1-forge-47.4.10",
+       "cpw.mods.bootstraplauncher.BootstrapLauncher",
        {"arg=forgeclient"},
        {},
        {"mods/Optifine-1.20.1-HD_U-I6.jar"}},
@@ -333,8 +373,8 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
     for (const auto& line : one.recorded) {
       EXPECT_NE(std::ranges::find(started, line), started.end()) << line;
     }
-    const json version = json::parse(read_file(launch_dir() / "versions" / one.version_id /
-                                               (one.version_id + ".json")));
+    const json version = json::parse(
+        read_file(launch_dir() / "versions" / one.version_id / (one.version_id + ".json")));
     EXPECT_EQ(version.at("id"), one.version_id);
     EXPECT_EQ(version.at("inheritsFrom"), one.game_version);
     EXPECT_EQ(version.at("mainClass"), one.main_class);
@@ -424,13 +464,14 @@ TEST_F(LaunchInstallE2eTest, TheLaunchRunsTheConfiguredJavaOrTheVersionsRuntime)
   ASSERT_NO_FATAL_FAILURE(start_launcher());
   for (const auto& one : cases) {
     SCOPED_TRACE(one.name);
-    const auto started = play(
-        add_installation({one.name, "1.21.1", nullptr, nullptr, "", "", {}, {}, {}}, one.java_settings));
+    const auto started = play(add_installation(
+        {one.name, "1.21.1", nullptr, nullptr, "", "", {}, {}, {}}, one.java_settings));
     EXPECT_NE(std::ranges::find(started, "wrapped=" + one.wrapped), started.end());
   }
   // A Java that cannot be started ends the launch before the game with a clear text.
-  const std::string id = add_installation({"no Java", "1.21.1", nullptr, nullptr, "", "", {}, {}, {}},
-                                          {{"java_path", (scratch_ / "no-such-java").string()}});
+  const std::string id =
+      add_installation({"no Java", "1.21.1", nullptr, nullptr, "", "", {}, {}, {}},
+                       {{"java_path", (scratch_ / "no-such-java").string()}});
   EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
   EXPECT_TRUE(eventually(
       [&] {

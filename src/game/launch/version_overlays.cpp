@@ -17,8 +17,7 @@ std::expected<void, GameError> lay_version_overlays(versions::MinecraftVersionMa
     const auto& choice = *overlays.optifine;
     const std::string id =
         fmt::format("{}-optifine-{}_{}", overlays.game_version, choice.type, choice.patch);
-    auto optifine =
-        versions::read_version_file_now(launch_dir / "versions" / id / (id + ".json"));
+    auto optifine = versions::read_version_file_now(launch_dir / "versions" / id / (id + ".json"));
     if (!optifine)
       return std::unexpected(GameError(GameErrorKind::kManifestError, optifine.error().what()));
     versions::merge_version_manifest(manifest, std::move(*optifine));

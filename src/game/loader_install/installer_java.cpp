@@ -23,8 +23,8 @@ std::string default_java_executable() {
 boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> ensure_runtime_java(
     std::string component, std::string version_hint, fs::path game_dir,
     net::download::SharedReporter reporter) {
-  auto install = java::install_java_runtime(component, std::move(version_hint), game_dir,
-                                            std::move(reporter));
+  auto install =
+      java::install_java_runtime(component, std::move(version_hint), game_dir, std::move(reporter));
   auto installed = co_await std::move(install);
   if (installed) co_return java::runtime_java_path(game_dir, component).string();
   using Kind = java::JavaRuntimeError::Kind;

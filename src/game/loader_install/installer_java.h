@@ -24,7 +24,7 @@ std::string default_java_executable();
 /// Java executable. Where nothing is published for this machine, the machine's own Java
 /// (default_java_executable) stands in. Any other failure of the runtime install fails.
 boost::asio::awaitable<std::expected<std::string, install::ClientDownloaderError>>
-ensure_runtime_java(std::string component, std::string version_hint,
-                    std::filesystem::path game_dir, net::download::SharedReporter reporter);
+ensure_runtime_java(std::string component, std::string version_hint, std::filesystem::path game_dir,
+                    net::download::SharedReporter reporter);
 
 }  // namespace fernwick::game::loader_install

@@ -54,9 +54,9 @@ bool runs_client_processors(const loaders::ForgeInstallPlan& plan) {
 
 forge::ForgeSteps::Result InstallerSteps::download_installer(const forge::ForgeRequest& request,
                                                              const forge::ForgeWay& way) {
-  auto location = loaders::installer_location(source_.kind, source_.maven_base,
-                                              request.game_version, request.forge_version,
-                                              way.old_format, way.classifier);
+  auto location =
+      loaders::installer_location(source_.kind, source_.maven_base, request.game_version,
+                                  request.forge_version, way.old_format, way.classifier);
   if (!location)
     co_return std::unexpected(
         ClientDownloaderError::unknown("Forge installer download failed: " + location.error()));
@@ -80,8 +80,8 @@ forge::ForgeSteps::Result InstallerSteps::download_installer(const forge::ForgeR
 forge::ForgeSteps::Result InstallerSteps::install_vanilla(const forge::ForgeRequest& request) {
   install::InstallOptions options;
   options.reporter = request.reporter;
-  auto install = install::install_vanilla_version(request.game_version, request.game_dir,
-                                                  std::move(options));
+  auto install =
+      install::install_vanilla_version(request.game_version, request.game_dir, std::move(options));
   auto installed = co_await std::move(install);
   if (!installed) co_return std::unexpected(installed.error());
   co_return Outcome{};
@@ -93,10 +93,9 @@ forge::ForgeSteps::Result InstallerSteps::run_installer(const forge::ForgeReques
   co_return co_await std::move(steps);
 }
 
-forge::ForgeSteps::Result InstallerSteps::build_legacy_version(
-    const forge::ForgeRequest& request) {
-  const forge::ForgeWay installer_way{.legacy = true, .old_format = false,
-                                      .classifier = "universal"};
+forge::ForgeSteps::Result InstallerSteps::build_legacy_version(const forge::ForgeRequest& request) {
+  const forge::ForgeWay installer_way{
+      .legacy = true, .old_format = false, .classifier = "universal"};
   auto download = download_installer(request, installer_way);
   if (auto downloaded = co_await std::move(download); !downloaded) co_return downloaded;
   auto steps = install_from_downloaded(request);
@@ -109,9 +108,8 @@ forge::ForgeSteps::Result InstallerSteps::install_from_downloaded(
     co_return std::unexpected(ClientDownloaderError::unknown("The installer was not downloaded"));
   const auto installer = installer_request(source_, request, *installer_);
   auto read = run_blocking("Forge installer", [&installer] {
-    return loaders::plan_installer_install(installer,
-                                           loaders::open_installer_archive(installer.installer_path),
-                                           kGameLibraries);
+    return loaders::plan_installer_install(
+        installer, loaders::open_installer_archive(installer.installer_path), kGameLibraries);
   });
   auto plan = co_await std::move(read);
   if (!plan) co_return std::unexpected(ClientDownloaderError::unknown(plan.error()));
@@ -125,8 +123,8 @@ forge::ForgeSteps::Result InstallerSteps::install_from_downloaded(
   }
   std::string java;
   if (runs_client_processors(*plan)) {
-    auto ensure = ensure_runtime_java(source_.runtime_component, "", request.game_dir,
-                                      request.reporter);
+    auto ensure =
+        ensure_runtime_java(source_.runtime_component, "", request.game_dir, request.reporter);
     auto found = co_await std::move(ensure);
     if (!found) co_return std::unexpected(found.error());
     java = std::move(*found);

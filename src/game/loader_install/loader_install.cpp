@@ -88,10 +88,12 @@ std::string game_runtime_component(const fs::path& launch_dir, const std::string
 /// An InstallerArchive over a jar that may only come into being later.
 loaders::InstallerArchive archive_at(fs::path jar) {
   return loaders::InstallerArchive{
-      .read = [jar](std::string_view name) { return loaders::open_installer_archive(jar).read(name); },
-      .extract = [jar](std::string_view name, const fs::path& target) {
-        return loaders::open_installer_archive(jar).extract(name, target);
-      }};
+      .read =
+          [jar](std::string_view name) { return loaders::open_installer_archive(jar).read(name); },
+      .extract =
+          [jar](std::string_view name, const fs::path& target) {
+            return loaders::open_installer_archive(jar).extract(name, target);
+          }};
 }
 
 /// The libraries of a version file that are not on disk, from the game's library host.
@@ -119,7 +121,8 @@ std::vector<loaders::LibraryFile> missing_game_libraries(const fs::path& launch_
 InstallResult install_forge(net::http::HttpClient client, std::string game_version,
                             std::string loader_version, fs::path launch_dir,
                             net::download::SharedReporter reporter) {
-  const std::string id = loaders::loader_version_id(LoaderKind::Forge, game_version, loader_version);
+  const std::string id =
+      loaders::loader_version_id(LoaderKind::Forge, game_version, loader_version);
   InstallerSteps steps({.kind = LoaderKind::Forge,
                         .maven_base = settings::forge_maven_base_url(),
                         .runtime_component = std::string(kInstallerRuntime),

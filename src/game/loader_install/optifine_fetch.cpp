@@ -3,9 +3,9 @@
 #include <system_error>
 #include <utility>
 
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
-#include <fmt/format.h>
 
 #include "archive/probe_archive.h"
 #include "core/error.h"
@@ -68,14 +68,15 @@ loaders::OptifineFetchers optifine_site_fetchers(OptifineSite site,
       .direct =
           [site, executor](const fs::path& target) {
             // Its outcome is judged by the archive probe, not by the transfer.
-            wait_for(executor, download_to(site, loaders::optifine_direct_url(site.base,
-                                                                              site.filename),
-                                           target));
+            wait_for(
+                executor,
+                download_to(site, loaders::optifine_direct_url(site.base, site.filename), target));
           },
-      .download_page = [site, executor](
-                           const fs::path& target) -> std::expected<void, std::string> {
+      .download_page = [site,
+                        executor](const fs::path& target) -> std::expected<void, std::string> {
         auto failure = wait_for(executor, download_through_page(site, target));
-        if (failure) return std::unexpected(fmt::format("Failed to download OptiFine: {}", *failure));
+        if (failure)
+          return std::unexpected(fmt::format("Failed to download OptiFine: {}", *failure));
         return {};
       },
       .is_valid_jar = [](const fs::path& path) { return archive::probe_archive(path); }};

@@ -62,7 +62,8 @@ TEST_F(VersionOverlaysTest, OptifineThenComponentsAreLaidOverTheChain) {
   for (const auto& one : cases) {
     SCOPED_TRACE(one.name);
     auto manifest = game_;
-    VersionOverlays overlays{.game_version = "1.20.1", .optifine = {}, .component_uids = one.components};
+    VersionOverlays overlays{
+        .game_version = "1.20.1", .optifine = {}, .component_uids = one.components};
     if (one.optifine) overlays.optifine = optifine_choice();
     ASSERT_TRUE(lay_version_overlays(manifest, launch_.path(), overlays).has_value());
     EXPECT_EQ(manifest.main_class, one.main_class);
@@ -74,8 +75,9 @@ TEST_F(VersionOverlaysTest, AMissingOptifineVersionFileEndsTheLaunch) {
   auto manifest = game_;
   auto choice = optifine_choice();
   choice.patch = "I7";
-  const auto laid = lay_version_overlays(
-      manifest, launch_.path(), {.game_version = "1.20.1", .optifine = choice, .component_uids = {}});
+  const auto laid =
+      lay_version_overlays(manifest, launch_.path(),
+                           {.game_version = "1.20.1", .optifine = choice, .component_uids = {}});
   ASSERT_FALSE(laid.has_value());
   EXPECT_EQ(laid.error().kind(), GameErrorKind::kManifestError);
 }

@@ -72,9 +72,8 @@ std::string fake_game_host_map(const std::string& base) {
   std::string map;
   for (const char* origin :
        {"https://piston-meta.mojang.com", "https://piston-data.mojang.com",
-        "https://launchermeta.mojang.com",
-        "https://libraries.minecraft.net", "https://resources.download.minecraft.net",
-        "https://api.fernwick.app"}) {
+        "https://launchermeta.mojang.com", "https://libraries.minecraft.net",
+        "https://resources.download.minecraft.net", "https://api.fernwick.app"}) {
     map += std::string(origin) + "=" + base + ";";
   }
   return map;

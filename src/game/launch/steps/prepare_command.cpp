@@ -46,7 +46,8 @@ LaunchSettings settings_of(const LaunchContext& launch) {
 }  // namespace
 
 VersionOverlays version_overlays_of(const LaunchInstallation& installation) {
-  VersionOverlays overlays{.game_version = installation.version, .optifine = {}, .component_uids = {}};
+  VersionOverlays overlays{
+      .game_version = installation.version, .optifine = {}, .component_uids = {}};
   if (!installation.modloader_type) overlays.optifine = installation.optifine;
   for (const auto& component : installation.components)
     overlays.component_uids.push_back(component.uid);
