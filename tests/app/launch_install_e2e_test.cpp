@@ -218,10 +218,13 @@ class LaunchInstallE2eTest : public ::testing::Test {
     return json::parse(added.body).at("id");
   }
 
-  /// Publishes a jre-legacy runtime for this machine whose java is a script: it runs the JDK
-  /// with FW_WRAPPED set to "runtime", which the fake game records.
+  /// Publishes the jre-legacy and java-runtime-gamma runtimes for this machine, whose java is a
+  /// script: it notes its arguments in java.log beside it and runs the JDK with FW_WRAPPED set to
+  /// "runtime", which the fake game records.
   void publish_runtime() {
-    const std::string java = "#!/bin/sh\nFW_WRAPPED=runtime exec " FERNWICK_JAVA " \"$@\"\n";
+    const std::string java =
+        "#!/bin/sh\necho \"$@\" >> \"$0.log\"\n"
+        "FW_WRAPPED=runtime exec " FERNWICK_JAVA " \"$@\"\n";
     const json manifest = {
         {"files",
          {{"bin", {{"type", "directory"}}},
@@ -241,7 +244,9 @@ class LaunchInstallE2eTest : public ::testing::Test {
           {"size", manifest_text.size()},
           {"url", "https://piston-meta.mojang.com/v1/packages/runtime/manifest.json"}}},
         {"version", {{"name", "8u202"}, {"released", "2024-01-01T00:00:00+00:00"}}}};
-    const json index = {{"linux", {{"jre-legacy", json::array({build})}}}};
+    const json index = {
+        {"linux",
+         {{"jre-legacy", json::array({build})}, {"java-runtime-gamma", json::array({build})}}}};
     fake_.server().on("GET", kRuntimeIndexPath).reply(FakeResponse::json(index.dump()));
     fake_.server()
         .on("GET", "/v1/packages/runtime/manifest.json")
@@ -485,6 +490,14 @@ TEST_F(LaunchInstallE2eTest, TheLaunchRunsTheConfiguredJavaOrTheVersionsRuntime)
   EXPECT_TRUE(fs::is_regular_file(runtime_java));
   // Installed once; later launches find it in place.
   EXPECT_EQ(fake_.server().count("/v1/objects/runtime/java"), 1u);
+
+  // Forge's processors run on the java-runtime-gamma runtime, whatever Java the game runs on.
+  const auto started = play(
+      add_installation({"Forge", "1.20.1", loader("Forge", "47.4.10"), nullptr, "", "", {}, {}, {}},
+                       {{"java_path", own}}));
+  EXPECT_NE(std::ranges::find(started, "wrapped=own"), started.end());
+  const fs::path gamma = launch_dir() / "runtime/java-runtime-gamma/linux/java-runtime-gamma/bin";
+  EXPECT_NE(read_file(gamma / "java.log").find("fake.FakeProcessor"), std::string::npos);
   launcher_->terminate();
 }
 
