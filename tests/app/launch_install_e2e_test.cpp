@@ -443,6 +443,21 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
     EXPECT_FALSE(fs::exists(version_file));
     EXPECT_FALSE(fs::exists(data_dir() / "installations" / id / "fake-game-record.txt"));
   }
+
+  // A mod loader without a version fails with the general text.
+  const std::string id = add_installation({"no loader version",
+                                           "1.21.1",
+                                           {{"type", "Fabric"}, {"version", nullptr}},
+                                           nullptr,
+                                           "",
+                                           "",
+                                           {},
+                                           {},
+                                           {}});
+  EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+  EXPECT_TRUE(
+      eventually([&] { return events_->has("game:error", "An unexpected error has ocurred."); },
+                 "the refused launch"));
   launcher_->terminate();
 }
 
