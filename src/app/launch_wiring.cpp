@@ -1,9 +1,8 @@
 // What a launch reads and calls of the running launcher: the installation and the current
-// account, the settings, the vanilla install with its download progress, and the page.
+// account, the settings, the installs with their download progress, the Java, and the page.
 #include "app/launch_wiring.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
@@ -12,10 +11,11 @@
 #include "accounts/account_list.h"
 #include "accounts/microsoft/microsoft_accounts.h"
 #include "accounts/service/product_account.h"
+#include "app/launch_install.h"
+#include "app/launch_java.h"
 #include "app/window_events.h"
 #include "command/main_window.h"
 #include "core/log.h"
-#include "game/install/vanilla_install.h"
 #include "game/launch/steps/prepare_command.h"
 #include "game/session/console_window.h"
 #include "game/session/launch_account.h"
@@ -28,7 +28,6 @@
 #include "game/versions/versions_repository.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
-#include "net/download/progress_reporter.h"
 #include "serde/json.h"
 #include "serde/number.h"
 #include "serde/std_codecs.h"
@@ -78,6 +77,9 @@ steps::LaunchInstallation launch_copy_of(const registry::Installation& own,
     launch.modloader_type = quoted.substr(1, quoted.size() - 2);
     launch.modloader_version = own.modloader->version;
   }
+  for (const auto& component : own.components)
+    launch.components.push_back({component.uid, component.version, component.meta_url});
+  launch.java_path = own.java_settings.java_path;
   launch.window_size = window_size_of(own.window_settings.window_size);
   launch.fullscreen = own.window_settings.fullscreen;
   return launch;
@@ -104,6 +106,7 @@ steps::LaunchSettingsCopy launch_settings() {
     copy.close_console_after_game_exiting = c.console_settings.close_console_after_game_exiting;
     copy.memory_mb = memory_of(game.java_settings.xms);
     copy.java_args = game.java_settings.java_args;
+    copy.java_path = game.java_settings.java_path;
     copy.window_size = window_size_of(game.window_settings.window_size);
     copy.fullscreen = game.window_settings.fullscreen;
     copy.connect_to_server = game.connect_to_server;
@@ -148,26 +151,6 @@ void credit_account(const std::string& unique_id, serde::uint128 elapsed) {
   accounts::PROFILES_CONFIG.get().add_played_time(*id, static_cast<std::int64_t>(elapsed));
 }
 
-// The vanilla game files into the launch folder; a mod loader is not installed yet.
-asio::awaitable<std::expected<void, GameError>> install_game(steps::LaunchContext& launch) {
-  const auto& installation = launch.installation;
-  if (installation.modloader_type) {
-    co_return std::unexpected(
-        GameError(GameErrorKind::kUnknownError,
-                  fmt::format("{} is not installed yet", *installation.modloader_type)));
-  }
-  game::install::InstallOptions options;
-  options.reporter = std::make_shared<net::download::ProgressReporter>();
-  auto reporter = options.reporter;
-  auto installed = co_await game::install::install_vanilla_version(
-      installation.version, installation.launch_dir, std::move(options));
-  reporter->finish_progress();
-  if (!installed)
-    co_return std::unexpected(
-        GameError(GameErrorKind::kClientDownloaderError, installed.error().what()));
-  co_return std::expected<void, GameError>{};
-}
-
 // The natives of a version with classifier natives sit in one folder per classifier; the
 // first one there is this machine's.
 std::string natives_directory_of(const steps::LaunchInstallation& installation) {
@@ -181,7 +164,10 @@ std::string natives_directory_of(const steps::LaunchInstallation& installation) 
 
 asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(
     steps::LaunchContext& launch) {
-  const steps::JavaChoice java{launch_java_path(), natives_directory_of(launch.installation)};
+  const steps::JavaChoice java{launch_java_path(launch), natives_directory_of(launch.installation)};
+  auto probe = probe_launch_java(java.java_path);
+  if (auto started = co_await std::move(probe); !started)
+    co_return std::unexpected(started.error());
   co_return steps::prepare_command(launch, java);
 }
 
@@ -325,17 +311,9 @@ void connect_launch_to_shell(ShellWindows& shell) { launch_shell.store(&shell); 
 
 void disconnect_launch_from_shell() { launch_shell.store(nullptr); }
 
-std::string launch_java_path() {
-  if (const char* home = std::getenv("JAVA_HOME"); home != nullptr && *home != '\0') {
-    const fs::path java = fs::path(home) / "bin" / "java";
-    if (std::error_code error; fs::is_regular_file(java, error)) return java.string();
-  }
-  return "java";
-}
-
 std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor executor) {
   game::session::SessionDependencies dependencies;
-  dependencies.services.install_game = &install_game;
+  dependencies.services.install_game = &install_launch_game;
   dependencies.services.build_command = &build_command;
   dependencies.services.emit = [](std::string_view event, std::string payload) {
     command::emit_event(event, std::move(payload));

@@ -10,12 +10,8 @@ namespace fernwick::app {
 
 class ShellWindows;
 
-/// The Java executable a launch runs: JAVA_HOME/bin/java when it is there, else `java` from
-/// PATH. One function, so the Java runtimes can take its place.
-std::string launch_java_path();
-
 /// Builds the launch service of the running launcher on `executor` with the installations, the
-/// accounts, the settings, the vanilla install and the page, publishes it as LAUNCH_SERVICE and
+/// accounts, the settings, the installs and the page, publishes it as LAUNCH_SERVICE and
 /// points the installations' busy check at its states. The caller keeps it alive.
 std::unique_ptr<game::session::LaunchService> wire_launch(boost::asio::any_io_executor executor);
 

@@ -9,15 +9,13 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "support/fakes/fake_game_version.h"
 #include "support/files.h"
 #include "support/installation_json.h"
+#include "support/launcher_events.h"
 #include "support/launcher_process.h"
 
 namespace fernwick::test {
@@ -29,62 +27,6 @@ using nlohmann::json;
 constexpr const char* kVersion = kFakeGameVersion;
 
 fs::path data_dir() { return fs::path(std::getenv("HOME")) / ".fernwick"; }
-
-/// Every event the page gets, read on a thread of its own until the launcher goes away. The
-/// thread shares what it fills, so it may outlive this object (it ends with the launcher).
-class EventLog {
- public:
-  explicit EventLog(const LauncherProcess& launcher) : shared_(std::make_shared<Shared>(launcher)) {
-    std::thread([shared = shared_] {
-      try {
-        for (;;) {
-          json message = json::parse(shared->socket.read());
-          std::lock_guard lock(shared->mutex);
-          shared->events.push_back(std::move(message));
-        }
-      } catch (const std::exception&) {
-        // the launcher closed the socket
-      }
-    }).detach();
-  }
-
-  std::vector<json> payloads(const std::string& event) const {
-    std::lock_guard lock(shared_->mutex);
-    std::vector<json> found;
-    for (const auto& message : shared_->events) {
-      if (message.at("event") == event) found.push_back(message.at("payload"));
-    }
-    return found;
-  }
-
-  /// The states of an installation, repeats of one state folded.
-  std::vector<std::string> states(const std::string& id) const {
-    std::vector<std::string> names;
-    for (const auto& payload : payloads("game_manager:state")) {
-      if (payload[0] != id) continue;
-      const std::string name = payload[1];
-      if (names.empty() || names.back() != name) names.push_back(name);
-    }
-    return names;
-  }
-
-  bool has(const std::string& event, const json& payload) const {
-    const auto all = payloads(event);
-    return std::ranges::find(all, payload) != all.end();
-  }
-
- private:
-  struct Shared {
-    explicit Shared(const LauncherProcess& launcher)
-        : socket(static_cast<std::uint16_t>(
-                     std::stoi(launcher.runtime_file().at("url").get<std::string>().substr(17))),
-                 launcher.runtime_file().at("secret")) {}
-    EventSocket socket;
-    std::mutex mutex;
-    std::vector<json> events;
-  };
-  std::shared_ptr<Shared> shared_;
-};
 
 /// The fake game's record ("key=value" lines), empty until it wrote it.
 std::vector<std::string> record(const fs::path& game_dir) {
@@ -130,7 +72,7 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   LauncherProcess launcher;
   const auto client = launcher.client();
   ASSERT_TRUE(started(client));
-  EventLog events(launcher);
+  LauncherEvents events(launcher);
   ASSERT_TRUE(versions_listed(client));
 
   // Nothing to start yet: no installation, then no account.
@@ -236,7 +178,7 @@ TEST_F(GameLaunchE2eTest, EachVersionFileAndAccountKindGivesItsArgumentList) {
   LauncherProcess launcher;
   const auto client = launcher.client();
   ASSERT_TRUE(started(client));
-  EventLog events(launcher);
+  LauncherEvents events(launcher);
   ASSERT_TRUE(versions_listed(client));
   ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
   const std::string offline = json::parse(client.call("get_current_profile").body).at("unique_id");
@@ -312,7 +254,7 @@ TEST_F(GameLaunchE2eTest, AFastStartRunsABareVersionAndRefusesLoadersWithoutAVer
   LauncherProcess launcher;
   const auto client = launcher.client();
   ASSERT_TRUE(started(client));
-  EventLog events(launcher);
+  LauncherEvents events(launcher);
   ASSERT_TRUE(versions_listed(client));
   ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
 
@@ -374,7 +316,7 @@ TEST_F(GameLaunchE2eTest, CloseAfterLaunchCountsThePlayTimeAndLeavesInOrder) {
   LauncherProcess launcher;
   const auto client = launcher.client();
   ASSERT_TRUE(started(client));
-  EventLog events(launcher);
+  LauncherEvents events(launcher);
   ASSERT_TRUE(versions_listed(client));
   const auto added =
       client.call("add_installation",

@@ -205,16 +205,26 @@ std::expected<ForgeInstallPlan, std::string> plan_legacy(const ForgeInstallReque
   if (!extracted) return Failure(extracted.error());
   if (!*extracted) return Failure(fmt::format("The installer has no {}", file_path->as_string()));
 
-  std::string version_text = serde::to_json(*version_info);
+  // The client's version file leaves out what only the server needs: the launch would put it on
+  // the class path and the Forge task would try to download it.
+  serde::Value client_info = *version_info;
+  std::set<std::string> server_only;
+  if (const auto* listed = version_info->find("libraries"); listed && listed->is_array()) {
+    serde::Value::Array client_libraries;
+    for (const auto& library : listed->as_array()) {
+      const auto* client = library.find("clientreq");
+      const auto* name = library.find("name");
+      if (client && client->is_bool() && !client->as_bool() && name && name->is_string()) {
+        server_only.insert(name->as_string());
+        continue;
+      }
+      client_libraries.push_back(library);
+    }
+    client_info.set("libraries", serde::Value(std::move(client_libraries)));
+  }
+  std::string version_text = serde::to_json(client_info);
   auto manifest = installer_manifest(version_text);
   if (!manifest) return Failure(manifest.error());
-  std::set<std::string> server_only;
-  if (const auto* listed = version_info->find("libraries"); listed && listed->is_array())
-    for (const auto& library : listed->as_array())
-      if (const auto* client = library.find("clientreq");
-          client && client->is_bool() && !client->as_bool())
-        if (const auto* name = library.find("name"); name && name->is_string())
-          server_only.insert(name->as_string());
 
   LibraryCollector libraries(request, installer, default_repository);
   for (const auto& library : manifest->libraries) {

@@ -122,9 +122,10 @@ std::expected<void, std::string> install_optifine(const OptifineInstallRequest& 
     if (auto fetched = download_optifine_jar(library_jar, fetchers); !fetched) return fetched;
   }
 
-  if (request.with_mod_loader)
-    return copy_file_atomically(library_jar,
-                                request.game_dir / "mods" / optifine_mod_jar_name(choice));
+  if (request.with_mod_loader) {
+    const fs::path mods = request.mods_dir.empty() ? request.game_dir / "mods" : request.mods_dir;
+    return copy_file_atomically(library_jar, mods / optifine_mod_jar_name(choice));
+  }
 
   auto wrapper = launch_wrapper(request.game_dir, jar);
   if (!wrapper) return Failure(wrapper.error());

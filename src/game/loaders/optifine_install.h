@@ -28,7 +28,10 @@ struct OptifineInstallRequest {
   versions::OptifineVersion choice;
   bool with_mod_loader = false;
   std::string game_version;
+  /// Holds the versions and libraries.
   std::filesystem::path game_dir;
+  /// Where the mod jar goes with a mod loader; empty: game_dir/mods.
+  std::filesystem::path mods_dir;
 };
 
 /// Brings the jar (cached, direct or through the download page), then places it as a mod or

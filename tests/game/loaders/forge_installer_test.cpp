@@ -205,6 +205,12 @@ TEST(ForgeInstaller, OldInstallersPlaceTheUniversalJarAndTheirVersionInfo) {
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->id, "1.7.10-forge-10.13.4.1614");
   EXPECT_EQ(manifest->main_class, "net.minecraft.launchwrapper.Launch");
+  // What only the server needs is neither downloaded nor listed for the launch.
+  std::vector<std::string> names;
+  for (const auto& library : manifest->libraries) names.push_back(library.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"net.minecraftforge:forge:1.7.10-10.13.4.1614-1.7.10",
+                                             "net.minecraft:launchwrapper:1.12",
+                                             "com.typesafe.akka:akka-actor_2.11:2.3.3"}));
   EXPECT_EQ(test::read_file(rig.game_dir /
                             "libraries/net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/"
                             "forge-1.7.10-10.13.4.1614-1.7.10.jar"),

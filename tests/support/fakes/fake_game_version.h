@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/fakes/version_server.h"
 
@@ -14,14 +15,25 @@ inline constexpr const char* kFakeGameVersion = "fake-1";
 /// window-size pair) instead of `minecraftArguments`.
 inline constexpr const char* kModernFakeGameVersion = "fake-modern";
 
+/// The path of the published index of Java runtimes; the fake index publishes no runtime for
+/// this machine, so a launch without a Java path runs the machine's own Java.
+inline constexpr const char* kRuntimeIndexPath =
+    "/v1/products/java-runtime/2ec0cc96c44e5a76b9c8b7c39df7210883d12871/all.json";
+
 /// Makes `versions` serve `kFakeGameVersion` as the only entry (and the latest) of the game list:
 /// its version file, an empty asset index and the fake game's `jar` as the client, under the
-/// paths the real services use. With `with_modern`, the list also holds kModernFakeGameVersion.
+/// paths the real services use; and an index of Java runtimes without one for this machine.
+/// With `with_modern`, the list also holds kModernFakeGameVersion.
 void serve_fake_game_version(FakeVersionServer& versions, const std::filesystem::path& jar,
                              bool with_modern = false);
 
-/// The host map that leads the game's fixed addresses (metadata, client, libraries, assets and our
-/// own API) to `base`.
+/// The same for several game versions (the first is the latest), all with the fake game's jar
+/// as their client.
+void serve_fake_game_versions(FakeVersionServer& versions, const std::filesystem::path& jar,
+                              const std::vector<std::string>& ids);
+
+/// The host map that leads the game's fixed addresses (metadata, client, libraries, assets, Java
+/// runtimes and our own API) to `base`.
 std::string fake_game_host_map(const std::string& base);
 
 }  // namespace fernwick::test

@@ -24,6 +24,13 @@
 
 namespace fernwick::game::launch::steps {
 
+/// One extra component of an installation, laid over the version file.
+struct LaunchComponent {
+  std::string uid;
+  std::optional<std::string> version;
+  std::optional<std::string> meta_url;
+};
+
 /// The launch's own copy of what it reads of the installation.
 struct LaunchInstallation {
   std::string id;
@@ -43,6 +50,9 @@ struct LaunchInstallation {
   std::optional<std::string> modloader_version;
   /// The OptiFine build chosen for the installation.
   std::optional<versions::OptifineVersion> optifine;
+  std::vector<LaunchComponent> components;
+  /// The installation's own Java; set to the empty text, the runtime the version asks for.
+  std::optional<std::string> java_path;
   /// The installation's own game settings; the launcher defaults apply when absent.
   std::optional<std::uint32_t> memory_mb;
   std::optional<WindowSize> window_size;
@@ -72,6 +82,7 @@ struct LaunchSettingsCopy {
   /// The default game settings of the launcher.
   std::optional<std::uint32_t> memory_mb;
   std::optional<std::string> java_args;
+  std::optional<std::string> java_path;
   std::optional<WindowSize> window_size;
   std::optional<bool> fullscreen;
   std::optional<std::string> connect_to_server;

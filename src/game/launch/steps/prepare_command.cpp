@@ -6,6 +6,7 @@
 #include "game/launch/command_line.h"
 #include "game/launch/options_file.h"
 #include "game/launch/version_chain.h"
+#include "game/launch/version_overlays.h"
 #include "platform/system_info.h"
 
 namespace fernwick::game::launch::steps {
@@ -44,6 +45,15 @@ LaunchSettings settings_of(const LaunchContext& launch) {
 
 }  // namespace
 
+VersionOverlays version_overlays_of(const LaunchInstallation& installation) {
+  VersionOverlays overlays{
+      .game_version = installation.version, .optifine = {}, .component_uids = {}};
+  if (!installation.modloader_type) overlays.optifine = installation.optifine;
+  for (const auto& component : installation.components)
+    overlays.component_uids.push_back(component.uid);
+  return overlays;
+}
+
 std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& launch,
                                                          const JavaChoice& java) {
   const auto& installation = launch.installation;
@@ -58,6 +68,10 @@ std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& la
   }
   auto manifest = load_version_chain(versions_dir, top_id, installation.version);
   if (!manifest) return std::unexpected(manifest.error());
+  if (auto laid = lay_version_overlays(*manifest, installation.launch_dir,
+                                       version_overlays_of(installation));
+      !laid)
+    return std::unexpected(laid.error());
   const auto version = launch_version_of(*manifest);
 
   const auto library_directory = full_path(installation.launch_dir / "libraries");

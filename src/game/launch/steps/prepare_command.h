@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/launch/steps/launch_context.h"
+#include "game/launch/version_overlays.h"
 
 namespace fernwick::game::launch::steps {
 
@@ -11,6 +12,10 @@ struct JavaChoice {
   std::string java_path;
   std::string natives_directory;
 };
+
+/// OptiFine (without a mod loader) and the components of the installation, as the version chain
+/// takes them.
+VersionOverlays version_overlays_of(const LaunchInstallation& installation);
 
 /// Builds the game command of an installed version: the version chain, the class path with the
 /// client jar, the placeholders and arguments, options.txt, the working folder and environment.

@@ -11,16 +11,22 @@ import java.util.List;
 
 /**
  * A stand-in for the game. It writes what it was started with to fake-game-record.txt in its
- * working folder (one "key=value" line each: pid, cwd, every JVM flag, every argument, the
- * FW_WRAPPED variable) and then follows fake-game-script.txt from the same folder, one command a
+ * working folder (one "key=value" line each: pid, cwd, the main class it was started through,
+ * every JVM flag, every argument, the FW_WRAPPED variable) and then follows fake-game-script.txt from the same folder, one command a
  * line: "out TEXT", "err TEXT", "sleep MILLIS", "exit CODE", "wait" (forever).
  */
 public final class FakeGame {
   public static void main(String[] args) throws IOException, InterruptedException {
+    run(FakeGame.class.getName(), args);
+  }
+
+  /** Plays the game as started through `mainClass` (a mod loader's stand-in, or this class). */
+  public static void run(String mainClass, String[] args) throws IOException, InterruptedException {
     Path folder = Paths.get("").toAbsolutePath();
     List<String> record = new ArrayList<>();
     record.add("pid=" + ProcessHandle.current().pid());
     record.add("cwd=" + folder);
+    record.add("main=" + mainClass);
     for (String flag : ManagementFactory.getRuntimeMXBean().getInputArguments()) {
       record.add("jvm=" + flag);
     }

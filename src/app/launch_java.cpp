@@ -1,0 +1,88 @@
+// The Java of a launch: the installation's own, the launcher default, or the runtime the game
+// version asks for.
+#include "app/launch_java.h"
+
+#include <chrono>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "core/runtime.h"
+#include "game/java/runtime_layout.h"
+#include "game/launch/version_chain.h"
+#include "game/loader_install/installer_java.h"
+#include "game/loaders/loader_version_file.h"
+#include "platform/process.h"
+
+namespace fernwick::app {
+namespace {
+
+namespace fs = std::filesystem;
+using game::launch::steps::LaunchContext;
+using game::launch::steps::LaunchInstallation;
+
+std::optional<game::loaders::LoaderKind> loader_kind_of(std::string_view type) {
+  using game::loaders::LoaderKind;
+  if (type == "Forge") return LoaderKind::Forge;
+  if (type == "NeoForge") return LoaderKind::NeoForge;
+  if (type == "Fabric") return LoaderKind::Fabric;
+  if (type == "Quilt") return LoaderKind::Quilt;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string configured_java_path(const LaunchContext& launch) {
+  if (launch.installation.java_path) return *launch.installation.java_path;
+  return launch.settings.java_path.value_or("");
+}
+
+std::optional<game::versions::JavaVersion> launch_runtime_of(
+    const LaunchInstallation& installation) {
+  std::string top_id = installation.version;
+  if (installation.modloader_type) {
+    const auto kind = loader_kind_of(*installation.modloader_type);
+    if (!kind || !installation.modloader_version) return std::nullopt;
+    top_id = game::loaders::loader_version_id(*kind, installation.version,
+                                              *installation.modloader_version);
+  }
+  auto chain = game::launch::load_version_chain(installation.launch_dir / "versions", top_id,
+                                                installation.version);
+  if (!chain || !chain->java_version) return std::nullopt;
+  return chain->java_version;
+}
+
+std::string launch_java_path(const LaunchContext& launch) {
+  std::string configured = configured_java_path(launch);
+  if (!configured.empty()) return configured;
+  const auto runtime = launch_runtime_of(launch.installation);
+  const std::string component = runtime ? runtime->component : "jre-legacy";
+  log::logger("game::bootstrap::builder")
+      .info("No custom java path, using default runtime. java_version={}", component);
+  const fs::path java = game::java::runtime_java_path(launch.installation.launch_dir, component);
+  if (std::error_code error; fs::is_regular_file(java, error)) return java.string();
+  return game::loader_install::default_java_executable();
+}
+
+boost::asio::awaitable<std::expected<void, game::launch::GameError>> probe_launch_java(
+    std::string java) {
+  log::logger("game::bootstrap::java").debug("Relocating Java executable: {}", java);
+  auto probe = run_blocking("Java probe", [&java]() -> std::optional<std::string> {
+    try {
+      const auto output = platform::run_and_capture({.program = java, .args = {"-version"}},
+                                                    std::chrono::seconds(30));
+      if (output.timed_out) return std::string("java -version did not end");
+      return std::nullopt;
+    } catch (const std::exception& failure) {
+      return std::string(failure.what());
+    }
+  });
+  if (auto failure = co_await std::move(probe))
+    co_return std::unexpected(
+        game::launch::GameError(game::launch::GameErrorKind::kAnyError,
+                                fmt::format("Failed to initialize Java runtime: {}", *failure)));
+  co_return std::expected<void, game::launch::GameError>{};
+}
+
+}  // namespace fernwick::app

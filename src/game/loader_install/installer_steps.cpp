@@ -1,0 +1,147 @@
+#include "game/loader_install/installer_steps.h"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/runtime.h"
+#include "game/install/vanilla_install.h"
+#include "game/loader_install/installer_java.h"
+#include "game/loaders/forge_installer.h"
+#include "game/loaders/installer_jar.h"
+#include "game/loaders/installer_location.h"
+#include "game/loaders/library_download.h"
+#include "net/download/download_service.h"
+#include "platform/process.h"
+
+namespace fernwick::game::loader_install {
+namespace {
+
+namespace fs = std::filesystem;
+using install::ClientDownloaderError;
+using Outcome = std::expected<void, ClientDownloaderError>;
+
+/// The repository of old version files' libraries that name none.
+constexpr std::string_view kGameLibraries = "https://libraries.minecraft.net";
+
+loaders::ForgeInstallRequest installer_request(const InstallerSource& source,
+                                               const forge::ForgeRequest& request,
+                                               const fs::path& installer) {
+  return {.kind = source.kind,
+          .game_version = request.game_version,
+          .loader_version = request.forge_version,
+          .game_dir = request.game_dir,
+          .installer_path = installer};
+}
+
+loaders::ProcessorOutcome run_with_limit(const platform::Command& command,
+                                         std::chrono::milliseconds limit) {
+  auto captured = platform::run_and_capture(command, limit);
+  return {.status = captured.status,
+          .out = std::move(captured.out),
+          .err = std::move(captured.err),
+          .timed_out = captured.timed_out};
+}
+
+bool runs_client_processors(const loaders::ForgeInstallPlan& plan) {
+  if (!plan.profile) return false;
+  for (const auto& processor : plan.profile->processors)
+    if (processor.runs_on("client")) return true;
+  return false;
+}
+
+}  // namespace
+
+forge::ForgeSteps::Result InstallerSteps::download_installer(const forge::ForgeRequest& request,
+                                                             const forge::ForgeWay& way) {
+  auto location =
+      loaders::installer_location(source_.kind, source_.maven_base, request.game_version,
+                                  request.forge_version, way.old_format, way.classifier);
+  if (!location)
+    co_return std::unexpected(
+        ClientDownloaderError::unknown("Forge installer download failed: " + location.error()));
+  const fs::path target = request.game_dir / "libraries" / location->relative_path;
+  auto service = net::download::new_download_service();
+  net::download::push_download_job(service.jobs, {.url = location->url, .path = target});
+  auto run = net::download::download_all(service, request.reporter, std::nullopt, source_.client);
+  auto results = co_await std::move(run);
+  if (!results)
+    co_return std::unexpected(ClientDownloaderError::unknown(
+        fmt::format("Forge installer download failed: {}", results.error().what())));
+  if (results->empty())
+    co_return std::unexpected(ClientDownloaderError::unknown("No Downloaded files"));
+  if (!results->front())
+    co_return std::unexpected(ClientDownloaderError::unknown(
+        fmt::format("Forge installer download failed: {}", results->front().error().text())));
+  installer_ = target;
+  co_return Outcome{};
+}
+
+forge::ForgeSteps::Result InstallerSteps::install_vanilla(const forge::ForgeRequest& request) {
+  install::InstallOptions options;
+  options.reporter = request.reporter;
+  auto install =
+      install::install_vanilla_version(request.game_version, request.game_dir, std::move(options));
+  auto installed = co_await std::move(install);
+  if (!installed) co_return std::unexpected(installed.error());
+  co_return Outcome{};
+}
+
+forge::ForgeSteps::Result InstallerSteps::run_installer(const forge::ForgeRequest& request,
+                                                        const forge::ForgeWay&) {
+  auto steps = install_from_downloaded(request);
+  co_return co_await std::move(steps);
+}
+
+forge::ForgeSteps::Result InstallerSteps::build_legacy_version(const forge::ForgeRequest& request) {
+  const forge::ForgeWay installer_way{
+      .legacy = true, .old_format = false, .classifier = "universal"};
+  auto download = download_installer(request, installer_way);
+  if (auto downloaded = co_await std::move(download); !downloaded) co_return downloaded;
+  auto steps = install_from_downloaded(request);
+  co_return co_await std::move(steps);
+}
+
+forge::ForgeSteps::Result InstallerSteps::install_from_downloaded(
+    const forge::ForgeRequest& request) {
+  if (!installer_)
+    co_return std::unexpected(ClientDownloaderError::unknown("The installer was not downloaded"));
+  const auto installer = installer_request(source_, request, *installer_);
+  auto read = run_blocking("Forge installer", [&installer] {
+    return loaders::plan_installer_install(
+        installer, loaders::open_installer_archive(installer.installer_path), kGameLibraries);
+  });
+  auto plan = co_await std::move(read);
+  if (!plan) co_return std::unexpected(ClientDownloaderError::unknown(plan.error()));
+
+  if (!plan->downloads.empty()) {
+    auto download = loaders::download_library_files(source_.client, request.game_dir / "libraries",
+                                                    plan->downloads, request.reporter);
+    if (auto downloaded = co_await std::move(download); !downloaded)
+      co_return std::unexpected(ClientDownloaderError::unknown(
+          fmt::format("Installing {} failed: {}", plan->id, downloaded.error())));
+  }
+  std::string java;
+  if (runs_client_processors(*plan)) {
+    auto ensure =
+        ensure_runtime_java(source_.runtime_component, "", request.game_dir, request.reporter);
+    auto found = co_await std::move(ensure);
+    if (!found) co_return std::unexpected(found.error());
+    java = std::move(*found);
+  }
+  auto finish = run_blocking("Forge processors", [&installer, &plan, &java] {
+    const loaders::ForgeInstallTools tools{
+        .installer = loaders::open_installer_archive(installer.installer_path),
+        .download_libraries = {},
+        .run = &run_with_limit,
+        .main_class = loaders::jar_main_class_reader(),
+        .java = java,
+        .default_library_repository = std::string(kGameLibraries)};
+    return loaders::finish_installer_install(installer, tools, *plan);
+  });
+  if (auto finished = co_await std::move(finish); !finished)
+    co_return std::unexpected(ClientDownloaderError::unknown(finished.error()));
+  co_return Outcome{};
+}
+
+}  // namespace fernwick::game::loader_install

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "game/forge/forge_install.h"
+#include "game/loaders/loader_version_file.h"
+#include "net/http/http_client.h"
+
+// The Forge steps on the network and the disk: the installer from the loader's Maven, the game
+// version, the installer's libraries and client processors run on a Java runtime, and the old
+// installers' version file. NeoForge's installer takes the same steps.
+namespace fernwick::game::loader_install {
+
+/// Where a loader's installers are published and which Java their processors run on.
+struct InstallerSource {
+  loaders::LoaderKind kind = loaders::LoaderKind::Forge;
+  std::string maven_base;
+  /// The runtime component of the processors' Java.
+  std::string runtime_component;
+  net::http::HttpClient client;
+};
+
+class InstallerSteps final : public forge::ForgeSteps {
+ public:
+  explicit InstallerSteps(InstallerSource source) : source_(std::move(source)) {}
+
+  /// Brings the installer to its Maven path below the libraries folder. Fails with "Forge
+  /// installer download failed: {why}" or "No Downloaded files".
+  Result download_installer(const forge::ForgeRequest& request,
+                            const forge::ForgeWay& way) override;
+  Result install_vanilla(const forge::ForgeRequest& request) override;
+  /// Reads the downloaded installer, downloads its libraries, runs its client processors and
+  /// writes the version file last.
+  Result run_installer(const forge::ForgeRequest& request, const forge::ForgeWay& way) override;
+  /// Old game versions: the installer's universal jar and version file, no processors.
+  Result build_legacy_version(const forge::ForgeRequest& request) override;
+
+  /// The runtime component the processors run on from now on.
+  void use_runtime(std::string component) { source_.runtime_component = std::move(component); }
+
+ private:
+  Result install_from_downloaded(const forge::ForgeRequest& request);
+
+  InstallerSource source_;
+  std::optional<std::filesystem::path> installer_;
+};
+
+}  // namespace fernwick::game::loader_install

@@ -1,0 +1,520 @@
+// What a launch installs before it starts the game, through the bridge of the built launcher.
+// Loopback fakes play the game's services, the Java runtimes, the loaders' meta services and Maven
+// repositories and the OptiFine site, with small files shaped like the real ones; the installers
+// are built here and carry the fake processor and the fake loader jar, whose stand-ins for the
+// loaders' main classes start the fake game.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "net/http/sha1.h"
+#include "support/fakes/fake_game_version.h"
+#include "support/files.h"
+#include "support/installation_json.h"
+#include "support/launcher_events.h"
+#include "support/launcher_process.h"
+#include "support/zip_builder.h"
+
+namespace fernwick::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+fs::path home() { return fs::path(std::getenv("HOME")); }
+fs::path data_dir() { return home() / ".fernwick"; }
+fs::path launch_dir() { return home() / "launch"; }
+fs::path fixture(const std::string& name) { return fs::path(FERNWICK_LOADER_FIXTURES) / name; }
+
+/// The fake game's record ("key=value" lines), empty until it wrote it.
+std::vector<std::string> record(const fs::path& game_dir) {
+  std::ifstream in(game_dir / "fake-game-record.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+json optifine_choice(const std::string& patch) {
+  return {{"mcversion", "1.20.1"},
+          {"type", "HD_U"},
+          {"patch", patch},
+          {"filename", "OptiFine_1.20.1_HD_U_" + patch + ".jar"},
+          {"forge", nullptr}};
+}
+
+json loader(const std::string& type, const std::string& version) {
+  return {{"type", type}, {"version", version}};
+}
+
+struct LoaderCase {
+  std::string name;
+  std::string game_version;
+  json modloader;
+  json optifine;
+  /// The version file the launch reads first, and what it must hold.
+  std::string version_id;
+  std::string main_class;
+  /// Lines the fake game's record must hold besides its main class.
+  std::vector<std::string> recorded;
+  /// Files below the launch folder (and below the game folder) that must be in place, with
+  /// their content when it matters.
+  std::vector<std::pair<std::string, std::string>> launch_files;
+  std::vector<std::string> game_files;
+};
+
+class LaunchInstallE2eTest : public ::testing::Test {
+ protected:
+  LaunchInstallE2eTest() {
+    serve_fake_game_versions(fake_, FERNWICK_FAKE_GAME_JAR, {"1.21.1", "1.20.1", "1.7.10"});
+    const std::string base = fake_.base();
+    std::string host_map = fake_game_host_map(base);
+    for (const char* origin : {"https://maven.fabricmc.net", "https://maven.quiltmc.org",
+                               "https://maven.minecraftforge.net", "https://optifine.net"})
+      host_map += std::string(origin) + "=" + base + ";";
+    ::setenv("FERNWICK_HOST_MAP", host_map.c_str(), 1);
+    const json network = {{"forge_files_base_url", base},    {"forge_maven_base_url", base},
+                          {"neoforge_maven_base_url", base}, {"fabric_meta_base_url", base},
+                          {"fabric_maven_base_url", base},   {"quilt_meta_base_url", base}};
+    settings_ = {{"network_settings", network}};
+    write_file(data_dir() / "common.json", settings_.dump());
+    serve_loaders();
+  }
+  ~LaunchInstallE2eTest() override {
+    ::unsetenv("FERNWICK_HOST_MAP");
+    if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+  }
+
+  std::string zip(const std::string& name, const std::vector<ZipMember>& members) {
+    const fs::path path = scratch_ / name;
+    write_zip(path, members);
+    return read_file(path);
+  }
+
+  void serve(const std::string& path, const std::string& bytes) {
+    fake_.server().on("GET", path).reply(FakeResponse::text(200, bytes));
+  }
+
+  /// A Forge or NeoForge installer: its profile, its version file, and in maven/ the processor
+  /// and the loader's universal jar.
+  std::string installer(const std::string& name, const std::string& profile,
+                        const std::string& version, const std::string& processor_path,
+                        const std::string& universal_path) {
+    return zip(name, {{"install_profile.json", profile},
+                      {"version.json", version},
+                      {"maven/" + processor_path, processor_},
+                      {"maven/" + universal_path, loader_}});
+  }
+
+  void serve_loaders() {
+    const std::string tiny = zip("tiny.jar", {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"}});
+    // Fabric and Quilt: their profiles, and their libraries from their Maven repositories.
+    fake_.server()
+        .on("GET", "/v2/versions/loader/1.21.1/0.16.9/profile/json")
+        .reply(FakeResponse::file(fixture("fabric_profile.json")));
+    fake_.server()
+        .on("GET", "/v3/versions/loader/1.21.1/0.30.0/profile/json")
+        .reply(FakeResponse::file(fixture("quilt_profile.json")));
+    serve("/net/fabricmc/intermediary/1.21.1/intermediary-1.21.1.jar", tiny);
+    serve("/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar", loader_);
+    serve("/repository/release/org/quiltmc/quilt-loader/0.30.0/quilt-loader-0.30.0.jar", loader_);
+
+    // Forge: the current installer, and the same with a processor whose output never matches.
+    const std::string forge_profile = read_file(fixture("forge_install_profile.json"));
+    const std::string forge_version = read_file(fixture("forge_version.json"));
+    const std::string processor = "net/minecraftforge/binarypatcher/1.1.1/binarypatcher-1.1.1.jar";
+    serve("/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-installer.jar",
+          installer("forge.jar", forge_profile, forge_version, processor,
+                    "net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-universal.jar"));
+    serve("/cpw/mods/securejarhandler/2.1.10/securejarhandler-2.1.10.jar", tiny);
+    auto broken = [](std::string text) {
+      for (std::size_t at; (at = text.find("47.4.10")) != std::string::npos;)
+        text.replace(at, 7, "47.4.11");
+      const std::string good = net::http::sha1_hex("patched client");
+      if (const auto at = text.find(good); at != std::string::npos)
+        text.replace(at, good.size(), std::string(40, '0'));
+      return text;
+    };
+    serve("/net/minecraftforge/forge/1.20.1-47.4.11/forge-1.20.1-47.4.11-installer.jar",
+          installer("broken.jar", broken(forge_profile), broken(forge_version), processor,
+                    "net/minecraftforge/forge/1.20.1-47.4.11/forge-1.20.1-47.4.11-universal.jar"));
+
+    // Old Forge: the installer carries the universal jar; the launch wrapper comes from the
+    // game's library host.
+    serve(
+        "/net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/"
+        "forge-1.7.10-10.13.4.1614-1.7.10-installer.jar",
+        zip("legacy.jar",
+            {{"install_profile.json", read_file(fixture("forge_legacy_install_profile.json"))},
+             {"forge-1.7.10-10.13.4.1614-1.7.10-universal.jar", loader_}}));
+    serve("/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", loader_);
+
+    // NeoForge.
+    serve("/net/neoforged/neoforge/21.1.248/neoforge-21.1.248-installer.jar",
+          installer("neoforge.jar", read_file(fixture("neoforge_install_profile.json")),
+                    read_file(fixture("neoforge_version.json")),
+                    "net/neoforged/installertools/installertools/2.1.2/installertools-2.1.2.jar",
+                    "net/neoforged/neoforge/21.1.248/neoforge-21.1.248-universal.jar"));
+
+    // OptiFine: I6 straight from its address; I5's address answers a page, whose link has the jar;
+    // I4 carries no launch wrapper of its own.
+    const std::string optifine =
+        zip("optifine.jar", {{"notch/net/minecraft/client/Minecraft.class", "patched"},
+                             {"launchwrapper-of.txt", "2.3\n"},
+                             {"launchwrapper-of-2.3.jar", loader_}});
+    const std::string classic =
+        zip("classic.jar", {{"notch/net/minecraft/client/Minecraft.class", "patched"}});
+    fake_.server()
+        .on("GET", "/download")
+        .reply_with([optifine, classic](const RecordedRequest& request) {
+          if (request.query == "f=OptiFine_1.20.1_HD_U_I6.jar")
+            return FakeResponse::text(200, optifine);
+          if (request.query == "f=OptiFine_1.20.1_HD_U_I4.jar")
+            return FakeResponse::text(200, classic);
+          return FakeResponse::text(200, "<html>Please wait for the advertisement</html>");
+        });
+    fake_.server()
+        .on("GET", "/adloadx")
+        .reply(FakeResponse::text(
+            200, R"(<a href="downloadx?f=OptiFine_1.20.1_HD_U_I5.jar&amp;x=0f1e2d">Download</a>)"));
+    fake_.server().on("GET", "/downloadx").reply(FakeResponse::text(200, optifine));
+  }
+
+  [[nodiscard]] BridgeClient client() const { return launcher_->client(); }
+
+  /// Starts the launcher and signs in an offline account.
+  void start_launcher() {
+    launcher_ = std::make_unique<LauncherProcess>();
+    events_ = std::make_unique<LauncherEvents>(*launcher_);
+    ASSERT_TRUE(eventually([&] { return client().call("has_launcher_start").body == "true"; },
+                           "launcher:start"));
+    ASSERT_EQ(client().call("add_free_account", R"({"name":"Player"})").status, 200);
+  }
+
+  /// Starts the installation and gives the fake game's record, empty when it never came.
+  std::vector<std::string> play(const std::string& id) {
+    const fs::path game_dir = data_dir() / "installations" / id;
+    EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+    eventually([&] { return !record(game_dir).empty(); }, "the fake game's record");
+    return record(game_dir);
+  }
+
+  std::string add_installation(const LoaderCase& one, const json& java_settings = json::object()) {
+    json installation = new_installation_json(one.name, one.game_version);
+    installation["java_settings"] = java_settings;
+    installation["modloader"] = one.modloader;
+    installation["optifine"] = one.optifine;
+    installation["launch_directory"] = launch_dir().string();
+    const auto added =
+        client().call("add_installation", json{{"installation", installation}}.dump());
+    EXPECT_EQ(added.status, 200) << added.body;
+    return json::parse(added.body).at("id");
+  }
+
+  /// Publishes the jre-legacy and java-runtime-gamma runtimes for this machine, whose java is a
+  /// script: it notes its arguments in java.log beside it and runs the JDK with FW_WRAPPED set to
+  /// "runtime", which the fake game records.
+  void publish_runtime() {
+    const std::string java =
+        "#!/bin/sh\necho \"$@\" >> \"$0.log\"\n"
+        "FW_WRAPPED=runtime exec " FERNWICK_JAVA " \"$@\"\n";
+    const json manifest = {
+        {"files",
+         {{"bin", {{"type", "directory"}}},
+          {"bin/java",
+           {{"type", "file"},
+            {"executable", true},
+            {"downloads",
+             {{"raw",
+               {{"sha1", net::http::sha1_hex(java)},
+                {"size", java.size()},
+                {"url", "https://piston-data.mojang.com/v1/objects/runtime/java"}}}}}}}}}};
+    const std::string manifest_text = manifest.dump();
+    const json build = {
+        {"availability", {{"group", 1}, {"progress", 100}}},
+        {"manifest",
+         {{"sha1", net::http::sha1_hex(manifest_text)},
+          {"size", manifest_text.size()},
+          {"url", "https://piston-meta.mojang.com/v1/packages/runtime/manifest.json"}}},
+        {"version", {{"name", "8u202"}, {"released", "2024-01-01T00:00:00+00:00"}}}};
+    const json index = {
+        {"linux",
+         {{"jre-legacy", json::array({build})}, {"java-runtime-gamma", json::array({build})}}}};
+    fake_.server().on("GET", kRuntimeIndexPath).reply(FakeResponse::json(index.dump()));
+    fake_.server()
+        .on("GET", "/v1/packages/runtime/manifest.json")
+        .reply(FakeResponse::json(manifest_text));
+    serve("/v1/objects/runtime/java", java);
+  }
+
+  /// A Java of the user's: a script running the JDK with FW_WRAPPED set to `mark`.
+  std::string user_java(const std::string& mark) {
+    const fs::path path = scratch_ / ("java-" + mark);
+    write_file(path, "#!/bin/sh\nFW_WRAPPED=" + mark + " exec " FERNWICK_JAVA " \"$@\"\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path.string();
+  }
+
+  TempHome home_;
+  std::unique_ptr<LauncherProcess> launcher_;
+  std::unique_ptr<LauncherEvents> events_;
+  json settings_;
+  TempFolder scratch_{"fernwick-loaders"};
+  FakeVersionServer fake_{FERNWICK_VERSION_SOURCES};
+  const std::string loader_ = read_file(FERNWICK_FAKE_LOADER_JAR);
+  const std::string processor_ = read_file(FERNWICK_FAKE_PROCESSOR_JAR);
+};
+
+TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainClass) {
+  const std::string forge_client =
+      "libraries/net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-client.jar";
+  const std::vector<LoaderCase> cases = {
+      {"Fabric",
+       "1.21.1",
+       loader("Fabric", "0.16.9"),
+       nullptr,
+       "1.21.1-fabric-0.16.9",
+       "net.fabricmc.loader.impl.launch.knot.KnotClient",
+       {"jvm=-DFabricMcEmu= net.minecraft.client.main.Main "},
+       {{"libraries/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar", ""}},
+       {}},
+      {"Quilt",
+       "1.21.1",
+       loader("Quilt", "0.30.0"),
+       nullptr,
+       "1.21.1-quilt-0.30.0",
+       "org.quiltmc.loader.impl.launch.knot.KnotClient",
+       {},
+       {{"libraries/org/quiltmc/quilt-loader/0.30.0/quilt-loader-0.30.0.jar", ""}},
+       {}},
+      // Before old Forge, which brings the same launch wrapper.
+      {"OptiFine with the classic launch wrapper",
+       "1.20.1",
+       nullptr,
+       optifine_choice("I4"),
+       "1.20.1-optifine-HD_U_I4",
+       "net.minecraft.launchwrapper.Launch",
+       {"arg=optifine.OptiFineTweaker"},
+       {{"libraries/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", ""}},
+       {}},
+      {"Forge",
+       "1.20.1",
+       loader("Forge", "47.4.10"),
+       nullptr,
+       "1.20.1-forge-47.4.10",
+       "cpw.mods.bootstraplauncher.BootstrapLauncher",
+       {"arg=--launchTarget", "arg=forgeclient", "arg=47.4.10"},
+       {{forge_client, "patched client"},
+        {"libraries/cpw/mods/securejarhandler/2.1.10/securejarhandler-2.1.10.jar", ""}},
+       {}},
+      {"Old Forge",
+       "1.7.10",
+       loader("Forge", "10.13.4.1614-1.7.10"),
+       nullptr,
+       "1.7.10-forge-10.13.4.1614-1.7.10",
+       "net.minecraft.launchwrapper.Launch",
+       {"arg=--tweakClass", "arg=cpw.mods.fml.common.launcher.FMLTweaker"},
+       {{"libraries/net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/"
+         "forge-1.7.10-10.13.4.1614-1.7.10.jar",
+         ""},
+        {"libraries/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", ""}},
+       {}},
+      {"NeoForge",
+       "1.21.1",
+       loader("NeoForge", "21.1.248"),
+       nullptr,
+       "1.21.1-neoforge-21.1.248",
+       "cpw.mods.bootstraplauncher.BootstrapLauncher",
+       {"arg=--fml.neoForgeVersion", "arg=21.1.248", "arg=forgeclient"},
+       {{"libraries/net/neoforged/neoforge/21.1.248/neoforge-21.1.248-client.jar",
+         "neoforge client"}},
+       {}},
+      {"OptiFine",
+       "1.20.1",
+       nullptr,
+       optifine_choice("I6"),
+       "1.20.1-optifine-HD_U_I6",
+       "net.minecraft.launchwrapper.Launch",
+       {"arg=--tweakClass", "arg=optifine.OptiFineTweaker"},
+       {{"libraries/optifine/launchwrapper-of/2.3/launchwrapper-of-2.3.jar", ""}},
+       {}},
+      {"OptiFine through its download page",
+       "1.20.1",
+       nullptr,
+       optifine_choice("I5"),
+       "1.20.1-optifine-HD_U_I5",
+       "net.minecraft.launchwrapper.Launch",
+       {"arg=optifine.OptiFineTweaker"},
+       {{"libraries/optifine/OptiFine/1.20.1_HD_U_I5/OptiFine-1.20.1_HD_U_I5.jar", ""}},
+       {}},
+      {"Forge with OptiFine",
+       "1.20.1",
+       loader("Forge", "47.4.10"),
+       optifine_choice("I6"),
+       "1.20.1-forge-47.4.10",
+       "cpw.mods.bootstraplauncher.BootstrapLauncher",
+       {"arg=forgeclient"},
+       {},
+       {"mods/Optifine-1.20.1-HD_U-I6.jar"}},
+  };
+
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.name);
+    const std::string id = add_installation(one);
+    const fs::path game_dir = data_dir() / "installations" / id;
+    const auto progress_before = events_->payloads("downloader:progress").size();
+    const auto started = play(id);
+    ASSERT_FALSE(started.empty());
+    EXPECT_GT(events_->payloads("downloader:progress").size(), progress_before);
+    EXPECT_NE(std::ranges::find(started, "main=" + one.main_class), started.end());
+    for (const auto& line : one.recorded) {
+      EXPECT_NE(std::ranges::find(started, line), started.end()) << line;
+    }
+    const json version = json::parse(
+        read_file(launch_dir() / "versions" / one.version_id / (one.version_id + ".json")));
+    EXPECT_EQ(version.at("id"), one.version_id);
+    EXPECT_EQ(version.at("inheritsFrom"), one.game_version);
+    EXPECT_EQ(version.at("mainClass"), one.main_class);
+    for (const auto& [path, content] : one.launch_files) {
+      ASSERT_TRUE(fs::is_regular_file(launch_dir() / path)) << path;
+      if (!content.empty()) {
+        EXPECT_EQ(read_file(launch_dir() / path), content) << path;
+      }
+    }
+    for (const auto& path : one.game_files) {
+      EXPECT_TRUE(fs::is_regular_file(game_dir / path)) << path;
+    }
+  }
+
+  // A failed install fails the launch with its text and leaves no version file of the loader,
+  // not even one an earlier install left: nothing of it looks installed.
+  struct FailedCase {
+    std::string name;
+    std::string game_version;
+    json modloader;
+    std::string version_id;
+    std::string logged;
+  };
+  const std::vector<FailedCase> failures = {
+      {"processor output with another SHA-1", "1.20.1", loader("Forge", "47.4.11"),
+       "1.20.1-forge-47.4.11", "expected 0000000000000000000000000000000000000000"},
+      {"installer not published", "1.21.1", loader("NeoForge", "21.1.999"),
+       "1.21.1-neoforge-21.1.999", "Forge installer download failed"},
+      {"profile not published", "1.21.1", loader("Fabric", "0.0.1"), "1.21.1-fabric-0.0.1",
+       "Fabric profile"},
+  };
+  for (const auto& one : failures) {
+    SCOPED_TRACE(one.name);
+    const fs::path version_file =
+        launch_dir() / "versions" / one.version_id / (one.version_id + ".json");
+    write_file(version_file, R"({"id":")" + one.version_id + R"(","mainClass":"stale.Main"})");
+    const std::string id =
+        add_installation({one.name, one.game_version, one.modloader, nullptr, "", "", {}, {}, {}});
+    EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+    ASSERT_TRUE(eventually(
+        [&] {
+          const std::string log = read_file(LauncherProcess::log_file());
+          return log.find("Installing " + one.version_id + " failed") != std::string::npos &&
+                 log.find("Error during download") != std::string::npos;
+        },
+        "the failed install"));
+    EXPECT_NE(read_file(LauncherProcess::log_file()).find(one.logged), std::string::npos);
+    EXPECT_TRUE(eventually(
+        [&] {
+          for (const auto& error : events_->payloads("game:error"))
+            if (error.is_string() && error.get<std::string>().find(one.logged) != std::string::npos)
+              return true;
+          return false;
+        },
+        "the failure on the page"));
+    EXPECT_TRUE(eventually(
+        [&] {
+          return json::parse(client().call("get_game_state").body).value(id, "Idle") == "Idle";
+        },
+        "the launch's end"));
+    EXPECT_FALSE(fs::exists(version_file));
+    EXPECT_FALSE(fs::exists(data_dir() / "installations" / id / "fake-game-record.txt"));
+  }
+
+  // A mod loader without a version fails with the general text.
+  const std::string id = add_installation({"no loader version",
+                                           "1.21.1",
+                                           {{"type", "Fabric"}, {"version", nullptr}},
+                                           nullptr,
+                                           "",
+                                           "",
+                                           {},
+                                           {},
+                                           {}});
+  EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+  EXPECT_TRUE(
+      eventually([&] { return events_->has("game:error", "An unexpected error has ocurred."); },
+                 "the refused launch"));
+  launcher_->terminate();
+}
+
+// Without a Java path of its own or of the launcher, the launch installs the runtime the version
+// asks for (jre-legacy when it names none) and runs it; a configured path wins, and an
+// installation's path set to the empty text still takes the runtime.
+TEST_F(LaunchInstallE2eTest, TheLaunchRunsTheConfiguredJavaOrTheVersionsRuntime) {
+  publish_runtime();
+  const std::string launcher_default = user_java("default");
+  settings_["minecraft_settings"] = {{"java_settings", {{"java_path", launcher_default}}}};
+  write_file(data_dir() / "common.json", settings_.dump());
+  const std::string own = user_java("own");
+
+  struct JavaCase {
+    std::string name;
+    json java_settings;
+    std::string wrapped;
+  };
+  const std::vector<JavaCase> cases = {
+      {"own Java", {{"java_path", own}}, "own"},
+      {"launcher default", json::object(), "default"},
+      {"empty own path", {{"java_path", ""}}, "runtime"},
+  };
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.name);
+    const auto started = play(add_installation(
+        {one.name, "1.21.1", nullptr, nullptr, "", "", {}, {}, {}}, one.java_settings));
+    EXPECT_NE(std::ranges::find(started, "wrapped=" + one.wrapped), started.end());
+  }
+  // A Java that cannot be started ends the launch before the game with a clear text.
+  const std::string id =
+      add_installation({"no Java", "1.21.1", nullptr, nullptr, "", "", {}, {}, {}},
+                       {{"java_path", (scratch_ / "no-such-java").string()}});
+  EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+  EXPECT_TRUE(eventually(
+      [&] {
+        for (const auto& error : events_->payloads("game:error"))
+          if (error.get<std::string>().starts_with("Failed to initialize Java runtime: "))
+            return true;
+        return false;
+      },
+      "the Java failure on the page"));
+  const fs::path runtime_java = launch_dir() / "runtime/jre-legacy/linux/jre-legacy/bin/java";
+  EXPECT_TRUE(fs::is_regular_file(runtime_java));
+  // Installed once; later launches find it in place.
+  EXPECT_EQ(fake_.server().count("/v1/objects/runtime/java"), 1u);
+
+  // Forge's processors run on the java-runtime-gamma runtime, whatever Java the game runs on.
+  const auto started = play(
+      add_installation({"Forge", "1.20.1", loader("Forge", "47.4.10"), nullptr, "", "", {}, {}, {}},
+                       {{"java_path", own}}));
+  EXPECT_NE(std::ranges::find(started, "wrapped=own"), started.end());
+  const fs::path gamma = launch_dir() / "runtime/java-runtime-gamma/linux/java-runtime-gamma/bin";
+  EXPECT_NE(read_file(gamma / "java.log").find("fake.FakeProcessor"), std::string::npos);
+  launcher_->terminate();
+}
+
+}  // namespace
+}  // namespace fernwick::test
