@@ -1,6 +1,11 @@
 # Helpers shared by every area's CMakeLists.txt.
 
 set(FERNWICK_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# g++ 12 takes the frame of a coroutine with an early co_return for a mismatched new/delete
+# (fixed in g++ 13); the warning says nothing true about this code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND FERNWICK_WARNINGS -Wno-mismatched-new-delete)
+endif()
 
 # Adds every folder below DIR that holds a CMakeLists.txt, in sorted order, and keeps looking
 # below it: src/net/ only groups, src/net/http/ is a library. No CMakeLists.txt adds a

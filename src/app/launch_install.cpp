@@ -101,9 +101,6 @@ asio::awaitable<Outcome> install_runtime(const LaunchContext& launch,
   co_return Outcome{};
 }
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<Outcome> install_all(const LaunchContext& launch,
                                      net::download::SharedReporter reporter) {
   const auto& installation = launch.installation;
@@ -122,7 +119,6 @@ asio::awaitable<Outcome> install_all(const LaunchContext& launch,
   auto runtime = install_runtime(launch, std::move(reporter));
   co_return co_await std::move(runtime);
 }
-#pragma GCC diagnostic pop
 
 }  // namespace
 

@@ -82,9 +82,6 @@ asio::awaitable<std::string> read_browser_request(tcp::socket socket) {
 
 }  // namespace
 
-// g++ 12 misreads the frames of coroutines with early exits as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace {
 
@@ -197,7 +194,5 @@ boost::asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
   logger().info("fernwick: signed in as {}", nickname);
   co_return view;
 }
-
-#pragma GCC diagnostic pop
 
 }  // namespace fernwick::accounts::service

@@ -97,9 +97,6 @@ boost::asio::awaitable<std::optional<std::string>> SessionPolicy::ensure_session
   co_return co_await refresh_locked();
 }
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 boost::asio::awaitable<std::optional<std::string>> SessionPolicy::refresh_locked() {
   if (auto token = valid_access_token()) co_return token;
   {
@@ -140,7 +137,6 @@ boost::asio::awaitable<std::optional<std::string>> SessionPolicy::refresh_locked
   logger().warn("fernwick: token refresh failed, keeping the session: {}", failure->what());
   co_return std::nullopt;
 }
-#pragma GCC diagnostic pop
 
 boost::asio::awaitable<std::optional<FernwickAccount>> SessionPolicy::current_account() {
   if (!deps_.accounts.find_fernwick()) co_return std::nullopt;

@@ -68,9 +68,6 @@ boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> index_
 
 }  // namespace
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 boost::asio::awaitable<std::expected<std::vector<DownloadJob>, ClientDownloaderError>> asset_step(
     const fs::path& game_dir, const std::optional<versions::AssetIndex>& index) {
   if (!index) co_return std::unexpected(ClientDownloaderError::unknown("missing asset_index"));
@@ -92,6 +89,5 @@ boost::asio::awaitable<std::expected<std::vector<DownloadJob>, ClientDownloaderE
               std::make_move_iterator(objects->end()));
   co_return jobs;
 }
-#pragma GCC diagnostic pop
 
 }  // namespace fernwick::game::install

@@ -84,9 +84,6 @@ std::expected<std::vector<DownloadResult>, ClientDownloaderError> judge(
 
 }  // namespace
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 boost::asio::awaitable<std::expected<std::vector<DownloadResult>, ClientDownloaderError>>
 download_client_files(const fs::path& game_dir, const versions::MinecraftVersionManifest& manifest,
                       InstallOptions options) {
@@ -124,6 +121,5 @@ download_client_files(const fs::path& game_dir, const versions::MinecraftVersion
   if (options.reporter) options.reporter->finish_progress();
   co_return judge(std::move(*results));
 }
-#pragma GCC diagnostic pop
 
 }  // namespace fernwick::game::install

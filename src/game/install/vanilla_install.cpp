@@ -13,9 +13,6 @@
 namespace fernwick::game::install {
 namespace fs = std::filesystem;
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 boost::asio::awaitable<
     std::expected<std::vector<net::download::DownloadResult>, ClientDownloaderError>>
 install_vanilla_version(std::string version_id, fs::path game_dir, InstallOptions options) {
@@ -40,6 +37,5 @@ install_vanilla_version(std::string version_id, fs::path game_dir, InstallOption
   if (!manifest) co_return std::unexpected(ClientDownloaderError::unknown(manifest.error().what()));
   co_return co_await download_client_files(game_dir, *manifest, std::move(options));
 }
-#pragma GCC diagnostic pop
 
 }  // namespace fernwick::game::install

@@ -115,9 +115,6 @@ std::vector<loaders::LibraryFile> missing_game_libraries(const fs::path& launch_
 
 }  // namespace
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 InstallResult install_forge(net::http::HttpClient client, std::string game_version,
                             std::string loader_version, fs::path launch_dir,
                             net::download::SharedReporter reporter) {
@@ -229,6 +226,5 @@ InstallResult install_optifine(net::http::HttpClient client, versions::OptifineV
     co_return failed_install(launch_dir, id, ClientDownloaderError::unknown(downloaded.error()));
   co_return Outcome{};
 }
-#pragma GCC diagnostic pop
 
 }  // namespace fernwick::game::loader_install

@@ -94,9 +94,6 @@ void LaunchService::refuse(const std::string& id, const std::string& log_text,
   states_.end_launch(id, launch_number);
 }
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<std::optional<launch::steps::LaunchAccount>> LaunchService::launch_account(
     const std::string& id, std::uint64_t launch_number, std::string_view action,
     std::string_view missing_page_prefix) {
@@ -217,8 +214,6 @@ asio::awaitable<void> LaunchService::run_fast(launch::steps::LaunchInstallation 
     }
   });
 }
-
-#pragma GCC diagnostic pop
 
 launch::steps::LaunchInstallation LaunchService::read_fast_installation(
     const serde::Value& record) const {

@@ -36,9 +36,6 @@ bool kept_copy_usable(const AgentSource& source) {
 
 }  // namespace
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<std::optional<fs::path>> ensure_authlib_injector(AgentSource source) {
   const bool usable = co_await run_blocking("authlib-injector check",
                                             [&source] { return kept_copy_usable(source); });
@@ -84,6 +81,5 @@ asio::awaitable<std::optional<fs::path>> ensure_authlib_injector(AgentSource sou
   }
   co_return source.jar_path;
 }
-#pragma GCC diagnostic pop
 
 }  // namespace fernwick::game::tools

@@ -73,9 +73,6 @@ fs::path visualvm_executable(const fs::path& tools_dir) {
   return tools_dir / kVisualVmName / "bin" / "visualvm";
 }
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<std::expected<fs::path, std::string>> ensure_visualvm(VisualVmSource source) {
   const auto executable = visualvm_executable(source.tools_dir);
   const bool ready =
@@ -116,7 +113,6 @@ asio::awaitable<std::expected<fs::path, std::string>> ensure_visualvm(VisualVmSo
   profiler_log().info("VisualVM installed at {}", executable.string());
   co_return executable;
 }
-#pragma GCC diagnostic pop
 
 std::expected<void, std::string> launch_visualvm(const fs::path& executable, int pid) {
   profiler_log().info("Launching VisualVM for PID {}", pid);

@@ -105,9 +105,6 @@ asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> do
                                   net::http::http_client());
 }
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> download_all(
     const DownloadService& service, SharedReporter reporter,
     std::optional<cancellation::CancelToken> cancel, net::http::HttpClient client) {
@@ -151,6 +148,5 @@ asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> do
   for (auto& result : results) answered.push_back(std::move(*result));
   co_return answered;
 }
-#pragma GCC diagnostic pop
 
 }  // namespace fernwick::net::download

@@ -107,9 +107,6 @@ DownloadResult failed(DownloadFailure::Kind kind, const DownloadReport& report,
 
 }  // namespace
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
     const DownloadJob& job, const FetchContext& context, bool recheck) {
   DownloadReport report{.path = job.path};
@@ -187,6 +184,5 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
   }
   co_return failed(DownloadFailure::Kind::Download, report);
 }
-#pragma GCC diagnostic pop
 
 }  // namespace fernwick::net::download

@@ -162,9 +162,6 @@ std::expected<DownloadResult, DownloadFailure> finish(FileSink& sink, const fs::
 
 }  // namespace
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file(
     const HttpClient& client, DownloadRequest request) {
   const fs::path temporary = temporary_beside(request.target);
@@ -191,6 +188,5 @@ asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file
   if (finished) cleanup.commit();
   co_return finished;
 }
-#pragma GCC diagnostic pop
 
 }  // namespace fernwick::net::http

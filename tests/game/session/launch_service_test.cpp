@@ -13,9 +13,6 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 
-// g++ 12 misreads the frame of a coroutine with an early co_return as a mismatched new/delete.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace fernwick::game::session {
 namespace {
 
