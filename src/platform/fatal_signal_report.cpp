@@ -42,8 +42,8 @@ struct Line {
     char digits[24];
     std::size_t count = 0;
     const bool negative = number < 0;
-    unsigned long long value =
-        negative ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
+    unsigned long long value = negative ? 0ULL - static_cast<unsigned long long>(number)
+                                        : static_cast<unsigned long long>(number);
     do {
       digits[count++] = static_cast<char>('0' + value % 10);
       value /= 10;
@@ -126,7 +126,7 @@ void write_report(int signal_number, const siginfo_t* info, void* context) {
 void on_fatal_signal(int signal_number, siginfo_t* info, void* context) {
   // A second fault while reporting (or in another thread at once) only ends the process.
   if (!handling.exchange(true)) write_report(signal_number, info, context);
-  struct sigaction fallback{};
+  struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   ::sigaction(signal_number, &fallback, nullptr);
@@ -178,7 +178,7 @@ void install_fatal_signal_report(const std::filesystem::path& report_file,
   }
   preamble_length = preamble.size();
   use_alternate_stack();
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = &on_fatal_signal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
@@ -186,7 +186,7 @@ void install_fatal_signal_report(const std::filesystem::path& report_file,
 }
 
 void remove_fatal_signal_report() {
-  struct sigaction fallback{};
+  struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   for (const int signal_number : kFatalSignals) ::sigaction(signal_number, &fallback, nullptr);

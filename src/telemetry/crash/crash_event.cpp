@@ -22,10 +22,10 @@ serde::Value exception_value(const SignalException& exception) {
   serde::Value::Object one{
       {"type", exception.type},
       {"value", exception.value},
-      {"mechanism", serde::Value::Object{{"type", exception.mechanism},
-                                         {"handled", exception.handled},
-                                         {"meta", serde::Value::Object{
-                                                      {"signal", std::move(signal_meta)}}}}},
+      {"mechanism",
+       serde::Value::Object{{"type", exception.mechanism},
+                            {"handled", exception.handled},
+                            {"meta", serde::Value::Object{{"signal", std::move(signal_meta)}}}}},
   };
   if (!frames.empty()) {
     one.emplace_back("stacktrace", serde::Value::Object{{"frames", std::move(frames)}});
@@ -40,7 +40,8 @@ std::string new_event_id() {
   std::string id;
   for (int part = 0; part < 2; ++part) {
     std::uint64_t bits = generator();
-    for (int digit = 0; digit < 16; ++digit, bits >>= 4) id.push_back("0123456789abcdef"[bits & 0xF]);
+    for (int digit = 0; digit < 16; ++digit, bits >>= 4)
+      id.push_back("0123456789abcdef"[bits & 0xF]);
   }
   return id;
 }
@@ -53,12 +54,9 @@ std::string client_name() { return "fernwick.native/" + std::string(kVersion); }
 
 std::string event_json(const CrashEvent& event) {
   serde::Value::Object object{
-      {"event_id", event.event_id},
-      {"timestamp", event.timestamp},
-      {"platform", "native"},
-      {"level", event.level},
-      {"release", event.release},
-      {"environment", event.environment},
+      {"event_id", event.event_id}, {"timestamp", event.timestamp},
+      {"platform", "native"},       {"level", event.level},
+      {"release", event.release},   {"environment", event.environment},
   };
   if (event.logger) object.emplace_back("logger", *event.logger);
   if (event.message) {
@@ -69,8 +67,8 @@ std::string event_json(const CrashEvent& event) {
   object.emplace_back("tags", std::move(tags));
   object.emplace_back("breadcrumbs", serde::to_value(BreadcrumbList{event.breadcrumbs}));
   if (event.exception) object.emplace_back("exception", exception_value(*event.exception));
-  object.emplace_back("sdk", serde::Value::Object{{"name", "fernwick.native"},
-                                                  {"version", std::string(kVersion)}});
+  object.emplace_back(
+      "sdk", serde::Value::Object{{"name", "fernwick.native"}, {"version", std::string(kVersion)}});
   return serde::to_json(serde::Value(std::move(object)));
 }
 

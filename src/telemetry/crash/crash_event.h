@@ -25,9 +25,9 @@ template <>
 struct fernwick::serde::Record<fernwick::telemetry::crash::Breadcrumb> {
   using T = fernwick::telemetry::crash::Breadcrumb;
   static constexpr std::string_view name = "Breadcrumb";
-  static constexpr auto fields = std::tuple{
-      field("timestamp", &T::timestamp), field("level", &T::level),
-      field("category", &T::category), field("message", &T::message)};
+  static constexpr auto fields =
+      std::tuple{field("timestamp", &T::timestamp), field("level", &T::level),
+                 field("category", &T::category), field("message", &T::message)};
 };
 
 namespace fernwick::telemetry::crash {

@@ -169,8 +169,8 @@ void tag_crash_reports_with_channel(CrashReporter& reporter, bool (*is_beta)()) 
   reporter.set_tag("channel", channel_tag(is_beta()));
 }
 
-void forward_log_record(CrashReporter& reporter, std::string_view level,
-                        std::string_view category, std::string_view text) {
+void forward_log_record(CrashReporter& reporter, std::string_view level, std::string_view category,
+                        std::string_view text) {
   if (!reporter.active()) return;
   if (level == "error") {
     reporter.capture_message(category, text);

@@ -74,7 +74,7 @@ void tag_crash_reports_with_channel(CrashReporter& reporter, bool (*is_beta)());
 
 /// Hands one log record to the client the way its log integration maps levels: an error
 /// becomes a report, a warning or info a breadcrumb, lower levels nothing.
-void forward_log_record(CrashReporter& reporter, std::string_view level,
-                        std::string_view category, std::string_view text);
+void forward_log_record(CrashReporter& reporter, std::string_view level, std::string_view category,
+                        std::string_view text);
 
 }  // namespace fernwick::telemetry::crash

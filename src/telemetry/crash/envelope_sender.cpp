@@ -52,7 +52,7 @@ struct EnvelopeSender::State {
   std::thread thread;
   std::mutex mutex;
   std::condition_variable idle;
-  std::size_t queued = 0;  // under mutex
+  std::size_t queued = 0;                        // under mutex
   std::list<asio::cancellation_signal> cancels;  // only touched on the sending thread
 
   asio::awaitable<void> send(std::string envelope, std::function<void(SendOutcome)> done) {
@@ -120,11 +120,12 @@ bool EnvelopeSender::post(std::string envelope, std::function<void(SendOutcome)>
   asio::post(state_->io, [state = state_.get(), envelope = std::move(envelope),
                           done = std::move(done)]() mutable {
     auto cancel = state->cancels.emplace(state->cancels.end());
-    asio::co_spawn(state->io, state->send(std::move(envelope), std::move(done)),
-                   asio::bind_cancellation_slot(cancel->slot(), [state, cancel](std::exception_ptr) {
-                     state->cancels.erase(cancel);
-                     state->finished();
-                   }));
+    asio::co_spawn(
+        state->io, state->send(std::move(envelope), std::move(done)),
+        asio::bind_cancellation_slot(cancel->slot(), [state, cancel](std::exception_ptr) {
+          state->cancels.erase(cancel);
+          state->finished();
+        }));
   });
   return true;
 }

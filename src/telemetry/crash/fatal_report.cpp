@@ -58,8 +58,8 @@ std::optional<CrashEvent> read_fatal_report(std::string_view text) {
   exception.signal_number = *signal_number;
   exception.type = std::string(platform::fatal_signal_name(*signal_number));
   const std::string address = lines.contains("address") ? lines["address"] : "0x0";
-  exception.value = "Fatal signal " + exception.type + " (" + signal_line->second +
-                    ") at address " + address;
+  exception.value =
+      "Fatal signal " + exception.type + " (" + signal_line->second + ") at address " + address;
   if (const std::string& pc = lines["pc"]; !pc.empty() && pc != "0x0") {
     exception.instruction_addrs.push_back(pc);
   }

@@ -44,14 +44,14 @@ std::string replace_word(std::string_view text, std::string_view needle, std::st
 
 // Names whose value is a secret when they are followed by "=" or ":".
 constexpr std::array kSecretNames = {
-    std::string_view("access_token"), std::string_view("refresh_token"),
-    std::string_view("accesstoken"),  std::string_view("refreshtoken"),
-    std::string_view("id_token"),     std::string_view("token"),
-    std::string_view("secret"),       std::string_view("password"),
-    std::string_view("passwd"),       std::string_view("api_key"),
-    std::string_view("apikey"),       std::string_view("api-key"),
+    std::string_view("access_token"),  std::string_view("refresh_token"),
+    std::string_view("accesstoken"),   std::string_view("refreshtoken"),
+    std::string_view("id_token"),      std::string_view("token"),
+    std::string_view("secret"),        std::string_view("password"),
+    std::string_view("passwd"),        std::string_view("api_key"),
+    std::string_view("apikey"),        std::string_view("api-key"),
     std::string_view("authorization"), std::string_view("cookie"),
-    std::string_view("session"),      std::string_view("key"),
+    std::string_view("key"),
 };
 
 bool value_end(char c) {
@@ -65,7 +65,8 @@ std::string redact_secrets(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t value_start = std::string_view::npos;
-    if (starts_with_ignoring_case(text, i, "bearer ") || starts_with_ignoring_case(text, i, "basic ")) {
+    if (starts_with_ignoring_case(text, i, "bearer ") ||
+        starts_with_ignoring_case(text, i, "basic ")) {
       if (i == 0 || !word_char(text[i - 1])) value_start = text.find(' ', i) + 1;
     }
     if (value_start == std::string_view::npos && (i == 0 || !word_char(text[i - 1]))) {
@@ -92,6 +93,11 @@ std::string redact_secrets(std::string_view text) {
       continue;
     }
     std::size_t value_stop = value_start;
+    // "Authorization: Bearer <token>": the scheme word and the token go together.
+    if ((starts_with_ignoring_case(text, value_start, "bearer ") ||
+         starts_with_ignoring_case(text, value_start, "basic "))) {
+      value_stop = text.find(' ', value_start) + 1;
+    }
     while (value_stop < text.size() && !value_end(text[value_stop])) ++value_stop;
     out.append(text.substr(i, value_start - i));
     if (value_stop > value_start) out.append(kRedacted);
@@ -101,6 +107,15 @@ std::string redact_secrets(std::string_view text) {
 }
 
 bool token_char(char c) { return word_char(c) || c == '-' || c == '.' || c == '%' || c == '+'; }
+
+// "example.org": a dotted name ending in a word of letters ("fabric@0.15" is a version).
+bool mail_domain(std::string_view domain) {
+  const auto dot = domain.rfind('.');
+  if (dot == std::string_view::npos || domain.size() - dot < 3) return false;
+  return std::ranges::all_of(domain.substr(dot + 1), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
 
 // Web tokens ("eyJ…"), user information in URLs ("//user:pass@host") and e-mail addresses.
 std::string redact_tokens_and_addresses(std::string_view text) {
@@ -124,7 +139,7 @@ std::string redact_tokens_and_addresses(std::string_view text) {
       std::size_t end = i + 1;
       while (end < text.size() && token_char(text[end])) ++end;
       const std::string_view domain = text.substr(i + 1, end - i - 1);
-      if (start < out.size() && (after_scheme || domain.find('.') != std::string_view::npos)) {
+      if (start < out.size() && (after_scheme || mail_domain(domain))) {
         out.resize(start);
         if (after_scheme) {
           out.append(kRedacted).push_back('@');
@@ -161,9 +176,12 @@ std::string scrub_personal_data(std::string_view text, const PersonalData& perso
   std::string scrubbed(text.substr(0, std::min(text.size(), kMaxReportText)));
   // "/" alone is no home folder worth hiding.
   if (personal.home.size() > 1) scrubbed = replace_word(scrubbed, personal.home, "~");
+  // Addresses first: the user name inside one would otherwise hide it from the address rule.
+  scrubbed = redact_tokens_and_addresses(redact_secrets(scrubbed));
   // A one-letter name would blank out ordinary words.
-  if (personal.user_name.size() > 1) scrubbed = replace_word(scrubbed, personal.user_name, "[user]");
-  return redact_tokens_and_addresses(redact_secrets(scrubbed));
+  if (personal.user_name.size() > 1)
+    scrubbed = replace_word(scrubbed, personal.user_name, "[user]");
+  return scrubbed;
 }
 
 }  // namespace fernwick::telemetry::crash
