@@ -16,6 +16,7 @@
 #include "core/set_once.h"
 #include "platform/atomic_file.h"
 #include "platform/console_sink.h"
+#include "platform/early_termination.h"
 #include "platform/file_limit.h"
 #include "platform/file_lock.h"
 #include "platform/known_folders.h"
@@ -99,6 +100,8 @@ int run_launcher(std::vector<std::string> launch_args) {
   // they end the process in order even during start-up.
   asio::io_context events;
   asio::signal_set signals(events, SIGTERM, SIGINT);
+  // One that came before this handling existed was only noted; it now takes the orderly road.
+  platform::replay_early_termination();
   platform::raise_open_file_limit();
   std::unique_ptr<Runtime> runtime;
   try {

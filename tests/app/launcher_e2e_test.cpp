@@ -224,6 +224,32 @@ TEST_F(LauncherTest, TheBrowserGetsAPrivatePageAndAConnectedPageGetsNoSecondTab)
   EXPECT_EQ(opened_lines().size(), 2u);
 }
 
+// Whether the process catches SIGTERM yet (its own code has begun to run).
+bool catches_sigterm(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigCgt:")) {
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    }
+  }
+  return false;
+}
+
+TEST_F(LauncherTest, SigtermAtTheVeryStartEndsTheLaunchInOrder) {
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    boost::asio::io_context io;
+    auto launch = platform::Process::spawn(io.get_executor(), LauncherProcess::command({}));
+    // At once when its own code runs, long before its bridge or even main exist.
+    ASSERT_TRUE(eventually([&] { return catches_sigterm(launch.pid()); }, "a handler"));
+    ::kill(launch.pid(), SIGTERM);
+    const auto status = wait_bounded(io, launch);
+    EXPECT_EQ(status.signal, 0);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_FALSE(std::filesystem::exists(LauncherProcess::bridge_file()));
+  }
+}
+
 TEST_F(LauncherTest, ADataFolderThatCannotBeMadeEndsTheLaunchWithAnErrorCodeNotACrash) {
   test::write_file(home_.path() / ".fernwick", "a file where the data folder belongs");
   boost::asio::io_context io;
