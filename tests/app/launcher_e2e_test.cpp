@@ -320,6 +320,19 @@ TEST_F(LauncherTest, AStandardOutputNobodyReadsNeverHoldsTheLauncher) {
   EXPECT_EQ(status.code, 0);
 }
 
+TEST_F(LauncherTest, TheBridgeAddressIsTheFirstLineOfTheStandardOutput) {
+  // Start-up logs records long before the bridge listens; they follow the address line.
+  LauncherProcess launcher({}, {}, platform::Output::kPipe);
+  const auto first = nlohmann::json::parse(launcher.read_stdout_line());
+  EXPECT_EQ(first, launcher.runtime_file());
+  std::string line;
+  for (int read = 0; read < 100 && line.find("Start load launcher!") == std::string::npos; ++read) {
+    line = launcher.read_stdout_line();
+  }
+  EXPECT_TRUE(line.ends_with("[Fernwick][INFO] Start load launcher!")) << line;
+  EXPECT_EQ(launcher.terminate().code, 0);
+}
+
 TEST_F(LauncherTest, ADeletedDataFolderDoesNotLetALaterLaunchBecomeASecondLauncher) {
   LauncherProcess launcher;
   // The start-up writes into the data folder until launcher:start; remove it after that.
