@@ -11,6 +11,20 @@ bool plain_text(std::string_view text) {
   });
 }
 
+// "127.0.0.1:9000", "localhost", "[::1]:80": the host without its port is this machine.
+bool loopback_host(std::string_view authority) {
+  std::string_view host = authority;
+  if (host.starts_with('[')) {
+    host = host.substr(0, host.find(']') + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  const bool ipv4_loopback =
+      host.starts_with("127.") && std::ranges::count(host, '.') == 3 &&
+      std::ranges::all_of(host, [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+  return host == "localhost" || host == "[::1]" || ipv4_loopback;
+}
+
 }  // namespace
 
 std::string CrashEndpoint::envelope_url() const {
@@ -59,6 +73,10 @@ std::expected<CrashEndpoint, std::string> parse_crash_endpoint(std::string_view 
   endpoint.path = std::string(path.substr(0, last));
   if (endpoint.project.empty() || !plain_text(endpoint.project)) {
     return std::unexpected("it names no project");
+  }
+  // Reports travel in clear only to a service on this machine.
+  if (endpoint.scheme == "http" && !loopback_host(endpoint.authority)) {
+    return std::unexpected("the scheme must be https");
   }
   return endpoint;
 }

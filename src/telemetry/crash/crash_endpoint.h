@@ -7,8 +7,8 @@
 namespace fernwick::telemetry::crash {
 
 /// Where reports go: a project of a crash-report service, written as
-/// `https://<key>@<host>/<project>` (a path before the project and a port are allowed; http is
-/// accepted for a service on this machine).
+/// `https://<key>@<host>/<project>` (a path before the project and a port are allowed; http only
+/// for a service on this machine, 127.x.x.x, localhost or [::1]).
 struct CrashEndpoint {
   std::string text;        ///< the endpoint as configured
   std::string scheme;      ///< "https" or "http"

@@ -22,6 +22,8 @@ TEST(CrashEndpoint, ReadsKeyHostAndProjectIntoTheEnvelopeAddress) {
       {"https://abc123:s3cret@reports.example.org/42",
        "https://reports.example.org/api/42/envelope/", "abc123"},
       {"http://k@127.0.0.1:5000/1", "http://127.0.0.1:5000/api/1/envelope/", "k"},
+      {"http://k@localhost/1", "http://localhost/api/1/envelope/", "k"},
+      {"http://k@[::1]:80/1", "http://[::1]:80/api/1/envelope/", "k"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -45,6 +47,9 @@ TEST(CrashEndpoint, RefusesWhatCannotBeAProjectEndpoint) {
   const Case cases[] = {
       {"reports.example.org/42", "it is not a URL"},
       {"ftp://k@reports.example.org/42", "the scheme must be https"},
+      // Reports would cross the network in clear.
+      {"http://k@reports.example.org/42", "the scheme must be https"},
+      {"http://k@127.0.0.1.example.org/42", "the scheme must be https"},
       {"https://reports.example.org/42", "it names no public key"},
       {"https://@reports.example.org/42", "it names no public key"},
       {"https://reports.example.org/a@b/42", "it names no public key"},
