@@ -144,8 +144,6 @@ void show_accounts_page() {
   command::emit_event("navigate", "\"/accounts\"");
 }
 
-// profiles.json (with identity.json adopted once) into PROFILES_CONFIG, then the Microsoft
-// accounts and the product account that work on it.
 // The crash-report client as the settings ask for it: only with an endpoint and the user's
 // consent; a consent withdrawn while the launcher runs stops the reports still to be sent.
 std::unique_ptr<telemetry::crash::CrashReporter> start_crash_reports() {
@@ -162,6 +160,8 @@ std::unique_ptr<telemetry::crash::CrashReporter> start_crash_reports() {
   return telemetry::crash::start_crash_reporter(std::move(crash));
 }
 
+// profiles.json (with identity.json adopted once) into PROFILES_CONFIG, then the Microsoft
+// accounts and the product account that work on it.
 std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
   auto file = std::make_unique<accounts::ProfilesFile>(settings::profiles_file_path(),
                                                        settings::settings_secret_store());
