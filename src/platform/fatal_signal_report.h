@@ -17,8 +17,9 @@ std::string_view fatal_signal_name(int signal_number);
 /// only: it writes `preamble` (prepared now) and the lines "signal N", "code N",
 /// "address 0x…" (the faulting address), "pc 0x…" (the instruction that faulted, where the
 /// machine tells it) and "time S" (Unix seconds) to a temporary file beside `report_file` and
-/// renames it into place, so a reader never meets half a report. A handler runs on its own
-/// stack, so a stack overflow is reported too. Calling it again replaces the file and preamble.
+/// renames it into place, so a reader never meets half a report. On the calling thread the
+/// handler runs on a stack of its own, so a stack overflow there is reported too. Calling it
+/// again replaces the file and preamble.
 void install_fatal_signal_report(const std::filesystem::path& report_file,
                                  std::string_view preamble);
 
