@@ -240,8 +240,12 @@ TEST_F(LauncherTest, SigtermAtTheVeryStartEndsTheLaunchInOrder) {
     SCOPED_TRACE(run);
     boost::asio::io_context io;
     auto launch = platform::Process::spawn(io.get_executor(), LauncherProcess::command({}));
-    // At once when its own code runs, long before its bridge or even main exist.
-    ASSERT_TRUE(eventually([&] { return catches_sigterm(launch.pid()); }, "a handler"));
+    // At once when its own code runs, long before its bridge or even main exist: watched
+    // without pauses, which would let the moment pass.
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!catches_sigterm(launch.pid()) && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_TRUE(catches_sigterm(launch.pid())) << "no handler";
     ::kill(launch.pid(), SIGTERM);
     const auto status = wait_bounded(io, launch);
     EXPECT_EQ(status.signal, 0);
