@@ -4,10 +4,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "serde/record.h"
 #include "serde/std_codecs.h"
+
+// The event of a crash report in the form the service reads.
 
 namespace fernwick::telemetry::crash {
 
@@ -47,38 +50,238 @@ struct fernwick::serde::Record<fernwick::telemetry::crash::BreadcrumbList> {
 
 namespace fernwick::telemetry::crash {
 
-/// The fatal signal that ended a process: the exception of a crash report.
-struct SignalException {
-  int signal_number = 0;
-  std::string type;   ///< "SIGSEGV"
-  std::string value;  ///< "Fatal signal SIGSEGV (11) at address 0x0"
-  std::string mechanism = "signalhandler";
-  bool handled = false;
-  std::vector<std::string> instruction_addrs;  ///< innermost first
+/// The text of a report.
+struct EventMessage {
+  std::string formatted;
 };
 
-/// A report as the service files it.
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::EventMessage> {
+  using T = fernwick::telemetry::crash::EventMessage;
+  static constexpr std::string_view name = "EventMessage";
+  static constexpr auto fields = std::tuple{field("formatted", &T::formatted)};
+};
+
+namespace fernwick::telemetry::crash {
+
+/// The signal that ended a process.
+struct SignalMeta {
+  int number = 0;
+  std::string name;  ///< "SIGSEGV"
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::SignalMeta> {
+  using T = fernwick::telemetry::crash::SignalMeta;
+  static constexpr std::string_view name = "SignalMeta";
+  static constexpr auto fields = std::tuple{field("number", &T::number), field("name", &T::name)};
+};
+
+namespace fernwick::telemetry::crash {
+
+struct MechanismMeta {
+  SignalMeta signal;
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::MechanismMeta> {
+  using T = fernwick::telemetry::crash::MechanismMeta;
+  static constexpr std::string_view name = "MechanismMeta";
+  static constexpr auto fields = std::tuple{field("signal", &T::signal)};
+};
+
+namespace fernwick::telemetry::crash {
+
+/// How the exception was caught: by the fatal-signal handler, not handled by the program.
+struct Mechanism {
+  std::string type = "signalhandler";
+  bool handled = false;
+  MechanismMeta meta;
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::Mechanism> {
+  using T = fernwick::telemetry::crash::Mechanism;
+  static constexpr std::string_view name = "Mechanism";
+  static constexpr auto fields =
+      std::tuple{field("type", &T::type), field("handled", &T::handled), field("meta", &T::meta)};
+};
+
+namespace fernwick::telemetry::crash {
+
+struct StackFrame {
+  std::string instruction_addr;  ///< "0x…"
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::StackFrame> {
+  using T = fernwick::telemetry::crash::StackFrame;
+  static constexpr std::string_view name = "StackFrame";
+  static constexpr auto fields = std::tuple{field("instruction_addr", &T::instruction_addr)};
+};
+
+namespace fernwick::telemetry::crash {
+
+/// Frames outermost first.
+struct Stacktrace {
+  std::vector<StackFrame> frames;
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::Stacktrace> {
+  using T = fernwick::telemetry::crash::Stacktrace;
+  static constexpr std::string_view name = "Stacktrace";
+  static constexpr auto fields = std::tuple{field("frames", &T::frames)};
+};
+
+namespace fernwick::telemetry::crash {
+
+/// The fatal signal of a crash report.
+struct ExceptionValue {
+  std::string type;   ///< "SIGSEGV"
+  std::string value;  ///< "Fatal signal SIGSEGV (11) at address 0x0"
+  Mechanism mechanism;
+  std::optional<Stacktrace> stacktrace;
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::ExceptionValue> {
+  using T = fernwick::telemetry::crash::ExceptionValue;
+  static constexpr std::string_view name = "ExceptionValue";
+  static constexpr auto fields = std::tuple{field("type", &T::type), field("value", &T::value),
+                                            field("mechanism", &T::mechanism),
+                                            field("stacktrace", &T::stacktrace).skip_if_absent()};
+};
+
+namespace fernwick::telemetry::crash {
+
+struct ExceptionList {
+  std::vector<ExceptionValue> values;
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::ExceptionList> {
+  using T = fernwick::telemetry::crash::ExceptionList;
+  static constexpr std::string_view name = "ExceptionList";
+  static constexpr auto fields = std::tuple{field("values", &T::values)};
+};
+
+namespace fernwick::telemetry::crash {
+
+/// The name and version of the client that sent a report.
+struct ClientInfo {
+  std::string name = "fernwick.native";
+  std::string version = "2.0.7";
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::ClientInfo> {
+  using T = fernwick::telemetry::crash::ClientInfo;
+  static constexpr std::string_view name = "ClientInfo";
+  static constexpr auto fields = std::tuple{field("name", &T::name), field("version", &T::version)};
+};
+
+namespace fernwick::telemetry::crash {
+
+/// A report as the service files it. It names no user, host or address.
 struct CrashEvent {
   std::string event_id;  ///< 32 lower-case hex digits
   double timestamp = 0;  ///< Unix seconds
-  std::string level;     ///< "error" or "fatal"
+  std::string platform = "native";
+  std::string level;  ///< "error" or "fatal"
   std::optional<std::string> logger;
-  std::optional<std::string> message;
+  std::optional<EventMessage> message;
   std::string release;
   std::string environment;
   std::map<std::string, std::string> tags;
-  std::vector<Breadcrumb> breadcrumbs;
-  std::optional<SignalException> exception;
+  BreadcrumbList breadcrumbs;
+  std::optional<ExceptionList> exception;
+  ClientInfo sdk;
 };
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::CrashEvent> {
+  using T = fernwick::telemetry::crash::CrashEvent;
+  static constexpr std::string_view name = "CrashEvent";
+  static constexpr auto fields = std::tuple{
+      field("event_id", &T::event_id),
+      field("timestamp", &T::timestamp),
+      field("platform", &T::platform),
+      field("level", &T::level),
+      field("logger", &T::logger).skip_if_absent(),
+      field("message", &T::message).skip_if_absent(),
+      field("release", &T::release),
+      field("environment", &T::environment),
+      field("tags", &T::tags),
+      field("breadcrumbs", &T::breadcrumbs),
+      field("exception", &T::exception).skip_if_absent(),
+      field("sdk", &T::sdk),
+  };
+};
+
+namespace fernwick::telemetry::crash {
+
+/// The first line of an envelope.
+struct EnvelopeHead {
+  std::string event_id;
+  std::string dsn;  ///< the endpoint the envelope is meant for
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::EnvelopeHead> {
+  using T = fernwick::telemetry::crash::EnvelopeHead;
+  static constexpr std::string_view name = "EnvelopeHead";
+  static constexpr auto fields = std::tuple{field("event_id", &T::event_id), field("dsn", &T::dsn)};
+};
+
+namespace fernwick::telemetry::crash {
+
+/// The line before an item of an envelope.
+struct ItemHead {
+  std::string type = "event";
+  std::uint64_t length = 0;  ///< of the item's line in bytes
+  std::string content_type = "application/json";
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::ItemHead> {
+  using T = fernwick::telemetry::crash::ItemHead;
+  static constexpr std::string_view name = "ItemHead";
+  static constexpr auto fields = std::tuple{field("type", &T::type), field("length", &T::length),
+                                            field("content_type", &T::content_type)};
+};
+
+namespace fernwick::telemetry::crash {
 
 /// A fresh random event id.
 std::string new_event_id();
 
 /// Unix seconds now, with fractions.
 double unix_now();
-
-/// The event's JSON as the service reads it.
-std::string event_json(const CrashEvent& event);
 
 /// The name and version this client gives the service ("fernwick.native/2.0.7").
 std::string client_name();

@@ -68,7 +68,7 @@ class SendingCrashReporter final : public CrashReporter {
     event.timestamp = unix_now();
     event.level = "error";
     event.logger = std::string(category);
-    event.message = scrub_personal_data(message, settings_.personal);
+    event.message = EventMessage{scrub_personal_data(message, settings_.personal)};
     event.release = settings_.release;
     event.environment = settings_.environment;
     {
@@ -77,7 +77,7 @@ class SendingCrashReporter final : public CrashReporter {
       for (const Breadcrumb& crumb : breadcrumbs_) {
         Breadcrumb scrubbed = crumb;
         scrubbed.message = scrub_personal_data(crumb.message, settings_.personal);
-        event.breadcrumbs.push_back(std::move(scrubbed));
+        event.breadcrumbs.values.push_back(std::move(scrubbed));
       }
     }
     sender_.post(envelope_text(event, endpoint_text_));

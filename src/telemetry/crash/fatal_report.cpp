@@ -54,16 +54,16 @@ std::optional<CrashEvent> read_fatal_report(std::string_view text) {
   const auto time = number_of<long long>(lines["time"]);
   event.timestamp = time ? static_cast<double>(*time) : unix_now();
 
-  SignalException exception;
-  exception.signal_number = *signal_number;
+  ExceptionValue exception;
   exception.type = std::string(platform::fatal_signal_name(*signal_number));
+  exception.mechanism.meta.signal = {*signal_number, exception.type};
   const std::string address = lines.contains("address") ? lines["address"] : "0x0";
   exception.value =
       "Fatal signal " + exception.type + " (" + signal_line->second + ") at address " + address;
   if (const std::string& pc = lines["pc"]; !pc.empty() && pc != "0x0") {
-    exception.instruction_addrs.push_back(pc);
+    exception.stacktrace = Stacktrace{{{pc}}};
   }
-  event.exception = std::move(exception);
+  event.exception = ExceptionList{{std::move(exception)}};
   return event;
 }
 

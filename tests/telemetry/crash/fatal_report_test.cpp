@@ -108,8 +108,10 @@ TEST(FatalSignalReport, AReportWithoutASignalLineIsNoEvent) {
   ASSERT_TRUE(event);
   EXPECT_EQ(event->tags.at("channel"), "stable");
   EXPECT_EQ(event->timestamp, 1700000000.0);
-  EXPECT_EQ(event->exception->value, "Fatal signal SIGSEGV (11) at address 0x10");
-  EXPECT_EQ(event->exception->instruction_addrs, std::vector<std::string>{"0x4000"});
+  const ExceptionValue& exception = event->exception->values.at(0);
+  EXPECT_EQ(exception.value, "Fatal signal SIGSEGV (11) at address 0x10");
+  ASSERT_TRUE(exception.stacktrace);
+  EXPECT_EQ(exception.stacktrace->frames.at(0).instruction_addr, "0x4000");
 }
 
 }  // namespace
