@@ -1,6 +1,8 @@
 // A program that arms the crash reports and then dies of the fault its third argument names:
 // segv, stack, abort, bus, ill or fpe. Arguments: the reports folder and the endpoint.
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,9 @@ int overflow(int depth) {
 
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
+  // The faults are on purpose: no core files.
+  const rlimit no_core{0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
   using namespace fernwick::telemetry::crash;
   CrashReportSettings settings;
   settings.endpoint = argv[2];
