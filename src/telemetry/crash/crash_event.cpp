@@ -23,6 +23,23 @@ double unix_now() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+DebugImage elf_image(std::string image_addr, std::string_view build_id) {
+  DebugImage image;
+  image.image_addr = std::move(image_addr);
+  image.code_id = std::string(build_id);
+  std::string bytes(build_id.substr(0, 32));
+  bytes.resize(32, '0');
+  // Hex pairs of the first three GUID fields in reverse order, the rest as they stand.
+  const auto pairs_reversed = [&](std::size_t from, std::size_t count) {
+    std::string out;
+    for (std::size_t i = count; i-- > 0;) out += bytes.substr(from + 2 * i, 2);
+    return out;
+  };
+  image.debug_id = pairs_reversed(0, 4) + "-" + pairs_reversed(8, 2) + "-" + pairs_reversed(12, 2) +
+                   "-" + bytes.substr(16, 4) + "-" + bytes.substr(20, 12);
+  return image;
+}
+
 std::string client_name() {
   const ClientInfo client;
   return client.name + "/" + client.version;

@@ -201,6 +201,42 @@ struct fernwick::serde::Record<fernwick::telemetry::crash::ClientInfo> {
 
 namespace fernwick::telemetry::crash {
 
+/// The program's code in memory, so that instruction addresses can be symbolicated.
+struct DebugImage {
+  std::string type = "elf";
+  std::string image_addr;  ///< "0x…"
+  std::string code_id;     ///< the build id
+  std::string debug_id;    ///< the build id read as a GUID
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::DebugImage> {
+  using T = fernwick::telemetry::crash::DebugImage;
+  static constexpr std::string_view name = "DebugImage";
+  static constexpr auto fields =
+      std::tuple{field("type", &T::type), field("image_addr", &T::image_addr),
+                 field("code_id", &T::code_id), field("debug_id", &T::debug_id)};
+};
+
+namespace fernwick::telemetry::crash {
+
+struct DebugMeta {
+  std::vector<DebugImage> images;
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::DebugMeta> {
+  using T = fernwick::telemetry::crash::DebugMeta;
+  static constexpr std::string_view name = "DebugMeta";
+  static constexpr auto fields = std::tuple{field("images", &T::images)};
+};
+
+namespace fernwick::telemetry::crash {
+
 /// A report as the service files it. It names no user, host or address.
 struct CrashEvent {
   std::string event_id;  ///< 32 lower-case hex digits
@@ -214,6 +250,7 @@ struct CrashEvent {
   std::map<std::string, std::string> tags;
   BreadcrumbList breadcrumbs;
   std::optional<ExceptionList> exception;
+  std::optional<DebugMeta> debug_meta;
   ClientInfo sdk;
 };
 
@@ -235,6 +272,7 @@ struct fernwick::serde::Record<fernwick::telemetry::crash::CrashEvent> {
       field("tags", &T::tags),
       field("breadcrumbs", &T::breadcrumbs),
       field("exception", &T::exception).skip_if_absent(),
+      field("debug_meta", &T::debug_meta).skip_if_absent(),
       field("sdk", &T::sdk),
   };
 };
@@ -276,6 +314,10 @@ struct fernwick::serde::Record<fernwick::telemetry::crash::ItemHead> {
 };
 
 namespace fernwick::telemetry::crash {
+
+/// The program's image for a build id (hex) loaded at `image_addr`; its debug id is the first
+/// 16 bytes of the build id read as a little-endian GUID.
+DebugImage elf_image(std::string image_addr, std::string_view build_id);
 
 /// A fresh random event id.
 std::string new_event_id();

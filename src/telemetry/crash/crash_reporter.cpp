@@ -119,7 +119,7 @@ class SendingCrashReporter final : public CrashReporter {
       std::filesystem::create_directories(settings_.reports_dir);
       platform::install_fatal_signal_report(
           fatal_report_path(),
-          fatal_report_preamble(settings_.release, settings_.environment, channel));
+          fatal_report_preamble(settings_.release, settings_.environment, channel, image_));
     } catch (const std::exception& failure) {
       logger().warn("Fatal signals will not be reported: {}", failure.what());
     }
@@ -127,6 +127,7 @@ class SendingCrashReporter final : public CrashReporter {
 
   CrashReportSettings settings_;
   std::string endpoint_text_;
+  const platform::ProgramImage image_ = platform::program_image();
   std::mutex mutex_;
   std::map<std::string, std::string> tags_;
   std::deque<Breadcrumb> breadcrumbs_;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include <fmt/format.h>
+
 #include "platform/fatal_signal_report.h"
 
 namespace fernwick::telemetry::crash {
@@ -33,9 +35,9 @@ std::optional<Number> number_of(const std::string& text) {
 }  // namespace
 
 std::string fatal_report_preamble(std::string_view release, std::string_view environment,
-                                  std::string_view channel) {
-  return "release " + std::string(release) + "\nenvironment " + std::string(environment) +
-         "\nchannel " + std::string(channel) + "\n";
+                                  std::string_view channel, const platform::ProgramImage& image) {
+  return fmt::format("release {}\nenvironment {}\nchannel {}\nimage_addr {:#x}\nbuild_id {}\n",
+                     release, environment, channel, image.load_address, image.build_id);
 }
 
 std::optional<CrashEvent> read_fatal_report(std::string_view text) {
@@ -64,6 +66,9 @@ std::optional<CrashEvent> read_fatal_report(std::string_view text) {
     exception.stacktrace = Stacktrace{{{pc}}};
   }
   event.exception = ExceptionList{{std::move(exception)}};
+  if (const std::string& build_id = lines["build_id"]; !build_id.empty()) {
+    event.debug_meta = DebugMeta{{elf_image(lines["image_addr"], build_id)}};
+  }
   return event;
 }
 

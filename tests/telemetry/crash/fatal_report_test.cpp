@@ -72,6 +72,10 @@ TEST(FatalSignalReport, TheNextStartSendsWhatTheCrashedRunLeft) {
     EXPECT_EQ(exception["mechanism"]["meta"]["signal"]["number"], c.signal_number);
     EXPECT_TRUE(
         exception["value"].get<std::string>().starts_with(std::string("Fatal signal ") + c.type));
+    const auto& program = event["debug_meta"]["images"].at(0);
+    EXPECT_EQ(program["type"], "elf");
+    EXPECT_EQ(program["code_id"].get<std::string>().size(), 40u);
+    EXPECT_NE(program["image_addr"], "0x0");
     // Sent once: gone from the folder, so the start after this one sends nothing.
     EXPECT_TRUE(test::wait_until(
         [&] { return !std::filesystem::exists(reports / std::string(kFatalReportName)); }));
@@ -102,8 +106,9 @@ TEST(FatalSignalReport, StaysForALaterStartWhileTheServiceCannotBeReached) {
 TEST(FatalSignalReport, AReportWithoutASignalLineIsNoEvent) {
   EXPECT_FALSE(read_fatal_report(""));
   EXPECT_FALSE(read_fatal_report("release Fernwick@2.0.7\nsignal x\n"));
+  const platform::ProgramImage image{0x5000, "c3d957bd0b9b6318137aeae763cd4a1c7d96d15f"};
   const auto event =
-      read_fatal_report(fatal_report_preamble("Fernwick@2.0.7", "production", "stable") +
+      read_fatal_report(fatal_report_preamble("Fernwick@2.0.7", "production", "stable", image) +
                         "signal 11\ncode 1\naddress 0x10\npc 0x4000\ntime 1700000000\n");
   ASSERT_TRUE(event);
   EXPECT_EQ(event->tags.at("channel"), "stable");
@@ -112,6 +117,12 @@ TEST(FatalSignalReport, AReportWithoutASignalLineIsNoEvent) {
   EXPECT_EQ(exception.value, "Fatal signal SIGSEGV (11) at address 0x10");
   ASSERT_TRUE(exception.stacktrace);
   EXPECT_EQ(exception.stacktrace->frames.at(0).instruction_addr, "0x4000");
+  // The address is the program's own, which the build id names for symbolication.
+  ASSERT_TRUE(event->debug_meta);
+  const DebugImage& program = event->debug_meta->images.at(0);
+  EXPECT_EQ(program.image_addr, "0x5000");
+  EXPECT_EQ(program.code_id, "c3d957bd0b9b6318137aeae763cd4a1c7d96d15f");
+  EXPECT_EQ(program.debug_id, "bd57d9c3-9b0b-1863-137a-eae763cd4a1c");
 }
 
 }  // namespace
