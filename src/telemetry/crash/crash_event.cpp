@@ -3,6 +3,8 @@
 #include <chrono>
 #include <random>
 
+#include <fmt/format.h>
+
 #include "serde/json.h"
 
 namespace fernwick::telemetry::crash {
@@ -38,6 +40,14 @@ DebugImage elf_image(std::string image_addr, std::string_view build_id) {
   image.debug_id = pairs_reversed(0, 4) + "-" + pairs_reversed(8, 2) + "-" + pairs_reversed(12, 2) +
                    "-" + bytes.substr(16, 4) + "-" + bytes.substr(20, 12);
   return image;
+}
+
+Stacktrace stacktrace_of(const std::vector<std::uintptr_t>& addresses) {
+  Stacktrace trace;
+  for (auto address = addresses.rbegin(); address != addresses.rend(); ++address) {
+    trace.frames.push_back({fmt::format("{:#x}", *address)});
+  }
+  return trace;
 }
 
 std::string client_name() {

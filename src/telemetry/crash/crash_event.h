@@ -148,6 +148,41 @@ struct fernwick::serde::Record<fernwick::telemetry::crash::Stacktrace> {
 
 namespace fernwick::telemetry::crash {
 
+/// The thread that logged an error, with its stack at that moment.
+struct ThreadInfo {
+  bool current = true;
+  bool crashed = false;
+  Stacktrace stacktrace;
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::ThreadInfo> {
+  using T = fernwick::telemetry::crash::ThreadInfo;
+  static constexpr std::string_view name = "ThreadInfo";
+  static constexpr auto fields =
+      std::tuple{field("current", &T::current), field("crashed", &T::crashed),
+                 field("stacktrace", &T::stacktrace)};
+};
+
+namespace fernwick::telemetry::crash {
+
+struct ThreadList {
+  std::vector<ThreadInfo> values;
+};
+
+}  // namespace fernwick::telemetry::crash
+
+template <>
+struct fernwick::serde::Record<fernwick::telemetry::crash::ThreadList> {
+  using T = fernwick::telemetry::crash::ThreadList;
+  static constexpr std::string_view name = "ThreadList";
+  static constexpr auto fields = std::tuple{field("values", &T::values)};
+};
+
+namespace fernwick::telemetry::crash {
+
 /// The fatal signal of a crash report.
 struct ExceptionValue {
   std::string type;   ///< "SIGSEGV"
@@ -250,6 +285,7 @@ struct CrashEvent {
   std::map<std::string, std::string> tags;
   BreadcrumbList breadcrumbs;
   std::optional<ExceptionList> exception;
+  std::optional<ThreadList> threads;
   std::optional<DebugMeta> debug_meta;
   ClientInfo sdk;
 };
@@ -272,6 +308,7 @@ struct fernwick::serde::Record<fernwick::telemetry::crash::CrashEvent> {
       field("tags", &T::tags),
       field("breadcrumbs", &T::breadcrumbs),
       field("exception", &T::exception).skip_if_absent(),
+      field("threads", &T::threads).skip_if_absent(),
       field("debug_meta", &T::debug_meta).skip_if_absent(),
       field("sdk", &T::sdk),
   };
@@ -318,6 +355,9 @@ namespace fernwick::telemetry::crash {
 /// The program's image for a build id (hex) loaded at `image_addr`; its debug id is the first
 /// 16 bytes of the build id read as a little-endian GUID.
 DebugImage elf_image(std::string image_addr, std::string_view build_id);
+
+/// `addresses` (innermost first) as frames in the service's order, outermost first.
+Stacktrace stacktrace_of(const std::vector<std::uintptr_t>& addresses);
 
 /// A fresh random event id.
 std::string new_event_id();

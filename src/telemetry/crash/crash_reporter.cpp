@@ -5,9 +5,12 @@
 #include <map>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "core/log.h"
 #include "platform/fatal_signal_report.h"
 #include "platform/file_read.h"
+#include "platform/stack_trace.h"
 #include "telemetry/crash/crash_endpoint.h"
 #include "telemetry/crash/crash_event.h"
 #include "telemetry/crash/envelope_sender.h"
@@ -33,6 +36,8 @@ class SendingCrashReporter final : public CrashReporter {
         endpoint_text_(endpoint.text),
         sender_(std::move(endpoint), settings_.client, settings_.still_allowed,
                 settings_.shutdown_budget) {
+    // The first stack walk loads what it needs; later ones, inside a log call, then need nothing.
+    platform::stack_return_addresses(0, 1);
     if (!settings_.reports_dir.empty()) {
       send_last_fatal_report();
       arm_fatal_report();
@@ -71,6 +76,11 @@ class SendingCrashReporter final : public CrashReporter {
     event.message = EventMessage{scrub_personal_data(message, settings_.personal)};
     event.release = settings_.release;
     event.environment = settings_.environment;
+    // Where the error was logged (below the log integration's own frames), for symbolication
+    // against the program image.
+    event.threads =
+        ThreadList{{ThreadInfo{.stacktrace = stacktrace_of(platform::stack_return_addresses(0))}}};
+    event.debug_meta = DebugMeta{{program_debug_image()}};
     {
       std::lock_guard lock(mutex_);
       event.tags = tags_;
@@ -84,6 +94,10 @@ class SendingCrashReporter final : public CrashReporter {
   }
 
  private:
+  DebugImage program_debug_image() const {
+    return elf_image(fmt::format("{:#x}", image_.load_address), image_.build_id);
+  }
+
   std::filesystem::path fatal_report_path() const {
     return settings_.reports_dir / kFatalReportName;
   }

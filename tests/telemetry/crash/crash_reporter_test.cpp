@@ -88,6 +88,8 @@ TEST_F(CrashReporterTest, ErrorRecordsBecomeEventsThatCarryTheBreadcrumbsBeforeT
   EXPECT_EQ(event["release"], "Fernwick@2.0.7");
   EXPECT_EQ(event["environment"], "production");
   EXPECT_EQ(event["tags"], (nlohmann::json{{"channel", "beta"}}));
+  EXPECT_FALSE(event["threads"]["values"][0]["stacktrace"]["frames"].empty());
+  EXPECT_EQ(event["debug_meta"]["images"][0]["code_id"].get<std::string>().size(), 40u);
   EXPECT_FALSE(event.contains("user"));
   EXPECT_FALSE(event.contains("server_name"));
   const auto& crumbs = event["breadcrumbs"]["values"];
