@@ -29,9 +29,8 @@ struct CrashReportSettings {
   std::string release{release_name()};
   std::string environment = default_environment();
   unsigned max_breadcrumbs = 100;
-  /// Personal data (user name, addresses, paths of the home folder, tokens) never goes with a
-  /// report; texts are scrubbed of what identifies this user.
-  bool send_default_pii = false;
+  /// What identifies this user: texts of reports are scrubbed of it (and of addresses, tokens
+  /// and secrets); no user, host name or address ever goes with a report.
   PersonalData personal = PersonalData::of_this_user();
   bool telemetry_enabled = true;  ///< the user's telemetry choice; off means no reports
   /// Asked before each report goes out, for a choice changed while the launcher runs.

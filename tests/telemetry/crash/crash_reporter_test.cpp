@@ -216,7 +216,6 @@ TEST_F(CrashReporterTest, ReleaseChannelAndEnvironment) {
   EXPECT_EQ(release_name(), "Fernwick@2.0.7");
   EXPECT_EQ(CrashReportSettings{}.release, "Fernwick@2.0.7");
   EXPECT_EQ(CrashReportSettings{}.max_breadcrumbs, 100u);
-  EXPECT_FALSE(CrashReportSettings{}.send_default_pii);
   EXPECT_EQ(channel_tag(true), "beta");
   EXPECT_EQ(channel_tag(false), "stable");
   ::setenv("SENTRY_ENVIRONMENT", "staging", 1);
