@@ -50,7 +50,11 @@ int main(int argc, char** argv) {
   } else if (fault == "bus") {
     std::raise(SIGBUS);
   } else if (fault == "ill") {
-    __builtin_trap();
+#if defined(__x86_64__)
+    __builtin_trap();  // ud2
+#else
+    std::raise(SIGILL);
+#endif
   } else if (fault == "fpe") {
     return dividend / zero;
   }
