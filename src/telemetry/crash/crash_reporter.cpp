@@ -76,7 +76,7 @@ class SendingCrashReporter final : public CrashReporter {
     event.message = EventMessage{scrub_personal_data(message, settings_.personal)};
     event.release = settings_.release;
     event.environment = settings_.environment;
-    // Where the error was logged (below the log integration's own frames), for symbolication
+    // Where the error was logged (the log integration's own frames on top), for symbolication
     // against the program image.
     event.threads =
         ThreadList{{ThreadInfo{.stacktrace = stacktrace_of(platform::stack_return_addresses(0))}}};
