@@ -10,6 +10,7 @@ import type { CommonConfig } from "./state/types";
 import { TitleBar } from "./components/TitleBar";
 import { Sidebar } from "./components/Sidebar";
 import { StartScreen } from "./components/StartScreen";
+import { RollbackOffer } from "./screens/RollbackOffer";
 import { reportTimeline } from "./timeline";
 
 const HomePage = lazy(() => import("./screens/HomePage"));
@@ -63,6 +64,7 @@ export function App({ config }: { config: CommonConfig | null }) {
               <Suspense fallback={<p className="muted page">{t("common.loading")}</p>}>{screenFor(path)}</Suspense>
             </main>
           </div>
+          <RollbackOffer />
         </LauncherProvider>
       ) : (
         <StartScreen onStarted={onStarted} />

@@ -1,12 +1,13 @@
-import { shell } from "./bridge/client";
+import { shellAnswer } from "./bridge/client";
 
-/** Writes text to the clipboard through the shell, or the browser when the shell has no clipboard. */
-export async function copyText(text: string): Promise<void> {
-  const done = await shell("clipboard-manager|write_text", { text });
-  if (done !== undefined) return;
+/** Writes text to the clipboard through the shell, or the browser's clipboard when the shell has
+ * none. Answers whether the text reached a clipboard; when not, the caller keeps it shown. */
+export async function copyText(text: string): Promise<boolean> {
+  if ((await shellAnswer("clipboard-manager|write_text", { text })).present) return true;
   try {
     await navigator.clipboard.writeText(text);
+    return true;
   } catch {
-    // a view without clipboard access: the text stays shown
+    return false;
   }
 }

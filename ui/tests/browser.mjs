@@ -28,6 +28,10 @@ export async function openLauncher({ path = "/", viewport = { width: 1200, heigh
     args: FLAGS,
     viewport,
   });
+  // Nothing the page opens may leave the machine: every address but the launcher's is answered here.
+  const origin = new URL(url).origin;
+  // Pages opened elsewhere get an empty answer, so a new tab keeps the address it was given.
+  await context.route((address) => address.origin !== origin, (route) => route.fulfill({ status: 200, contentType: "text/plain", body: "" }));
   const page = context.pages()[0] ?? (await context.newPage());
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));

@@ -1,14 +1,11 @@
 #include "accounts/microsoft/callback_listener.h"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 
 #include "core/log.h"
-#include "core/runtime.h"
 #include "net/loopback/loopback_head.h"
 #include "net/loopback/loopback_http.h"
+#include "net/loopback/loopback_listener.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
@@ -52,17 +49,12 @@ std::optional<CallbackListener> CallbackListener::bind(asio::any_io_executor exe
 }
 
 asio::awaitable<void> CallbackListener::serve(Handler handler) {
-  const auto acceptor = acceptor_;
-  while (acceptor->is_open()) {
-    auto [ec, socket] = co_await acceptor->async_accept(asio::as_tuple(asio::use_awaitable));
-    if (ec == asio::error::operation_aborted) co_return;
-    if (ec) {
-      logger().error("OAuth callback server error: {}", ec.message());
-      continue;
-    }
-    spawn_logged(acceptor->get_executor(), "OAuth callback",
-                 serve_connection(std::move(socket), handler));
-  }
+  net::loopback::ConnectionHandler serve_one =
+      [handler = std::move(handler)](tcp::socket socket) -> asio::awaitable<void> {
+    return serve_connection(std::move(socket), handler);
+  };
+  co_await net::loopback::accept_connections(acceptor_, "OAuth callback server",
+                                             std::move(serve_one));
 }
 
 }  // namespace fernwick::accounts::microsoft

@@ -25,33 +25,6 @@ std::string capitalized(std::string name) {
   return name;
 }
 
-asio::awaitable<void> accept_loop(std::shared_ptr<tcp::acceptor> acceptor, std::string name,
-                                  ConnectionHandler handler) {
-  const std::string task_name = name + " connection";
-  // Out of file handles, accept fails again at once: back off and log once per interval
-  // instead of spinning and flooding the log.
-  AcceptFailures failures;
-  asio::steady_timer pause(acceptor->get_executor());
-  for (;;) {
-    auto [ec, socket] = co_await acceptor->async_accept(asio::as_tuple(asio::use_awaitable));
-    if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
-    if (ec) {
-      const auto decision = failures.on_failure(ec);
-      if (decision.log_with_suppressed) {
-        logger().error("{} error: {} ({} more since the last report)", capitalized(name),
-                       ec.message(), *decision.log_with_suppressed);
-      }
-      if (decision.wait.count() > 0) {
-        pause.expires_after(decision.wait);
-        co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
-      }
-      continue;
-    }
-    failures.on_success();
-    spawn_logged(acceptor->get_executor(), task_name, handler(std::move(socket)));
-  }
-}
-
 std::shared_ptr<tcp::acceptor> bind_listener(const asio::any_io_executor& executor,
                                              const ListenerOptions& options) {
   auto acceptor = std::make_shared<tcp::acceptor>(executor);
@@ -74,6 +47,31 @@ std::shared_ptr<tcp::acceptor> bind_listener(const asio::any_io_executor& execut
 
 }  // namespace
 
+asio::awaitable<void> accept_connections(std::shared_ptr<tcp::acceptor> acceptor, std::string name,
+                                  ConnectionHandler handler) {
+  const std::string task_name = name + " connection";
+  AcceptFailures failures;
+  asio::steady_timer pause(acceptor->get_executor());
+  for (;;) {
+    auto [ec, socket] = co_await acceptor->async_accept(asio::as_tuple(asio::use_awaitable));
+    if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
+    if (ec) {
+      const auto decision = failures.on_failure(ec);
+      if (decision.log_with_suppressed) {
+        logger().error("{} error: {} ({} more since the last report)", capitalized(name),
+                       ec.message(), *decision.log_with_suppressed);
+      }
+      if (decision.wait.count() > 0) {
+        pause.expires_after(decision.wait);
+        co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+      }
+      continue;
+    }
+    failures.on_success();
+    spawn_logged(acceptor->get_executor(), task_name, handler(std::move(socket)));
+  }
+}
+
 LoopbackListener::LoopbackListener(std::uint16_t port, std::shared_ptr<tcp::acceptor> acceptor)
     : port_(port), acceptor_(std::move(acceptor)) {}
 
@@ -95,7 +93,7 @@ std::optional<LoopbackListener> start_loopback_listener(const asio::any_io_execu
     logger().error("Failed to read {} local address: {}", options.name, ec.message());
     return std::nullopt;
   }
-  spawn_logged(executor, options.name, accept_loop(acceptor, options.name, std::move(handler)));
+  spawn_logged(executor, options.name, accept_connections(acceptor, options.name, std::move(handler)));
   return LoopbackListener(local.port(), std::move(acceptor));
 }
 

@@ -43,6 +43,14 @@ class LoopbackListener {
 /// listener could not be prepared ("Failed to bind {name} to {address}:{port}: {why}",
 /// "Failed to prepare {name} listener: {why}", "Failed to read {name} local address: {why}");
 /// a failed accept is logged ("{Name} error: {why}") and the loop goes on.
+/// The accept loop of a listener bound elsewhere (a port search, say): accepts on `acceptor`
+/// until it is closed, handing each connection to `handler` as a task of its own. A failed
+/// accept is logged ("{Name} error: {why}") at most once per interval, with a pause before the
+/// next try, so running out of file handles neither spins nor floods the log.
+boost::asio::awaitable<void> accept_connections(
+    std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor, std::string name,
+    ConnectionHandler handler);
+
 std::optional<LoopbackListener> start_loopback_listener(
     const boost::asio::any_io_executor& executor, const ListenerOptions& options,
     ConnectionHandler handler);

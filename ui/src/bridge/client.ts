@@ -52,13 +52,23 @@ export async function callBytes(name: CommandName, payload: Uint8Array): Promise
   return post(name, new Blob([payload as BlobPart]), "application/octet-stream");
 }
 
-/** Calls a shell operation (`plugin:NAME|CMD`); a shell without it is not an error for the page. */
-export async function shell(operation: string, args: object = {}): Promise<unknown> {
+/** A shell operation's outcome: `present` is false when the shell has no such operation. */
+export type ShellAnswer = { present: true; value: unknown } | { present: false };
+
+/** Calls a shell operation (`plugin:NAME|CMD`). A shell without it (404), or whose operation
+ * failed, answers `present: false`, so the page takes its own way instead. */
+export async function shellAnswer(operation: string, args: object = {}): Promise<ShellAnswer> {
   try {
-    return await post(`plugin:${operation}`, JSON.stringify(args), "application/json");
+    return { present: true, value: await post(`plugin:${operation}`, JSON.stringify(args), "application/json") };
   } catch {
-    return undefined;
+    return { present: false };
   }
+}
+
+/** Calls a shell operation; undefined when the shell lacks it or it failed. */
+export async function shell(operation: string, args: object = {}): Promise<unknown> {
+  const answer = await shellAnswer(operation, args);
+  return answer.present ? answer.value : undefined;
 }
 
 type Handler = (payload: any) => void;

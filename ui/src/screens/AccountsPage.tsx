@@ -1,7 +1,8 @@
 // Accounts: offline add, rename, remove, the current account, and the Microsoft sign-in in the
 // system browser.
 import { useState } from "react";
-import { call, shell } from "../bridge/client";
+import { call } from "../bridge/client";
+import { openInBrowser } from "../opener";
 import { useT } from "../i18n/i18n";
 import { errorText, useLauncher } from "../state/launcher";
 import type { Account } from "../state/types";
@@ -12,25 +13,29 @@ export default function AccountsPage() {
   const { accounts, currentAccount, reloadAccounts } = useLauncher();
   const [name, setName] = useState("");
   const [renaming, setRenaming] = useState<{ id: string; name: string } | null>(null);
-  const [status, setStatus] = useState<{ kind: "error" | "info"; text: string } | null>(null);
+  const [status, setStatus] = useState<{ kind: "error" | "info"; text: string; link?: string } | null>(null);
 
+  /** Runs an action; answers whether it succeeded, so that a refused name stays typed. */
   const act = async (work: () => Promise<unknown>) => {
     setStatus(null);
+    let done = true;
     try {
       await work();
     } catch (error) {
       setStatus({ kind: "error", text: errorText(error) });
+      done = false;
     }
     await reloadAccounts();
+    return done;
   };
 
   const signIn = async () => {
     setStatus(null);
     try {
       const url = await call<string>("get_microsoft_oauth_url");
-      const opened = await shell("opener|open_url", { url });
-      if (opened === undefined) window.open(url, "_blank", "noopener");
-      setStatus({ kind: "info", text: t("accounts.microsoftWaiting") });
+      await openInBrowser(url);
+      // A blocked new tab leaves the user the address itself.
+      setStatus({ kind: "info", text: t("accounts.microsoftWaiting"), link: url });
     } catch (error) {
       setStatus({ kind: "error", text: errorText(error) });
     }
@@ -45,6 +50,14 @@ export default function AccountsPage() {
       {status && (
         <Notice kind={status.kind} onClose={() => setStatus(null)} closeLabel={t("common.close")}>
           {status.text}
+          {status.link && (
+            <>
+              {" · "}
+              <a className="link" href={status.link} target="_blank" rel="noopener noreferrer">
+                {t("accounts.microsoftLink")}
+              </a>
+            </>
+          )}
         </Notice>
       )}
       <div className="home-grid">
@@ -53,8 +66,7 @@ export default function AccountsPage() {
           onSubmit={(e) => {
             e.preventDefault();
             const chosen = name.trim();
-            setName("");
-            void act(() => call("add_free_account", { name: chosen }));
+            void act(() => call("add_free_account", { name: chosen })).then((done) => done && setName(""));
           }}
         >
           <h2>{t("accounts.offlineTitle")}</h2>
@@ -89,8 +101,7 @@ export default function AccountsPage() {
                     onSubmit={(e) => {
                       e.preventDefault();
                       const next = renaming.name.trim();
-                      setRenaming(null);
-                      void act(() => call("rename_free_account", { uuid: account.unique_id, newName: next }));
+                      void act(() => call("rename_free_account", { uuid: account.unique_id, newName: next })).then((done) => done && setRenaming(null));
                     }}
                   >
                     <input autoFocus aria-label={t("accounts.nickname")} value={renaming.name} onChange={(e) => setRenaming({ ...renaming, name: e.target.value })} maxLength={16} />

@@ -20,7 +20,7 @@ function installationVersionType(listType: string): string {
     .join("");
 }
 
-export function AddInstallationDialog({ onClose, onError }: { onClose: () => void; onError: (text: string) => void }) {
+export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
   const t = useT();
   const { reloadInstallations } = useLauncher();
   const [versions, setVersions] = useState<Version[]>([]);
@@ -30,6 +30,7 @@ export function AddInstallationDialog({ onClose, onError }: { onClose: () => voi
   const [icon, setIcon] = useState<Image | null>(null);
   const [snapshots, setSnapshots] = useState(false);
   const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
 
   useEffect(() => {
     call<Version[]>("get_minecraft_versions").then(
@@ -46,8 +47,10 @@ export function AddInstallationDialog({ onClose, onError }: { onClose: () => voi
   const shown = versions.filter((v) => snapshots || v.type.toLowerCase() === "release");
   const chosen = versions.find((v) => v.id === version);
 
+  // A refused installation keeps the dialog and what was chosen in it, with the reason.
   const submit = async () => {
     setSaving(true);
+    setError(null);
     try {
       await call("add_installation", {
         installation: {
@@ -66,9 +69,9 @@ export function AddInstallationDialog({ onClose, onError }: { onClose: () => voi
       });
       await reloadInstallations();
       onClose();
-    } catch (error) {
-      onError(errorText(error));
-      onClose();
+    } catch (failure) {
+      setError(errorText(failure));
+      setSaving(false);
     }
   };
 
@@ -115,6 +118,11 @@ export function AddInstallationDialog({ onClose, onError }: { onClose: () => voi
               </button>
             ))}
           </fieldset>
+        )}
+        {error && (
+          <p className="danger-text" role="alert">
+            {error}
+          </p>
         )}
         <div className="dialog-buttons">
           <button type="button" onClick={onClose}>

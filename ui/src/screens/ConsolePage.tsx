@@ -39,8 +39,8 @@ export function ConsolePage({ name, id }: { name: string; id: string }) {
     setStatus(null);
     try {
       const url = await call<string>("upload_logs_to_pastebin", { content: lines.join("\n") });
-      await copyText(url);
-      setStatus({ kind: "info", text: t("console.uploaded", { url }) });
+      const copied = await copyText(url);
+      setStatus({ kind: "info", text: t(copied ? "console.uploaded" : "console.uploadedNotCopied", { url }) });
     } catch (error) {
       setStatus({ kind: "error", text: errorText(error) });
     }
@@ -67,8 +67,9 @@ export function ConsolePage({ name, id }: { name: string; id: string }) {
         <button
           type="button"
           onClick={() => {
-            void copyText(lines.join("\n"));
-            setStatus({ kind: "info", text: t("console.copied") });
+            void copyText(lines.join("\n")).then((copied) =>
+              setStatus(copied ? { kind: "info", text: t("console.copied") } : { kind: "error", text: t("console.copyFailed") }),
+            );
           }}
         >
           {t("console.copy")}

@@ -1,6 +1,6 @@
 // The mods, resource packs or shader packs of one installation: toggle, add and delete.
-import { useCallback, useEffect, useState } from "react";
-import { call, CallError, listen, shell } from "../bridge/client";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { call, CallError, listen, shellAnswer } from "../bridge/client";
 import type { CommandName } from "../bridge/commands";
 import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
@@ -8,17 +8,31 @@ import { errorText } from "../state/launcher";
 import { useAction } from "../state/useAction";
 import type { ContentEntry } from "../state/types";
 import { Field, ErrorNotice } from "../components/Field";
+import { InstallationIcon } from "../components/InstallationIcon";
 import { formatBytes } from "../format";
 
 type Kind = "mods" | "resourcepacks" | "shaders";
 
-const KINDS: Record<Kind, { list: CommandName; add: CommandName; remove: CommandName; toggle: CommandName; event: string; title: MessageKey; extension: string }> = {
-  mods: { list: "get_installation_mods", add: "add_mod_files", remove: "delete_mod", toggle: "toggle_mod", event: "mods:changed", title: "installation.tab.mods", extension: "jar" },
+interface KindCommands {
+  list: CommandName;
+  add: CommandName;
+  remove: CommandName;
+  toggle: CommandName;
+  /** The picture inside the file; shader packs carry none. */
+  icon?: CommandName;
+  event: string;
+  title: MessageKey;
+  extension: string;
+}
+
+const KINDS: Record<Kind, KindCommands> = {
+  mods: { list: "get_installation_mods", add: "add_mod_files", remove: "delete_mod", toggle: "toggle_mod", icon: "get_mod_icon", event: "mods:changed", title: "installation.tab.mods", extension: "jar" },
   resourcepacks: {
     list: "get_installation_resourcepacks",
     add: "add_resourcepack_files",
     remove: "delete_resourcepack",
     toggle: "toggle_resourcepack",
+    icon: "get_resourcepack_icon",
     event: "resourcepacks:changed",
     title: "installation.tab.resourcepacks",
     extension: "zip",
@@ -26,15 +40,43 @@ const KINDS: Record<Kind, { list: CommandName; add: CommandName; remove: Command
   shaders: { list: "get_installation_shaders", add: "add_shader_files", remove: "delete_shader", toggle: "toggle_shader", event: "shaders:changed", title: "installation.tab.shaders", extension: "zip" },
 };
 
+/** A content file's picture: its web address, else the one inside the file, else its initial. */
+function ContentIcon({ id, entry, command }: { id: string; entry: ContentEntry; command?: CommandName }) {
+  const [inside, setInside] = useState<string | null>(null);
+  useEffect(() => {
+    if (entry.icon_url || !command) return;
+    let live = true;
+    call<string | null>(command, { id, filename: entry.filename }).then(
+      (uri) => live && setInside(uri),
+      () => {},
+    );
+    return () => void (live = false);
+  }, [command, entry.filename, entry.icon_url, entry.modified_at, id]);
+  const source = entry.icon_url ?? inside;
+  return <InstallationIcon icon={source ? { type: "url", value: source } : null} name={entry.name || entry.filename} size={36} />;
+}
+
 export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
   const { t, language } = useI18n();
   const commands = KINDS[kind];
   const [entries, setEntries] = useState<ContentEntry[] | null>(null);
   const [unavailable, setUnavailable] = useState(false);
   const [pathEntry, setPathEntry] = useState<string | null>(null);
+  const [shadersSupported, setShadersSupported] = useState(true);
+  useEffect(() => {
+    if (kind !== "shaders") return;
+    let live = true;
+    call<boolean>("installation_supports_shaders", { id }).then((supported) => live && setShadersSupported(supported !== false), () => {});
+    return () => void (live = false);
+  }, [id, kind]);
 
+  // Actions and the folder watcher both reload: only the newest request's answer is shown, so a
+  // listing taken before a change never replaces one taken after it.
+  const latest = useRef(0);
   const reload = useCallback(() => {
-    call<ContentEntry[]>(commands.list, { id }).then(setEntries, (failure) => {
+    const request = ++latest.current;
+    call<ContentEntry[]>(commands.list, { id }).then((listed) => request === latest.current && setEntries(listed), (failure) => {
+      if (request !== latest.current) return;
       setEntries(null);
       // A launcher without the content commands answers them as unknown.
       if (failure instanceof CallError && failure.status === 404) setUnavailable(true);
@@ -49,11 +91,20 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
   }, [commands.event, id, reload]);
 
 
+  // The shell's file dialog when it has one (a cancelled dialog adds nothing); otherwise, as in a
+  // browser tab, the paths are typed.
   const addFiles = async () => {
-    const picked = await shell("dialog|open", { multiple: true, filters: [{ name: t(commands.title), extensions: [commands.extension] }] });
-    if (Array.isArray(picked) && picked.length) await act(() => call(commands.add, { id, paths: picked }));
-    else setPathEntry("");
+    const picked = await shellAnswer("dialog|open", { multiple: true, filters: [{ name: t(commands.title), extensions: [commands.extension] }] });
+    if (!picked.present) setPathEntry((typed) => typed ?? "");
+    else if (Array.isArray(picked.value) && picked.value.length) await act(() => call(commands.add, { id, paths: picked.value }));
   };
+
+  // A refused path keeps what was typed, to be mended rather than typed again.
+  const addTyped = (paths: string[]) =>
+    act(async () => {
+      await call(commands.add, { id, paths });
+      setPathEntry(null);
+    });
 
   return (
     <div className="stack">
@@ -69,12 +120,11 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
           onSubmit={(e) => {
             e.preventDefault();
             const paths = pathEntry.split("\n").map((p) => p.trim()).filter(Boolean);
-            setPathEntry(null);
-            if (paths.length) void act(() => call(commands.add, { id, paths }));
+            if (paths.length) void addTyped(paths);
           }}
         >
           <Field label={t("content.pathLabel")} hint={t("content.pathHint")}>
-            <input autoFocus value={pathEntry} onChange={(e) => setPathEntry(e.target.value)} />
+            <textarea autoFocus name="paths" rows={3} value={pathEntry} onChange={(e) => setPathEntry(e.target.value)} />
           </Field>
           <button type="submit" className="primary">
             {t("common.add")}
@@ -84,6 +134,7 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
           </button>
         </form>
       )}
+      {!shadersSupported && <p className="muted">{t("content.shadersNeedLoader")}</p>}
       <ErrorNotice text={error} onClose={() => setError(null)} />
       {unavailable && <p className="muted empty">{t("common.unavailable")}</p>}
       {entries === null ? null : entries.length === 0 ? (
@@ -97,14 +148,17 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
                   type="checkbox"
                   role="switch"
                   checked={entry.enabled}
-                  aria-label={t("content.enabled", { name: entry.name ?? entry.filename })}
+                  aria-label={t("content.enabled", { name: entry.name || entry.filename })}
                   onChange={() => void act(() => call(commands.toggle, { id, filename: entry.filename }))}
                 />
               </label>
+              <ContentIcon id={id} entry={entry} command={commands.icon} />
               <div className="list-main">
-                <span className="list-title">{entry.name ?? entry.filename}</span>
+                <span className="list-title">{entry.name || entry.filename}</span>
+                {entry.description && <span className="list-description">{entry.description}</span>}
                 <span className="muted">
-                  {[entry.version, entry.filename, formatBytes(entry.filesize, language)].filter(Boolean).join(" · ")}
+                  {/* "?" is the backend's mark for a version no metadata names. */}
+                  {[entry.version === "?" ? null : entry.version, entry.filename, formatBytes(entry.filesize, language)].filter(Boolean).join(" · ")}
                 </span>
               </div>
               <button type="button" className="ghost danger-text" onClick={() => void act(() => call(commands.remove, { id, filename: entry.filename }))}>

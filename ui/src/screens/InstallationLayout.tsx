@@ -44,9 +44,10 @@ export default function InstallationLayout({ id, tab }: { id: string; tab: strin
   const base = `#/installations/${encodeURIComponent(id)}`;
   let body: ReactNode;
   if (tab === "/settings") body = <InstallationSettingsPage installation={installation} />;
-  else if (tab === "/mods") body = <ContentPage id={id} kind="mods" />;
-  else if (tab === "/resourcepacks") body = <ContentPage id={id} kind="resourcepacks" />;
-  else if (tab === "/shaders") body = <ContentPage id={id} kind="shaders" />;
+  // Keyed, so that one kind's list, typed paths and late answers never show under another tab.
+  else if (tab === "/mods") body = <ContentPage key={`${id}/mods`} id={id} kind="mods" />;
+  else if (tab === "/resourcepacks") body = <ContentPage key={`${id}/resourcepacks`} id={id} kind="resourcepacks" />;
+  else if (tab === "/shaders") body = <ContentPage key={`${id}/shaders`} id={id} kind="shaders" />;
   else body = <InstallationHomePage installation={installation} />;
   return (
     <section className="page">

@@ -7,6 +7,7 @@ import { useAction } from "../state/useAction";
 import type { Installation } from "../state/types";
 import { InstallationIcon } from "../components/InstallationIcon";
 import { ErrorNotice } from "../components/Field";
+import { ConfirmDialog } from "../components/ConfirmDialog";
 import { AddInstallationDialog } from "./AddInstallationDialog";
 import { navigate } from "../router";
 
@@ -74,30 +75,19 @@ export default function InstallationsPage() {
           ))}
         </ul>
       )}
-      {adding && <AddInstallationDialog onClose={() => setAdding(false)} onError={setError} />}
+      {adding && <AddInstallationDialog onClose={() => setAdding(false)} />}
       {removing && (
-        <div className="dialog-backdrop">
-          <div className="dialog" role="alertdialog" aria-modal="true" aria-labelledby="remove-title">
-            <h2 id="remove-title">{t("installations.removeTitle")}</h2>
-            <p>{t("installations.removeText", { name: removing.name })}</p>
-            <div className="dialog-buttons">
-              <button type="button" autoFocus onClick={() => setRemoving(null)}>
-                {t("common.cancel")}
-              </button>
-              <button
-                type="button"
-                className="danger"
-                onClick={() => {
-                  const id = removing.id;
-                  setRemoving(null);
-                  void attempt(() => call("remove_installation", { id }));
-                }}
-              >
-                {t("common.remove")}
-              </button>
-            </div>
-          </div>
-        </div>
+        <ConfirmDialog
+          title={t("installations.removeTitle")}
+          text={t("installations.removeText", { name: removing.name })}
+          confirmLabel={t("common.remove")}
+          onCancel={() => setRemoving(null)}
+          onConfirm={() => {
+            const id = removing.id;
+            setRemoving(null);
+            void attempt(() => call("remove_installation", { id }));
+          }}
+        />
       )}
     </section>
   );

@@ -39,22 +39,36 @@ export interface Progress {
 
 export interface ContentEntry {
   id: string;
-  name: string | null;
-  version: string | null;
+  name: string;
+  version: string;
+  description: string | null;
   filename: string;
   filesize: number;
   enabled: boolean;
+  modified_at: number;
   icon_url: string | null;
 }
 
 export interface Snapshot {
   id: string;
   installation_id: string;
-  created_at: string | number;
+  created_at: number;
   reason: string;
   label: string | null;
   version: string;
   size_bytes: number;
+}
+
+export interface PendingRollback {
+  installation_id: string;
+  installation_name: string;
+  snapshot_id: string;
+  modpack_name: string;
+  from_version?: string | null;
+  to_version?: string | null;
+  applied_at: number;
+  crashed_at?: number | null;
+  failure?: string | null;
 }
 
 export interface JavaInstallation {

@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { call } from "../../bridge/client";
 import { useT } from "../../i18n/i18n";
 import type { JavaInstallation } from "../../state/types";
-import { Field } from "../../components/Field";
+import { ErrorNotice, Field } from "../../components/Field";
 import { useConfigDraft } from "./useConfigDraft";
 import { SaveBar } from "./SaveBar";
 import { SubmitForm } from "../../components/SubmitForm";
@@ -13,6 +13,7 @@ export default function JavaSettings() {
   const { draft, update, save, status, clearStatus } = useConfigDraft();
   const [runtimes, setRuntimes] = useState<JavaInstallation[] | null>(null);
   const [scanning, setScanning] = useState(false);
+  const [pathError, setPathError] = useState<string | null>(null);
 
   const scan = () => {
     setScanning(true);
@@ -24,11 +25,35 @@ export default function JavaSettings() {
   if (!draft) return null;
   const java = draft.minecraft_settings?.java_settings ?? {};
   const path = ["minecraft_settings", "java_settings"];
+
+  // A typed path is saved only when a Java answers there; a discovered one has answered already.
+  const submit = async () => {
+    const typed = java.java_path;
+    if (typed && !runtimes?.some((runtime) => runtime.path === typed)) {
+      const answered = await call<string | null>("check_java_path", { path: typed }).catch(() => null);
+      if (answered === null) {
+        setPathError(t("settings.java.notJava", { path: typed }));
+        return;
+      }
+    }
+    setPathError(null);
+    await save();
+  };
+
   return (
-    <SubmitForm onSubmit={() => void save()}>
+    <SubmitForm onSubmit={() => void submit()}>
       <Field label={t("settings.java.path")} hint={t("settings.java.pathHint")}>
-        <input value={java.java_path ?? ""} onChange={(e) => update([...path, "java_path"], e.target.value || null)} />
+        <input
+          name="java_path"
+          value={java.java_path ?? ""}
+          aria-invalid={pathError !== null}
+          onChange={(e) => {
+            setPathError(null);
+            update([...path, "java_path"], e.target.value || null);
+          }}
+        />
       </Field>
+      <ErrorNotice text={pathError} onClose={() => setPathError(null)} />
       <div className="row">
         <h3>{t("settings.java.found")}</h3>
         <button type="button" className="ghost" onClick={scan} disabled={scanning}>
@@ -51,7 +76,14 @@ export default function JavaSettings() {
                   {runtime.path} · {runtime.arch}
                 </span>
               </div>
-              <button type="button" className="ghost" onClick={() => update([...path, "java_path"], runtime.path)}>
+              <button
+                type="button"
+                className="ghost"
+                onClick={() => {
+                  setPathError(null);
+                  update([...path, "java_path"], runtime.path);
+                }}
+              >
                 {t("settings.java.use")}
               </button>
             </li>

@@ -1,0 +1,71 @@
+// After a modpack update that failed (or whose game crashed), the offer to go back to the
+// snapshot taken before it, or to keep the update.
+import { useEffect, useState } from "react";
+import { call, listen } from "../bridge/client";
+import { useT } from "../i18n/i18n";
+import { errorText, useLauncher } from "../state/launcher";
+import type { PendingRollback } from "../state/types";
+
+export function RollbackOffer() {
+  const t = useT();
+  const { reloadInstallations } = useLauncher();
+  const [offer, setOffer] = useState<PendingRollback | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    // At start the first update whose game crashed since; later every failure as it happens.
+    void call<PendingRollback[]>("pending_modpack_rollbacks").then(
+      (pending) => setOffer((current) => current ?? pending.find((entry) => entry.crashed_at != null) ?? null),
+      () => {},
+    );
+    return listen("modpack:update_failed", (pending: PendingRollback) => setOffer(pending));
+  }, []);
+
+  if (!offer) return null;
+  const answer = async (work: () => Promise<unknown>) => {
+    setBusy(true);
+    setError(null);
+    try {
+      await work();
+      setOffer(null);
+    } catch (failure) {
+      setError(errorText(failure));
+    } finally {
+      setBusy(false);
+    }
+  };
+  const restore = () =>
+    answer(async () => {
+      await call("restore_installation_snapshot", { id: offer.installation_id, snapshotId: offer.snapshot_id });
+      await reloadInstallations();
+    });
+  const keep = () => answer(() => call("dismiss_modpack_rollback", { id: offer.installation_id }));
+  const versions = offer.from_version && offer.to_version ? t("rollback.versions", { from: offer.from_version, to: offer.to_version }) : "";
+
+  return (
+    <div className="dialog-backdrop" onKeyDown={(e) => e.key === "Escape" && !busy && void keep()}>
+      <div className="dialog" role="alertdialog" aria-modal="true" aria-labelledby="rollback-title" aria-describedby="rollback-text">
+        <h2 id="rollback-title">{t("rollback.title")}</h2>
+        <p id="rollback-text">
+          {t(offer.crashed_at != null ? "rollback.crashed" : "rollback.failed", { name: offer.installation_name, modpack: offer.modpack_name })}
+          {versions && ` ${versions}`}
+        </p>
+        {offer.failure && <p className="muted">{offer.failure}</p>}
+        {error && (
+          <p className="danger-text" role="alert">
+            {error}
+          </p>
+        )}
+        <div className="dialog-buttons">
+          <button type="button" autoFocus disabled={busy} onClick={() => void keep()}>
+            {t("rollback.keep")}
+          </button>
+          <button type="button" className="primary" disabled={busy} onClick={() => void restore()}>
+            {t("rollback.restore")}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,94 @@
+// An installation's snapshots: restore one (after a question: later changes are lost) or delete it.
+import { useCallback, useEffect, useState } from "react";
+import { call } from "../bridge/client";
+import { useI18n } from "../i18n/i18n";
+import type { MessageKey } from "../i18n/locales/ru-RU";
+import { useLauncher } from "../state/launcher";
+import { useAction } from "../state/useAction";
+import type { Installation, Snapshot } from "../state/types";
+import { ConfirmDialog } from "../components/ConfirmDialog";
+import { ErrorNotice, Notice } from "../components/Field";
+import { formatBytes } from "../format";
+
+const REASONS: Record<string, MessageKey> = { modpack_update: "snapshots.reason.modpack_update" };
+
+export function SnapshotsCard({ installation }: { installation: Installation }) {
+  const { t, language } = useI18n();
+  const { reloadInstallations } = useLauncher();
+  const [snapshots, setSnapshots] = useState<Snapshot[] | null>(null);
+  const [restoring, setRestoring] = useState<Snapshot | null>(null);
+  const [restored, setRestored] = useState(false);
+
+  const reload = useCallback(() => {
+    call<Snapshot[]>("list_installation_snapshots", { id: installation.id }).then(setSnapshots, () => setSnapshots(null));
+  }, [installation.id]);
+  useEffect(reload, [reload]);
+  const { error, setError, act } = useAction(reload);
+
+  const title = (snapshot: Snapshot) => snapshot.label || (REASONS[snapshot.reason] ? t(REASONS[snapshot.reason]) : snapshot.reason);
+  const when = (snapshot: Snapshot) => new Date(snapshot.created_at).toLocaleString(language);
+  const restore = (snapshot: Snapshot) => {
+    setRestoring(null);
+    setRestored(false);
+    void act(async () => {
+      await call("restore_installation_snapshot", { id: installation.id, snapshotId: snapshot.id });
+      setRestored(true);
+      // The restore writes the snapshot's version and loader back into the installation.
+      await reloadInstallations();
+    });
+  };
+
+  return (
+    <div className="card" data-testid="snapshots">
+      <h2>{t("snapshots.title")}</h2>
+      <ErrorNotice text={error} onClose={() => setError(null)} />
+      {restored && (
+        <Notice kind="info" onClose={() => setRestored(false)} closeLabel={t("common.close")}>
+          {t("snapshots.restored")}
+        </Notice>
+      )}
+      {snapshots === null ? (
+        <p className="muted">{t("common.unavailable")}</p>
+      ) : snapshots.length === 0 ? (
+        <p className="muted">{t("snapshots.empty")}</p>
+      ) : (
+        <ul className="list">
+          {snapshots.map((snapshot) => (
+            <li key={snapshot.id} className="list-item">
+              <div className="list-main">
+                <span className="list-title">{title(snapshot)}</span>
+                <span className="muted">
+                  {when(snapshot)} · {snapshot.version} · {formatBytes(snapshot.size_bytes, language)}
+                </span>
+              </div>
+              <div className="list-actions">
+                <button type="button" className="ghost" onClick={() => setRestoring(snapshot)}>
+                  {t("snapshots.restore")}
+                </button>
+                <button
+                  type="button"
+                  className="ghost danger-text"
+                  onClick={() => {
+                    setRestored(false);
+                    void act(() => call("delete_installation_snapshot", { id: installation.id, snapshotId: snapshot.id }));
+                  }}
+                >
+                  {t("common.delete")}
+                </button>
+              </div>
+            </li>
+          ))}
+        </ul>
+      )}
+      {restoring && (
+        <ConfirmDialog
+          title={t("snapshots.restoreTitle")}
+          text={t("snapshots.restoreText", { name: installation.name, date: when(restoring) })}
+          confirmLabel={t("snapshots.restore")}
+          onCancel={() => setRestoring(null)}
+          onConfirm={() => restore(restoring)}
+        />
+      )}
+    </div>
+  );
+}
