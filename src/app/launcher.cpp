@@ -16,6 +16,7 @@
 #include "core/set_once.h"
 #include "platform/atomic_file.h"
 #include "platform/console_sink.h"
+#include "platform/early_termination.h"
 #include "platform/file_limit.h"
 #include "platform/file_lock.h"
 #include "platform/known_folders.h"
@@ -79,7 +80,12 @@ int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& sig
   if (!election.primary) return election.exit_code;
   // Logging starts here rather than in the setup routine, so that the records of the start
   // ("Start load launcher!", the loader's first steps) reach the log file too.
-  log::init(platform::log_dir(), std::make_shared<platform::ConsoleSink>());
+  // The standard output starts with the bridge address line: the records before it wait.
+  const auto console = std::make_shared<platform::ConsoleSink>(/*held=*/true);
+  log::init(platform::log_dir(), console);
+  // However this routine ends, the records held back go out (a failed start's among them).
+  const std::unique_ptr<platform::ConsoleSink, void (*)(platform::ConsoleSink*)> release_console(
+      console.get(), [](platform::ConsoleSink* sink) { sink->release(); });
   // Saves killed before their rename left their temporary files; no save runs yet.
   platform::remove_stale_temporaries(platform::data_dir());
   const Wiring wiring = wire_process(runtime.executor());
@@ -88,7 +94,8 @@ int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& sig
   settings::COMMON_CONFIG->with([](const settings::CommonConfiguration&) {});
   log::logger("").info("Start load launcher!");
   startup_timing::mark_stage(StartupStage::kBuilderStart);
-  ShellHost shell(events, signals, detect_shell_mode(), std::move(launch_args));
+  ShellHost shell(events, signals, detect_shell_mode(), std::move(launch_args),
+                  [console] { console->release(); });
   return shell.run();
 }
 
@@ -99,6 +106,8 @@ int run_launcher(std::vector<std::string> launch_args) {
   // they end the process in order even during start-up.
   asio::io_context events;
   asio::signal_set signals(events, SIGTERM, SIGINT);
+  // One that came before this handling existed was only noted; it now takes the orderly road.
+  platform::replay_early_termination();
   platform::raise_open_file_limit();
   std::unique_ptr<Runtime> runtime;
   try {

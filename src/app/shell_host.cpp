@@ -88,8 +88,9 @@ struct ShellHost::Parts {
 };
 
 ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, ShellMode mode,
-                     std::vector<std::string> launch_args)
-    : parts_(std::make_unique<Parts>(events, signals, mode, std::move(launch_args))) {}
+                     std::vector<std::string> launch_args, std::function<void()> address_announced)
+    : parts_(std::make_unique<Parts>(events, signals, mode, std::move(launch_args))),
+      address_announced_(std::move(address_announced)) {}
 
 ShellHost::~ShellHost() {
   // Background tasks of the process's runtime may still emit while the process ends; from here
@@ -120,6 +121,7 @@ int ShellHost::run() {
     // carries the same line.
     platform::write_stdout_without_waiting(shell::bridge_file_text(address) + "\n");
   }
+  if (address_announced_) address_announced_();
   setup(p.bridge, *this, p.launch_args);
   if (p.mode == ShellMode::kBrowser) show_page();
   p.signals.async_wait([this](boost::system::error_code error, int) {

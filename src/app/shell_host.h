@@ -28,8 +28,10 @@ class ShellHost final : public ShellWindows {
  public:
   /// `events` is the main thread's event loop; `signals` (SIGTERM, SIGINT on it) is made as early
   /// as the process starts so that a signal that comes during start-up is not lost.
+  /// `address_announced` runs once the bridge's address line is on the standard output (headless)
+  /// or would have been (browser): from then on other output may follow.
   ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals, ShellMode mode,
-            std::vector<std::string> launch_args);
+            std::vector<std::string> launch_args, std::function<void()> address_announced = {});
   ~ShellHost() override;
 
   /// Starts the bridge, runs the setup routine and then the event loop on this thread until
@@ -57,6 +59,7 @@ class ShellHost final : public ShellWindows {
 
   struct Parts;
   std::unique_ptr<Parts> parts_;
+  std::function<void()> address_announced_;
 };
 
 }  // namespace fernwick::app

@@ -9,7 +9,6 @@
 #include "accounts/microsoft/microsoft_accounts.h"
 #include "accounts/service/identity_file.h"
 #include "accounts/service/product_account.h"
-#include "app/crash_reporter.h"
 #include "app/launch_wiring.h"
 #include "command/main_window.h"
 #include "content/store/installations_port.h"
@@ -38,6 +37,8 @@
 #include "settings/http_settings.h"
 #include "settings/settings_file.h"
 #include "startup_timing/startup_timing.h"
+#include "telemetry/crash/crash_log_sink.h"
+#include "telemetry/crash/crash_reporter.h"
 #include "util/file/data_dirs.h"
 
 namespace fernwick::app {
@@ -143,6 +144,22 @@ void show_accounts_page() {
   command::emit_event("navigate", "\"/accounts\"");
 }
 
+// The crash-report client as the settings ask for it: only with an endpoint and the user's
+// consent; a consent withdrawn while the launcher runs stops the reports still to be sent.
+std::unique_ptr<telemetry::crash::CrashReporter> start_crash_reports() {
+  telemetry::crash::CrashReportSettings crash;
+  settings::COMMON_CONFIG->with([&](const settings::CommonConfiguration& c) {
+    crash.endpoint = c.network_settings.crash_report_endpoint.value_or("");
+    crash.telemetry_enabled = c.enable_telemetry;
+  });
+  crash.still_allowed = [] {
+    return settings::COMMON_CONFIG->with(
+        [](const settings::CommonConfiguration& c) { return c.enable_telemetry; });
+  };
+  crash.reports_dir = util::file::data_dirs().data_dir / "crash-reports";
+  return telemetry::crash::start_crash_reporter(std::move(crash));
+}
+
 // profiles.json (with identity.json adopted once) into PROFILES_CONFIG, then the Microsoft
 // accounts and the product account that work on it.
 std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
@@ -194,8 +211,10 @@ Wiring wire_process(boost::asio::any_io_executor executor) {
     (*window)->emit(net::download::ProgressReporter::kEvent, std::move(payload_json));
     return true;
   });
-  wiring.crash_reporter = start_crash_reporter(CrashReportSettings{});
-  tag_crash_reports_with_channel(*wiring.crash_reporter, &settings::is_beta_channel);
+  wiring.crash_reporter = start_crash_reports();
+  telemetry::crash::tag_crash_reports_with_channel(*wiring.crash_reporter,
+                                                   &settings::is_beta_channel);
+  wiring.crash_log = std::make_unique<telemetry::crash::CrashLogForwarding>(*wiring.crash_reporter);
   startup_timing::mark_stage(startup_timing::StartupStage::kSentryInit);
   wiring.profiles_file = wire_accounts();
   // The presence hook of the settings (settings::set_presence_hook) comes here.

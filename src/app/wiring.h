@@ -5,9 +5,10 @@
 #include <boost/asio/any_io_executor.hpp>
 #include "accounts/profiles_file.h"
 
-#include "app/crash_reporter.h"
 #include "game/session/launch_service.h"
 #include "game/versions/version_list_loader.h"
+#include "telemetry/crash/crash_log_sink.h"
+#include "telemetry/crash/crash_reporter.h"
 
 namespace fernwick {
 class EventSink;
@@ -17,7 +18,9 @@ namespace fernwick::app {
 
 /// What the process keeps alive from start to end once it is wired.
 struct Wiring {
-  std::unique_ptr<CrashReporter> crash_reporter;
+  std::unique_ptr<telemetry::crash::CrashReporter> crash_reporter;
+  /// Log records reach the crash reporter while this lives; ends before the reporter does.
+  std::unique_ptr<telemetry::crash::CrashLogForwarding> crash_log;
   std::unique_ptr<accounts::ProfilesFile> profiles_file;
   std::unique_ptr<game::session::LaunchService> launch_service;
 };

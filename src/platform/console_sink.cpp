@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -27,21 +28,44 @@ bool write_stdout_without_waiting(std::string_view text) {
   return true;
 }
 
+void ConsoleSink::release() {
+  std::lock_guard lock(mutex_);
+  if (!held_) return;
+  held_ = false;
+  // Those dropped while held came after the held ones: the note about them follows them.
+  const std::size_t dropped_while_held = std::exchange(dropped_, 0);
+  for (const std::string& record : held_records_) write(record);
+  dropped_ += dropped_while_held;
+  held_records_ = {};
+  held_bytes_ = 0;
+}
+
 void ConsoleSink::sink_it_(const spdlog::details::log_msg& message) {
+  spdlog::memory_buf_t formatted;
+  formatter_->format(message, formatted);
+  const std::string_view text(formatted.data(), formatted.size());
+  if (held_) {
+    if (held_bytes_ + text.size() > kHeldLimit) {
+      ++dropped_;
+    } else {
+      held_records_.emplace_back(text);
+      held_bytes_ += text.size();
+    }
+    return;
+  }
+  write(text);
+}
+
+void ConsoleSink::write(std::string_view text) {
   if (dropped_ > 0) {
-    const std::string note =
-        fmt::format("[{} log records dropped: the standard output was full]\n", dropped_);
+    const std::string note = fmt::format("[{} log records dropped]\n", dropped_);
     if (!write_stdout_without_waiting(note)) {
       ++dropped_;
       return;
     }
     dropped_ = 0;
   }
-  spdlog::memory_buf_t formatted;
-  formatter_->format(message, formatted);
-  if (!write_stdout_without_waiting(std::string_view(formatted.data(), formatted.size()))) {
-    ++dropped_;
-  }
+  if (!write_stdout_without_waiting(text)) ++dropped_;
 }
 
 }  // namespace fernwick::platform

@@ -224,6 +224,36 @@ TEST_F(LauncherTest, TheBrowserGetsAPrivatePageAndAConnectedPageGetsNoSecondTab)
   EXPECT_EQ(opened_lines().size(), 2u);
 }
 
+// Whether the process catches SIGTERM yet (its own code has begun to run).
+bool catches_sigterm(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigCgt:")) {
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    }
+  }
+  return false;
+}
+
+TEST_F(LauncherTest, SigtermAtTheVeryStartEndsTheLaunchInOrder) {
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    boost::asio::io_context io;
+    auto launch = platform::Process::spawn(io.get_executor(), LauncherProcess::command({}));
+    // At once when its own code runs, long before its bridge or even main exist: watched
+    // without pauses, which would let the moment pass.
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!catches_sigterm(launch.pid()) && std::chrono::steady_clock::now() < deadline) {
+    }
+    ASSERT_TRUE(catches_sigterm(launch.pid())) << "no handler";
+    ::kill(launch.pid(), SIGTERM);
+    const auto status = wait_bounded(io, launch);
+    EXPECT_EQ(status.signal, 0);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_FALSE(std::filesystem::exists(LauncherProcess::bridge_file()));
+  }
+}
+
 TEST_F(LauncherTest, ADataFolderThatCannotBeMadeEndsTheLaunchWithAnErrorCodeNotACrash) {
   test::write_file(home_.path() / ".fernwick", "a file where the data folder belongs");
   boost::asio::io_context io;
@@ -292,6 +322,19 @@ TEST_F(LauncherTest, AStandardOutputNobodyReadsNeverHoldsTheLauncher) {
   const auto status = launcher.terminate();
   EXPECT_EQ(status.signal, 0);
   EXPECT_EQ(status.code, 0);
+}
+
+TEST_F(LauncherTest, TheBridgeAddressIsTheFirstLineOfTheStandardOutput) {
+  // Start-up logs records long before the bridge listens; they follow the address line.
+  LauncherProcess launcher({}, {}, platform::Output::kPipe);
+  const auto first = nlohmann::json::parse(launcher.read_stdout_line());
+  EXPECT_EQ(first, launcher.runtime_file());
+  std::string line;
+  for (int read = 0; read < 100 && line.find("Start load launcher!") == std::string::npos; ++read) {
+    line = launcher.read_stdout_line();
+  }
+  EXPECT_TRUE(line.ends_with("[Fernwick][INFO] Start load launcher!")) << line;
+  EXPECT_EQ(launcher.terminate().code, 0);
 }
 
 TEST_F(LauncherTest, ADeletedDataFolderDoesNotLetALaterLaunchBecomeASecondLauncher) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/read_until.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/process.h"
@@ -133,6 +134,25 @@ class LauncherProcess {
            "Fernwick.log";
   }
 
+  /// The next line of the launcher's standard output (without its line feed); only with
+  /// `stdout_mode` kPipe. Fails the test and answers "" when none comes within kWaitLimit.
+  std::string read_stdout_line() {
+    std::optional<std::string> line;
+    boost::asio::async_read_until(process_.stdout_pipe(), boost::asio::dynamic_buffer(stdout_),
+                                  '\n', [&](boost::system::error_code error, std::size_t length) {
+                                    if (error) {
+                                      line = "";
+                                      return;
+                                    }
+                                    line = stdout_.substr(0, length - 1);
+                                    stdout_.erase(0, length);
+                                  });
+    io_.restart();
+    io_.run_for(kWaitLimit);
+    if (!line) ADD_FAILURE() << "no line on the launcher's standard output";
+    return line.value_or("");
+  }
+
   BridgeClient client() const { return {port_, secret_}; }
   int pid() const { return process_.pid(); }
   const nlohmann::json& runtime_file() const { return runtime_file_; }
@@ -157,6 +177,7 @@ class LauncherProcess {
   nlohmann::json runtime_file_;
   std::uint16_t port_ = 0;
   std::string secret_;
+  std::string stdout_;
   bool ended_ = false;
 };
 

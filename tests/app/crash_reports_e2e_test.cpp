@@ -1,0 +1,96 @@
+// The crash reports of the built launcher, sent to a loopback crash-report service.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/fake_http_server.h"
+#include "support/files.h"
+#include "support/launcher_process.h"
+
+namespace fernwick::test {
+namespace {
+
+constexpr const char* kEnvelopePath = "/api/5/envelope/";
+
+nlohmann::json event_of(const RecordedRequest& request) {
+  const std::string& body = request.body;
+  const auto second = body.find('\n', body.find('\n') + 1);
+  return nlohmann::json::parse(body.substr(second + 1));
+}
+
+class CrashReportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service_.on("POST", kEnvelopePath).reply(FakeResponse::json(R"({"id":"x"})"));
+  }
+
+  // Settings with the loopback service as the endpoint; the folder setting makes every
+  // clear_cache call log an error. A crashed run's report waits in the reports folder.
+  void prepare(bool telemetry) {
+    nlohmann::json config = {
+        {"enable_telemetry", telemetry},
+        {"network_settings",
+         {{"crash_report_endpoint",
+           "http://key5@127.0.0.1:" + std::to_string(service_.port()) + "/5"},
+          {"update_channel", "beta"}}},
+        {"minecraft_settings", {{"default_game_path", std::string("/x\0/y", 5)}}}};
+    write_file(home_.path() / ".fernwick" / "common.json", config.dump());
+    write_file(report_file(),
+               "release Fernwick@2.0.7\nenvironment production\nchannel beta\n"
+               "signal 11\ncode 1\naddress 0x0\npc 0x1234\ntime 1700000000\n");
+  }
+
+  std::filesystem::path report_file() const {
+    return home_.path() / ".fernwick" / "crash-reports" / "fatal-signal.report";
+  }
+
+  static void fail_a_cache_clear(const LauncherProcess& launcher) {
+    launcher.client().call(
+        "clear_cache",
+        R"({"options":{"versions":true,"assets":false,"libraries":false,"logs":false}})");
+  }
+
+  TempHome home_;
+  FakeHttpServer service_;
+};
+
+TEST_F(CrashReportsTest, TheLastCrashAndErrorsReachTheConfiguredService) {
+  prepare(true);
+  LauncherProcess launcher;
+  ASSERT_TRUE(eventually([&] { return service_.count(kEnvelopePath) >= 1; }, "the crash report"));
+  const auto crash = event_of(service_.requests(kEnvelopePath).at(0));
+  EXPECT_EQ(crash["level"], "fatal");
+  EXPECT_EQ(crash["exception"]["values"][0]["type"], "SIGSEGV");
+  ASSERT_TRUE(eventually([&] { return !std::filesystem::exists(report_file()); },
+                         "the sent report removed"));
+
+  fail_a_cache_clear(launcher);
+  ASSERT_TRUE(eventually([&] { return service_.count(kEnvelopePath) >= 2; }, "the error report"));
+  const auto error = event_of(service_.requests(kEnvelopePath).at(1));
+  EXPECT_EQ(error["level"], "error");
+  EXPECT_EQ(error["release"], "Fernwick@2.0.7");
+  EXPECT_EQ(error["tags"]["channel"], "beta");
+  bool start_seen = false;
+  for (const auto& crumb : error["breadcrumbs"]["values"]) {
+    start_seen = start_seen || crumb["message"] == "Start load launcher!";
+  }
+  EXPECT_TRUE(start_seen) << error["breadcrumbs"].dump();
+  EXPECT_EQ(error.dump().find(home_.path().string()), std::string::npos);
+  EXPECT_EQ(launcher.terminate().code, 0);
+}
+
+TEST_F(CrashReportsTest, WithoutTheUsersConsentNothingIsSentAndTheLastCrashIsDropped) {
+  prepare(false);
+  LauncherProcess launcher;
+  fail_a_cache_clear(launcher);
+  EXPECT_FALSE(std::filesystem::exists(report_file()));
+  EXPECT_EQ(launcher.terminate().code, 0);
+  EXPECT_EQ(service_.count(), 0u);
+}
+
+}  // namespace
+}  // namespace fernwick::test
