@@ -84,7 +84,10 @@ async function first() {
     await page.getByLabel("Ник").fill("Steve_Test");
     await page.getByRole("button", { name: "Добавить", exact: true }).click();
     await page.getByText("Steve_Test", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
-    check((await page.getByLabel("Ник").inputValue()) === "", "the added name stays in the field");
+    // The field empties once the add is answered, which may come after the list shows the name.
+    await page
+      .waitForFunction(() => document.querySelector("input[name=nickname]")?.value === "", null, { timeout: STEP_TIMEOUT })
+      .catch(() => check(false, "the added name stays in the field"));
     await shot(page, "accounts");
     // A name that is taken is refused with the reason, and stays typed to be changed.
     await page.getByLabel("Ник").fill("Steve_Test");
