@@ -28,7 +28,7 @@ class ForkJoinPool {
   /// Runs one queued task on the calling thread; false when the queue was empty.
   bool run_one();
 
-  /// The process-wide pool the storage measurements share.
+  /// The process-wide pool: storage measurements, the built-in icons of a first start.
   static ForkJoinPool& shared();
 
  private:

@@ -9,8 +9,10 @@
 
 #include <fmt/format.h>
 
+#include "core/fork_join.h"
 #include "installations/icons/builtin_icons.h"
 #include "platform/atomic_file.h"
+#include "platform/file_moves.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::installations::registry {
@@ -66,10 +68,23 @@ void write_icon(const fs::path& target, std::string_view bytes) {
 void write_default_icons(const fs::path& icons_dir) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(icons_dir, ec))) return;
-  fs::create_directories(icons_dir, ec);
-  if (ec) throw IconError(fmt::format("Failed to create {}: {}", icons_dir.string(), ec.message()));
-  for (const icons::BuiltinIcon& icon : icons::builtin_icons()) {
-    write_icon(icons_dir / icon.name, icons::draw_builtin_icon(icon));
+  // The icons are drawn into a folder of their own and it is renamed into place whole, so a
+  // start that dies half-way leaves no icons folder that looks complete (it is drawn again).
+  const fs::path staging = fs::path(icons_dir).concat(".partial");
+  fs::remove_all(staging, ec);
+  fs::create_directories(staging, ec);
+  if (ec) throw IconError(fmt::format("Failed to create {}: {}", staging.string(), ec.message()));
+  try {
+    TaskGroup group(ForkJoinPool::shared());
+    for (const icons::BuiltinIcon& icon : icons::builtin_icons()) {
+      group.spawn(
+          [&staging, &icon] { write_icon(staging / icon.name, icons::draw_builtin_icon(icon)); });
+    }
+    group.wait();
+    platform::rename_no_replace(staging, icons_dir);
+  } catch (const Error& e) {
+    fs::remove_all(staging, ec);
+    throw IconError(e.what());
   }
 }
 

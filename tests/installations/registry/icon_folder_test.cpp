@@ -41,6 +41,18 @@ TEST(IconFolder, BuiltinIconsAreWrittenOnlyIntoAMissingFolder) {
   EXPECT_TRUE(leftovers.empty());
 }
 
+// A start that died while drawing left a half-filled folder beside the icons folder: the next
+// one draws the whole set and leaves nothing of the old attempt behind.
+TEST(IconFolder, AHalfDrawnSetOfADeadStartIsDrawnAgainWhole) {
+  TempFolder tmp;
+  const fs::path icons = tmp / "data" / "icons";
+  write_file(tmp / "data" / "icons.partial" / "anvil.png", "cut");
+  write_default_icons(icons);
+  EXPECT_EQ(list_installation_icons(icons).size(), 47u);
+  EXPECT_NE(read_file(icons / "anvil.png"), "cut");
+  EXPECT_FALSE(fs::exists(tmp / "data" / "icons.partial"));
+}
+
 TEST(IconFolder, ListsPicturesInAnyLetterCase) {
   TempFolder tmp;
   EXPECT_TRUE(list_installation_icons(tmp / "missing").empty());
