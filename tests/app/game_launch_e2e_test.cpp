@@ -79,7 +79,9 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   EXPECT_EQ(client.call("start_minecraft", R"({"installation":"ghost"})").body, "null");
   ASSERT_TRUE(eventually([&] { return events.has("game:error", "Installation ghost not found"); },
                          "ghost"));
-  EXPECT_EQ(events.states("ghost").back(), "Idle");
+  const auto ghost = events.states_ending_in("ghost", "Idle");
+  ASSERT_FALSE(ghost.empty());
+  EXPECT_EQ(ghost.back(), "Idle");
 
   const auto added = client.call(
       "add_installation", json{{"installation", new_installation_json("Fake", kVersion)}}.dump());
@@ -132,7 +134,7 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   ASSERT_TRUE(
       eventually([&] { return !events.payloads("profile:played_time").empty(); }, "play time"));
   const std::vector<std::string> in_order = {"Downloading", "Processing", "Running", "Idle"};
-  EXPECT_EQ(events.states(id), in_order);
+  EXPECT_EQ(events.states_ending_in(id, "Idle"), in_order);
 
   ASSERT_EQ(events.payloads("installation:played_time").size(), 1u);
   const json credited = events.payloads("installation:played_time")[0];
@@ -271,7 +273,8 @@ TEST_F(GameLaunchE2eTest, AFastStartRunsABareVersionAndRefusesLoadersWithoutAVer
                           "listed for fake-1");
       },
       "the Forge refusal"));
-  EXPECT_EQ(events.states("fast-forge"), (std::vector<std::string>{"Downloading", "Idle"}));
+  EXPECT_EQ(events.states_ending_in("fast-forge", "Idle"),
+            (std::vector<std::string>{"Downloading", "Idle"}));
   // Fabric's meta service has no list for it and no Fabric version is installed.
   json fabric = new_installation_json("Fast Fabric", kVersion);
   fabric["id"] = "fast-fabric";
@@ -299,7 +302,7 @@ TEST_F(GameLaunchE2eTest, AFastStartRunsABareVersionAndRefusesLoadersWithoutAVer
             "null");
   ASSERT_TRUE(eventually([&] { return events.has("game:log", "Fast hello"); }, "the game's line"));
   ASSERT_TRUE(eventually([&] { return client.call("get_game_state").body == "{}"; }, "the end"));
-  EXPECT_EQ(events.states("fast-bare"),
+  EXPECT_EQ(events.states_ending_in("fast-bare", "Idle"),
             (std::vector<std::string>{"Downloading", "Processing", "Running", "Idle"}));
   const auto started = record(game_dir);
   EXPECT_NE(std::ranges::find(started, "cwd=" + game_dir.string()), started.end());

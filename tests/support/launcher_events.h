@@ -55,6 +55,16 @@ class LauncherEvents {
     return names;
   }
 
+  /// The states of an installation once the last one is `last`, or as they stand when the wait
+  /// runs out. Events travel on a socket of their own: a call's answer can arrive before them.
+  std::vector<std::string> states_ending_in(const std::string& id, const std::string& last) const {
+    wait_until([&] {
+      const auto names = states(id);
+      return !names.empty() && names.back() == last;
+    });
+    return states(id);
+  }
+
   bool has(const std::string& event, const json& payload) const {
     const auto all = payloads(event);
     return std::ranges::find(all, payload) != all.end();
