@@ -23,7 +23,7 @@ const std::string kUniversalJar =
 
 std::string current_profile(std::string_view patched_sha1) {
   return fmt::format(
-      R"({{"spec":1,"profile":"forge","version":"1.20.1-forge-47.4.10","minecraft":"1.20.1",
+      R"({{"profile":"forge","version":"1.20.1-forge-47.4.10","minecraft":"1.20.1",
     "json":"/version.json",
     "data":{{"BINPATCH":{{"client":"/data/client.lzma","server":"/data/server.lzma"}},
              "PATCHED":{{"client":"[net.minecraftforge:forge:1.20.1-47.4.10:client]","server":"x"}},
