@@ -57,12 +57,12 @@ class FakeCollection : public FontCollection {
   std::optional<std::vector<std::string>> family_names() override { return names; }
   std::unique_ptr<FontFamily> find_family(std::string_view name) override {
     looked_up.emplace_back(name);
-    const auto it = specs.find(std::string(name));
-    if (it == specs.end()) return nullptr;
+    const auto it = shapes.find(std::string(name));
+    if (it == shapes.end()) return nullptr;
     return std::make_unique<FakeFamily>(it->second);
   }
   std::optional<std::vector<std::string>> names;
-  std::map<std::string, FakeFontShape> specs;
+  std::map<std::string, FakeFontShape> shapes;
   std::vector<std::string> looked_up;
 };
 
@@ -80,7 +80,7 @@ TEST(InstalledFontFamilies, DedupesSkipsSymbolsAndSortsByBytes) {
   mono.monospaced = true;
   FakeFontShape broken;
   broken.loads = false;
-  fonts.specs = {{"Consolas", mono}, {"Arial", {}},      {"wingdings", {}},
+  fonts.shapes = {{"Consolas", mono}, {"Arial", {}},      {"wingdings", {}},
                  {"arial", {}},      {"Broken", broken}, {"Wingdings", {}}};
   const auto infos = installed_font_families(fonts);
   // "Ubuntu" cannot be looked up and "Broken" cannot be loaded: both are left out.
