@@ -27,13 +27,13 @@ async function answer(name: string, response: Response): Promise<Json | Uint8Arr
   return body;
 }
 
-async function post(name: string, body: BodyInit, contentType: string) {
+async function post(name: string, args: object) {
   let response: Response;
   try {
     response = await fetch(`/ipc/${encodeURIComponent(name)}`, {
       method: "POST",
-      headers: { "Content-Type": contentType },
-      body,
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(args),
       credentials: "same-origin",
     });
   } catch (error) {
@@ -44,12 +44,7 @@ async function post(name: string, body: BodyInit, contentType: string) {
 
 /** Calls a command with JSON arguments; resolves to its JSON answer. */
 export async function call<T = unknown>(name: CommandName, args: object = {}): Promise<T> {
-  return (await post(name, JSON.stringify(args), "application/json")) as T;
-}
-
-/** Calls a command with a raw-bytes payload; resolves to its answer (bytes or JSON). */
-export async function callBytes(name: CommandName, payload: Uint8Array): Promise<unknown> {
-  return post(name, new Blob([payload as BlobPart]), "application/octet-stream");
+  return (await post(name, args)) as T;
 }
 
 /** A shell operation's outcome: `present` is false when the shell has no such operation. */
@@ -59,7 +54,7 @@ export type ShellAnswer = { present: true; value: unknown } | { present: false }
  * failed, answers `present: false`, so the page takes its own way instead. */
 export async function shellAnswer(operation: string, args: object = {}): Promise<ShellAnswer> {
   try {
-    return { present: true, value: await post(`plugin:${operation}`, JSON.stringify(args), "application/json") };
+    return { present: true, value: await post(`plugin:${operation}`, args) };
   } catch {
     return { present: false };
   }
@@ -73,16 +68,8 @@ export async function shell(operation: string, args: object = {}): Promise<unkno
 
 type Handler = (payload: any) => void;
 const listeners = new Map<string, Set<Handler>>();
-const connectionWatchers = new Set<(open: boolean) => void>();
 let socket: WebSocket | null = null;
 let retryDelay = 250;
-let connected = false;
-
-function setConnected(open: boolean) {
-  if (connected === open) return;
-  connected = open;
-  for (const watcher of connectionWatchers) watcher(open);
-}
 
 function connect() {
   const url = new URL("/events", window.location.href);
@@ -91,7 +78,6 @@ function connect() {
   socket = current;
   current.onopen = () => {
     retryDelay = 250;
-    setConnected(true);
   };
   current.onmessage = (message) => {
     let parsed: { event: string; payload: unknown };
@@ -105,7 +91,6 @@ function connect() {
   current.onclose = () => {
     if (socket !== current) return;
     socket = null;
-    setConnected(false);
     // The backend may be restarting or busy: come back with a growing pause, at most 5 s.
     setTimeout(connect, retryDelay);
     retryDelay = Math.min(retryDelay * 2, 5000);
@@ -119,12 +104,4 @@ export function listen<T = any>(event: string, handler: (payload: T) => void): (
   if (!set) listeners.set(event, (set = new Set()));
   set.add(handler as Handler);
   return () => void set.delete(handler as Handler);
-}
-
-/** Watches whether the event socket is open. */
-export function watchConnection(watcher: (open: boolean) => void): () => void {
-  if (!socket) connect();
-  connectionWatchers.add(watcher);
-  watcher(connected);
-  return () => void connectionWatchers.delete(watcher);
 }
