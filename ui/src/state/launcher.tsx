@@ -2,6 +2,7 @@
 // install progress, kept fresh by the backend's events.
 import { createContext, useCallback, useContext, useEffect, useState, type ReactNode } from "react";
 import { call, listen } from "../bridge/client";
+import type { CommandName } from "../bridge/commands";
 import type { Account, CommonConfig, Installation, Progress } from "./types";
 
 interface LauncherState {
@@ -29,6 +30,15 @@ function errorText(error: unknown): string {
   return JSON.stringify(error);
 }
 
+/** A command's answer, or `fallback` when the call fails: a list the backend cannot give reads as empty. */
+async function callOr<T>(name: CommandName, fallback: T): Promise<T> {
+  try {
+    return await call<T>(name);
+  } catch {
+    return fallback;
+  }
+}
+
 /** The installation id and state name of a `game_manager:state` payload. */
 export function readGameState(payload: unknown): [string, string] | null {
   if (Array.isArray(payload) && payload.length >= 2) return [String(payload[0]), String(payload[1])];
@@ -52,31 +62,13 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
   const [gameLog, setGameLog] = useState<string[]>([]);
 
   const reloadInstallations = useCallback(async () => {
-    try {
-      setInstallations(await call<Installation[]>("get_all_installations"));
-    } catch {
-      setInstallations([]);
-    }
-    try {
-      const current = await call<Installation>("get_current_installation");
-      setCurrentInstallation(current?.id ?? null);
-    } catch {
-      setCurrentInstallation(null);
-    }
+    setInstallations(await callOr<Installation[]>("get_all_installations", []));
+    setCurrentInstallation((await callOr<Installation | null>("get_current_installation", null))?.id ?? null);
   }, []);
 
   const reloadAccounts = useCallback(async () => {
-    try {
-      setAccounts(await call<Account[]>("get_all_accounts"));
-    } catch {
-      setAccounts([]);
-    }
-    try {
-      const current = await call<Account | null>("get_current_profile");
-      setCurrentAccount(current?.unique_id ?? null);
-    } catch {
-      setCurrentAccount(null);
-    }
+    setAccounts(await callOr<Account[]>("get_all_accounts", []));
+    setCurrentAccount((await callOr<Account | null>("get_current_profile", null))?.unique_id ?? null);
   }, []);
 
   const saveConfig = useCallback(async (next: CommonConfig) => {
@@ -104,13 +96,14 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
         const state = readGameState(payload);
         if (!state) return;
         const [id, name] = state;
+        const idle = name.toLowerCase() === "idle";
         setGameStates((states) => {
           const next = { ...states };
-          if (name.toLowerCase() === "idle") delete next[id];
+          if (idle) delete next[id];
           else next[id] = name;
           return next;
         });
-        if (name.toLowerCase() === "idle") {
+        if (idle) {
           setProgress(null);
           void reloadInstallations();
         }
