@@ -7,8 +7,7 @@ import { errorText } from "../state/launcher";
 import { TitleBar } from "../components/TitleBar";
 import { Notice } from "../components/Field";
 import { copyText } from "../clipboard";
-
-export const CONSOLE_LIMIT = 10_000;
+import { appendLogLine } from "../gameLog";
 
 export function ConsolePage({ name, id }: { name: string; id: string }) {
   const t = useT();
@@ -19,17 +18,7 @@ export function ConsolePage({ name, id }: { name: string; id: string }) {
   useEffect(() => {
     document.title = name ? `Fernwick - Console - ${name}` : "Fernwick - Console";
   }, [name]);
-  useEffect(
-    () =>
-      listen("game:log", (line: unknown) =>
-        setLines((current) => {
-          const next = current.length >= CONSOLE_LIMIT ? current.slice(current.length - CONSOLE_LIMIT + 1) : current.slice();
-          next.push(String(line));
-          return next;
-        }),
-      ),
-    [],
-  );
+  useEffect(() => listen("game:log", (line: unknown) => setLines((current) => appendLogLine(current, line))), []);
   useEffect(() => {
     const element = view.current;
     if (element) element.scrollTop = element.scrollHeight;

@@ -3,6 +3,7 @@
 import { createContext, useCallback, useContext, useEffect, useState, type ReactNode } from "react";
 import { call, listen } from "../bridge/client";
 import type { CommandName } from "../bridge/commands";
+import { appendLogLine } from "../gameLog";
 import type { Account, CommonConfig, Installation, Progress } from "./types";
 
 interface LauncherState {
@@ -22,7 +23,6 @@ interface LauncherState {
 }
 
 const Context = createContext<LauncherState | null>(null);
-const LOG_LIMIT = 10_000;
 
 function errorText(error: unknown): string {
   if (typeof error === "string") return error;
@@ -109,13 +109,7 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
         }
       }),
       listen("game:error", (payload: unknown) => setGameError(errorText(payload))),
-      listen("game:log", (line: unknown) =>
-        setGameLog((lines) => {
-          const next = lines.length >= LOG_LIMIT ? lines.slice(lines.length - LOG_LIMIT + 1) : lines.slice();
-          next.push(String(line));
-          return next;
-        }),
-      ),
+      listen("game:log", (line: unknown) => setGameLog((lines) => appendLogLine(lines, line))),
     ];
     return () => stops.forEach((stop) => stop());
   }, [initialConfig, reloadAccounts, reloadInstallations]);
