@@ -33,13 +33,21 @@ export function Notice({ kind, children, onClose, closeLabel }: { kind: "error" 
   );
 }
 
-/** A closable error text; nothing when there is none. */
-export function ErrorNotice({ text, onClose }: { text: string | null; onClose: () => void }) {
+/** An action's outcome as shown to the user. */
+export type Status = { kind: "error" | "info"; text: string };
+
+/** A closable outcome text; nothing when there is none. */
+export function StatusNotice({ status, onClose }: { status: Status | null; onClose: () => void }) {
   const t = useT();
-  if (!text) return null;
+  if (!status) return null;
   return (
-    <Notice kind="error" onClose={onClose} closeLabel={t("common.close")}>
-      {text}
+    <Notice kind={status.kind} onClose={onClose} closeLabel={t("common.close")}>
+      {status.text}
     </Notice>
   );
+}
+
+/** A closable error text; nothing when there is none. */
+export function ErrorNotice({ text, onClose }: { text: string | null; onClose: () => void }) {
+  return <StatusNotice status={text ? { kind: "error", text } : null} onClose={onClose} />;
 }

@@ -5,14 +5,14 @@ import { call, listen } from "../bridge/client";
 import { useT } from "../i18n/i18n";
 import { errorText } from "../state/launcher";
 import { TitleBar } from "../components/TitleBar";
-import { Notice } from "../components/Field";
+import { StatusNotice, type Status } from "../components/Field";
 import { copyText } from "../clipboard";
 import { appendLogLine } from "../gameLog";
 
 export function ConsolePage({ name, id }: { name: string; id: string }) {
   const t = useT();
   const [lines, setLines] = useState<string[]>([]);
-  const [status, setStatus] = useState<{ kind: "error" | "info"; text: string } | null>(null);
+  const [status, setStatus] = useState<Status | null>(null);
   const view = useRef<HTMLPreElement>(null);
 
   useEffect(() => {
@@ -68,11 +68,7 @@ export function ConsolePage({ name, id }: { name: string; id: string }) {
         </button>
         <span className="muted">{t("console.lines", { count: lines.length })}</span>
       </div>
-      {status && (
-        <Notice kind={status.kind} onClose={() => setStatus(null)} closeLabel={t("common.close")}>
-          {status.text}
-        </Notice>
-      )}
+      <StatusNotice status={status} onClose={() => setStatus(null)} />
       <pre className="log console-log" ref={view} tabIndex={0} data-testid="console-log" aria-label={t("console.title")}>
         {lines.length ? lines.join("\n") : t("console.empty")}
       </pre>

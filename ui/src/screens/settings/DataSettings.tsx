@@ -4,7 +4,7 @@ import { call } from "../../bridge/client";
 import { useI18n } from "../../i18n/i18n";
 import type { MessageKey } from "../../i18n/locales/ru-RU";
 import { errorText } from "../../state/launcher";
-import { Notice, Toggle } from "../../components/Field";
+import { StatusNotice, Toggle, type Status } from "../../components/Field";
 import { formatBytes } from "../../format";
 
 const GROUPS = ["versions", "assets", "libraries", "logs"] as const;
@@ -34,7 +34,7 @@ export default function DataSettings() {
   const [storage, setStorage] = useState<StorageInfo | null>(null);
   const [cache, setCache] = useState<Record<string, number> | null>(null);
   const [chosen, setChosen] = useState<Record<Group, boolean>>({ versions: false, assets: false, libraries: false, logs: true });
-  const [status, setStatus] = useState<{ kind: "error" | "info"; text: string } | null>(null);
+  const [status, setStatus] = useState<Status | null>(null);
 
   const reload = useCallback(() => {
     call<StorageInfo>("get_storage_info").then(setStorage, () => setStorage(null));
@@ -83,11 +83,7 @@ export default function DataSettings() {
             onChange={(value) => setChosen({ ...chosen, [group]: value })}
           />
         ))}
-        {status && (
-          <Notice kind={status.kind} onClose={() => setStatus(null)} closeLabel={t("common.close")}>
-            {status.text}
-          </Notice>
-        )}
+        <StatusNotice status={status} onClose={() => setStatus(null)} />
         <div className="row">
           <button type="button" className="danger" onClick={() => void clear()} disabled={!GROUPS.some((g) => chosen[g])}>
             {t("settings.data.clear")}

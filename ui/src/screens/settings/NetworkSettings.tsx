@@ -3,7 +3,7 @@ import { useState } from "react";
 import { call } from "../../bridge/client";
 import { useT } from "../../i18n/i18n";
 import { errorText } from "../../state/launcher";
-import { Field, Notice } from "../../components/Field";
+import { Field, StatusNotice, type Status } from "../../components/Field";
 import { useConfigDraft } from "./useConfigDraft";
 import { SaveBar } from "./SaveBar";
 import { SubmitForm } from "../../components/SubmitForm";
@@ -14,7 +14,7 @@ export default function NetworkSettings() {
   const t = useT();
   const { draft, update, save, status, clearStatus } = useConfigDraft();
   const [checkUrl, setCheckUrl] = useState("https://example.com/");
-  const [check, setCheck] = useState<{ kind: "error" | "info"; text: string } | null>(null);
+  const [check, setCheck] = useState<Status | null>(null);
   if (!draft) return null;
   const network = draft.network_settings ?? {};
   const proxy = network.proxy_settings ?? { proxy_type: "none" };
@@ -72,11 +72,7 @@ export default function NetworkSettings() {
           {t("settings.network.check")}
         </button>
       </div>
-      {check && (
-        <Notice kind={check.kind} onClose={() => setCheck(null)} closeLabel={t("common.close")}>
-          {check.text}
-        </Notice>
-      )}
+      <StatusNotice status={check} onClose={() => setCheck(null)} />
       <SaveBar status={status} clear={clearStatus} />
     </SubmitForm>
   );
