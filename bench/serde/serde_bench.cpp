@@ -5,20 +5,17 @@
 //
 //   serde_bench [fixtures folder]   (default: the shared fixtures beside the repository)
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "serde/enum.h"
 #include "serde/json.h"
 #include "serde/record.h"
+#include "support/bench_timing.h"
 
 namespace {
 
@@ -113,18 +110,8 @@ struct Record<VersionList> {
 namespace {
 
 namespace serde = fernwick::serde;
-using Clock = std::chrono::steady_clock;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot open %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using fernwick::bench::best_seconds;
+using fernwick::bench::read_file;
 
 // An asset index of `count` objects, made from the entries of a real one with the names made
 // unique.
@@ -163,17 +150,6 @@ std::string make_version_list(const std::string& fixture, size_t bytes) {
     if (!in_string && (c == ',' || c == ':')) spaced.push_back(' ');
   }
   return spaced;
-}
-
-template <class F>
-double best_seconds(int runs, F&& f) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
 }
 
 volatile size_t SINK = 0;
