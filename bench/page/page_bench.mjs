@@ -11,6 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
 import { createRequire } from "node:module";
+import { CHROMIUM, CHROMIUM_FLAGS } from "../../ui/tests/browser.mjs";
 
 // playwright-core lives in ui/node_modules.
 const { chromium } = createRequire(join(process.cwd(), "package.json"))("playwright-core");
@@ -21,7 +22,6 @@ if (!binary) {
   process.exit(2);
 }
 const runs = Number(runsText);
-const FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
 
 function brotliSize(bytes) {
   return brotliCompressSync(bytes, {
@@ -82,7 +82,7 @@ async function measure(browser, launcher) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const browser = await chromium.launch({ executablePath: process.env.FW_CHROMIUM ?? "/usr/bin/chromium", args: FLAGS });
+const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_FLAGS });
 const cold = [];
 const coldShown = [];
 const warm = [];

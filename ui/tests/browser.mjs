@@ -6,7 +6,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 export const CHROMIUM = process.env.FW_CHROMIUM ?? "/usr/bin/chromium";
-const FLAGS = [
+/** Headless, and nothing started that would reach the network by itself. */
+export const CHROMIUM_FLAGS = [
   "--headless",
   "--no-sandbox",
   "--disable-gpu",
@@ -25,7 +26,7 @@ export async function openLauncher({ path = "/", viewport = { width: 1200, heigh
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
-    args: FLAGS,
+    args: CHROMIUM_FLAGS,
     viewport,
   });
   // Nothing the page opens may leave the machine: every address but the launcher's is answered here.
