@@ -34,17 +34,14 @@ constexpr std::size_t kHeaderLimit = 16 * 1024;
 
 spdlog::logger& logger() { return log::logger("shell::bridge"); }
 
-// file:// and the absolute path, every byte but letters, digits, "-._~/" percent-encoded.
+// file:// and the absolute path, every byte but the slashes percent-encoded as in a URL.
 std::string file_url(const std::filesystem::path& path) {
   std::string url = "file://";
   for (const char c : path.string()) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain)
+    if (c == '/')
       url.push_back(c);
     else
-      url += fmt::format("%{:02X}", byte);
+      url += util::text::url_encode(std::string_view(&c, 1));
   }
   return url;
 }

@@ -1,11 +1,8 @@
 #include "content/store/file_facts.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <fstream>
 
-#include "net/http/sha1.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::content::store {
@@ -29,19 +26,6 @@ std::uint64_t modified_ms(const std::filesystem::path& path) {
   std::error_code ec;
   const auto time = std::filesystem::last_write_time(path, ec);
   return ec ? 0 : modified_ms(time);
-}
-
-std::optional<std::string> sha1_of_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  net::http::Sha1 hash;
-  std::array<char, 1 << 16> buffer{};
-  while (in) {
-    in.read(buffer.data(), buffer.size());
-    if (in.gcount() > 0) hash.update({buffer.data(), static_cast<std::size_t>(in.gcount())});
-  }
-  if (in.bad()) return std::nullopt;
-  return hash.hex_digest();
 }
 
 std::string lossy_text(const std::filesystem::path& path) {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "net/http/sha1.h"
+
 namespace fernwick::content::store {
 
 /// Milliseconds since the Unix epoch now; 0 when the clock reads earlier.
@@ -15,9 +17,7 @@ std::uint64_t unix_time_ms();
 std::uint64_t modified_ms(const std::filesystem::path& path);
 std::uint64_t modified_ms(const std::filesystem::file_time_type& time);
 
-/// The SHA-1 of the whole file as 40 lower-case hexadecimal digits; nothing when it cannot be
-/// read.
-std::optional<std::string> sha1_of_file(const std::filesystem::path& path);
+using net::http::sha1_of_file;
 
 /// The folder's path as text (invalid parts as U+FFFD), backslashes as "/", then ":".
 std::string content_folder_key(const std::filesystem::path& folder);

@@ -9,7 +9,6 @@
 #include "game/loaders/maven_path.h"
 #include "game/loaders/processor_values.h"
 #include "net/http/sha1.h"
-#include "platform/file_read.h"
 #include "platform/platform_error.h"
 #include "platform/system_info.h"
 
@@ -44,16 +43,10 @@ std::expected<std::vector<ExpectedOutput>, std::string> expected_outputs(
   return outputs;
 }
 
-std::optional<std::string> file_sha1(const fs::path& path) {
-  auto bytes = platform::read_file_bytes(path);
-  if (!bytes) return std::nullopt;
-  return net::http::sha1_hex(*bytes);
-}
-
 bool outputs_in_place(const std::vector<ExpectedOutput>& outputs) {
   if (outputs.empty()) return false;
   for (const auto& output : outputs)
-    if (file_sha1(output.path) != output.sha1) return false;
+    if (net::http::sha1_of_file(output.path) != output.sha1) return false;
   return true;
 }
 
@@ -139,7 +132,7 @@ std::expected<void, std::string> run_processor(const Processor& processor,
             : fmt::format("exit code {}\n{}", outcome.status.code, tail(output)));
 
   for (const auto& expected : *outputs) {
-    auto actual = file_sha1(expected.path);
+    auto actual = net::http::sha1_of_file(expected.path);
     if (!actual)
       return fail(fmt::format("it did not write {}\n{}", expected.path.string(), tail(output)));
     if (*actual != expected.sha1) {

@@ -1,38 +1,16 @@
 #include "net/download/file_check.h"
 
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <system_error>
-#include <vector>
 
 #include "net/http/sha1.h"
 
 namespace fernwick::net::download {
 namespace fs = std::filesystem;
 
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-constexpr std::size_t kBlock = 64 * 1024;
-
-}  // namespace
-
 VerificationStatus verify_file_sha1(const fs::path& path, std::string_view expected) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return VerificationStatus::Failed;
-  net::http::Sha1 hash;
-  std::vector<char> block(kBlock);
-  for (;;) {
-    const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
-    if (got > 0) hash.update(std::string_view(block.data(), got));
-    if (got < block.size()) break;
-  }
-  if (std::ferror(file.get()) != 0) return VerificationStatus::Failed;
-  return hash.hex_digest() == expected ? VerificationStatus::Ok : VerificationStatus::Failed;
+  return net::http::sha1_of_file(path) == expected ? VerificationStatus::Ok
+                                                   : VerificationStatus::Failed;
 }
 
 std::optional<VerificationStatus> file_in_place(const DownloadJob& job) {

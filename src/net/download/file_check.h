@@ -8,7 +8,7 @@
 
 namespace fernwick::net::download {
 
-/// Hashes the file in 64 KiB blocks and compares the lower-case hex SHA-1 with `expected` byte
+/// Hashes the file and compares the lower-case hex SHA-1 with `expected` byte
 /// for byte (capitals never match). A file that cannot be read is Failed. Blocking.
 VerificationStatus verify_file_sha1(const std::filesystem::path& path, std::string_view expected);
 

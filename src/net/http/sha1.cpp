@@ -1,5 +1,7 @@
 #include "net/http/sha1.h"
 
+#include <array>
+#include <fstream>
 #include <stdexcept>
 
 #include <openssl/evp.h>
@@ -58,6 +60,19 @@ std::string Sha1::hex_digest() { return finish_hex(state_->context); }
 std::string sha1_hex(std::string_view bytes) {
   Sha1 hash;
   hash.update(bytes);
+  return hash.hex_digest();
+}
+
+std::optional<std::string> sha1_of_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  Sha1 hash;
+  std::array<char, 1 << 16> buffer{};
+  while (in) {
+    in.read(buffer.data(), buffer.size());
+    if (in.gcount() > 0) hash.update({buffer.data(), static_cast<std::size_t>(in.gcount())});
+  }
+  if (in.bad()) return std::nullopt;
   return hash.hex_digest();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,10 @@ class Sha1 {
 
 /// The SHA-1 of `bytes` as 40 lower-case hexadecimal digits.
 std::string sha1_hex(std::string_view bytes);
+
+/// The SHA-1 of the file's contents, read in 64 KiB blocks, as 40 lower-case hexadecimal digits;
+/// nothing when the file cannot be opened or read to its end. Blocking.
+std::optional<std::string> sha1_of_file(const std::filesystem::path& path);
 
 /// SHA-256 computed piece by piece, for files trusted only with their pinned digest.
 class Sha256 {
