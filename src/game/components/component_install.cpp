@@ -6,6 +6,7 @@
 
 #include "core/runtime.h"
 #include "game/components/component_meta.h"
+#include "game/install/maven_coordinate.h"
 #include "net/download/download_failures.h"
 #include "net/download/download_service.h"
 #include "net/http/http_error.h"
@@ -26,11 +27,6 @@ using Outcome = std::expected<void, ClientDownloaderError>;
 
 ClientDownloaderError io_error(const std::string& text) {
   return ClientDownloaderError(ClientDownloaderError::Kind::IO, text);
-}
-
-std::string_view without_trailing_slashes(std::string_view base) {
-  while (base.ends_with('/')) base.remove_suffix(1);
-  return base;
 }
 
 /// One GET of a metadata document; only a 2xx answer is taken.
@@ -66,14 +62,14 @@ std::expected<serde::Value, ClientDownloaderError> read_cached(const fs::path& p
 
 boost::asio::awaitable<std::expected<serde::Value, ClientDownloaderError>> fetch_meta(
     const ComponentRequest& component) {
-  const std::string base(
-      without_trailing_slashes(component.meta_url.value_or(std::string(kMetadataBase))));
+  const std::string base = component.meta_url.value_or(std::string(kMetadataBase));
   std::string version;
   if (component.version) {
     version = *component.version;
   } else {
-    auto index_request =
-        get_document(fmt::format("{}/{}/index.json", base, component.uid), "Component index");
+    auto index_request = get_document(
+        install::join_repository_url(base, fmt::format("{}/index.json", component.uid)),
+        "Component index");
     auto index_text = co_await std::move(index_request);
     if (!index_text) co_return std::unexpected(std::move(index_text.error()));
     serde::Value index;
@@ -93,8 +89,9 @@ boost::asio::awaitable<std::expected<serde::Value, ClientDownloaderError>> fetch
     }
     version = last->as_string();
   }
-  auto meta_request = get_document(fmt::format("{}/{}/{}.json", base, component.uid, version),
-                                   "Component metadata");
+  auto meta_request = get_document(
+      install::join_repository_url(base, fmt::format("{}/{}.json", component.uid, version)),
+      "Component metadata");
   auto meta_text = co_await std::move(meta_request);
   if (!meta_text) co_return std::unexpected(std::move(meta_text.error()));
   try {

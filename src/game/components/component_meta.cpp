@@ -16,11 +16,6 @@ const std::string* text_at(const serde::Value& object, std::string_view key) {
   return value != nullptr && value->is_string() ? &value->as_string() : nullptr;
 }
 
-std::string_view without_trailing_slashes(std::string_view base) {
-  while (base.ends_with('/')) base.remove_suffix(1);
-  return base;
-}
-
 /// A JSON integer that is not negative and fits 64 bits.
 std::uint64_t size_of(const serde::Value* value) {
   if (value == nullptr || !value->is_number()) return 0;
@@ -62,7 +57,7 @@ std::optional<net::download::DownloadJob> library_job(const serde::Value& librar
   const std::string relative = install::maven_relative_path(*coordinate);
   if (!java::is_contained_path(relative)) return std::nullopt;
   const std::string* own_base = text_at(library, "url");
-  const std::string_view base = without_trailing_slashes(own_base ? *own_base : repository);
+  const std::string_view base = own_base ? std::string_view(*own_base) : repository;
   return net::download::DownloadJob{install::join_repository_url(base, relative),
                                     libraries_dir / relative, "", 0};
 }

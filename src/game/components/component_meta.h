@@ -6,13 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "game/install/library_jobs.h"
 #include "net/download/download_job.h"
 #include "serde/value.h"
 
 namespace fernwick::game::components {
-
-/// Where a component's libraries come from when they name no repository of their own.
-inline constexpr std::string_view kLibraryRepository = "https://libraries.minecraft.net/";
 
 /// Whether `uid` can name one folder: not empty, not "." or "..", no "/" or "\".
 bool is_usable_uid(std::string_view uid);
@@ -34,6 +32,6 @@ std::optional<std::string> url_path_after_host(std::string_view url);
 /// skipped.
 std::vector<net::download::DownloadJob> component_library_jobs(
     const serde::Value& document, const std::filesystem::path& libraries_dir,
-    std::string_view repository = kLibraryRepository);
+    std::string_view repository = install::kLibrariesHost);
 
 }  // namespace fernwick::game::components

@@ -1,9 +1,7 @@
 #include "game/launch/options_file.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/atomic_file.h"
+#include "platform/file_read.h"
 
 namespace fernwick::game::launch {
 
@@ -34,13 +32,10 @@ void adjust_options_file(const std::filesystem::path& game_directory,
                          std::optional<bool> fullscreen) {
   if (!fullscreen) return;
   const auto path = game_directory / "options.txt";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  const auto text = std::move(buffer).str();
-  const auto changed = with_fullscreen(text, *fullscreen);
-  if (changed == text) return;
+  const auto text = platform::read_file_bytes(path);
+  if (!text) return;
+  const auto changed = with_fullscreen(*text, *fullscreen);
+  if (changed == *text) return;
   try {
     platform::atomic_write_file(path, changed);
   } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/runtime.h"
+#include "game/install/library_jobs.h"
 #include "game/install/vanilla_install.h"
 #include "game/loader_install/installer_java.h"
 #include "game/loaders/forge_installer.h"
@@ -22,7 +23,6 @@ using install::ClientDownloaderError;
 using Outcome = std::expected<void, ClientDownloaderError>;
 
 /// The repository of old version files' libraries that name none.
-constexpr std::string_view kGameLibraries = "https://libraries.minecraft.net";
 
 loaders::ForgeInstallRequest installer_request(const InstallerSource& source,
                                                const forge::ForgeRequest& request,
@@ -109,7 +109,8 @@ forge::ForgeSteps::Result InstallerSteps::install_from_downloaded(
   const auto installer = installer_request(source_, request, *installer_);
   auto read = run_blocking("Forge installer", [&installer] {
     return loaders::plan_installer_install(
-        installer, loaders::open_installer_archive(installer.installer_path), kGameLibraries);
+        installer, loaders::open_installer_archive(installer.installer_path),
+        install::kLibrariesHost);
   });
   auto plan = co_await std::move(read);
   if (!plan) co_return std::unexpected(ClientDownloaderError::unknown(plan.error()));
@@ -136,7 +137,7 @@ forge::ForgeSteps::Result InstallerSteps::install_from_downloaded(
         .run = &run_with_limit,
         .main_class = loaders::jar_main_class_reader(),
         .java = java,
-        .default_library_repository = std::string(kGameLibraries)};
+        .default_library_repository = std::string(install::kLibrariesHost)};
     return loaders::finish_installer_install(installer, tools, *plan);
   });
   if (auto finished = co_await std::move(finish); !finished)

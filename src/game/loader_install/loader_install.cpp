@@ -8,6 +8,8 @@
 
 #include "core/log.h"
 #include "core/runtime.h"
+#include "game/install/library_jobs.h"
+#include "game/install/maven_coordinate.h"
 #include "game/install/vanilla_install.h"
 #include "game/loader_install/installer_java.h"
 #include "game/loader_install/installer_steps.h"
@@ -29,7 +31,6 @@ using loaders::LoaderKind;
 using Outcome = std::expected<void, ClientDownloaderError>;
 
 constexpr std::string_view kQuiltMaven = "https://maven.quiltmc.org/repository/release";
-constexpr std::string_view kGameLibraries = "https://libraries.minecraft.net";
 
 spdlog::logger& logger() { return log::logger("game::downloader::modloader"); }
 
@@ -107,8 +108,9 @@ std::vector<loaders::LibraryFile> missing_game_libraries(const fs::path& launch_
     if (!relative) continue;
     std::error_code error;
     if (fs::is_regular_file(launch_dir / "libraries" / *relative, error)) continue;
-    missing.push_back({.url = std::string(kGameLibraries) + "/" + relative->generic_string(),
-                       .relative_path = *relative});
+    missing.push_back(
+        {.url = install::join_repository_url(install::kLibrariesHost, relative->generic_string()),
+         .relative_path = *relative});
   }
   return missing;
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "game/install/maven_coordinate.h"
 #include "game/loaders/install_profile.h"
 #include "game/loaders/maven_path.h"
 #include "game/loaders/processor_values.h"
@@ -102,12 +103,13 @@ class LibraryCollector {
     auto relative = artifact_relative_path(library.name);
     if (!relative) return Failure(fmt::format("Library {}: {}", library.name, relative.error()));
     if (!seen_.insert(relative->generic_string()).second) return {};
-    std::string_view base = library.url ? std::string_view(*library.url) : default_repository_;
-    while (base.ends_with('/')) base.remove_suffix(1);
-    files_.push_back(LibraryFile{.url = fmt::format("{}/{}", base, relative->generic_string()),
-                                 .relative_path = *relative,
-                                 .sha1 = library.sha1.value_or(""),
-                                 .size = library.size.value_or(0)});
+    const std::string_view base =
+        library.url ? std::string_view(*library.url) : default_repository_;
+    files_.push_back(
+        LibraryFile{.url = install::join_repository_url(base, relative->generic_string()),
+                    .relative_path = *relative,
+                    .sha1 = library.sha1.value_or(""),
+                    .size = library.size.value_or(0)});
     return {};
   }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/install/library_jobs.h"
 #include "game/loaders/install_profile.h"
 #include "game/loaders/library_file.h"
 #include "game/loaders/loader_version_file.h"
@@ -42,7 +43,7 @@ struct ForgeInstallTools {
   std::filesystem::path java;
   std::chrono::milliseconds processor_limit = std::chrono::minutes(10);
   /// The repository of old version files' libraries that name none.
-  std::string default_library_repository = "https://libraries.minecraft.net";
+  std::string default_library_repository = std::string(install::kLibrariesHost);
 };
 
 struct ForgeInstallRequest {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "game/install/maven_coordinate.h"
+
 namespace fernwick::game::loaders {
 
 std::expected<InstallerLocation, std::string> installer_location(
@@ -12,7 +14,6 @@ std::expected<InstallerLocation, std::string> installer_location(
         part.find("..") != std::string_view::npos)
       return std::unexpected(
           fmt::format("Invalid loader version {} for {}", loader_version, game_version));
-  while (maven_base.ends_with('/')) maven_base.remove_suffix(1);
   std::string group;
   std::string artifact;
   std::string version;
@@ -30,7 +31,7 @@ std::expected<InstallerLocation, std::string> installer_location(
   const std::string file = old_format ? fmt::format("{}-{}-{}.zip", artifact, version, classifier)
                                       : fmt::format("{}-{}-installer.jar", artifact, version);
   const std::string relative = fmt::format("{}/{}/{}/{}", group, artifact, version, file);
-  return InstallerLocation{.url = fmt::format("{}/{}", maven_base, relative),
+  return InstallerLocation{.url = install::join_repository_url(maven_base, relative),
                            .relative_path = relative};
 }
 

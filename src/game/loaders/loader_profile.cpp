@@ -3,26 +3,18 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "game/install/maven_coordinate.h"
 #include "game/loaders/loader_version_file.h"
 #include "game/loaders/maven_path.h"
 #include "game/versions/version_file.h"
 #include "serde/error.h"
 
 namespace fernwick::game::loaders {
-namespace {
-
-std::string_view without_trailing_slashes(std::string_view text) {
-  while (text.ends_with('/')) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
-
 std::string loader_profile_url(ProfileLoader loader, std::string_view base,
                                std::string_view game_version, std::string_view loader_version) {
   const std::string_view api = loader == ProfileLoader::Fabric ? "v2" : "v3";
-  return fmt::format("{}/{}/versions/loader/{}/{}/profile/json", without_trailing_slashes(base),
-                     api, game_version, loader_version);
+  return install::join_repository_url(base, fmt::format("{}/versions/loader/{}/{}/profile/json",
+                                                        api, game_version, loader_version));
 }
 
 std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view text,
@@ -44,7 +36,7 @@ std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view t
     const std::string_view repository =
         library.url ? std::string_view(*library.url) : default_maven;
     profile.libraries.push_back(LibraryFile{
-        .url = fmt::format("{}/{}", without_trailing_slashes(repository), path->generic_string()),
+        .url = install::join_repository_url(repository, path->generic_string()),
         .relative_path = *path,
         .sha1 = library.sha1.value_or(""),
         .size = library.size.value_or(0),

@@ -2,22 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "game/install/maven_coordinate.h"
+
 namespace fernwick::game::loaders {
-namespace {
-
-std::string_view trimmed_base(std::string_view base) {
-  while (base.ends_with('/')) base.remove_suffix(1);
-  return base;
-}
-
-}  // namespace
 
 std::string optifine_direct_url(std::string_view base, std::string_view filename) {
-  return fmt::format("{}/download?f={}", trimmed_base(base), filename);
+  return install::join_repository_url(base, fmt::format("download?f={}", filename));
 }
 
 std::string optifine_download_page_url(std::string_view base, std::string_view filename) {
-  return fmt::format("{}/adloadx?f={}", trimmed_base(base), filename);
+  return install::join_repository_url(base, fmt::format("adloadx?f={}", filename));
 }
 
 std::optional<std::string> optifine_link_from_page(std::string_view html, std::string_view base) {
@@ -42,7 +36,7 @@ std::optional<std::string> optifine_link_from_page(std::string_view html, std::s
         unescaped += link[i];
       }
     }
-    return fmt::format("{}/{}", trimmed_base(base), unescaped);
+    return install::join_repository_url(base, unescaped);
   }
   return std::nullopt;
 }

@@ -6,8 +6,6 @@
 
 namespace fernwick::game::tools {
 
-std::string sha256_hex(std::string_view bytes) { return net::http::sha256_hex(bytes); }
-
 std::optional<std::string> file_sha256(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -22,7 +20,7 @@ std::optional<std::string> file_sha256(const std::filesystem::path& path) {
 }
 
 bool matches_pin(std::string_view bytes, const PinnedFile& pin) {
-  return !pin.sha256.empty() && sha256_hex(bytes) == pin.sha256;
+  return !pin.sha256.empty() && net::http::sha256_hex(bytes) == pin.sha256;
 }
 
 bool file_matches_pin(const std::filesystem::path& path, const PinnedFile& pin) {

@@ -14,9 +14,6 @@ struct PinnedFile {
   std::string sha256;
 };
 
-/// The SHA-256 of `bytes` as 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::string_view bytes);
-
 /// The SHA-256 of the file's content; none when it cannot be read. Blocking.
 std::optional<std::string> file_sha256(const std::filesystem::path& path);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/http/sha1.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -57,7 +58,7 @@ TEST(AuthlibInjectorTest, OnlyThePinnedJarIsKeptAndHandedOn) {
     const fs::path jar = folder / "tools" / "authlib-injector.jar";
     if (c.kept) test::write_file(jar, *c.kept);
     test::LogCapture captured;
-    AgentSource source{{server.url("/agent.jar"), sha256_hex(kJar)}, jar};
+    AgentSource source{{server.url("/agent.jar"), net::http::sha256_hex(kJar)}, jar};
     const auto agent = test::run_async(ensure_authlib_injector(std::move(source)));
 
     EXPECT_EQ(agent.has_value(), c.usable) << c.label;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/http/sha1.h"
 #include "support/files.h"
 
 namespace fernwick::game::tools {
@@ -10,7 +11,7 @@ namespace {
 TEST(PinnedFileTest, OnlyThePinnedBytesMatchAndAnEmptyPinTrustsNothing) {
   // The well-known digest of "abc".
   const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-  EXPECT_EQ(sha256_hex("abc"), abc);
+  EXPECT_EQ(net::http::sha256_hex("abc"), abc);
   EXPECT_TRUE(matches_pin("abc", {"u", abc}));
   EXPECT_FALSE(matches_pin("abd", {"u", abc}));
   EXPECT_FALSE(matches_pin("abc", {"u", ""}));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/http/sha1.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
 #include "support/run_async.h"
@@ -48,7 +49,7 @@ TEST(VisualVmTest, DownloadsChecksExtractsAndOpensOnThePid) {
   served.archive = visualvm_archive(folder, good_members(opened));
   served.server.on("GET", "/visualvm_221.zip").reply(test::FakeResponse::text(200, served.archive));
   const auto tools = folder / "game" / "tools" / "visualvm";
-  const auto pin = sha256_hex(served.archive);
+  const auto pin = net::http::sha256_hex(served.archive);
 
   const auto program = test::run_async(ensure_visualvm(served.source(tools, pin)));
   ASSERT_TRUE(program) << program.error();
@@ -87,16 +88,17 @@ TEST(VisualVmTest, FailuresNameTheirStepAndLeaveTheEarlierState) {
     std::string error;
   };
   const Case cases[] = {
-      {"not found", test::FakeResponse::status_only(404), sha256_hex(good),
+      {"not found", test::FakeResponse::status_only(404), net::http::sha256_hex(good),
        "VisualVM download failed: HTTP 404 Not Found"},
-      {"other bytes than pinned", test::FakeResponse::text(200, good), sha256_hex("other"),
-       "The VisualVM archive does not match its pinned SHA-256"},
+      {"other bytes than pinned", test::FakeResponse::text(200, good),
+       net::http::sha256_hex("other"), "The VisualVM archive does not match its pinned SHA-256"},
       {"no pin known", test::FakeResponse::text(200, good), "",
        "No pinned checksum of the VisualVM archive is known"},
-      {"not an archive", test::FakeResponse::text(200, "garbage"), sha256_hex("garbage"),
+      {"not an archive", test::FakeResponse::text(200, "garbage"), net::http::sha256_hex("garbage"),
        "Failed to extract VisualVM: "},
       {"no program inside", test::FakeResponse::text(200, without_program),
-       sha256_hex(without_program), "VisualVM executable not found after extraction at "},
+       net::http::sha256_hex(without_program),
+       "VisualVM executable not found after extraction at "},
   };
   for (const auto& c : cases) {
     Served served;
@@ -124,7 +126,7 @@ TEST(VisualVmTest, AChangedKeptArchiveIsReplaced) {
   test::write_file(tools / "visualvm_221" / "bin" / "visualvm", "tampered");
   test::write_file(tools / "visualvm_221.zip", "tampered");
   const auto program =
-      test::run_async(ensure_visualvm(served.source(tools, sha256_hex(served.archive))));
+      test::run_async(ensure_visualvm(served.source(tools, net::http::sha256_hex(served.archive))));
   ASSERT_TRUE(program) << program.error();
   EXPECT_NE(test::read_file(*program), "tampered");
   EXPECT_EQ(test::read_file(tools / "visualvm_221.zip"), served.archive);
