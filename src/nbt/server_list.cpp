@@ -1,8 +1,6 @@
 #include "nbt/server_list.h"
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -14,6 +12,7 @@
 #include "nbt/reader.h"
 #include "nbt/writer.h"
 #include "platform/atomic_file.h"
+#include "platform/file_read.h"
 
 namespace fernwick::nbt {
 namespace fs = std::filesystem;
@@ -28,14 +27,11 @@ std::optional<std::string> read_file(const fs::path& path) {
   if (!fs::is_regular_file(path, ec)) {
     throw Error(fmt::format("Failed to read {}: not a regular file", path.string()));
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  if (in) bytes << in.rdbuf();
-  if (!in || in.bad()) {
-    throw Error(fmt::format("Failed to read {}: {}", path.string(),
-                            std::error_code(errno, std::generic_category()).message()));
+  auto bytes = platform::read_file_bytes(path);
+  if (!bytes) {
+    throw Error(fmt::format("Failed to read {}: {}", path.string(), bytes.error().message()));
   }
-  return std::move(bytes).str();
+  return std::move(*bytes);
 }
 
 // The root compound of a server list; its "servers" entry is a list of compounds.

@@ -1,16 +1,12 @@
 #include "accounts/microsoft/microsoft_commands.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
 
 #include "accounts/microsoft/microsoft_accounts.h"
 #include "accounts/microsoft/profile_textures.h"
 #include "command/frame.h"
 #include "core/runtime.h"
+#include "platform/file_read.h"
 #include "util/file/file_name.h"
 
 namespace fernwick::accounts::microsoft {
@@ -93,13 +89,12 @@ boost::asio::awaitable<std::string> fresh_token(const Uuid& id) {
 /// cannot be read.
 boost::asio::awaitable<std::string> read_skin_file(std::filesystem::path path) {
   co_return co_await run_blocking("read skin file", [&path] {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(fmt::format("{} (os error {})", std::strerror(errno), errno));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::string image = std::move(bytes).str();
-    check_skin_image(image);
-    return image;
+    auto image = platform::read_file_bytes(path);
+    if (!image) {
+      throw Error(fmt::format("{} (os error {})", image.error().message(), image.error().value()));
+    }
+    check_skin_image(*image);
+    return std::move(*image);
   });
 }
 

@@ -5,6 +5,7 @@
 #include "accounts/microsoft/credential_errors.h"
 #include "accounts/microsoft/minecraft_profile.h"
 #include "net/http/request.h"
+#include "util/text/utf8.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
@@ -19,10 +20,7 @@ struct CapeBody {
 };
 
 bool is_slim(const std::optional<std::string>& variant) {
-  if (!variant || variant->size() != 4) return false;
-  return std::ranges::equal(*variant, std::string_view("slim"), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  });
+  return variant && util::text::equals_ascii_ci(*variant, "slim");
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 #include "accounts/service/identity_file.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "accounts/account_list.h"
 #include "accounts/service/service_records.h"
 #include "core/log.h"
+#include "platform/file_read.h"
 #include "serde/error.h"
 #include "serde/json.h"
 
@@ -17,12 +15,9 @@ namespace fs = std::filesystem;
 auto logger() { return log::logger("accounts::service"); }
 
 std::optional<std::string> read_whole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
+  auto bytes = platform::read_file_bytes(file);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // Listing, deleting and pruning snapshots; the pending rollbacks beside them.
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -14,6 +12,7 @@
 #include "content/store/tree_files.h"
 #include "core/log.h"
 #include "platform/atomic_file.h"
+#include "platform/file_read.h"
 #include "platform/platform_error.h"
 #include "serde/json.h"
 #include "serde/pretty.h"
@@ -29,14 +28,9 @@ constexpr std::size_t kSnapshotsKept = 3;
 spdlog::logger& snapshot_log() { return log::logger("installation::snapshot"); }
 
 std::optional<std::string> read_utf8(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  auto bytes = std::move(text).str();
-  if (!util::text::is_valid_utf8(bytes)) return std::nullopt;
-  return bytes;
+  auto bytes = platform::read_file_bytes(path);
+  if (!bytes || !util::text::is_valid_utf8(*bytes)) return std::nullopt;
+  return std::move(*bytes);
 }
 
 }  // namespace

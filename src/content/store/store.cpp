@@ -117,14 +117,7 @@ std::string Store::take_copy(Domain domain, const fs::path& source) {
   // The name comes from the bytes that were copied, not from the earlier read of the source.
   const auto sha1 = sha1_of_file(temp);
   if (!sha1) return fail("the copy cannot be read");
-  const auto blob = blob_path(domain, *sha1);
-  fs::permissions(temp, kBlobPerms, ec);
-  fs::create_directories(blob.parent_path(), ec);
-  platform::sync_file(temp);
-  fs::rename(temp, blob, ec);
-  if (ec) return fail(ec.message());
-  std::lock_guard lock(mutex_);
-  record_resource_locked(domain, *sha1, source);
+  commit_incoming(domain, temp, *sha1, source);
   return *sha1;
 }
 

@@ -11,6 +11,7 @@
 #include "content/store/store_error.h"
 #include "core/log.h"
 #include "platform/file_moves.h"
+#include "platform/file_read.h"
 #include "serde/json.h"
 #include "serde/value.h"
 
@@ -20,12 +21,9 @@ namespace {
 spdlog::logger& store_log() { return log::logger("content::store"); }
 
 std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(bytes).str();
+  auto bytes = platform::read_file_bytes(path);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 /// The version a parsed file carries: the non-negative integer under "version", else 0. A

@@ -1,6 +1,4 @@
 // The sweep, the footprint and the rebuild of an unusable index.
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -8,6 +6,7 @@
 #include "content/store/snapshot_records.h"
 #include "content/store/store.h"
 #include "content/store/store_error.h"
+#include "platform/file_read.h"
 #include "serde/json.h"
 
 namespace fernwick::content::store {
@@ -38,11 +37,9 @@ std::vector<BlobFile> blob_files(const fs::path& domain_dir) {
 }
 
 std::optional<std::string> read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
+  auto bytes = platform::read_file_bytes(path);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 /// The folder part of a stamp's file key: the longest known folder key it begins with.

@@ -1,10 +1,8 @@
 #include "installations/content/content_cache.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "content/store/folder_lock.h"
 #include "platform/atomic_file.h"
+#include "platform/file_read.h"
 #include "serde/json.h"
 #include "serde/value.h"
 
@@ -12,13 +10,11 @@ namespace fernwick::installations::content {
 namespace {
 
 CacheMap load_unlocked(const std::filesystem::path& folder, const ContentKind& kind) {
-  std::ifstream in(folder / kind.cache_file, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
+  const auto text = platform::read_file_bytes(folder / kind.cache_file);
+  if (!text) return {};
   CacheMap map;
   try {
-    const auto root = serde::parse_value(text.str());
+    const auto root = serde::parse_value(*text);
     if (!root.is_object()) return {};
     for (const auto& member : root.as_object()) {
       try {

@@ -1,7 +1,6 @@
 #include "installations/registry/folder_id.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <fmt/format.h>
 
@@ -13,26 +12,16 @@ namespace {
 constexpr std::size_t kMaxIdBytes = 100;
 constexpr std::string_view kFallbackId = "installation";
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // CON, PRN, AUX, NUL, COM1..9 and LPT1..9, alone or before an extension, name devices on
 // Windows, where installations.json may travel.
 bool is_device_name(std::string_view id) {
   const std::string_view stem = id.substr(0, id.find('.'));
   for (std::string_view name : {"CON", "PRN", "AUX", "NUL"}) {
-    if (iequals(stem, name)) return true;
+    if (util::text::equals_ascii_ci(stem, name)) return true;
   }
   if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9') {
-    return iequals(stem.substr(0, 3), "COM") || iequals(stem.substr(0, 3), "LPT");
+    return util::text::equals_ascii_ci(stem.substr(0, 3), "COM") ||
+           util::text::equals_ascii_ci(stem.substr(0, 3), "LPT");
   }
   return false;
 }

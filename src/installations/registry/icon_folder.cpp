@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -23,11 +22,9 @@ constexpr std::array<std::string_view, 7> kPictureExtensions = {"png", "jpg", "j
                                                                 "bmp", "svg", "webp"};
 
 bool is_picture(const fs::path& name) {
-  std::string extension = name.extension().native();
-  if (extension.empty() || !util::text::is_valid_utf8(extension)) return false;
-  extension.erase(0, 1);
-  std::ranges::transform(extension, extension.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string& dotted = name.extension().native();
+  if (dotted.empty() || !util::text::is_valid_utf8(dotted)) return false;
+  const std::string extension = util::text::ascii_lower(std::string_view(dotted).substr(1));
   return std::ranges::find(kPictureExtensions, extension) != kPictureExtensions.end();
 }
 

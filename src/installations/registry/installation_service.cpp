@@ -24,11 +24,8 @@ spdlog::logger& logger() { return log::logger("installation"); }
 
 template <class Config>
 auto* find_in(Config& config, std::string_view id) {
-  decltype(&config.installations.front()) found = nullptr;
-  for (auto& installation : config.installations) {
-    if (installation.id == id) return &installation;
-  }
-  return found;
+  const auto it = std::ranges::find(config.installations, id, &Installation::id);
+  return it == config.installations.end() ? nullptr : &*it;
 }
 
 }  // namespace
@@ -69,9 +66,7 @@ void InstallationService::emit(std::string_view event, const std::string& id) co
 std::optional<Installation> InstallationService::find(std::string_view id) const {
   std::lock_guard lock(mutex_);
   if (!config_) return std::nullopt;
-  for (const Installation& installation : config_->installations) {
-    if (installation.id == id) return installation;
-  }
+  if (const Installation* found = find_in(*config_, id)) return *found;
   return std::nullopt;
 }
 
@@ -81,11 +76,13 @@ std::vector<Installation> InstallationService::list() {
     logger().error("{}", kNotInitialized);
     return {};
   }
+  // Counts of zero read as not yet counted, so an empty installation is counted on every list;
+  // the file is written only when a count was found.
   bool counted = false;
   for (Installation& installation : config_->installations) {
     if (!counts_unset(installation)) continue;
     count_contents(installation, installation_game_dir(installation, context_));
-    counted = true;
+    counted = counted || !counts_unset(installation);
   }
   if (counted) save_locked();
   return config_->installations;
