@@ -58,8 +58,19 @@ std::uint64_t LaunchService::begin(const std::string& id, std::shared_ptr<Launch
   states_.record(id, GameState::kDownloading);
   control = std::make_shared<LaunchControl>();
   std::lock_guard lock(controls_mutex_);
-  controls_[id] = control;
+  controls_[id] = {launch_number, control};
   return launch_number;
+}
+
+void LaunchService::end_launch(const std::string& id, std::uint64_t launch_number) {
+  {
+    std::lock_guard lock(controls_mutex_);
+    if (auto found = controls_.find(id);
+        found != controls_.end() && found->second.launch_number == launch_number) {
+      controls_.erase(found);
+    }
+  }
+  states_.end_launch(id, launch_number);
 }
 
 asio::awaitable<void> LaunchService::start(LaunchRequest request) {
@@ -91,7 +102,7 @@ void LaunchService::refuse(const std::string& id, const std::string& log_text,
   if (page_text && dependencies_.services.emit) {
     dependencies_.services.emit("game:error", serde::to_json(*page_text));
   }
-  states_.end_launch(id, launch_number);
+  end_launch(id, launch_number);
 }
 
 asio::awaitable<std::optional<launch::steps::LaunchAccount>> LaunchService::launch_account(
@@ -122,7 +133,7 @@ asio::awaitable<void> LaunchService::run_context(launch::steps::LaunchContext& c
   }
   report(context, outcome);
   context.game.reset();
-  states_.end_launch(id, context.launch_number);
+  end_launch(id, context.launch_number);
   if (context.exit && context.settings.after_launch_behavior == "close" &&
       dependencies_.request_shutdown) {
     dependencies_.request_shutdown();
@@ -227,7 +238,7 @@ void LaunchService::stop(const std::string& id) {
   {
     std::lock_guard lock(controls_mutex_);
     if (auto found = controls_.find(id); found != controls_.end()) {
-      control = std::move(found->second);
+      control = std::move(found->second.control);
       controls_.erase(found);
     }
   }

@@ -104,12 +104,19 @@ class LaunchService {
                       std::shared_ptr<launch::steps::LaunchControl>& control);
   void refuse(const std::string& id, const std::string& log_text,
               const std::optional<std::string>& page_text, std::uint64_t launch_number);
+  /// Ends launch `launch_number` of `id` and forgets its stop control, so a later stop cannot
+  /// reach the process group of a game that is gone.
+  void end_launch(const std::string& id, std::uint64_t launch_number);
 
   boost::asio::any_io_executor executor_;
   SessionDependencies dependencies_;
   launch::GameStates states_;
   std::mutex controls_mutex_;
-  std::map<std::string, std::shared_ptr<launch::steps::LaunchControl>, std::less<>> controls_;
+  struct RunningControl {
+    std::uint64_t launch_number = 0;
+    std::shared_ptr<launch::steps::LaunchControl> control;
+  };
+  std::map<std::string, RunningControl, std::less<>> controls_;
 };
 
 /// The launch service of the running launcher, set once by the wiring.

@@ -56,6 +56,10 @@ class FakeLauncher {
       std::lock_guard lock(mutex_);
       window_.push_back(visible);
     };
+    deps.services.on_game_exited = [this](const std::string& id) {
+      std::lock_guard lock(mutex_);
+      exits_.push_back(id);
+    };
     deps.services.on_lan_world = [this](const std::string&, std::uint16_t port) {
       std::lock_guard lock(mutex_);
       lan_ports_.push_back(port);
@@ -164,6 +168,7 @@ class FakeLauncher {
   mutable std::mutex mutex_;
   std::vector<bool> window_;
   std::vector<std::uint16_t> lan_ports_;
+  std::vector<std::string> exits_;
   std::vector<std::string> credits_;
 };
 
@@ -374,6 +379,20 @@ TEST(LaunchServiceTest, StopEndsTheGameAndCountsItsTime) {
   EXPECT_TRUE(launcher.errors().empty());
   EXPECT_EQ(launcher.credits_.size(), 2u);
   EXPECT_EQ(launcher.events_.count("downloader:progress"), 1u);
+}
+
+// A launch that ended forgets how to stop its game: a later stop asks no process group to close
+// (its number may belong to another program by then) and settles the installation as ended.
+TEST(LaunchServiceTest, AStopAfterTheGameEndedReachesNoGame) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  launcher.script("out bye\nexit 0\n");
+  LaunchService service(runtime.executor(), launcher.dependencies());
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(launcher.wait_done(service));
+  service.stop("inst-1");
+  std::lock_guard lock(launcher.mutex_);
+  EXPECT_EQ(launcher.exits_, (std::vector<std::string>{"inst-1", "inst-1"}));
 }
 
 TEST(LaunchServiceTest, VisualVmOpensOnTheGameOrEndsTheLaunchWithItsReason) {
