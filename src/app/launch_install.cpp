@@ -17,6 +17,7 @@
 #include "game/loaders/optifine_jar.h"
 #include "net/download/progress_reporter.h"
 #include "net/http/shared_client.h"
+#include "settings/loader_version.h"
 
 namespace fernwick::app {
 namespace {
@@ -38,10 +39,15 @@ using LoaderInstaller = loader_install::InstallResult (*)(net::http::HttpClient,
                                                           net::download::SharedReporter);
 
 LoaderInstaller installer_of(std::string_view type) {
-  if (type == "Forge") return &loader_install::install_forge;
-  if (type == "NeoForge") return &loader_install::install_neoforge;
-  if (type == "Fabric") return &loader_install::install_fabric;
-  if (type == "Quilt") return &loader_install::install_quilt;
+  using settings::LoaderKind;
+  const auto kind = settings::loader_kind_named(type);
+  if (!kind) return nullptr;
+  switch (*kind) {
+    case LoaderKind::Forge: return &loader_install::install_forge;
+    case LoaderKind::NeoForge: return &loader_install::install_neoforge;
+    case LoaderKind::Fabric: return &loader_install::install_fabric;
+    case LoaderKind::Quilt: return &loader_install::install_quilt;
+  }
   return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "game/loader_install/installer_java.h"
 #include "game/loaders/loader_version_file.h"
 #include "platform/process.h"
+#include "settings/loader_version.h"
 
 namespace fernwick::app {
 namespace {
@@ -21,15 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using game::launch::steps::LaunchContext;
 using game::launch::steps::LaunchInstallation;
-
-std::optional<game::loaders::LoaderKind> loader_kind_of(std::string_view type) {
-  using game::loaders::LoaderKind;
-  if (type == "Forge") return LoaderKind::Forge;
-  if (type == "NeoForge") return LoaderKind::NeoForge;
-  if (type == "Fabric") return LoaderKind::Fabric;
-  if (type == "Quilt") return LoaderKind::Quilt;
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -42,7 +34,7 @@ std::optional<game::versions::JavaVersion> launch_runtime_of(
     const LaunchInstallation& installation) {
   std::string top_id = installation.version;
   if (installation.modloader_type) {
-    const auto kind = loader_kind_of(*installation.modloader_type);
+    const auto kind = settings::loader_kind_named(*installation.modloader_type);
     if (!kind || !installation.modloader_version) return std::nullopt;
     top_id = game::loaders::loader_version_id(*kind, installation.version,
                                               *installation.modloader_version);

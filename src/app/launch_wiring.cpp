@@ -212,12 +212,9 @@ asio::awaitable<std::expected<std::optional<std::string>, std::string>> listed_l
 }
 
 std::optional<std::string> installed_loader_version(std::string type, std::string game_version) {
-  using settings::LoaderKind;
-  const LoaderKind kind = type == "Forge"      ? LoaderKind::Forge
-                          : type == "NeoForge" ? LoaderKind::NeoForge
-                          : type == "Fabric"   ? LoaderKind::Fabric
-                                               : LoaderKind::Quilt;
-  return settings::find_installed_loader_version(kind, game_version);
+  const auto kind = settings::loader_kind_named(type);
+  if (!kind) return std::nullopt;
+  return settings::find_installed_loader_version(*kind, game_version);
 }
 
 std::expected<std::vector<game::versions::OptifineVersion>, std::string> optifine_versions(

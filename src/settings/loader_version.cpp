@@ -6,24 +6,29 @@
 
 namespace fernwick::settings {
 namespace fs = std::filesystem;
-namespace {
 
-std::string_view marker(LoaderKind kind) {
+std::optional<LoaderKind> loader_kind_named(std::string_view type) {
+  if (type == "Forge") return LoaderKind::Forge;
+  if (type == "NeoForge") return LoaderKind::NeoForge;
+  if (type == "Fabric") return LoaderKind::Fabric;
+  if (type == "Quilt") return LoaderKind::Quilt;
+  return std::nullopt;
+}
+
+std::string_view loader_infix(LoaderKind kind) {
   switch (kind) {
     case LoaderKind::Forge: return "-forge-";
     case LoaderKind::NeoForge: return "-neoforge-";
     case LoaderKind::Fabric: return "-fabric-";
     case LoaderKind::Quilt: return "-quilt-";
   }
-  return "";
+  return "-";
 }
-
-}  // namespace
 
 std::optional<std::string> installed_loader_version(const fs::path& versions_dir,
                                                     std::string_view game_version,
                                                     LoaderKind kind) {
-  const std::string prefix = std::string(game_version) + std::string(marker(kind));
+  const std::string prefix = std::string(game_version) + std::string(loader_infix(kind));
   std::error_code ec;
   fs::directory_iterator it(versions_dir, ec);
   if (ec) return std::nullopt;

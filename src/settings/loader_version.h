@@ -7,8 +7,15 @@
 
 namespace fernwick::settings {
 
-/// The mod loaders whose versions are installed as "<game>-<marker>-<loader>" version folders.
+/// The mod loaders whose versions are installed as "<game><infix><loader>" version folders.
 enum class LoaderKind { Forge, NeoForge, Fabric, Quilt };
+
+/// The kind an installation's `modloader_type` names ("Forge", "NeoForge", "Fabric", "Quilt");
+/// none for any other text.
+std::optional<LoaderKind> loader_kind_named(std::string_view type);
+
+/// "-forge-", "-neoforge-", "-fabric-" or "-quilt-".
+std::string_view loader_infix(LoaderKind kind);
 
 /// The loader version installed in `versions_dir` for `game_version`: among the folders named
 /// "<game_version>-<marker>-<v>" that hold "<folder>.json" as a regular file, the one written

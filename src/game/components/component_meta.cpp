@@ -4,6 +4,7 @@
 
 #include "game/install/maven_coordinate.h"
 #include "game/java/runtime_plan.h"
+#include "util/file/path_inside.h"
 
 namespace fernwick::game::components {
 
@@ -47,7 +48,7 @@ std::optional<net::download::DownloadJob> library_job(const serde::Value& librar
     } else {
       path = url_path_after_host(url);
     }
-    if (!path || !java::is_contained_path(*path)) return std::nullopt;
+    if (!path || !util::file::stays_inside(*path)) return std::nullopt;
     const std::string* sha1 = text_at(*artifact, "sha1");
     return net::download::DownloadJob{url, libraries_dir / *path, sha1 ? *sha1 : std::string(),
                                       size_of(artifact->find("size"))};
@@ -55,7 +56,7 @@ std::optional<net::download::DownloadJob> library_job(const serde::Value& librar
   const auto coordinate = install::parse_library_name(*name);
   if (!coordinate) return std::nullopt;
   const std::string relative = install::maven_relative_path(*coordinate);
-  if (!java::is_contained_path(relative)) return std::nullopt;
+  if (!util::file::stays_inside(relative)) return std::nullopt;
   const std::string* own_base = text_at(library, "url");
   const std::string_view base = own_base ? std::string_view(*own_base) : repository;
   return net::download::DownloadJob{install::join_repository_url(base, relative),

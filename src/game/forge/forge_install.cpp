@@ -13,6 +13,7 @@
 #include "net/download/download_service.h"
 #include "platform/atomic_file.h"
 #include "platform/file_read.h"
+#include "util/file/path_inside.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::game::forge {
@@ -34,7 +35,7 @@ ClientDownloaderError io_error(const std::string& text) {
 
 void push_job(std::vector<net::download::DownloadJob>& jobs, const fs::path& libraries_dir,
               const versions::DownloadItem& item) {
-  if (!java::is_contained_path(item.path)) return;
+  if (!util::file::stays_inside(item.path)) return;
   jobs.push_back({install::artifact_url(item), libraries_dir / item.path, item.sha1, item.size});
 }
 

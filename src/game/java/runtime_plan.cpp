@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "util/file/path_inside.h"
+
 namespace fernwick::game::java {
 
 namespace {
@@ -22,23 +24,15 @@ bool stays_below_root(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool is_contained_path(std::string_view path) {
-  if (path.empty() || path.front() == '/') return false;
-  for (const auto& part : std::filesystem::path(path)) {
-    if (part == "..") return false;
-  }
-  return true;
-}
-
 bool is_contained_link(std::string_view link_path, std::string_view target) {
-  if (!is_contained_path(link_path) || target.empty() || target.front() == '/') return false;
+  if (!util::file::stays_inside(link_path) || target.empty() || target.front() == '/') return false;
   return stays_below_root(std::filesystem::path(link_path).parent_path() / target);
 }
 
 RuntimePlan plan_runtime(const JavaRuntimeManifest& manifest) {
   RuntimePlan plan;
   for (const auto& [path, entry] : manifest.files) {
-    if (!is_contained_path(path)) {
+    if (!util::file::stays_inside(path)) {
       plan.refused.push_back(path);
     } else if (entry.type == "directory") {
       plan.directories.push_back(path);

@@ -34,10 +34,6 @@ struct RuntimePlan {
   std::vector<std::string> refused;
 };
 
-/// Whether `path` is a relative "/"-separated path that stays below its root: not empty, not
-/// absolute, no ".." component.
-bool is_contained_path(std::string_view path);
-
 /// Whether a link at `link_path` pointing at the relative `target` resolves inside the root.
 bool is_contained_link(std::string_view link_path, std::string_view target);
 

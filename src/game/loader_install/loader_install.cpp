@@ -21,6 +21,7 @@
 #include "game/loaders/optifine_install.h"
 #include "game/versions/version_file_reader.h"
 #include "settings/endpoints.h"
+#include "util/file/path_inside.h"
 
 namespace fernwick::game::loader_install {
 namespace {
@@ -36,7 +37,7 @@ spdlog::logger& logger() { return log::logger("game::downloader::modloader"); }
 
 /// Removes the loader's version file after a failed install, so it never looks installed.
 void forget_version(const fs::path& launch_dir, std::string_view id) {
-  auto folder = loaders::path_inside(launch_dir / "versions", id);
+  auto folder = util::file::path_inside(launch_dir / "versions", id);
   if (!folder) return;
   std::error_code ignored;
   fs::remove(*folder / (std::string(id) + ".json"), ignored);

@@ -16,6 +16,7 @@
 #include "serde/error.h"
 #include "serde/json.h"
 #include "serde/value.h"
+#include "util/file/path_inside.h"
 
 namespace fernwick::game::loaders {
 namespace {
@@ -74,7 +75,7 @@ class LibraryCollector {
   std::expected<void, std::string> add(const versions::Library& library) {
     if (!library.downloads || !library.downloads->artifact) return add_by_name(library);
     const auto& artifact = *library.downloads->artifact;
-    auto target = path_inside(libraries_dir_, artifact.path);
+    auto target = util::file::path_inside(libraries_dir_, artifact.path);
     if (!target) return Failure(fmt::format("Library {}: {}", library.name, target.error()));
     if (!seen_.insert(artifact.path).second) return {};
     if (!artifact.url.empty()) {
@@ -136,7 +137,7 @@ std::expected<void, std::string> run_client_processors(const ForgeInstallRequest
       .minecraft_version = request.game_version,
       .side = "client"};
   auto extract = [&](std::string_view entry) -> std::expected<fs::path, std::string> {
-    auto target = path_inside(work.path(), entry);
+    auto target = util::file::path_inside(work.path(), entry);
     if (!target) return Failure(target.error());
     std::error_code error;
     fs::create_directories(target->parent_path(), error);
@@ -251,7 +252,7 @@ std::expected<ForgeInstallPlan, std::string> plan_installer_install(
     std::string_view default_repository) {
   const std::string id =
       loader_version_id(request.kind, request.game_version, request.loader_version);
-  if (auto folder = path_inside(request.game_dir / "versions", id); folder) {
+  if (auto folder = util::file::path_inside(request.game_dir / "versions", id); folder) {
     std::error_code ignored;
     fs::remove(*folder / (id + ".json"), ignored);
   }

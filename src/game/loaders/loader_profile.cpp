@@ -8,6 +8,7 @@
 #include "game/loaders/maven_path.h"
 #include "game/versions/version_file.h"
 #include "serde/error.h"
+#include "util/file/path_inside.h"
 
 namespace fernwick::game::loaders {
 std::string loader_profile_url(ProfileLoader loader, std::string_view base,
@@ -55,7 +56,7 @@ std::expected<std::filesystem::path, std::string> install_profile_loader(
     logger.error("Installing {} failed: {}", id, why);
     return std::unexpected(fmt::format("Installing {} failed: {}", id, why));
   };
-  if (auto folder = path_inside(request.game_dir / "versions", id); folder) {
+  if (auto folder = util::file::path_inside(request.game_dir / "versions", id); folder) {
     std::error_code ignored;
     std::filesystem::remove(*folder / (id + ".json"), ignored);
   }

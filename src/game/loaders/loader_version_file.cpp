@@ -8,27 +8,18 @@
 #include "serde/error.h"
 #include "serde/json.h"
 #include "serde/value.h"
+#include "util/file/path_inside.h"
 
 namespace fernwick::game::loaders {
 
-std::string_view loader_infix(LoaderKind kind) {
-  switch (kind) {
-    case LoaderKind::Forge: return "-forge-";
-    case LoaderKind::NeoForge: return "-neoforge-";
-    case LoaderKind::Fabric: return "-fabric-";
-    case LoaderKind::Quilt: return "-quilt-";
-  }
-  return "-";
-}
-
 std::string loader_version_id(LoaderKind kind, std::string_view game_version,
                               std::string_view loader_version) {
-  return fmt::format("{}{}{}", game_version, loader_infix(kind), loader_version);
+  return fmt::format("{}{}{}", game_version, settings::loader_infix(kind), loader_version);
 }
 
 std::expected<std::filesystem::path, std::string> write_loader_version_file(
     const std::filesystem::path& game_dir, std::string_view id, std::string_view version_text) {
-  auto folder = path_inside(game_dir / "versions", id);
+  auto folder = util::file::path_inside(game_dir / "versions", id);
   if (!folder || id.find_first_of("/\\") != std::string_view::npos)
     return std::unexpected(fmt::format("Version id \"{}\" is not a folder name", id));
   serde::Value manifest;

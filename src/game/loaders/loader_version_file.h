@@ -5,15 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "settings/loader_version.h"
+
 // Every loader's version file lives where the launch looks for it: versions/<id>/<id>.json with
 // the id made of the game version, the loader's infix and the loader version
 // (1.20.1-forge-47.2.0, 1.21.1-fabric-0.16.9), whatever id the loader's own file carries.
 namespace fernwick::game::loaders {
 
-enum class LoaderKind { Forge, NeoForge, Fabric, Quilt };
-
-/// "-forge-", "-neoforge-", "-fabric-" or "-quilt-".
-std::string_view loader_infix(LoaderKind kind);
+using settings::LoaderKind;
 
 /// The game version, the loader's infix and the loader version, joined.
 std::string loader_version_id(LoaderKind kind, std::string_view game_version,

@@ -62,24 +62,4 @@ std::expected<std::filesystem::path, std::string> artifact_relative_path(
   return path / parts[1] / parts[2] / file;
 }
 
-std::expected<std::filesystem::path, std::string> path_inside(const std::filesystem::path& root,
-                                                              std::string_view relative) {
-  auto refuse = [&] {
-    return std::unexpected(fmt::format("Path {} leaves the folder {}", relative, root.string()));
-  };
-  if (relative.find('\0') != std::string_view::npos) return refuse();
-  std::filesystem::path joined = root;
-  bool any = false;
-  for (const auto& part : split(relative, '/')) {
-    for (const auto& piece : split(part, '\\')) {
-      if (piece.empty() || piece == ".") continue;
-      if (piece == ".." || (piece.size() >= 2 && piece[1] == ':')) return refuse();
-      joined /= piece;
-      any = true;
-    }
-  }
-  if (!any || relative.starts_with('/') || relative.starts_with('\\')) return refuse();
-  return joined;
-}
-
 }  // namespace fernwick::game::loaders

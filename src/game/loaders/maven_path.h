@@ -26,9 +26,4 @@ std::expected<MavenPath, std::string> maven_coordinate_path(std::string_view coo
 std::expected<std::filesystem::path, std::string> artifact_relative_path(
     std::string_view coordinate);
 
-/// `relative` (a text from a downloaded file) below `root`, or an error when it is absolute,
-/// names a parent folder or is empty: such a text must never reach outside `root`.
-std::expected<std::filesystem::path, std::string> path_inside(const std::filesystem::path& root,
-                                                              std::string_view relative);
-
 }  // namespace fernwick::game::loaders

@@ -10,6 +10,7 @@
 #include "installations/registry/installation_service.h"
 #include "nbt/server_list.h"
 #include "platform/opener.h"
+#include "util/file/path_inside.h"
 
 namespace fernwick::installations::registry {
 namespace fs = std::filesystem;
@@ -54,15 +55,6 @@ void create_and_open(const fs::path& folder, std::string_view create_failed,
   }
 }
 
-bool stays_inside(const fs::path& sub) {
-  if (sub.empty() || sub.has_root_name() || sub.has_root_directory()) return false;
-  for (const fs::path& part : sub) {
-    if (part == "..") return false;
-  }
-  return sub.native().find('\\') == std::string::npos &&
-         sub.native().find(':') == std::string::npos;
-}
-
 }  // namespace
 
 void open_installation_folder(const InstallationService& service, std::string_view id,
@@ -79,14 +71,13 @@ void open_installation_folder(const InstallationService& service, std::string_vi
 }
 
 void open_minecraft_subdir(const InstallationService& service, const std::string& subdir) {
-  const fs::path sub(subdir);
-  if (!stays_inside(sub)) {
+  if (!util::file::stays_inside(subdir)) {
     logger().warn("open_minecraft_subdir: Path traversal detected in {}", subdir);
     return;
   }
   const auto& context = service.context();
   const fs::path base = context.default_game_dir ? context.default_game_dir() : fs::path();
-  create_and_open(base / sub, "Failed to create minecraft subdir: {}",
+  create_and_open(base / fs::path(subdir), "Failed to create minecraft subdir: {}",
                   "Failed to open minecraft subdir: {}");
 }
 

@@ -9,16 +9,7 @@
 namespace fernwick::game::java {
 namespace {
 
-TEST(RuntimePlanTest, ContainedPathsAndLinks) {
-  struct Case {
-    const char* path;
-    bool contained;
-  };
-  const Case paths[] = {{"bin/java", true},     {"a/./b", true}, {"", false},
-                        {"/etc/passwd", false}, {"../x", false}, {"a/../b", false},
-                        {"a/..", false},        {"..a/b", true}};
-  for (const auto& c : paths) EXPECT_EQ(is_contained_path(c.path), c.contained) << c.path;
-
+TEST(RuntimePlanTest, ContainedLinks) {
   struct LinkCase {
     const char* path;
     const char* target;

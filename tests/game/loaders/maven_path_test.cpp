@@ -45,14 +45,5 @@ TEST(ArtifactRelativePath, RefusesNamesThatCouldLeaveTheFolder) {
   }
 }
 
-TEST(PathInside, KeepsDownloadedPathsBelowTheRoot) {
-  const std::filesystem::path root = "/games/main";
-  EXPECT_EQ(path_inside(root, "data/client.lzma").value(), root / "data" / "client.lzma");
-  EXPECT_EQ(path_inside(root, "a\\b/./c").value(), root / "a" / "b" / "c");
-  for (std::string_view hostile : std::vector<std::string_view>{
-           "../x", "a/../../x", "/etc/passwd", "\\x", "C:/x", "", ".", std::string_view("a\0b", 3)})
-    EXPECT_FALSE(path_inside(root, hostile)) << hostile;
-}
-
 }  // namespace
 }  // namespace fernwick::game::loaders
