@@ -10,8 +10,10 @@
 
 #include "content/store/store_error.h"
 #include "core/log.h"
+#include "platform/atomic_file.h"
 #include "platform/file_moves.h"
 #include "platform/file_read.h"
+#include "platform/platform_error.h"
 #include "serde/json.h"
 #include "serde/value.h"
 
@@ -94,24 +96,11 @@ void write_store_index(const std::filesystem::path& root, const StoreIndex& inde
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
   if (ec) throw StoreError(fmt::format("Failed to create {}: {}", root.string(), ec.message()));
-  const auto target = root / "index.json";
-  const auto temp = root / "index.json.tmp";
-  const auto fail = [&](const std::string& reason) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    throw StoreError(fmt::format("Failed to write {}: {}", target.string(), reason));
-  };
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) fail("cannot create index.json.tmp");
-    const std::string text = serde::to_json(index);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) fail("cannot write index.json.tmp");
+  try {
+    platform::atomic_write_file(root / "index.json", serde::to_json(index));
+  } catch (const platform::PlatformError& e) {
+    throw StoreError(e.what());
   }
-  if (!platform::sync_file(temp)) fail("cannot sync index.json.tmp");
-  std::filesystem::rename(temp, target, ec);
-  if (ec) fail(ec.message());
 }
 
 }  // namespace fernwick::content::store

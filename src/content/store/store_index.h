@@ -114,8 +114,8 @@ struct LoadedIndex {
 /// file that does not parse or decode is moved aside (degraded, rebuild).
 LoadedIndex read_store_index(const std::filesystem::path& root);
 
-/// Writes the index as compact JSON through root/index.json.tmp, synced and renamed over
-/// root/index.json. Throws StoreError; index.json keeps its content on failure and no temporary
+/// Writes the index as compact JSON through a temporary file beside it, synced and renamed
+/// over root/index.json. Throws StoreError; index.json keeps its content on failure and no temporary
 /// file stays behind.
 void write_store_index(const std::filesystem::path& root, const StoreIndex& index);
 

@@ -1,7 +1,9 @@
 #include "content/store/store_index.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "content/store/store_error.h"
 #include "serde/json.h"
 #include "support/files.h"
 
@@ -12,6 +14,13 @@ namespace fs = std::filesystem;
 using test::read_file;
 using test::TempFolder;
 using test::write_file;
+using ::testing::ElementsAre;
+
+std::vector<std::string> entry_names(const fs::path& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root)) names.push_back(entry.path().filename());
+  return names;
+}
 
 std::vector<fs::path> kept_aside(const fs::path& root) {
   std::vector<fs::path> out;
@@ -49,7 +58,7 @@ TEST(StoreIndexFile, ReadsWhatEveryVersionWroteAndWritesItBackWithThatVersion) {
     EXPECT_FALSE(loaded.degraded) << c.file;
     write_store_index(root.path(), loaded.index);
     EXPECT_EQ(read_file(root / "index.json"), c.written) << c.file;
-    EXPECT_FALSE(fs::exists(root / "index.json.tmp"));
+    EXPECT_THAT(entry_names(root.path()), ElementsAre("index.json"));
   }
 }
 
@@ -94,13 +103,13 @@ TEST(StoreIndexFile, MissingFileGivesAnEmptyTrustedIndex) {
   EXPECT_EQ(loaded.index.version, 2u);
 }
 
-TEST(StoreIndexFile, AFailedWriteKeepsThePreviousFileAndNoTemporaryFile) {
+TEST(StoreIndexFile, AFailedWriteKeepsWhatWasThereAndNoTemporaryFile) {
   TempFolder root;
-  write_file(root / "index.json", "{\"version\":1}");
-  // A folder where the temporary file should go makes its creation fail, even for root.
-  fs::create_directories(root / "index.json.tmp" / "x");
-  EXPECT_THROW(write_store_index(root.path(), StoreIndex{}), Error);
-  EXPECT_EQ(read_file(root / "index.json"), "{\"version\":1}");
+  // A folder in the index's place makes the rename fail, even for root.
+  fs::create_directories(root / "index.json" / "x");
+  EXPECT_THROW(write_store_index(root.path(), StoreIndex{}), StoreError);
+  EXPECT_THAT(entry_names(root.path()), ElementsAre("index.json"));
+  EXPECT_TRUE(fs::is_directory(root / "index.json" / "x"));
 }
 
 }  // namespace
