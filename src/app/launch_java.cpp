@@ -10,11 +10,10 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "game/java/runtime_layout.h"
+#include "game/launch/steps/prepare_command.h"
 #include "game/launch/version_chain.h"
 #include "game/loader_install/installer_java.h"
-#include "game/loaders/loader_version_file.h"
 #include "platform/process.h"
-#include "settings/loader_version.h"
 
 namespace fernwick::app {
 namespace {
@@ -32,14 +31,9 @@ std::string configured_java_path(const LaunchContext& launch) {
 
 std::optional<game::versions::JavaVersion> launch_runtime_of(
     const LaunchInstallation& installation) {
-  std::string top_id = installation.version;
-  if (installation.modloader_type) {
-    const auto kind = settings::loader_kind_named(*installation.modloader_type);
-    if (!kind || !installation.modloader_version) return std::nullopt;
-    top_id = game::loaders::loader_version_id(*kind, installation.version,
-                                              *installation.modloader_version);
-  }
-  auto chain = game::launch::load_version_chain(installation.launch_dir / "versions", top_id,
+  const auto top_id = game::launch::steps::launch_version_id(installation);
+  if (!top_id) return std::nullopt;
+  auto chain = game::launch::load_version_chain(installation.launch_dir / "versions", *top_id,
                                                 installation.version);
   if (!chain || !chain->java_version) return std::nullopt;
   return chain->java_version;

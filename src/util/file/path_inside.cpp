@@ -28,8 +28,6 @@ std::expected<std::filesystem::path, std::string> path_inside(const std::filesys
   return joined;
 }
 
-bool stays_inside(std::string_view relative) {
-  return path_inside({}, relative).has_value();
-}
+bool stays_inside(std::string_view relative) { return path_inside({}, relative).has_value(); }
 
 }  // namespace fernwick::util::file

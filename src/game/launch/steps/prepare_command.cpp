@@ -1,13 +1,12 @@
 #include "game/launch/steps/prepare_command.h"
 
-#include <map>
-
 #include "game/launch/class_path.h"
 #include "game/launch/command_line.h"
 #include "game/launch/options_file.h"
 #include "game/launch/version_chain.h"
 #include "game/launch/version_overlays.h"
 #include "platform/system_info.h"
+#include "settings/loader_version.h"
 
 namespace fernwick::game::launch::steps {
 namespace {
@@ -16,17 +15,6 @@ std::string full_path(const std::filesystem::path& path) {
   std::error_code error;
   auto absolute = std::filesystem::absolute(path, error);
   return (error ? path : absolute.lexically_normal()).string();
-}
-
-std::optional<std::string> loader_suffix(const std::string& type) {
-  static const std::map<std::string, std::string, std::less<>> kSuffixes = {
-      {"Forge", "-forge-"},
-      {"NeoForge", "-neoforge-"},
-      {"Fabric", "-fabric-"},
-      {"Quilt", "-quilt-"}};
-  const auto found = kSuffixes.find(type);
-  if (found == kSuffixes.end()) return std::nullopt;
-  return found->second;
 }
 
 /// The settings of this launch: the installation's own values over the launcher's.
@@ -54,19 +42,21 @@ VersionOverlays version_overlays_of(const LaunchInstallation& installation) {
   return overlays;
 }
 
+std::optional<std::string> launch_version_id(const LaunchInstallation& installation) {
+  if (!installation.modloader_type) return installation.version;
+  const auto kind = settings::loader_kind_named(*installation.modloader_type);
+  if (!kind || !installation.modloader_version) return std::nullopt;
+  return installation.version + std::string(settings::loader_infix(*kind)) +
+         *installation.modloader_version;
+}
+
 std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& launch,
                                                          const JavaChoice& java) {
   const auto& installation = launch.installation;
   const auto versions_dir = installation.launch_dir / "versions";
-  std::string top_id = installation.version;
-  if (installation.modloader_type) {
-    const auto suffix = loader_suffix(*installation.modloader_type);
-    if (!suffix || !installation.modloader_version) {
-      return std::unexpected(GameError(GameErrorKind::kMissingData, "modloader version"));
-    }
-    top_id = installation.version + *suffix + *installation.modloader_version;
-  }
-  auto manifest = load_version_chain(versions_dir, top_id, installation.version);
+  const auto top_id = launch_version_id(installation);
+  if (!top_id) return std::unexpected(GameError(GameErrorKind::kMissingData, "modloader version"));
+  auto manifest = load_version_chain(versions_dir, *top_id, installation.version);
   if (!manifest) return std::unexpected(manifest.error());
   if (auto laid = lay_version_overlays(*manifest, installation.launch_dir,
                                        version_overlays_of(installation));
