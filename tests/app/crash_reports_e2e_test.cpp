@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@ namespace fernwick::test {
 namespace {
 
 constexpr const char* kEnvelopePath = "/api/5/envelope/";
+constexpr std::string_view kStorageTarget = "Fernwick::config::common_storage";
 
 nlohmann::json event_of(const RecordedRequest& request) {
   const std::string& body = request.body;
@@ -54,6 +56,17 @@ class CrashReportsTest : public ::testing::Test {
         R"({"options":{"versions":true,"assets":false,"libraries":false,"logs":false}})");
   }
 
+  // The first event received at `level` whose logger is `target` (any logger when empty).
+  std::optional<nlohmann::json> first_event(std::string_view level, std::string_view target) {
+    for (const auto& request : service_.requests(kEnvelopePath)) {
+      auto event = event_of(request);
+      if (event["level"] != level) continue;
+      if (!target.empty() && event.value("logger", "") != target) continue;
+      return event;
+    }
+    return std::nullopt;
+  }
+
   TempHome home_;
   FakeHttpServer service_;
 };
@@ -61,17 +74,17 @@ class CrashReportsTest : public ::testing::Test {
 TEST_F(CrashReportsTest, TheLastCrashAndErrorsReachTheConfiguredService) {
   prepare(true);
   LauncherProcess launcher;
-  ASSERT_TRUE(eventually([&] { return service_.count(kEnvelopePath) >= 1; }, "the crash report"));
-  const auto crash = event_of(service_.requests(kEnvelopePath).at(0));
-  EXPECT_EQ(crash["level"], "fatal");
+  // Errors of the start-up's own steps may travel before or between the reports looked at here.
+  ASSERT_TRUE(eventually([&] { return first_event("fatal", "").has_value(); }, "the crash report"));
+  const auto crash = *first_event("fatal", "");
   EXPECT_EQ(crash["exception"]["values"][0]["type"], "SIGSEGV");
   ASSERT_TRUE(eventually([&] { return !std::filesystem::exists(report_file()); },
                          "the sent report removed"));
 
   fail_a_cache_clear(launcher);
-  ASSERT_TRUE(eventually([&] { return service_.count(kEnvelopePath) >= 2; }, "the error report"));
-  const auto error = event_of(service_.requests(kEnvelopePath).at(1));
-  EXPECT_EQ(error["level"], "error");
+  ASSERT_TRUE(eventually([&] { return first_event("error", kStorageTarget).has_value(); },
+                         "the error report"));
+  const auto error = *first_event("error", kStorageTarget);
   EXPECT_EQ(error["release"], "Fernwick@2.0.7");
   EXPECT_EQ(error["tags"]["channel"], "beta");
   bool start_seen = false;
