@@ -1,6 +1,8 @@
 #include "app/startup_steps.h"
 
 #include <chrono>
+#include <exception>
+#include <string>
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -28,10 +30,17 @@ constexpr auto kWindowPollInterval = std::chrono::milliseconds(50);
 // Serves the version lists from their caches, or waits for their fetch; a failure leaves the
 // repository empty for now and start-up goes on (the lists are fetched again in the background).
 asio::awaitable<void> serve_version_lists() {
-  auto loader = game::versions::VersionListLoader::create(version_list_wiring(),
-                                                          game::versions::VERSION_REPOSITORY);
-  auto loaded = co_await loader->load_version_lists();
-  if (!loaded) log::logger("").error("Failed to publish version lists: {}", loaded.error().what());
+  std::string failure;
+  try {
+    auto loader = game::versions::VersionListLoader::create(version_list_wiring(),
+                                                            game::versions::VERSION_REPOSITORY);
+    auto loaded = co_await loader->load_version_lists();
+    if (!loaded) failure = loaded.error().what();
+  } catch (const std::exception& error) {
+    // A game folder setting that cannot be used fails before any list is read.
+    failure = error.what();
+  }
+  if (!failure.empty()) log::logger("").error("Failed to publish version lists: {}", failure);
   startup_timing::mark_stage(StartupStage::kVersionsRepoPublished);
 }
 

@@ -119,6 +119,23 @@ TEST_F(LauncherTest, BuildInfoAnswersItsKeysInOrderAndStartUpIsAnnounced) {
   }
 }
 
+// A game folder setting that cannot be used (a NUL byte, written by hand) fails the steps that
+// need the folder; start-up goes on past them and the page is still told the launcher is ready.
+TEST_F(LauncherTest, AStartUpStepThatFailsIsLoggedAndStartUpGoesOn) {
+  write_file(
+      home_.path() / ".fernwick" / "common.json",
+      nlohmann::json{{"minecraft_settings", {{"default_game_path", std::string("/x\0/y", 5)}}}}
+          .dump());
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
+  const auto timeline = client.call("startup_timeline").body;
+  for (const auto* stage : {"versions_repo_published", "installations_loaded", "icons_loaded"})
+    EXPECT_NE(timeline.find(stage), std::string::npos) << stage;
+  EXPECT_EQ(launcher.terminate().code, 0);
+}
+
 TEST_F(LauncherTest, AccountsStartWithAnOfflineAccountAndTheSignInListener) {
   LauncherProcess launcher;
   const auto client = launcher.client();
