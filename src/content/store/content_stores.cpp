@@ -130,6 +130,10 @@ void ContentStores::ingest(const fs::path& source, const fs::path& destination,
   const auto parent = destination.parent_path();
   if (parent.empty()) throw StoreError("destination has no parent");
   std::error_code ec;
+  // Only a regular file has an end to read to: a device such as /dev/zero never ends.
+  if (const auto status = fs::status(source, ec);
+      fs::exists(status) && !fs::is_regular_file(status))
+    throw StoreError(fmt::format("Failed to read {}: not a regular file", source.string()));
   fs::create_directories(parent, ec);
   if (ec) throw StoreError(fmt::format("Failed to create {}: {}", parent.string(), ec.message()));
   if (domain) {
