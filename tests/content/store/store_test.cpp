@@ -48,7 +48,8 @@ TEST(Store, IngestWithoutDomainCopiesAndReplacesTheDestination) {
   EXPECT_THROW(world.stores.ingest(world.base / "in.txt", "in.txt", Domain::kMods), StoreError);
 }
 
-// A source that is no regular file is refused before it is read (/dev/zero would never end).
+// A source that cannot be taken leaves the file already at the destination as it was, and one
+// that is no regular file is refused before it is read (/dev/zero would never end).
 TEST(Store, IngestThatCannotTakeItsSourceLeavesTheDestinationWhole) {
   StoreWorld world;
   const auto destination = world.game_a / "config" / "in.txt";
@@ -59,9 +60,11 @@ TEST(Store, IngestThatCannotTakeItsSourceLeavesTheDestinationWhole) {
     std::optional<Domain> domain;
     bool fails;
   } cases[] = {
+      {world.base / "missing.txt", std::nullopt, true},
       {world.base / "folder.txt", std::nullopt, true},
       {world.base / "zero.txt", std::nullopt, true},
       {world.base / "zero.txt", Domain::kMods, true},
+      {destination, std::nullopt, false},  // the destination added onto itself
   };
   for (const auto& c : cases) {
     write_file(destination, "old");
