@@ -176,6 +176,7 @@ steps::LaunchInstallation fast_installation(const serde::Value& record) {
   auto* service = registry::INSTALLATION_SERVICE.try_get();
   if (service == nullptr) throw Error("Installations config not initialized");
   auto own = serde::from_value<registry::Installation>(record);
+  registry::settle_own_folders(own);
   own.game_directory = service->context().default_game_dir().string();
   return launch_copy_of(own, service->context());
 }

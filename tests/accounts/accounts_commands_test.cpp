@@ -140,6 +140,12 @@ TEST_F(AccountsCommandsTest, SignInOfflineAccountsSkinsAndNoTokenOnDiskOrPage) {
   EXPECT_EQ(error_of("account_upload_skin", R"({"uuid":")" + steve + R"(","filePath":")" +
                                                 not_png.string() + R"(","variant":"classic"})"),
             "skins.error.notPng");
+  // A device is refused before it is read: /dev/zero would never end.
+  const fs::path device = home->path() / "zero.png";
+  fs::create_symlink("/dev/zero", device);
+  EXPECT_EQ(error_of("account_upload_skin", R"({"uuid":")" + steve + R"(","filePath":")" +
+                                                device.string() + R"(","variant":"classic"})"),
+            "Invalid argument (os error 22)");
   EXPECT_EQ(error_of("apply_saved_skin",
                      R"({"uuid":")" + steve + R"(","skinId":"../x","variant":"classic"})"),
             "Invalid filename");

@@ -309,6 +309,14 @@ TEST_F(GameLaunchE2eTest, AFastStartRunsABareVersionAndRefusesLoadersWithoutAVer
   EXPECT_TRUE(events.payloads("installation:played_time").empty());
   // A record that is no installation is the command's argument error.
   EXPECT_NE(client.call("start_fast_minecraft", R"({"fastInstallation":{"id":1}})").status, 200);
+  // A relative launch folder would put the game's files wherever the launcher runs.
+  json relative = new_installation_json("Fast", kVersion);
+  relative["id"] = "fast-relative";
+  relative["launch_directory"] = "fast-relative-launch";
+  const auto refused =
+      client.call("start_fast_minecraft", json{{"fastInstallation", relative}}.dump());
+  EXPECT_EQ(refused.body, R"("launch_directory: the folder must be given as an absolute path")");
+  EXPECT_FALSE(fs::exists(fs::current_path() / "fast-relative-launch"));
   launcher.terminate();
 }
 

@@ -9,6 +9,7 @@
 #include "content/store/file_facts.h"
 #include "content/store/store_error.h"
 #include "core/log.h"
+#include "platform/atomic_file.h"
 #include "platform/file_moves.h"
 #include "settings/store_roots.h"
 
@@ -130,6 +131,10 @@ void ContentStores::ingest(const fs::path& source, const fs::path& destination,
   const auto parent = destination.parent_path();
   if (parent.empty()) throw StoreError("destination has no parent");
   std::error_code ec;
+  // Only a regular file has an end to read to: a device such as /dev/zero never ends.
+  if (const auto status = fs::status(source, ec);
+      fs::exists(status) && !fs::is_regular_file(status))
+    throw StoreError(fmt::format("Failed to read {}: not a regular file", source.string()));
   fs::create_directories(parent, ec);
   if (ec) throw StoreError(fmt::format("Failed to create {}: {}", parent.string(), ec.message()));
   if (domain) {
@@ -139,8 +144,15 @@ void ContentStores::ingest(const fs::path& source, const fs::path& destination,
       return;
     }
   }
-  fs::remove(destination, ec);
-  if (!fs::copy_file(source, destination, ec) || ec) throw StoreError(ec.message());
+  // The copy takes the destination's place only once it is whole, so a source that cannot be
+  // read (or is the destination itself) leaves the file there as it was.
+  const auto temporary = platform::temporary_path_beside(destination);
+  if (fs::copy_file(source, temporary, ec) && !ec) fs::rename(temporary, destination, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    throw StoreError(ec.message());
+  }
 }
 
 void ContentStores::reconcile_content_dir(const fs::path& folder) {

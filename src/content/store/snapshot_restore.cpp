@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "content/store/file_facts.h"
+#include "content/store/folder_lock.h"
 #include "content/store/snapshots.h"
 #include "content/store/store_error.h"
 #include "content/store/tree_files.h"
@@ -194,6 +195,9 @@ Snapshot Snapshots::restore_files(const std::string& installation_id, const fs::
                                   const std::string& snapshot_id,
                                   const std::vector<fs::path>& other_game_dirs) {
   require_plain_snapshot_id(snapshot_id);
+  // One restore of a game folder at a time: a second one would set aside, or remove as a stale
+  // leftover, the folders the first is placing or may have to put back.
+  const auto restoring = lock_folder(game_dir);
   const auto snapshot_dir = paths_.snapshot_dir(installation_id, snapshot_id);
   const auto text = read_manifest_text(snapshot_dir / "manifest.json");
   Snapshot manifest;

@@ -6,7 +6,7 @@
 #include "game/java/runtime_selection.h"
 #include "net/http/http_error.h"
 #include "net/http/request.h"
-#include "net/http/shared_client.h"
+#include "net/http/request_options.h"
 #include "serde/error.h"
 
 namespace fernwick::game::java {
@@ -14,12 +14,11 @@ namespace fernwick::game::java {
 namespace {
 
 net::http::RequestOptions runtime_request(std::string url, std::string context) {
-  net::http::RequestOptions options;
-  options.url = std::move(url);
+  // The request layer's own defaults carry the configured time-out, checked against overflow.
+  auto options = net::http::new_request_options("GET", std::move(url));
   options.context = std::move(context);
   options.max_attempts = 2;
   options.retry_delay = std::chrono::seconds(1);
-  options.timeout = std::chrono::seconds(net::http::request_timeout_secs());
   return options;
 }
 

@@ -43,6 +43,12 @@ fs::path icon_name(const std::string& path, std::string_view no_name_text) {
 std::string system_text() { return std::error_code(errno, std::generic_category()).message(); }
 
 std::string read_whole(const fs::path& source) {
+  // Only a regular file has an end to read to: a device such as /dev/zero never ends.
+  std::error_code status_error;
+  const fs::file_status status = fs::status(source, status_error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    throw IconError(fmt::format("Failed to open {}: not a regular file", source.string()));
+  }
   std::ifstream in(source, std::ios::binary);
   if (!in) throw IconError(fmt::format("Failed to open {}: {}", source.string(), system_text()));
   std::ostringstream bytes;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 #include <system_error>
 
@@ -88,7 +89,9 @@ Installation InstallationService::copy(std::string_view id,
   }
 
   std::lock_guard lock(mutex_);
-  if (!config_) {
+  // A source removed while its files were copied leaves at best part of them: no copy is kept.
+  if (!config_ || std::ranges::find(config_->installations, source->id, &Installation::id) ==
+                      config_->installations.end()) {
     remove_quietly(staging);
     throw InstallationError("installations.copy.notFound");
   }

@@ -133,6 +133,7 @@ void InstallationService::swap(std::uint64_t index1, std::uint64_t index2) {
 }
 
 void InstallationService::update(Installation installation) {
+  settle_own_folders(installation);
   std::lock_guard lock(mutex_);
   if (!config_) throw InstallationError(std::string(kNotInitialized));
   installation.version_type = version_type_of(installation.version, context_);
@@ -188,6 +189,7 @@ std::string InstallationService::take_id_locked(const Installation& installation
 }
 
 Installation InstallationService::create(Installation installation) {
+  settle_own_folders(installation);
   if (context_.default_game_dir) {
     std::error_code ec;
     fs::create_directories(context_.default_game_dir(), ec);

@@ -12,6 +12,7 @@
 #include "net/download/bounded_parallel.h"
 #include "net/download/file_check.h"
 #include "net/http/shared_client.h"
+#include "net/http/timeout.h"
 
 namespace fernwick::net::download {
 namespace asio = boost::asio;
@@ -90,7 +91,9 @@ DownloadService new_download_service() {
   }
   DownloadService service;
   service.concurrency = std::max<std::uint16_t>(parallel, 1);
-  service.policy.stall_timeout = std::chrono::seconds(net::http::request_timeout_secs());
+  // Cut down to whole milliseconds, a limit too long for the clock stays one it can compare.
+  service.policy.stall_timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
+      net::http::timeout_of_seconds(net::http::request_timeout_secs()));
   return service;
 }
 

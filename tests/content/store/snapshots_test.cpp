@@ -1,5 +1,10 @@
 #include "content/store/snapshots.h"
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "content/store/store_error.h"
@@ -116,6 +121,40 @@ TEST(Snapshots, RestoreBringsTheTreeBackByteForByteAfterModsWereDeletedChangedAn
   EXPECT_EQ(read_file(world.game_a / "untouched" / "keep.txt"), "keep");
   for (const auto& entry : fs::directory_iterator(world.game_a)) {
     EXPECT_FALSE(entry.path().string().ends_with("fernwick-rollback")) << entry.path();
+  }
+}
+
+// Two restores of one installation at once (a second click) take turns: neither sets aside or
+// removes what the other is placing, so the folders end as the snapshot holds them.
+TEST(Snapshots, TwoRestoresAtOnceTakeTurns) {
+  SnapshotWorld world;
+  world.fill_game_a();
+  for (int i = 0; i < 300; ++i) {
+    write_file(world.game_a / "config" / fmt::format("c{}.json", i), std::string(2000, 'c'));
+  }
+  const auto before = world.state_of_a();
+  const auto snapshot = world.snapshots.take(world.request_for_a());
+  for (int round = 0; round < 5; ++round) {
+    write_file(world.game_a / "config" / "sodium.json", "{\"a\":2}");
+    std::vector<std::string> failures;
+    std::mutex failures_mutex;
+    std::vector<std::thread> clicks;
+    for (int click = 0; click < 2; ++click) {
+      clicks.emplace_back([&] {
+        try {
+          world.snapshots.restore_files("inst-a", world.game_a, snapshot.id, {});
+        } catch (const std::exception& e) {
+          std::lock_guard lock(failures_mutex);
+          failures.emplace_back(e.what());
+        }
+      });
+    }
+    for (auto& click : clicks) click.join();
+    EXPECT_EQ(failures, std::vector<std::string>{}) << round;
+    EXPECT_EQ(world.state_of_a(), before) << round;
+    for (const auto& entry : fs::directory_iterator(world.game_a)) {
+      EXPECT_FALSE(entry.path().string().ends_with("fernwick-rollback")) << entry.path();
+    }
   }
 }
 

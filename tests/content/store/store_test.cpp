@@ -48,6 +48,39 @@ TEST(Store, IngestWithoutDomainCopiesAndReplacesTheDestination) {
   EXPECT_THROW(world.stores.ingest(world.base / "in.txt", "in.txt", Domain::kMods), StoreError);
 }
 
+// A source that cannot be taken leaves the file already at the destination as it was, and one
+// that is no regular file is refused before it is read (/dev/zero would never end).
+TEST(Store, IngestThatCannotTakeItsSourceLeavesTheDestinationWhole) {
+  StoreWorld world;
+  const auto destination = world.game_a / "config" / "in.txt";
+  fs::create_directories(world.base / "folder.txt");
+  fs::create_symlink("/dev/zero", world.base / "zero.txt");
+  const struct {
+    fs::path source;
+    std::optional<Domain> domain;
+    bool fails;
+  } cases[] = {
+      {world.base / "missing.txt", std::nullopt, true},
+      {world.base / "folder.txt", std::nullopt, true},
+      {world.base / "zero.txt", std::nullopt, true},
+      {world.base / "zero.txt", Domain::kMods, true},
+      {destination, std::nullopt, false},  // the destination added onto itself
+  };
+  for (const auto& c : cases) {
+    write_file(destination, "old");
+    if (c.fails) {
+      EXPECT_THROW(world.stores.ingest(c.source, destination, c.domain), StoreError) << c.source;
+    } else {
+      EXPECT_NO_THROW(world.stores.ingest(c.source, destination, c.domain)) << c.source;
+    }
+    EXPECT_EQ(read_file(destination), "old") << c.source;
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(destination.parent_path()), fs::directory_iterator()),
+        1)
+        << c.source;
+  }
+}
+
 TEST(Store, ASecondOpeningGivesTheSameStoreAndTheLockKeepsOthersOut) {
   StoreWorld world;
   const auto first = world.stores.open(world.stores.default_root());

@@ -1,8 +1,12 @@
 #include "game/java/runtime_fetch.h"
 
+#include <chrono>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "net/http/sha1.h"
+#include "net/http/shared_client.h"
 #include "support/fake_http_server.h"
 #include "support/run_async.h"
 
@@ -48,6 +52,25 @@ TEST(RuntimeFetchTest, FailedManifestRequestIsSentTwiceAndNamesItsLabel) {
   EXPECT_EQ(fetched.error().kind(), JavaRuntimeError::Kind::UnknownError);
   EXPECT_NE(std::string(fetched.error().what()).find("Java runtime manifest"), std::string::npos);
   EXPECT_EQ(server.count("/manifest.json"), 2u);
+}
+
+// A request time-out longer than the clock can count is no limit, never one wrapped round to
+// a millisecond that fails every runtime request.
+TEST(RuntimeFetchTest, AnOverlongRequestTimeOutIsNoLimit) {
+  FakeHttpServer server;
+  server.on("GET", "/manifest.json")
+      .reply(FakeResponse::json(std::string(kManifest)).after(std::chrono::milliseconds(100)));
+  std::uint64_t configured = 0;
+  net::http::set_http_settings_source(
+      [&] { return net::http::HttpSettings{.request_timeout = configured}; });
+  for (std::uint64_t timeout :
+       {std::uint64_t{10'000'000'000}, std::uint64_t{18'446'744'073'709'552},
+        std::numeric_limits<std::uint64_t>::max()}) {
+    configured = timeout;
+    const auto fetched = run_async(fetch_java_runtime_manifest(published_build(server, kManifest)));
+    EXPECT_TRUE(fetched.has_value()) << timeout << ": " << fetched.error().what();
+  }
+  net::http::set_http_settings_source(nullptr);
 }
 
 }  // namespace

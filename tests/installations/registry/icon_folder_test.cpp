@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 #include "support/files.h"
@@ -101,6 +103,22 @@ TEST(IconFolder, AddAndDeleteUseOnlyTheFileName) {
               add_installation_icon(icons, (tmp / "none.png").string());
             }).rfind("Failed to open ", 0),
             0u);
+}
+
+// A device or a folder named like a picture is refused before it is read: /dev/zero would
+// never end.
+TEST(IconFolder, AddRefusesWhatIsNotARegularFile) {
+  TempFolder tmp;
+  const fs::path icons = tmp / "icons";
+  write_default_icons(icons);
+  fs::create_directories(tmp / "folder.png");
+  fs::create_symlink("/dev/zero", tmp / "zero.png");
+  for (const char* name : {"folder.png", "zero.png"}) {
+    const std::string error =
+        error_of([&] { add_installation_icon(icons, (tmp / name).string()); });
+    EXPECT_EQ(error, fmt::format("Failed to open {}: not a regular file", (tmp / name).string()));
+    EXPECT_FALSE(fs::exists(icons / name)) << name;
+  }
 }
 
 }  // namespace

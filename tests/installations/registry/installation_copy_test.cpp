@@ -72,5 +72,17 @@ TEST_F(InstallationCopyTest, AFailedCopyLeavesNothingAndSendsNothing) {
   EXPECT_EQ(error_of([&] { service_.copy("missing", {}); }), "installations.copy.notFound");
 }
 
+// A removal that comes while the copy is under way leaves no copy of the removed installation
+// (which would hold whatever part of its files was copied before they went).
+TEST_F(InstallationCopyTest, ARemovalDuringTheCopyLeavesNoCopy) {
+  load({"Vanilla"});
+  write_file(installations() / "Vanilla" / "mods" / "a.jar", "mod");
+  on_installations_dir_ = [this] { service_.remove("Vanilla"); };
+  EXPECT_EQ(error_of([&] { service_.copy("Vanilla", {}); }), "installations.copy.notFound");
+  EXPECT_TRUE(ids().empty());
+  EXPECT_TRUE(events_.empty());
+  EXPECT_TRUE(fs::is_empty(installations()));
+}
+
 }  // namespace
 }  // namespace fernwick::installations::registry

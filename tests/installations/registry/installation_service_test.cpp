@@ -49,6 +49,54 @@ TEST_F(InstallationServiceTest, CreateGivesEachInstallationItsOwnSafeFolder) {
   EXPECT_EQ(folders, std::size(cases));
 }
 
+// A folder of its own is an absolute path: a relative one would be made in whatever folder the
+// launcher runs in. An empty text is no folder of its own.
+TEST_F(InstallationServiceTest, OwnFoldersAreAbsoluteOrNone) {
+  load({"a"});
+  const std::string outside = (root_ / "elsewhere").string();
+  const struct {
+    std::optional<std::string> game_directory;
+    std::optional<std::string> launch_directory;
+    std::string error;
+  } cases[] = {
+      {"", "", "(no error)"},
+      {outside, outside, "(no error)"},
+      {"relative/game", std::nullopt,
+       "game_directory: the folder must be given as an absolute path"},
+      {std::nullopt, ".", "launch_directory: the folder must be given as an absolute path"},
+      {outside + std::string("\0x", 2), std::nullopt, "game_directory: path contains a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown =
+        c.game_directory.value_or("none") + " " + c.launch_directory.value_or("none");
+    Installation created = named("N");
+    created.game_directory = c.game_directory;
+    created.launch_directory = c.launch_directory;
+    const std::size_t before = ids().size();
+    EXPECT_EQ(error_of([&] { service_.create(created); }), c.error) << shown;
+    Installation edited = *service_.find("a");
+    edited.game_directory = c.game_directory;
+    edited.launch_directory = c.launch_directory;
+    EXPECT_EQ(error_of([&] { service_.update(edited); }), c.error) << shown;
+    if (c.error != "(no error)") {
+      EXPECT_EQ(ids().size(), before) << shown;
+      EXPECT_EQ(service_.find("a")->game_directory, std::nullopt) << shown;
+      continue;
+    }
+    for (const Installation& stored : {*service_.find(ids().back()), *service_.find("a")}) {
+      const bool own = !c.game_directory->empty();
+      EXPECT_EQ(stored.game_directory, own ? c.game_directory : std::nullopt) << shown;
+      EXPECT_EQ(stored.launch_directory, own ? c.launch_directory : std::nullopt) << shown;
+    }
+    EXPECT_TRUE(fs::is_directory(c.game_directory->empty() ? installations() / ids().back() / "mods"
+                                                           : fs::path(outside) / "mods"))
+        << shown;
+    edited.game_directory.reset();
+    edited.launch_directory.reset();
+    service_.update(edited);
+  }
+}
+
 TEST_F(InstallationServiceTest, CreateBeforeLoadStoresNothing) {
   const Installation answered = service_.create(named("", "24w10a"));
   EXPECT_EQ(answered.name, "24w10a");

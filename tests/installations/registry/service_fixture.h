@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +21,10 @@ class ServiceTest : public ::testing::Test {
 
   InstallationContext make_context() {
     InstallationContext c;
-    c.installations_dir = [this] { return root_ / "installations"; };
+    c.installations_dir = [this] {
+      if (auto hook = std::exchange(on_installations_dir_, nullptr)) hook();
+      return root_ / "installations";
+    };
     c.default_game_dir = [this] { return root_ / ".minecraft"; };
     c.icons_dir = [this] { return root_ / "icons"; };
     c.latest_release = [this] { return latest_; };
@@ -76,6 +80,8 @@ class ServiceTest : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> events_;
   std::vector<std::string> saves_;
   std::vector<std::string> forgotten_;
+  /// Runs once, the next time the service asks for the installations folder.
+  std::function<void()> on_installations_dir_;
   InstallationService service_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "cancellation/cancellation_registry.h"
 #include "net/http/http_client.h"
 #include "net/http/sha1.h"
+#include "net/http/shared_client.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
 #include "support/run_async.h"
@@ -228,6 +230,32 @@ TEST(NewDownloadService, TakesTheParallelSettingAndFiveAttempts) {
   EXPECT_EQ(service.concurrency, 12);
   EXPECT_EQ(service.policy.attempts, 5);
   EXPECT_TRUE(service.jobs.empty());
+}
+
+// The stall limit is the request time-out; one longer than the clock can count is no limit,
+// never one wrapped round to nothing that gives up on every file at once.
+TEST_F(DownloadServiceTest, TheStallLimitIsTheRequestTimeOutWithoutWrappingRound) {
+  server_.on("GET", "/f/a.txt").reply(FakeResponse::text(200, "alpha").after(100ms));
+  std::uint64_t configured = 0;
+  net::http::set_http_settings_source(
+      [&] { return net::http::HttpSettings{.request_timeout = configured}; });
+  for (std::uint64_t timeout :
+       {std::uint64_t{25}, std::uint64_t{10'000'000'000}, std::uint64_t{18'446'744'073'709'552},
+        std::numeric_limits<std::uint64_t>::max()}) {
+    configured = timeout;
+    DownloadService s = new_download_service();
+    EXPECT_GE(s.policy.stall_timeout, std::chrono::seconds(std::min<std::uint64_t>(timeout, 25)))
+        << timeout;
+    s.jobs = {job("a.txt", "alpha")};
+    s.policy.transport_pause = 1ms;
+    const auto results = test::run_async(download_all(s, nullptr, std::nullopt, client_));
+    ASSERT_TRUE(results) << timeout;
+    EXPECT_TRUE(results->at(0)) << timeout;
+    EXPECT_EQ(server_.count("/f/a.txt"), 1u) << timeout;
+    server_.clear_records();
+    fs::remove_all(dir_);
+  }
+  net::http::set_http_settings_source(nullptr);
 }
 
 TEST(DownloadFailureText, EveryKindReadsAsShown) {
