@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/log.h"
 #include "core/runtime.h"
 #include "game/java/lzma_file.h"
@@ -61,6 +63,10 @@ boost::asio::awaitable<std::expected<void, JavaRuntimeError>> install_java_runti
     std::string component, std::string version_hint, fs::path game_dir,
     net::download::SharedReporter reporter) {
   auto& logger = log::logger("game::java");
+  if (!is_runtime_component_name(component)) {
+    co_return std::unexpected(
+        JavaRuntimeError::unknown(fmt::format("invalid Java runtime component: {}", component)));
+  }
   if (runtime_installed(game_dir, component)) {
     logger.info("Java runtime already installed: {}", runtime_folder(game_dir, component).string());
     co_return std::expected<void, JavaRuntimeError>{};

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include <fmt/format.h>
@@ -54,14 +55,15 @@ class RuntimeInstallTest : public ::testing::Test {
         kJavaSize, server_.url("/objects/java"), net::http::sha1_hex(kLibrary),
         std::string(kLibrary).size(), server_.url("/objects/libjsig.so"), net::http::sha1_hex("x"),
         server_.url("/objects/escape"));
-    const std::string index = fmt::format(
-        R"({{"linux":{{"{}":[{{"availability":{{"group":1,"progress":100}},)"
-        R"("manifest":{{"sha1":"{}","size":{},"url":"{}"}},)"
-        R"("version":{{"name":"17.0.8","released":"2023-08-01T00:00:00+00:00"}}}}]}}}})",
-        kComponent, net::http::sha1_hex(manifest_), manifest_.size(),
-        server_.url("/manifest.json"));
-    server_.on("GET", kIndexPath).reply_with([this, index](const auto&) {
-      return index_fails_ ? FakeResponse::text(404, "no") : FakeResponse::json(index);
+    server_.on("GET", kIndexPath).reply_with([this](const auto&) {
+      if (index_fails_) return FakeResponse::text(404, "no");
+      std::lock_guard lock(listed_mutex_);
+      return FakeResponse::json(fmt::format(
+          R"({{"linux":{{"{}":[{{"availability":{{"group":1,"progress":100}},)"
+          R"("manifest":{{"sha1":"{}","size":{},"url":"{}"}},)"
+          R"("version":{{"name":"17.0.8","released":"2023-08-01T00:00:00+00:00"}}}}]}}}})",
+          listed_, net::http::sha1_hex(manifest_), manifest_.size(),
+          server_.url("/manifest.json")));
     });
     server_.on("GET", "/manifest.json").reply(FakeResponse::json(manifest_));
     server_.on("GET", "/objects/java.lzma").reply(FakeResponse::text(200, packed));
@@ -80,6 +82,8 @@ class RuntimeInstallTest : public ::testing::Test {
   fernwick::test::TempFolder game_;
   std::string manifest_;
   std::atomic<bool> index_fails_{false};
+  std::mutex listed_mutex_;
+  std::string listed_ = kComponent;  ///< the component name the index publishes a build under
 };
 
 TEST_F(RuntimeInstallTest, InstallsFilesModesAndLinksThenTheMarker) {
@@ -142,6 +146,32 @@ TEST_F(RuntimeInstallTest, AHintWithoutItsMajorVersionIsUnavailable) {
   }
   EXPECT_EQ(server_.count("/manifest.json"), 0u);
   EXPECT_FALSE(fs::exists(runtime_folder(game_.path(), kComponent)));
+}
+
+// The component name comes from a downloaded version file; an index that publishes a build under
+// a name that is not one plain folder name must not place the runtime outside the game folder.
+TEST_F(RuntimeInstallTest, AComponentThatIsNoPlainFolderNameIsRefusedUnfetched) {
+  const fs::path outside = game_.path().parent_path() / (game_.path().filename().string() + "-x");
+  for (const std::string& component :
+       {"../../" + outside.filename().string(), std::string(".."), std::string("a/b"),
+        std::string("a\\b"), outside.string(), std::string()}) {
+    {
+      std::lock_guard lock(listed_mutex_);
+      listed_ = component;
+    }
+    server_.clear_records();
+    const auto installed = run_async(install_java_runtime(component, "17", game_.path(), nullptr));
+    ASSERT_FALSE(installed.has_value()) << component;
+    EXPECT_EQ(installed.error().kind(), JavaRuntimeError::Kind::UnknownError) << component;
+    EXPECT_NE(std::string(installed.error().what()).find("invalid Java runtime component"),
+              std::string::npos)
+        << installed.error().what();
+    EXPECT_EQ(server_.count(), 0u) << component;
+    EXPECT_FALSE(fs::exists(outside)) << component;
+    EXPECT_FALSE(fs::exists(game_.path() / "runtime")) << component;
+  }
+  std::error_code ignored;
+  fs::remove_all(outside, ignored);
 }
 
 TEST_F(RuntimeInstallTest, IndexFailureNamesTheRuntimeList) {
