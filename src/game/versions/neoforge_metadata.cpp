@@ -14,6 +14,8 @@ std::expected<std::vector<std::string>, std::string> parse_neoforge_maven_versio
   if (!parsed) {
     return std::unexpected(fmt::format("{} at offset {}", parsed.description(), parsed.offset));
   }
+  // A page answered in its place (a portal, a proxy) may be well-formed XML too.
+  if (!document.child("metadata")) return std::unexpected(std::string("no Maven metadata"));
   std::vector<std::string> versions;
   for (const pugi::xpath_node& node : document.select_nodes("//version")) {
     const std::string_view text = util::text::trim_unicode_whitespace(node.node().child_value());

@@ -26,6 +26,12 @@ TEST(NeoforgeMetadata, MalformedDocumentIsAnError) {
   ASSERT_FALSE(unterminated.has_value());
   EXPECT_EQ(unterminated.error(), "Start-end tags mismatch at offset 92");
   EXPECT_FALSE(parse_neoforge_maven_versions("not xml <").has_value());
+  // Well-formed, but not Maven metadata: a page in its place is no list of versions.
+  for (const char* page : {"<html><body><p>Sign in</p></body></html>", "<version>1.0</version>",
+                           "plain text", ""}) {
+    const auto read = parse_neoforge_maven_versions(page);
+    ASSERT_FALSE(read.has_value()) << page;
+  }
 }
 
 TEST(NeoforgeMetadata, RealMetadataReads) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,29 @@ TEST_F(VersionListLoaderTest, AStartWithTheServicesDownServesTheCacheAndLogsTheF
       << text;
   // An error answer is never cached.
   EXPECT_EQ(test::read_file(dir() / "version_manifest_v2.json"), cached_manifest);
+}
+
+// A portal or a broken proxy answers 200 with a page of its own: no list may replace its cache
+// with what such a page holds (NeoForge's metadata is XML, so a well-formed page parses as XML).
+TEST_F(VersionListLoaderTest, AnHtmlPageAnsweredWith200KeepsEveryCache) {
+  ASSERT_TRUE(load().has_value());
+  std::map<std::string, std::string> cached;
+  for (const char* name : kCacheFiles) cached[name] = test::read_file(dir() / name);
+  for (const char* path :
+       {test::FakeVersionServer::kGameList, test::FakeVersionServer::kForgeIndex,
+        test::FakeVersionServer::kForgePromotions, test::FakeVersionServer::kFabricGames,
+        test::FakeVersionServer::kOptifine, test::FakeVersionServer::kNeoforge}) {
+    FakeResponse page = FakeResponse::text(
+        200, "<html><head><title>Sign in</title></head><body><p>Sign in to the network</p>"
+             "</body></html>");
+    fake_.server().on("GET", path).reply(std::move(page.with_header("Content-Type", "text/html")));
+  }
+  ASSERT_TRUE(load().has_value());
+  for (const char* name : kCacheFiles)
+    EXPECT_EQ(test::read_file(dir() / name), cached[name]) << name;
+  EXPECT_EQ(slot_.current()->neoforge_versions.size(), 4u);
+  EXPECT_EQ(slot_.current()->forge_versions.size(), 3u);
+  EXPECT_NE(log_text().find("Error loading NeoForge metadata: "), std::string::npos) << log_text();
 }
 
 TEST_F(VersionListLoaderTest, AFirstStartWithoutNetworkGetsTheListsOnceTheServicesComeUp) {
