@@ -7,6 +7,7 @@
 #include "core/runtime.h"
 #include "game/components/component_meta.h"
 #include "game/install/maven_coordinate.h"
+#include "game/versions/version_file.h"
 #include "net/download/download_failures.h"
 #include "net/download/download_service.h"
 #include "net/http/http_error.h"
@@ -95,7 +96,12 @@ boost::asio::awaitable<std::expected<serde::Value, ClientDownloaderError>> fetch
   auto meta_text = co_await std::move(meta_request);
   if (!meta_text) co_return std::unexpected(std::move(meta_text.error()));
   try {
-    co_return serde::parse_value(*meta_text);
+    serde::Value document = serde::parse_value(*meta_text);
+    // A cached document is never asked for again: only one that reads as a version file is kept.
+    serde::Value normalized = document;
+    normalize_component_meta(normalized, component.uid);
+    versions::deserialize_version_manifest(serde::to_json(normalized));
+    co_return document;
   } catch (const serde::Error& e) {
     co_return std::unexpected(ClientDownloaderError::unknown(fmt::format(
         "Failed to fetch component meta for {} {}: {}", component.uid, version, e.what())));

@@ -96,6 +96,28 @@ TEST_F(ComponentInstallTest, FailuresSayWhatWentWrongAndCacheNothingUnsound) {
   EXPECT_NE(std::string(failed.error().what()).find("../escape"), std::string::npos);
 }
 
+// A 200 whose JSON is not a component's metadata would be kept for good (a cache is never asked
+// again) and the launch would skip the component every time: it is refused and nothing is kept.
+TEST_F(ComponentInstallTest, A200ThatIsNoMetadataIsRefusedAndNotCached) {
+  for (const char* body : {R"([])", R"("maintenance")", R"({"libraries":"none"})",
+                           R"({"uid":"net.example","mainClass":5})",
+                           R"({"libraries":[{"name":7}]})"}) {
+    server_.on("GET", "/v1/net.example/2.json").reply(FakeResponse::json(body));
+    const auto failed = install("2");
+    ASSERT_FALSE(failed.has_value()) << body;
+    EXPECT_TRUE(std::string(failed.error().what())
+                    .starts_with("An unexpected error has ocurred. Failed to fetch component "
+                                 "meta for net.example 2: "))
+        << failed.error().what();
+    EXPECT_FALSE(fs::exists(cached())) << body;
+  }
+  server_.on("GET", "/v1/net.example/2.json").reply(FakeResponse::json(meta()));
+  server_.on("GET", "/jars/lib-1.jar").reply(FakeResponse::text(200, kJar));
+  const auto installed = install("2");
+  ASSERT_TRUE(installed.has_value()) << installed.error().what();
+  EXPECT_TRUE(fs::exists(cached()));
+}
+
 TEST_F(ComponentInstallTest, ALibraryThatFailsFailsTheComponent) {
   server_.on("GET", "/v1/net.example/2.json").reply(FakeResponse::json(meta("/jars/missing.jar")));
   const auto failed = install("2");
