@@ -1,5 +1,6 @@
 #include "game/java/runtime_files.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -16,6 +17,16 @@ namespace {
 std::unexpected<std::string> failure(std::string_view step, const fs::path& path,
                                      const std::error_code& error) {
   return std::unexpected(fmt::format("Failed to {} {}: {}", step, path.string(), error.message()));
+}
+
+/// Whether `path`, with every link on the way followed, is `root` or lies below it. A target
+/// that stays below the root as text can still climb out of another link of the runtime.
+bool resolves_inside(const fs::path& root, const fs::path& path) {
+  std::error_code error;
+  const fs::path resolved = fs::weakly_canonical(path, error);
+  if (error) return false;
+  const auto [left, right] = std::ranges::mismatch(root, resolved);
+  return left == root.end();
 }
 
 }  // namespace
@@ -43,8 +54,14 @@ std::expected<void, std::string> finish_runtime_files(const fs::path& root,
     fs::permissions(path, kExecute, fs::perm_options::add, error);
     if (error) return failure("make executable", path, error);
   }
+  const fs::path real_root = fs::weakly_canonical(root, error);
+  if (error) return failure("resolve", root, error);
   for (const auto& link : plan.links) {
     const auto path = root / link.path;
+    if (!resolves_inside(real_root, path.parent_path()) ||
+        !resolves_inside(real_root, path.parent_path() / link.target)) {
+      return std::unexpected(fmt::format("Failed to link {}: it leaves the runtime", path.string()));
+    }
     fs::create_directories(path.parent_path(), error);
     if (error) return failure("create", path.parent_path(), error);
     const auto status = fs::symlink_status(path, error);

@@ -65,7 +65,10 @@ class RuntimeInstallTest : public ::testing::Test {
           listed_, net::http::sha1_hex(manifest_), manifest_.size(),
           server_.url("/manifest.json")));
     });
-    server_.on("GET", "/manifest.json").reply(FakeResponse::json(manifest_));
+    server_.on("GET", "/manifest.json").reply_with([this](const auto&) {
+      std::lock_guard lock(listed_mutex_);
+      return FakeResponse::json(manifest_);
+    });
     server_.on("GET", "/objects/java.lzma").reply(FakeResponse::text(200, packed));
     server_.on("GET", "/objects/escape").reply(FakeResponse::text(200, "x"));
   }
@@ -172,6 +175,33 @@ TEST_F(RuntimeInstallTest, AComponentThatIsNoPlainFolderNameIsRefusedUnfetched) 
   }
   std::error_code ignored;
   fs::remove_all(outside, ignored);
+}
+
+// Each link's target stays below the root when read as text, but a target that climbs out of
+// another link ("p/q" is the root itself) leaves it; later links are then made through it.
+TEST_F(RuntimeInstallTest, LinksThatClimbOutThroughOtherLinksAreRefused) {
+  const std::string escaped = game_.path().filename().string() + "-escaped";
+  std::string links = R"("p/q":{"type":"link","target":".."},"r1":{"type":"link","target":"p/q/.."})";
+  for (int level = 1; level <= 4; ++level) {
+    links += fmt::format(R"(,"r{0}/p/q":{{"type":"link","target":".."}})", level);
+    links += fmt::format(R"(,"r{1}":{{"type":"link","target":"r{0}/p/q/.."}})", level, level + 1);
+  }
+  links += fmt::format(R"(,"r5/{}":{{"type":"link","target":"p"}})", escaped);
+  {
+    std::lock_guard lock(listed_mutex_);
+    manifest_ = "{\"files\":{" + links + "}}";
+  }
+  const fs::path outside = game_.path().parent_path() / escaped;
+  const auto installed = install();
+  const bool escaped_link = fs::is_symlink(fs::symlink_status(outside));
+  std::error_code ignored;
+  fs::remove(outside, ignored);
+  EXPECT_FALSE(escaped_link);
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_NE(std::string(installed.error().what()).find("leaves the runtime"), std::string::npos)
+      << installed.error().what();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(runtime_folder(game_.path(), kComponent) / "linux/p")));
+  EXPECT_FALSE(runtime_installed(game_.path(), kComponent));
 }
 
 TEST_F(RuntimeInstallTest, IndexFailureNamesTheRuntimeList) {
