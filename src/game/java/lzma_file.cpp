@@ -22,8 +22,11 @@ struct Decoder {
   ~Decoder() { lzma_end(&stream); }
 };
 
+/// Unpacks at most `limit` bytes: a small packed file may unpack to far more than the
+/// manifest says, and nothing past that size can be the file.
 std::expected<void, std::string> decode(std::ifstream& in, std::ofstream& out,
-                                        net::http::Sha1& digest, std::uint64_t& written) {
+                                        net::http::Sha1& digest, std::uint64_t& written,
+                                        std::uint64_t limit) {
   Decoder decoder;
   if (lzma_auto_decoder(&decoder.stream, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) {
     return std::unexpected("the LZMA decoder could not start");
@@ -43,6 +46,8 @@ std::expected<void, std::string> decode(std::ifstream& in, std::ofstream& out,
     decoder.stream.avail_out = output.size();
     const lzma_ret status = lzma_code(&decoder.stream, action);
     const std::size_t produced = output.size() - decoder.stream.avail_out;
+    if (produced > limit - written)
+      return std::unexpected(fmt::format("the unpacked data is larger than {} bytes", limit));
     if (produced > 0) {
       out.write(output.data(), static_cast<std::streamsize>(produced));
       digest.update(std::string_view(output.data(), produced));
@@ -67,7 +72,7 @@ std::expected<void, std::string> unpack_lzma_file(const fs::path& packed, const 
 
   net::http::Sha1 digest;
   std::uint64_t written = 0;
-  auto decoded = decode(in, out, digest, written);
+  auto decoded = decode(in, out, digest, written, size);
   out.close();
   if (decoded && out.fail()) decoded = std::unexpected("the unpacked file could not be written");
   const std::string actual = digest.hex_digest();

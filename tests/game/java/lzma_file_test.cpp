@@ -23,6 +23,20 @@ TEST(LzmaFileTest, UnpacksAndChecksTheBytesBeforeReplacingTheTarget) {
   EXPECT_FALSE(fs::exists(temp / "java.unpacking"));
 }
 
+// A few kilobytes that unpack to 16 MiB of zeros: the manifest's size of the unpacked file bounds
+// what is written, so that a small packed file cannot fill the disk before its digest is checked.
+TEST(LzmaFileTest, UnpackingStopsOnceTheDataOutgrowsItsSize) {
+  fernwick::test::TempFolder temp;
+  const auto target = temp / "java";
+  fernwick::test::write_file(target, "kept");
+  const auto unpacked = unpack_lzma_file(FERNWICK_TEST_DATA "/data/zeros-16mib.lzma", target,
+                                         kSampleSha1, kSampleSize);
+  ASSERT_FALSE(unpacked.has_value());
+  EXPECT_NE(unpacked.error().find("larger than 740 bytes"), std::string::npos) << unpacked.error();
+  EXPECT_EQ(fernwick::test::read_file(target), "kept");
+  EXPECT_FALSE(fs::exists(temp / "java.unpacking"));
+}
+
 TEST(LzmaFileTest, BrokenOrMismatchingDataLeavesTheTargetAlone) {
   fernwick::test::TempFolder temp;
   const auto packed = fernwick::test::read_file(kSample);
