@@ -23,7 +23,8 @@ namespace {
 
 std::optional<std::string> kept_index(const fs::path& path, const std::string& sha1) {
   auto bytes = platform::read_file_bytes(path);
-  if (!bytes || (!sha1.empty() && net::http::sha1_hex(*bytes) != sha1)) return std::nullopt;
+  if (!bytes || (!sha1.empty() && !net::http::digest_matches(net::http::sha1_hex(*bytes), sha1)))
+    return std::nullopt;
   return std::move(*bytes);
 }
 
@@ -57,7 +58,7 @@ boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> index_
   } catch (const net::http::HttpRequestError& error) {
     co_return std::unexpected(ClientDownloaderError::unknown(error.what()));
   }
-  if (!index.sha1.empty() && net::http::sha1_hex(text) != index.sha1) {
+  if (!index.sha1.empty() && !net::http::digest_matches(net::http::sha1_hex(text), index.sha1)) {
     co_return std::unexpected(ClientDownloaderError::unknown(
         fmt::format("Asset index {} does not match its SHA-1 {}", index.url, index.sha1)));
   }

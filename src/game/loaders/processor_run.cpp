@@ -45,8 +45,10 @@ std::expected<std::vector<ExpectedOutput>, std::string> expected_outputs(
 
 bool outputs_in_place(const std::vector<ExpectedOutput>& outputs) {
   if (outputs.empty()) return false;
-  for (const auto& output : outputs)
-    if (net::http::sha1_of_file(output.path) != output.sha1) return false;
+  for (const auto& output : outputs) {
+    const auto digest = net::http::sha1_of_file(output.path);
+    if (!digest || !net::http::digest_matches(*digest, output.sha1)) return false;
+  }
   return true;
 }
 

@@ -22,7 +22,7 @@ std::optional<MinecraftVersionManifest> usable_local_file(const std::filesystem:
                                                           const Version& entry) {
   auto bytes = platform::read_file_bytes(path);
   if (!bytes || !util::text::is_valid_utf8(*bytes)) return std::nullopt;
-  if (entry.sha1 && net::http::sha1_hex(*bytes) != util::text::ascii_lower(*entry.sha1))
+  if (entry.sha1 && !net::http::digest_matches(net::http::sha1_hex(*bytes), *entry.sha1))
     return std::nullopt;
   try {
     return deserialize_version_manifest(*bytes);
@@ -46,9 +46,7 @@ load_or_fetch_version_file(net::http::HttpClient client, Version entry,
         VersionsError(fmt::format("Failed to fetch version file {}: {}", entry.id, cause)));
   };
   net::http::DownloadRequest request{
-      .url = entry.url,
-      .target = path,
-      .expected_sha1 = util::text::ascii_lower(entry.sha1.value_or(""))};
+      .url = entry.url, .target = path, .expected_sha1 = entry.sha1.value_or("")};
   auto downloaded = co_await net::http::download_to_file(client, std::move(request));
   if (!downloaded) co_return failed(downloaded.error().message);
   auto read =

@@ -9,8 +9,9 @@ namespace fernwick::net::download {
 namespace fs = std::filesystem;
 
 VerificationStatus verify_file_sha1(const fs::path& path, std::string_view expected) {
-  return net::http::sha1_of_file(path) == expected ? VerificationStatus::Ok
-                                                   : VerificationStatus::Failed;
+  const auto digest = net::http::sha1_of_file(path);
+  return digest && net::http::digest_matches(*digest, expected) ? VerificationStatus::Ok
+                                                                : VerificationStatus::Failed;
 }
 
 std::optional<VerificationStatus> file_in_place(const DownloadJob& job) {

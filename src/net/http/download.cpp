@@ -142,7 +142,7 @@ std::expected<DownloadResult, DownloadFailure> finish(FileSink& sink, const fs::
   if (auto error = sink.close())
     return std::unexpected(DownloadFailure{Kind::Write, sink.status(), *error, sink.written()});
   DownloadResult result{sink.status(), sink.written(), sink.digest()};
-  if (!request.expected_sha1.empty() && result.sha1 != request.expected_sha1) {
+  if (!request.expected_sha1.empty() && !digest_matches(result.sha1, request.expected_sha1)) {
     return std::unexpected(
         DownloadFailure{Kind::Mismatch, result.status,
                         fmt::format("SHA-1 of {} is {}, expected {}", request.target.string(),

@@ -1,5 +1,6 @@
 #include "net/http/sha1.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <stdexcept>
@@ -61,6 +62,13 @@ std::string sha1_hex(std::string_view bytes) {
   Sha1 hash;
   hash.update(bytes);
   return hash.hex_digest();
+}
+
+bool digest_matches(std::string_view computed, std::string_view published) {
+  return computed.size() == published.size() &&
+         std::equal(computed.begin(), computed.end(), published.begin(), [](char a, char b) {
+           return a == (b >= 'A' && b <= 'F' ? static_cast<char>(b - 'A' + 'a') : b);
+         });
 }
 
 std::optional<std::string> sha1_of_file(const std::filesystem::path& path) {

@@ -32,6 +32,10 @@ std::string sha1_hex(std::string_view bytes);
 /// nothing when the file cannot be opened or read to its end. Blocking.
 std::optional<std::string> sha1_of_file(const std::filesystem::path& path);
 
+/// Whether a digest computed here (lower-case hexadecimal) is the one a service published, whose
+/// hexadecimal digits may come in either case.
+bool digest_matches(std::string_view computed, std::string_view published);
+
 /// SHA-256 computed piece by piece, for files trusted only with their pinned digest.
 class Sha256 {
  public:

@@ -1,5 +1,7 @@
 #include "net/download/download_service.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <limits>
@@ -106,6 +108,22 @@ TEST_F(DownloadServiceTest, AFileOfTheRightSizeButWrongDigestIsFetchedAgain) {
   ASSERT_TRUE(results.at(0));
   EXPECT_EQ(server_.count("/f/a.txt"), 1u);
   EXPECT_EQ(test::read_file(dir_ / "a.txt"), "alpha");
+}
+
+// Services publish hexadecimal digests in either case; a file once verified stays verified.
+TEST_F(DownloadServiceTest, AnUpperCaseDigestIsTheSameDigest) {
+  server_.on("GET", "/f/a.txt").reply(FakeResponse::text(200, "alpha"));
+  DownloadJob upper = job("a.txt", "alpha");
+  std::ranges::transform(upper.sha1, upper.sha1.begin(), [](char c) { return std::toupper(c); });
+  const auto s = service({upper});
+
+  const auto first = run(s);
+  ASSERT_TRUE(first.at(0)) << first.at(0).error().text();
+  server_.clear_records();
+  const auto second = run(s);
+  ASSERT_TRUE(second.at(0));
+  EXPECT_EQ(second[0]->verification, VerificationStatus::Ok);
+  EXPECT_EQ(server_.count(), 0u);
 }
 
 TEST_F(DownloadServiceTest, BrokenAndStalledBodiesAreFetchedAgainFromTheStart) {

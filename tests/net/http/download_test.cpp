@@ -74,6 +74,20 @@ TEST_F(Download, StreamsIntoPlaceAndHashesOnTheWay) {
   EXPECT_EQ(names_in(folder()), std::vector<std::string>{"abc.txt"});
 }
 
+TEST_F(Download, APublishedDigestMatchesInEitherCase) {
+  for (const char* published :
+       {"A9993E364706816ABA3E25717850C26C9CD0D89D", "a9993E364706816aba3e25717850c26c9cd0d89d"}) {
+    auto result = fetch(
+        {.url = server_.url("/file"), .target = folder() / "abc.txt", .expected_sha1 = published});
+    ASSERT_TRUE(result) << published << ": " << result.error().message;
+  }
+  for (const char* other :
+       {"a9993e364706816aba3e25717850c26c9cd0d89", "G9993e364706816aba3e25717850c26c9cd0d89d"})
+    EXPECT_FALSE(fetch(
+        {.url = server_.url("/file"), .target = folder() / "abc.txt", .expected_sha1 = other}))
+        << other;
+}
+
 TEST_F(Download, ReplacesAnExistingFileAndTakesChunkedBodies) {
   fs::create_directories(folder());
   std::ofstream(folder() / "big.bin") << std::string(999999, 'x');
