@@ -1,0 +1,52 @@
+// The built launcher started over a home whose files met bad luck: it still starts, tells the
+// page it is ready and keeps what the user had.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/files.h"
+#include "support/launcher_process.h"
+
+namespace fernwick::test {
+namespace {
+namespace fs = std::filesystem;
+
+fs::path state() { return std::getenv("XDG_STATE_HOME"); }
+
+struct DamagedHome {
+  const char* what;
+  std::function<void()> damage;
+  // Holds when what the damage left is still there after the launcher ran.
+  std::function<bool()> kept;
+};
+
+bool is_folder(const fs::path& path) { return fs::is_directory(fs::symlink_status(path)); }
+
+TEST(DamagedFilesE2eTest, TheLauncherStartsAndKeepsWhatWasInTheWay) {
+  const DamagedHome cases[] = {
+      {"a folder where the log file belongs",
+       [] { fs::create_directories(state() / "Fernwick" / "logs" / "Fernwick.log" / "inside"); },
+       [] { return is_folder(state() / "Fernwick" / "logs" / "Fernwick.log" / "inside"); }},
+      {"a file where the log folder belongs",
+       [] { write_file(state() / "Fernwick", "mine"); },
+       [] { return read_file(state() / "Fernwick") == "mine"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome temp_home;
+    c.damage();
+    LauncherProcess launcher;
+    const auto client = launcher.client();
+    EXPECT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                           "launcher:start"));
+    EXPECT_EQ(client.call("get_all_installations").body, "[]");
+    EXPECT_EQ(launcher.terminate().code, 0);
+    EXPECT_TRUE(c.kept());
+  }
+}
+
+}  // namespace
+}  // namespace fernwick::test
