@@ -12,6 +12,8 @@ namespace fernwick::platform {
 /// as it was, the temporary file is removed, and PlatformError is thrown
 /// ("Failed to write {target}: {reason}"). The folder must exist. The file ends with `mode`
 /// (narrowed by the process umask) whether it is new or replaced.
+/// A `target` that is a link to a file is written through: that file is replaced and the
+/// link stays. A link that leads to no file is replaced like a file.
 void atomic_write_file(const std::filesystem::path& target, std::string_view bytes,
                        std::filesystem::perms mode = std::filesystem::perms::owner_read |
                                                      std::filesystem::perms::owner_write |

@@ -14,6 +14,7 @@ namespace fernwick::test {
 namespace {
 namespace fs = std::filesystem;
 
+fs::path home() { return std::getenv("HOME"); }
 fs::path state() { return std::getenv("XDG_STATE_HOME"); }
 
 struct DamagedHome {
@@ -33,6 +34,18 @@ TEST(DamagedFilesE2eTest, TheLauncherStartsAndKeepsWhatWasInTheWay) {
       {"a file where the log folder belongs",
        [] { write_file(state() / "Fernwick", "mine"); },
        [] { return read_file(state() / "Fernwick") == "mine"; }},
+      {"settings kept in another folder and linked in",
+       [] {
+         write_file(home() / "dotfiles" / "fernwick.json", R"({"language":"en-US"})");
+         fs::create_directories(home() / ".fernwick");
+         fs::create_symlink("../dotfiles/fernwick.json", home() / ".fernwick" / "common.json");
+       },
+       [] {
+         // The launcher writes its settings as it ends: they went to the linked file.
+         const auto saved = nlohmann::json::parse(read_file(home() / "dotfiles" / "fernwick.json"));
+         return fs::is_symlink(home() / ".fernwick" / "common.json") &&
+                saved.at("language") == "en-US" && saved.contains("after_launch_behavior");
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
