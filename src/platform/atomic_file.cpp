@@ -104,8 +104,9 @@ void remove_stale_temporaries(const std::filesystem::path& folder) {
 }
 
 void atomic_write_file(const std::filesystem::path& target, std::string_view bytes,
-                       std::filesystem::perms mode) {
-  const std::filesystem::path file_path = written_file(target);
+                       std::filesystem::perms mode, LinkedTarget linked) {
+  const std::filesystem::path file_path =
+      linked == LinkedTarget::kWriteThrough ? written_file(target) : target;
   int fd = -1;
   std::filesystem::path temp;
   do {

@@ -75,6 +75,11 @@ TEST_F(AtomicFileTest, ALinkIsWrittenThroughAndStaysALink) {
     EXPECT_EQ(names(), (std::vector<std::string>{"elsewhere", "options.txt", "second-link"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(shared.parent_path()), fs::directory_iterator()),
               1);
+
+    atomic_write_file(link, "stored", kDefaultFileMode, LinkedTarget::kReplaceLink);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(link), "stored");
+    EXPECT_EQ(read_file(shared), "new");
   }
 }
 
