@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,6 +36,18 @@ TEST(DamagedFilesE2eTest, TheLauncherStartsAndKeepsWhatWasInTheWay) {
       {"a file where the log folder belongs",
        [] { write_file(state() / "Fernwick", "mine"); },
        [] { return read_file(state() / "Fernwick") == "mine"; }},
+      {"a pipe where the settings file belongs",
+       [] {
+         fs::create_directories(home() / ".fernwick");
+         ASSERT_EQ(::mkfifo((home() / ".fernwick" / "common.json").c_str(), 0600), 0);
+       },
+       [] {
+         for (const auto& entry : fs::directory_iterator(home() / ".fernwick")) {
+           if (entry.path().filename().string().starts_with("common.json.corrupt-"))
+             return fs::is_fifo(fs::symlink_status(entry.path()));
+         }
+         return false;
+       }},
       {"settings kept in another folder and linked in",
        [] {
          write_file(home() / "dotfiles" / "fernwick.json", R"({"language":"en-US"})");
