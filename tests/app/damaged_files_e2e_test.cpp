@@ -48,6 +48,16 @@ TEST(DamagedFilesE2eTest, TheLauncherStartsAndKeepsWhatWasInTheWay) {
          }
          return false;
        }},
+      {"a pipe where the cached version list belongs",
+       [] {
+         fs::create_directories(home() / ".minecraft" / "versions");
+         const auto cache = home() / ".minecraft" / "versions" / "version_manifest_v2.json";
+         ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0);
+       },
+       [] {
+         return fs::is_fifo(fs::symlink_status(home() / ".minecraft" / "versions" /
+                                               "version_manifest_v2.json"));
+       }},
       {"settings kept in another folder and linked in",
        [] {
          write_file(home() / "dotfiles" / "fernwick.json", R"({"language":"en-US"})");
