@@ -86,26 +86,47 @@ std::unique_ptr<spdlog::formatter> make_formatter() {
   return formatter;
 }
 
-void init(const std::filesystem::path& folder, std::shared_ptr<spdlog::sinks::sink> console) {
+namespace {
+
+// The log file in `folder`, or none (and why) when the folder or the file cannot be made.
+std::shared_ptr<LogFileSink> open_log_file(const std::filesystem::path& folder,
+                                           std::string& failure) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
-    throw Error("Failed to create log folder " + folder.string() + ": " + ec.message());
+    failure = "Failed to create log folder " + folder.string() + ": " + ec.message();
+    return nullptr;
   }
-  auto file =
-      std::make_shared<LogFileSink>(folder / (std::string(kProductName) + ".log"), kLogFileLimit);
-  file->set_formatter(make_formatter());
+  try {
+    return std::make_shared<LogFileSink>(folder / (std::string(kProductName) + ".log"),
+                                         kLogFileLimit);
+  } catch (const Error& e) {
+    failure = e.what();
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void init(const std::filesystem::path& folder, std::shared_ptr<spdlog::sinks::sink> console) {
+  std::string failure;
+  auto file = open_log_file(folder, failure);
+  if (file) file->set_formatter(make_formatter());
   if (!console) console = std::make_shared<spdlog::sinks::stdout_sink_mt>();
   console->set_formatter(make_formatter());
-
-  auto& out = outputs();
-  std::lock_guard lock(out.mutex);
-  if (out.file) out.fan_out->remove_sink(out.file);
-  if (out.stdout_sink) out.fan_out->remove_sink(out.stdout_sink);
-  out.file = std::move(file);
-  out.stdout_sink = std::move(console);
-  out.fan_out->add_sink(out.file);
-  out.fan_out->add_sink(out.stdout_sink);
+  {
+    auto& out = outputs();
+    std::lock_guard lock(out.mutex);
+    if (out.file) out.fan_out->remove_sink(out.file);
+    if (out.stdout_sink) out.fan_out->remove_sink(out.stdout_sink);
+    out.file = std::move(file);
+    out.stdout_sink = std::move(console);
+    if (out.file) out.fan_out->add_sink(out.file);
+    out.fan_out->add_sink(out.stdout_sink);
+  }
+  // Whatever is in the way of the log file is the user's to clear; the launcher runs on
+  // without it rather than not at all.
+  if (!failure.empty()) logger("").error("{}; logging to the standard output only", failure);
 }
 
 void add_sink(std::shared_ptr<spdlog::sinks::sink> sink) {

@@ -27,7 +27,8 @@ spdlog::logger& logger(std::string_view module_path);
 
 /// Sends every logger's records to "Fernwick.log" in `folder` (created when missing) and to
 /// the standard output. Calling it again moves the output to the new folder, which lets tests
-/// point logging at a temporary folder. Throws fernwick::Error when the file cannot be opened.
+/// point logging at a temporary folder. When the folder or the file cannot be made, the
+/// failure is logged to the standard output, which then is the only output.
 /// `console` replaces the standard-output sink (the launcher's never blocks on a full pipe).
 void init(const std::filesystem::path& folder,
           std::shared_ptr<spdlog::sinks::sink> console = nullptr);

@@ -66,6 +66,16 @@ void sync_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
+// The file a write of `target` replaces: the file a link names, so that the link the user
+// made stays; the target itself when it is no link or a link that leads to no file.
+std::filesystem::path written_file(const std::filesystem::path& target) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) return target;
+  const auto resolved = std::filesystem::canonical(target, ec);
+  if (ec || !std::filesystem::is_regular_file(resolved, ec)) return target;
+  return resolved;
+}
+
 }  // namespace
 
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target) {
@@ -94,11 +104,13 @@ void remove_stale_temporaries(const std::filesystem::path& folder) {
 }
 
 void atomic_write_file(const std::filesystem::path& target, std::string_view bytes,
-                       std::filesystem::perms mode) {
+                       std::filesystem::perms mode, LinkedTarget linked) {
+  const std::filesystem::path file_path =
+      linked == LinkedTarget::kWriteThrough ? written_file(target) : target;
   int fd = -1;
   std::filesystem::path temp;
   do {
-    temp = temporary_path_beside(target);
+    temp = temporary_path_beside(file_path);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   } while (fd < 0 && errno == EEXIST);
   if (fd < 0) fail(target, errno);
@@ -107,9 +119,9 @@ void atomic_write_file(const std::filesystem::path& target, std::string_view byt
   if (!write_all(file.fd(), bytes) || ::fsync(file.fd()) != 0 || !file.close()) {
     fail(target, errno);
   }
-  if (::rename(file.path().c_str(), target.c_str()) != 0) fail(target, errno);
+  if (::rename(file.path().c_str(), file_path.c_str()) != 0) fail(target, errno);
   file.commit();
-  sync_folder(target.parent_path());
+  sync_folder(file_path.parent_path());
 }
 
 }  // namespace fernwick::platform

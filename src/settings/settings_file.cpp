@@ -63,6 +63,12 @@ void move_aside_if_kept(const fs::path& path) {
 }  // namespace
 
 std::optional<std::string> read_settings_text(const fs::path& path) {
+  // Opening a pipe or a device would wait for a writer or never end; a folder reads as empty.
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
+    throw SettingsFileError(fmt::format("Failed to read {}: not a regular file", path.string()));
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const std::string reason = system_reason();

@@ -17,7 +17,8 @@ class SettingsFileError : public Error {
 };
 
 /// The whole text of a settings file, or none when it does not exist. Throws
-/// SettingsFileError when it exists but cannot be opened or read.
+/// SettingsFileError when it exists but cannot be opened or read, or is no regular file (a
+/// folder, a pipe, a device).
 std::optional<std::string> read_settings_text(const std::filesystem::path& path);
 
 /// Logs at error level "Config {path} is unreadable ({reason}); using defaults" and remembers

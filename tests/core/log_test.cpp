@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <spdlog/details/log_msg.h>
@@ -122,6 +123,50 @@ TEST(LogInitTest, FileKeepsEarlierRecordsUntilTheNextOneWouldPass40000Bytes) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// Something of the user's in the way of the log file leaves it untouched; the records still go
+// to standard output, the first of them saying why the file is missing.
+TEST(LogInitTest, AFileOrFolderInTheWayLeavesStandardOutputAsTheOnlyOutput) {
+  struct Case {
+    const char* what;
+    std::filesystem::path (*block)(const test::TempFolder& temp);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder named like the file",
+       [](const test::TempFolder& temp) {
+         std::filesystem::create_directories(temp / "logs" / "Fernwick.log");
+         return temp / "logs";
+       },
+       "Failed to open log file "},
+      {"a file named like the folder",
+       [](const test::TempFolder& temp) {
+         test::write_file(temp / "logs", "mine");
+         return temp / "logs";
+       },
+       "Failed to create log folder "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder temp;
+    const auto folder = c.block(temp);
+    const auto kept = [&] {
+      return std::pair(std::filesystem::symlink_status(folder).type(),
+                       std::filesystem::symlink_status(folder / "Fernwick.log").type());
+    };
+    const auto before = kept();
+    ::testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(init(folder));
+    logger("").info("still logging");
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find(std::string("][Fernwick][ERROR] ") + c.reason), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("; logging to the standard output only\n"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("][Fernwick][INFO] still logging\n"), std::string::npos) << printed;
+    EXPECT_EQ(kept(), before);
+  }
 }
 
 }  // namespace

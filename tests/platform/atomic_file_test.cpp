@@ -47,6 +47,55 @@ TEST_F(AtomicFileTest, ReplacesContentsAndLeavesNoTemporaryFile) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// A user who keeps a file elsewhere and links it in (settings in a dotfiles folder, one
+// options.txt shared by several game folders) keeps the link: the file it names is replaced.
+TEST_F(AtomicFileTest, ALinkIsWrittenThroughAndStaysALink) {
+  struct Case {
+    const char* what;
+    fs::path link_target;  // relative to the link's folder unless absolute
+  };
+  const fs::path shared = folder_ / "elsewhere" / "shared.txt";
+  const Case cases[] = {
+      {"a relative link", "elsewhere/shared.txt"},
+      {"an absolute link", shared},
+      {"a link to a link", "second-link"},
+  };
+  fs::create_directories(shared.parent_path());
+  fs::create_symlink("elsewhere/shared.txt", folder_ / "second-link");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::write_file(shared, "old");
+    const auto link = folder_ / "options.txt";
+    fs::remove(link);
+    fs::create_symlink(c.link_target, link);
+    atomic_write_file(link, "new");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), c.link_target);
+    EXPECT_EQ(read_file(shared), "new");
+    EXPECT_EQ(names(), (std::vector<std::string>{"elsewhere", "options.txt", "second-link"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared.parent_path()), fs::directory_iterator()),
+              1);
+
+    atomic_write_file(link, "stored", kDefaultFileMode, LinkedTarget::kReplaceLink);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(link), "stored");
+    EXPECT_EQ(read_file(shared), "new");
+  }
+}
+
+// A link that leads nowhere (dangling, or round in a circle) is replaced by the file as before.
+TEST_F(AtomicFileTest, ALinkThatLeadsNowhereIsReplacedByTheFile) {
+  for (const char* pointing_at : {"missing.txt", "options.txt"}) {
+    SCOPED_TRACE(pointing_at);
+    const auto link = folder_ / "options.txt";
+    fs::remove(link);
+    fs::create_symlink(pointing_at, link);
+    atomic_write_file(link, "new");
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(link), "new");
+  }
+}
+
 /// Makes every write past 16 bytes fail with EFBIG instead of killing the process.
 class SmallFileLimit {
  public:

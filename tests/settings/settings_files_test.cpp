@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "serde/json.h"
@@ -118,6 +121,34 @@ TEST_F(SettingsFilesTest, TruncatedAndEmptyFilesAreUnreadableToo) {
     test::write_file(common(), text);
     EXPECT_EQ(load_common_config(common(), *secrets_).language, "ru-RU") << text;
     EXPECT_EQ(test::read_file(common()), text);
+  }
+}
+
+// A folder or a pipe where the file belongs is read as nothing (a pipe would hold the
+// start until some writer came) and kept aside whole at the first save.
+TEST_F(SettingsFilesTest, SomethingElseWhereTheFileBelongsIsUnreadableAndKeptAside) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    fs::file_type type;
+  } cases[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
+       fs::file_type::directory},
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       fs::file_type::fifo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& kept : corrupt_copies(common())) fs::remove_all(kept);
+    c.make(common());
+    const CommonConfiguration loaded = load_common_config(common(), *secrets_);
+    EXPECT_EQ(loaded.language, "ru-RU");
+    write_common_config_file(common(), loaded, *secrets_);
+    const auto kept = corrupt_copies(common());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fs::symlink_status(kept[0]).type(), c.type);
+    EXPECT_EQ(test::read_file(common()), serde::to_json(loaded));
+    fs::remove(common());
   }
 }
 

@@ -60,7 +60,10 @@ std::string read_whole(const fs::path& source) {
 
 void write_icon(const fs::path& target, std::string_view bytes) {
   try {
-    platform::atomic_write_file(target, bytes);
+    // An icon of the same name that is a link of the user's is replaced, never the picture
+    // it names.
+    platform::atomic_write_file(target, bytes, platform::kDefaultFileMode,
+                                platform::LinkedTarget::kReplaceLink);
   } catch (const Error& e) {
     throw IconError(e.what());
   }

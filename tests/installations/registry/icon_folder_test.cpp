@@ -121,5 +121,20 @@ TEST(IconFolder, AddRefusesWhatIsNotARegularFile) {
   }
 }
 
+// The user linked a picture into the icons folder; adding another picture of that name
+// replaces the link and leaves the linked picture alone.
+TEST(IconFolder, AddingOverALinkedIconKeepsThePictureItNames) {
+  TempFolder tmp;
+  const fs::path icons = tmp / "icons";
+  write_default_icons(icons);
+  write_file(tmp / "pictures" / "cat.png", "linked");
+  fs::create_symlink(tmp / "pictures" / "cat.png", icons / "cat.png");
+  write_file(tmp / "downloads" / "cat.png", "added");
+  add_installation_icon(icons, (tmp / "downloads" / "cat.png").string());
+  EXPECT_FALSE(fs::is_symlink(icons / "cat.png"));
+  EXPECT_EQ(read_file(icons / "cat.png"), "added");
+  EXPECT_EQ(read_file(tmp / "pictures" / "cat.png"), "linked");
+}
+
 }  // namespace
 }  // namespace fernwick::installations::registry
