@@ -219,11 +219,14 @@ TEST_F(GameLaunchE2eTest, EachVersionFileAndAccountKindGivesItsArgumentList) {
     write_file(game_dir / "fake-game-script.txt", "exit 0\n");
     ASSERT_EQ(client.call("set_current_profile", json{{"profile", c.account}}.dump()).status, 200);
     const auto runs = events.payloads("installation:played_time").size();
+    const auto idles = [&] { return std::ranges::count(events.states(id), "Idle"); };
+    const auto idles_before = idles();
     EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
     ASSERT_TRUE(eventually([&] { return !record(game_dir).empty(); }, label.c_str()));
-    // The launch has ended once its play time is counted.
+    // The launch has ended once its play time is counted and it went idle (its last word).
     ASSERT_TRUE(eventually(
         [&] { return events.payloads("installation:played_time").size() > runs; }, "its end"));
+    ASSERT_TRUE(eventually([&] { return idles() > idles_before; }, "its last state"));
     const auto started = record(game_dir);
     std::vector<std::string> game_args;
     for (const auto& line : started) {

@@ -34,15 +34,18 @@ void GameStates::end_launch(const std::string& id, std::uint64_t launch) {
 }
 
 void GameStates::record(const std::string& id, GameState state) {
+  {
+    // Stored before it is announced: whoever hears the state finds it in place.
+    std::lock_guard lock(mutex_);
+    if (state == GameState::kIdle) {
+      states_.erase(id);
+    } else {
+      states_[id] = state;
+    }
+  }
   if (emit_) {
     emit_("game_manager:state",
           serde::to_json(std::tuple{id, std::string(game_state_name(state))}));
-  }
-  std::lock_guard lock(mutex_);
-  if (state == GameState::kIdle) {
-    states_.erase(id);
-  } else {
-    states_[id] = state;
   }
 }
 

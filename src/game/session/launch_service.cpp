@@ -98,11 +98,11 @@ void LaunchService::refuse(const std::string& id, const std::string& log_text,
                            const std::optional<std::string>& page_text,
                            std::uint64_t launch_number) {
   game_log().error("{}", log_text);
+  end_launch(id, launch_number);
   states_.record_for_launch(id, launch_number, GameState::kIdle);
   if (page_text && dependencies_.services.emit) {
     dependencies_.services.emit("game:error", serde::to_json(*page_text));
   }
-  end_launch(id, launch_number);
 }
 
 asio::awaitable<std::optional<launch::steps::LaunchAccount>> LaunchService::launch_account(
@@ -127,13 +127,15 @@ asio::awaitable<void> LaunchService::run_context(launch::steps::LaunchContext& c
                                                  const OutcomeReport& report) {
   const auto& id = context.installation.id;
   const auto outcome = co_await launch::steps::run_launch(context);
-  states_.record_for_launch(id, context.launch_number, GameState::kIdle);
   if (context.hid_main_window && dependencies_.services.show_main_window) {
     dependencies_.services.show_main_window(true);
   }
   report(context, outcome);
   context.game.reset();
+  // Idle is the launch's last word: the page may start the installation again the moment it
+  // hears it, so the launch has ended before.
   end_launch(id, context.launch_number);
+  states_.record_for_launch(id, context.launch_number, GameState::kIdle);
   if (context.exit && context.settings.after_launch_behavior == "close" &&
       dependencies_.request_shutdown) {
     dependencies_.request_shutdown();

@@ -12,6 +12,7 @@
 #include "support/event_recorder.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/wait_until.h"
 
 namespace fernwick::game::session {
 namespace {
@@ -223,6 +224,35 @@ TEST(LaunchServiceTest, ARunReportsStatesStreamsOutputAndCountsPlayTime) {
   EXPECT_EQ(test::read_file(pre), launcher.installation_.name);
   EXPECT_EQ(test::read_file(post), "inst-1");
   EXPECT_FALSE(std::filesystem::exists(launcher.folder_ / "injected"));
+}
+
+// Idle is the last word of a launch: whoever hears it may start the installation again at once,
+// and the run has been reported by then.
+TEST(LaunchServiceTest, WhenIdleIsAnnouncedTheLaunchHasEndedAndBeenReported) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  launcher.script("exit 0\n");
+  LaunchService* running = nullptr;
+  std::vector<std::pair<bool, std::size_t>> at_idle;  // busy, credits so far
+  auto deps = launcher.dependencies();
+  deps.services.emit = [&](std::string_view event, std::string payload) {
+    if (event == "game_manager:state" && payload.find("\"Idle\"") != std::string::npos) {
+      std::lock_guard lock(launcher.mutex_);
+      at_idle.emplace_back(running->states().is_busy("inst-1"), launcher.credits_.size());
+    }
+    launcher.events_.emit(event, std::move(payload));
+  };
+  LaunchService service(runtime.executor(), std::move(deps));
+  running = &service;
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(test::wait_until([&] {
+    std::lock_guard lock(launcher.mutex_);
+    return !at_idle.empty();
+  }));
+  std::lock_guard lock(launcher.mutex_);
+  ASSERT_EQ(at_idle.size(), 1u);
+  EXPECT_FALSE(at_idle.back().first);
+  EXPECT_EQ(at_idle.back().second, 2u);
 }
 
 TEST(LaunchServiceTest, TheGameGetsTheArgumentsOfItsVersionFileForEachAccountKind) {
