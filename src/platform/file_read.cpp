@@ -36,4 +36,10 @@ std::expected<std::string, std::error_code> read_file_bytes(const std::filesyste
   return bytes;
 }
 
+bool is_there_but_not_a_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
 }  // namespace fernwick::platform

@@ -11,4 +11,8 @@ namespace fernwick::platform {
 /// folder, ...); a device or a pipe is refused unread as an invalid argument.
 std::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path);
 
+/// Whether something other than a regular file is at `path` (a folder, a device, a pipe):
+/// opening it as a file would fail, wait for a writer or never reach an end.
+bool is_there_but_not_a_file(const std::filesystem::path& path);
+
 }  // namespace fernwick::platform

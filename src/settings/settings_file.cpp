@@ -14,6 +14,7 @@
 
 #include "core/log.h"
 #include "platform/atomic_file.h"
+#include "platform/file_read.h"
 #include "util/file/data_dirs.h"
 
 namespace fernwick::settings {
@@ -64,9 +65,7 @@ void move_aside_if_kept(const fs::path& path) {
 
 std::optional<std::string> read_settings_text(const fs::path& path) {
   // Opening a pipe or a device would wait for a writer or never end; a folder reads as empty.
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
+  if (platform::is_there_but_not_a_file(path)) {
     throw SettingsFileError(fmt::format("Failed to read {}: not a regular file", path.string()));
   }
   std::ifstream in(path, std::ios::binary);

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "platform/atomic_file.h"
 #include "platform/file_moves.h"
+#include "platform/file_read.h"
 #include "settings/store_roots.h"
 
 namespace fernwick::content::store {
@@ -132,8 +133,7 @@ void ContentStores::ingest(const fs::path& source, const fs::path& destination,
   if (parent.empty()) throw StoreError("destination has no parent");
   std::error_code ec;
   // Only a regular file has an end to read to: a device such as /dev/zero never ends.
-  if (const auto status = fs::status(source, ec);
-      fs::exists(status) && !fs::is_regular_file(status))
+  if (platform::is_there_but_not_a_file(source))
     throw StoreError(fmt::format("Failed to read {}: not a regular file", source.string()));
   fs::create_directories(parent, ec);
   if (ec) throw StoreError(fmt::format("Failed to create {}: {}", parent.string(), ec.message()));

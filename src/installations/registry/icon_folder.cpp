@@ -12,6 +12,7 @@
 #include "installations/icons/builtin_icons.h"
 #include "platform/atomic_file.h"
 #include "platform/file_moves.h"
+#include "platform/file_read.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::installations::registry {
@@ -44,9 +45,7 @@ std::string system_text() { return std::error_code(errno, std::generic_category(
 
 std::string read_whole(const fs::path& source) {
   // Only a regular file has an end to read to: a device such as /dev/zero never ends.
-  std::error_code status_error;
-  const fs::file_status status = fs::status(source, status_error);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
+  if (platform::is_there_but_not_a_file(source)) {
     throw IconError(fmt::format("Failed to open {}: not a regular file", source.string()));
   }
   std::ifstream in(source, std::ios::binary);
