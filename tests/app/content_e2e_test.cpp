@@ -315,6 +315,7 @@ TEST_F(ContentE2eTest, TheFirstListingChangesNoFileOutsideTheStoreAndNoSubFolder
 // A resource pack of a few hundred kilobytes whose pack.mcmeta inflates to 256 MiB: listing it
 // costs the launcher no more than the text cap.
 TEST_F(ContentE2eTest, AHugePackMetaCostsTheListingNoMemory) {
+  fs::create_directories(game_dir() / "resourcepacks");
   write_zip(game_dir() / "resourcepacks" / "bomb.zip",
             {{"pack.mcmeta", R"({"pack":{"description":"x"}})" + std::string(256u << 20, ' ')}});
   LauncherProcess launcher;

@@ -58,7 +58,8 @@ std::vector<fs::path> content_files(const fs::path& folder, Domain domain) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const auto name = it->path().filename().string();
     if (skipped_name(name) || !is_content_file_name(domain, name)) continue;
-    if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+    std::error_code kind;
+    if (it->is_symlink(kind) || !it->is_regular_file(kind)) continue;
     files.push_back(it->path());
   }
   if (ec) throw StoreError(fmt::format("reconcile failed: {}", ec.message()));
