@@ -415,8 +415,9 @@ class SocialE2eTest : public ::testing::Test {
         const bool token = wanted[i].with_token && row.kind != Kind::kPublic;
         EXPECT_EQ(received[i].header("Authorization"),
                   token ? std::optional("Bearer " + std::string(kToken)) : std::nullopt);
-        if (!wanted[i].body.empty())
+        if (!wanted[i].body.empty()) {
           EXPECT_EQ(received[i].header("Content-Type"), "application/json");
+        }
       }
     }
     launcher.terminate();

@@ -70,7 +70,10 @@ asio::awaitable<NewsPage> get_news(NewsArgs args) {
 asio::awaitable<command::RawBytes> get_news_image(NewsImageArgs args) {
   const NewsImageSource source{news_image_cache_dir(), net::http::http_client(),
                                net::http::request_transfer_limit()};
-  co_return command::RawBytes{co_await news_image(source, std::move(args.url))};
+  // Named apart from the co_await: g++ 12 destroys temporaries of an awaited braced
+  // expression twice.
+  std::string bytes = co_await news_image(source, std::move(args.url));
+  co_return command::RawBytes{std::move(bytes)};
 }
 
 }  // namespace
