@@ -9,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "net/http/request.h"
 #include "net/http/request_options.h"
 #include "social/product_session.h"
 
@@ -47,6 +48,15 @@ class SocialClient {
   [[nodiscard]] net::http::RequestOptions request(std::string method, std::string url,
                                                   std::string context,
                                                   const std::optional<std::string>& token) const;
+
+  /// A read of the optional kind: GET `url` with the token when the session has one, the
+  /// answer read as T.
+  template <serde::Serializable T>
+  boost::asio::awaitable<T> optional_read(std::string url, std::string context) const {
+    const auto token = co_await optional_token();
+    co_return co_await net::http::request_json<T>(
+        request("GET", std::move(url), std::move(context), token));
+  }
 
  private:
   Dependencies deps_;

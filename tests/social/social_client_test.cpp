@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 SocialClient client_of(test::FakeProductSession& session, std::string base) {
-  return SocialClient({[base] { return base; }, session.session()});
+  return session.client_for(std::move(base));
 }
 
 TEST(SocialClientTest, QueryPairsWithoutAValueAreLeftOutAndValuesAreEncoded) {

@@ -12,17 +12,13 @@ using net::http::request_json;
 
 asio::awaitable<ServerPage> servers_catalog(const SocialClient& client, std::uint32_t page,
                                             std::uint32_t size) {
-  const std::string url = client.url(fmt::format("catalog?page={}&size={}", page, size));
-  const auto token = co_await client.optional_token();
-  co_return co_await request_json<ServerPage>(
-      client.request("GET", url, "servers: catalogue", token));
+  co_return co_await client.optional_read<ServerPage>(
+      client.url(fmt::format("catalog?page={}&size={}", page, size)), "servers: catalogue");
 }
 
 asio::awaitable<serde::Value> server_details(const SocialClient& client, std::string id) {
-  const std::string url = client.url("catalog/" + path_segment("servers: details", id));
-  const auto token = co_await client.optional_token();
-  co_return co_await request_json<serde::Value>(
-      client.request("GET", url, "servers: details", token));
+  co_return co_await client.optional_read<serde::Value>(
+      client.url("catalog/" + path_segment("servers: details", id)), "servers: details");
 }
 
 asio::awaitable<std::vector<serde::Value>> server_rules(const SocialClient& client,

@@ -33,10 +33,8 @@ asio::awaitable<serde::Value> listing(const SocialClient& client, std::string_vi
   const std::string path =
       std::string(collection) + "/" + path_segment(context, id) + "/" + std::string(what);
   const QueryPairs pairs = {{"cursor", std::move(cursor)}};
-  const std::string url = client.url_with_query(path, pairs);
-  const auto token = co_await client.optional_token();
-  co_return co_await request_json<serde::Value>(
-      client.request("GET", url, std::string(context), token));
+  co_return co_await client.optional_read<serde::Value>(client.url_with_query(path, pairs),
+                                                        std::string(context));
 }
 
 }  // namespace

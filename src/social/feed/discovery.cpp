@@ -37,10 +37,8 @@ asio::awaitable<std::optional<serde::Value>> personal_suggestions(const SocialCl
 asio::awaitable<serde::Value> search_profiles(const SocialClient& client, std::string q,
                                               std::optional<std::uint32_t> limit) {
   const QueryPairs pairs = {{"q", std::move(q)}, {"limit", decimal(limit)}};
-  const std::string url = client.url_with_query("profiles", pairs);
-  const auto token = co_await client.optional_token();
-  co_return co_await request_json<serde::Value>(
-      client.request("GET", url, "social: search profiles", token));
+  co_return co_await client.optional_read<serde::Value>(client.url_with_query("profiles", pairs),
+                                                        "social: search profiles");
 }
 
 asio::awaitable<serde::Value> suggested_profiles(const SocialClient& client,
@@ -59,10 +57,8 @@ asio::awaitable<serde::Value> trending_posts(const SocialClient& client,
                                              std::optional<std::string> period,
                                              std::optional<std::uint32_t> limit) {
   const QueryPairs pairs = {{"period", std::move(period)}, {"limit", decimal(limit)}};
-  const std::string url = client.url_with_query("posts/trending", pairs);
-  const auto token = co_await client.optional_token();
-  co_return co_await request_json<serde::Value>(
-      client.request("GET", url, "social: trending posts", token));
+  co_return co_await client.optional_read<serde::Value>(
+      client.url_with_query("posts/trending", pairs), "social: trending posts");
 }
 
 asio::awaitable<serde::Value> trending_tags(const SocialClient& client,

@@ -29,20 +29,18 @@ asio::awaitable<void> set_mark(const SocialClient& client, std::string_view cont
 serde::Value empty_object() { return serde::Value(serde::Value::Object{}); }
 
 asio::awaitable<FeedPage> feed(const SocialClient& client, FeedQuery query) {
-  const auto token = co_await client.optional_token();
   const std::optional<std::string> limit =
       query.limit ? std::optional(std::to_string(*query.limit)) : std::nullopt;
   const QueryPairs pairs = {{"cursor", query.cursor}, {"limit", limit},   {"type", query.kind},
                             {"author", query.author}, {"tag", query.tag}, {"q", query.query},
                             {"mode", query.mode}};
-  co_return co_await request_json<FeedPage>(
-      client.request("GET", client.url_with_query("posts", pairs), "social: feed", token));
+  co_return co_await client.optional_read<FeedPage>(client.url_with_query("posts", pairs),
+                                                    "social: feed");
 }
 
 asio::awaitable<serde::Value> post(const SocialClient& client, std::string id) {
-  const auto token = co_await client.optional_token();
-  co_return co_await request_json<serde::Value>(
-      client.request("GET", client.url(post_path("social: post", id)), "social: post", token));
+  co_return co_await client.optional_read<serde::Value>(client.url(post_path("social: post", id)),
+                                                        "social: post");
 }
 
 asio::awaitable<serde::Value> create_post(const SocialClient& client, serde::Value post) {

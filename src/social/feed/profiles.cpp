@@ -9,10 +9,8 @@ namespace asio = boost::asio;
 using net::http::request_json;
 
 asio::awaitable<serde::Value> profile(const SocialClient& client, std::string nickname) {
-  const auto token = co_await client.optional_token();
   const std::string path = "profiles/" + path_segment("social: profile", nickname);
-  co_return co_await request_json<serde::Value>(
-      client.request("GET", client.url(path), "social: profile", token));
+  co_return co_await client.optional_read<serde::Value>(client.url(path), "social: profile");
 }
 
 asio::awaitable<serde::Value> my_profile(const SocialClient& client) {

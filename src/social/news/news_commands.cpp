@@ -10,27 +10,6 @@
 
 namespace fernwick::social::news {
 
-struct NewsArgs {
-  std::uint32_t page = 0;
-  std::uint32_t page_size = 0;
-  std::string locale;
-  std::string search;
-  std::vector<std::string> categories;
-};
-
-}  // namespace fernwick::social::news
-
-template <>
-struct fernwick::serde::Record<fernwick::social::news::NewsArgs> {
-  using T = fernwick::social::news::NewsArgs;
-  static constexpr std::string_view name = "NewsArgs";
-  static constexpr auto fields = std::tuple{
-      field("page", &T::page), field("pageSize", &T::page_size), field("locale", &T::locale),
-      field("search", &T::search), field("categories", &T::categories)};
-};
-
-namespace fernwick::social::news {
-
 struct NewsImageArgs {
   std::string url;
 };
@@ -60,9 +39,7 @@ std::optional<std::filesystem::path> news_image_cache_dir() {
   }
 }
 
-asio::awaitable<NewsPage> get_news(NewsArgs args) {
-  NewsQuery query{args.page, args.page_size, std::move(args.locale), std::move(args.search),
-                  std::move(args.categories)};
+asio::awaitable<NewsPage> get_news(NewsQuery query) {
   co_return co_await fetch_news(std::move(query), net::http::http_client(),
                                 net::http::request_transfer_limit());
 }

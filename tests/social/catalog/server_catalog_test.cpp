@@ -18,17 +18,7 @@ using test::FakeSocialServices;
 class ServerCatalogTest : public ::testing::Test {
  protected:
   SocialClient client(FakeProductSession& session) {
-    return SocialClient({[this] { return fake_.servers_base(); }, session.session()});
-  }
-
-  template <class T>
-  static std::string failure_of(boost::asio::awaitable<T> task) {
-    try {
-      test::run_async(std::move(task));
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "no error";
+    return session.client_for(fake_.servers_base());
   }
 
   FakeSocialServices fake_;
@@ -52,7 +42,7 @@ TEST_F(ServerCatalogTest, APageKeepsItsEntriesAndPagingAndDropsTheRest) {
 
   fake_.server.on("GET", FakeSocialServices::servers("catalog"))
       .reply(FakeResponse::json(R"({"content":{}})"));
-  EXPECT_EQ(failure_of(servers_catalog(client(session), 0, 20))
+  EXPECT_EQ(test::run_async_error(servers_catalog(client(session), 0, 20))
                 .rfind("Failed to parse servers: catalogue response (HTTP 200 OK)", 0),
             0u);
 }
@@ -67,7 +57,7 @@ TEST_F(ServerCatalogTest, RulesAreAnArrayFetchedWithoutTheToken) {
   EXPECT_EQ(session.asks.load(), 0);
 
   rules.reply(FakeResponse::json(R"({"rules":[]})"));
-  EXPECT_EQ(failure_of(server_rules(client(session), "a/../b")),
+  EXPECT_EQ(test::run_async_error(server_rules(client(session), "a/../b")),
             "Failed to parse servers: rules response (HTTP 200 OK): invalid type: map, expected a "
             "sequence at line 1 column 0 | body: {\"rules\":[]}");
 }

@@ -18,7 +18,7 @@ using test::FakeSocialServices;
 class CommentsTest : public ::testing::Test {
  protected:
   SocialClient client(FakeProductSession& session) {
-    return SocialClient({[this] { return fake_.social_base(); }, session.session()});
+    return session.client_for(fake_.social_base());
   }
 
   FakeSocialServices fake_;
@@ -46,15 +46,9 @@ TEST_F(CommentsTest, ACommentMustBeAnsweredAsJsonAndADeleteNeedNot) {
   fake_.server.on("DELETE", FakeSocialServices::social("comments/c1"))
       .reply(FakeResponse::status_only(204));
   auto session = FakeProductSession::signed_in();
-  try {
-    test::run_async(add_comment(client(session), "p1", ""));
-    ADD_FAILURE() << "an empty answer was taken for a comment";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind(
-                  "Failed to parse social: add comment response (HTTP 204 No Content)", 0),
-              0u)
-        << e.what();
-  }
+  EXPECT_EQ(test::run_async_error(add_comment(client(session), "p1", "")),
+            "Failed to parse social: add comment response (HTTP 204 No Content): EOF while parsing "
+            "a value at line 1 column 0 | body: ");
   EXPECT_EQ(fake_.server.requests().at(0).body, R"({"text":""})");
   test::run_async(delete_comment(client(session), "c1"));
   EXPECT_EQ(fake_.server.count(), 2u);

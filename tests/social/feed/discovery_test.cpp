@@ -17,7 +17,7 @@ using test::FakeSocialServices;
 class DiscoveryTest : public ::testing::Test {
  protected:
   SocialClient client(FakeProductSession& session) {
-    return SocialClient({[this] { return fake_.social_base(); }, session.session()});
+    return session.client_for(fake_.social_base());
   }
 
   FakeSocialServices fake_;

@@ -21,18 +21,7 @@ using test::FakeSocialServices;
 class PostsTest : public ::testing::Test {
  protected:
   SocialClient client(FakeProductSession& session) {
-    return SocialClient({[this] { return fake_.social_base(); }, session.session()});
-  }
-
-  // The error text of a request, or "no error".
-  template <class T>
-  static std::string failure_of(boost::asio::awaitable<T> task) {
-    try {
-      test::run_async(std::move(task));
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "no error";
+    return session.client_for(fake_.social_base());
   }
 
   FakeSocialServices fake_;
@@ -77,7 +66,7 @@ TEST_F(PostsTest, HostileIdentifiersReachOnlyTheirOwnPost) {
     EXPECT_EQ(requests[0].body, "");
   }
   fake_.server.clear_records();
-  EXPECT_EQ(failure_of(delete_post(client(session), "..")),
+  EXPECT_EQ(test::run_async_error(delete_post(client(session), "..")),
             "social: delete post: invalid identifier \"..\"");
   EXPECT_EQ(fake_.server.count(), 0u);
 }
@@ -101,7 +90,7 @@ TEST_F(PostsTest, AReadIsRepeatedOnceASecondLaterAndAWriteNever) {
   auto session = FakeProductSession::signed_in();
   auto& read = fake_.server.on("GET", FakeSocialServices::social("posts/p1"));
   read.reply(FakeResponse::text(503, " down ")).reply(FakeResponse::text(503, "still down"));
-  EXPECT_EQ(failure_of(post(client(session), "p1")),
+  EXPECT_EQ(test::run_async_error(post(client(session), "p1")),
             "social: post failed: HTTP 503 Service Unavailable — still down");
   auto requests = fake_.server.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -111,18 +100,20 @@ TEST_F(PostsTest, AReadIsRepeatedOnceASecondLaterAndAWriteNever) {
   fake_.server.on("POST", FakeSocialServices::social("posts"))
       .reply(FakeResponse::text(503, "down"))
       .reply(FakeResponse::json(R"({"id":"new"})"));
-  EXPECT_EQ(failure_of(create_post(client(session), serde::parse_value(R"({"text":"x"})"))),
-            "social: create post failed: HTTP 503 Service Unavailable — down");
+  EXPECT_EQ(
+      test::run_async_error(create_post(client(session), serde::parse_value(R"({"text":"x"})"))),
+      "social: create post failed: HTTP 503 Service Unavailable — down");
   EXPECT_EQ(fake_.server.count(), 1u);
 }
 
 TEST_F(PostsTest, WithoutASessionTheWritesSendNothing) {
   auto gone = FakeProductSession::session_gone();
   auto out = FakeProductSession::signed_out();
-  EXPECT_EQ(failure_of(view_post(client(out), "p1")), "social.error.signInRequired");
-  EXPECT_EQ(failure_of(create_post(client(gone), serde::Value())),
+  EXPECT_EQ(test::run_async_error(view_post(client(out), "p1")), "social.error.signInRequired");
+  EXPECT_EQ(test::run_async_error(create_post(client(gone), serde::Value())),
             "social.error.accountUnavailable");
-  EXPECT_EQ(failure_of(bookmarks(client(gone), std::nullopt)), "social.error.accountUnavailable");
+  EXPECT_EQ(test::run_async_error(bookmarks(client(gone), std::nullopt)),
+            "social.error.accountUnavailable");
   EXPECT_EQ(fake_.server.count(), 0u);
 }
 

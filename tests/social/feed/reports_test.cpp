@@ -18,7 +18,7 @@ using test::FakeSocialServices;
 class ReportsTest : public ::testing::Test {
  protected:
   SocialClient client(FakeProductSession& session) {
-    return SocialClient({[this] { return fake_.social_base(); }, session.session()});
+    return session.client_for(fake_.social_base());
   }
 
   FakeSocialServices fake_;
@@ -49,13 +49,8 @@ TEST_F(ReportsTest, NoReportIsNullAndOtherFailuresAreErrors) {
   EXPECT_EQ(fake_.server.count(), 1u);
 
   status.reply(FakeResponse::text(500, "broken"));
-  try {
-    test::run_async(report_status(client(in), ReportTarget::Post, "p1"));
-    ADD_FAILURE() << "a 500 was taken for no report";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "social: report status failed: HTTP 500 Internal Server Error — broken");
-  }
+  EXPECT_EQ(test::run_async_error(report_status(client(in), ReportTarget::Post, "p1")),
+            "social: report status failed: HTTP 500 Internal Server Error — broken");
   EXPECT_EQ(fake_.server.count(), 3u);
 }
 

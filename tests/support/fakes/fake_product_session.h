@@ -7,6 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "social/product_session.h"
+#include "social/social_client.h"
 
 namespace fernwick::test {
 
@@ -26,6 +27,11 @@ struct FakeProductSession {
               co_return token;
             },
             [this] { return account; }};
+  }
+
+  /// A client of the service at `base` (a fake's social or catalogue base) with this session.
+  [[nodiscard]] social::SocialClient client_for(std::string base) {
+    return social::SocialClient({[base] { return base; }, session()});
   }
 
   std::optional<std::string> token;
