@@ -18,6 +18,7 @@
 #include "media/media_commands.h"
 #include "paste/paste_commands.h"
 #include "settings/settings_commands.h"
+#include "skins/skins_commands.h"
 #include "startup_timing/startup_timing_commands.h"
 
 namespace fernwick::app {
@@ -41,6 +42,7 @@ constexpr AreaCommands kAreas[] = {
     {"accounts", &accounts::accounts_commands},
     {"accounts/microsoft", &accounts::microsoft::microsoft_commands},
     {"accounts/service", &accounts::service::service_commands},
+    {"skins", &skins::skins_commands},
 };
 
 }  // namespace
