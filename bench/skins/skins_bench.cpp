@@ -5,6 +5,8 @@
 //   encode), in process.
 //
 // usage: skins_bench [path to fernwick]
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -53,14 +55,25 @@ double time_ms(F&& f) {
   return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
 }
 
-Figures cold_renders(const std::vector<std::string>& skins, unsigned size) {
-  std::vector<double> ms;
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Wall time and processor time of each render: on a busy machine the first also counts the
+// time the thread waited for a processor.
+std::pair<Figures, Figures> cold_renders(const std::vector<std::string>& skins, unsigned size) {
+  std::vector<double> wall;
+  std::vector<double> cpu;
   std::size_t bytes = 0;
   for (const std::string& skin : skins) {
-    ms.push_back(time_ms([&] { bytes += skins::images::render_head(skin, size).size(); }));
+    const double started = thread_cpu_ms();
+    wall.push_back(time_ms([&] { bytes += skins::images::render_head(skin, size).size(); }));
+    cpu.push_back(thread_cpu_ms() - started);
   }
   if (bytes == 0) std::abort();
-  return figures(ms);
+  return {figures(wall), figures(cpu)};
 }
 
 Figures cached_heads(const std::string& binary, const std::vector<std::string>& skins) {
@@ -98,13 +111,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> skins;
   for (int i = 0; i < kHeads; ++i) skins.push_back(random_skin(random));
 
-  const Figures at64 = cold_renders(skins, 64);
-  const Figures at512 = cold_renders(skins, 512);
   const Figures cached = cached_heads(binary, skins);
-  std::printf("cold render of a 64x64 skin, size 64:  median %.3f ms, mean %.3f ms, max %.3f ms\n",
-              at64.median_ms, at64.mean_ms, at64.max_ms);
-  std::printf("cold render of a 64x64 skin, size 512: median %.3f ms, mean %.3f ms, max %.3f ms\n",
-              at512.median_ms, at512.mean_ms, at512.max_ms);
+  for (const unsigned size : {64u, 512u}) {
+    const auto [wall, cpu] = cold_renders(skins, size);
+    std::printf(
+        "cold render of a 64x64 skin, size %u: median %.3f ms (processor %.3f ms), max %.3f ms "
+        "(processor %.3f ms)\n",
+        size, wall.median_ms, cpu.median_ms, wall.max_ms, cpu.max_ms);
+  }
   std::printf(
       "get_player_head through the bridge, cached (%d calls): median %.3f ms, mean %.3f "
       "ms, max %.3f ms\n",

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace fernwick::skins::images {
 namespace {
@@ -81,14 +82,24 @@ RgbaImage scale_nearest(const RgbaImage& face, unsigned size) {
   if (face.width == 0 || face.height == 0) return head;
   const float rx = static_cast<float>(face.width) / static_cast<float>(size);
   const float ry = static_cast<float>(face.height) / static_cast<float>(size);
+  const auto source = [](unsigned at, float ratio, unsigned extent) {
+    return std::min(static_cast<unsigned>(std::floor((static_cast<float>(at) + 0.5f) * ratio)),
+                    extent - 1);
+  };
+  std::vector<unsigned> columns(size);
+  for (unsigned x = 0; x < size; ++x) columns[x] = source(x, rx, face.width);
+  const std::size_t stride = std::size_t{size} * 4;
+  std::optional<unsigned> previous;
   for (unsigned y = 0; y < size; ++y) {
-    const auto sy = std::min(static_cast<unsigned>(std::floor((static_cast<float>(y) + 0.5f) * ry)),
-                             face.height - 1);
-    for (unsigned x = 0; x < size; ++x) {
-      const auto sx = std::min(
-          static_cast<unsigned>(std::floor((static_cast<float>(x) + 0.5f) * rx)), face.width - 1);
-      put(head, x, y, pixel_of(face, sx, sy));
+    std::uint8_t* row = head.rgba.data() + y * stride;
+    const unsigned sy = source(y, ry, face.height);
+    // Rows that take the same face row are the same: copy the one drawn before.
+    if (previous == sy) {
+      std::copy_n(row - stride, stride, row);
+      continue;
     }
+    for (unsigned x = 0; x < size; ++x) put(head, x, y, pixel_of(face, columns[x], sy));
+    previous = sy;
   }
   return head;
 }

@@ -16,7 +16,7 @@ void flush(png_structp) {}
 
 }  // namespace
 
-std::string encode_png(const RgbaImage& image) {
+std::string encode_png(const RgbaImage& image, PngFilter filter) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
@@ -36,8 +36,9 @@ std::string encode_png(const RgbaImage& image) {
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Flat pixel art (icons, heads): one cheap filter and fast deflate keep the files small and
-  // a 512-pixel picture is written in well under a millisecond.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  // fast to write.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                 filter == PngFilter::kNone ? PNG_FILTER_NONE : PNG_FILTER_SUB);
   png_set_compression_level(png, 1);
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);

@@ -133,7 +133,7 @@ TEST(RequestFrontEnds, ABodyLongerThanTheRequestsLimitFailsToRead) {
   const auto failure = failure_of(request_bytes(std::move(request)));
   EXPECT_EQ(failure.kind(), Kind::Read);
   EXPECT_STREQ(failure.what(),
-               "Modrinth search: failed to read response (HTTP 200): response body exceeds the "
+               "Modrinth search: failed to read response (HTTP 200 OK): response body exceeds the "
                "10 bytes limit");
 }
 

@@ -140,12 +140,27 @@ TEST_F(SkinUploadsTest, UploadsAreSentOnceAndResetsTwice) {
   EXPECT_EQ(skins_.server.count("/api/v1/skins/public/skins/me/skin"), 1u);
   EXPECT_EQ(outcome(reset_skin_impl()), me(std::nullopt, std::nullopt));
   EXPECT_EQ(skins_.server.count("/api/v1/skins/public/skins/me/skin"), 3u);
-  EXPECT_EQ(outcome(reset_cape_impl()), "skins: reset cape failed: HTTP 503 Service Unavailable — busy");
+  EXPECT_EQ(outcome(reset_cape_impl()),
+            "skins: reset cape failed: HTTP 503 Service Unavailable — busy");
   EXPECT_EQ(skins_.server.count("/api/v1/skins/public/skins/me/cape"), 2u);
+  std::vector<std::string> sent;
+  for (const auto& r : skins_.server.requests()) {
+    sent.push_back(r.method + " " + r.target);
+    EXPECT_EQ(r.header("Authorization"), "Bearer svc-access-token");
+    if (r.method == "DELETE") {
+      EXPECT_EQ(r.body, "");
+    }
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"POST /api/v1/skins/public/skins/me/skin",
+                                            "DELETE /api/v1/skins/public/skins/me/skin",
+                                            "DELETE /api/v1/skins/public/skins/me/skin",
+                                            "DELETE /api/v1/skins/public/skins/me/cape",
+                                            "DELETE /api/v1/skins/public/skins/me/cape"}));
   const auto records = log.records();
   ASSERT_EQ(records.size(), 3u);  // the upload's warning and the two retry notices
   EXPECT_EQ(records[0].text,
-            "skins: uploading the skin failed: skins: upload skin failed: HTTP 503 Service Unavailable — busy");
+            "skins: uploading the skin failed: skins: upload skin failed: HTTP 503 Service "
+            "Unavailable — busy");
 }
 
 // After a change the player's cached images go; a failed change leaves them.
