@@ -100,30 +100,33 @@ registry::InstallationContext installation_context() {
 
 // What the import uses: the installations, the content stores, the version list, the settings
 // default game folder, and the main window for its progress.
-import::ImportDependencies import_dependencies(){import::ImportDependencies dependencies;
-dependencies.context.installations = &registry::INSTALLATION_SERVICE.get();
-dependencies.context.place_content = [](const std::filesystem::path& source,
-                                        const std::filesystem::path& destination,
-                                        std::string_view folder) {
-  content::store::content_stores().ingest(source, destination,
-                                          content::store::domain_named(folder));
-};
-dependencies.context.reconcile_content = [](const std::filesystem::path& folder) {
-  content::store::content_stores().reconcile_content_dir(folder);
-};
-dependencies.environment.latest_versions = []() -> std::optional<import::sources::LatestVersions> {
-  const auto repository = game::versions::current_versions_repository();
-  if (!repository) return std::nullopt;
-  return import::sources::LatestVersions{repository->minecraft_versions.latest.release,
-                                         repository->minecraft_versions.latest.snapshot};
-};
-dependencies.environment.is_default_game_dir = &settings::probe_default_game_dir;
-dependencies.default_game_dir = [] {
-  return settings::COMMON_CONFIG->with([](const auto& c) { return settings::default_game_dir(c); });
-};
-dependencies.progress = &import::emit_import_progress;
-return dependencies;
-}  // namespace
+auto import_dependencies() -> import::ImportDependencies {
+  import::ImportDependencies dependencies;
+  dependencies.context.installations = &registry::INSTALLATION_SERVICE.get();
+  dependencies.context.place_content = [](const std::filesystem::path& source,
+                                          const std::filesystem::path& destination,
+                                          std::string_view folder) {
+    content::store::content_stores().ingest(source, destination,
+                                            content::store::domain_named(folder));
+  };
+  dependencies.context.reconcile_content = [](const std::filesystem::path& folder) {
+    content::store::content_stores().reconcile_content_dir(folder);
+  };
+  dependencies.environment.latest_versions =
+      []() -> std::optional<import::sources::LatestVersions> {
+    const auto repository = game::versions::current_versions_repository();
+    if (!repository) return std::nullopt;
+    return import::sources::LatestVersions{repository->minecraft_versions.latest.release,
+                                           repository->minecraft_versions.latest.snapshot};
+  };
+  dependencies.environment.is_default_game_dir = &settings::probe_default_game_dir;
+  dependencies.default_game_dir = [] {
+    return settings::COMMON_CONFIG->with(
+        [](const auto& c) { return settings::default_game_dir(c); });
+  };
+  dependencies.progress = &import::emit_import_progress;
+  return dependencies;
+}
 
 // The installations as the storage report measures them; none before the list is loaded.
 std::optional<std::vector<installations::storage::InstallationFolders>> installations_to_measure() {
@@ -233,7 +236,7 @@ std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
   return file;
 }
 
-}  // namespace fernwick::app
+}  // namespace
 
 Wiring wire_process(boost::asio::any_io_executor executor) {
   Wiring wiring;

@@ -87,6 +87,11 @@ ImportResult ImportService::import_instances(const sources::ResolvedSource& sour
   return result;
 }
 
+void ImportService::remove_killed_imports() const {
+  if (dependencies_.default_game_dir)
+    archive::remove_killed_import_folders(dependencies_.default_game_dir());
+}
+
 installations::registry::Installation ImportService::import_archive(
     const fs::path& archive, const std::string& operation_id,
     const cancellation::CancelToken& token) const {

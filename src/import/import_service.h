@@ -49,6 +49,8 @@ class ImportService {
                                 const std::vector<std::string>& ids,
                                 const std::string& operation_id,
                                 const cancellation::CancelToken& token) const;
+  /// Removes what archive imports killed half-way left in the default game folder. Blocking.
+  void remove_killed_imports() const;
   /// archive::import_archive with the launcher's folders. Blocking.
   installations::registry::Installation import_archive(
       const std::filesystem::path& archive, const std::string& operation_id,

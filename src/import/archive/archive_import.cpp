@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <set>
@@ -41,7 +43,17 @@ struct FileToExtract {
   std::uint64_t size;  ///< announced; the entry may not inflate past it
 };
 
-// ".tmp" and six letters and digits, made once and never taken over.
+// The temporary folders of the imports running in this process: never taken for leftovers.
+std::mutex live_folders_mutex;
+std::set<fs::path> live_folders;
+
+bool is_live(const fs::path& folder) {
+  std::lock_guard lock(live_folders_mutex);
+  return live_folders.contains(folder);
+}
+
+// ".tmp" and six letters and digits, made once and never taken over, marked as an archive
+// import's own so that what a killed import leaves can be told from anyone else's ".tmp" folder.
 fs::path make_temporary_folder(const fs::path& parent) {
   constexpr std::string_view kAlphabet =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -52,7 +64,21 @@ fs::path make_temporary_folder(const fs::path& parent) {
     std::string name = ".tmp";
     for (int i = 0; i < 6; ++i) name += kAlphabet[pick(random)];
     const fs::path folder = parent / name;
-    if (fs::create_directory(folder, ec)) return folder;
+    if (fs::create_directory(folder, ec)) {
+      {
+        std::lock_guard lock(live_folders_mutex);
+        live_folders.insert(folder);
+      }
+      std::ofstream marker(folder / kTemporaryFolderMarker, std::ios::binary);
+      if (!marker) {
+        fs::remove_all(folder, ec);
+        std::lock_guard lock(live_folders_mutex);
+        live_folders.erase(folder);
+        throw ImportError(fmt::format("Failed to create temp directory: {}",
+                                      std::generic_category().message(errno)));
+      }
+      return folder;
+    }
     if (ec) break;
   }
   throw ImportError(fmt::format("Failed to create temp directory: {}",
@@ -68,6 +94,8 @@ class TemporaryFolder {
     if (done_) done_();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
+    std::lock_guard lock(live_folders_mutex);
+    live_folders.erase(folder_);
   }
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
@@ -288,6 +316,26 @@ installations::registry::Installation import_archive(const fs::path& archive,
       },
       true, true);
   return std::move(made.installation);
+}
+
+void remove_killed_import_folders(const fs::path& game_dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(game_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code kind;
+    if (!name.starts_with(".tmp") || it->is_symlink(kind) || !it->is_directory(kind)) continue;
+    const fs::path marker = it->path() / kTemporaryFolderMarker;
+    if (!fs::is_regular_file(fs::symlink_status(marker, kind)) || is_live(it->path())) continue;
+    std::error_code removed;
+    fs::remove_all(it->path(), removed);
+    if (removed) {
+      logger().warn("Failed to remove {}, left by an archive import that was cut short: {}",
+                    it->path().string(), removed.message());
+    } else {
+      logger().info("Removed {}, left by an archive import that was cut short",
+                    it->path().string());
+    }
+  }
 }
 
 }  // namespace fernwick::import::archive

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "cancellation/cancel_token.h"
 #include "import/installation/import_context.h"
@@ -33,6 +34,15 @@ struct ArchiveImport {
   /// Extraction threads; 0: one per logical processor.
   unsigned workers = 0;
 };
+
+/// The file that marks a temporary folder of an archive import (".tmp" and six letters and
+/// digits, inside the default game folder).
+inline constexpr std::string_view kTemporaryFolderMarker = ".fernwick-archive-import";
+
+/// Removes the temporary folders that archive imports killed half-way left in `game_dir`: only
+/// folders named ".tmp…" that hold the marker file; nothing else is touched. Blocking; failures
+/// are logged.
+void remove_killed_import_folders(const std::filesystem::path& game_dir);
 
 /// The operation id of an archive import: the archive's file name.
 std::string archive_operation_id(const std::filesystem::path& archive);

@@ -158,5 +158,41 @@ TEST_F(ArchiveImportTest, ACancelDuringExtractionLeavesNothing) {
   expect_nothing_left();
 }
 
+TEST_F(ArchiveImportTest, WhatAKilledImportLeavesGoesAtTheNextStart) {
+  std::vector<ZipMember> members = prism("");
+  for (int i = 0; i < 100; ++i) members.push_back({".minecraft/config/f" + std::to_string(i), "x"});
+  const fs::path path = zip("killed.zip", members);
+  // Someone else's folders of the same look stay.
+  fs::create_directories(game() / ".tmpOther1" / "mods");
+  write(game() / ".tmpOther2" / ".fernwick-archive-import" / "x");
+  write(game() / ".tmpfile");
+  ArchiveImport how;
+  how.context = dependencies_.context;
+  how.default_game_dir = [this] { return game(); };
+  how.workers = 1;
+  bool killed = false;
+  how.progress = [&](const instance::ImportProgress& p) {
+    if (killed || p.phase != instance::ImportPhase::kExtracting || p.current == 0) return;
+    killed = true;
+    // A start-up cleanup while an import runs leaves the running one alone.
+    service().remove_killed_imports();
+    // What a kill at this instant leaves: the temporary folder as it stands.
+    for (const auto& entry : fs::directory_iterator(game())) {
+      if (fs::is_regular_file(entry.path() / ".fernwick-archive-import"))
+        fs::copy(entry.path(), game() / ".tmpKilled", fs::copy_options::recursive);
+    }
+  };
+  const Installation made =
+      import_archive(path, "killed.zip", cancellation::CancelSender().token(), how);
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(fernwick::test::read_file(installations_dir() / made.id / "mods/a.jar"), "mod");
+  ASSERT_TRUE(fs::exists(game() / ".tmpKilled" / "instance.cfg"));
+  service().remove_killed_imports();
+  EXPECT_EQ(tree(game()),
+            (std::vector<std::string>{".tmpOther1", ".tmpOther1/mods", ".tmpOther2",
+                                      ".tmpOther2/.fernwick-archive-import",
+                                      ".tmpOther2/.fernwick-archive-import/x", ".tmpfile"}));
+}
+
 }  // namespace
 }  // namespace fernwick::import::archive
