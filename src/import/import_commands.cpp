@@ -65,7 +65,9 @@ namespace asio = boost::asio;
 template <class F>
 asio::awaitable<std::invoke_result_t<F&>> run_import(F work) {
   try {
-    co_return co_await run_blocking("Import", std::move(work));
+    // Named apart from the co_await: g++ 12 destroys temporaries of an awaited expression twice.
+    auto task = run_blocking("Import", std::move(work));
+    co_return co_await std::move(task);
   } catch (const BlockingTaskError& e) {
     throw instance::ImportError(fmt::format("Import task failed: {}", e.what()));
   }
@@ -85,9 +87,9 @@ asio::awaitable<ImportResult> import_launcher_instances(ImportLauncherArgs args)
   cancellation::CancelRegistration registration(fmt::format("import:{}", args.kind));
   const cancellation::CancelToken token = registration.token();
   const std::string operation_id = fmt::format("import:{}", args.kind);
-  co_return co_await run_import([&service, source, ids = std::move(args.ids), operation_id, token] {
-    return service.import_instances(source, ids, operation_id, token);
-  });
+  auto task =
+      run_import([&] { return service.import_instances(source, args.ids, operation_id, token); });
+  co_return co_await std::move(task);
 }
 
 asio::awaitable<installations::registry::Installation> import_modpack_archive(
@@ -97,9 +99,8 @@ asio::awaitable<installations::registry::Installation> import_modpack_archive(
   const std::string operation_id = archive::archive_operation_id(archive);
   cancellation::CancelRegistration registration(operation_id);
   const cancellation::CancelToken token = registration.token();
-  co_return co_await run_import([&service, archive, operation_id, token] {
-    return service.import_archive(archive, operation_id, token);
-  });
+  auto task = run_import([&] { return service.import_archive(archive, operation_id, token); });
+  co_return co_await std::move(task);
 }
 
 }  // namespace
