@@ -106,6 +106,28 @@ TEST_F(ArchiveImportTest, HostileEntriesNeverLeaveTheTemporaryFolder) {
   EXPECT_FALSE(fs::exists(installations_dir() / made.id / "link"));
 }
 
+TEST_F(ArchiveImportTest, IconsNamedByTheArchiveStayInsideIt) {
+  // Pictures outside the unpacked folder that a crafted profile points at.
+  write(home() / "secret.png", "secret");
+  write(game() / "beside.png", "beside");
+  const std::string beside = "../beside.png";
+  for (const std::string& named : {(home() / "secret.png").string(), beside}) {
+    const Installation made =
+        import(zip("icon.zip", {{"profile.json", R"({"name":"MR","game_version":"1.20.4",)"
+                                                 R"("loader":"vanilla","icon_path":")" +
+                                                     named + R"("})"},
+                                {"mods/a.jar", "mod"}}));
+    EXPECT_FALSE(made.icon) << named << ": " << made.icon->value;
+  }
+  // One inside the archive is taken.
+  const Installation inside =
+      import(zip("inside.zip", {{"profile.json", R"({"name":"MR","game_version":"1.20.4",)"
+                                                 R"("loader":"vanilla","icon_path":"pic.png"})"},
+                                {"pic.png", "png"}}));
+  ASSERT_TRUE(inside.icon);
+  EXPECT_EQ(inside.icon->value, "data:image/png;base64,cG5n");
+}
+
 TEST_F(ArchiveImportTest, AZipBombImportsNothing) {
   auto members = prism("");
   members.push_back({".minecraft/config/bomb.txt", std::string(std::size_t{64} << 20, '\0')});
