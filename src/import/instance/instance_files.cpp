@@ -81,6 +81,9 @@ std::optional<std::string> encode_named_icon(const fs::path& instance_folder, st
 }
 
 std::optional<std::string> find_icon_by_key(const fs::path& icons_dir, std::string_view key) {
+  if (key.empty() || key == "." || key == ".." ||
+      key.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+    return std::nullopt;
   for (const std::string_view extension : {"png", "webp", "jpg", "jpeg", "svg", "ico"}) {
     const fs::path candidate = icons_dir / (std::string(key) + "." + std::string(extension));
     std::error_code ec;

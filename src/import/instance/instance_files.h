@@ -27,7 +27,8 @@ std::optional<std::string> encode_named_icon(const std::filesystem::path& instan
                                              std::string_view path, bool confined);
 
 /// The icon of `key` in an icons folder: key.png, .webp, .jpg, .jpeg, .svg, .ico in that order,
-/// the first that encodes.
+/// the first that encodes. A key that names a path ("/", "\\", "..") finds nothing: it would
+/// reach outside the icons folder.
 std::optional<std::string> find_icon_by_key(const std::filesystem::path& icons_dir,
                                             std::string_view key);
 

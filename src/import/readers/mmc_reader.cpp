@@ -127,6 +127,8 @@ std::optional<ImportedInstance> MmcReader::read_instance(const fs::path& root,
 
   read.game_dir = instance::first_existing_path(folder, {".minecraft", "minecraft"});
   if (const std::string* key = value_of(*keys, "iconKey")) {
+    if (key->find_first_of("/\\") != std::string::npos)
+      logger().warn("Skipping an icon key that names a path in {}: {}", *id, *key);
     listed.icon_path = instance::find_icon_by_key(root / "icons", *key);
   }
   if (!listed.icon_path && read.game_dir) {

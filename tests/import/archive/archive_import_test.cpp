@@ -119,6 +119,12 @@ TEST_F(ArchiveImportTest, IconsNamedByTheArchiveStayInsideIt) {
                                 {"mods/a.jar", "mod"}}));
     EXPECT_FALSE(made.icon) << named << ": " << made.icon->value;
   }
+  // An icon key of the MMC family that would climb out of the icons folder.
+  auto keyed = prism("");
+  keyed[0].content = "[General]\nname=Keyed\niconKey=../../beside\n";
+  keyed.push_back({"icons/other.txt", "x"});
+  const Installation by_key = import(zip("key.zip", keyed));
+  EXPECT_FALSE(by_key.icon) << by_key.icon->value;
   // One inside the archive is taken.
   const Installation inside =
       import(zip("inside.zip", {{"profile.json", R"({"name":"MR","game_version":"1.20.4",)"
