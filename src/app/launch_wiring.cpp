@@ -17,6 +17,7 @@
 #include "command/main_window.h"
 #include "core/log.h"
 #include "game/launch/steps/prepare_command.h"
+#include "game/process/play_time.h"
 #include "game/session/console_window.h"
 #include "game/session/launch_account.h"
 #include "game/tools/auth_choice.h"
@@ -85,6 +86,23 @@ steps::LaunchInstallation launch_copy_of(const registry::Installation& own,
   return launch;
 }
 
+// The folder the launch runs in is prepared as the installation's own; a fast start runs in the
+// default game folder, which is never prepared.
+std::expected<void, std::string> create_installation_files(
+    const steps::LaunchInstallation& installation) {
+  auto* service = registry::INSTALLATION_SERVICE.try_get();
+  if (service == nullptr) return {};
+  registry::Installation own;
+  own.id = installation.id;
+  own.game_directory = installation.game_dir.string();
+  try {
+    registry::create_installation_files(own, service->context());
+  } catch (const std::exception& failure) {
+    return std::unexpected(std::string(failure.what()));
+  }
+  return {};
+}
+
 std::optional<steps::LaunchInstallation> find_installation(const std::string& id) {
   auto* service = registry::INSTALLATION_SERVICE.try_get();
   if (service == nullptr) return std::nullopt;
@@ -131,7 +149,7 @@ void credit_installation(const std::string& id, serde::uint128 start, serde::uin
   auto* service = registry::INSTALLATION_SERVICE.try_get();
   auto installation = service ? service->find(id) : std::nullopt;
   if (!installation) return;
-  installation->played_time += elapsed;
+  installation->played_time = game::process::add_played(installation->played_time, elapsed);
   installation->last_launch_time = start;
   try {
     service->update(*installation);
@@ -148,7 +166,8 @@ void credit_account(const std::string& unique_id, serde::uint128 elapsed) {
   std::string error;
   const auto id = serde::Uuid::parse(unique_id, error);
   if (!id || !accounts::PROFILES_CONFIG.is_set()) return;
-  accounts::PROFILES_CONFIG.get().add_played_time(*id, static_cast<std::int64_t>(elapsed));
+  accounts::PROFILES_CONFIG.get().add_played_time(
+      *id, [elapsed](std::int64_t total) { return game::process::add_played(total, elapsed); });
 }
 
 // The natives of a version with classifier natives sit in one folder per classifier; the
@@ -311,6 +330,7 @@ void disconnect_launch_from_shell() { launch_shell.store(nullptr); }
 
 std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor executor) {
   game::session::SessionDependencies dependencies;
+  dependencies.services.create_installation_files = &create_installation_files;
   dependencies.services.install_game = &install_launch_game;
   dependencies.services.build_command = &build_command;
   dependencies.services.emit = [](std::string_view event, std::string payload) {

@@ -119,6 +119,10 @@ class LaunchControl {
 /// What a launch needs of its neighbours; filled by the wiring, by fakes in tests. Every member
 /// but install_game and build_command may be empty.
 struct LaunchServices {
+  /// Makes the installation's game folder with its content folders and files (blocking); the
+  /// error is the system's text.
+  std::function<std::expected<void, std::string>(const LaunchInstallation&)>
+      create_installation_files;
   /// Installs and verifies the game files, mod loader, components and OptiFine.
   std::function<boost::asio::awaitable<std::expected<void, GameError>>(LaunchContext&)>
       install_game;
