@@ -15,7 +15,9 @@
 #include "app/launch_java.h"
 #include "app/window_events.h"
 #include "command/main_window.h"
+#include "content/store/snapshots.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "game/launch/steps/prepare_command.h"
 #include "game/process/play_time.h"
 #include "game/session/console_window.h"
@@ -170,24 +172,15 @@ void credit_account(const std::string& unique_id, serde::uint128 elapsed) {
       *id, [elapsed](std::int64_t total) { return game::process::add_played(total, elapsed); });
 }
 
-// The natives of a version with classifier natives sit in one folder per classifier; the
-// first one there is this machine's.
-std::string natives_directory_of(const steps::LaunchInstallation& installation) {
-  const fs::path natives = installation.launch_dir / "versions" / installation.version / "natives";
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(natives, error)) {
-    if (entry.is_directory(error)) return entry.path().string();
-  }
-  return natives.string();
-}
-
 asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(
     steps::LaunchContext& launch) {
-  const steps::JavaChoice java{launch_java_path(launch), natives_directory_of(launch.installation)};
-  auto probe = probe_launch_java(java.java_path);
-  if (auto started = co_await std::move(probe); !started)
-    co_return std::unexpected(started.error());
-  co_return steps::prepare_command(launch, java);
+  auto probe = probe_launch_java(launch_java_path(launch));
+  auto java = co_await std::move(probe);
+  if (!java) co_return std::unexpected(java.error());
+  const steps::JavaChoice choice{
+      java->path, steps::natives_directory_of(launch.installation, java->arch)};
+  co_return co_await run_blocking("build launch command",
+                                  [&launch, &choice] { return steps::prepare_command(launch, choice); });
 }
 
 // A fast start's record is the page's own; its game runs in the default game directory.
@@ -342,6 +335,14 @@ std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor 
                              port);
   };
   dependencies.services.choose_auth = &choose_auth;
+  dependencies.services.rollbacks = {
+      .read = [](const std::string& id) { return content::store::snapshots().read_pending(id); },
+      .record =
+          [](const content::store::PendingRollback& record) {
+            content::store::snapshots().record_pending(record);
+          },
+      .clear = [](const std::string& id) { content::store::snapshots().clear_pending(id); },
+      .prune = [](const std::string& id) { content::store::snapshots().prune(id); }};
   dependencies.services.ensure_visualvm = &ensure_visualvm;
   dependencies.services.launch_visualvm = &launch_visualvm;
   dependencies.services.show_main_window = &show_main_window;
