@@ -8,11 +8,14 @@
 #include "core/log.h"
 #include "game/install/maven_coordinate.h"
 #include "game/loaders/install_profile.h"
+#include "game/loaders/installer_location.h"
 #include "game/loaders/maven_path.h"
 #include "game/loaders/processor_values.h"
 #include "game/versions/version_file.h"
 #include "game/versions/version_file_reader.h"
 #include "platform/atomic_file.h"
+#include "platform/hard_link.h"
+#include "platform/platform_error.h"
 #include "serde/error.h"
 #include "serde/json.h"
 #include "serde/value.h"
@@ -240,6 +243,71 @@ std::expected<ForgeInstallPlan, std::string> plan_legacy(const ForgeInstallReque
                           .downloads = libraries.take_files()};
 }
 
+/// Whether a library of a version file is Forge itself, the universal jar.
+bool is_forge_library(const serde::Value& library, std::string_view forge_name) {
+  const auto* name = library.find("name");
+  return name && name->is_string() && name->as_string() == forge_name;
+}
+
+std::expected<ForgeInstallPlan, std::string> plan_universal(const ForgeInstallRequest& request,
+                                                            const InstallerArchive& universal,
+                                                            std::string_view default_repository,
+                                                            const serde::Value& document) {
+  if (!document.is_object())
+    return Failure("The universal jar's version.json is no version file");
+  const std::string forge_name =
+      "net.minecraftforge:forge:" + forge_maven_version(request.game_version, request.loader_version);
+  // The client's version file leaves out what only the server needs; Forge itself is the
+  // universal jar, listed first when the file does not name it.
+  serde::Value client_info = document;
+  serde::Value::Array client_libraries;
+  bool names_forge = false;
+  if (const auto* listed = document.find("libraries"); listed && listed->is_array()) {
+    for (const auto& library : listed->as_array()) {
+      const auto* client = library.find("clientreq");
+      if (client && client->is_bool() && !client->as_bool()) continue;
+      names_forge = names_forge || is_forge_library(library, forge_name);
+      client_libraries.push_back(library);
+    }
+  }
+  if (!names_forge) {
+    serde::Value forge;
+    forge.set("name", serde::Value(forge_name));
+    client_libraries.insert(client_libraries.begin(), std::move(forge));
+  }
+  client_info.set("libraries", serde::Value(std::move(client_libraries)));
+  std::string version_text = serde::to_json(client_info);
+  auto manifest = installer_manifest(version_text);
+  if (!manifest) return Failure(manifest.error());
+
+  LibraryCollector libraries(request, universal, default_repository);
+  for (const auto& library : manifest->libraries) {
+    if (library.name != forge_name) {
+      if (auto added = libraries.add(library); !added) return Failure(added.error());
+      continue;
+    }
+    const std::string relative = library.downloads && library.downloads->artifact
+                                     ? library.downloads->artifact->path
+                                     : "";
+    auto path = relative.empty() ? artifact_relative_path(forge_name)
+                                 : std::expected<fs::path, std::string>(fs::path(relative));
+    if (!path) return Failure(path.error());
+    auto target = util::file::path_inside(request.game_dir / "libraries", path->generic_string());
+    if (!target) return Failure(fmt::format("Library {}: {}", forge_name, target.error()));
+    std::error_code error;
+    fs::create_directories(target->parent_path(), error);
+    try {
+      platform::hard_link_or_copy(request.installer_path, *target);
+    } catch (const platform::PlatformError& failure) {
+      return Failure(failure.what());
+    }
+  }
+  return ForgeInstallPlan{.id = {},
+                          .version_text = std::move(version_text),
+                          .profile = std::nullopt,
+                          .downloads = libraries.take_files()};
+}
+
 std::unexpected<std::string> install_failure(std::string_view id, std::string_view why) {
   logger().error("Installing {} failed: {}", id, why);
   return Failure(fmt::format("Installing {} failed: {}", id, why));
@@ -270,6 +338,30 @@ std::expected<ForgeInstallPlan, std::string> plan_installer_install(
   if (!plan) return install_failure(id, plan.error());
   plan->id = id;
   return plan;
+}
+
+std::expected<std::optional<ForgeInstallPlan>, std::string> plan_universal_install(
+    const ForgeInstallRequest& request, const InstallerArchive& universal,
+    std::string_view default_repository) {
+  const std::string id =
+      loader_version_id(request.kind, request.game_version, request.loader_version);
+  if (auto folder = util::file::path_inside(request.game_dir / "versions", id); folder) {
+    std::error_code ignored;
+    fs::remove(*folder / (id + ".json"), ignored);
+  }
+  auto version_text = universal.read("version.json");
+  if (!version_text) return install_failure(id, version_text.error());
+  if (!*version_text) return std::optional<ForgeInstallPlan>();
+  serde::Value document;
+  try {
+    document = serde::parse_value(**version_text);
+  } catch (const serde::Error& error) {
+    return install_failure(id, fmt::format("The universal jar's version.json: {}", error.what()));
+  }
+  auto plan = plan_universal(request, universal, default_repository, document);
+  if (!plan) return install_failure(id, plan.error());
+  plan->id = id;
+  return std::optional<ForgeInstallPlan>(std::move(*plan));
 }
 
 std::expected<fs::path, std::string> finish_installer_install(const ForgeInstallRequest& request,
