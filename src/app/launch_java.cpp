@@ -59,9 +59,9 @@ probe_launch_java(std::string java) {
   });
   auto checked = co_await std::move(probe);
   if (!checked)
-    co_return std::unexpected(
-        game::launch::GameError(game::launch::GameErrorKind::kAnyError,
-                                fmt::format("Failed to initialize Java runtime: {}", checked.error())));
+    co_return std::unexpected(game::launch::GameError(
+        game::launch::GameErrorKind::kAnyError,
+        fmt::format("Failed to initialize Java runtime: {}", checked.error())));
   co_return std::move(*checked);
 }
 

@@ -177,10 +177,11 @@ asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(
   auto probe = probe_launch_java(launch_java_path(launch));
   auto java = co_await std::move(probe);
   if (!java) co_return std::unexpected(java.error());
-  const steps::JavaChoice choice{
-      java->path, steps::natives_directory_of(launch.installation, java->arch)};
-  co_return co_await run_blocking("build launch command",
-                                  [&launch, &choice] { return steps::prepare_command(launch, choice); });
+  const steps::JavaChoice choice{java->path,
+                                 steps::natives_directory_of(launch.installation, java->arch)};
+  co_return co_await run_blocking("build launch command", [&launch, &choice] {
+    return steps::prepare_command(launch, choice);
+  });
 }
 
 // A fast start's record is the page's own; its game runs in the default game directory.

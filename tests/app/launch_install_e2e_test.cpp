@@ -225,9 +225,9 @@ class LaunchInstallE2eTest : public ::testing::Test {
     return json::parse(added.body).at("id");
   }
 
-  /// Publishes the jre-legacy and java-runtime-gamma runtimes (17.0.8) for this machine, whose java is
-  /// the fake Java: it notes its arguments in java.log beside it and runs the JDK with FW_WRAPPED
-  /// set to "runtime" (its java.mark), which the fake game records.
+  /// Publishes the jre-legacy and java-runtime-gamma runtimes (17.0.8) for this machine, whose java
+  /// is the fake Java: it notes its arguments in java.log beside it and runs the JDK with
+  /// FW_WRAPPED set to "runtime" (its java.mark), which the fake game records.
   void publish_runtime() {
     const std::string java = read_file(FERNWICK_FAKE_JAVA);
     const std::string mark = "runtime\n";
@@ -494,8 +494,8 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
 TEST_F(LaunchInstallE2eTest, FabricAndQuiltLibrariesComeFromTheConfiguredMirrors) {
   const std::string base = fake_.base();
   const std::string nowhere = "=http://127.0.0.1:" + std::to_string(refused_port()) + ";";
-  const std::string host_map = fake_game_host_map(base) + "https://maven.fabricmc.net" +
-                               nowhere + "https://maven.quiltmc.org" + nowhere;
+  const std::string host_map = fake_game_host_map(base) + "https://maven.fabricmc.net" + nowhere +
+                               "https://maven.quiltmc.org" + nowhere;
   ::setenv("FERNWICK_HOST_MAP", host_map.c_str(), 1);
   settings_["network_settings"]["fabric_maven_base_url"] = base + "/fabric-mirror";
   settings_["network_settings"]["quilt_maven_base_url"] = base + "/quilt-mirror/";
@@ -508,10 +508,24 @@ TEST_F(LaunchInstallE2eTest, FabricAndQuiltLibrariesComeFromTheConfiguredMirrors
 
   ASSERT_NO_FATAL_FAILURE(start_launcher());
   const std::vector<LoaderCase> cases = {
-      {"Fabric", "1.21.1", loader("Fabric", "0.16.9"), nullptr, "1.21.1-fabric-0.16.9",
-       "net.fabricmc.loader.impl.launch.knot.KnotClient", {}, {}, {}},
-      {"Quilt", "1.21.1", loader("Quilt", "0.30.0"), nullptr, "1.21.1-quilt-0.30.0",
-       "org.quiltmc.loader.impl.launch.knot.KnotClient", {}, {}, {}},
+      {"Fabric",
+       "1.21.1",
+       loader("Fabric", "0.16.9"),
+       nullptr,
+       "1.21.1-fabric-0.16.9",
+       "net.fabricmc.loader.impl.launch.knot.KnotClient",
+       {},
+       {},
+       {}},
+      {"Quilt",
+       "1.21.1",
+       loader("Quilt", "0.30.0"),
+       nullptr,
+       "1.21.1-quilt-0.30.0",
+       "org.quiltmc.loader.impl.launch.knot.KnotClient",
+       {},
+       {},
+       {}},
   };
   for (const auto& one : cases) {
     SCOPED_TRACE(one.name);
@@ -569,8 +583,7 @@ TEST_F(LaunchInstallE2eTest, TheLaunchRunsTheConfiguredJavaOrTheVersionsRuntime)
   const std::string scripted =
       add_installation({"script Java", "1.21.1", nullptr, nullptr, "", "", {}, {}, {}},
                        {{"java_path", script.string()}});
-  EXPECT_EQ(client().call("start_minecraft", json{{"installation", scripted}}.dump()).body,
-            "null");
+  EXPECT_EQ(client().call("start_minecraft", json{{"installation", scripted}}.dump()).body, "null");
   EXPECT_TRUE(eventually(
       [&] {
         return events_->has("game:error",
@@ -580,8 +593,7 @@ TEST_F(LaunchInstallE2eTest, TheLaunchRunsTheConfiguredJavaOrTheVersionsRuntime)
       "the refused script"));
   EXPECT_TRUE(eventually(
       [&] {
-        return json::parse(client().call("get_game_state").body).value(scripted, "Idle") ==
-               "Idle";
+        return json::parse(client().call("get_game_state").body).value(scripted, "Idle") == "Idle";
       },
       "the refused launch's end"));
   EXPECT_FALSE(fs::exists(data_dir() / "installations" / scripted / "fake-game-record.txt"));

@@ -76,8 +76,7 @@ class LaunchSeededE2eTest : public ::testing::Test {
     write_file(data_dir() / "installations.json", serde::to_json(config));
     write_file(data_dir() / "profiles.json",
                R"({"accounts":[{"type":"Free","username":"Player","unique_id":")" +
-                   std::string(kAccount) + R"(","played_time":)" +
-                   std::to_string(account_played) +
+                   std::string(kAccount) + R"(","played_time":)" + std::to_string(account_played) +
                    R"(,"created_at":"2025-01-01T00:00:00Z","last_played":null}],)"
                    R"("current_profile":")" +
                    kAccount + R"("})");
@@ -139,8 +138,9 @@ TEST_F(LaunchSeededE2eTest, ARestoredInstallationStartsInAFreshFolderAndItsTotal
 #else
   const std::string classifier = "natives-linux";
 #endif
-  EXPECT_NE(std::ranges::find(started, "jvm=-Djava.library.path=" + (natives / classifier).string()),
-            started.end());
+  EXPECT_NE(
+      std::ranges::find(started, "jvm=-Djava.library.path=" + (natives / classifier).string()),
+      started.end());
 
   // A 128-bit total: compared as the text the launcher writes.
   EXPECT_NE(client()
@@ -188,8 +188,8 @@ TEST_F(LaunchSeededE2eTest, ACrashSoonAfterAModpackUpdateMarksTheUpdateFailed) {
 
   write_file(game_dir() / "fake-game-script.txt", "exit 0\n");
   ASSERT_NO_FATAL_FAILURE(play());
-  ASSERT_TRUE(eventually(
-      [&] { return client().call("pending_modpack_rollbacks").body == "[]"; }, "the settled record"));
+  ASSERT_TRUE(eventually([&] { return client().call("pending_modpack_rollbacks").body == "[]"; },
+                         "the settled record"));
   EXPECT_EQ(events_->payloads("modpack:update_failed").size(), 1u);
   launcher_->terminate();
 }

@@ -196,12 +196,11 @@ TEST(ProcessTest, AChildSeesOnlyItsThreeStandardStreams) {
   EXPECT_EQ(run_and_capture(program("ls", {"/proc/self/fd"})).out, only_standard);
   Runtime runtime(2);
   const auto spawned = runtime.block_on([]() -> asio::awaitable<std::string> {
-    auto child = Process::spawn(co_await asio::this_coro::executor,
-                                program("ls", {"/proc/self/fd"}));
+    auto child =
+        Process::spawn(co_await asio::this_coro::executor, program("ls", {"/proc/self/fd"}));
     std::string out;
     auto buffer = asio::dynamic_buffer(out);
-    co_await asio::async_read(child.stdout_pipe(), buffer,
-                              asio::as_tuple(asio::use_awaitable));
+    co_await asio::async_read(child.stdout_pipe(), buffer, asio::as_tuple(asio::use_awaitable));
     co_await child.wait();
     co_return out;
   }());

@@ -113,7 +113,8 @@ std::string artifact_url(const DownloadItem& item) {
   if (item.url.empty()) return join_repository_url(kLibrariesHost, item.path);
   // An address that ends with "/" is a repository; any other is the file's own, whatever its
   // last segment is called (a release asset, a download link with a query).
-  const std::string_view address = std::string_view(item.url).substr(0, item.url.find_first_of("?#"));
+  const std::string_view address =
+      std::string_view(item.url).substr(0, item.url.find_first_of("?#"));
   if (address.ends_with('/')) return join_repository_url(item.url, item.path);
   return item.url;
 }

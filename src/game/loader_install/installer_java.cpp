@@ -9,9 +9,9 @@
 #include "core/runtime.h"
 #include "game/java/java_probe.h"
 #include "game/java/java_version_output.h"
-#include "game/java/runtime_selection.h"
 #include "game/java/runtime_install.h"
 #include "game/java/runtime_layout.h"
+#include "game/java/runtime_selection.h"
 
 namespace fernwick::game::loader_install {
 
@@ -73,10 +73,9 @@ boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> ensure
   if (error.kind() == Kind::JavaRuntimeUnavailable) {
     // Where nothing of that major version is published, the machine's own Java stands in, but
     // only one that can run what the version asks for.
-    auto check = run_blocking("system Java",
-                              [&component, &version_hint] {
-                                return checked_system_java(component, version_hint);
-                              });
+    auto check = run_blocking("system Java", [&component, &version_hint] {
+      return checked_system_java(component, version_hint);
+    });
     auto system = co_await std::move(check);
     if (!system) co_return std::unexpected(ClientDownloaderError::unknown(system.error()));
     co_return std::move(*system);

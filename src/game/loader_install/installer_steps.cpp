@@ -69,8 +69,8 @@ forge::ForgeSteps::Result InstallerSteps::fetch_to_libraries(
   if (results->empty())
     co_return std::unexpected(ClientDownloaderError::unknown("No Downloaded files"));
   if (!results->front())
-    co_return std::unexpected(ClientDownloaderError::unknown(fmt::format(
-        "Forge {} download failed: {}", what, results->front().error().text())));
+    co_return std::unexpected(ClientDownloaderError::unknown(
+        fmt::format("Forge {} download failed: {}", what, results->front().error().text())));
   installer_ = target;
   co_return Outcome{};
 }
@@ -107,9 +107,9 @@ forge::ForgeSteps::Result InstallerSteps::build_legacy_version(const forge::Forg
   if (auto fetched = co_await std::move(fetch); !fetched) co_return fetched;
   const auto universal = installer_request(source_, request, *installer_);
   auto read = run_blocking("Forge universal jar", [&universal] {
-    return loaders::plan_universal_install(universal,
-                                           loaders::open_installer_archive(universal.installer_path),
-                                           install::kLibrariesHost);
+    return loaders::plan_universal_install(
+        universal, loaders::open_installer_archive(universal.installer_path),
+        install::kLibrariesHost);
   });
   auto plan = co_await std::move(read);
   if (!plan) co_return std::unexpected(ClientDownloaderError::unknown(plan.error()));

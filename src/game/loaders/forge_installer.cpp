@@ -253,10 +253,9 @@ std::expected<ForgeInstallPlan, std::string> plan_universal(const ForgeInstallRe
                                                             const InstallerArchive& universal,
                                                             std::string_view default_repository,
                                                             const serde::Value& document) {
-  if (!document.is_object())
-    return Failure("The universal jar's version.json is no version file");
-  const std::string forge_name =
-      "net.minecraftforge:forge:" + forge_maven_version(request.game_version, request.loader_version);
+  if (!document.is_object()) return Failure("The universal jar's version.json is no version file");
+  const std::string forge_name = "net.minecraftforge:forge:" +
+                                 forge_maven_version(request.game_version, request.loader_version);
   // The client's version file leaves out what only the server needs; Forge itself is the
   // universal jar, listed first when the file does not name it.
   serde::Value client_info = document;
@@ -286,9 +285,8 @@ std::expected<ForgeInstallPlan, std::string> plan_universal(const ForgeInstallRe
       if (auto added = libraries.add(library); !added) return Failure(added.error());
       continue;
     }
-    const std::string relative = library.downloads && library.downloads->artifact
-                                     ? library.downloads->artifact->path
-                                     : "";
+    const std::string relative =
+        library.downloads && library.downloads->artifact ? library.downloads->artifact->path : "";
     auto path = relative.empty() ? artifact_relative_path(forge_name)
                                  : std::expected<fs::path, std::string>(fs::path(relative));
     if (!path) return Failure(path.error());

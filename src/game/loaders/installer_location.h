@@ -34,8 +34,7 @@ std::expected<InstallerLocation, std::string> installer_location(
 
 /// Forge's universal jar of a Forge version up to 1.12.2, which carries the loader's version
 /// file (version.json): net/minecraftforge/forge/<game>-<forge>/forge-<game>-<forge>-universal.jar.
-std::expected<InstallerLocation, std::string> universal_jar_location(std::string_view maven_base,
-                                                                     std::string_view game_version,
-                                                                     std::string_view forge_version);
+std::expected<InstallerLocation, std::string> universal_jar_location(
+    std::string_view maven_base, std::string_view game_version, std::string_view forge_version);
 
 }  // namespace fernwick::game::loaders

@@ -59,8 +59,8 @@ load_or_fetch_version_file(net::http::HttpClient client, Version entry,
   // An answer that is not the listed file or does not read is never kept: the next use fetches
   // it again.
   if (entry.sha1 && !net::http::digest_matches(net::http::sha1_hex(bytes), *entry.sha1)) {
-    co_return failed(fmt::format("Version manifest {} does not match its SHA-1 {}", entry.url,
-                                 *entry.sha1));
+    co_return failed(
+        fmt::format("Version manifest {} does not match its SHA-1 {}", entry.url, *entry.sha1));
   }
   if (!util::text::is_valid_utf8(bytes))
     co_return failed(fmt::format("Version manifest {} is not UTF-8 text", entry.url));

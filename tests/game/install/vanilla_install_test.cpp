@@ -214,8 +214,7 @@ TEST_F(VanillaInstallTest, FailuresAreCountedAfterTheNativesThatArrivedAreUnpack
   // The count first, then one line for each file.
   std::vector<std::string> reported;
   for (const auto& record : log.records()) {
-    if (record.target == "Fernwick::game::downloader::client_downloader" &&
-        record.level == "error")
+    if (record.target == "Fernwick::game::downloader::client_downloader" && record.level == "error")
       reported.push_back(record.text);
   }
   ASSERT_EQ(reported.size(), 3u);

@@ -219,8 +219,8 @@ TEST(LaunchArgumentsTest, AValueThatLooksLikeAnOptionStaysAValue) {
   for (const std::string name : {"--version", "--uuid", "--tweakClass"}) {
     const LaunchIdentity identity{AccountKind::kFree, name, "tok", "0b7c2a4e-1111"};
     const auto modern = modern_version();
-    auto args = launch_arguments(launch_placeholders(kPaths, modern, identity, {}, {}), modern,
-                                 {}, identity.kind, {});
+    auto args = launch_arguments(launch_placeholders(kPaths, modern, identity, {}, {}), modern, {},
+                                 identity.kind, {});
     ASSERT_TRUE(args.has_value());
     EXPECT_EQ(game_arguments(*args),
               (Args{"--username", name, "--version", "1.20.1", "--uuid", "0b7c2a4e1111",
@@ -230,10 +230,10 @@ TEST(LaunchArgumentsTest, AValueThatLooksLikeAnOptionStaysAValue) {
     args = launch_arguments(launch_placeholders(kPaths, legacy, identity, {}, {}), legacy, {},
                             identity.kind, {});
     ASSERT_TRUE(args.has_value());
-    EXPECT_EQ(game_arguments(*args),
-              (Args{"--username", name, "--session", "token:tok:0b7c2a4e-1111", "--uuid",
-                    "0b7c2a4e1111", "--accessToken", "tok", "--userType", "legacy",
-                    "--tweakClass", "B"}))
+    EXPECT_EQ(
+        game_arguments(*args),
+        (Args{"--username", name, "--session", "token:tok:0b7c2a4e-1111", "--uuid", "0b7c2a4e1111",
+              "--accessToken", "tok", "--userType", "legacy", "--tweakClass", "B"}))
         << name;
   }
 }

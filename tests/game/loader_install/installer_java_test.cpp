@@ -36,7 +36,8 @@ class SystemJavaTest : public ::testing::Test {
   /// JAVA_HOME/bin/java answering -version with `version`; its path.
   std::string system_java(const std::string& version) {
     const fs::path java = home_ / version / "bin" / "java";
-    test::write_file(java, "#!/bin/sh\necho 'openjdk version \"" + version + "\" 2024-01-16' >&2\n");
+    test::write_file(java,
+                     "#!/bin/sh\necho 'openjdk version \"" + version + "\" 2024-01-16' >&2\n");
     fs::permissions(java, fs::perms::owner_all);
     ::setenv("JAVA_HOME", (home_ / version).c_str(), 1);
     return java.string();
@@ -60,8 +61,8 @@ TEST_F(SystemJavaTest, TheSystemJavaStandsInOnlyWhenItsVersionFits) {
     bool taken;
   };
   const Case cases[] = {
-      {"1.8.0_392", "8", true},    {"17.0.9", "17", true},  {"21.0.1", "17", true},
-      {"17.0.9", "8", false},      {"1.8.0_392", "17", false}, {"17.0.9", "21", false},
+      {"1.8.0_392", "8", true}, {"17.0.9", "17", true},     {"21.0.1", "17", true},
+      {"17.0.9", "8", false},   {"1.8.0_392", "17", false}, {"17.0.9", "21", false},
       {"1.8.0_392", "", true},
   };
   for (const auto& c : cases) {
@@ -69,15 +70,17 @@ TEST_F(SystemJavaTest, TheSystemJavaStandsInOnlyWhenItsVersionFits) {
     test::LogCapture log;
     const auto chosen = ensure(c.hint);
     const std::string label = std::string(c.system) + " for " + c.hint;
-    const std::string found = std::string(c.system).starts_with("1.8") ? "8" : std::string(c.system).substr(0, 2);
+    const std::string found =
+        std::string(c.system).starts_with("1.8") ? "8" : std::string(c.system).substr(0, 2);
     if (c.taken) {
       ASSERT_TRUE(chosen.has_value()) << label << ": " << chosen.error().what();
       EXPECT_EQ(*chosen, java) << label;
       bool named = false;
       for (const auto& record : log.records())
-        named = named || record.text == "No jre-legacy runtime is published for this platform, "
-                                        "using the system Java " +
-                                            java + " (Java " + found + ")";
+        named = named || record.text ==
+                             "No jre-legacy runtime is published for this platform, "
+                             "using the system Java " +
+                                 java + " (Java " + found + ")";
       EXPECT_TRUE(named) << label;
     } else {
       ASSERT_FALSE(chosen.has_value()) << label;

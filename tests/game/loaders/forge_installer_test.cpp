@@ -232,12 +232,10 @@ TEST(ForgeInstaller, TheUniversalJarOfOldForgeCarriesItsVersionFile) {
   const std::string forge = "net.minecraftforge:forge:1.12.2-14.23.5.2859";
   const std::string forge_jar =
       "net/minecraftforge/forge/1.12.2-14.23.5.2859/forge-1.12.2-14.23.5.2859.jar";
-  const std::string named = R"({"name":")" + forge +
-                            R"(","downloads":{"artifact":{"path":")" + forge_jar +
-                            R"(","url":"","sha1":"","size":0}}},)";
-  const std::string rest =
-      R"({"name":"net.minecraft:launchwrapper:1.12"},)"
-      R"({"name":"org.example:server-only:1.0","clientreq":false}]})";
+  const std::string named = R"({"name":")" + forge + R"(","downloads":{"artifact":{"path":")" +
+                            forge_jar + R"(","url":"","sha1":"","size":0}}},)";
+  const std::string rest = R"({"name":"net.minecraft:launchwrapper:1.12"},)"
+                           R"({"name":"org.example:server-only:1.0","clientreq":false}]})";
   const std::string head =
       R"({"id":"1.12.2-Forge14.23.5.2859","inheritsFrom":"1.12.2","type":"release",)"
       R"("mainClass":"net.minecraft.launchwrapper.Launch","libraries":[)";

@@ -103,7 +103,8 @@ void serve_fake_game_version(FakeVersionServer& versions, const std::filesystem:
   const std::string jar = read_file(jar_path);
   const std::string asset_index = R"({"objects": {}})";
   std::vector<std::pair<std::string, json>> files{
-      {kFakeGameVersion, fake_version_file(kFakeGameVersion, jar, asset_index, legacy_arguments())}};
+      {kFakeGameVersion,
+       fake_version_file(kFakeGameVersion, jar, asset_index, legacy_arguments())}};
   if (with_modern) {
     files.emplace_back(kModernFakeGameVersion, fake_version_file(kModernFakeGameVersion, jar,
                                                                  asset_index, modern_arguments()));

@@ -2,8 +2,8 @@
 
 #include "core/log.h"
 #include "core/runtime.h"
-#include "game/process/play_time.h"
 #include "game/launch/steps/run_custom_command.h"
+#include "game/process/play_time.h"
 #include "serde/json.h"
 
 namespace fernwick::game::launch::steps {
