@@ -187,6 +187,40 @@ std::expected<ForgeInstallPlan, std::string> plan_current(const ForgeInstallRequ
                           .downloads = libraries.take_files()};
 }
 
+/// The client's side of an old version file: the libraries only a server needs (clientreq false)
+/// are left out, since the launch would put them on the class path and the install would try to
+/// download them; `first`, when the file does not name it, is listed before the others.
+struct ClientVersionFile {
+  std::string text;
+  versions::MinecraftVersionManifest manifest;
+};
+std::expected<ClientVersionFile, std::string> client_version_file(
+    const serde::Value& version_info, std::optional<std::string_view> first = std::nullopt) {
+  serde::Value client_info = version_info;
+  serde::Value::Array client_libraries;
+  bool names_first = false;
+  if (const auto* listed = version_info.find("libraries"); listed && listed->is_array()) {
+    for (const auto& library : listed->as_array()) {
+      const auto* client = library.find("clientreq");
+      if (client && client->is_bool() && !client->as_bool()) continue;
+      const auto* name = library.find("name");
+      names_first =
+          names_first || (first && name && name->is_string() && name->as_string() == *first);
+      client_libraries.push_back(library);
+    }
+  }
+  if (first && !names_first) {
+    serde::Value named;
+    named.set("name", serde::Value(*first));
+    client_libraries.insert(client_libraries.begin(), std::move(named));
+  }
+  client_info.set("libraries", serde::Value(std::move(client_libraries)));
+  std::string text = serde::to_json(client_info);
+  auto manifest = installer_manifest(text);
+  if (!manifest) return Failure(manifest.error());
+  return ClientVersionFile{std::move(text), std::move(*manifest)};
+}
+
 /// Old installers: the universal jar goes to the libraries folder under install.path, the other
 /// libraries of versionInfo are downloaded (all but those marked clientreq false), and
 /// versionInfo becomes the version file.
@@ -211,42 +245,18 @@ std::expected<ForgeInstallPlan, std::string> plan_legacy(const ForgeInstallReque
   if (!extracted) return Failure(extracted.error());
   if (!*extracted) return Failure(fmt::format("The installer has no {}", file_path->as_string()));
 
-  // The client's version file leaves out what only the server needs: the launch would put it on
-  // the class path and the Forge task would try to download it.
-  serde::Value client_info = *version_info;
-  std::set<std::string> server_only;
-  if (const auto* listed = version_info->find("libraries"); listed && listed->is_array()) {
-    serde::Value::Array client_libraries;
-    for (const auto& library : listed->as_array()) {
-      const auto* client = library.find("clientreq");
-      const auto* name = library.find("name");
-      if (client && client->is_bool() && !client->as_bool() && name && name->is_string()) {
-        server_only.insert(name->as_string());
-        continue;
-      }
-      client_libraries.push_back(library);
-    }
-    client_info.set("libraries", serde::Value(std::move(client_libraries)));
-  }
-  std::string version_text = serde::to_json(client_info);
-  auto manifest = installer_manifest(version_text);
-  if (!manifest) return Failure(manifest.error());
-
+  auto client = client_version_file(*version_info);
+  if (!client) return Failure(client.error());
   LibraryCollector libraries(request, installer, default_repository);
-  for (const auto& library : manifest->libraries) {
-    if (library.name == path->as_string() || server_only.contains(library.name)) continue;
+  for (const auto& library : client->manifest.libraries) {
+    if (library.name == path->as_string()) continue;
     if (auto added = libraries.add(library); !added) return Failure(added.error());
   }
+  std::string version_text = std::move(client->text);
   return ForgeInstallPlan{.id = {},
                           .version_text = std::move(version_text),
                           .profile = std::nullopt,
                           .downloads = libraries.take_files()};
-}
-
-/// Whether a library of a version file is Forge itself, the universal jar.
-bool is_forge_library(const serde::Value& library, std::string_view forge_name) {
-  const auto* name = library.find("name");
-  return name && name->is_string() && name->as_string() == forge_name;
 }
 
 std::expected<ForgeInstallPlan, std::string> plan_universal(const ForgeInstallRequest& request,
@@ -254,33 +264,16 @@ std::expected<ForgeInstallPlan, std::string> plan_universal(const ForgeInstallRe
                                                             std::string_view default_repository,
                                                             const serde::Value& document) {
   if (!document.is_object()) return Failure("The universal jar's version.json is no version file");
+  // Forge itself is the universal jar.
   const std::string forge_name = "net.minecraftforge:forge:" +
                                  forge_maven_version(request.game_version, request.loader_version);
-  // The client's version file leaves out what only the server needs; Forge itself is the
-  // universal jar, listed first when the file does not name it.
-  serde::Value client_info = document;
-  serde::Value::Array client_libraries;
-  bool names_forge = false;
-  if (const auto* listed = document.find("libraries"); listed && listed->is_array()) {
-    for (const auto& library : listed->as_array()) {
-      const auto* client = library.find("clientreq");
-      if (client && client->is_bool() && !client->as_bool()) continue;
-      names_forge = names_forge || is_forge_library(library, forge_name);
-      client_libraries.push_back(library);
-    }
-  }
-  if (!names_forge) {
-    serde::Value forge;
-    forge.set("name", serde::Value(forge_name));
-    client_libraries.insert(client_libraries.begin(), std::move(forge));
-  }
-  client_info.set("libraries", serde::Value(std::move(client_libraries)));
-  std::string version_text = serde::to_json(client_info);
-  auto manifest = installer_manifest(version_text);
-  if (!manifest) return Failure(manifest.error());
+  auto client = client_version_file(document, forge_name);
+  if (!client) return Failure(client.error());
+  std::string version_text = std::move(client->text);
+  const auto& manifest = client->manifest;
 
   LibraryCollector libraries(request, universal, default_repository);
-  for (const auto& library : manifest->libraries) {
+  for (const auto& library : manifest.libraries) {
     if (library.name != forge_name) {
       if (auto added = libraries.add(library); !added) return Failure(added.error());
       continue;
