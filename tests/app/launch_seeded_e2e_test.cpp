@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,12 @@ TEST_F(LaunchSeededE2eTest, ALauncherKilledWhileItsGameRunsStartsAgain) {
   const auto started = record(game_dir());
   ASSERT_FALSE(started.empty());
   const int game = std::stoi(started.front().substr(4));
+  // The game waits for ever: it goes with the test, however the test ends.
+  const std::unique_ptr<const int, void (*)(const int*)> ends_with_the_test(
+      &game, [](const int* pid) {
+        ::kill(-*pid, SIGKILL);
+        ::kill(*pid, SIGKILL);
+      });
 
   ::kill(launcher_->pid(), SIGKILL);
   launcher_->wait_for_exit();
@@ -215,8 +222,6 @@ TEST_F(LaunchSeededE2eTest, ALauncherKilledWhileItsGameRunsStartsAgain) {
   LauncherProcess again;
   EXPECT_TRUE(eventually([&] { return again.client().call("has_launcher_start").body == "true"; },
                          "the second launcher"));
-  ::kill(-game, SIGKILL);
-  ::kill(game, SIGKILL);
   again.terminate();
   EXPECT_EQ(read_file(LauncherProcess::log_file()).find("Failed to listen for further launches"),
             std::string::npos);
