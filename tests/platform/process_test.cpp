@@ -193,11 +193,11 @@ TEST(ProcessTest, AChildSeesOnlyItsThreeStandardStreams) {
   for (const int fd : leaky) ASSERT_GE(fd, 3);
   // `ls` lists the descriptors of its own process: the three streams and the folder it reads.
   const std::string only_standard = "0\n1\n2\n3\n";
-  EXPECT_EQ(run_and_capture(program("ls", {"/proc/self/fd"})).out, only_standard);
+  const Command list = program("ls", {"/proc/self/fd"});
+  EXPECT_EQ(run_and_capture(list).out, only_standard);
   Runtime runtime(2);
-  const auto spawned = runtime.block_on([]() -> asio::awaitable<std::string> {
-    auto child =
-        Process::spawn(co_await asio::this_coro::executor, program("ls", {"/proc/self/fd"}));
+  const auto spawned = runtime.block_on([&list]() -> asio::awaitable<std::string> {
+    auto child = Process::spawn(co_await asio::this_coro::executor, list);
     std::string out;
     auto buffer = asio::dynamic_buffer(out);
     co_await asio::async_read(child.stdout_pipe(), buffer, asio::as_tuple(asio::use_awaitable));
