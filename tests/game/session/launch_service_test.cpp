@@ -421,6 +421,29 @@ TEST(LaunchServiceTest, EarlyEndsGoIdleWithTheirText) {
   }
 }
 
+// The installation's files are made before anything is installed; when they cannot be, the
+// launch ends with the system's text and installs nothing.
+TEST(LaunchServiceTest, AGameFolderThatCannotBeMadeEndsTheLaunchFirst) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  auto deps = launcher.dependencies();
+  std::vector<std::string> made;
+  deps.services.create_installation_files =
+      [&made](const LaunchInstallation& installation) -> std::expected<void, std::string> {
+    made.push_back(installation.game_dir.string());
+    return std::unexpected(std::string("Failed to create /games/x/mods: Permission denied"));
+  };
+  LaunchService service(runtime.executor(), std::move(deps));
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(launcher.events_.wait_for("game:error"));
+  ASSERT_TRUE(launcher.wait_done(service));
+  EXPECT_EQ(made, std::vector<std::string>{launcher.installation_.game_dir.string()});
+  EXPECT_EQ(launcher.errors(),
+            std::vector<std::string>{"Failed to create /games/x/mods: Permission denied"});
+  EXPECT_EQ(launcher.installs_, 0);
+  EXPECT_TRUE(launcher.record().empty());
+}
+
 TEST(LaunchServiceTest, StopEndsTheGameAndCountsItsTime) {
   Runtime runtime(2);
   FakeLauncher launcher;
