@@ -83,7 +83,8 @@ class LaunchInstallE2eTest : public ::testing::Test {
     ::setenv("FERNWICK_HOST_MAP", host_map.c_str(), 1);
     const json network = {{"forge_files_base_url", base},    {"forge_maven_base_url", base},
                           {"neoforge_maven_base_url", base}, {"fabric_meta_base_url", base},
-                          {"fabric_maven_base_url", base},   {"quilt_meta_base_url", base}};
+                          {"fabric_maven_base_url", base},   {"quilt_meta_base_url", base},
+                          {"quilt_maven_base_url", base}};
     settings_ = {{"network_settings", network}};
     write_file(data_dir() / "common.json", settings_.dump());
     serve_loaders();

@@ -220,7 +220,7 @@ TEST_F(VanillaInstallTest, FailuresAreCountedAfterTheNativesThatArrivedAreUnpack
   ASSERT_EQ(reported.size(), 3u);
   EXPECT_EQ(reported[0], "2 file(s) failed to download or verify");
   EXPECT_TRUE(reported[1].starts_with("  - ") && reported[2].starts_with("  - "));
-  EXPECT_NE(reported[1].find("client.jar"), std::string::npos) << reported[1];
+  EXPECT_NE(reported[1].find("1.20.1.jar"), std::string::npos) << reported[1];
   EXPECT_NE(reported[2].find(text), std::string::npos) << reported[2];
   EXPECT_FALSE(fs::exists(game_ / "versions/1.20.1/1.20.1.jar"));
   EXPECT_TRUE(fs::exists(game_ / "versions/1.20.1/natives/natives-linux/liblwjgl.so"));
