@@ -96,17 +96,19 @@ class LaunchSeededE2eTest : public ::testing::Test {
 
   [[nodiscard]] BridgeClient client() const { return launcher_->client(); }
 
+  /// How often the installation went idle, the last word of each launch.
+  [[nodiscard]] std::size_t idles() const {
+    std::size_t count = 0;
+    for (const auto& state : events_->payloads("game_manager:state"))
+      count += state[0] == "restored" && state[1] == "Idle";
+    return count;
+  }
+
   /// Starts the installation and waits for its launch to end.
   void play() {
-    const auto runs = events_->payloads("installation:played_time").size();
-    const auto errors = events_->payloads("game:error").size();
+    const auto before = idles();
     ASSERT_EQ(client().call("start_minecraft", R"({"installation":"restored"})").body, "null");
-    ASSERT_TRUE(eventually(
-        [&] {
-          return events_->payloads("installation:played_time").size() > runs ||
-                 events_->payloads("game:error").size() > errors;
-        },
-        "the end of the launch"));
+    ASSERT_TRUE(eventually([&] { return idles() > before; }, "the end of the launch"));
   }
 
   TempHome home_;
