@@ -45,8 +45,10 @@ load_or_fetch_version_file(net::http::HttpClient client, Version entry,
     return std::unexpected(
         VersionsError(fmt::format("Failed to fetch version file {}: {}", entry.id, cause)));
   };
-  net::http::DownloadRequest request{
-      .url = entry.url, .target = path, .expected_sha1 = entry.sha1.value_or("")};
+  net::http::DownloadRequest request{.url = entry.url,
+                                     .target = path,
+                                     .expected_sha1 = entry.sha1.value_or(""),
+                                     .size_limit = net::http::kDocumentSizeCap};
   auto downloaded = co_await net::http::download_to_file(client, std::move(request));
   if (!downloaded) co_return failed(downloaded.error().message);
   auto read =

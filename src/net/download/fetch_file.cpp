@@ -71,7 +71,8 @@ using AttemptOutcome =
 
 asio::awaitable<AttemptOutcome> run_attempt(const DownloadJob& job, const FetchContext& context,
                                             std::shared_ptr<AttemptBytes> bytes) {
-  net::http::DownloadRequest request{.url = job.url, .target = job.path, .expected_sha1 = job.sha1};
+  net::http::DownloadRequest request{
+      .url = job.url, .target = job.path, .expected_sha1 = job.sha1, .size_limit = body_limit(job)};
   const SharedReporter reporter = context.reporter;
   if (reporter && job.size == 0) {
     request.on_head = [reporter](const net::http::ResponseHead& head) {
@@ -154,6 +155,12 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
           if (context.reporter) context.reporter->rewind_progress(bytes->received);
           co_return failed(DownloadFailure::Kind::Verification, report);
         }
+        case HttpKind::TooLarge:
+          // Asking again would only write the same bytes again.
+          logger().error("Download of {} stopped: {}", job.url, why.message);
+          report.status = 500;
+          if (context.reporter) context.reporter->rewind_progress(bytes->received);
+          co_return failed(DownloadFailure::Kind::Download, report);
         case HttpKind::Status:
           report.status = why.status;
           if (why.status >= 400 && why.status <= 499)

@@ -1,8 +1,10 @@
 #include "net/http/download.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include <fmt/format.h>
@@ -30,17 +32,27 @@ class FileSink final : public ResponseSink {
   FileSink(FilePtr file, fs::path path, const DownloadRequest& request)
       : file_(std::move(file)),
         path_(std::move(path)),
+        size_limit_(request.size_limit),
         on_head_(request.on_head),
         on_progress_(request.on_progress) {}
 
   bool on_head(const ResponseHead& head) override {
     status_ = head.status;
     if (head.status < 200 || head.status > 299) return false;
+    if (head.content_length && *head.content_length > size_limit_) {
+      too_large_ = true;
+      return false;
+    }
     if (on_head_) on_head_(head);
     return true;
   }
 
   std::optional<TransferFailure> on_body(std::string_view bytes) override {
+    if (bytes.size() > size_limit_ - written_) {
+      too_large_ = true;
+      return TransferFailure{.kind = TransferFailure::Kind::Read,
+                             .message = fmt::format("the body passes {} bytes", size_limit_)};
+    }
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
       return TransferFailure{
           .kind = TransferFailure::Kind::Write,
@@ -66,16 +78,21 @@ class FileSink final : public ResponseSink {
 
   std::uint16_t status() const { return status_; }
   std::uint64_t written() const { return written_; }
+  std::uint64_t size_limit() const { return size_limit_; }
+  /// Whether the body was announced or found longer than the limit.
+  bool too_large() const { return too_large_; }
   std::string digest() { return hash_.hex_digest(); }
 
  private:
   FilePtr file_;
   fs::path path_;
+  std::uint64_t size_limit_;
   std::function<void(const ResponseHead&)> on_head_;
   std::function<void(std::uint64_t)> on_progress_;
   Sha1 hash_;
   std::uint16_t status_ = 0;
   std::uint64_t written_ = 0;
+  bool too_large_ = false;
 };
 
 fs::path temporary_beside(const fs::path& target) {
@@ -162,6 +179,14 @@ std::expected<DownloadResult, DownloadFailure> finish(FileSink& sink, const fs::
 
 }  // namespace
 
+std::uint64_t published_size_limit(std::uint64_t size) {
+  constexpr std::uint64_t kLeastMargin = 1u << 20;
+  const std::uint64_t margin = std::max(size / 4, kLeastMargin);
+  return size > std::numeric_limits<std::uint64_t>::max() - margin
+             ? std::numeric_limits<std::uint64_t>::max()
+             : size + margin;
+}
+
 asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file(
     const HttpClient& client, DownloadRequest request) {
   const fs::path temporary = temporary_beside(request.target);
@@ -174,6 +199,12 @@ asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file
   HttpRequest get{
       .method = "GET", .url = request.url, .headers = request.headers, .timeout = request.timeout};
   TransferResult result = co_await client.send(std::move(get), sink);
+  if (sink->too_large()) {
+    sink->close();
+    co_return std::unexpected(DownloadFailure{
+        Kind::TooLarge, sink->status(),
+        fmt::format("the answer passes {} bytes", sink->size_limit()), sink->written()});
+  }
   if (!result) {
     sink->close();
     co_return std::unexpected(failure_of(result.error(), sink->written()));

@@ -95,5 +95,18 @@ TEST_F(VersionFileFetch, ErrorAnswersAndWrongBytesAreNeverKept) {
   EXPECT_FALSE(fs::exists(path()));
 }
 
+// A version file is a document of kilobytes: an answer that never ends stops at the documents'
+// cap and leaves nothing behind.
+TEST_F(VersionFileFetch, AnEndlessAnswerStopsAtTheDocumentCap) {
+  server_.on("GET", "/v1/1.21.1.json")
+      .reply(FakeResponse::text(200, std::string(64 * 1024, ' ')).repeating_forever());
+  auto endless = load(entry(net::http::sha1_hex(kGood)));
+  ASSERT_FALSE(endless.has_value());
+  EXPECT_STREQ(endless.error().what(),
+               "Failed to fetch version file 1.21.1: the answer passes 33554432 bytes");
+  EXPECT_FALSE(fs::exists(path().parent_path()) && !fs::is_empty(path().parent_path()));
+  EXPECT_EQ(server_.count("/v1/1.21.1.json"), 1u);
+}
+
 }  // namespace
 }  // namespace fernwick::game::versions
