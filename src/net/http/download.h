@@ -32,6 +32,10 @@ struct DownloadRequest {
   std::chrono::milliseconds timeout{0};  ///< limit of the whole transfer; zero: none
   /// Most bytes the body may bring: a longer one (or one announced longer) fails with TooLarge.
   std::uint64_t size_limit = kFileSizeCap;
+  /// Nothing arriving for this long fails with Stalled; zero: never (HttpRequest::stall_limit).
+  std::chrono::milliseconds stall_limit{0};
+  /// Answering true fails with Abandoned (HttpRequest::abandoned).
+  std::function<bool()> abandoned;
   /// Called on the transfer thread when a 2xx head arrives (for announced lengths).
   std::function<void(const ResponseHead&)> on_head;
   /// Called on the transfer thread with the length of every piece written.
@@ -56,6 +60,8 @@ struct DownloadFailure {
     Write,      ///< the disk refused the bytes or the final rename
     Mismatch,   ///< the bytes arrived but their SHA-1 is not the expected one
     TooLarge,   ///< the body passed the request's size limit; nothing more was written
+    Stalled,    ///< nothing arrived for the request's stall limit
+    Abandoned,  ///< the request's abandon check answered true
   };
   Kind kind = Kind::Transport;
   std::uint16_t status = 0;  ///< the answer's status, when one arrived
@@ -64,10 +70,10 @@ struct DownloadFailure {
 };
 
 /// Streams the body of a GET to a temporary file beside the target while computing its SHA-1,
-/// checks the digest when one is expected, and only then renames the file into place. After a
-/// failure (also a cancellation) nothing is left beside the target, and a file that was already
-/// under the final name is left as it was. Cancelling the awaiting operation throws
-/// boost::system::system_error.
+/// checks the digest when one is expected, and only then renames the file into place, all of it
+/// on the client's transfer thread. After a failure (also a cancellation) nothing is left beside
+/// the target, and a file that was already under the final name is left as it was. Cancelling
+/// the awaiting operation throws boost::system::system_error.
 boost::asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file(
     const HttpClient& client, DownloadRequest request);
 
