@@ -208,10 +208,13 @@ TEST_F(DownloadServiceTest, AttemptsEndByStatusKind) {
 TEST_F(DownloadServiceTest, JobsSharingATargetWriteItOnce) {
   server_.on("GET", "/f/obj").reply(FakeResponse::text(200, "shared object").after(50ms));
   const DownloadJob shared = job("obj", "shared object");
+  // The same target written another way is the same target.
+  DownloadJob dotted = shared;
+  dotted.path = dir_ / "." / "obj";
 
-  const auto results = run(service({shared, shared, shared}));
+  const auto results = run(service({shared, shared, dotted, shared}));
 
-  ASSERT_EQ(results.size(), 3u);
+  ASSERT_EQ(results.size(), 4u);
   for (const auto& result : results) EXPECT_TRUE(result);
   EXPECT_EQ(server_.count("/f/obj"), 1u);
 }
