@@ -51,6 +51,7 @@ class CurlTransfer {
   std::optional<TransferFailure> attach_multipart(const MultipartForm& form);
   bool end_of_head(bool final_for_sure);
   std::optional<TransferFailure> take_body(std::string_view bytes);
+  [[nodiscard]] TransferFailure over_limit() const;
   [[nodiscard]] bool ran_out_of_time() const;
 
   static std::size_t header_callback(char* data, std::size_t size, std::size_t count, void* self);
@@ -69,6 +70,7 @@ class CurlTransfer {
   std::chrono::milliseconds stall_limit_{0};
   std::function<bool()> abandoned_;
   std::chrono::steady_clock::time_point last_arrival_;
+  std::uint64_t body_limit_ = kMemoryBodyLimit;
 
   ResponseHead head_;
   bool head_done_ = false;
