@@ -7,6 +7,7 @@
 #include "accounts/service/service_commands.h"
 #include "app/app_commands.h"
 #include "cancellation/cancellation_commands.h"
+#include "content/search/search_commands.h"
 #include "content/store/store_commands.h"
 #include "fonts/fonts_commands.h"
 #include "game/java/java_commands.h"
@@ -41,6 +42,7 @@ constexpr AreaCommands kAreas[] = {
     {"accounts", &accounts::accounts_commands},
     {"accounts/microsoft", &accounts::microsoft::microsoft_commands},
     {"accounts/service", &accounts::service::service_commands},
+    {"content/search", &content::search::search_commands},
 };
 
 }  // namespace
