@@ -66,10 +66,17 @@ class ProvidersE2eTest : public ::testing::Test {
                    .dump());
   }
 
-  LauncherProcess start() {
-    return LauncherProcess(
-        {}, {{"FERNWICK_IP_INFO_URL", services_.ip_info_base()},
-             {"FERNWICK_HOST_MAP", LauncherProcess::offline_host_map() + services_.cdn_host_map()}});
+  // The launcher once it announced its start, so its installations are loaded.
+  std::unique_ptr<LauncherProcess> start() {
+    auto launcher = std::make_unique<LauncherProcess>(
+        std::vector<std::string>{},
+        LauncherProcess::Environment{
+            {"FERNWICK_IP_INFO_URL", services_.ip_info_base()},
+            {"FERNWICK_HOST_MAP", LauncherProcess::offline_host_map() + services_.cdn_host_map()}});
+    const auto client = launcher->client();
+    EXPECT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                           "launcher:start"));
+    return launcher;
   }
 
   static json search(std::string source, json extra = json::object()) {
@@ -117,8 +124,8 @@ class ProvidersE2eTest : public ::testing::Test {
 TEST_F(ProvidersE2eTest, SearchesSendTheServicesQueriesAndRepeatsAreAnsweredFromTheCache) {
   services_.set_modrinth_hits({FakeContentServices::modrinth_hit("AANobbMI", "Sodium")}, 1);
   services_.set_curseforge_mods({FakeContentServices::curseforge_mod(238222, "JEI")}, 1);
-  auto launcher = start();
-  const auto client = launcher.client();
+  const auto launcher = start();
+  const auto client = launcher->client();
   const json asked = {{"searchFilter", "fast"},
                       {"gameVersion", "1.20.1,1.20.4"},
                       {"modloader", "Fabric"},
@@ -153,8 +160,8 @@ TEST_F(ProvidersE2eTest, InARestrictedRegionFilteredTopicsAreNeitherAskedNorShow
                                FakeContentServices::modrinth_hit("b", "Pride", "LGBT flags"),
                                FakeContentServices::modrinth_hit("c", "Iris")},
                               3);
-  auto launcher = start();
-  const auto client = launcher.client();
+  const auto launcher = start();
+  const auto client = launcher->client();
   const auto empty = client.call(
       "search_modifications", search("modrinth", {{"searchFilter", "l.g.b.t"}, {"offset", 40}}).dump());
   EXPECT_EQ(empty.body, R"({"mods":[],"pagination":{"offset":40,"page_size":20,"total_count":0}})");
@@ -171,9 +178,9 @@ TEST_F(ProvidersE2eTest, DownloadsArriveThroughTheStoreWithTheirDependenciesAndO
   services_.add_modrinth_project("dep", {version("d1", "dep.jar")});
   services_.add_curseforge_project("100", {version("101", "cf-main.jar", {{"200", "required"}})});
   services_.add_curseforge_project("200", {version("201", "cf-dep.jar")});
-  auto launcher = start();
-  const auto client = launcher.client();
-  auto socket = events_of(launcher);
+  const auto launcher = start();
+  const auto client = launcher->client();
+  auto socket = events_of(*launcher);
 
   const auto answer = client.call("download_modification", download("modrinth", "main").dump());
   EXPECT_EQ(answer.body, R"("main.jar")");
@@ -204,8 +211,8 @@ TEST_F(ProvidersE2eTest, ACancelMidStreamAnswersCancelledAndLeavesNoFile) {
   services_.add_modrinth_project("slow", {version("s1", "slow.jar")});
   services_.server().on("GET", "/files/slow/slow.jar")
       .reply(FakeResponse::text(200, "jar of slow.jar").stall_after(4, std::chrono::seconds(3)));
-  auto launcher = start();
-  const auto client = launcher.client();
+  const auto launcher = start();
+  const auto client = launcher->client();
   BridgeReply answer;
   std::thread downloading(
       [&] { answer = client.call("download_modification", download("modrinth", "slow").dump()); });
@@ -233,8 +240,8 @@ TEST_F(ProvidersE2eTest, HostileAnswersAreRefusedAndChangeNothingOnDisk) {
   services_.server().on("GET", "/modrinth/v2/project/busy/version")
       .reply(FakeResponse::text(503, "first"))
       .reply(FakeResponse::text(503, "second"));
-  auto launcher = start();
-  const auto client = launcher.client();
+  const auto launcher = start();
+  const auto client = launcher->client();
   const auto before = game_files();
   const auto text = [&](std::string source, std::string id) {
     return json::parse(client.call("download_modification", download(std::move(source), std::move(id)).dump()).body)
