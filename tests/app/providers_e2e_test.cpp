@@ -6,11 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "installations/registry/installation_configuration.h"
 #include "net/http/sha1.h"
-#include "serde/json.h"
 #include "support/fakes/content_services.h"
 #include "support/files.h"
+#include "support/installation_json.h"
 #include "support/launcher_process.h"
 
 namespace fernwick::test {
@@ -45,16 +44,8 @@ std::map<std::string, std::string> game_files() {
 class ProvidersE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    installations::registry::InstallationConfiguration config;
-    installations::registry::Installation pack;
-    pack.id = "pack";
-    pack.name = "Pack";
-    pack.version = "1.20.1";
-    pack.version_type = "release";
-    pack.game_directory = game_dir().string();
-    config.installations.push_back(pack);
-    config.current_installation = "pack";
-    write_file(data_dir() / "installations.json", serde::to_json(config));
+    write_file(data_dir() / "installations.json",
+               one_installation_file("pack", "1.20.1", game_dir().string()).dump());
     write_file(game_dir() / "options.txt", "fov:70");
     write_file(data_dir() / "common.json",
                json{{"link_resources", true},
@@ -80,16 +71,23 @@ class ProvidersE2eTest : public ::testing::Test {
   }
 
   static json search(std::string source, json extra = json::object()) {
-    json args = {{"source", std::move(source)}, {"projectType", "mod"}, {"offset", 0},
-                 {"pageSize", 20},              {"categories", json::array()},
+    json args = {{"source", std::move(source)},
+                 {"projectType", "mod"},
+                 {"offset", 0},
+                 {"pageSize", 20},
+                 {"categories", json::array()},
                  {"excludedCategories", json::array()}};
     args.update(extra);
     return args;
   }
 
   static json download(std::string source, std::string id) {
-    return {{"source", std::move(source)}, {"installationId", "pack"}, {"modificationId", id},
-            {"modificationName", "Name " + id}, {"gameVersion", "1.20.1"}, {"loader", "fabric"},
+    return {{"source", std::move(source)},
+            {"installationId", "pack"},
+            {"modificationId", id},
+            {"modificationName", "Name " + id},
+            {"gameVersion", "1.20.1"},
+            {"loader", "fabric"},
             {"iconUrl", "https://example.test/icon.png"}};
   }
 
@@ -102,8 +100,9 @@ class ProvidersE2eTest : public ::testing::Test {
       if (name == "mod-download:progress") {
         const json& p = message.at("payload");
         if (p.at("id") != id) continue;
-        seen.push_back(p.at("phase").get<std::string>() + " " + std::to_string(p.at("current").get<int>()) +
-                       "/" + std::to_string(p.at("total").get<int>()));
+        seen.push_back(p.at("phase").get<std::string>() + " " +
+                       std::to_string(p.at("current").get<int>()) + "/" +
+                       std::to_string(p.at("total").get<int>()));
         if (p.at("phase") == "done") return seen;
       } else if (name.ends_with(":changed")) {
         seen.push_back(name + " " + message.at("payload").dump());
@@ -142,11 +141,12 @@ TEST_F(ProvidersE2eTest, SearchesSendTheServicesQueriesAndRepeatsAreAnsweredFrom
   }
   const auto modrinth = services_.server().requests("/modrinth/v2/search");
   ASSERT_EQ(modrinth.size(), 1u);
-  EXPECT_EQ(modrinth[0].query,
-            "limit=20&offset=0&index=downloads&query=fast&facets=%5B%5B%22project_type%3Amod%22%5D%2C"
-            "%5B%22categories%3Aadventure%22%5D%2C%5B%22categories%3Amap-information%22%5D%2C%5B%22"
-            "categories%3A%21cursed%22%5D%2C%5B%22categories%3Afabric%22%5D%2C%5B%22versions%3A1.20.1"
-            "%22%2C%22versions%3A1.20.4%22%5D%5D");
+  EXPECT_EQ(
+      modrinth[0].query,
+      "limit=20&offset=0&index=downloads&query=fast&facets=%5B%5B%22project_type%3Amod%22%5D%2C"
+      "%5B%22categories%3Aadventure%22%5D%2C%5B%22categories%3Amap-information%22%5D%2C%5B%22"
+      "categories%3A%21cursed%22%5D%2C%5B%22categories%3Afabric%22%5D%2C%5B%22versions%3A1.20.1"
+      "%22%2C%22versions%3A1.20.4%22%5D%5D");
   const auto curseforge = services_.server().requests("/curseforge/v1/mods/search");
   ASSERT_EQ(curseforge.size(), 1u);
   EXPECT_EQ(curseforge[0].query,
@@ -162,19 +162,21 @@ TEST_F(ProvidersE2eTest, InARestrictedRegionFilteredTopicsAreNeitherAskedNorShow
                               3);
   const auto launcher = start();
   const auto client = launcher->client();
-  const auto empty = client.call(
-      "search_modifications", search("modrinth", {{"searchFilter", "l.g.b.t"}, {"offset", 40}}).dump());
+  const auto empty =
+      client.call("search_modifications",
+                  search("modrinth", {{"searchFilter", "l.g.b.t"}, {"offset", 40}}).dump());
   EXPECT_EQ(empty.body, R"({"mods":[],"pagination":{"offset":40,"page_size":20,"total_count":0}})");
   EXPECT_EQ(services_.server().count("/modrinth/v2/search"), 0u);
-  const json page = json::parse(client.call("search_modifications", search("modrinth").dump()).body);
+  const json page =
+      json::parse(client.call("search_modifications", search("modrinth").dump()).body);
   ASSERT_EQ(page.at("mods").size(), 2u);
   EXPECT_EQ(page.at("mods").at(1).at("name"), "Iris");
   EXPECT_EQ(page.at("pagination").at("total_count"), 2);
 }
 
 TEST_F(ProvidersE2eTest, DownloadsArriveThroughTheStoreWithTheirDependenciesAndOrigins) {
-  services_.add_modrinth_project("main", {version("m1", "main.jar", {{"dep", "required"},
-                                                                      {"dep", "required"}})});
+  services_.add_modrinth_project(
+      "main", {version("m1", "main.jar", {{"dep", "required"}, {"dep", "required"}})});
   services_.add_modrinth_project("dep", {version("d1", "dep.jar")});
   services_.add_curseforge_project("100", {version("101", "cf-main.jar", {{"200", "required"}})});
   services_.add_curseforge_project("200", {version("201", "cf-dep.jar")});
@@ -188,7 +190,8 @@ TEST_F(ProvidersE2eTest, DownloadsArriveThroughTheStoreWithTheirDependenciesAndO
             (std::vector<std::string>{"downloading 0/15", "dependencies 0/2", "dependencies 1/2",
                                       "dependencies 2/2", R"(mods:changed "pack")", "done 0/0"}));
   EXPECT_EQ(services_.server().count("/files/dep/dep.jar"), 1u);
-  const auto blob = data_dir() / ".store" / "mods" / net::http::sha1_hex("jar of main.jar").substr(0, 2) /
+  const auto blob = data_dir() / ".store" / "mods" /
+                    net::http::sha1_hex("jar of main.jar").substr(0, 2) /
                     net::http::sha1_hex("jar of main.jar");
   EXPECT_TRUE(fs::equivalent(mods() / "main.jar", blob));
   const json cache = json::parse(read_file(mods() / ".mod_cache.json"));
@@ -209,7 +212,8 @@ TEST_F(ProvidersE2eTest, DownloadsArriveThroughTheStoreWithTheirDependenciesAndO
 
 TEST_F(ProvidersE2eTest, ACancelMidStreamAnswersCancelledAndLeavesNoFile) {
   services_.add_modrinth_project("slow", {version("s1", "slow.jar")});
-  services_.server().on("GET", "/files/slow/slow.jar")
+  services_.server()
+      .on("GET", "/files/slow/slow.jar")
       .reply(FakeResponse::text(200, "jar of slow.jar").stall_after(4, std::chrono::seconds(3)));
   const auto launcher = start();
   const auto client = launcher->client();
@@ -234,17 +238,23 @@ TEST_F(ProvidersE2eTest, HostileAnswersAreRefusedAndChangeNothingOnDisk) {
   auto cut = version("c1", "cut.jar");
   cut.files[0].path = "/files/cut.jar";
   services_.add_modrinth_project("cut", {cut});
-  services_.server().on("GET", "/files/cut.jar").reply(FakeResponse::text(200, "jar of cut.jar").cut_after(3));
+  services_.server()
+      .on("GET", "/files/cut.jar")
+      .reply(FakeResponse::text(200, "jar of cut.jar").cut_after(3));
   services_.add_modrinth_project("climb", {version("x1", "../options.txt")});
   services_.add_curseforge_project("300", {version("301", "a/b.jar")});
-  services_.server().on("GET", "/modrinth/v2/project/busy/version")
+  services_.server()
+      .on("GET", "/modrinth/v2/project/busy/version")
       .reply(FakeResponse::text(503, "first"))
       .reply(FakeResponse::text(503, "second"));
   const auto launcher = start();
   const auto client = launcher->client();
   const auto before = game_files();
   const auto text = [&](std::string source, std::string id) {
-    return json::parse(client.call("download_modification", download(std::move(source), std::move(id)).dump()).body)
+    return json::parse(
+               client
+                   .call("download_modification", download(std::move(source), std::move(id)).dump())
+                   .body)
         .get<std::string>();
   };
   EXPECT_EQ(text("modrinth", "liar"),
@@ -253,11 +263,13 @@ TEST_F(ProvidersE2eTest, HostileAnswersAreRefusedAndChangeNothingOnDisk) {
   EXPECT_TRUE(text("modrinth", "cut").starts_with("request or response body error for url ("));
   EXPECT_EQ(text("modrinth", "climb"), R"(Invalid file name "../options.txt")");
   EXPECT_EQ(text("curseforge", "300"), R"(Invalid file name "a/b.jar")");
-  EXPECT_EQ(text("modrinth", "x/y?z"),
-            R"(Modrinth API failed: HTTP 404 Not Found — {"description":"the requested route does not exist","error":"not_found"})");
+  EXPECT_EQ(
+      text("modrinth", "x/y?z"),
+      R"(Modrinth API failed: HTTP 404 Not Found — {"description":"the requested route does not exist","error":"not_found"})");
   EXPECT_EQ(services_.server().requests().back().path, "/modrinth/v2/project/x%2Fy%3Fz/version");
-  EXPECT_EQ(text("curseforge", "404"),
-            R"(CurseForge mod files failed: HTTP 404 Not Found — {"description":"the requested route does not exist","error":"not_found"})");
+  EXPECT_EQ(
+      text("curseforge", "404"),
+      R"(CurseForge mod files failed: HTTP 404 Not Found — {"description":"the requested route does not exist","error":"not_found"})");
   EXPECT_EQ(text("modrinth", "busy"), "Modrinth API failed: HTTP 503 Service Unavailable — second");
   EXPECT_EQ(services_.server().count("/modrinth/v2/project/busy/version"), 2u);
   EXPECT_EQ(game_files(), before);

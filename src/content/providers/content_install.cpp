@@ -55,19 +55,18 @@ asio::awaitable<std::optional<std::string>> place_dependency(const InstallReques
                              request.cancel_token);
     } catch (const std::exception& failure) {
       if (request.cancel_token.is_cancelled()) throw ProviderError("cancelled");
-      const auto text = fmt::format("Failed to download dependency {}: {}", found.file.file_name,
-                                    failure.what());
+      const auto text =
+          fmt::format("Failed to download dependency {}: {}", found.file.file_name, failure.what());
       log::logger(policy.log_target).warn("{}", text);
       co_return text;
     }
   }
   auto record = run_blocking("record_content_origin", [&] {
-    record_content_origin(request.target_dir,
-                          {.file_name = found.file.file_name,
-                           .origin = {.project_id = found.project_id,
-                                      .source = std::string(policy.source),
-                                      .version_id = found.version_id},
-                           .version = found.version});
+    record_content_origin(request.target_dir, {.file_name = found.file.file_name,
+                                               .origin = {.project_id = found.project_id,
+                                                          .source = std::string(policy.source),
+                                                          .version_id = found.version_id},
+                                               .version = found.version});
   });
   co_await std::move(record);
   co_return std::nullopt;

@@ -6,7 +6,8 @@
 namespace fernwick::content::providers {
 
 void emit_quietly(std::string_view event, std::string payload_json) {
-  if (auto* window = command::MAIN_WINDOW.try_get()) (*window)->emit(event, std::move(payload_json));
+  if (auto* window = command::MAIN_WINDOW.try_get())
+    (*window)->emit(event, std::move(payload_json));
 }
 
 void emit_mod_download_progress(const ModDownloadProgress& progress) {

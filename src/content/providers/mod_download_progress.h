@@ -28,14 +28,13 @@ template <>
 struct fernwick::serde::Record<fernwick::content::providers::ModDownloadProgress> {
   using T = fernwick::content::providers::ModDownloadProgress;
   static constexpr std::string_view name = "ModDownloadProgress";
-  static constexpr auto fields =
-      std::tuple{field("id", &T::id),
-                 field("name", &T::name),
-                 field("current", &T::current),
-                 field("total", &T::total),
-                 field("phase", &T::phase),
-                 field("current_item", &T::current_item),
-                 field("installation_id", &T::installation_id)};
+  static constexpr auto fields = std::tuple{field("id", &T::id),
+                                            field("name", &T::name),
+                                            field("current", &T::current),
+                                            field("total", &T::total),
+                                            field("phase", &T::phase),
+                                            field("current_item", &T::current_item),
+                                            field("installation_id", &T::installation_id)};
 };
 
 namespace fernwick::content::providers {

@@ -84,10 +84,12 @@ template <>
 struct fernwick::serde::Record<fernwick::content::providers::ModificationFile> {
   using T = fernwick::content::providers::ModificationFile;
   static constexpr std::string_view name = "ModificationFile";
-  static constexpr auto fields =
-      std::tuple{field("id", &T::id),           field("download_url", &T::download_url),
-                 field("file_name", &T::file_name), field("file_size", &T::file_size),
-                 field("versions", &T::versions), field("loader", &T::loader)};
+  static constexpr auto fields = std::tuple{field("id", &T::id),
+                                            field("download_url", &T::download_url),
+                                            field("file_name", &T::file_name),
+                                            field("file_size", &T::file_size),
+                                            field("versions", &T::versions),
+                                            field("loader", &T::loader)};
 };
 
 namespace fernwick::content::providers {
@@ -230,12 +232,11 @@ template <>
 struct fernwick::serde::Record<fernwick::content::providers::ModpackVersionEntry> {
   using T = fernwick::content::providers::ModpackVersionEntry;
   static constexpr std::string_view name = "ModpackVersionEntry";
-  static constexpr auto fields =
-      std::tuple{field("id", &T::id),
-                 field("name", &T::name),
-                 field("version_number", &T::version_number),
-                 field("version_type", &T::version_type),
-                 field("game_versions", &T::game_versions),
-                 field("loaders", &T::loaders),
-                 field("date", &T::date)};
+  static constexpr auto fields = std::tuple{field("id", &T::id),
+                                            field("name", &T::name),
+                                            field("version_number", &T::version_number),
+                                            field("version_type", &T::version_type),
+                                            field("game_versions", &T::game_versions),
+                                            field("loaders", &T::loaders),
+                                            field("date", &T::date)};
 };

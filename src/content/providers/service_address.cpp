@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include <boost/url/parse.hpp>
 #include <fmt/format.h>
+#include <boost/url/parse.hpp>
 
 #include "content/providers/provider_error.h"
 #include "serde/json.h"
@@ -17,11 +17,10 @@ bool has_scheme(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) return false;
   const auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (!is_alpha(text[0])) return false;
-  return std::all_of(text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(colon),
-                     [&](char c) {
-                       return is_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-                              c == '.';
-                     });
+  return std::all_of(
+      text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(colon), [&](char c) {
+        return is_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+      });
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <memory>
 #include <variant>
 
+#include <fmt/format.h>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <fmt/format.h>
 
 #include "content/providers/provider_error.h"
 #include "content/store/content_stores.h"

@@ -33,15 +33,14 @@ asio::awaitable<void> record_installed(const fs::path& folder,
                                        std::string_view source,
                                        const providers::InstalledFile& installed) {
   auto recording = run_blocking("download_modification", [&] {
-    providers::record_content_origin(
-        folder, {.file_name = installed.file_name,
-                 .origin = {.project_id = request.modification_id,
-                            .source = std::string(source),
-                            .version_id = installed.version_id,
-                            .icon_url = request.icon_url,
-                            .website_url = request.website_url},
-                 .version = installed.version,
-                 .author = request.author});
+    providers::record_content_origin(folder, {.file_name = installed.file_name,
+                                              .origin = {.project_id = request.modification_id,
+                                                         .source = std::string(source),
+                                                         .version_id = installed.version_id,
+                                                         .icon_url = request.icon_url,
+                                                         .website_url = request.website_url},
+                                              .version = installed.version,
+                                              .author = request.author});
   });
   co_await std::move(recording);
   providers::emit_quietly(providers::content_kind_for_type(request.content_type).change_event,

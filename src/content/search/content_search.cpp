@@ -22,14 +22,15 @@ std::int32_t clamped(std::uint64_t value) {
 void filter_page(ModificationSearchPage& page) {
   const auto removed = static_cast<std::int64_t>(drop_restricted_hits(page.mods));
   const std::int64_t total = page.pagination.total_count;
-  page.pagination.total_count = static_cast<std::int32_t>(std::max<std::int64_t>(total - removed, 0));
+  page.pagination.total_count =
+      static_cast<std::int32_t>(std::max<std::int64_t>(total - removed, 0));
 }
 
 }  // namespace
 
 asio::awaitable<bool> is_restricted_region() {
   const auto info = co_await net::ip_info::fetch_ip_info();
-  co_return info && is_restricted_country(info->country);
+  co_return info&& is_restricted_country(info->country);
 }
 
 asio::awaitable<ModificationSearchPage> search_content(

@@ -11,21 +11,32 @@ namespace fernwick::content::search {
 namespace {
 
 constexpr std::array<std::string_view, 5> kPhrases = {
-    "transgender", "\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD1\x81\xD0\xB3\xD0\xB5\xD0\xBD\xD0\xB4\xD0\xB5\xD1\x80",
+    "transgender",
+    "\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD1\x81\xD0\xB3\xD0\xB5\xD0\xBD\xD0\xB4\xD0\xB5\xD1\x80",
     "gay pride", "\xD0\xB3\xD0\xB5\xD0\xB9-\xD0\xBF\xD0\xB0\xD1\x80\xD0\xB0\xD0\xB4",
     "\xD0\xB3\xD0\xB5\xD0\xB9 \xD0\xBF\xD0\xB0\xD1\x80\xD0\xB0\xD0\xB4"};
 // "lgbt" and "лгбт": they hold no vowel, so stripping vowels leaves them as they are.
-constexpr std::array<std::string_view, 2> kTokens = {
-    "lgbt", "\xD0\xBB\xD0\xB3\xD0\xB1\xD1\x82"};
+constexpr std::array<std::string_view, 2> kTokens = {"lgbt", "\xD0\xBB\xD0\xB3\xD0\xB1\xD1\x82"};
 
 bool is_vowel(char32_t c) {
   switch (c) {
-    case U'a': case U'e': case U'i': case U'o': case U'u': case U'y':
-    case U'\u0430': case U'\u0435': case U'\u0451': case U'\u0438': case U'\u043E':
-    case U'\u0443': case U'\u044B': case U'\u044D': case U'\u044E': case U'\u044F':
-      return true;
-    default:
-      return false;
+    case U'a':
+    case U'e':
+    case U'i':
+    case U'o':
+    case U'u':
+    case U'y':
+    case U'\u0430':
+    case U'\u0435':
+    case U'\u0451':
+    case U'\u0438':
+    case U'\u043E':
+    case U'\u0443':
+    case U'\u044B':
+    case U'\u044D':
+    case U'\u044E':
+    case U'\u044F': return true;
+    default: return false;
   }
 }
 
@@ -86,8 +97,9 @@ bool hit_matches(const providers::ModificationHit& hit) {
       matches_restricted_keywords(hit.description)) {
     return true;
   }
-  return std::any_of(hit.categories.begin(), hit.categories.end(),
-                     [](const auto& category) { return matches_restricted_keywords(category.name); });
+  return std::any_of(hit.categories.begin(), hit.categories.end(), [](const auto& category) {
+    return matches_restricted_keywords(category.name);
+  });
 }
 
 }  // namespace

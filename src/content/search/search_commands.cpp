@@ -92,16 +92,16 @@ namespace asio = boost::asio;
 
 asio::awaitable<providers::ModificationSearchPage> search_modifications(SearchArgs args) {
   const auto& provider = provider_for_source(args.source);
-  providers::ModificationSearchRequest request{.project_type = std::move(args.project_type),
-                                               .offset = args.offset,
-                                               .page_size = args.page_size,
-                                               .search_filter = std::move(args.search_filter),
-                                               .game_version = std::move(args.game_version),
-                                               .modloader = std::move(args.modloader),
-                                               .sort = std::move(args.sort),
-                                               .categories = std::move(args.categories),
-                                               .excluded_categories =
-                                                   std::move(args.excluded_categories)};
+  providers::ModificationSearchRequest request{
+      .project_type = std::move(args.project_type),
+      .offset = args.offset,
+      .page_size = args.page_size,
+      .search_filter = std::move(args.search_filter),
+      .game_version = std::move(args.game_version),
+      .modloader = std::move(args.modloader),
+      .sort = std::move(args.sort),
+      .categories = std::move(args.categories),
+      .excluded_categories = std::move(args.excluded_categories)};
   const RegionCheck region = &is_restricted_region;
   co_return co_await search_content(provider, std::move(request), region, search_page_cache());
 }

@@ -11,12 +11,13 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ContentFolders, PlainFileNamesOnly) {
-  for (const std::string_view name : {"sodium-0.5.jar", "a b.zip", "..jar", "x..y.jar", "\xD0\xBC.jar"})
+  for (const std::string_view name :
+       {"sodium-0.5.jar", "a b.zip", "..jar", "x..y.jar", "\xD0\xBC.jar"})
     EXPECT_TRUE(is_plain_file_name(name)) << name;
-  for (const std::string& name : {std::string(), std::string("."), std::string(".."),
-                                 std::string("a/b.jar"), std::string("..\\options.txt"),
-                                 std::string("C:x.jar"), std::string("a\0b.jar", 7),
-                                 std::string("../options.txt"), std::string("/etc/passwd")})
+  for (const std::string& name :
+       {std::string(), std::string("."), std::string(".."), std::string("a/b.jar"),
+        std::string("..\\options.txt"), std::string("C:x.jar"), std::string("a\0b.jar", 7),
+        std::string("../options.txt"), std::string("/etc/passwd")})
     EXPECT_FALSE(is_plain_file_name(name)) << name;
   EXPECT_EQ(file_in_content_dir("/g/mods", "a.jar"), fs::path("/g/mods/a.jar"));
   try {
@@ -38,10 +39,10 @@ TEST(ContentFolders, DomainsAndKindsByExactNames) {
     std::optional<std::string> type;
     std::string_view folder;
   };
-  for (const auto& [type, folder] : {Case{"resourcepacks", "resourcepacks"},
-                                     Case{"shaders", "shaderpacks"},
-                                     Case{"shaderpacks", "mods"}, Case{"Shaders", "mods"},
-                                     Case{"resourcepack", "mods"}, Case{std::nullopt, "mods"}})
+  for (const auto& [type, folder] :
+       {Case{"resourcepacks", "resourcepacks"}, Case{"shaders", "shaderpacks"},
+        Case{"shaderpacks", "mods"}, Case{"Shaders", "mods"}, Case{"resourcepack", "mods"},
+        Case{std::nullopt, "mods"}})
     EXPECT_EQ(content_kind_for_type(type).folder, folder) << type.value_or("none");
 }
 

@@ -16,7 +16,8 @@ std::string url_outcome(std::string text) {
 }
 
 TEST(ServiceAddress, OnlyAbsoluteUrlsAreAsked) {
-  EXPECT_EQ(url_outcome("https://api.modrinth.com/v2/search"), "https://api.modrinth.com/v2/search");
+  EXPECT_EQ(url_outcome("https://api.modrinth.com/v2/search"),
+            "https://api.modrinth.com/v2/search");
   EXPECT_EQ(url_outcome("/search"), "Invalid URL: relative URL without a base");
   EXPECT_EQ(url_outcome("api.modrinth.com/v2/search"), "Invalid URL: relative URL without a base");
   EXPECT_EQ(url_outcome("https:///v2/search"), "Invalid URL: empty host");

@@ -80,7 +80,8 @@ TEST_F(StoreDownloadTest, TheFileReplacesWhatWasThereOnlyOnceItIsWholeAndVerifie
   auto d = download("/mod.jar");
   d.digest = PublishedDigest{DigestAlgorithm::kSha1, net::http::sha1_hex(kJar)};
   EXPECT_EQ(outcome(d, context()), "ok");
-  EXPECT_EQ(files_below(mods_), (std::map<std::string, std::string>{{"mod.jar", std::string(kJar)}}));
+  EXPECT_EQ(files_below(mods_),
+            (std::map<std::string, std::string>{{"mod.jar", std::string(kJar)}}));
   EXPECT_EQ(fs::hard_link_count(mods_ / "mod.jar"), 1u);
 
   // A published SHA-512 is checked the same way, in either letter case.
@@ -109,10 +110,8 @@ TEST_F(StoreDownloadTest, RefusedDownloadsLeaveTheFileThereAndNothingElse) {
   const std::vector<Case> cases = {
       {"/mod.jar", kJar.size(), PublishedDigest{DigestAlgorithm::kSha1, wrong},
        "Failed to verify mod.jar: its SHA-1 is " + sha1 + ", the service publishes " + wrong},
-      {"/mod.jar", kJar.size() + 1, std::nullopt,
-       "Incomplete download: expected 23 bytes, got 22"},
-      {"/mod.jar", kJar.size() - 1, std::nullopt,
-       "Incomplete download: expected 21 bytes, got 22"},
+      {"/mod.jar", kJar.size() + 1, std::nullopt, "Incomplete download: expected 23 bytes, got 22"},
+      {"/mod.jar", kJar.size() - 1, std::nullopt, "Incomplete download: expected 21 bytes, got 22"},
       {"/missing.jar", 0, std::nullopt, "HTTP 404 Not Found"},
       {"/busy.jar", 0, std::nullopt, "HTTP 503 Service Unavailable"},
       {"/odd.jar", 0, std::nullopt, "HTTP 599 <unknown status code>"},
@@ -131,7 +130,8 @@ TEST_F(StoreDownloadTest, RefusedDownloadsLeaveTheFileThereAndNothingElse) {
     // A body that breaks off fails with the client's own text.
     const auto cut = outcome(download("/cut.jar"), context(linked));
     EXPECT_TRUE(cut.starts_with("request or response body error")) << cut;
-    EXPECT_EQ(files_below(mods_), (std::map<std::string, std::string>{{"mod.jar", "older version"}}));
+    EXPECT_EQ(files_below(mods_),
+              (std::map<std::string, std::string>{{"mod.jar", "older version"}}));
   }
 }
 

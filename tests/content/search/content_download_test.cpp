@@ -64,9 +64,9 @@ TEST_F(ContentDownloadTest, AnInstalledFileIsLinkedRecordedAndAnnouncedBeforeThe
   r.author = "jellysquid";
   EXPECT_EQ(outcome("modrinth", r), "sodium.jar");
   const auto store = store::content_stores().open(store::content_stores().default_root());
-  EXPECT_TRUE(fs::equivalent(mods() / "sodium.jar",
-                             store->blob_path(store::Domain::kMods,
-                                              net::http::sha1_hex("jar of sodium.jar"))));
+  EXPECT_TRUE(fs::equivalent(
+      mods() / "sodium.jar",
+      store->blob_path(store::Domain::kMods, net::http::sha1_hex("jar of sodium.jar"))));
   const auto cache = installations::content::load_cache(mods(), installations::content::kMods);
   const auto& record = cache.at("sodium.jar");
   EXPECT_EQ(record.project_id, "AANobbMI");
@@ -79,8 +79,9 @@ TEST_F(ContentDownloadTest, AnInstalledFileIsLinkedRecordedAndAnnouncedBeforeThe
   EXPECT_EQ(event_names(),
             (std::vector<std::string>{"downloading", R"(mods:changed "inst")", "done"}));
   EXPECT_EQ(events.payloads("mod-download:progress").back(),
-            nlohmann::json::parse(R"({"id":"AANobbMI","name":"Name of AANobbMI","current":0,)"
-                                  R"("total":0,"phase":"done","current_item":null,"installation_id":null})"));
+            nlohmann::json::parse(
+                R"({"id":"AANobbMI","name":"Name of AANobbMI","current":0,)"
+                R"("total":0,"phase":"done","current_item":null,"installation_id":null})"));
 }
 
 TEST_F(ContentDownloadTest, KindsChooseTheirFolderCacheAndEvent) {
@@ -102,11 +103,12 @@ TEST_F(ContentDownloadTest, KindsChooseTheirFolderCacheAndEvent) {
 }
 
 TEST_F(ContentDownloadTest, FailuresAnswerTheirTextAndStillEndTheProgress) {
-  EXPECT_EQ(outcome("modrinth", [&] {
-              auto r = request("x");
-              r.installation_id = "nobody";
-              return r;
-            }()),
+  EXPECT_EQ(outcome("modrinth",
+                    [&] {
+                      auto r = request("x");
+                      r.installation_id = "nobody";
+                      return r;
+                    }()),
             "error: Installation not found");
   EXPECT_TRUE(events.events().empty());
 
@@ -130,10 +132,12 @@ TEST_F(ContentDownloadTest, CancellingMidStreamLeavesNoFile) {
   services.add_modrinth_project("slow", {version("s", "slow.jar")});
   services.server()
       .on("GET", "/files/slow/slow.jar")
-      .reply(test::FakeResponse::text(200, "jar of slow.jar").stall_after(3, std::chrono::seconds(3)));
+      .reply(
+          test::FakeResponse::text(200, "jar of slow.jar").stall_after(3, std::chrono::seconds(3)));
   std::string text;
   std::thread runner([&] { text = outcome("modrinth", request("slow")); });
-  ASSERT_TRUE(test::wait_until([&] { return services.server().count("/files/slow/slow.jar") == 1; }));
+  ASSERT_TRUE(
+      test::wait_until([&] { return services.server().count("/files/slow/slow.jar") == 1; }));
   cancellation::cancel_operation("slow");
   runner.join();
   EXPECT_EQ(text, "error: cancelled");

@@ -18,12 +18,14 @@ class CountingProvider final : public providers::ModificationProvider {
  public:
   explicit CountingProvider(ModificationSearchPage page) : page_(std::move(page)) {}
   std::string_view name() const override { return "modrinth"; }
-  asio::awaitable<std::vector<providers::ModificationCategory>> categories(std::string) const override {
+  asio::awaitable<std::vector<providers::ModificationCategory>> categories(
+      std::string) const override {
     co_return std::vector<providers::ModificationCategory>{};
   }
   asio::awaitable<ModificationSearchPage> search(ModificationSearchRequest) const override {
     ++searches;
-    if (fail) throw providers::ProviderError("Modrinth API failed: HTTP 500 Internal Server Error — down");
+    if (fail)
+      throw providers::ProviderError("Modrinth API failed: HTTP 500 Internal Server Error — down");
     co_return page_;
   }
   asio::awaitable<providers::InstalledFile> install(providers::InstallRequest) const override {
@@ -33,8 +35,9 @@ class CountingProvider final : public providers::ModificationProvider {
       providers::InstallVersionRequest) const override {
     co_return providers::InstalledFile{};
   }
-  asio::awaitable<std::optional<providers::AvailableVersion>> versions(
-      std::string, std::string, std::optional<std::string>, std::string) const override {
+  asio::awaitable<std::optional<providers::AvailableVersion>> versions(std::string, std::string,
+                                                                       std::optional<std::string>,
+                                                                       std::string) const override {
     co_return std::nullopt;
   }
 
@@ -71,23 +74,23 @@ TEST(ContentSearch, TheSameSearchIsAnsweredFromTheCacheAndFilteredAfresh) {
   EXPECT_EQ(names(filtered), (std::vector<std::string>{"Sodium", "Iris"}));
   EXPECT_EQ(filtered.pagination.total_count, 2);
   // The cache keeps what the source delivered.
-  EXPECT_EQ(test::run_async(search_content(provider, request, region(false), cache)).mods.size(), 3u);
+  EXPECT_EQ(test::run_async(search_content(provider, request, region(false), cache)).mods.size(),
+            3u);
   EXPECT_EQ(provider.searches, 1);
 }
 
 TEST(ContentSearch, ARestrictedQueryGetsAnEmptyPageWithoutAsking) {
   CountingProvider provider(page({"Sodium"}, 1));
   SearchPageCache cache;
-  const ModificationSearchRequest request{.project_type = "mod",
-                                          .offset = 3000000000ULL,
-                                          .page_size = 7,
-                                          .search_filter = "lgbt"};
+  const ModificationSearchRequest request{
+      .project_type = "mod", .offset = 3000000000ULL, .page_size = 7, .search_filter = "lgbt"};
   const auto empty = test::run_async(search_content(provider, request, region(true), cache));
   EXPECT_TRUE(empty.mods.empty());
   EXPECT_EQ(empty.pagination, (providers::SearchPagination{2147483647, 7, 0}));
   EXPECT_EQ(provider.searches, 0);
   // Elsewhere the same query is asked.
-  EXPECT_EQ(test::run_async(search_content(provider, request, region(false), cache)).mods.size(), 1u);
+  EXPECT_EQ(test::run_async(search_content(provider, request, region(false), cache)).mods.size(),
+            1u);
   EXPECT_EQ(provider.searches, 1);
 }
 

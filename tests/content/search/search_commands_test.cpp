@@ -20,8 +20,11 @@ class SearchCommandsTest : public test::ContentWorldTest {
     return test::call_command(search_commands(), name, payload.dump(), runtime_);
   }
   static json search(std::string source) {
-    return {{"source", std::move(source)}, {"projectType", "mod"}, {"offset", 0},
-            {"pageSize", 20},              {"categories", json::array()},
+    return {{"source", std::move(source)},
+            {"projectType", "mod"},
+            {"offset", 0},
+            {"pageSize", 20},
+            {"categories", json::array()},
             {"excludedCategories", json::array()}};
   }
 
@@ -62,10 +65,12 @@ TEST_F(SearchCommandsTest, RepeatedSearchesReachEachSourceOnceAndCategoriesAnswe
   }
   EXPECT_EQ(services.server().count("/modrinth/v2/search"), 1u);
   EXPECT_EQ(services.server().count("/curseforge/v1/mods/search"), 1u);
-  EXPECT_EQ(call("get_modification_categories", {{"source", "curseforge"}, {"projectType", "mod"}}).body,
-            R"([{"id":"map-information","name":"Map and Information"},{"id":"library-api","name":"API and Library"}])");
-  EXPECT_EQ(call("get_modification_categories", {{"source", "modrinth"}, {"projectType", "mod"}}).body,
-            R"([{"id":"adventure","name":"adventure"},{"id":"magic","name":"magic"}])");
+  EXPECT_EQ(
+      call("get_modification_categories", {{"source", "curseforge"}, {"projectType", "mod"}}).body,
+      R"([{"id":"map-information","name":"Map and Information"},{"id":"library-api","name":"API and Library"}])");
+  EXPECT_EQ(
+      call("get_modification_categories", {{"source", "modrinth"}, {"projectType", "mod"}}).body,
+      R"([{"id":"adventure","name":"adventure"},{"id":"magic","name":"magic"}])");
 }
 
 }  // namespace

@@ -80,8 +80,7 @@ TEST(StoreWrite, AFileAlreadyAtTheDestinationStaysWholeUntilTheNewOneIsFinished)
   write.finish();
   EXPECT_EQ(read_file(dest), "new");
   // Nothing but the destination is left in its folder.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dest.parent_path()), fs::directory_iterator()),
-            1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dest.parent_path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

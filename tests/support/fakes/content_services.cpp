@@ -82,8 +82,8 @@ FakeResponse json_answer(const json& value, unsigned status = 200) {
 }
 
 FakeResponse not_found() {
-  return json_answer({{"error", "not_found"}, {"description", "the requested route does not exist"}},
-                     404);
+  return json_answer(
+      {{"error", "not_found"}, {"description", "the requested route does not exist"}}, 404);
 }
 
 // The path below `prefix`, split at "/", each piece decoded.
@@ -106,9 +106,13 @@ json composed_modrinth_categories() {
   return json::array({
       {{"icon", kSvg}, {"name", "adventure"}, {"project_type", "mod"}, {"header", "categories"}},
       {{"icon", kSvg}, {"name", "magic"}, {"project_type", "mod"}, {"header", "categories"}},
-      {{"icon", nullptr}, {"name", "adventure"}, {"project_type", "modpack"},
+      {{"icon", nullptr},
+       {"name", "adventure"},
+       {"project_type", "modpack"},
        {"header", "categories"}},
-      {{"icon", kSvg}, {"name", "16x"}, {"project_type", "resourcepack"},
+      {{"icon", kSvg},
+       {"name", "16x"},
+       {"project_type", "resourcepack"},
        {"header", "resolutions"}},
   });
 }
@@ -120,8 +124,8 @@ json composed_modrinth_loaders() {
   });
 }
 
-json curseforge_category(std::int32_t id, std::string name, std::string slug,
-                         std::int64_t class_id, std::int64_t parent, bool is_class) {
+json curseforge_category(std::int32_t id, std::string name, std::string slug, std::int64_t class_id,
+                         std::int64_t parent, bool is_class) {
   return {{"id", id},
           {"gameId", 432},
           {"name", std::move(name)},
@@ -136,15 +140,14 @@ json curseforge_category(std::int32_t id, std::string name, std::string slug,
 }
 
 json composed_curseforge_categories() {
-  return json::array({curseforge_category(6, "Mods", "mc-mods", 6, 6, true),
-                      curseforge_category(423, "Map and Information", "map-information", 6, 6,
-                                          false),
-                      curseforge_category(421, "API and Library", "library-api", 6, 6, false),
-                      curseforge_category(424, "Cosmetic", "cosmetic", 6, 423, false),
-                      curseforge_category(393, "16x", "16x", 12, 12, false),
-                      curseforge_category(4471, "Modpacks", "modpacks", 4471, 4471, true),
-                      curseforge_category(4475, "Adventure and RPG", "adventure-and-rpg", 4471,
-                                          4471, false)});
+  return json::array(
+      {curseforge_category(6, "Mods", "mc-mods", 6, 6, true),
+       curseforge_category(423, "Map and Information", "map-information", 6, 6, false),
+       curseforge_category(421, "API and Library", "library-api", 6, 6, false),
+       curseforge_category(424, "Cosmetic", "cosmetic", 6, 423, false),
+       curseforge_category(393, "16x", "16x", 12, 12, false),
+       curseforge_category(4471, "Modpacks", "modpacks", 4471, 4471, true),
+       curseforge_category(4475, "Adventure and RPG", "adventure-and-rpg", 4471, 4471, false)});
 }
 
 std::optional<json> fixture_json(std::string_view relative) {
@@ -170,6 +173,10 @@ struct FakeContentServices::Projects {
   std::int32_t curseforge_total = 0;
   json curseforge_categories = composed_curseforge_categories();
   std::string country = "DE";
+  std::chrono::milliseconds latency{0};
+
+  /// The answer after the services' latency.
+  FakeResponse delayed(FakeResponse response) const { return std::move(response.after(latency)); }
 };
 
 FakeContentServices::FakeContentServices() : projects_(std::make_shared<Projects>()) {
@@ -178,17 +185,17 @@ FakeContentServices::FakeContentServices() : projects_(std::make_shared<Projects
   server_.on("GET", "/modrinth/v2/tag/loader").reply(json_answer(composed_modrinth_loaders()));
   server_.on("GET", "/modrinth/v2/search").reply_with([projects](const RecordedRequest& r) {
     std::lock_guard lock(projects->mutex);
-    return json_answer({{"hits", projects->modrinth_hits},
+    return projects->delayed(json_answer({{"hits", projects->modrinth_hits},
                         {"offset", std::stoll(query_value(r.query, "offset").value_or("0"))},
                         {"limit", std::stoll(query_value(r.query, "limit").value_or("10"))},
-                        {"total_hits", projects->modrinth_total}});
+                        {"total_hits", projects->modrinth_total}}));
   });
   server_.on("GET", "/modrinth/v2/project/*").reply_with([projects](const RecordedRequest& r) {
     const auto pieces = pieces_after(r.path, "/modrinth/v2/project/");
     std::lock_guard lock(projects->mutex);
-    if (pieces.size() != 2 || pieces[1] != "version") return not_found();
+    if (pieces.size() != 2 || pieces[1] != "version") return projects->delayed(not_found());
     const auto found = projects->modrinth.find(pieces[0]);
-    if (found == projects->modrinth.end()) return not_found();
+    if (found == projects->modrinth.end()) return projects->delayed(not_found());
     const auto loaders = json_list(query_value(r.query, "loaders"));
     const auto games = json_list(query_value(r.query, "game_versions"));
     json list = json::array();
@@ -196,17 +203,17 @@ FakeContentServices::FakeContentServices() : projects_(std::make_shared<Projects
       if (intersects(version["loaders"], loaders) && intersects(version["game_versions"], games))
         list.push_back(version);
     }
-    return json_answer(list);
+    return projects->delayed(json_answer(list));
   });
   server_.on("GET", "/modrinth/v2/version/*").reply_with([projects](const RecordedRequest& r) {
     const auto pieces = pieces_after(r.path, "/modrinth/v2/version/");
     std::lock_guard lock(projects->mutex);
     for (const auto& [id, versions] : projects->modrinth) {
       for (const json& version : versions) {
-        if (pieces.size() == 1 && version["id"] == pieces[0]) return json_answer(version);
+        if (pieces.size() == 1 && version["id"] == pieces[0]) return projects->delayed(json_answer(version));
       }
     }
-    return not_found();
+    return projects->delayed(not_found());
   });
   server_.on("GET", "/curseforge/v1/categories").reply_with([projects](const RecordedRequest&) {
     std::lock_guard lock(projects->mutex);
@@ -214,27 +221,27 @@ FakeContentServices::FakeContentServices() : projects_(std::make_shared<Projects
   });
   server_.on("GET", "/curseforge/v1/mods/search").reply_with([projects](const RecordedRequest& r) {
     std::lock_guard lock(projects->mutex);
-    return json_answer(
+    return projects->delayed(json_answer(
         {{"data", projects->curseforge_mods},
          {"pagination",
           {{"index", std::min<long long>(std::stoll(query_value(r.query, "index").value_or("0")),
                                          2147483647)},
            {"pageSize", std::stoll(query_value(r.query, "pageSize").value_or("50"))},
            {"resultCount", projects->curseforge_mods.size()},
-           {"totalCount", projects->curseforge_total}}}});
+           {"totalCount", projects->curseforge_total}}}}));
   });
   server_.on("GET", "/curseforge/v1/mods/*").reply_with([projects](const RecordedRequest& r) {
     const auto pieces = pieces_after(r.path, "/curseforge/v1/mods/");
     std::lock_guard lock(projects->mutex);
-    if (pieces.size() < 2 || pieces[1] != "files") return not_found();
+    if (pieces.size() < 2 || pieces[1] != "files") return projects->delayed(not_found());
     const auto found = projects->curseforge.find(pieces[0]);
-    if (found == projects->curseforge.end()) return not_found();
+    if (found == projects->curseforge.end()) return projects->delayed(not_found());
     if (pieces.size() == 3) {
       for (const json& file : found->second) {
         if (std::to_string(file["id"].get<std::int64_t>()) == pieces[2])
-          return json_answer({{"data", file}});
+          return projects->delayed(json_answer({{"data", file}}));
       }
-      return not_found();
+      return projects->delayed(not_found());
     }
     static const std::map<std::string, std::string> kLoaders = {
         {"1", "forge"}, {"4", "fabric"}, {"5", "quilt"}, {"6", "neoforge"}};
@@ -252,12 +259,12 @@ FakeContentServices::FakeContentServices() : projects_(std::make_shared<Projects
       if (loader && kLoaders.contains(*loader) && !holds(kLoaders.at(*loader))) continue;
       if (list.size() < limit) list.push_back(file);
     }
-    return json_answer({{"data", list},
+    return projects->delayed(json_answer({{"data", list},
                         {"pagination",
                          {{"index", 0},
                           {"pageSize", limit},
                           {"resultCount", list.size()},
-                          {"totalCount", list.size()}}}});
+                          {"totalCount", list.size()}}}}));
   });
   // Recorded answers name the real CDN; what is served there is never the published file.
   server_.on("GET", "/cdn/*").reply(FakeResponse::text(200, "not the published file"));
@@ -282,7 +289,8 @@ bool FakeContentServices::serve_shared_fixtures() {
       {"wKkoqHrH", "modrinth/project_versions_geyser_betas.json"}};
   std::lock_guard lock(projects_->mutex);
   for (const auto& [project, file] : versions) {
-    if (auto list = fixture_json(file)) projects_->modrinth[project] = list->get<std::vector<json>>();
+    if (auto list = fixture_json(file))
+      projects_->modrinth[project] = list->get<std::vector<json>>();
   }
   const std::string base = server_.url("");
   const auto templated = [&](std::string_view relative) -> std::optional<json> {
@@ -314,8 +322,8 @@ bool FakeContentServices::serve_shared_fixtures() {
     projects_->curseforge["238222"] = {(*file)["data"]};
     // As long as the published file, but not its bytes.
     server_.on("GET", "/files/" + (*file)["data"]["fileName"].get<std::string>())
-        .reply(FakeResponse::text(200, std::string((*file)["data"]["fileLength"].get<std::size_t>(),
-                                                   '\0')));
+        .reply(FakeResponse::text(
+            200, std::string((*file)["data"]["fileLength"].get<std::size_t>(), '\0')));
   }
   return true;
 }
@@ -390,16 +398,16 @@ json FakeContentServices::curseforge_file(const std::string& project_id,
                  {"displayName", version.version_number},
                  {"fileName", file.name},
                  {"releaseType", version.version_type == "release" ? 1
-                                 : version.version_type == "beta" ? 2
-                                                                  : 3},
+                                 : version.version_type == "beta"  ? 2
+                                                                   : 3},
                  {"fileLength", file.size.value_or(file.bytes.size())},
                  {"gameVersions", game_versions},
                  {"dependencies", dependencies}};
   if (!file.without_url) record["downloadUrl"] = server_.url(file_path(project_id, file));
   if (!file.without_sha1) {
-    record["hashes"] = json::array(
-        {{{"value", file.sha1.value_or(net::http::sha1_hex(file.bytes))}, {"algo", 1}},
-         {{"value", "227343c41d400cea82e949bd411480af"}, {"algo", 2}}});
+    record["hashes"] =
+        json::array({{{"value", file.sha1.value_or(net::http::sha1_hex(file.bytes))}, {"algo", 1}},
+                     {{"value", "227343c41d400cea82e949bd411480af"}, {"algo", 2}}});
   }
   return record;
 }
@@ -438,6 +446,11 @@ void FakeContentServices::set_curseforge_mods(json mods, std::int32_t total_coun
   projects_->curseforge_total = total_count;
 }
 
+void FakeContentServices::set_latency(std::chrono::milliseconds latency) {
+  std::lock_guard lock(projects_->mutex);
+  projects_->latency = latency;
+}
+
 void FakeContentServices::set_country(std::string country) {
   std::lock_guard lock(projects_->mutex);
   projects_->country = std::move(country);
@@ -469,25 +482,26 @@ json FakeContentServices::modrinth_hit(std::string project_id, std::string title
 }
 
 json FakeContentServices::curseforge_mod(std::int64_t id, std::string name, std::string summary) {
-  return {{"id", id},
-          {"gameId", 432},
-          {"name", name},
-          {"slug", lower(name)},
-          {"links", {{"websiteUrl", "https://www.curseforge.com/minecraft/mc-mods/" + lower(name)}}},
-          {"summary", summary},
-          {"downloadCount", 5000},
-          {"thumbsUpCount", 3},
-          {"categories",
-           {{{"id", 423},
-             {"gameId", 432},
-             {"name", "Map and Information"},
-             {"slug", "map-information"},
-             {"classId", 6},
-             {"parentCategoryId", 6}}}},
-          {"authors", {{{"id", 1}, {"name", "someone"}}}},
-          {"logo", {{"thumbnailUrl", "https://media.forgecdn.net/avatars/thumbnails/1/1.png"}}},
-          {"screenshots", json::array()},
-          {"dateModified", "2024-02-02T00:00:00Z"}};
+  return {
+      {"id", id},
+      {"gameId", 432},
+      {"name", name},
+      {"slug", lower(name)},
+      {"links", {{"websiteUrl", "https://www.curseforge.com/minecraft/mc-mods/" + lower(name)}}},
+      {"summary", summary},
+      {"downloadCount", 5000},
+      {"thumbsUpCount", 3},
+      {"categories",
+       {{{"id", 423},
+         {"gameId", 432},
+         {"name", "Map and Information"},
+         {"slug", "map-information"},
+         {"classId", 6},
+         {"parentCategoryId", 6}}}},
+      {"authors", {{{"id", 1}, {"name", "someone"}}}},
+      {"logo", {{"thumbnailUrl", "https://media.forgecdn.net/avatars/thumbnails/1/1.png"}}},
+      {"screenshots", json::array()},
+      {"dateModified", "2024-02-02T00:00:00Z"}};
 }
 
 }  // namespace fernwick::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,8 +24,8 @@ struct FakeContentFile {
   std::optional<std::string> path;
   /// Published instead of the bytes' digest (a service that lies).
   std::optional<std::string> sha1;
-  bool without_sha1 = false;       ///< publish only the SHA-512 (Modrinth) or no digest (CurseForge)
-  bool without_url = false;        ///< CurseForge: a file other programs may not download
+  bool without_sha1 = false;  ///< publish only the SHA-512 (Modrinth) or no digest (CurseForge)
+  bool without_url = false;   ///< CurseForge: a file other programs may not download
   std::optional<std::uint64_t> size;  ///< published instead of the bytes' length
 };
 
@@ -74,6 +75,8 @@ class FakeContentServices {
   void set_modrinth_hits(nlohmann::json hits, std::int32_t total_hits);
   /// The projects of every CurseForge search (CurseForgeMod objects) and its total.
   void set_curseforge_mods(nlohmann::json mods, std::int32_t total_count);
+  /// How long every search, version and file-list answer waits before it is sent.
+  void set_latency(std::chrono::milliseconds latency);
   /// The country the IP-information service answers.
   void set_country(std::string country);
 

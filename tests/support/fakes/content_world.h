@@ -17,9 +17,21 @@
 #include "settings/common_config.h"
 #include "support/event_recorder.h"
 #include "support/fakes/content_services.h"
+#include "support/run_async.h"
 #include "support/temp_home.h"
 
 namespace fernwick::test {
+
+/// The text of the failure of an asynchronous call, or "no error".
+template <class T>
+std::string failure_of(boost::asio::awaitable<T> task) {
+  try {
+    run_async(std::move(task));
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  return "no error";
+}
 
 /// The installations list with one installation whose game directory is given.
 class OneInstallationPort final : public content::store::InstallationsPort {
@@ -60,6 +72,17 @@ class ContentWorldTest : public SettingsHomeTest {
 
   [[nodiscard]] std::filesystem::path game_dir() const { return home() / "instances" / "inst"; }
   [[nodiscard]] std::filesystem::path mods() const { return game_dir() / "mods"; }
+
+  /// The `mod-download:progress` events so far as "phase current/total item" ("-" for none).
+  std::vector<std::string> progress() const {
+    std::vector<std::string> seen;
+    for (const auto& p : events.payloads("mod-download:progress")) {
+      seen.push_back(p["phase"].get<std::string>() + " " + p["current"].dump() + "/" +
+                     p["total"].dump() + " " +
+                     (p["current_item"].is_null() ? "-" : p["current_item"].get<std::string>()));
+    }
+    return seen;
+  }
 
   /// Changes one part of the settings.
   template <class F>

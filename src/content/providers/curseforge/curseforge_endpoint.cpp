@@ -6,10 +6,9 @@
 namespace fernwick::content::providers::curseforge {
 
 std::string curseforge_base_url() {
-  const auto configured =
-      settings::COMMON_CONFIG->with([](const settings::CommonConfiguration& c) {
-        return c.network_settings.curseforge_base_url;
-      });
+  const auto configured = settings::COMMON_CONFIG->with([](const settings::CommonConfiguration& c) {
+    return c.network_settings.curseforge_base_url;
+  });
   return settings::resolve_base_url(configured, settings::kPublicCurseForgeApi);
 }
 

@@ -19,8 +19,7 @@ asio::awaitable<std::vector<CurseForgeFile>> fetch_curseforge_files(std::string 
   co_return std::move(answer.data);
 }
 
-asio::awaitable<CurseForgeFile> fetch_curseforge_file(std::string project_id,
-                                                      std::string file_id) {
+asio::awaitable<CurseForgeFile> fetch_curseforge_file(std::string project_id, std::string file_id) {
   auto options = curseforge_request_options(
       "/mods/" + path_segment(project_id) + "/files/" + path_segment(file_id),
       "CurseForge mod file");

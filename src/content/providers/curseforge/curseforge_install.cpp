@@ -16,8 +16,7 @@ namespace {
 constexpr std::int32_t kRequiredDependency = 3;
 
 SourceFile source_file(const CurseForgeFile& file) {
-  return {file.download_url.value_or(""), file.file_name, file.file_length,
-          published_digest(file)};
+  return {file.download_url.value_or(""), file.file_name, file.file_length, published_digest(file)};
 }
 
 InstalledFile installed_file(const CurseForgeFile& file) {
@@ -38,8 +37,7 @@ std::string project_page(std::string_view project_id) {
 // suit the same game.
 asio::awaitable<std::vector<CurseForgeFile>> files_for(std::string project_id,
                                                        const InstallRequest& request,
-                                                       std::string page_size,
-                                                       std::string context) {
+                                                       std::string page_size, std::string context) {
   auto files = co_await fetch_curseforge_files(
       project_id, files_query(page_size, request.game_version, request.loader), context);
   if (files.empty() && request.game_version) {
@@ -63,8 +61,8 @@ std::vector<std::string> required_dependencies(const CurseForgeFile& file) {
 }
 
 DependencyLookup dependency_lookup(const InstallRequest& request) {
-  return [&request](const std::string& project_id)
-             -> asio::awaitable<std::optional<ResolvedDependency>> {
+  return [&request](
+             const std::string& project_id) -> asio::awaitable<std::optional<ResolvedDependency>> {
     std::vector<CurseForgeFile> files;
     try {
       files = co_await files_for(project_id, request, "10", "CurseForge dependency files");
@@ -105,7 +103,8 @@ asio::awaitable<InstalledFile> curseforge_install(InstallRequest request) {
                                                        : project_page(request.modification_id)));
   }
   const InstalledFile installed = installed_file(*file);
-  if (already_present(file_in_content_dir(request.target_dir, file->file_name))) co_return installed;
+  if (already_present(file_in_content_dir(request.target_dir, file->file_name)))
+    co_return installed;
   ProgressLabel label{request.modification_id, request.modification_name, "downloading"};
   co_await download_into(request.target_dir, source_file(*file), std::move(label),
                          request.cancel_token);

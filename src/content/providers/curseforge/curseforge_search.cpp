@@ -108,12 +108,13 @@ asio::awaitable<ModificationSearchPage> curseforge_search(ModificationSearchRequ
   const auto answer =
       co_await net::http::request_json<CurseForgeSearchResponse>(std::move(options));
   ModificationSearchPage page{
-      .pagination = {.offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(request.offset)),
-                     .page_size =
-                         static_cast<std::int32_t>(static_cast<std::uint32_t>(request.page_size)),
-                     .total_count = answer.pagination.total_count}};
+      .pagination = {
+          .offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(request.offset)),
+          .page_size = static_cast<std::int32_t>(static_cast<std::uint32_t>(request.page_size)),
+          .total_count = answer.pagination.total_count}};
   page.mods.reserve(answer.data.size());
-  for (const auto& mod : answer.data) page.mods.push_back(curseforge_mod_to_hit(mod, request.project_type));
+  for (const auto& mod : answer.data)
+    page.mods.push_back(curseforge_mod_to_hit(mod, request.project_type));
   co_return page;
 }
 

@@ -29,7 +29,6 @@ net::http::HeaderList search_query(const ModificationSearchRequest& request,
 ModificationHit curseforge_mod_to_hit(const CurseForgeMod& mod, const std::string& project_type);
 
 /// One page of CurseForge search results. Throws HttpRequestError ("CurseForge search").
-boost::asio::awaitable<ModificationSearchPage> curseforge_search(
-    ModificationSearchRequest request);
+boost::asio::awaitable<ModificationSearchPage> curseforge_search(ModificationSearchRequest request);
 
 }  // namespace fernwick::content::providers::curseforge

@@ -31,8 +31,8 @@ asio::awaitable<std::optional<AvailableVersion>> ModrinthProvider::versions(
     std::string project_id, std::string installed_version_id, std::optional<std::string> loader,
     std::string game_version) const {
   co_return co_await modrinth_available_version(std::move(project_id),
-                                                std::move(installed_version_id),
-                                                std::move(loader), std::move(game_version));
+                                                std::move(installed_version_id), std::move(loader),
+                                                std::move(game_version));
 }
 
 }  // namespace fernwick::content::providers::modrinth

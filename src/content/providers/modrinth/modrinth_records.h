@@ -84,8 +84,8 @@ struct fernwick::serde::Record<fernwick::content::providers::modrinth::ModrinthP
   using T = fernwick::content::providers::modrinth::ModrinthProjects;
   static constexpr std::string_view name = "ModrinthProjects";
   static constexpr auto fields =
-      std::tuple{field("hits", &T::hits), field("offset", &T::offset),
-                 field("limit", &T::limit), field("total_hits", &T::total_hits)};
+      std::tuple{field("hits", &T::hits), field("offset", &T::offset), field("limit", &T::limit),
+                 field("total_hits", &T::total_hits)};
 };
 
 namespace fernwick::content::providers::modrinth {
@@ -168,10 +168,9 @@ template <>
 struct fernwick::serde::Record<fernwick::content::providers::modrinth::ModrinthModVersionFile> {
   using T = fernwick::content::providers::modrinth::ModrinthModVersionFile;
   static constexpr std::string_view name = "ModrinthModVersionFile";
-  static constexpr auto fields =
-      std::tuple{field("hashes", &T::hashes),   field("url", &T::url),
-                 field("filename", &T::filename), field("primary", &T::primary),
-                 field("size", &T::size),       field("file_type", &T::file_type)};
+  static constexpr auto fields = std::tuple{
+      field("hashes", &T::hashes),   field("url", &T::url),   field("filename", &T::filename),
+      field("primary", &T::primary), field("size", &T::size), field("file_type", &T::file_type)};
 };
 
 namespace fernwick::content::providers::modrinth {

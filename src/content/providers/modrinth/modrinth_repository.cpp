@@ -18,8 +18,8 @@ namespace fernwick::content::providers::modrinth {
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
-constinit SetOnce<ModrinthRepository> MODRINTH_REPOSITORY{"Modrinth repository not initialized",
-                                                          "MODRINTH_REPOSITORY already initialized"};
+constinit SetOnce<ModrinthRepository> MODRINTH_REPOSITORY{
+    "Modrinth repository not initialized", "MODRINTH_REPOSITORY already initialized"};
 
 namespace {
 
@@ -77,7 +77,7 @@ asio::awaitable<ModrinthRepository> fetch_modrinth_catalogue(std::string base) {
 }
 
 asio::awaitable<const ModrinthRepository*> modrinth_repository(SetOnce<ModrinthRepository>& slot,
-                                                              const fs::path& cache_file) {
+                                                               const fs::path& cache_file) {
   if (const auto* stored = slot.try_get()) co_return stored;
   ensure_cache_file(cache_file);
   ModrinthRepository built = co_await fetch_modrinth_catalogue(modrinth_base_url());

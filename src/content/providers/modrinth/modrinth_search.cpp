@@ -114,7 +114,8 @@ asio::awaitable<ModificationSearchPage> modrinth_search(ModificationSearchReques
                                              .page_size = answer.limit,
                                              .total_count = answer.total_hits}};
   page.mods.reserve(answer.hits.size());
-  for (const ModrinthMod& mod : answer.hits) page.mods.push_back(modrinth_hit(mod, request.project_type));
+  for (const ModrinthMod& mod : answer.hits)
+    page.mods.push_back(modrinth_hit(mod, request.project_type));
   co_return page;
 }
 

@@ -22,8 +22,12 @@ using namespace std::chrono_literals;
 
 CurseForgeCategory category(std::int32_t id, std::string slug, std::int64_t class_id,
                             std::int64_t parent, bool is_class = false) {
-  return {.id = id, .name = "Name " + slug, .slug = slug, .is_class = is_class,
-          .class_id = class_id, .parent_category_id = parent};
+  return {.id = id,
+          .name = "Name " + slug,
+          .slug = slug,
+          .is_class = is_class,
+          .class_id = class_id,
+          .parent_category_id = parent};
 }
 
 TEST(CurseForgeCategories, TopLevelCategoriesOfTheClassBySlug) {
@@ -45,7 +49,8 @@ TEST(CurseForgeCategories, ConcurrentFirstUsersShareOneLoadAndAFailureIsNotKept)
     ++loads;
     asio::steady_timer timer(co_await asio::this_coro::executor, 20ms);
     co_await timer.async_wait(asio::use_awaitable);
-    if (std::exchange(fail, false)) throw ProviderError("CurseForge categories failed: HTTP 500 Internal Server Error — x");
+    if (std::exchange(fail, false))
+      throw ProviderError("CurseForge categories failed: HTTP 500 Internal Server Error — x");
     co_return CurseForgeCategoryList::Categories{category(1, "a", 6, 6)};
   });
   // The first load fails for the first caller; the others wait, then one of them loads again.
@@ -66,7 +71,9 @@ TEST(CurseForgeCategories, ConcurrentFirstUsersShareOneLoadAndAFailureIsNotKept)
   }
   io.run();
   EXPECT_EQ(loads, 2);
-  EXPECT_EQ(outcomes, (std::vector<std::string>{"CurseForge categories failed: HTTP 500 Internal Server Error — x", "a", "a"}));
+  EXPECT_EQ(outcomes,
+            (std::vector<std::string>{
+                "CurseForge categories failed: HTTP 500 Internal Server Error — x", "a", "a"}));
   EXPECT_EQ(test::run_async(list.get())->size(), 1u);
   EXPECT_EQ(loads, 2);
 }

@@ -37,13 +37,14 @@ TEST(CurseForgeFiles, OnlyTheSha1OfAFileIsItsPublishedDigest) {
 TEST(CurseForgeFiles, FilesBecomeTheModpackVersionsOfThePage) {
   auto with_name = file(4644453, 1, {"1.20.1", "Forge", "NeoForge", "Client", ""});
   with_name.display_name = "JEI 15.2";
-  EXPECT_EQ(serde::to_json(curseforge_files_to_versions({with_name, file(2, 2), file(3, 4)})),
-            R"([{"id":"4644453","name":"JEI 15.2","version_number":"JEI 15.2","version_type":"release",)"
-            R"("game_versions":["1.20.1"],"loaders":["forge","neoforge","client",""],"date":""},)"
-            R"({"id":"2","name":"f2.jar","version_number":"f2.jar","version_type":"beta",)"
-            R"("game_versions":[],"loaders":[],"date":""},)"
-            R"({"id":"3","name":"f3.jar","version_number":"f3.jar","version_type":"alpha",)"
-            R"("game_versions":[],"loaders":[],"date":""}])");
+  EXPECT_EQ(
+      serde::to_json(curseforge_files_to_versions({with_name, file(2, 2), file(3, 4)})),
+      R"([{"id":"4644453","name":"JEI 15.2","version_number":"JEI 15.2","version_type":"release",)"
+      R"("game_versions":["1.20.1"],"loaders":["forge","neoforge","client",""],"date":""},)"
+      R"({"id":"2","name":"f2.jar","version_number":"f2.jar","version_type":"beta",)"
+      R"("game_versions":[],"loaders":[],"date":""},)"
+      R"({"id":"3","name":"f3.jar","version_number":"f3.jar","version_type":"alpha",)"
+      R"("game_versions":[],"loaders":[],"date":""}])");
 }
 
 }  // namespace

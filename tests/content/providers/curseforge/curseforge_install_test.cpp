@@ -38,21 +38,7 @@ class CurseForgeInstallTest : public test::ContentWorldTest {
             .cancel_token = registration_.token()};
   }
   std::string install_error(InstallRequest r) {
-    try {
-      test::run_async(curseforge_install(std::move(r)));
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "no error";
-  }
-  std::vector<std::string> progress() {
-    std::vector<std::string> seen;
-    for (const auto& p : events.payloads("mod-download:progress")) {
-      seen.push_back(p["phase"].get<std::string>() + " " + std::to_string(p["current"].get<int>()) +
-                     "/" + std::to_string(p["total"].get<int>()) +
-                     (p["current_item"].is_null() ? "" : " item"));
-    }
-    return seen;
+    return test::failure_of(curseforge_install(std::move(r)));
   }
 
   cancellation::CancelRegistration registration_{"install"};
@@ -67,7 +53,8 @@ TEST_F(CurseForgeInstallTest, DependenciesArePickedForTheMainFilesGameAndLoader)
   services.add_curseforge_project("200", {file("21", "release", "dep200-1.21.jar", {}, {"1.21"}),
                                           file("22", "release", "dep200-1.20.1.jar")});
   services.add_curseforge_project("300", {file("31", "release", "dep300.jar")});
-  services.add_curseforge_project("400", {file("41", "release", "dep400-1.19.jar", {}, {"1.19.2"})});
+  services.add_curseforge_project("400",
+                                  {file("41", "release", "dep400-1.19.jar", {}, {"1.19.2"})});
   const auto installed = test::run_async(curseforge_install(install_request("100")));
   EXPECT_EQ(installed, (InstalledFile{"main.jar", "13", "Display 13"}));
   EXPECT_EQ(test::read_file(mods() / "main.jar"), "jar of main.jar");
@@ -82,8 +69,8 @@ TEST_F(CurseForgeInstallTest, DependenciesArePickedForTheMainFilesGameAndLoader)
   EXPECT_EQ(dep_requests[0].header("x-api-key").has_value(), true);
   EXPECT_EQ(services.server().requests("/curseforge/v1/mods/100/files").at(0).query,
             "pageSize=50&gameVersion=1.20.1&modLoaderType=4");
-  EXPECT_EQ(progress(), (std::vector<std::string>{"dependencies 0/2", "dependencies 1/2",
-                                                  "dependencies 2/2"}));
+  EXPECT_EQ(progress(), (std::vector<std::string>{"dependencies 0/2 -", "dependencies 1/2 -",
+                                                  "dependencies 2/2 -"}));
   const auto cache = installations::content::load_cache(mods(), installations::content::kMods);
   EXPECT_EQ(cache.at("dep200-1.20.1.jar").project_id, "200");
   EXPECT_EQ(cache.at("dep200-1.20.1.jar").source, "curseforge");
@@ -115,10 +102,11 @@ TEST_F(CurseForgeInstallTest, RestrictedAndMissingFiles) {
   auto dep = file("61", "release", "dep600.jar");
   dep.files[0].without_url = true;
   services.add_curseforge_project("600", {dep});
-  services.add_curseforge_project("800", {file("81", "release", "main800.jar", {{"600", "required"}})});
+  services.add_curseforge_project("800",
+                                  {file("81", "release", "main800.jar", {{"600", "required"}})});
   EXPECT_EQ(install_error(install_request("800")), "no error");
   EXPECT_FALSE(fs::exists(mods() / "dep600.jar"));
-  EXPECT_EQ(progress().back(), "dependencies 1/1");
+  EXPECT_EQ(progress().back(), "dependencies 1/1 -");
 }
 
 TEST_F(CurseForgeInstallTest, HostileAnswersAreRefusedAndAFailedDependencyIsNamed) {
@@ -131,7 +119,8 @@ TEST_F(CurseForgeInstallTest, HostileAnswersAreRefusedAndAFailedDependencyIsName
             "Failed to verify liar.jar: its SHA-1 is ");
   EXPECT_EQ(install_error(install_request("../search?x=")).substr(0, 38),
             "CurseForge mod files failed: HTTP 404 ");
-  EXPECT_EQ(services.server().requests().back().path, "/curseforge/v1/mods/..%2Fsearch%3Fx%3D/files");
+  EXPECT_EQ(services.server().requests().back().path,
+            "/curseforge/v1/mods/..%2Fsearch%3Fx%3D/files");
 
   services.add_curseforge_project("3", {file("30", "release", "three.jar", {{"2", "required"}})});
   try {
@@ -150,12 +139,13 @@ TEST_F(CurseForgeInstallTest, HostileAnswersAreRefusedAndAFailedDependencyIsName
 }
 
 TEST_F(CurseForgeInstallTest, OneExactFileAndTheNewestFile) {
-  services.add_curseforge_project("100", {file("13", "release", "main.jar"), file("12", "beta", "old.jar")});
+  services.add_curseforge_project(
+      "100", {file("13", "release", "main.jar"), file("12", "beta", "old.jar")});
   const InstallVersionRequest exact{
       .project_id = "100", .version_id = "12", .name = "Main", .target_dir = mods()};
   EXPECT_EQ(test::run_async(curseforge_install_version(exact)),
             (InstalledFile{"old.jar", "12", "Display 12"}));
-  EXPECT_EQ(progress(), std::vector<std::string>{"downloading 0/14"});
+  EXPECT_EQ(progress(), std::vector<std::string>{"downloading 0/14 -"});
   EXPECT_EQ(test::run_async(curseforge_available_version("100", "12", "fabric", "1.20.1")),
             (AvailableVersion{"13", "main.jar"}));
   EXPECT_EQ(test::run_async(curseforge_available_version("100", "13", "fabric", "1.20.1")),

@@ -17,15 +17,17 @@ using nlohmann::json;
 using test::read_error;
 
 std::string files_answer(const json& file) {
-  return json{{"data", {file}},
-              {"pagination", {{"index", 0}, {"pageSize", 50}, {"resultCount", 1}, {"totalCount", 1}}}}
+  return json{
+      {"data", {file}},
+      {"pagination", {{"index", 0}, {"pageSize", 50}, {"resultCount", 1}, {"totalCount", 1}}}}
       .dump();
 }
 
 TEST(CurseForgeRecords, FilesReadByTheirRules) {
   const test::FakeContentServices services;
   const json file = services.curseforge_file(
-      "238222", {.id = "4644453", .version_number = "JEI", .files = {{.name = "jei.jar", .bytes = "j"}}});
+      "238222",
+      {.id = "4644453", .version_number = "JEI", .files = {{.name = "jei.jar", .bytes = "j"}}});
   const auto with = [&](const char* key, json value) {
     json changed = file;
     changed[key] = std::move(value);
@@ -51,7 +53,8 @@ TEST(CurseForgeRecords, FilesReadByTheirRules) {
       {without("gameVersions"), "missing field `gameVersions` at line 1 column 328"},
       {without("dependencies"), "missing field `dependencies` at line 1 column 345"},
       {with("fileLength", -1), "invalid value: integer `-1`, expected u64 at line 1 column 123"},
-      {with("fileLength", 5.0), "invalid type: floating point `5.0`, expected u64 at line 1 column 124"},
+      {with("fileLength", 5.0),
+       "invalid type: floating point `5.0`, expected u64 at line 1 column 124"},
       {with("releaseType", "3"), "invalid type: string \"3\", expected i32 at line 1 column 364"},
   };
   for (const auto& c : cases)
@@ -72,8 +75,9 @@ TEST(CurseForgeRecords, ProjectsAndCategoriesReadByTheirRules) {
   const auto with = [&](const char* key, json value) {
     json changed = mod;
     changed[key] = std::move(value);
-    return json{{"data", {changed}},
-                {"pagination", {{"index", 0}, {"pageSize", 1}, {"resultCount", 1}, {"totalCount", 1}}}}
+    return json{
+        {"data", {changed}},
+        {"pagination", {{"index", 0}, {"pageSize", 1}, {"resultCount", 1}, {"totalCount", 1}}}}
         .dump();
   };
   EXPECT_EQ(read_error<CurseForgeSearchResponse>(with("logo", nullptr)), "no error");
@@ -87,20 +91,24 @@ TEST(CurseForgeRecords, ProjectsAndCategoriesReadByTheirRules) {
   json no_screens = mod;
   no_screens.erase("screenshots");
   no_screens.erase("authors");
-  EXPECT_EQ(read_error<CurseForgeSearchResponse>(
-                json{{"data", {no_screens}},
-                     {"pagination", {{"index", 0}, {"pageSize", 1}, {"resultCount", 1}, {"totalCount", 1}}}}
-                    .dump()),
-            "missing field `authors` at line 1 column 436");
-  EXPECT_EQ(read_error<CfCategoriesResponse>(
-                R"({"data":[{"id":1,"gameId":432,"name":"a","slug":"a","url":"u","iconUrl":"i","dateModified":"d","displayIndex":0}],"extra":{"a":[1,null,{"b":2}]}})"),
-            "no error");
-  EXPECT_EQ(read_error<CfCategoriesResponse>(
-                R"({"data":[{"id":1,"gameId":432,"name":"a","slug":"a","url":"u","iconUrl":null,"dateModified":"d","displayIndex":0}]})"),
-            "invalid type: null, expected a string at line 1 column 76");
-  EXPECT_EQ(read_error<CfCategoriesResponse>(
-                R"({"data":[{"ID":1,"gameId":432,"name":"a","slug":"a","url":"u","iconUrl":"i","dateModified":"d","displayIndex":0}]})"),
-            "missing field `id` at line 1 column 112");
+  EXPECT_EQ(
+      read_error<CurseForgeSearchResponse>(json{
+          {"data", {no_screens}},
+          {"pagination", {{"index", 0}, {"pageSize", 1}, {"resultCount", 1}, {"totalCount", 1}}}}
+                                               .dump()),
+      "missing field `authors` at line 1 column 436");
+  EXPECT_EQ(
+      read_error<CfCategoriesResponse>(
+          R"({"data":[{"id":1,"gameId":432,"name":"a","slug":"a","url":"u","iconUrl":"i","dateModified":"d","displayIndex":0}],"extra":{"a":[1,null,{"b":2}]}})"),
+      "no error");
+  EXPECT_EQ(
+      read_error<CfCategoriesResponse>(
+          R"({"data":[{"id":1,"gameId":432,"name":"a","slug":"a","url":"u","iconUrl":null,"dateModified":"d","displayIndex":0}]})"),
+      "invalid type: null, expected a string at line 1 column 76");
+  EXPECT_EQ(
+      read_error<CfCategoriesResponse>(
+          R"({"data":[{"ID":1,"gameId":432,"name":"a","slug":"a","url":"u","iconUrl":"i","dateModified":"d","displayIndex":0}]})"),
+      "missing field `id` at line 1 column 112");
 }
 
 TEST(CurseForgeRecords, RecordedAnswersRead) {

@@ -16,29 +16,43 @@ using test::FakeContentServices;
 using test::FakeResponse;
 
 TEST(CurseForgeSearchQuery, LoadersAndSortNamesMapToTheServiceNumbers) {
-  for (const auto& [loader, expected] : std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
-           {"forge", "1"}, {"Fabric", "4"}, {"QUILT", "5"}, {"NeoForge", "6"},
-           {"liteloader", std::nullopt}, {std::nullopt, std::nullopt}})
+  for (const auto& [loader, expected] :
+       std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
+           {"forge", "1"},
+           {"Fabric", "4"},
+           {"QUILT", "5"},
+           {"NeoForge", "6"},
+           {"liteloader", std::nullopt},
+           {std::nullopt, std::nullopt}})
     EXPECT_EQ(curseforge_loader_type(loader), expected) << loader.value_or("none");
-  for (const auto& [sort, expected] : std::vector<std::pair<std::optional<std::string>, std::string>>{
-           {"relevance", "1"}, {std::nullopt, "1"}, {"downloads", "6"}, {"Downloads", "1"},
-           {"follows", "2"}, {"updated", "3"}, {"newest", "11"}, {"name", "1"}})
+  for (const auto& [sort, expected] :
+       std::vector<std::pair<std::optional<std::string>, std::string>>{{"relevance", "1"},
+                                                                       {std::nullopt, "1"},
+                                                                       {"downloads", "6"},
+                                                                       {"Downloads", "1"},
+                                                                       {"follows", "2"},
+                                                                       {"updated", "3"},
+                                                                       {"newest", "11"},
+                                                                       {"name", "1"}})
     EXPECT_EQ(curseforge_sort_field(sort), expected) << sort.value_or("none");
 
   ModificationSearchRequest request{.project_type = "shader", .offset = 40, .page_size = 20};
-  const net::http::HeaderList fixed = {{"gameId", "432"},   {"classId", "6552"},
-                                       {"pageSize", "20"},  {"index", "40"},
-                                       {"sortField", "1"},  {"sortOrder", "desc"}};
+  const net::http::HeaderList fixed = {{"gameId", "432"},  {"classId", "6552"},
+                                       {"pageSize", "20"}, {"index", "40"},
+                                       {"sortField", "1"}, {"sortOrder", "desc"}};
   EXPECT_EQ(search_query(request, {}), fixed);
   request.search_filter = "";
   request.game_version = "";
-  EXPECT_EQ(search_query(request, {}).back(), (std::pair<std::string, std::string>{"gameVersion", ""}));
+  EXPECT_EQ(search_query(request, {}).back(),
+            (std::pair<std::string, std::string>{"gameVersion", ""}));
   request.search_filter = "jei";
   request.game_version = "1.20.1,1.20.4";
   request.modloader = "NeoForge";
   auto full = fixed;
-  full.insert(full.end(), {{"searchFilter", "jei"}, {"gameVersion", "1.20.1,1.20.4"},
-                           {"modLoaderType", "6"}, {"categoryIds", "[423,423]"}});
+  full.insert(full.end(), {{"searchFilter", "jei"},
+                           {"gameVersion", "1.20.1,1.20.4"},
+                           {"modLoaderType", "6"},
+                           {"categoryIds", "[423,423]"}});
   EXPECT_EQ(search_query(request, {423, 423}), full);
 }
 
@@ -51,8 +65,8 @@ class CurseForgeSearchTest : public test::ContentWorldTest {
 
 TEST_F(CurseForgeSearchTest, SlugsOfTheClassBecomeIdsAndProjectsBecomeHits) {
   json plain = FakeContentServices::curseforge_mod(238222, "JEI");
-  plain["categories"].push_back({{"id", 393}, {"name", "16x"}, {"slug", "16x"}, {"classId", 12},
-                                 {"parentCategoryId", 12}});
+  plain["categories"].push_back(
+      {{"id", 393}, {"name", "16x"}, {"slug", "16x"}, {"classId", 12}, {"parentCategoryId", 12}});
   plain["screenshots"] = {{{"thumbnailUrl", "t.png"}},
                           {{"url", "https://media.forgecdn.net/attachments/2.png"}}};
   json bare = FakeContentServices::curseforge_mod(7, "Bare");
@@ -61,7 +75,8 @@ TEST_F(CurseForgeSearchTest, SlugsOfTheClassBecomeIdsAndProjectsBecomeHits) {
   bare["links"] = json::object();
   bare["screenshots"] = {{{"url", "http://media.forgecdn.net/attachments/1.png"}}};
   services.set_curseforge_mods({plain, bare}, 321);
-  configure([](auto& c) { c.network_settings.curseforge_cdn_base_url = "https://mirror.test/cf/"; });
+  configure(
+      [](auto& c) { c.network_settings.curseforge_cdn_base_url = "https://mirror.test/cf/"; });
   const auto page = search({.project_type = "mod",
                             .offset = 3000000000ULL,
                             .page_size = 2,
@@ -93,12 +108,15 @@ TEST_F(CurseForgeSearchTest, AFailedCategoryListOnlyDropsTheCategoriesAndAFailed
   test::LogCapture log;
   EXPECT_TRUE(search({.project_type = "mod", .page_size = 5, .categories = {"map-information"}})
                   .mods.empty());
-  EXPECT_EQ(services.server().requests("/curseforge/v1/mods/search").at(0).query.find("categoryIds"),
-            std::string::npos);
+  EXPECT_EQ(
+      services.server().requests("/curseforge/v1/mods/search").at(0).query.find("categoryIds"),
+      std::string::npos);
   bool logged = false;
   for (const auto& r : log.records()) {
     logged |= r.level == "error" && r.target == "Fernwick::modification::curseforge::provider" &&
-              r.text == "[CurseForge] Failed to load categories: CurseForge categories failed: HTTP 500 Internal Server Error — down";
+              r.text ==
+                  "[CurseForge] Failed to load categories: CurseForge categories failed: HTTP 500 "
+                  "Internal Server Error — down";
   }
   EXPECT_TRUE(logged);
   services.server().on("GET", "/curseforge/v1/mods/search").reply(FakeResponse::text(403, "key"));
@@ -116,7 +134,8 @@ TEST_F(CurseForgeSearchTest, TheRecordedSearchAnswer) {
   ASSERT_FALSE(page.mods.empty());
   EXPECT_EQ(page.mods[0].name, "Just Enough Items (JEI)");
   EXPECT_EQ(page.mods[0].loader, (std::vector<std::string>{"map-information", "library-api"}));
-  EXPECT_EQ(page.mods[0].featured_gallery, "https://media.forgecdn.net/attachments/31/417/thzzdin.png");
+  EXPECT_EQ(page.mods[0].featured_gallery,
+            "https://media.forgecdn.net/attachments/31/417/thzzdin.png");
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include "content/providers/provider_error.h"
 #include "installations/content/content_cache.h"
 #include "installations/content/content_kind.h"
+#include "net/http/sha1.h"
 #include "support/fakes/content_world.h"
 #include "support/files.h"
 #include "support/log_capture.h"
-#include "net/http/sha1.h"
 #include "support/run_async.h"
 
 namespace fernwick::content::providers::modrinth {
@@ -41,21 +41,7 @@ class ModrinthInstallTest : public test::ContentWorldTest {
             .cancel_token = registration_.token()};
   }
   std::string install_error(InstallRequest r) {
-    try {
-      test::run_async(modrinth_install(std::move(r)));
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "no error";
-  }
-  std::vector<std::string> progress() {
-    std::vector<std::string> seen;
-    for (const auto& p : events.payloads("mod-download:progress")) {
-      seen.push_back(p["phase"].get<std::string>() + " " + std::to_string(p["current"].get<int>()) +
-                     "/" + std::to_string(p["total"].get<int>()) + " " +
-                     (p["current_item"].is_null() ? "-" : p["current_item"].get<std::string>()));
-    }
-    return seen;
+    return test::failure_of(modrinth_install(std::move(r)));
   }
   installations::content::CacheMap mods_cache() {
     return installations::content::load_cache(mods(), installations::content::kMods);
@@ -65,9 +51,8 @@ class ModrinthInstallTest : public test::ContentWorldTest {
 };
 
 TEST_F(ModrinthInstallTest, TheFirstReleaseComesWithItsRequiredDependenciesOnce) {
-  auto two_files = version("rel", "release", "other.jar", {{"dep-a", "required"},
-                                                            {"dep-b", "optional"},
-                                                            {"dep-a", "required"}});
+  auto two_files = version("rel", "release", "other.jar",
+                           {{"dep-a", "required"}, {"dep-b", "optional"}, {"dep-a", "required"}});
   two_files.files[0].primary = false;
   two_files.files.push_back({.name = "main.jar", .bytes = "main bytes"});
   services.add_modrinth_project("main", {version("beta1", "beta", "beta.jar"),
@@ -81,9 +66,9 @@ TEST_F(ModrinthInstallTest, TheFirstReleaseComesWithItsRequiredDependenciesOnce)
   EXPECT_EQ(test::read_file(mods() / "dep-a.jar"), "jar of dep-a.jar");
   EXPECT_FALSE(fs::exists(mods() / "dep-b.jar"));
   EXPECT_EQ(services.server().requests("/files/dep-a/dep-a.jar").size(), 1u);
-  EXPECT_EQ(progress(), (std::vector<std::string>{"downloading 0/10 -", "dependencies 0/2 -",
-                                                  "dependencies 1/2 dep-a.jar",
-                                                  "dependencies 2/2 dep-a.jar"}));
+  EXPECT_EQ(progress(),
+            (std::vector<std::string>{"downloading 0/10 -", "dependencies 0/2 -",
+                                      "dependencies 1/2 dep-a.jar", "dependencies 2/2 dep-a.jar"}));
   const auto versions = services.server().requests("/modrinth/v2/project/main/version");
   ASSERT_EQ(versions.size(), 1u);
   EXPECT_EQ(versions[0].query, "loaders=%5B%22fabric%22%5D&game_versions=%5B%221.20.1%22%5D");
@@ -116,7 +101,8 @@ TEST_F(ModrinthInstallTest, VersionsForOtherGameVersionsAreTheFallbackAndAFileTh
   EXPECT_TRUE(events.events().empty());
 
   services.add_modrinth_project("empty", {});
-  EXPECT_EQ(install_error(install_request("empty", std::nullopt)), "No versions found for this mod");
+  EXPECT_EQ(install_error(install_request("empty", std::nullopt)),
+            "No versions found for this mod");
   EXPECT_EQ(services.server().count("/modrinth/v2/project/empty/version"), 1u);
   auto no_files = version("v", "release", "x.jar");
   no_files.files.clear();
@@ -140,9 +126,11 @@ TEST_F(ModrinthInstallTest, HostileAnswersAreRefusedAndChangeNothingOnDisk) {
   EXPECT_EQ(install_error(install_request("liar")),
             "Failed to verify liar.jar: its SHA-1 is " + net_sha1("jar of liar.jar") +
                 ", the service publishes 0000000000000000000000000000000000000000");
-  EXPECT_EQ(install_error(install_request("short")), "Incomplete download: expected 100 bytes, got 16");
-  EXPECT_EQ(install_error(install_request("a/b?c=../search")),
-            R"(Modrinth API failed: HTTP 404 Not Found — {"description":"the requested route does not exist","error":"not_found"})");
+  EXPECT_EQ(install_error(install_request("short")),
+            "Incomplete download: expected 100 bytes, got 16");
+  EXPECT_EQ(
+      install_error(install_request("a/b?c=../search")),
+      R"(Modrinth API failed: HTTP 404 Not Found — {"description":"the requested route does not exist","error":"not_found"})");
   EXPECT_EQ(services.server().requests().back().target,
             "/modrinth/v2/project/a%2Fb%3Fc%3D..%2Fsearch/version?loaders=%5B%22fabric%22%5D&"
             "game_versions=%5B%221.20.1%22%5D");
@@ -151,14 +139,15 @@ TEST_F(ModrinthInstallTest, HostileAnswersAreRefusedAndChangeNothingOnDisk) {
 }
 
 TEST_F(ModrinthInstallTest, AFailedDependencyIsNamedAfterTheOthersAndKeepsNoOrigin) {
-  services.add_modrinth_project("main", {version("m", "release", "main.jar",
-                                                 {{"broken", "required"},
-                                                  {"climber", "required"},
-                                                  {"fine", "required"}})});
+  services.add_modrinth_project(
+      "main", {version("m", "release", "main.jar",
+                       {{"broken", "required"}, {"climber", "required"}, {"fine", "required"}})});
   auto broken = version("b", "release", "broken.jar");
   broken.files[0].path = "/files/nowhere/broken.jar";
   services.add_modrinth_project("broken", {broken});
-  services.server().on("GET", "/files/nowhere/broken.jar").reply(test::FakeResponse::text(404, "no"));
+  services.server()
+      .on("GET", "/files/nowhere/broken.jar")
+      .reply(test::FakeResponse::text(404, "no"));
   services.add_modrinth_project("climber", {version("c", "release", "../../x.jar")});
   services.add_modrinth_project("fine", {version("f", "release", "fine.jar")});
   test::LogCapture log;
@@ -166,7 +155,8 @@ TEST_F(ModrinthInstallTest, AFailedDependencyIsNamedAfterTheOthersAndKeepsNoOrig
     test::run_async(modrinth_install(install_request("main")));
     FAIL() << "the install succeeded";
   } catch (const DependencyDownloadError& e) {
-    EXPECT_EQ(std::string(e.what()), "Failed to download dependency broken.jar: HTTP 404 Not Found");
+    EXPECT_EQ(std::string(e.what()),
+              "Failed to download dependency broken.jar: HTTP 404 Not Found");
     EXPECT_EQ(e.installed().file_name, "main.jar");
   }
   EXPECT_TRUE(fs::exists(mods() / "main.jar"));
@@ -178,21 +168,22 @@ TEST_F(ModrinthInstallTest, AFailedDependencyIsNamedAfterTheOthersAndKeepsNoOrig
   std::vector<std::string> warnings;
   for (const auto& r : log.records())
     if (r.target == "Fernwick::modification::modrinth::provider") warnings.push_back(r.text);
-  EXPECT_EQ(warnings,
-            (std::vector<std::string>{"Failed to download dependency broken.jar: HTTP 404 Not Found",
-                                      R"(Skipped dependency climber: Invalid file name "../../x.jar")"}));
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "Failed to download dependency broken.jar: HTTP 404 Not Found",
+                          R"(Skipped dependency climber: Invalid file name "../../x.jar")"}));
   // A skipped dependency sends no event of its own.
   EXPECT_EQ(progress().back(), "dependencies 3/3 fine.jar");
   EXPECT_EQ(progress().size(), 4u);
 }
 
 TEST_F(ModrinthInstallTest, ACancelDuringTheDependenciesEndsTheInstallWithTheMainFileInPlace) {
-  services.add_modrinth_project(
-      "main", {version("m", "release", "main.jar", {{"dep-a", "required"}, {"dep-b", "required"}})});
+  services.add_modrinth_project("main", {version("m", "release", "main.jar",
+                                                 {{"dep-a", "required"}, {"dep-b", "required"}})});
   // The cancel arrives while the first dependency is looked up.
   const auto dep_a = nlohmann::json::array(
       {services.modrinth_version("dep-a", version("a1", "release", "dep-a.jar"))});
-  services.server().on("GET", "/modrinth/v2/project/dep-a/version")
+  services.server()
+      .on("GET", "/modrinth/v2/project/dep-a/version")
       .reply_with([dep_a](const test::RecordedRequest&) {
         cancellation::cancel_operation("install");
         return test::FakeResponse::json(dep_a.dump());
@@ -211,10 +202,8 @@ TEST_F(ModrinthInstallTest, OneExactVersionAndTheNewestVersion) {
   sha512_only.files[0].without_sha1 = true;
   services.add_modrinth_project("main", {version("newest", "release", "new.jar"), sha512_only});
   services.add_modrinth_project("other", {version("foreign", "release", "foreign.jar")});
-  const InstallVersionRequest exact{.project_id = "main",
-                                    .version_id = "exact",
-                                    .name = "Main",
-                                    .target_dir = mods()};
+  const InstallVersionRequest exact{
+      .project_id = "main", .version_id = "exact", .name = "Main", .target_dir = mods()};
   EXPECT_EQ(test::run_async(modrinth_install_version(exact)),
             (InstalledFile{"exact.jar", "exact", "exact-number"}));
   EXPECT_EQ(test::read_file(mods() / "exact.jar"), "jar of exact.jar");

@@ -50,29 +50,36 @@ TEST(ModrinthRecords, SearchHitsReadByTheirRules) {
       {without({"gallery"}), "missing field `gallery` at line 1 column 526"},
       {with("follows", 2147483648LL),
        "invalid value: integer `2147483648`, expected i32 at line 1 column 297"},
-      {with("downloads", 1.5), "invalid type: floating point `1.5`, expected i64 at line 1 column 251"},
+      {with("downloads", 1.5),
+       "invalid type: floating point `1.5`, expected i64 at line 1 column 251"},
       {with("categories", nullptr), "invalid type: null, expected a sequence at line 1 column 46"},
-      {with("categories", json{"fabric", 3}), "invalid type: integer `3`, expected a string at line 1 column 53"},
+      {with("categories", json{"fabric", 3}),
+       "invalid type: integer `3`, expected a string at line 1 column 53"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_error<ModrinthProjects>(c.input), c.expected) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(read_error<ModrinthProjects>(c.input), c.expected) << c.input;
 
   // The same known key twice fails, also after a null.
-  EXPECT_EQ(read_error<ModrinthProjects>(R"({"hits":[],"offset":0,"offset":1,"limit":1,"total_hits":0})"),
-            "duplicate field `offset` at line 1 column 30");
+  EXPECT_EQ(
+      read_error<ModrinthProjects>(R"({"hits":[],"offset":0,"offset":1,"limit":1,"total_hits":0})"),
+      "duplicate field `offset` at line 1 column 30");
   EXPECT_EQ(read_error<ModrinthProjects>(R"({"hits":[],"offset":-5,"limit":1,"total_hits":"3"})"),
             "invalid type: string \"3\", expected i32 at line 1 column 49");
   EXPECT_EQ(read_error<ModrinthProjects>(R"({"hits":[],"offset":0,"limit":1,"total_hits":0} x)"),
             "trailing characters at line 1 column 49");
-  EXPECT_EQ(read_error<ModrinthProjects>("[[],0,1]"),
-            "invalid length 3, expected struct ModrinthProjects with 4 elements at line 1 column 8");
-  const auto page = serde::from_json<ModrinthProjects>(R"({"hits":[],"offset":-5,"limit":1,"total_hits":3})");
+  EXPECT_EQ(
+      read_error<ModrinthProjects>("[[],0,1]"),
+      "invalid length 3, expected struct ModrinthProjects with 4 elements at line 1 column 8");
+  const auto page =
+      serde::from_json<ModrinthProjects>(R"({"hits":[],"offset":-5,"limit":1,"total_hits":3})");
   EXPECT_EQ(page.offset, -5);
 }
 
 TEST(ModrinthRecords, CategoriesAndLoaders) {
-  EXPECT_EQ(read_error<std::vector<ModrinthCategory>>(
-                R"([{"name":"a","project_type":"mod","header":"categories"},{"icon":null,"name":"b","project_type":"mod","header":"categories"}])"),
-            "no error");
+  EXPECT_EQ(
+      read_error<std::vector<ModrinthCategory>>(
+          R"([{"name":"a","project_type":"mod","header":"categories"},{"icon":null,"name":"b","project_type":"mod","header":"categories"}])"),
+      "no error");
   EXPECT_EQ(read_error<std::vector<ModrinthCategory>>(R"([{"name":"a","project_type":"mod"}])"),
             "missing field `header` at line 1 column 34");
   EXPECT_EQ(read_error<std::vector<ModrinthCategory>>(R"([{"project_type":"mod"}])"),
@@ -85,7 +92,8 @@ TEST(ModrinthRecords, CategoriesAndLoaders) {
 TEST(ModrinthRecords, VersionsReadByTheirRules) {
   const test::FakeContentServices services;
   const json version = services.modrinth_version(
-      "AANobbMI", {.id = "xyz", .version_number = "1.0", .files = {{.name = "a.jar", .bytes = "a"}}});
+      "AANobbMI",
+      {.id = "xyz", .version_number = "1.0", .files = {{.name = "a.jar", .bytes = "a"}}});
   const auto with = [&](const char* key, json value) {
     json changed = version;
     changed[key] = std::move(value);
@@ -116,7 +124,8 @@ TEST(ModrinthRecords, VersionsReadByTheirRules) {
       {without({"files"}), "missing field `files` at line 1 column 354"},
       {with("loaders", nullptr), "invalid type: null, expected a sequence at line 1 column 536"},
       {without({"project_id", "name"}), "missing field `project_id` at line 1 column 633"},
-      {with("featured", "true"), "invalid type: string \"true\", expected a boolean at line 1 column 159"},
+      {with("featured", "true"),
+       "invalid type: string \"true\", expected a boolean at line 1 column 159"},
       {with("downloads", 9223372036854775808ULL),
        "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 158"},
       {no_sha512.dump(), "missing field `sha512` at line 1 column 265"},
@@ -130,10 +139,10 @@ TEST(ModrinthRecords, VersionsReadByTheirRules) {
 }
 
 TEST(ModrinthRecords, RecordedVersionListsRead) {
-  for (const char* name : {"modrinth/project_versions_lithium.json",
-                           "modrinth/project_versions_geyser_betas.json",
-                           "modrinth/project_versions_chunky_fabric_1.21.1.json",
-                           "modrinth/project_versions_entityculling_forge.json"}) {
+  for (const char* name :
+       {"modrinth/project_versions_lithium.json", "modrinth/project_versions_geyser_betas.json",
+        "modrinth/project_versions_chunky_fabric_1.21.1.json",
+        "modrinth/project_versions_entityculling_forge.json"}) {
     FW_REQUIRE_SHARED_FIXTURE(path, name);
     const auto versions =
         serde::from_json<std::vector<ModrinthProjectVersion>>(test::read_file(path));

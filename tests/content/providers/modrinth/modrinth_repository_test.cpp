@@ -22,7 +22,8 @@ TEST_F(ModrinthRepositoryTest, TheCatalogueIsFetchedOnceWrittenAndFilteredByType
   });
   const ModrinthProvider provider;
   const auto mods = test::run_async(provider.categories("mod"));
-  EXPECT_EQ(mods, (std::vector<ModificationCategory>{{"adventure", "adventure"}, {"magic", "magic"}}));
+  EXPECT_EQ(mods,
+            (std::vector<ModificationCategory>{{"adventure", "adventure"}, {"magic", "magic"}}));
   EXPECT_EQ(test::run_async(provider.categories("modpack")),
             (std::vector<ModificationCategory>{{"adventure", "adventure"}}));
   EXPECT_TRUE(test::run_async(provider.categories("Mod")).empty());
@@ -35,20 +36,25 @@ TEST_F(ModrinthRepositoryTest, TheCatalogueIsFetchedOnceWrittenAndFilteredByType
     EXPECT_EQ(request.target.find("//tag"), std::string::npos) << request.target;
   }
   const std::string svg = R"(<svg viewBox=\"0 0 24 24\"></svg>)";
-  EXPECT_EQ(test::read_file(data() / "modrinth-categories.json"),
-            R"([{"header":"categories","icon":")" + svg +
-                R"(","name":"adventure","project_type":"mod"},)"
-                R"({"header":"categories","icon":")" + svg +
-                R"(","name":"magic","project_type":"mod"},)"
-                R"({"header":"categories","icon":null,"name":"adventure","project_type":"modpack"},)"
-                R"({"header":"resolutions","icon":")" + svg +
-                R"(","name":"16x","project_type":"resourcepack"},)"
-                R"({"header":"loader","icon":")" + svg +
-                R"(","name":"fabric","project_type":"mod"},)"
-                R"({"header":"loader","icon":")" + svg +
-                R"(","name":"fabric","project_type":"modpack"},)"
-                R"({"header":"loader","icon":")" + svg +
-                R"(","name":"forge","project_type":"mod"}])");
+  EXPECT_EQ(
+      test::read_file(data() / "modrinth-categories.json"),
+      R"([{"header":"categories","icon":")" + svg +
+          R"(","name":"adventure","project_type":"mod"},)"
+          R"({"header":"categories","icon":")" +
+          svg +
+          R"(","name":"magic","project_type":"mod"},)"
+          R"({"header":"categories","icon":null,"name":"adventure","project_type":"modpack"},)"
+          R"({"header":"resolutions","icon":")" +
+          svg +
+          R"(","name":"16x","project_type":"resourcepack"},)"
+          R"({"header":"loader","icon":")" +
+          svg +
+          R"(","name":"fabric","project_type":"mod"},)"
+          R"({"header":"loader","icon":")" +
+          svg +
+          R"(","name":"fabric","project_type":"modpack"},)"
+          R"({"header":"loader","icon":")" +
+          svg + R"(","name":"forge","project_type":"mod"}])");
 }
 
 TEST_F(ModrinthRepositoryTest, AFailedTagRequestStoresWhatArrivedAndAnUnwritableFileStoresNothing) {

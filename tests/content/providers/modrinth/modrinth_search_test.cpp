@@ -46,7 +46,9 @@ TEST(ModrinthFacets, GroupsFollowTheRequestAndNoTextLeavesItsString) {
       {request({}, ",1.20.1,,1.20.4 ,"),
        R"([["project_type:mod"],["versions:1.20.1","versions:1.20.4 "]])"},
       {request({}, ""), R"([["project_type:mod"]])"},
-      {capitals, "[[\"project_type:ResourcePack\"],[\"categories:\xD0\xBC\xD0\xB0\xD0\xB3\xD0\xB8\xD1\x8F\"]]"},
+      {capitals,
+       "[[\"project_type:ResourcePack\"],[\"categories:\xD0\xBC\xD0\xB0\xD0\xB3\xD0\xB8\xD1\x8F\"]"
+       "]"},
       {hostile,
        R"([["project_type:mod"],["categories:a\"],[\"project_type:modpack"],["versions:1.20\"]","versions:[\"x"]])"},
   };
@@ -103,27 +105,23 @@ TEST_F(ModrinthSearchTest, FailuresAreLoggedAndAnsweredWithTheirOwnText) {
   test::run_async(modrinth_repository());  // the catalogue is there before the failures
   services.server().on("GET", "/modrinth/v2/search").reply(FakeResponse::text(503, " busy \n"));
   test::LogCapture log;
-  const auto failure = [&] {
-    try {
-      test::run_async(modrinth_search(request()));
-    } catch (const std::exception& e) {
-      return std::string(e.what());
-    }
-    return std::string("no error");
-  };
+  const auto failure = [&] { return test::failure_of(modrinth_search(request())); };
   EXPECT_EQ(failure(), "Modrinth API failed: HTTP 503 Service Unavailable — busy");
   EXPECT_EQ(services.server().count("/modrinth/v2/search"), 2u);
   configure([](auto& c) { c.network_settings.modrinth_base_url = "api.example/v2"; });
   EXPECT_EQ(failure(), "Invalid URL: relative URL without a base");
   std::vector<std::string> warnings;
   for (const auto& record : log.records()) {
-    if (record.target == "Fernwick::modification::modrinth::repository" && record.level == "warning")
+    if (record.target == "Fernwick::modification::modrinth::repository" &&
+        record.level == "warning")
       warnings.push_back(record.text);
   }
-  EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "Failed to fetch modrinth modifications: Modrinth API failed: HTTP 503 Service Unavailable — busy",
-                          "Failed to fetch modrinth modifications: Invalid URL: relative URL without "
-                          "a base"}));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "Failed to fetch modrinth modifications: Modrinth API failed: HTTP 503 Service "
+                "Unavailable — busy",
+                "Failed to fetch modrinth modifications: Invalid URL: relative URL without "
+                "a base"}));
 }
 
 }  // namespace

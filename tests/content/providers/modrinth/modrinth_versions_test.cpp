@@ -14,18 +14,14 @@ using test::FakeResponse;
 class ModrinthVersionsTest : public test::ContentWorldTest {
  protected:
   std::string fetch_error(std::string project) {
-    try {
-      test::run_async(fetch_modrinth_project_versions(std::move(project), {}, {}));
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "no error";
+    return test::failure_of(fetch_modrinth_project_versions(std::move(project), {}, {}));
   }
 };
 
 TEST_F(ModrinthVersionsTest, TheQueryNamesOnlyTheFiltersGivenAsJsonArrays) {
   services.add_modrinth_project("P7dR8mSH", {});
-  configure([&](auto& c) { c.network_settings.modrinth_base_url = services.modrinth_base() + "//"; });
+  configure(
+      [&](auto& c) { c.network_settings.modrinth_base_url = services.modrinth_base() + "//"; });
   struct Case {
     std::vector<std::string> loaders;
     std::vector<std::string> games;
@@ -40,8 +36,8 @@ TEST_F(ModrinthVersionsTest, TheQueryNamesOnlyTheFiltersGivenAsJsonArrays) {
   };
   for (const auto& c : cases) {
     services.server().clear_records();
-    EXPECT_TRUE(test::run_async(fetch_modrinth_project_versions("P7dR8mSH", c.loaders, c.games))
-                    .empty());
+    EXPECT_TRUE(
+        test::run_async(fetch_modrinth_project_versions("P7dR8mSH", c.loaders, c.games)).empty());
     ASSERT_EQ(services.server().requests().size(), 1u);
     EXPECT_EQ(services.server().requests()[0].target,
               "/modrinth/v2/project/P7dR8mSH/version?" + c.query);
@@ -53,15 +49,18 @@ TEST_F(ModrinthVersionsTest, TheQueryNamesOnlyTheFiltersGivenAsJsonArrays) {
 
 TEST_F(ModrinthVersionsTest, FailedAnswersKeepTheTextsOfTheRequestLayer) {
   configure([](auto& c) { c.network_settings.modrinth_api_key = ""; });
-  services.server().on("GET", "/modrinth/v2/project/busy/version")
+  services.server()
+      .on("GET", "/modrinth/v2/project/busy/version")
       .reply(FakeResponse::text(503, "first"))
       .reply(FakeResponse::text(503, "second"));
-  services.server().on("GET", "/modrinth/v2/project/object/version")
+  services.server()
+      .on("GET", "/modrinth/v2/project/object/version")
       .reply(FakeResponse::json(R"({"hits":[]})"));
   EXPECT_EQ(fetch_error("busy"), "Modrinth API failed: HTTP 503 Service Unavailable — second");
   EXPECT_EQ(services.server().count("/modrinth/v2/project/busy/version"), 2u);
-  EXPECT_EQ(fetch_error("missing"),
-            R"(Modrinth API failed: HTTP 404 Not Found — {"description":"the requested route does not exist","error":"not_found"})");
+  EXPECT_EQ(
+      fetch_error("missing"),
+      R"(Modrinth API failed: HTTP 404 Not Found — {"description":"the requested route does not exist","error":"not_found"})");
   EXPECT_EQ(services.server().count("/modrinth/v2/project/missing/version"), 1u);
   EXPECT_EQ(fetch_error("object"),
             "Failed to parse Modrinth API response (HTTP 200 OK): invalid type: map, expected a "
@@ -77,11 +76,12 @@ TEST(ModrinthVersionEntries, EveryVersionIsListedInOrderUnderItsIdOrNumber) {
   second["id"] = nullptr;
   const auto versions = serde::from_json<std::vector<ModrinthProjectVersion>>(
       nlohmann::json::array({first, second}).dump());
-  EXPECT_EQ(serde::to_json(modrinth_versions_to_entries(versions)),
-            R"([{"id":"abc","name":"p 1.0","version_number":"1.0","version_type":"release",)"
-            R"("game_versions":["1.20.1"],"loaders":["fabric"],"date":"2024-06-17T06:00:13.853652Z"},)"
-            R"({"id":"0.9","name":"p 0.9","version_number":"0.9","version_type":"beta",)"
-            R"("game_versions":["1.20.1"],"loaders":[],"date":"2024-06-17T06:00:13.853652Z"}])");
+  EXPECT_EQ(
+      serde::to_json(modrinth_versions_to_entries(versions)),
+      R"([{"id":"abc","name":"p 1.0","version_number":"1.0","version_type":"release",)"
+      R"("game_versions":["1.20.1"],"loaders":["fabric"],"date":"2024-06-17T06:00:13.853652Z"},)"
+      R"({"id":"0.9","name":"p 0.9","version_number":"0.9","version_type":"beta",)"
+      R"("game_versions":["1.20.1"],"loaders":[],"date":"2024-06-17T06:00:13.853652Z"}])");
 }
 
 }  // namespace
