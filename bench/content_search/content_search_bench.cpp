@@ -35,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
 constexpr int kRounds = 10;
+constexpr int kDownloadRounds = 15;
 
 struct Figures {
   double median_ms = 0;
@@ -54,9 +55,15 @@ Figures timed(int rounds, F&& run) {
 }
 
 json search_args(const std::string& query) {
-  return {{"source", "modrinth"},  {"projectType", "mod"},          {"offset", 0},
-          {"pageSize", 20},        {"searchFilter", query},          {"gameVersion", "1.20.1"},
-          {"modloader", "fabric"}, {"categories", json::array()},    {"excludedCategories", json::array()}};
+  return {{"source", "modrinth"},
+          {"projectType", "mod"},
+          {"offset", 0},
+          {"pageSize", 20},
+          {"searchFilter", query},
+          {"gameVersion", "1.20.1"},
+          {"modloader", "fabric"},
+          {"categories", json::array()},
+          {"excludedCategories", json::array()}};
 }
 
 std::string output_of(const std::string& command) {
@@ -81,20 +88,22 @@ void bench_search(const std::string& peer_dir) {
   test::FakeContentServices services;
   std::vector<json> hits;
   for (int i = 0; i < 20; ++i)
-    hits.push_back(test::FakeContentServices::modrinth_hit("p" + std::to_string(i), "Mod " + std::to_string(i)));
+    hits.push_back(test::FakeContentServices::modrinth_hit("p" + std::to_string(i),
+                                                           "Mod " + std::to_string(i)));
   services.set_modrinth_hits(hits, 4000);
   std::vector<test::FakeContentVersion> versions;
   for (int i = 0; i < 30; ++i)
-    versions.push_back({.id = "v" + std::to_string(i), .version_number = std::to_string(i),
+    versions.push_back({.id = "v" + std::to_string(i),
+                        .version_number = std::to_string(i),
                         .files = {{.name = "mod-" + std::to_string(i) + ".jar", .bytes = "x"}}});
   services.add_modrinth_project("AANobbMI", versions);
   services.set_latency(std::chrono::milliseconds(50));
   const fs::path data = fs::path(std::getenv("HOME")) / ".fernwick";
-  test::write_file(data / "common.json",
-                   json{{"network_settings", {{"modrinth_base_url", services.modrinth_base()}}}}.dump());
+  test::write_file(
+      data / "common.json",
+      json{{"network_settings", {{"modrinth_base_url", services.modrinth_base()}}}}.dump());
 
-  test::LauncherProcess launcher(
-      {}, {{"FERNWICK_IP_INFO_URL", services.ip_info_base()}});
+  test::LauncherProcess launcher({}, {{"FERNWICK_IP_INFO_URL", services.ip_info_base()}});
   const auto client = launcher.client();
   test::eventually([&] { return client.call("has_launcher_start").body == "true"; }, "the start");
   client.call("search_modifications", search_args("warm").dump());  // the catalogue, the country
@@ -102,16 +111,16 @@ void bench_search(const std::string& peer_dir) {
   const auto first = timed(kRounds, [&](int i) {
     client.call("search_modifications", search_args("query " + std::to_string(i)).dump());
   });
-  const auto again = timed(kRounds, [&](int) {
-    client.call("search_modifications", search_args("query 0").dump());
-  });
+  const auto again = timed(
+      kRounds, [&](int) { client.call("search_modifications", search_args("query 0").dump()); });
   const auto listed = timed(kRounds, [&](int) {
-    test::run_async(providers::modrinth::fetch_modrinth_project_versions("AANobbMI", {"fabric"},
-                                                                          {"1.20.1"}));
+    test::run_async(
+        providers::modrinth::fetch_modrinth_project_versions("AANobbMI", {"fabric"}, {"1.20.1"}));
   });
-  json peer;
+  json peer = json::object();
   if (!peer_dir.empty()) {
-    const std::string root = services.modrinth_base().substr(0, services.modrinth_base().size() - 3);
+    const std::string root =
+        services.modrinth_base().substr(0, services.modrinth_base().size() - 3);
     const auto line = output_of("node " + peer_dir + "/peer.mjs " + root + " AANobbMI " +
                                 std::to_string(kRounds));
     try {
@@ -135,28 +144,38 @@ void bench_download() {
   const std::string url = server.base_url() + "/blob/mod.jar";
   test::TempFolder work("fernwick-download-bench");
   fernwick::content::store::ContentStores stores(work / "data");
-  const auto ours = timed(5, [&](int) {
-    providers::StoreDownload download{.url = url,
-                                      .destination = work / "game" / "mods" / "mod.jar",
-                                      .expected_size = blob.size(),
-                                      .domain = fernwick::content::store::Domain::kMods,
-                                      .digest = providers::PublishedDigest{
-                                          providers::DigestAlgorithm::kSha1, sha1}};
-    providers::DownloadContext context{.client = fernwick::net::http::HttpClient(),
-                                       .stores = &stores};
-    test::run_async(providers::download_to_store(std::move(download), std::move(context)));
-  });
+  // One client for every round, as the launcher keeps its shared one. Each round fetches into a
+  // folder without the file, as an install does.
+  const fernwick::net::http::HttpClient client;
+  const fs::path ours_file = work / "game" / "mods" / "mod.jar";
+  const fs::path curl_file = work / "curl" / "mod.jar";
+  fs::create_directories(curl_file.parent_path());
+  std::vector<double> ours;
   std::vector<double> curl;
-  for (int i = 0; i < 5; ++i) {
-    const auto seconds = output_of("curl -s -o " + (work / "curl.jar").string() +
-                                   " -w '%{time_total}' " + url);
+  for (int i = 0; i < kDownloadRounds; ++i) {
+    fs::remove(ours_file);
+    providers::StoreDownload download{
+        .url = url,
+        .destination = ours_file,
+        .expected_size = blob.size(),
+        .domain = fernwick::content::store::Domain::kMods,
+        .digest = providers::PublishedDigest{providers::DigestAlgorithm::kSha1, sha1}};
+    providers::DownloadContext context{.client = client, .stores = &stores};
+    const auto start = Clock::now();
+    test::run_async(providers::download_to_store(std::move(download), std::move(context)));
+    ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    fs::remove(curl_file);
+    const auto seconds =
+        output_of("curl -s -o " + curl_file.string() + " -w '%{time_total}' " + url);
     curl.push_back(std::stod(seconds) * 1000);
   }
+  std::sort(ours.begin(), ours.end());
   std::sort(curl.begin(), curl.end());
-  std::printf("one 20 MiB download with its SHA-1: fernwick best %.2f ms (median %.2f), curl best "
-              "%.2f ms (median %.2f): %.2fx curl's speed\n",
-              ours.best_ms, ours.median_ms, curl.front(), curl[curl.size() / 2],
-              curl.front() / ours.best_ms);
+  std::printf(
+      "one 20 MiB download with its SHA-1, %d rounds: fernwick median %.2f ms (best %.2f), "
+      "curl median %.2f ms (best %.2f): %.2fx curl's speed (medians)\n",
+      kDownloadRounds, ours[ours.size() / 2], ours.front(), curl[curl.size() / 2], curl.front(),
+      curl[curl.size() / 2] / ours[ours.size() / 2]);
 }
 
 }  // namespace

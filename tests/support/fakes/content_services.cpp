@@ -185,10 +185,11 @@ FakeContentServices::FakeContentServices() : projects_(std::make_shared<Projects
   server_.on("GET", "/modrinth/v2/tag/loader").reply(json_answer(composed_modrinth_loaders()));
   server_.on("GET", "/modrinth/v2/search").reply_with([projects](const RecordedRequest& r) {
     std::lock_guard lock(projects->mutex);
-    return projects->delayed(json_answer({{"hits", projects->modrinth_hits},
-                        {"offset", std::stoll(query_value(r.query, "offset").value_or("0"))},
-                        {"limit", std::stoll(query_value(r.query, "limit").value_or("10"))},
-                        {"total_hits", projects->modrinth_total}}));
+    return projects->delayed(
+        json_answer({{"hits", projects->modrinth_hits},
+                     {"offset", std::stoll(query_value(r.query, "offset").value_or("0"))},
+                     {"limit", std::stoll(query_value(r.query, "limit").value_or("10"))},
+                     {"total_hits", projects->modrinth_total}}));
   });
   server_.on("GET", "/modrinth/v2/project/*").reply_with([projects](const RecordedRequest& r) {
     const auto pieces = pieces_after(r.path, "/modrinth/v2/project/");
@@ -210,7 +211,8 @@ FakeContentServices::FakeContentServices() : projects_(std::make_shared<Projects
     std::lock_guard lock(projects->mutex);
     for (const auto& [id, versions] : projects->modrinth) {
       for (const json& version : versions) {
-        if (pieces.size() == 1 && version["id"] == pieces[0]) return projects->delayed(json_answer(version));
+        if (pieces.size() == 1 && version["id"] == pieces[0])
+          return projects->delayed(json_answer(version));
       }
     }
     return projects->delayed(not_found());
@@ -260,11 +262,11 @@ FakeContentServices::FakeContentServices() : projects_(std::make_shared<Projects
       if (list.size() < limit) list.push_back(file);
     }
     return projects->delayed(json_answer({{"data", list},
-                        {"pagination",
-                         {{"index", 0},
-                          {"pageSize", limit},
-                          {"resultCount", list.size()},
-                          {"totalCount", list.size()}}}}));
+                                          {"pagination",
+                                           {{"index", 0},
+                                            {"pageSize", limit},
+                                            {"resultCount", list.size()},
+                                            {"totalCount", list.size()}}}}));
   });
   // Recorded answers name the real CDN; what is served there is never the published file.
   server_.on("GET", "/cdn/*").reply(FakeResponse::text(200, "not the published file"));
