@@ -25,6 +25,7 @@ struct RecordedRequest {
   std::string query;   ///< the part after '?', without it; empty when there is none
   HeaderList headers;
   std::string body;
+  std::chrono::steady_clock::time_point received_at;  ///< when the whole request had arrived
 
   /// The value of the first header with this name (without case), if any.
   [[nodiscard]] std::optional<std::string> header(std::string_view name) const {
