@@ -63,7 +63,8 @@ class ProvidersE2eTest : public ::testing::Test {
         std::vector<std::string>{},
         LauncherProcess::Environment{
             {"FERNWICK_IP_INFO_URL", services_.ip_info_base()},
-            {"FERNWICK_HOST_MAP", LauncherProcess::offline_host_map() + services_.cdn_host_map()}});
+            // The fake's CDN first: the first pair of an origin wins.
+            {"FERNWICK_HOST_MAP", services_.cdn_host_map() + ";" + LauncherProcess::offline_host_map()}});
     const auto client = launcher->client();
     EXPECT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
                            "launcher:start"));
