@@ -22,6 +22,7 @@
 #include "social/catalog/catalog_commands.h"
 #include "social/feed/feed_commands.h"
 #include "social/news/news_commands.h"
+#include "skins/skins_commands.h"
 #include "startup_timing/startup_timing_commands.h"
 
 namespace fernwick::app {
@@ -48,6 +49,7 @@ constexpr AreaCommands kAreas[] = {
     {"social/feed", &social::feed::feed_commands},
     {"social/catalog", &social::catalog::catalog_commands},
     {"social/news", &social::news::news_commands},
+    {"skins", &skins::skins_commands},
     {"content/search", &content::search::search_commands},
 };
 
