@@ -14,6 +14,7 @@
 
 #include "command/main_window.h"
 #include "content/store/installations_port.h"
+#include "serde/raw_json.h"
 #include "settings/common_config.h"
 #include "support/event_recorder.h"
 #include "support/fakes/content_services.h"
@@ -40,7 +41,7 @@ class OneInstallationPort final : public content::store::InstallationsPort {
   std::optional<std::vector<content::store::InstallationPlace>> list() const override {
     return std::vector<content::store::InstallationPlace>{{"inst", game_dir_}};
   }
-  serde::Value apply_snapshot(const std::string&, const content::store::Snapshot&) override {
+  serde::RawJson apply_snapshot(const std::string&, const content::store::Snapshot&) override {
     return {};
   }
   void set_content_count(const std::string&, std::string_view, std::uint64_t) override {}
