@@ -50,11 +50,13 @@ std::uint64_t LaunchService::begin(const std::string& id, std::shared_ptr<Launch
     // A second launch of one installation would share its game folder with the first.
     const auto text = fmt::format("Installation {} is already being launched or running", id);
     game_log().warn("{}", text);
+    outputs_.set_error(id, text);
     if (dependencies_.services.emit) {
       dependencies_.services.emit("game:error", serde::to_json(text));
     }
     return 0;
   }
+  outputs_.begin_run(id, launch_number);
   states_.record(id, GameState::kDownloading);
   control = std::make_shared<LaunchControl>();
   std::lock_guard lock(controls_mutex_);
@@ -100,6 +102,7 @@ void LaunchService::refuse(const std::string& id, const std::string& log_text,
   game_log().error("{}", log_text);
   end_launch(id, launch_number);
   states_.record_for_launch(id, launch_number, GameState::kIdle);
+  if (page_text) outputs_.set_error(id, *page_text);
   if (page_text && dependencies_.services.emit) {
     dependencies_.services.emit("game:error", serde::to_json(*page_text));
   }
@@ -146,6 +149,17 @@ launch::steps::LaunchContext LaunchService::context_of(
     launch::steps::LaunchInstallation installation, launch::steps::LaunchAccount account,
     std::optional<launch::steps::ProfilerKind> profiler, std::uint64_t launch_number,
     std::shared_ptr<LaunchControl> control) {
+  // The launch's output lines and errors are also kept for the page under its installation.
+  auto services = dependencies_.services;
+  services.emit = [emit = std::move(services.emit), outputs = &outputs_, id = installation.id,
+                   launch_number](std::string_view event, std::string payload_json) {
+    if (event == "game:log") {
+      outputs->add_line(id, launch_number, serde::from_json<std::string>(payload_json));
+    } else if (event == "game:error") {
+      outputs->set_error(id, serde::from_json<std::string>(payload_json));
+    }
+    if (emit) emit(event, std::move(payload_json));
+  };
   return {
       .installation = std::move(installation),
       .account = std::move(account),
@@ -154,7 +168,7 @@ launch::steps::LaunchContext LaunchService::context_of(
           dependencies_.settings ? dependencies_.settings() : launch::steps::LaunchSettingsCopy{},
       .states = states_,
       .launch_number = launch_number,
-      .services = dependencies_.services,
+      .services = std::move(services),
       .control = std::move(control),
   };
 }

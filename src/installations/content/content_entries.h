@@ -31,6 +31,9 @@ struct ContentEntry {
   std::optional<std::string> project_id;
   std::optional<std::string> source;
   std::optional<std::string> version_id;
+  /// Mods: the loaders the jar is made for ("Fabric", "Quilt", "Forge", "NeoForge"); left out for
+  /// packs and shaders.
+  std::optional<std::vector<std::string>> loaders;
 
   bool operator==(const ContentEntry&) const = default;
 };
@@ -54,7 +57,8 @@ struct fernwick::serde::Record<fernwick::installations::content::ContentEntry> {
                                             field("website_url", &T::website_url),
                                             field("project_id", &T::project_id),
                                             field("source", &T::source),
-                                            field("version_id", &T::version_id)};
+                                            field("version_id", &T::version_id),
+                                            field("loaders", &T::loaders).defaulted().skip_if_absent()};
 };
 
 namespace fernwick::installations::content {
