@@ -13,7 +13,7 @@ export function DelayedFallback() {
     return () => clearTimeout(timer);
   }, []);
   return late ? (
-    <p className="muted page" role="status">
+    <p className="muted page" role="status" data-testid="screen-loading">
       {t("common.loading")}
     </p>
   ) : null;
