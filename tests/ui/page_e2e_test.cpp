@@ -92,8 +92,11 @@ void serve_fake_fabric(FakeVersionServer& versions, const fs::path& scratch) {
   write_zip(scratch / "tiny.jar", {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"}});
   server.on("GET", "/net/fabricmc/intermediary/fake-1/intermediary-fake-1.jar")
       .reply(FakeResponse::file(scratch / "tiny.jar"));
+  // The loader stalls halfway too: its progress, with the file's name, stays on screen a while.
   server.on("GET", "/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar")
-      .reply(FakeResponse::file(FERNWICK_FAKE_LOADER_JAR));
+      .reply(FakeResponse::file(FERNWICK_FAKE_LOADER_JAR)
+                 .stall_after(fs::file_size(FERNWICK_FAKE_LOADER_JAR) / 2,
+                              std::chrono::milliseconds(1500)));
 }
 
 // The address in the launcher's line for a person: "Open the launcher: <address>".

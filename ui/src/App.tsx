@@ -1,13 +1,13 @@
 // The main window: own title bar, the start screen until the backend has started, then the
 // screen the route table picks for the route, each behind its own error boundary.
 import { Suspense, useCallback, useEffect, useState, type ReactNode } from "react";
-import { call } from "./bridge/client";
+import { call, listen, RECONNECTED } from "./bridge/client";
 import { useT } from "./i18n/i18n";
 import { useLeaveQuestion, useRoute } from "./router";
 import { mark } from "./marks";
 import { LauncherProvider } from "./state/launcher";
 import type { CommonConfig } from "./state/types";
-import { ACCOUNTS, HOME, INSTALLATION, INSTALLATIONS, NOT_FOUND, preloadScreens, resolve, SETTINGS, type Resolved } from "./routes";
+import { ACCOUNTS, HOME, INSTALLATION, INSTALLATIONS, NOT_FOUND, preloadScreens, resolve, retryFailedScreens, SETTINGS, type Resolved } from "./routes";
 import { TitleBar } from "./components/TitleBar";
 import { Sidebar } from "./components/Sidebar";
 import { StartScreen } from "./components/StartScreen";
@@ -50,6 +50,15 @@ export function App({ config }: { config: CommonConfig | null }) {
     mark("app_loaded");
     setStarted(true);
   }, []);
+  // Screen modules that could not be fetched while the launcher was away are asked for again.
+  useEffect(
+    () =>
+      listen(RECONNECTED, () => {
+        retryFailedScreens();
+        preloadScreens();
+      }),
+    [],
+  );
   useEffect(() => {
     if (!started) return;
     mark("layout_ready");

@@ -1,7 +1,7 @@
 // The one table of the page's screens: the router picks the screen from it and the tab bars of
 // the installation and the settings read their tabs from it. Each screen is its own chunk,
 // fetched after the first paint so that a first visit finds it at hand.
-import { createElement, lazy, type ComponentType } from "react";
+import { createElement, use, type ComponentType } from "react";
 import type { MessageKey } from "./i18n/locales/ru-RU";
 import { match } from "./router";
 import type { ContentKind, Installation } from "./state/types";
@@ -12,26 +12,44 @@ export interface Screen<P> {
   preload: () => Promise<unknown>;
 }
 
-/** Wraps a dynamic import: once the module is there, the screen renders at once (no suspense);
- * a failed fetch is forgotten, so that a retry asks again. */
+/** The screens whose module could not be fetched; a retry asks for them again. */
+const failedScreens = new Set<() => void>();
+
+/** Forgets every failed fetch of a screen module, so that the screens ask again. */
+export function retryFailedScreens() {
+  for (const reset of [...failedScreens]) reset();
+}
+
+/** Wraps a dynamic import: while the module is on its way the screen suspends, once it is there
+ * the screen renders at once (no suspense), and a failed fetch reaches the error boundary and is
+ * kept until a retry asks again. */
 export function screen<P extends object>(load: () => Promise<{ default: ComponentType<P> }>): Screen<P> {
   let loaded: ComponentType<P> | null = null;
-  let pending: Promise<{ default: ComponentType<P> }> | null = null;
+  let pending: Promise<unknown> | null = null;
+  let failure: { error: unknown } | null = null;
+  const reset = () => {
+    failure = null;
+    pending = null;
+    failedScreens.delete(reset);
+  };
   const fetch = () =>
     (pending ??= load().then(
       (module) => {
         loaded = module.default;
-        return module;
       },
       (error) => {
-        pending = null;
-        Lazy = lazy(fetch);
-        throw error;
+        failure = { error };
+        failedScreens.add(reset);
       },
     ));
-  let Lazy = lazy(fetch);
-  const Component = (props: P) => createElement((loaded ?? Lazy) as ComponentType<P>, props);
-  return { Component, preload: () => fetch().catch(() => {}) };
+  const Component = (props: P) => {
+    // `use` suspends until the fetch has settled; it settles either way, and the next render
+    // finds the module or the failure.
+    if (!loaded && !failure) use(fetch());
+    if (failure) throw failure.error;
+    return createElement(loaded!, props);
+  };
+  return { Component, preload: () => fetch() };
 }
 
 export const HOME = screen(() => import("./screens/HomePage"));

@@ -90,7 +90,7 @@ export async function go(page, route) {
 
 /** Waits until the shown screen has loaded its module and its first answers. */
 export async function settled(page) {
-  await page.locator("main .card:visible, main .empty:visible").first().waitFor({ timeout: STEP_TIMEOUT });
+  await page.locator("main .card:visible, main .empty:visible, main .list:visible").first().waitFor({ timeout: STEP_TIMEOUT });
   await page.getByText(/Загрузка…|Поиск…|Loading…/).first().waitFor({ state: "detached", timeout: STEP_TIMEOUT }).catch(() => {});
   // Fonts loaded and the last change painted, so the screenshot shows the settled screen.
   await page.evaluate(() => document.fonts.ready.then(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted)))));

@@ -42,7 +42,16 @@ std::optional<std::string> loader_label(const launch::steps::LaunchInstallation&
 LaunchService::LaunchService(asio::any_io_executor executor, SessionDependencies dependencies)
     : executor_(std::move(executor)),
       dependencies_(std::move(dependencies)),
-      states_(dependencies_.services.emit) {}
+      states_(dependencies_.services.emit) {
+  // Each launch's output and errors are kept under its installation for the page to read.
+  dependencies_.services.on_game_output = [this](const std::string& id, std::uint64_t launch,
+                                                 const std::string& line) {
+    outputs_.add_line(id, launch, line);
+  };
+  dependencies_.services.on_game_error = [this](const std::string& id, const std::string& text) {
+    outputs_.set_error(id, text);
+  };
+}
 
 std::uint64_t LaunchService::begin(const std::string& id, std::shared_ptr<LaunchControl>& control) {
   const auto launch_number = states_.begin_launch(id);
@@ -149,17 +158,6 @@ launch::steps::LaunchContext LaunchService::context_of(
     launch::steps::LaunchInstallation installation, launch::steps::LaunchAccount account,
     std::optional<launch::steps::ProfilerKind> profiler, std::uint64_t launch_number,
     std::shared_ptr<LaunchControl> control) {
-  // The launch's output lines and errors are also kept for the page under its installation.
-  auto services = dependencies_.services;
-  services.emit = [emit = std::move(services.emit), outputs = &outputs_, id = installation.id,
-                   launch_number](std::string_view event, std::string payload_json) {
-    if (event == "game:log") {
-      outputs->add_line(id, launch_number, serde::from_json<std::string>(payload_json));
-    } else if (event == "game:error") {
-      outputs->set_error(id, serde::from_json<std::string>(payload_json));
-    }
-    if (emit) emit(event, std::move(payload_json));
-  };
   return {
       .installation = std::move(installation),
       .account = std::move(account),
@@ -168,7 +166,7 @@ launch::steps::LaunchContext LaunchService::context_of(
           dependencies_.settings ? dependencies_.settings() : launch::steps::LaunchSettingsCopy{},
       .states = states_,
       .launch_number = launch_number,
-      .services = std::move(services),
+      .services = dependencies_.services,
       .control = std::move(control),
   };
 }

@@ -4,6 +4,7 @@
 import { Component, type ReactNode } from "react";
 import { useT } from "../i18n/i18n";
 import { ErrorDetail } from "./Field";
+import { retryFailedScreens } from "../routes";
 
 function Failed({ error, retry }: { error: unknown; retry: () => void }) {
   const t = useT();
@@ -35,7 +36,15 @@ export class ErrorBoundary extends Component<{ children: ReactNode; resetKey?: s
 
   render() {
     if (this.state.error !== null) {
-      return <Failed error={this.state.error} retry={() => this.setState(({ attempt }) => ({ error: null, attempt: attempt + 1 }))} />;
+      return (
+        <Failed
+          error={this.state.error}
+          retry={() => {
+            retryFailedScreens();
+            this.setState(({ attempt }) => ({ error: null, attempt: attempt + 1 }));
+          }}
+        />
+      );
     }
     return <ScreenAttempt key={this.state.attempt}>{this.props.children}</ScreenAttempt>;
   }

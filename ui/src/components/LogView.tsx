@@ -57,7 +57,7 @@ export function LogView({ lines, label, height, empty, testId }: { lines: LogLin
       <div
         ref={view}
         className="log"
-        style={height ? { height } : undefined}
+        style={height ? { height, flex: "none" } : undefined}
         tabIndex={0}
         role="log"
         aria-label={label}

@@ -5,7 +5,8 @@ import { useId, useMemo, useState } from "react";
 import { useT } from "../i18n/i18n";
 import type { GameVersion } from "../state/types";
 import type { VersionList } from "../state/versions";
-import { ErrorText } from "./Field";
+import { ErrorDetail } from "./Field";
+import { rawText } from "../errors";
 
 type Filter = "release" | "snapshot" | "old";
 
@@ -47,7 +48,8 @@ export function VersionPicker({
       {list.status === "failed" ? (
         <div className="notice notice-warning" role="alert" data-testid="versions-failed">
           <div className="notice-text">
-            <strong>{t("versions.failed")}</strong> <ErrorText error={list.error} fallback="versions.failedDetail" />
+            <strong>{t("versions.failed")}</strong> {t("versions.failedDetail")}
+            <ErrorDetail detail={rawText(list.error)} />
           </div>
           <button type="button" onClick={list.retry}>
             {t("common.retry")}

@@ -45,6 +45,7 @@ export default function AccountsPage() {
   /** Stores `chosen` at once when the game can use it (or it is empty: a generated one), else
    * after the user's word. */
   const checked = (chosen: string, store: () => void) => {
+    setStatus(null);
     if (chosen === "" || isPlayableName(chosen)) store();
     else setDoubtful({ name: chosen, store });
   };
@@ -131,7 +132,7 @@ export default function AccountsPage() {
                     onSubmit={(e) => {
                       e.preventDefault();
                       const next = renaming.name.trim();
-                      checked(next, () => rename(account.unique_id, next));
+                      if (next) checked(next, () => rename(account.unique_id, next));
                     }}
                   >
                     <input autoFocus aria-label={t("accounts.nickname")} value={renaming.name} onChange={(e) => setRenaming({ ...renaming, name: e.target.value })} />

@@ -49,7 +49,8 @@ export default function InstallationLayout({ id, tab }: { id: string; tab: Tab<I
               {loader ? ` · ${loader}` : ""}
             </p>
           </div>
-          {isRunning(launcher, id) && <GameStateBadge state={launcher.gameStates[id]} />}
+          {/* The overview shows the state beside its Stop; the other tabs show it here. */}
+          {tab.path !== "" && isRunning(launcher, id) && <GameStateBadge state={launcher.gameStates[id]} />}
         </div>
       </div>
       <Tabs label={installation.name} tabs={INSTALLATION_TABS.map((item) => ({ href: base + item.path, label: item.label, active: item === tab }))} />

@@ -4,7 +4,7 @@
 // again from the launcher (`get_game_output`, from the first line not yet held), at most every
 // READ_PAUSE ms. Lines stay in the order the game wrote them and none is shown twice. A
 // subscription of its own, so a log line re-renders only what shows that installation's output.
-import { useEffect, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useSyncExternalStore } from "react";
 import { call, listen, RECONNECTED } from "../bridge/client";
 import { LOG_LIMIT } from "../gameLog";
 import { levelOf, type LogLevel } from "../logLevels";
@@ -118,15 +118,16 @@ export function watchOutput(id: string): () => void {
 /** The installation's output, kept fresh while the calling component is shown. */
 export function useGameOutput(id: string): GameOutput {
   useEffect(() => watchOutput(id), [id]);
-  return useSyncExternalStore(
-    (notify) => {
+  const subscribe = useCallback(
+    (notify: () => void) => {
       let set = subscribers.get(id);
       if (!set) subscribers.set(id, (set = new Set()));
       set.add(notify);
       return () => void set.delete(notify);
     },
-    () => outputs.get(id) ?? EMPTY,
+    [id],
   );
+  return useSyncExternalStore(subscribe, () => outputs.get(id) ?? EMPTY);
 }
 
 /** The run whose error the user closed, per installation, for this browser session. */

@@ -65,9 +65,17 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
   const [progress, setProgress] = useState<Progress | null>(null);
   const runningRead = useRef(0);
 
+  // Only the newest read counts, and an announced choice outdates every read still on its way,
+  // so a slow answer never brings back an earlier current installation.
+  const installationsRead = useRef(0);
+  const currentRead = useRef(0);
   const reloadInstallations = useCallback(async () => {
-    setInstallations(await callOr<Installation[]>("get_all_installations", []));
-    setCurrentInstallation((await callOr<Installation | null>("get_current_installation", null))?.id ?? null);
+    const asked = ++installationsRead.current;
+    const askedCurrent = ++currentRead.current;
+    const list = await callOr<Installation[]>("get_all_installations", []);
+    if (asked === installationsRead.current) setInstallations(list);
+    const current = (await callOr<Installation | null>("get_current_installation", null))?.id ?? null;
+    if (askedCurrent === currentRead.current) setCurrentInstallation(current);
   }, []);
 
   const reloadAccounts = useCallback(async () => {
@@ -107,9 +115,10 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
         void call<CommonConfig>("get_common_config").then(setConfig, () => {});
       }),
       listen("installation:created", () => void reloadInstallations()),
-      listen("installation:current", (payload: Installation | string) =>
-        setCurrentInstallation(typeof payload === "string" ? payload : (payload?.id ?? null)),
-      ),
+      listen("installation:current", (payload: Installation | string) => {
+        ++currentRead.current;
+        setCurrentInstallation(typeof payload === "string" ? payload : (payload?.id ?? null));
+      }),
       listen("installation:played_time", () => void reloadInstallations()),
       listen("profile:created", () => void reloadAccounts()),
       listen("profile:current", (payload: Account | string) =>

@@ -26,20 +26,20 @@ async function installations(page) {
   check(await dialog.evaluate((box) => box.contains(document.activeElement)), "the new dialog does not hold the focus");
   await dialog.getByLabel("Название").fill("Выживание");
   const versions = dialog.locator("select[name=version]");
-  await versions.locator("option", { hasText: "1.21.1" }).waitFor({ timeout: STEP_TIMEOUT });
+  await versions.locator("option", { hasText: "1.21.1" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
   // Snapshots are off by default (the setting "show snapshots" is off); the filter brings them.
   check((await versions.locator("option").allTextContents()).every((text) => !text.startsWith("24w14a")), "a snapshot is listed with the snapshots filter off");
   await dialog.getByLabel("Снапшоты").check();
-  await versions.locator("option", { hasText: /^24w14a/ }).waitFor();
+  await versions.locator("option", { hasText: /^24w14a/ }).waitFor({ state: "attached" });
   await dialog.getByLabel("Поиск версии").fill("1.20");
   const found = await versions.locator("option").allTextContents();
   check(found.length > 0 && found.every((text) => text.includes("1.20") || text.startsWith("1.21.1")), `the search 1.20 lists ${found.join(", ")}`);
   await dialog.getByLabel("Поиск версии").fill("");
   await versions.selectOption("1.21.1");
   // A loader and its version from the loader's own list for 1.21.1.
-  await dialog.getByRole("radio", { name: "Fabric" }).check();
+  await dialog.getByRole("radio", { name: "Fabric", exact: true }).check();
   const loaderVersion = dialog.locator("select[name=loader_version]");
-  await loaderVersion.locator("option", { hasText: "0.16.9" }).waitFor({ timeout: STEP_TIMEOUT });
+  await loaderVersion.locator("option", { hasText: "0.16.9" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
   check((await loaderVersion.inputValue()) === "0.16.9", `the Fabric version offered first: ${await loaderVersion.inputValue()}`);
   await dialog.locator(".icon-choice").first().click();
   await focusStaysIn(page, dialog);
@@ -96,10 +96,10 @@ async function installationScreens(page, created) {
   // The game version and the loader change in the installation's settings.
   await page.getByRole("tab", { name: "Настройки" }).click();
   const form = page.locator("main form");
-  await form.locator("select[name=version] option", { hasText: "1.20.1" }).waitFor({ timeout: STEP_TIMEOUT });
+  await form.locator("select[name=version] option", { hasText: "1.20.1" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
   await form.locator("select[name=version]").selectOption("1.20.1");
-  await form.getByRole("radio", { name: "Forge" }).check();
-  await form.locator("select[name=loader_version] option").first().waitFor({ timeout: STEP_TIMEOUT });
+  await form.getByRole("radio", { name: "Forge", exact: true }).check();
+  await form.locator("select[name=loader_version] option").first().waitFor({ state: "attached", timeout: STEP_TIMEOUT });
   const forge = await form.locator("select[name=loader_version]").inputValue();
   check(forge.length > 0, "no Forge version was offered for 1.20.1");
   // Unsaved edits are not dropped by another tab: the question keeps them until the user leaves.
@@ -146,12 +146,16 @@ async function accounts(page) {
   await shot(page, "accounts-name-warning");
   await warning.getByRole("button", { name: "Отмена" }).click();
   check((await page.getByText("Стив!", { exact: true }).count()) === 0, "a refused name was stored without the user's word");
-  // An empty name gets a generated one, as the hint promises.
+  // An empty name gets a generated one, as the hint promises (the launcher made one such
+  // account at its first start already).
+  const titles = () => page.locator(".list-title").allTextContents();
+  const before = await titles();
   await nickname.fill("");
   await page.getByRole("button", { name: "Добавить", exact: true }).click();
-  const generated = page.locator(".list-title", { hasText: /^Fernling_[0-9A-F]{6}$/ });
-  await generated.waitFor({ timeout: STEP_TIMEOUT });
-  check((await page.locator(".list-title", { hasText: /^$/ }).count()) === 0, "an account without a name was stored");
+  await page.waitForFunction((count) => document.querySelectorAll(".list-title").length > count, before.length, { timeout: STEP_TIMEOUT });
+  const added = (await titles()).filter((title) => !before.includes(title));
+  check(added.length === 1 && /^Fernling_[0-9A-F]{6}$/.test(added[0]), `the account added without a name: ${JSON.stringify(added)}`);
+  const generated = page.locator(".list-title", { hasText: added[0] });
   // Removing asks first.
   const generatedRow = page.locator(".list-item", { has: generated });
   await generatedRow.getByRole("button", { name: "Убрать" }).click();
@@ -200,7 +204,7 @@ async function settings(page) {
   await go(page, "/installations");
   await page.getByRole("button", { name: "Новая установка" }).click();
   const dialog = page.getByRole("dialog");
-  await dialog.locator("select[name=version] option", { hasText: /^24w14a/ }).waitFor({ timeout: STEP_TIMEOUT });
+  await dialog.locator("select[name=version] option", { hasText: /^24w14a/ }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
   check(await dialog.getByLabel("Снапшоты").isChecked(), "the snapshots filter does not follow the setting");
   await page.keyboard.press("Escape");
   await dialog.waitFor({ state: "detached" });
@@ -210,10 +214,12 @@ async function settings(page) {
   await page.locator("select[name=language]").selectOption("en-US");
   await page.getByRole("button", { name: "Сохранить" }).click();
   await page.getByRole("heading", { name: "Settings", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByText("Saved", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
   await shot(page, "settings-general-en");
   await page.locator("select[name=language]").selectOption("ru-RU");
   await page.getByRole("button", { name: "Save" }).click();
   await page.getByRole("heading", { name: "Настройки", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
 }
 
 export async function first() {

@@ -24,7 +24,7 @@ export async function offline() {
 
     writeFileSync(up, "up");
     // The launcher retries by itself and announces the list; the open dialog takes it.
-    await dialog.locator("select[name=version] option", { hasText: "1.21.1" }).waitFor({ timeout: 60_000 });
+    await dialog.locator("select[name=version] option", { hasText: "1.21.1" }).waitFor({ state: "attached", timeout: 60_000 });
     await failed.waitFor({ state: "detached" });
     await shot(page, "installations-add-recovered");
     await dialog.getByLabel("Название").fill("После сбоя");

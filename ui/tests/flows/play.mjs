@@ -26,11 +26,11 @@ async function create(page, name, loader) {
   await page.getByRole("button", { name: "Новая установка" }).click();
   const dialog = page.getByRole("dialog");
   await dialog.getByLabel("Название").fill(name);
-  await dialog.locator("select[name=version] option", { hasText: "fake-1" }).waitFor({ timeout: STEP_TIMEOUT });
+  await dialog.locator("select[name=version] option", { hasText: "fake-1" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
   await dialog.locator("select[name=version]").selectOption("fake-1");
   if (loader) {
-    await dialog.getByRole("radio", { name: loader }).check();
-    await dialog.locator("select[name=loader_version] option", { hasText: "0.16.9" }).waitFor({ timeout: STEP_TIMEOUT });
+    await dialog.getByRole("radio", { name: loader, exact: true }).check();
+    await dialog.locator("select[name=loader_version] option", { hasText: "0.16.9" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
     await shot(page, "installations-add-fabric");
   }
   await dialog.getByRole("button", { name: "Создать" }).click();
@@ -100,14 +100,19 @@ export async function play() {
     await fabricRow.getByRole("button", { name: "Остановить" }).waitFor({ timeout: STEP_TIMEOUT });
     await fabricRow.getByText("Игра запущена").waitFor();
     await shot(page, "installations-running");
+    await fabricRow.getByRole("button", { name: "Выбрать" }).click();
+    await fabricRow.getByRole("button", { name: "Выбрать" }).waitFor({ state: "detached", timeout: STEP_TIMEOUT });
     await go(page, "/");
     await page.locator("main .hero").getByRole("button", { name: "Остановить" }).waitFor({ timeout: STEP_TIMEOUT });
 
     // The console window, opened late, shows the lines since the game started.
     await overview(page, fabric, "Fabric world");
+    // The overview's button opens the installation's console page in a window of its own.
     const [consolePage] = await Promise.all([context.waitForEvent("page"), page.getByRole("button", { name: "Консоль" }).click()]);
+    await consolePage.waitForURL(/\/console\.html\?/, { timeout: STEP_TIMEOUT });
+    check(new URL(consolePage.url()).searchParams.get("id") === fabric, `the console opened ${consolePage.url()}`);
     const log = consolePage.getByTestId("console-log");
-    await log.getByText("Setting user: Steve_Test").waitFor({ timeout: STEP_TIMEOUT });
+    await log.getByText("Setting user: Steve_Test").waitFor({ timeout: 30_000 });
     await log.locator(".level-warn", { hasText: "Missing sound" }).waitFor();
     await log.locator(".level-error", { hasText: "Failed to load a texture" }).waitFor();
     const order = await log.locator(".log-line").allTextContents();
@@ -121,7 +126,7 @@ export async function play() {
     // The second installation crashes: its error and output are its own.
     await overview(page, crashing, "Crashing");
     await page.getByRole("button", { name: "Играть" }).click();
-    const crash = page.getByRole("alert").getByText("Игра не смогла запуститься (код выхода 1).");
+    const crash = page.getByRole("alert").getByText("Игра аварийно завершилась (код выхода 1).");
     await crash.waitFor({ timeout: 90_000 });
     await page.getByTestId("game-output").filter({ hasText: "boom" }).waitFor({ timeout: STEP_TIMEOUT });
     check((await page.getByTestId("game-output").innerText()).indexOf("Setting user") < 0, "the crashed installation shows the other game's output");
@@ -130,13 +135,11 @@ export async function play() {
     await overview(page, fabric, "Fabric world");
     await page.getByTestId("game-output").filter({ hasText: "Setting user" }).waitFor();
     check((await page.getByTestId("game-output").innerText()).indexOf("boom") < 0, "the running installation shows the other game's output");
-    check((await page.getByText("Игра не смогла запуститься").count()) === 0, "the running installation shows the other game's error");
+    check((await page.getByText("Игра аварийно завершилась").count()) === 0, "the running installation shows the other game's error");
     // Home shows the current installation's own state only.
-    await go(page, "/installations");
-    await row(page, "Fabric world").getByRole("button", { name: "Выбрать" }).click();
     await go(page, "/");
     await page.locator("main .hero").getByRole("heading", { name: "Fabric world" }).waitFor({ timeout: STEP_TIMEOUT });
-    check((await page.getByText("Игра не смогла запуститься").count()) === 0, "Home shows the other installation's error");
+    check((await page.getByText("Игра аварийно завершилась").count()) === 0, "Home shows the other installation's error");
 
     // A running game's installation cannot be removed: said in Russian, then in English.
     await go(page, "/installations");
@@ -149,8 +152,9 @@ export async function play() {
     await page.locator("select[name=language]").selectOption("en-US");
     await page.getByRole("button", { name: "Сохранить" }).click();
     await page.getByRole("heading", { name: "Settings", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Saved", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     await overview(page, crashing, "Crashing");
-    await page.getByRole("alert").getByText("The game could not start (exit code 1).").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("alert").getByText("The game crashed (exit code 1).").waitFor({ timeout: STEP_TIMEOUT });
     await noOtherLanguage(page, "en");
     await shot(page, "installation-crashed-en");
     await go(page, "/installations");
@@ -170,5 +174,6 @@ export async function play() {
     await page.locator("select[name=language]").selectOption("ru-RU");
     await page.getByRole("button", { name: "Save" }).click();
     await page.getByRole("heading", { name: "Настройки", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
   });
 }

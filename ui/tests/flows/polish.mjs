@@ -113,7 +113,7 @@ async function polish() {
       await shot(page, `small${route.replaceAll("/", "-") || "-home"}`);
     }
     await page.getByRole("button", { name: "Новая установка" }).click();
-    await page.getByRole("dialog").locator("select[name=version] option").first().waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("dialog").locator("select[name=version] option").first().waitFor({ state: "attached", timeout: STEP_TIMEOUT });
     await shot(page, "small-installations-add");
     const fits = await page.getByRole("dialog").evaluate((box) => box.getBoundingClientRect().bottom <= window.innerHeight && box.getBoundingClientRect().right <= window.innerWidth);
     check(fits, "the new installation dialog does not fit 800 x 600");
