@@ -36,12 +36,13 @@ export async function content() {
     await page.getByRole("tab", { name: "Моды" }).click();
     await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
     await page.getByRole("button", { name: "Добавить файлы" }).click();
-    await page.getByLabel("Пути к файлам").fill(`${files[0].path}.missing`);
+    const missingPath = files[0].path.replace(/\.jar$/, "-missing.jar");
+    await page.getByLabel("Пути к файлам").fill(missingPath);
     await page.getByRole("button", { name: "Добавить", exact: true }).click();
-    await page.getByRole("alert").getByText(`Не удалось добавить «${files[0].file}.missing».`).waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("alert").getByText(`Не удалось добавить «${missingPath.split("/").pop()}».`).waitFor({ timeout: STEP_TIMEOUT });
     await page.getByText("Здесь пока пусто").waitFor();
     const typed = await page.getByLabel("Пути к файлам").inputValue();
-    check(typed === `${files[0].path}.missing`, `the refused path was not kept: ${typed}`);
+    check(typed === missingPath, `the refused path was not kept: ${typed}`);
     // A file that the list would never show is refused with the reason, not copied in.
     await page.getByLabel("Пути к файлам").fill(notContent);
     await page.getByRole("button", { name: "Добавить", exact: true }).click();
