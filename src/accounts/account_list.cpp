@@ -112,8 +112,8 @@ void AccountList::add_free_account(std::string name) {
   }
   const ProfilesConfiguration before = configuration_;
   // No name typed: a generated one, as for the account made when the list runs empty.
-  AnyProfile account = name.empty() ? offline::generate_free_profile()
-                                    : offline::new_free_profile(std::move(name));
+  AnyProfile account =
+      name.empty() ? offline::generate_free_profile() : offline::new_free_profile(std::move(name));
   configuration_.current_profile = records::unique_id_of(account);
   configuration_.accounts.push_back(account);
   save_locked(before, OnSaveFailure::Undo);

@@ -60,8 +60,8 @@ const std::string& one_pixel_png() {
 void write_mod_jar(const fs::path& path, const std::string& id, const std::string& name) {
   fs::create_directories(path.parent_path());
   write_zip(path, {{"fabric.mod.json", R"({"schemaVersion":1,"id":")" + id + R"(","name":")" +
-                                           name + R"(","version":"1.0.0","icon":"assets/)" +
-                                           id + R"(/icon.png"})"},
+                                           name + R"(","version":"1.0.0","icon":"assets/)" + id +
+                                           R"(/icon.png"})"},
                    {"assets/" + id + "/icon.png", one_pixel_png()},
                    {"net/example/Main.class", "not really a class"}});
 }
@@ -231,8 +231,8 @@ TEST_F(PageE2eTest, TheNewInstallationDialogSaysTheListIsMissingAndTakesItWhenIt
 TEST_F(PageE2eTest, AnOpenTabSurvivesARestartAndIsOpenedAgainFromTheNewLine) {
   const fs::path signals = home_.path() / "signals";
   fs::create_directories(signals);
-  auto launcher = std::make_unique<LauncherProcess>(std::vector<std::string>{}, Env{},
-                                                    platform::Output::kPipe);
+  auto launcher =
+      std::make_unique<LauncherProcess>(std::vector<std::string>{}, Env{}, platform::Output::kPipe);
   const std::string entry = printed_entry(*launcher);
   wait_ready(*launcher, "");
   const std::string first_url = launcher->runtime_file().at("url");
@@ -359,7 +359,8 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   EXPECT_TRUE(fs::exists(game_dir / "mods" / "old-mod.jar"));
   EXPECT_EQ(read_file(game_dir / "config" / "old.cfg"), "kept=1\n");
   EXPECT_TRUE(content::store::snapshots().list(id).empty());
-  const auto settings = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
+  const auto settings =
+      nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
   EXPECT_EQ(settings["minecraft_settings"]["java_settings"]["java_path"], java->string());
 }
 

@@ -56,8 +56,7 @@ class GameOutputs {
 
   /// The latest run's lines from line `from` on (from its first kept line when `from` is older,
   /// or when `run` names another run than the latest), with its error.
-  GameOutput read(std::string_view id, std::optional<std::uint64_t> run,
-                  std::uint64_t from) const;
+  GameOutput read(std::string_view id, std::optional<std::uint64_t> run, std::uint64_t from) const;
 
  private:
   struct Run {

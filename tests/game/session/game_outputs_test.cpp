@@ -28,12 +28,12 @@ TEST(GameOutputsTest, AReadGivesTheLatestRunFromTheAskedLineOnAndTheNewestLinesO
     std::uint64_t first;
   };
   const Case cases[] = {
-      {std::nullopt, 0, 2},   // no run known: from the first kept line
-      {7, 0, 2},              // older than what is kept
-      {7, 10'000, 10'000},    // the newest two
-      {7, 10'002, 10'002},    // nothing new
-      {7, 99'999, 10'002},    // past the end
-      {6, 10'000, 2},         // another run: all of the latest
+      {std::nullopt, 0, 2},  // no run known: from the first kept line
+      {7, 0, 2},             // older than what is kept
+      {7, 10'000, 10'000},   // the newest two
+      {7, 10'002, 10'002},   // nothing new
+      {7, 99'999, 10'002},   // past the end
+      {6, 10'000, 2},        // another run: all of the latest
   };
   for (const auto& c : cases) {
     const auto output = outputs.read("inst", c.run, c.from);

@@ -365,7 +365,8 @@ TEST(LaunchServiceTest, CrashesAreExplainedAndASecondStartIsRefused) {
   // The page that looks later finds the crash and its output under the installation.
   const auto output = service.outputs().read("inst-1", std::nullopt, 0);
   EXPECT_EQ(output.error, launcher.errors().back());
-  EXPECT_EQ(output.lines, std::vector<std::string>{"Exception: java.lang.NoClassDefFoundError: x/Y"});
+  EXPECT_EQ(output.lines,
+            std::vector<std::string>{"Exception: java.lang.NoClassDefFoundError: x/Y"});
 }
 
 // After the game has loaded its state is Idle again; the game still runs, and the page learns

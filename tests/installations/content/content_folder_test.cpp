@@ -133,14 +133,17 @@ TEST(ContentScan, ModsNameTheLoadersTheyAreMadeForAndOlderCachesLearnThem) {
   write_file(mods / "plain.jar", "not a zip");
   const auto loaders_by_file = [&] {
     std::map<std::string, std::vector<std::string>> found;
-    for (const auto& entry : *scan_content_folder(mods.path(), kMods, archives.opener())) {
+    const auto entries = scan_content_folder(mods.path(), kMods, archives.opener());
+    for (const auto& entry : *entries) {
       found[entry.filename] = entry.loaders.value_or(std::vector<std::string>{"absent"});
     }
     return found;
   };
-  const std::map<std::string, std::vector<std::string>> expected{
-      {"both.jar", {"Fabric", "Forge"}}, {"neo.jar", {"NeoForge"}}, {"old.jar", {"Forge"}},
-      {"plain.jar", {}},                 {"quilt.jar", {"Quilt"}}};
+  const std::map<std::string, std::vector<std::string>> expected{{"both.jar", {"Fabric", "Forge"}},
+                                                                 {"neo.jar", {"NeoForge"}},
+                                                                 {"old.jar", {"Forge"}},
+                                                                 {"plain.jar", {}},
+                                                                 {"quilt.jar", {"Quilt"}}};
   EXPECT_EQ(loaders_by_file(), expected);
   EXPECT_EQ(*archives.opened, 5);
 

@@ -48,8 +48,9 @@ TEST_F(InstallationFoldersTest, AFolderThatCouldNotBeOpenedIsReportedNotClaimed)
   NoDesktopOpener opener;
   platform::set_opener(&opener);
   const std::string folder = (installations() / "a").string();
-  EXPECT_EQ(error_of([&] { open_installation_folder(service_, "a", InstallationFolder::kGameDir); }),
-            "Failed to open installation directory: No desktop session to open " + folder + " in");
+  EXPECT_EQ(
+      error_of([&] { open_installation_folder(service_, "a", InstallationFolder::kGameDir); }),
+      "Failed to open installation directory: No desktop session to open " + folder + " in");
   EXPECT_EQ(error_of([&] { open_minecraft_subdir(service_, "saves"); }),
             "Failed to open minecraft subdir: No desktop session to open " +
                 (root_ / ".minecraft" / "saves").string() + " in");

@@ -40,8 +40,10 @@ async function polish() {
     await page.evaluate(() => {
       window.__loadingSeen = [];
       new MutationObserver(() => {
-        if (document.querySelector("[data-testid=screen-loading]")) window.__loadingSeen.push(location.hash);
-      }).observe(document.body, { subtree: true, childList: true });
+        // The screen's own loading text (a screen whose data is still coming may say so inside it).
+        const loading = [...document.querySelectorAll("[data-testid=screen-loading], main p.page")].some((p) => p.textContent === "Загрузка…");
+        if (loading) window.__loadingSeen.push(location.hash);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
     });
     for (const route of SCREENS) {
       await go(page, route);
