@@ -35,6 +35,7 @@
 #include "settings/endpoints.h"
 #include "settings/game_dirs.h"
 #include "settings/loader_version.h"
+#include "skins/client/skins_endpoint.h"
 
 namespace fernwick::app {
 namespace {
@@ -225,12 +226,14 @@ std::expected<std::vector<game::versions::OptifineVersion>, std::string> optifin
   return game::versions::optifine_versions_for(*repository, game_version);
 }
 
-// The game session of an account of our own service comes from our skin service, and the agent
-// that carries it into the game from its pinned release.
-std::string skins_api_base() {
-  const auto configured = settings::COMMON_CONFIG->with(
-      [](const settings::CommonConfiguration& c) { return c.network_settings.skins_api_base_url; });
-  return settings::resolve_base_url(configured, settings::kFernwickSkinsBase);
+// The game session of an account of our own service comes from our skin service (the account's
+// token goes only to an https one), and the agent that carries it into the game from its pinned
+// release.
+asio::awaitable<std::optional<game::launch::GameSession>> fetch_product_game_session(
+    std::string token) {
+  const std::string base = skins::client::skins_api_base();
+  if (!skins::client::may_carry_token(base)) co_return std::nullopt;
+  co_return co_await game::tools::fetch_game_session(base, std::move(token));
 }
 
 asio::awaitable<std::expected<game::launch::AuthChoice, GameError>> choose_auth(
@@ -245,16 +248,14 @@ asio::awaitable<std::expected<game::launch::AuthChoice, GameError>> choose_auth(
     return accounts::PROFILES_CONFIG.is_set() &&
            accounts::PROFILES_CONFIG.get().find_fernwick().has_value();
   };
-  services.fetch_session = [](std::string token) {
-    return game::tools::fetch_game_session(skins_api_base(), std::move(token));
-  };
+  services.fetch_session = &fetch_product_game_session;
   services.ensure_agent = [] {
     game::tools::AgentSource source{
         {settings::authlib_injector_url(), std::string(settings::kAuthlibInjectorSha256)},
         settings::authlib_injector_path()};
     return game::tools::ensure_authlib_injector(std::move(source));
   };
-  services.agent_api_root = skins_api_base() + "/";
+  services.agent_api_root = skins::client::skins_api_base() + "/";
   co_return co_await game::tools::choose_auth(account.identity.kind, services);
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
@@ -65,9 +69,18 @@ TEST(StartupLoader, AnnouncesOnceAfterTheWindowAndCoopLinksFollowThatMoment) {
   EXPECT_EQ(page.events().front().payload, "true");
   EXPECT_EQ(page.count("game:log"), 0u);
   const auto timeline = startup_timing::build_startup_timeline();
-  ASSERT_GE(timeline.size(), 2u);
-  EXPECT_EQ(timeline[timeline.size() - 2].name, "window_ready");
-  EXPECT_EQ(timeline.back().name, "launcher_start_emitted");
+  // Background tasks (the version-list refresh, the account refresh, telemetry) may record their
+  // stages at any moment, even after the announcement; every other stage comes before the window,
+  // and the window before the announcement.
+  const std::set<std::string> background{"versions_repo_fetched", "versions_repo_persisted",
+                                         "msa_refreshed", "hardware_info_sent",
+                                         "websocket_connected"};
+  std::vector<std::string> foreground;
+  for (const auto& stage : timeline)
+    if (!background.contains(stage.name)) foreground.push_back(stage.name);
+  ASSERT_GE(foreground.size(), 2u);
+  EXPECT_EQ(foreground[foreground.size() - 2], "window_ready");
+  EXPECT_EQ(foreground.back(), "launcher_start_emitted");
 
   handle_new_url_event(R"(["fernwick://join/AfterStart1","https://x","fernwick://join/x"])");
   handle_new_url_event(R"({"not":"a list"})");

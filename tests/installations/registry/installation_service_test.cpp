@@ -120,6 +120,9 @@ TEST_F(InstallationServiceTest, ListCountsOnlyUncountedInstallationsAndSavesOnce
   EXPECT_EQ(saves_.size(), 1u);
   write_file(installations() / "a" / "mods" / "more.jar", "");
   EXPECT_EQ(service_.list()[0].mods_count, 2u) << "stored counts are kept";
+  // "b" has no folders: it is counted again at every listing, and a listing that counted is
+  // saved even when every count stayed 0.
+  EXPECT_EQ(saves_.size(), 2u);
 }
 
 TEST_F(InstallationServiceTest, SelectionSwapAndUpdateRefuseWhatTheyCannotDo) {
@@ -156,6 +159,21 @@ TEST_F(InstallationServiceTest, CurrentFallsBackToTheLatestReleaseOrSaysWhyNot) 
   latest_.reset();
   EXPECT_EQ(error_of([&] { service_.current(); }), "Version repository not initialized");
   EXPECT_FALSE(fs::exists(installations() / "1.21.4")) << "building the default makes nothing";
+}
+
+TEST_F(InstallationServiceTest, ModifyChangesTheRecordAsGivenAndSaves) {
+  EXPECT_EQ(error_of([&] { service_.modify("a", [](Installation&) {}); }),
+            "Installations config not initialized");
+  load({"a"});
+  const Installation changed = service_.modify("a", [](Installation& installation) {
+    installation.version = "24w10a";
+    installation.version_type = "release";  // kept, not worked out from the version
+  });
+  EXPECT_EQ(changed.version_type, "release");
+  EXPECT_EQ(service_.find("a")->version_type, "release");
+  EXPECT_EQ(saves_.size(), 1u);
+  EXPECT_EQ(error_of([&] { service_.modify("x", [](Installation&) {}); }),
+            "Installation not found");
 }
 
 TEST_F(InstallationServiceTest, ContentCountsAndModpackUpdates) {
