@@ -4,7 +4,6 @@
 import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
 import { call, listen, RECONNECTED } from "../bridge/client";
 import type { CommandName } from "../bridge/commands";
-import { rawText } from "../errors";
 import type { Account, CommonConfig, Installation, Progress } from "./types";
 
 interface LauncherState {
@@ -25,9 +24,6 @@ interface LauncherState {
 }
 
 const Context = createContext<LauncherState | null>(null);
-
-/** The text of a failure (the backend's words). */
-export const errorText = rawText;
 
 /** A command's answer, or `fallback` when the call fails: a list the backend cannot give reads as empty. */
 async function callOr<T>(name: CommandName, fallback: T): Promise<T> {
