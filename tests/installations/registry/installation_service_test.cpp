@@ -97,6 +97,32 @@ TEST_F(InstallationServiceTest, OwnFoldersAreAbsoluteOrNone) {
   }
 }
 
+// The system would cut a Java path at a NUL byte and run another program than the one shown.
+TEST_F(InstallationServiceTest, AJavaPathHoldingANulIsRefused) {
+  load({"a"});
+  const struct {
+    std::string java_path;
+    std::string error;
+  } cases[] = {
+      {"java", "(no error)"},
+      {"/opt/jdk/bin/java", "(no error)"},
+      {std::string("/opt/jdk/bin/java\0-evil", 22), "java_path: path contains a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    Installation created = named("J");
+    created.java_settings.java_path = c.java_path;
+    const std::size_t before = ids().size();
+    EXPECT_EQ(error_of([&] { service_.create(created); }), c.error) << c.java_path;
+    Installation edited = *service_.find("a");
+    edited.java_settings.java_path = c.java_path;
+    EXPECT_EQ(error_of([&] { service_.update(edited); }), c.error) << c.java_path;
+    if (c.error == "(no error)") continue;
+    EXPECT_EQ(ids().size(), before);
+    EXPECT_EQ(service_.find("a")->java_settings.java_path.value_or("").find('\0'),
+              std::string::npos);
+  }
+}
+
 TEST_F(InstallationServiceTest, CreateBeforeLoadStoresNothing) {
   const Installation answered = service_.create(named("", "24w10a"));
   EXPECT_EQ(answered.name, "24w10a");
