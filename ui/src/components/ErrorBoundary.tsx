@@ -12,12 +12,12 @@ function Failed({ error, retry }: { error: unknown; retry: () => void }) {
     <section className="page" role="alert" data-testid="screen-failed">
       <h1>{t("screen.failed")}</h1>
       <p>{t("screen.failedHint")}</p>
-      <ErrorDetail detail={error instanceof Error ? error.message : String(error)} />
       <div className="row">
         <button type="button" className="primary" onClick={retry}>
           {t("common.retry")}
         </button>
       </div>
+      <ErrorDetail detail={error instanceof Error ? error.message : String(error)} />
     </section>
   );
 }

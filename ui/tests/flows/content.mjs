@@ -93,6 +93,7 @@ export async function content() {
     const snapshot = snapshots.locator(".list-item", { hasText: "Перед обновлением сборки" });
     await snapshot.waitFor({ timeout: STEP_TIMEOUT });
     await snapshot.getByText(/· 1\.21\.1 ·/).waitFor();
+    await snapshots.scrollIntoViewIfNeeded();
     await shot(page, "installation-snapshots");
     await accessible(page, "the snapshots");
     await snapshot.getByRole("button", { name: "Восстановить" }).click();
