@@ -27,6 +27,8 @@ packages=(
   openjdk-17-jdk-headless
   # the page's tests drive it in a headless browser
   chromium
+  # the native window (GTK 3 with WebKitGTK), and the display and window manager its tests use
+  libwebkit2gtk-4.1-dev xvfb xauth openbox libx11-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

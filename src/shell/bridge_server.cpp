@@ -249,6 +249,10 @@ std::string BridgeServer::browser_entry_url(const std::filesystem::path& folder,
   return file_url(page);
 }
 
+std::string BridgeServer::open_view_session() {
+  return state_->gate->open_session(state_->options.secret).value();
+}
+
 void BridgeServer::emit(std::string_view event, std::string payload_json) {
   if (!is_valid_event_name(event)) {
     logger().warn("bridge: dropped an event with an invalid name: {}", event);

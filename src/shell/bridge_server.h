@@ -7,12 +7,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 
 #include "command/call.h"
 #include "core/event_sink.h"
+
+namespace fernwick::shell::context {
+class PageAccessList;
+}
 
 namespace fernwick::shell {
 
@@ -31,6 +36,13 @@ struct BridgeOptions {
   std::string window_label = "Fernwick";      ///< the calling window of every call
   /// The folders whose pictures GET /asset may answer (asset_request.h); none when empty.
   std::function<std::vector<std::filesystem::path>()> asset_folders;
+  /// The shell operations ("plugin:…") the page may call; a refused one answers 422 with
+  /// "Command {} not allowed by ACL" and runs nothing. Without a list every one is refused.
+  const context::PageAccessList* access = nullptr;
+  /// Pages that windows of their own show ("/console.html" → "console"): a call made by such a
+  /// page (its Referer, of this server's origin) comes from that window, every other call from
+  /// `window_label`.
+  std::vector<std::pair<std::string, std::string>> page_windows;
 };
 
 /// The loopback HTTP and WebSocket server through which the page reaches the launcher:
@@ -69,6 +81,10 @@ class BridgeServer final : public EventSink {
   /// server (the console page, for example).
   std::string browser_entry_url(const std::filesystem::path& folder,
                                 std::string_view landing = "/");
+
+  /// Opens a session for a view that the launcher itself shows: the value of the session cookie
+  /// (kSessionCookie) that the view presents, never the secret.
+  std::string open_view_session();
 
   /// Sends {"event":NAME,"payload":PAYLOAD} to every connected event socket. Names are
   /// letters, digits, "-", "/", ":" and "_"; an emit with any other name is logged and dropped.
