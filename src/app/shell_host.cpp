@@ -192,7 +192,9 @@ int ShellHost::run_windows() {
   shell::window::WindowShellOptions options;
   options.context = &p.context;
   options.page_origin = p.bridge.url();
-  options.session_cookie = p.bridge.open_view_session();
+  options.session_entry = [&p](std::string_view landing) {
+    return p.bridge.view_entry_path(landing);
+  };
   options.on_event = [this](std::string_view label, const shell::window::NativeWindowEvent& e) {
     on_window_event(*this, label, window_event_of(e));
   };

@@ -235,8 +235,7 @@ const std::string& BridgeServer::secret() const { return state_->options.secret;
 
 std::string BridgeServer::browser_entry_url(const std::filesystem::path& folder,
                                             std::string_view landing) {
-  std::string target = fmt::format("{}/auth?token={}", url(), state_->gate->issue_launch_token());
-  if (landing != "/") target += "&page=" + util::text::url_encode(landing);
+  const std::string target = url() + view_entry_path(landing);
   const std::filesystem::path page = folder / "open-page.html";
   platform::atomic_write_file(
       page,
@@ -249,8 +248,10 @@ std::string BridgeServer::browser_entry_url(const std::filesystem::path& folder,
   return file_url(page);
 }
 
-std::string BridgeServer::open_view_session() {
-  return state_->gate->open_session(state_->options.secret).value();
+std::string BridgeServer::view_entry_path(std::string_view landing) {
+  std::string path = fmt::format("/auth?token={}", state_->gate->issue_launch_token());
+  if (landing != "/") path += "&page=" + util::text::url_encode(landing);
+  return path;
 }
 
 void BridgeServer::emit(std::string_view event, std::string payload_json) {

@@ -82,9 +82,10 @@ class BridgeServer final : public EventSink {
   std::string browser_entry_url(const std::filesystem::path& folder,
                                 std::string_view landing = "/");
 
-  /// Opens a session for a view that the launcher itself shows: the value of the session cookie
-  /// (kSessionCookie) that the view presents, never the secret.
-  std::string open_view_session();
+  /// The path a view of the launcher's own opens first: /auth with a fresh single-use launch
+  /// token, which sets the view's session cookie and lands on `landing`. The token lives only
+  /// in the process's memory: never on a command line, never in a file.
+  std::string view_entry_path(std::string_view landing = "/");
 
   /// Sends {"event":NAME,"payload":PAYLOAD} to every connected event socket. Names are
   /// letters, digits, "-", "/", ":" and "_"; an emit with any other name is logged and dropped.

@@ -109,6 +109,12 @@ TEST_F(WindowTest, TheWindowShowsThePageAndItsTitleBarOperationsWork) {
   EXPECT_EQ(client.call("plugin%3Awindow%7Cset_focus").status, 200u);
   ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick").has_value(); },
                          "the window back"));
+  // A second launch brings the window forward and ends.
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cminimize").status, 200u);
+  ASSERT_TRUE(eventually([&] { return !display_.window_rect("Fernwick"); }, "minimised again"));
+  EXPECT_EQ(LauncherProcess::run_second({}).code, 0);
+  ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick").has_value(); },
+                         "the window brought forward"));
   EXPECT_EQ(client.call("plugin%3Awindow%7Cstart_dragging").status, 200u);
 
   EXPECT_EQ(client.call("plugin%3Awindow%7Cclose").status, 200u);

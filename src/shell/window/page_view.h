@@ -16,13 +16,14 @@ struct AppContext;
 
 namespace fernwick::shell::window {
 
-/// The views share one web context: one session with the bridge and one local storage, kept in
-/// the web view's data folder below the local-data folder, which the page's file scope denies.
+/// The views share one web context: one session with the bridge (a cookie kept in memory only)
+/// and one local storage, kept in the web view's data folder below the local-data folder, which
+/// the page's file scope denies.
 class PageViews {
  public:
   using PaintedHook = std::function<void()>;
 
-  PageViews(const context::AppContext& context, std::string page_origin, std::string session);
+  PageViews(const context::AppContext& context, std::string page_origin);
   ~PageViews();
   PageViews(const PageViews&) = delete;
   PageViews& operator=(const PageViews&) = delete;
@@ -30,17 +31,16 @@ class PageViews {
   /// A new view with the window's settings, scripts and policies.
   GtkWidget* create_view();
 
-  /// Loads the bridge's `path` in `view` once the session is in place; `painted` runs when the
-  /// page has rendered its first screen, then `probe` (the body of an async function) runs in
-  /// the page and its result is printed.
-  void load(GtkWidget* view, std::string path, PaintedHook painted,
+  /// Loads the bridge's `path` in `view`; `painted` runs when the page has rendered its first
+  /// screen, then `probe` (the body of an async function) runs in the page and its result is
+  /// printed.
+  void load(GtkWidget* view, const std::string& path, PaintedHook painted,
             std::optional<std::string> probe);
 
   /// Web links the user follows in a page.
   std::function<void(const std::string&)> on_open_in_browser;
 
  private:
-  static void on_cookie_added(GObject* manager, GAsyncResult* result, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_download(WebKitWebContext*, WebKitDownload* download, gpointer);
@@ -51,8 +51,6 @@ class PageViews {
   WebKitWebContext* web_context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
   std::string os_script_;
-  bool session_ready_ = false;
-  std::vector<std::function<void()>> waiting_;
 };
 
 }  // namespace fernwick::shell::window

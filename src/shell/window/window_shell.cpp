@@ -67,8 +67,7 @@ struct WindowShell::Native {
 WindowShell::WindowShell(WindowShellOptions options) : native_(std::make_unique<Native>()) {
   native_->options = std::move(options);
   native_->views = std::make_unique<PageViews>(*native_->options.context,
-                                               native_->options.page_origin,
-                                               native_->options.session_cookie);
+                                               native_->options.page_origin);
   native_->views->on_open_in_browser = native_->options.open_in_browser;
 }
 
@@ -97,7 +96,9 @@ void WindowShell::show_main_window() {
       if (native_->options.on_main_page_painted) native_->options.on_main_page_painted();
     };
   }
-  native_->views->load(window->view(), "/" + config.page, std::move(painted),
+  // The first load opens the views' session on its way to the page.
+  const std::string page = "/" + config.page;
+  native_->views->load(window->view(), native_->options.session_entry(page), std::move(painted),
                        native_->options.probe_script);
 }
 

@@ -39,7 +39,9 @@ struct MonitorArea {
 struct WindowShellOptions {
   const context::AppContext* context = nullptr;
   std::string page_origin;     ///< "http://127.0.0.1:PORT", the bridge the pages come from
-  std::string session_cookie;  ///< the session value the views present to the bridge
+  /// The path of the bridge that opens a session for the views and lands on the given page
+  /// (BridgeServer::view_entry_path); asked once, for the main window's first load.
+  std::function<std::string(std::string_view landing)> session_entry;
   /// Every window event, on the windows' thread.
   std::function<void(std::string_view label, const NativeWindowEvent&)> on_event;
   /// Once, when the main window's page has painted its first screen.
