@@ -9,8 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/fakes/fake_game_version.h"
 #include "support/files.h"
 #include "support/files_holding.h"
+#include "support/installation_json.h"
+#include "support/launcher_events.h"
 #include "support/launcher_process.h"
 #include "support/temp_home.h"
 #include "support/virtual_display.h"
@@ -26,8 +29,8 @@ class WindowTest : public TempHomeTest {
   WindowTest() {
     fs::create_directories(bin());
     // The system's opener, as a script that notes what it was asked to open.
-    std::ofstream(bin() / "xdg-open") << "#!/bin/sh\necho \"$1\" >> \"" << opened_file().string()
-                                      << "\"\n";
+    std::ofstream(bin() / "xdg-open")
+        << "#!/bin/sh\necho \"$1\" >> \"" << opened_file().string() << "\"\n";
     fs::permissions(bin() / "xdg-open", fs::perms::owner_all);
   }
 
@@ -41,8 +44,8 @@ class WindowTest : public TempHomeTest {
     return lines;
   }
 
-  LauncherProcess::Environment environment(const std::vector<std::pair<std::string, std::string>>&
-                                               more = {}) const {
+  LauncherProcess::Environment environment(
+      const std::vector<std::pair<std::string, std::string>>& more = {}) const {
     LauncherProcess::Environment env = {{"DISPLAY", display_.name()},
                                         {"PATH", bin().string() + ":" + std::getenv("PATH")}};
     env.insert(env.end(), more.begin(), more.end());
@@ -105,10 +108,11 @@ TEST_F(WindowTest, TheWindowShowsThePageAndItsTitleBarOperationsWork) {
   ASSERT_TRUE(eventually([&] { return !is_maximized(client); }, "the toggled-back window"));
 
   EXPECT_EQ(client.call("plugin%3Awindow%7Cminimize").status, 200u);
-  ASSERT_TRUE(eventually([&] { return !display_.window_rect("Fernwick"); }, "the minimised window"));
+  ASSERT_TRUE(
+      eventually([&] { return !display_.window_rect("Fernwick"); }, "the minimised window"));
   EXPECT_EQ(client.call("plugin%3Awindow%7Cset_focus").status, 200u);
-  ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick").has_value(); },
-                         "the window back"));
+  ASSERT_TRUE(
+      eventually([&] { return display_.window_rect("Fernwick").has_value(); }, "the window back"));
   // A second launch brings the window forward and ends.
   EXPECT_EQ(client.call("plugin%3Awindow%7Cminimize").status, 200u);
   ASSERT_TRUE(eventually([&] { return !display_.window_rect("Fernwick"); }, "minimised again"));
@@ -163,16 +167,17 @@ return { scriptRan: window.__injectedScript === true, handlerRan: window.__injec
 
 TEST_F(WindowTest, ContentSlippedIntoThePageRunsNothingAndLinksGoToTheBrowser) {
   write_file(home() / "probe.js", kProbe);
-  LauncherProcess launcher(
-      {}, environment({{"FERNWICK_WINDOW_PROBE", (home() / "probe.js").string()}}),
-      platform::Output::kPipe);
+  LauncherProcess launcher({},
+                           environment({{"FERNWICK_WINDOW_PROBE", (home() / "probe.js").string()}}),
+                           platform::Output::kPipe);
   line_starting(launcher, "Main window ready");
   const std::string line = line_starting(launcher, "Probe: ");
   const auto result = nlohmann::json::parse(line.substr(7));
   EXPECT_EQ(result["scriptRan"], false) << line;
   EXPECT_EQ(result["handlerRan"], false) << line;
   EXPECT_GE(result["violations"].get<int>(), 2) << line;
-  EXPECT_EQ(result["location"], launcher.runtime_file()["url"].get<std::string>() + "/index.html") << line;
+  EXPECT_EQ(result["location"], launcher.runtime_file()["url"].get<std::string>() + "/index.html")
+      << line;
   EXPECT_EQ(result["os"], "linux");
   // A new window that a script asks for without the user is a pop-up: it opens nowhere.
   ASSERT_TRUE(eventually([&] { return !opened().empty(); }, "the link in the browser"));
@@ -188,12 +193,14 @@ TEST_F(WindowTest, ShellOperationsAreCheckedForEveryWindowAndRestartStartsAgain)
   const BridgeClient client = launcher.client();
   for (const std::string page : {"/index.html", "/console.html?name=Game&id=abc"}) {
     for (const char* name : {"process|exit", "shell|execute", "window|set_title"}) {
-      const auto reply = client.call_from(page, util::text::url_encode(std::string("plugin:") + name));
+      const auto reply =
+          client.call_from(page, util::text::url_encode(std::string("plugin:") + name));
       EXPECT_EQ(reply.status, 422u) << page << name;
       EXPECT_EQ(reply.body, std::string("\"Command plugin:") + name + " not allowed by ACL\"");
     }
     // Granted without a body: the same answer as any unknown name.
-    const auto reply = client.call_from(page, "plugin%3Afs%7Cread_file", R"({"path":"/etc/passwd"})");
+    const auto reply =
+        client.call_from(page, "plugin%3Afs%7Cread_file", R"({"path":"/etc/passwd"})");
     EXPECT_EQ(reply.status, 404u);
     EXPECT_EQ(reply.body, "\"Command plugin:fs|read_file not found\"");
     EXPECT_EQ(client.call_from(page, "plugin%3Aapp%7Cversion").body, "\"2.0.7\"");
@@ -257,6 +264,58 @@ TEST_F(WindowTest, SizeAndPositionComeBackAndAPositionOffEveryMonitorIsCentred) 
               std::string::npos);
     EXPECT_EQ(launcher.terminate().code, 0);
   }
+}
+
+TEST_F(WindowTest, TheGamesConsoleOpensInAWindowOfItsOwnOnItsPage) {
+  FakeVersionServer versions{FERNWICK_VERSION_SOURCES};
+  serve_fake_game_version(versions, FERNWICK_FAKE_GAME_JAR);
+  write_file(home() / ".fernwick" / "common.json",
+             R"({"console_settings":{"show_console_after_game_launching":true}})");
+  LauncherProcess launcher(
+      {}, environment({{"FERNWICK_HOST_MAP", fake_game_host_map(versions.base())}}),
+      platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const BridgeClient client = launcher.client();
+  ASSERT_TRUE(
+      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
+                 "the version list"));
+  const auto added = client.call(
+      "add_installation",
+      nlohmann::json{{"installation", new_installation_json("Mine & Yours", kFakeGameVersion)}}
+          .dump());
+  ASSERT_EQ(added.status, 200u) << added.body;
+  const std::string id = nlohmann::json::parse(added.body).at("id");
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200u);
+  const LauncherEvents events(launcher);
+  // The game talks for two minutes, so that its lines reach the console page however late it
+  // comes up; the lines fill the log box from its top.
+  std::string script = "out Starting\n";
+  for (int i = 0; i < 1200; ++i) script += "out The game says hello\nsleep 100\n";
+  write_file(home() / ".fernwick" / "installations" / id / "fake-game-script.txt", script);
+  EXPECT_EQ(client.call("start_minecraft", nlohmann::json{{"installation", id}}.dump()).body,
+            "null");
+
+  // The title names the installation unencoded; the page reads both values from its address.
+  ASSERT_TRUE(eventually([&] { return display_.window_rect("Консоль Mine & Yours").has_value(); },
+                         "the console window"));
+  const auto console = display_.window_rect("Консоль Mine & Yours");
+  EXPECT_EQ(console->width, 1080);
+  EXPECT_EQ(console->height, 608);
+  EXPECT_NEAR(console->x, (1920 - 1080) / 2, 2);
+  ASSERT_TRUE(
+      eventually([&] { return events.has("game:log", "The game says hello"); }, "the game's line"));
+  // The lower half of the log box is bare until many lines of the game stand in it.
+  const WindowRect lower_log{console->x + 20, console->y + 350, 500, 200};
+  ASSERT_TRUE(eventually([&] { return display_.colours_in(lower_log) > 3; },
+                         "the game's lines on the console page"));
+  screenshot("console-window.png");
+
+  EXPECT_EQ(client.call("stop_minecraft", nlohmann::json{{"installation", id}}.dump()).status,
+            200u);
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cclose").status, 200u);
+  EXPECT_EQ(launcher.wait_for_exit().code, 0);
+  // The console went with the main window.
+  EXPECT_FALSE(display_.window_rect("Консоль Mine & Yours"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/virtual_display.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <optional>
@@ -23,14 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A display number whose lock file no other server holds.
-int free_display_number() {
-  for (int n = 100 + static_cast<int>(getpid() % 700);; ++n) {
-    if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-        !fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-      return n;
-    }
-  }
+// The display number the server wrote to `file` once it holds it ("N\n"), or nothing yet.
+std::optional<int> announced_display(const fs::path& file) {
+  std::ifstream in(file);
+  std::string text{std::istreambuf_iterator<char>(in), {}};
+  if (text.empty() || text.back() != '\n') return std::nullopt;
+  return std::stoi(text);
 }
 
 // Whether a window manager announces itself on the display's root window.
@@ -63,8 +62,8 @@ void grab(const std::string& name, ScreenImage& out) {
   const Window root = DefaultRootWindow(out.display);
   XWindowAttributes attributes;
   XGetWindowAttributes(out.display, root, &attributes);
-  out.image = XGetImage(out.display, root, 0, 0, attributes.width, attributes.height, AllPlanes,
-                        ZPixmap);
+  out.image =
+      XGetImage(out.display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
 }
 
 }  // namespace
@@ -75,17 +74,33 @@ struct VirtualDisplay::Processes {
   std::optional<platform::Process> window_manager;
 };
 
-VirtualDisplay::VirtualDisplay(int width, int height)
-    : processes_(std::make_unique<Processes>()) {
-  const int number = free_display_number();
-  name_ = ":" + std::to_string(number);
+VirtualDisplay::VirtualDisplay(int width, int height) : processes_(std::make_unique<Processes>()) {
+  // The server picks a free display number itself and writes it to descriptor 3: tests started
+  // at once (ctest -j) never race for a number or reach each other's display.
+  char number_file[] = "/tmp/fernwick-display-XXXXXX";
+  const int descriptor = mkstemp(number_file);
+  if (descriptor < 0) {
+    ADD_FAILURE() << "no file for the display number";
+    return;
+  }
+  close(descriptor);
   platform::Command server;
-  server.program = "Xvfb";
-  server.args = {name_, "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
-                 "-nolisten", "tcp", "-noreset"};
+  server.program = "sh";
+  server.args = {"-c",
+                 "exec Xvfb -displayfd 3 -screen 0 " + std::to_string(width) + "x" +
+                     std::to_string(height) + "x24 -nolisten tcp -noreset 3>\"$0\"",
+                 number_file};
   server.stdout_mode = platform::Output::kNull;
   server.stderr_mode = platform::Output::kNull;
   processes_->server.emplace(platform::Process::spawn(processes_->io.get_executor(), server));
+  std::optional<int> number;
+  wait_until([&] { return (number = announced_display(number_file)).has_value(); });
+  fs::remove(number_file);
+  if (!number) {
+    ADD_FAILURE() << "Xvfb did not start";
+    return;
+  }
+  name_ = ":" + std::to_string(*number);
   Display* display = nullptr;
   const bool up = wait_until([&] {
     display = XOpenDisplay(name_.c_str());
@@ -145,12 +160,18 @@ unsigned VirtualDisplay::pixel(int x, int y) const {
 }
 
 std::size_t VirtualDisplay::colours_on_screen() const {
+  return colours_in({0, 0, 1 << 16, 1 << 16});
+}
+
+std::size_t VirtualDisplay::colours_in(const WindowRect& area) const {
   ScreenImage screen;
   grab(name_, screen);
   if (screen.image == nullptr) return 0;
   std::set<unsigned long> colours;
-  for (int y = 0; y < screen.image->height; y += 7) {
-    for (int x = 0; x < screen.image->width; x += 7) {
+  const int right = std::min(area.x + area.width, screen.image->width);
+  const int bottom = std::min(area.y + area.height, screen.image->height);
+  for (int y = std::max(area.y, 0); y < bottom; y += 7) {
+    for (int x = std::max(area.x, 0); x < right; x += 7) {
       colours.insert(XGetPixel(screen.image, x, y) & 0xFFFFFF);
     }
   }
@@ -158,6 +179,33 @@ std::size_t VirtualDisplay::colours_on_screen() const {
 }
 
 namespace {
+
+// Windows come and go while the test looks at them: a request about one that just went fails,
+// and the test only sees less, instead of Xlib ending the process.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+Display* open_display(const std::string& name) {
+  XSetErrorHandler(&ignore_x_error);
+  return XOpenDisplay(name.c_str());
+}
+
+// A window's title as UTF-8 (_NET_WM_NAME), which holds titles in any script.
+std::string utf8_title(Display* display, Window window) {
+  const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    title.assign(reinterpret_cast<char*>(data), count);
+  }
+  if (data != nullptr) XFree(data);
+  return title;
+}
 
 // The shown client window titled `title` among the window manager's list.
 std::optional<Window> find_window(Display* display, const std::string& title) {
@@ -175,14 +223,12 @@ std::optional<Window> find_window(Display* display, const std::string& title) {
   std::optional<Window> found;
   const auto* windows = reinterpret_cast<Window*>(data);
   for (unsigned long i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
     XWindowAttributes attributes;
-    if (XFetchName(display, windows[i], &name) && name != nullptr && title == name &&
+    if (utf8_title(display, windows[i]) == title &&
         XGetWindowAttributes(display, windows[i], &attributes) &&
         attributes.map_state == IsViewable) {
       found = windows[i];
     }
-    if (name != nullptr) XFree(name);
   }
   XFree(data);
   return found;
@@ -191,7 +237,7 @@ std::optional<Window> find_window(Display* display, const std::string& title) {
 }  // namespace
 
 std::optional<WindowRect> VirtualDisplay::window_rect(const std::string& title) const {
-  Display* display = XOpenDisplay(name_.c_str());
+  Display* display = open_display(name_);
   if (display == nullptr) return std::nullopt;
   std::optional<WindowRect> rect;
   if (const auto window = find_window(display, title)) {
@@ -207,7 +253,7 @@ std::optional<WindowRect> VirtualDisplay::window_rect(const std::string& title) 
 }
 
 void VirtualDisplay::move_resize(const std::string& title, const WindowRect& rect) const {
-  Display* display = XOpenDisplay(name_.c_str());
+  Display* display = open_display(name_);
   ASSERT_NE(display, nullptr);
   const auto window = find_window(display, title);
   ASSERT_TRUE(window) << "no window " << title;

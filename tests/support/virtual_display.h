@@ -37,6 +37,10 @@ class VirtualDisplay {
   /// many for a painted page.
   std::size_t colours_on_screen() const;
 
+  /// The same count over the points of `area` only: 1 for a bare stretch of a page, many where
+  /// text is painted in it.
+  std::size_t colours_in(const WindowRect& area) const;
+
   /// The rectangle of the shown window titled `title`, or nothing when none is shown.
   std::optional<WindowRect> window_rect(const std::string& title) const;
 
