@@ -225,8 +225,11 @@ TEST_F(LauncherTest, TheBrowserGetsAPrivatePageAndAConnectedPageGetsNoSecondTab)
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   };
-  LauncherProcess launcher({},
-                           {{"DISPLAY", ":0"}, {"PATH", bin.string() + ":" + std::getenv("PATH")}});
+  // A display set but never served (a socket path that does not exist): the launcher cannot
+  // open a window of its own and shows the page in the browser. A display number could be a
+  // window test's virtual display running at the same time.
+  LauncherProcess launcher({}, {{"DISPLAY", (home_.path() / "no-display-socket").string() + ":0"},
+                                {"PATH", bin.string() + ":" + std::getenv("PATH")}});
   ASSERT_TRUE(eventually([&] { return opened_lines().size() == 1; }, "the first tab"));
   // Only the path of a file that only the user can read is on the opener's command line.
   const std::string entry = opened_lines()[0];
