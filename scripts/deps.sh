@@ -27,6 +27,8 @@ packages=(
   openjdk-17-jdk-headless
   # the page's tests drive it in a headless browser
   chromium
+  # full Unicode lower case and the Alphabetic property of the content search and listings
+  libicu-dev
   # the native window (GTK 3 with WebKitGTK), and the display and window manager its tests use
   libwebkit2gtk-4.1-dev xvfb xauth openbox libx11-dev
 )
