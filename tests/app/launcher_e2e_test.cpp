@@ -12,6 +12,7 @@
 
 #include "support/files.h"
 #include "support/launcher_process.h"
+#include "util/text/percent.h"
 
 namespace fernwick::test {
 namespace {
@@ -210,6 +211,35 @@ TEST_F(LauncherTest, SecondLaunchHandsItsLinkOverAndSigtermEndsInOrder) {
   EXPECT_EQ(status.code, 0);
   EXPECT_FALSE(std::filesystem::exists(LauncherProcess::bridge_file()));
   EXPECT_TRUE(std::filesystem::exists(home_.path() / ".fernwick" / "common.json"));
+}
+
+// /asset answers pictures lying directly in the folders whose files the page shows, and nothing
+// else the launcher keeps, however the path is spelled.
+TEST_F(LauncherTest, AssetsComeOnlyFromTheFoldersThePageShows) {
+  const auto data = home_.path() / ".fernwick";
+  const auto game = home_.path() / ".minecraft";
+  const std::vector<std::pair<std::filesystem::path, unsigned>> cases = {
+      {data / "icons" / "grass.png", 200},
+      {data / "media" / "background.jpg", 200},
+      {game / "launcher_skins" / "steve.png", 200},
+      {data / "picture.png", 404},
+      {data / "icons" / "nested" / "deep.png", 404},
+      {game / "screenshots" / "shot.png", 404},
+      {home_.path() / "Pictures" / "private.png", 404},
+  };
+  for (const auto& [file, status] : cases) write_file(file, "picture bytes");
+  // A link inside an allowed folder answers for the file it leads to.
+  std::filesystem::create_symlink(home_.path() / "Pictures" / "private.png",
+                                  data / "icons" / "link.png");
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  auto asset = [&](const std::filesystem::path& file) {
+    return client.get("/asset?path=" + util::text::url_encode(file.string()));
+  };
+  for (const auto& [file, status] : cases) EXPECT_EQ(asset(file).status, status) << file;
+  EXPECT_EQ(asset(data / "icons" / "link.png").status, 404u);
+  EXPECT_EQ(asset(data / "icons" / ".." / "picture.png").status, 404u);
+  EXPECT_EQ(asset(data / "media" / "background.jpg").body, "picture bytes");
 }
 
 // A browser launch whose system opener is a script that notes what it was asked to open.

@@ -89,7 +89,8 @@ TEST_F(WindowTest, TheWindowShowsThePageAndItsTitleBarOperationsWork) {
   ASSERT_TRUE(rect);
   EXPECT_EQ(rect->width, 1100);
   EXPECT_EQ(rect->height, 700);
-  EXPECT_GT(display_.colours_on_screen(), 20u) << "the page is painted";
+  // The page has painted in the view; the screen shows it as soon as the server has it drawn.
+  ASSERT_TRUE(eventually([&] { return display_.colours_on_screen() > 20; }, "the painted page"));
   screenshot("main-window.png");
 
   EXPECT_FALSE(is_maximized(client));
