@@ -1,11 +1,11 @@
 #include "app/shell_host.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <atomic>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -22,8 +22,8 @@
 #include "command/dispatcher.h"
 #include "command/main_window.h"
 #include "core/log.h"
-#include "game/session/console_window.h"
 #include "core/runtime.h"
+#include "game/session/console_window.h"
 #include "platform/console_sink.h"
 #include "platform/opener.h"
 #include "serde/json.h"
@@ -99,6 +99,7 @@ struct ShellHost::Parts {
     options.secret = shell::generate_secret();
     options.pages = &shell::embedded_page_files();
     options.window_label = std::string(kMainWindowLabel);
+    options.preferred_port = shell::remembered_bridge_port();
     // The pictures the page shows from the disk: installation icons, background media and
     // the skin library; no other folder.
     options.asset_folders = [] {
@@ -168,14 +169,17 @@ int ShellHost::run() {
         }
       });
   p.bridge.start();
+  shell::remember_bridge_port(p.bridge.port());
   const shell::BridgeAddress address{p.bridge.url(), p.bridge.secret(),
                                      shell::current_process_id()};
   p.bridge_file = std::make_unique<shell::BridgeFile>(address);
   if (p.mode == ShellMode::kWindow) return run_windows();
   if (p.mode == ShellMode::kHeadless) {
     // A reader that stopped reading must not hold the launcher here either; bridge.json
-    // carries the same line.
-    platform::write_stdout_without_waiting(shell::bridge_file_text(address) + "\n");
+    // carries the same first line. The second is for the person at the terminal: its token
+    // opens one page session and is never the bridge's secret.
+    platform::write_stdout_without_waiting(shell::bridge_file_text(address) + "\n" +
+                                           "Open the launcher: " + p.bridge.entry_url() + "\n");
   }
   if (address_announced_) address_announced_();
   setup(p.bridge, *this, p.launch_args);
@@ -218,6 +222,11 @@ int ShellHost::run_windows() {
   services.open_url = [](const std::string& url) { platform::opener().open_url(url); };
   // Set before the bridge's loop runs: no call can come in meanwhile.
   p.plugins = shell::plugins::PluginHost(shell::plugins::launcher_operations(services));
+  std::vector<std::string> offered;
+  for (const std::string_view name : p.plugins.names()) {
+    if (name.starts_with("plugin:")) offered.emplace_back(name.substr(7));
+  }
+  p.windows->offer_operations(offered);
 
   p.windows->create_main_window();
   restore_main_window(*p.windows);
@@ -295,10 +304,9 @@ void ShellHost::open_page_window(std::string_view label, std::string_view addres
                                  std::string_view title) {
   log::logger("").info("Opening the {} window \"{}\": {}", label, title, address);
   if (parts_->windows) {
-    on_main_thread([this, label = std::string(label), address = std::string(address),
-                    title = std::string(title)] {
-      parts_->windows->open_page_window(label, address, title);
-    });
+    on_main_thread(
+        [this, label = std::string(label), address = std::string(address),
+         title = std::string(title)] { parts_->windows->open_page_window(label, address, title); });
     return;
   }
   if (parts_->mode != ShellMode::kBrowser) return;

@@ -43,6 +43,9 @@ struct BridgeOptions {
   /// page (its Referer, of this server's origin) comes from that window, every other call from
   /// `window_label`.
   std::vector<std::pair<std::string, std::string>> page_windows;
+  /// The port to listen on when it is free (the last run's, so that a page left open finds the
+  /// launcher again after a restart); 0 or a taken port: one the system chooses.
+  std::uint16_t preferred_port = 0;
 };
 
 /// The loopback HTTP and WebSocket server through which the page reaches the launcher:
@@ -62,7 +65,8 @@ class BridgeServer final : public EventSink {
   BridgeServer(const BridgeServer&) = delete;
   BridgeServer& operator=(const BridgeServer&) = delete;
 
-  /// Binds 127.0.0.1 on a port chosen by the system and starts accepting. Throws
+  /// Binds 127.0.0.1 on the preferred port, or on one chosen by the system when that one is
+  /// taken, and starts accepting. Throws
   /// fernwick::Error when the address cannot be bound.
   void start();
 
@@ -74,6 +78,11 @@ class BridgeServer final : public EventSink {
   /// "http://127.0.0.1:PORT"
   std::string url() const;
   const std::string& secret() const;
+
+  /// "http://127.0.0.1:PORT/auth?token=T" with a fresh single-use launch token T (never the
+  /// secret): it opens one browser session, landing on `landing`. Issuing it retires the token
+  /// of any earlier entry address.
+  std::string entry_url(std::string_view landing = "/");
 
   /// The address a browser view opens: a file:// page written to `folder` (mode 0600) that
   /// forwards to /auth with a single-use launch token, so the token never stands on a command

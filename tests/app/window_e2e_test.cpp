@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -163,7 +164,9 @@ location.href = "https://example.org/moved-by-script";
 await new Promise((resolve) => setTimeout(resolve, 1000));
 return { scriptRan: window.__injectedScript === true, handlerRan: window.__injectedHandler === true,
          violations: violations.length, location: location.href,
-         os: window.__FERNWICK_OS__ && window.__FERNWICK_OS__.platform };
+         os: window.__FERNWICK_OS__ && window.__FERNWICK_OS__.platform,
+         offered: window.__FERNWICK_SHELL__.operations,
+         controls: document.querySelector(".titlebar").getAttribute("data-window-controls") };
 )";
 
 TEST_F(WindowTest, ContentSlippedIntoThePageRunsNothingAndLinksGoToTheBrowser) {
@@ -180,6 +183,12 @@ TEST_F(WindowTest, ContentSlippedIntoThePageRunsNothingAndLinksGoToTheBrowser) {
   EXPECT_EQ(result["location"], launcher.runtime_file()["url"].get<std::string>() + "/index.html")
       << line;
   EXPECT_EQ(result["os"], "linux");
+  // The window declares its operations, so the page's own title bar shows its buttons.
+  const auto offered = result["offered"].get<std::vector<std::string>>();
+  for (const char* name : {"window|minimize", "window|close", "process|restart", "shell|open"}) {
+    EXPECT_NE(std::ranges::find(offered, name), offered.end()) << name;
+  }
+  EXPECT_EQ(result["controls"], "true") << line;
   // A new window that a script asks for without the user is a pop-up: it opens nowhere.
   ASSERT_TRUE(eventually([&] { return !opened().empty(); }, "the link in the browser"));
   EXPECT_EQ(opened(), std::vector<std::string>{"https://example.org/news?id=1"});

@@ -114,8 +114,8 @@ void on_painted(GObject* view, GAsyncResult* result, gpointer data) {
   g_object_unref(value);
   if (watch->painted) watch->painted();
   if (watch->probe) {
-    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), watch->probe->c_str(),
-                                                   -1, nullptr, nullptr, nullptr, nullptr,
+    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view), watch->probe->c_str(), -1,
+                                                   nullptr, nullptr, nullptr, nullptr,
                                                    &on_probe_done, nullptr);
   }
 }
@@ -139,9 +139,9 @@ PageViews::PageViews(const context::AppContext& context, std::string page_origin
     : origin_(std::move(page_origin)), os_script_(os_information_script()) {
   // One folder for all the view keeps (storage, caches), which the page's file scope denies.
   const auto data = context::app_base_dirs(context.identity.identifier).local_data / "EBWebView";
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", (data / "cache").c_str(),
-      nullptr);
+  WebKitWebsiteDataManager* manager =
+      webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                      (data / "cache").c_str(), nullptr);
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   // One local page: no page cache or memory cache to speak of is worth its memory.
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -166,8 +166,20 @@ PageViews::~PageViews() {
   g_object_unref(web_context_);
 }
 
+void PageViews::offer_operations(const std::vector<std::string>& operations) {
+  operations_script_ = fmt::format(
+      "Object.defineProperty(window, \"__FERNWICK_SHELL__\", {{ value: Object.freeze({{ "
+      "operations: Object.freeze({}) }}) }});",
+      serde::to_json(operations));
+}
+
 GtkWidget* PageViews::create_view() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (!operations_script_.empty()) {
+    WebKitUserScript* operations = document_start_script(operations_script_);
+    webkit_user_content_manager_add_script(content, operations);
+    webkit_user_script_unref(operations);
+  }
   WebKitUserScript* menu = document_start_script(std::string(kContextMenuScript));
   WebKitUserScript* os = document_start_script(os_script_);
   webkit_user_content_manager_add_script(content, menu);

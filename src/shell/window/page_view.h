@@ -28,6 +28,10 @@ class PageViews {
   PageViews(const PageViews&) = delete;
   PageViews& operator=(const PageViews&) = delete;
 
+  /// The shell operations the pages may call ("window|minimize", ...), declared to every view
+  /// created afterwards as window.__FERNWICK_SHELL__.operations before the page's scripts run.
+  void offer_operations(const std::vector<std::string>& operations);
+
   /// A new view with the window's settings, scripts and policies.
   GtkWidget* create_view();
 
@@ -51,6 +55,7 @@ class PageViews {
   WebKitWebContext* web_context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
   std::string os_script_;
+  std::string operations_script_;
 };
 
 }  // namespace fernwick::shell::window

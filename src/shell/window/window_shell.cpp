@@ -66,9 +66,13 @@ struct WindowShell::Native {
 
 WindowShell::WindowShell(WindowShellOptions options) : native_(std::make_unique<Native>()) {
   native_->options = std::move(options);
-  native_->views = std::make_unique<PageViews>(*native_->options.context,
-                                               native_->options.page_origin);
+  native_->views =
+      std::make_unique<PageViews>(*native_->options.context, native_->options.page_origin);
   native_->views->on_open_in_browser = native_->options.open_in_browser;
+}
+
+void WindowShell::offer_operations(const std::vector<std::string>& operations) {
+  native_->views->offer_operations(operations);
 }
 
 WindowShell::~WindowShell() {

@@ -38,7 +38,7 @@ struct MonitorArea {
 
 struct WindowShellOptions {
   const context::AppContext* context = nullptr;
-  std::string page_origin;     ///< "http://127.0.0.1:PORT", the bridge the pages come from
+  std::string page_origin;  ///< "http://127.0.0.1:PORT", the bridge the pages come from
   /// The path of the bridge that opens a session for the views and lands on the given page
   /// (BridgeServer::view_entry_path); asked once, for the main window's first load.
   std::function<std::string(std::string_view landing)> session_entry;
@@ -59,6 +59,9 @@ class WindowShell final : public plugins::NativeShell {
  public:
   explicit WindowShell(WindowShellOptions options);
   ~WindowShell() override;
+
+  /// The shell operations the pages may call, declared to the views of windows created after.
+  void offer_operations(const std::vector<std::string>& operations);
   WindowShell(const WindowShell&) = delete;
   WindowShell& operator=(const WindowShell&) = delete;
 
@@ -90,12 +93,10 @@ class WindowShell final : public plugins::NativeShell {
   /// A second, undecorated window (1080 × 608, centred) on the page at `address`.
   void open_page_window(std::string_view label, std::string_view address, std::string_view title);
 
-  void window_operation(std::string label, plugins::WindowOperation operation,
-                        Done done) override;
+  void window_operation(std::string label, plugins::WindowOperation operation, Done done) override;
   void read_clipboard(Done done) override;
   void write_clipboard(std::string text, Done done) override;
-  void open_file_dialog(std::string label, plugins::OpenDialogOptions options,
-                        Done done) override;
+  void open_file_dialog(std::string label, plugins::OpenDialogOptions options, Done done) override;
 
   struct Native;
 
