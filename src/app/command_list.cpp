@@ -18,11 +18,12 @@
 #include "media/media_commands.h"
 #include "paste/paste_commands.h"
 #include "settings/settings_commands.h"
+#include "skins/skins_commands.h"
 #include "social/catalog/catalog_commands.h"
 #include "social/feed/feed_commands.h"
 #include "social/news/news_commands.h"
-#include "skins/skins_commands.h"
 #include "startup_timing/startup_timing_commands.h"
+#include "telemetry/presence/presence_commands.h"
 
 namespace fernwick::app {
 namespace {
@@ -49,6 +50,7 @@ constexpr AreaCommands kAreas[] = {
     {"social/catalog", &social::catalog::catalog_commands},
     {"social/news", &social::news::news_commands},
     {"skins", &skins::skins_commands},
+    {"telemetry/presence", &telemetry::presence::presence_commands},
 };
 
 }  // namespace

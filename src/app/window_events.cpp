@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "settings/common_config.h"
+#include "telemetry/presence/presence.h"
 
 namespace fernwick::app {
 namespace {
@@ -83,7 +84,8 @@ void on_window_event(ShellWindows& shell, std::string_view label, const WindowEv
       if (main_window) store_position(shell, label, event);
       return;
     case WindowEvent::Kind::kCloseRequested:
-      // The presence worker's clearing joins here once Discord presence exists.
+      // Holds the main thread for at most 700 ms, however Discord behaves.
+      if (main_window) telemetry::presence::clear_discord_presence();
       return;
     case WindowEvent::Kind::kDestroyed:
       logger().info("Window closed: {}", label);

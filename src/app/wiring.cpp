@@ -28,6 +28,7 @@
 #include "net/download/download_service.h"
 #include "net/download/progress_reporter.h"
 #include "platform/opener.h"
+#include "platform/system_info.h"
 #include "serde/json.h"
 #include "serde/value.h"
 #include "settings/common_config.h"
@@ -35,6 +36,7 @@
 #include "settings/endpoints.h"
 #include "settings/game_dirs.h"
 #include "settings/http_settings.h"
+#include "settings/service_keys.h"
 #include "settings/settings_file.h"
 #include "skins/client/skin_cache_purge.h"
 #include "skins/client/skins_session.h"
@@ -42,6 +44,7 @@
 #include "startup_timing/startup_timing.h"
 #include "telemetry/crash/crash_log_sink.h"
 #include "telemetry/crash/crash_reporter.h"
+#include "telemetry/presence/presence.h"
 #include "util/file/data_dirs.h"
 
 namespace fernwick::app {
@@ -203,6 +206,24 @@ std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
   return file;
 }
 
+// The Discord presence reads show_discord and the language at each change; every settings save
+// connects it or clears it.
+void wire_presence(const settings::ServiceKeys& keys) {
+  telemetry::presence::PresenceWiring presence;
+  presence.worker.application_id = keys.discord_application_id;
+  presence.worker.pid = platform::process_id();
+  presence.worker.language = [] {
+    return settings::COMMON_CONFIG->with(
+        [](const settings::CommonConfiguration& c) { return c.language; });
+  };
+  presence.show_discord = [] {
+    return settings::COMMON_CONFIG->with(
+        [](const settings::CommonConfiguration& c) { return c.show_discord; });
+  };
+  telemetry::presence::configure_presence(std::move(presence));
+  settings::set_presence_hook(&telemetry::presence::follow_show_discord);
+}
+
 }  // namespace
 
 Wiring wire_process(boost::asio::any_io_executor executor) {
@@ -227,7 +248,8 @@ Wiring wire_process(boost::asio::any_io_executor executor) {
   wiring.crash_log = std::make_unique<telemetry::crash::CrashLogForwarding>(*wiring.crash_reporter);
   startup_timing::mark_stage(startup_timing::StartupStage::kSentryInit);
   wiring.profiles_file = wire_accounts();
-  // The presence hook of the settings (settings::set_presence_hook) comes here.
+  wiring.service_keys = settings::load_service_keys(settings::service_keys_path());
+  wire_presence(wiring.service_keys);
   registry::INSTALLATION_SERVICE.try_emplace(installation_context());
   installations::storage::set_installations_source(&installations_to_measure);
   content::store::set_installations_port(

@@ -144,6 +144,8 @@ struct LaunchServices {
   /// The game has been started / has ended (co-op).
   std::function<void(const std::string& id)> on_game_started;
   std::function<void(const std::string& id)> on_game_exited;
+  /// Shows the run's status in the Discord presence (when the user wants the presence).
+  std::function<void(const std::string& text)> show_presence;
 };
 
 /// One launch, from the start command to the game's end; the steps read and fill it.
@@ -169,6 +171,9 @@ struct LaunchContext {
     if (services.emit) services.emit(event, std::move(payload_json));
   }
   void emit_game_error(const std::string& text) const;
+  void show_presence(const std::string& text) const {
+    if (services.show_presence) services.show_presence(text);
+  }
 };
 
 /// One verb of a launch.

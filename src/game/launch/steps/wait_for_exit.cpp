@@ -22,6 +22,7 @@ boost::asio::awaitable<std::expected<void, GameError>> wait_for_exit(LaunchConte
     launch.emit_game_error(exit.crash_message());
   }
   launch.exit = std::move(exit);
+  launch.show_presence("В главном меню");
   if (launch.hid_main_window && launch.services.show_main_window) {
     launch.services.show_main_window(true);
     launch.hid_main_window = false;
