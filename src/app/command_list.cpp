@@ -24,6 +24,7 @@
 #include "social/news/news_commands.h"
 #include "startup_timing/startup_timing_commands.h"
 #include "telemetry/presence/presence_commands.h"
+#include "telemetry/updater/updater_commands.h"
 
 namespace fernwick::app {
 namespace {
@@ -51,6 +52,7 @@ constexpr AreaCommands kAreas[] = {
     {"social/news", &social::news::news_commands},
     {"skins", &skins::skins_commands},
     {"telemetry/presence", &telemetry::presence::presence_commands},
+    {"telemetry/updater", &telemetry::updater::updater_commands},
 };
 
 }  // namespace

@@ -3,17 +3,22 @@
 // they need instead of calling these.
 #include "app/wiring.h"
 
+#include <cstdlib>
 #include <memory>
+
+#include <fmt/format.h>
 
 #include "accounts/account_list.h"
 #include "accounts/microsoft/microsoft_accounts.h"
 #include "accounts/service/identity_file.h"
 #include "accounts/service/product_account.h"
+#include "app/install_support.h"
 #include "app/launch_wiring.h"
 #include "command/main_window.h"
 #include "content/store/installations_port.h"
 #include "content/store/snapshots.h"
 #include "core/log.h"
+#include "game/launch/command_line.h"
 #include "game/session/launch_service.h"
 #include "game/versions/launcher_version_lists.h"
 #include "game/versions/version_sources.h"
@@ -45,6 +50,7 @@
 #include "telemetry/crash/crash_log_sink.h"
 #include "telemetry/crash/crash_reporter.h"
 #include "telemetry/presence/presence.h"
+#include "telemetry/updater/updater_config.h"
 #include "util/file/data_dirs.h"
 
 namespace fernwick::app {
@@ -224,6 +230,31 @@ void wire_presence(const settings::ServiceKeys& keys) {
   settings::set_presence_hook(&telemetry::presence::follow_show_discord);
 }
 
+// The self-update: the channel of the settings, the signing key of service-keys.json, and the
+// AppImage the launcher runs from as the file it replaces.
+void wire_updater(const settings::ServiceKeys& keys) {
+  telemetry::updater::UpdaterConfig updater;
+  updater.public_key = keys.updater_public_key;
+  updater.current_version = game::launch::kLauncherVersion;
+  updater.arch = std::string(platform::architecture());
+  updater.beta_channel = &settings::is_beta_channel;
+  updater.install_target = []() -> std::expected<std::filesystem::path, std::string> {
+    const InstallSupport support = updater_install_support_status();
+    const char* appimage = std::getenv("APPIMAGE");
+    if (support != InstallSupport::kSupported || appimage == nullptr) {
+      return std::unexpected(fmt::format("this installation cannot replace itself ({})",
+                                         install_support_text(support)));
+    }
+    return std::filesystem::path(appimage);
+  };
+  updater.progress = [](const telemetry::updater::UpdateProgress& progress) {
+    if (auto* window = command::MAIN_WINDOW.try_get()) {
+      (*window)->emit("updater://progress", serde::to_json(progress));
+    }
+  };
+  telemetry::updater::UPDATER_CONFIG.try_set(std::move(updater));
+}
+
 }  // namespace
 
 Wiring wire_process(boost::asio::any_io_executor executor) {
@@ -250,6 +281,7 @@ Wiring wire_process(boost::asio::any_io_executor executor) {
   wiring.profiles_file = wire_accounts();
   wiring.service_keys = settings::load_service_keys(settings::service_keys_path());
   wire_presence(wiring.service_keys);
+  wire_updater(wiring.service_keys);
   registry::INSTALLATION_SERVICE.try_emplace(installation_context());
   installations::storage::set_installations_source(&installations_to_measure);
   content::store::set_installations_port(
