@@ -32,6 +32,9 @@
 #include "installations/storage/storage_info.h"
 #include "net/download/download_service.h"
 #include "net/download/progress_reporter.h"
+#include "net/http/host_map.h"
+#include "net/http/shared_client.h"
+#include "net/ip_info/ip_info.h"
 #include "platform/opener.h"
 #include "platform/system_info.h"
 #include "serde/json.h"
@@ -47,6 +50,8 @@
 #include "skins/client/skins_session.h"
 #include "skins/library/library_paths.h"
 #include "startup_timing/startup_timing.h"
+#include "telemetry/analytics/analytics.h"
+#include "telemetry/analytics/hardware_report.h"
 #include "telemetry/crash/crash_log_sink.h"
 #include "telemetry/crash/crash_reporter.h"
 #include "telemetry/presence/presence.h"
@@ -255,6 +260,34 @@ void wire_updater(const settings::ServiceKeys& keys) {
   telemetry::updater::UPDATER_CONFIG.try_set(std::move(updater));
 }
 
+// The analytics ask enable_telemetry before each step; a save that turns it off closes the
+// websocket at once.
+void wire_analytics(const settings::ServiceKeys& keys) {
+  telemetry::analytics::AnalyticsWiring analytics;
+  analytics.telemetry_enabled = [] {
+    return settings::COMMON_CONFIG->with(
+        [](const settings::CommonConfiguration& c) { return c.enable_telemetry; });
+  };
+  analytics.beta_channel = &settings::is_beta_channel;
+  analytics.launcher_version = game::launch::kLauncherVersion;
+  analytics.device_id_key = keys.device_id_key;
+  analytics.total_memory_bytes = &platform::total_memory_bytes;
+  analytics.os_description = [] {
+    return telemetry::analytics::os_description(platform::os_name(), platform::os_version());
+  };
+  analytics.ip_info = &net::ip_info::fetch_ip_info;
+  analytics.proxy = [] { return net::http::current_http_settings().proxy; };
+  analytics.host_map = net::http::process_host_map();
+  analytics.start_event_done = [] {
+    startup_timing::mark_stage(startup_timing::StartupStage::kHardwareInfoSent);
+  };
+  analytics.socket_spawned = [] {
+    startup_timing::mark_stage(startup_timing::StartupStage::kWebsocketConnected);
+  };
+  telemetry::analytics::configure_analytics(std::move(analytics));
+  settings::set_telemetry_hook(&telemetry::analytics::follow_enable_telemetry);
+}
+
 }  // namespace
 
 Wiring wire_process(boost::asio::any_io_executor executor) {
@@ -282,6 +315,7 @@ Wiring wire_process(boost::asio::any_io_executor executor) {
   wiring.service_keys = settings::load_service_keys(settings::service_keys_path());
   wire_presence(wiring.service_keys);
   wire_updater(wiring.service_keys);
+  wire_analytics(wiring.service_keys);
   registry::INSTALLATION_SERVICE.try_emplace(installation_context());
   installations::storage::set_installations_source(&installations_to_measure);
   content::store::set_installations_port(
