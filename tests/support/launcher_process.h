@@ -96,11 +96,14 @@ class LauncherProcess {
   static std::string offline_host_map() {
     const std::string down = "=http://127.0.0.1:" + std::to_string(refused_port());
     std::string map;
-    for (const char* origin : {"https://piston-meta.mojang.com", "https://api.fernwick.app",
-                               "https://files.minecraftforge.net", "https://meta.fabricmc.net",
-                               "https://meta.quiltmc.org", "https://maven.neoforged.net"}) {
+    for (const char* origin :
+         {"https://piston-meta.mojang.com", "https://api.fernwick.app",
+          "https://files.minecraftforge.net", "https://meta.fabricmc.net",
+          "https://meta.quiltmc.org", "https://maven.neoforged.net", "https://ipinfo.io"}) {
       map += std::string(origin) + down + ";";
     }
+    // The analytics websocket of the product service.
+    map += "wss://api.fernwick.app=ws://127.0.0.1:" + std::to_string(refused_port()) + ";";
     return map;
   }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "minisign_cli.h"
+#include "support/minisign_cli.h"
 #include "support/files.h"
 
 namespace fernwick::telemetry::updater {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "minisign_cli.h"
+#include "support/minisign_cli.h"
 #include "net/http/host_map.h"
 #include "serde/json.h"
 #include "support/fake_http_server.h"

@@ -1,4 +1,4 @@
-#include "minisign_cli.h"
+#include "support/minisign_cli.h"
 
 #include <stdexcept>
 
