@@ -143,6 +143,7 @@ struct FakeWebSocketServer::Impl {
       std::lock_guard lock(mutex);
       upgrades.push_back(record);
     }
+    if (options.answer_after.count() > 0) std::this_thread::sleep_for(options.answer_after);
     if (options.refuse_status) {
       http::response<http::string_body> refusal(static_cast<http::status>(*options.refuse_status),
                                                 11);

@@ -22,6 +22,8 @@ struct FakeWebSocketOptions {
   std::optional<TestCertificate> tls;
   /// Answers every upgrade with this status instead of switching protocols.
   std::optional<unsigned> refuse_status;
+  /// Waits this long before answering an upgrade (a slow service).
+  std::chrono::milliseconds answer_after{0};
 };
 
 /// The upgrade request of one connection.
