@@ -29,6 +29,8 @@ packages=(
   chromium
   # update signatures (minisign: Ed25519 and BLAKE2b); the tests sign with Debian's minisign
   libsodium-dev minisign
+  # full Unicode lower case and the Alphabetic property of the content search and listings
+  libicu-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -7,6 +7,7 @@
 #include "accounts/service/service_commands.h"
 #include "app/app_commands.h"
 #include "cancellation/cancellation_commands.h"
+#include "content/search/search_commands.h"
 #include "content/store/store_commands.h"
 #include "fonts/fonts_commands.h"
 #include "game/java/java_commands.h"
@@ -53,6 +54,7 @@ constexpr AreaCommands kAreas[] = {
     {"skins", &skins::skins_commands},
     {"telemetry/presence", &telemetry::presence::presence_commands},
     {"telemetry/updater", &telemetry::updater::updater_commands},
+    {"content/search", &content::search::search_commands},
 };
 
 }  // namespace

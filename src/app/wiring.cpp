@@ -331,7 +331,11 @@ game::versions::VersionListWiring version_list_wiring() {
   wiring.lists_dir = &game::versions::version_lists_dir;
   wiring.sources = &game::versions::configured_version_sources;
   wiring.mark_stage = [](startup_timing::StartupStage stage) { startup_timing::mark_stage(stage); };
-  wiring.announce_updated = &game::versions::announce_versions_updated;
+  wiring.announce_updated = [] {
+    // A first start without version lists built no installation; the first lists build it.
+    if (auto* service = registry::INSTALLATION_SERVICE.try_get()) service->build_missing_default();
+    game::versions::announce_versions_updated();
+  };
   return wiring;
 }
 

@@ -92,14 +92,17 @@ class LauncherProcess {
     return command;
   }
 
-  /// Every address the launcher asks by itself at start, sent to a closed port.
+  /// Every address the launcher asks by itself at start, and the content services a search or
+  /// download reaches without settings, sent to a closed port.
   static std::string offline_host_map() {
     const std::string down = "=http://127.0.0.1:" + std::to_string(refused_port());
     std::string map;
-    for (const char* origin :
-         {"https://piston-meta.mojang.com", "https://api.fernwick.app",
-          "https://files.minecraftforge.net", "https://meta.fabricmc.net",
-          "https://meta.quiltmc.org", "https://maven.neoforged.net", "https://ipinfo.io"}) {
+    for (const char* origin : {"https://piston-meta.mojang.com", "https://api.fernwick.app",
+                               "https://files.minecraftforge.net", "https://meta.fabricmc.net",
+                               "https://meta.quiltmc.org", "https://maven.neoforged.net",
+                               "https://ipinfo.io", "https://content.fernwick.app",
+                               "https://api.modrinth.com", "https://api.curseforge.com",
+                               "https://cdn.modrinth.com"}) {
       map += std::string(origin) + down + ";";
     }
     // The analytics websocket of the product service.
@@ -123,6 +126,23 @@ class LauncherProcess {
     ::kill(process_.pid(), SIGTERM);
     ended_ = true;
     return wait_bounded(io_, process_);
+  }
+
+  /// Kills the launcher at once (SIGKILL), as a crash or the system would, and waits for it.
+  /// What it left (its bridge file among it) stays as it was.
+  platform::ExitStatus kill_now() {
+    ::kill(process_.pid(), SIGKILL);
+    ended_ = true;
+    return wait_bounded(io_, process_);
+  }
+
+  /// The most memory the launcher has held so far (VmHWM), in KiB; 0 when it cannot be read.
+  std::uint64_t peak_memory_kib() const {
+    std::ifstream status("/proc/" + std::to_string(process_.pid()) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6));
+    }
+    return 0;
   }
 
   /// Waits for the launcher to end by itself.

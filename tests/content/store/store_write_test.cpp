@@ -58,9 +58,29 @@ TEST(StoreWrite, AnAbortedOrAbandonedDownloadLeavesNothing) {
         StoreWrite::begin(world.stores, world.game_a / "mods" / "b.jar", Domain::kMods, true);
     write.write("partial");
   }
-  EXPECT_TRUE(testing::tree_hashes(world.data / ".store" / "mods").empty());
+  EXPECT_TRUE(testing::tree_hashes(world.stores.default_root() / "mods").empty());
   EXPECT_FALSE(fs::exists(world.game_a / "mods" / "a.jar"));
   EXPECT_NO_THROW(world.stores.sweep_every_store(false));
+}
+
+TEST(StoreWrite, AFileAlreadyAtTheDestinationStaysWholeUntilTheNewOneIsFinished) {
+  StoreWorld world;
+  const auto dest = world.game_a / "config" / "options.json";
+  test::write_file(dest, "old");
+  {
+    auto write = StoreWrite::begin(world.stores, dest, std::nullopt, false);
+    write.write("half");
+    EXPECT_EQ(read_file(dest), "old");
+    write.abort();
+  }
+  EXPECT_EQ(read_file(dest), "old");
+  auto write = StoreWrite::begin(world.stores, dest, std::nullopt, false);
+  write.write("new");
+  EXPECT_EQ(read_file(dest), "old");
+  write.finish();
+  EXPECT_EQ(read_file(dest), "new");
+  // Nothing but the destination is left in its folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dest.parent_path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
