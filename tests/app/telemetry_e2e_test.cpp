@@ -1,6 +1,7 @@
 // Analytics and the self-update of the built launcher, against loopback fakes of the product
 // service (behind the host map) and of the IP-information service.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/fake_http_server.h"
+#include "support/fake_proxy.h"
 #include "support/fake_websocket_server.h"
 #include "support/files.h"
 #include "support/launcher_process.h"
@@ -20,6 +22,8 @@ namespace fernwick::test {
 namespace {
 
 constexpr const char* kEventPath = "/api/v1/core/public/analytics/event";
+constexpr const char* kCheckPath =
+    "/api/v1/updater/public/new-updater/check/stable/linux/x86_64/2.0.7";
 
 class TelemetryE2eTest : public ::testing::Test {
  protected:
@@ -114,25 +118,33 @@ TEST_F(TelemetryE2eTest, WithTelemetryOffNothingIsSentAndTheStagesAreStillRecord
   EXPECT_EQ(socket_.connections(), 0u);
 }
 
-TEST_F(TelemetryE2eTest, AnOfferedUpdateReplacesTheAppImageItRunsFrom) {
-  write_settings(false);
-  TempFolder keys;
+// Offers 2.1.0 from `server`: a fake AppImage signed with a key pair made here, whose public
+// key goes into service-keys.json. Answers the bytes offered.
+std::string offer_signed_update(FakeHttpServer& server, const TempHome& home,
+                                const TempFolder& keys) {
   MinisignCli signer(keys.path());
-  write_file(home_.path() / ".fernwick" / "service-keys.json",
+  write_file(home.path() / ".fernwick" / "service-keys.json",
              nlohmann::json{{"updater_public_key", signer.public_key_setting()}}.dump());
   const std::string update = fake_appimage("launcher 2.1.0");
   write_file(keys / "update.AppImage", update);
   const std::string signature = signer.sign(keys / "update.AppImage");
-  const std::string record = nlohmann::json{{"version", "2.1.0"},
-                                            {"notes", "Faster"},
-                                            {"platforms",
-                                             {{"linux-x86_64",
-                                               {{"url", service_.url("/files/Fernwick.AppImage")},
-                                                {"signature", base64(signature)}}}}}}
-                                 .dump();
-  service_.on("GET", "/api/v1/updater/public/new-updater/check/stable/linux/x86_64/2.0.7")
-      .reply(FakeResponse::json(record));
-  service_.on("GET", "/files/Fernwick.AppImage").reply(FakeResponse::text(200, update));
+  const std::string record =
+      nlohmann::json{
+          {"version", "2.1.0"},
+          {"notes", "Faster"},
+          {"platforms",
+           {{"linux-x86_64",
+             {{"url", server.url("/files/Fernwick.AppImage")}, {"signature", base64(signature)}}}}}}
+          .dump();
+  server.on("GET", kCheckPath).reply(FakeResponse::json(record));
+  server.on("GET", "/files/Fernwick.AppImage").reply(FakeResponse::text(200, update));
+  return update;
+}
+
+TEST_F(TelemetryE2eTest, AnOfferedUpdateReplacesTheAppImageItRunsFrom) {
+  write_settings(false);
+  TempFolder keys;
+  const std::string update = offer_signed_update(service_, home_, keys);
   const auto appimage = home_.path() / "Applications" / "Fernwick.AppImage";
   write_file(appimage, "launcher 2.0.7");
   LauncherProcess launcher({}, environment({{"APPIMAGE", appimage.string()}}));
@@ -141,6 +153,34 @@ TEST_F(TelemetryE2eTest, AnOfferedUpdateReplacesTheAppImageItRunsFrom) {
             R"({"version":"2.1.0","currentVersion":"2.0.7","notes":"Faster"})");
   EXPECT_EQ(launcher.client().call("download_and_install_update").body, "null");
   EXPECT_EQ(read_file(appimage), update);
+  EXPECT_EQ(launcher.terminate().code, 0);
+}
+
+TEST_F(TelemetryE2eTest, TheUpdateCheckAndItsDownloadGoThroughTheLaunchersProxy) {
+  // The update service on another loopback address, so that the proxy is not bypassed.
+  FakeHttpServer updates({.address = "127.0.0.2"});
+  FakeProxy proxy;
+  nlohmann::json config = {
+      {"enable_telemetry", false},
+      {"show_discord", false},
+      {"network_settings",
+       {{"proxy_settings",
+         {{"proxy_type", "http"}, {"ip", proxy.address()}, {"port", proxy.port()}}}}}};
+  write_file(home_.path() / ".fernwick" / "common.json", config.dump());
+  TempFolder keys;
+  const std::string update = offer_signed_update(updates, home_, keys);
+  const auto appimage = home_.path() / "Applications" / "Fernwick.AppImage";
+  write_file(appimage, "launcher 2.0.7");
+  LauncherProcess launcher(
+      {}, {{"APPIMAGE", appimage.string()},
+           {"FERNWICK_HOST_MAP", "https://api.fernwick.app=" + updates.url("") + ";" +
+                                     LauncherProcess::offline_host_map()}});
+  EXPECT_EQ(launcher.client().call("download_and_install_update").body, "null");
+  EXPECT_EQ(read_file(appimage), update);
+  std::vector<std::string> through_proxy;
+  for (const auto& record : proxy.records()) through_proxy.push_back(record.target);
+  EXPECT_THAT(through_proxy, ::testing::IsSupersetOf({updates.url(kCheckPath),
+                                                      updates.url("/files/Fernwick.AppImage")}));
   EXPECT_EQ(launcher.terminate().code, 0);
 }
 

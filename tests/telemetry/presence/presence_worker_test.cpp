@@ -171,6 +171,8 @@ TEST(PresenceWorker, AnswersDiscordsPingsAndReportsItsErrors) {
   PresenceWorker worker(settings_in(runtime.path()));
   worker.send(ConnectRequest{});
   ASSERT_TRUE(test::wait_until([&] { return texts_of(logs).size() == 2; }));
+  // The fake records the pong on its own thread, maybe after the worker logged the error.
+  ASSERT_TRUE(test::wait_until([&] { return !of_kind(discord, 4).empty(); }));
   const auto pongs = of_kind(discord, 4);
   ASSERT_EQ(pongs.size(), 1u);
   EXPECT_EQ(pongs[0].payload, "\"p1\"");
