@@ -13,6 +13,7 @@
 #include "game/java/java_commands.h"
 #include "game/session/game_commands.h"
 #include "game/versions/versions_commands.h"
+#include "import/import_commands.h"
 #include "installations/content/content_commands.h"
 #include "installations/registry/registry_commands.h"
 #include "installations/storage/storage_commands.h"
@@ -55,6 +56,7 @@ constexpr AreaCommands kAreas[] = {
     {"telemetry/presence", &telemetry::presence::presence_commands},
     {"telemetry/updater", &telemetry::updater::updater_commands},
     {"content/search", &content::search::search_commands},
+    {"import", &import::import_commands},
 };
 
 }  // namespace
