@@ -27,6 +27,8 @@ packages=(
   openjdk-17-jdk-headless
   # the page's tests drive it in a headless browser
   chromium
+  # update signatures (minisign: Ed25519 and BLAKE2b); the tests sign with Debian's minisign
+  libsodium-dev minisign
   # full Unicode lower case and the Alphabetic property of the content search and listings
   libicu-dev
   # the native window (GTK 3 with WebKitGTK), and the display and window manager its tests use
@@ -112,4 +114,11 @@ ui=$root/ui
 if ! cmp -s "$ui/package-lock.json" "$ui/node_modules/.fernwick-installed-lock.json"; then
   (cd "$ui" && npm ci --no-audit --no-fund --loglevel=error)
   cp "$ui/package-lock.json" "$ui/node_modules/.fernwick-installed-lock.json"
+fi
+
+# An independent Discord IPC client checks the test kit's fake Discord once.
+rpc=$(cd "$(dirname "$0")/../tests/telemetry/presence/discord_rpc" && pwd)
+if ! cmp -s "$rpc/package-lock.json" "$rpc/node_modules/.fernwick-installed-lock.json"; then
+  (cd "$rpc" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$rpc/package-lock.json" "$rpc/node_modules/.fernwick-installed-lock.json"
 fi

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -79,10 +80,14 @@ struct Started {
 
 // Starts the launcher and polls until it answers that `launcher:start` was emitted. With
 // `file_limit`, the launcher runs under prlimit with that soft and hard open-file limit.
+// `env` is set on top of the headless environment; `prepare` seeds the fresh home.
 inline Started start(asio::io_context& io, const std::string& binary, const fs::path& home,
-                     std::optional<int> file_limit = std::nullopt) {
+                     std::optional<int> file_limit = std::nullopt,
+                     const std::vector<std::pair<std::string, std::string>>& env = {},
+                     const std::function<void(const fs::path&)>& prepare = {}) {
   fs::remove_all(home);
   fs::create_directories(home);
+  if (prepare) prepare(home);
   fernwick::platform::Command command;
   command.program = binary;
   if (file_limit) {
@@ -94,6 +99,7 @@ inline Started start(asio::io_context& io, const std::string& binary, const fs::
                  {"XDG_STATE_HOME", (home / "state").string()},
                  {"DISPLAY", ""},
                  {"WAYLAND_DISPLAY", ""}};
+  command.env.insert(command.env.end(), env.begin(), env.end());
   command.stdout_mode = fernwick::platform::Output::kNull;
   command.stderr_mode = fernwick::platform::Output::kNull;
   const auto begin = std::chrono::steady_clock::now();

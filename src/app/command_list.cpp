@@ -25,6 +25,8 @@
 #include "social/feed/feed_commands.h"
 #include "social/news/news_commands.h"
 #include "startup_timing/startup_timing_commands.h"
+#include "telemetry/presence/presence_commands.h"
+#include "telemetry/updater/updater_commands.h"
 
 namespace fernwick::app {
 namespace {
@@ -51,6 +53,8 @@ constexpr AreaCommands kAreas[] = {
     {"social/catalog", &social::catalog::catalog_commands},
     {"social/news", &social::news::news_commands},
     {"skins", &skins::skins_commands},
+    {"telemetry/presence", &telemetry::presence::presence_commands},
+    {"telemetry/updater", &telemetry::updater::updater_commands},
     {"content/search", &content::search::search_commands},
     {"import", &import::import_commands},
 };

@@ -39,6 +39,7 @@
 #include "settings/game_dirs.h"
 #include "settings/loader_version.h"
 #include "skins/client/skins_endpoint.h"
+#include "telemetry/presence/presence.h"
 
 namespace fernwick::app {
 namespace {
@@ -348,6 +349,9 @@ std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor 
   dependencies.services.ensure_visualvm = &ensure_visualvm;
   dependencies.services.launch_visualvm = &launch_visualvm;
   dependencies.services.show_main_window = &show_main_window;
+  dependencies.services.show_presence = [](const std::string& text) {
+    telemetry::presence::set_discord_activity(text);
+  };
   dependencies.services.console_window = &console_window;
   dependencies.request_shutdown = &request_shutdown;
   dependencies.fast_installation = &fast_installation;

@@ -27,6 +27,7 @@
 #include "shell/runtime_file.h"
 #include "shell/single_instance.h"
 #include "startup_timing/startup_timing.h"
+#include "telemetry/presence/presence.h"
 
 namespace fernwick::app {
 namespace {
@@ -100,7 +101,10 @@ Outcome async_main(Runtime& runtime, asio::io_context& events, asio::signal_set&
   const Wiring wiring = wire_process(runtime.executor());
   spawn_logged(runtime.executor(), "startup loader", startup_loader());
   // The first use of the settings loads common.json, before the shell and the page need it.
-  settings::COMMON_CONFIG->with([](const settings::CommonConfiguration&) {});
+  // The presence connects on its own thread when the user wants it; nothing waits for it.
+  if (settings::COMMON_CONFIG->with([](const auto& c) { return c.show_discord; })) {
+    telemetry::presence::send_discord_request(telemetry::presence::ConnectRequest{});
+  }
   log::logger("").info("Start load launcher!");
   startup_timing::mark_stage(StartupStage::kBuilderStart);
   // The display is opened on this thread, which then runs the windows.

@@ -20,6 +20,7 @@
 #include "installations/registry/startup_tasks.h"
 #include "settings/settings_file.h"
 #include "startup_timing/startup_timing.h"
+#include "telemetry/analytics/analytics.h"
 
 namespace fernwick::app {
 namespace {
@@ -55,6 +56,11 @@ asio::awaitable<void> load_installations() {
 asio::awaitable<void> write_builtin_icons() {
   installations::registry::write_default_icons_at_start();
   co_return;
+}
+
+// The analytics start event and websocket run beside start-up; nothing waits for them.
+asio::awaitable<void> start_analytics() {
+  telemetry::analytics::start_analytics(co_await asio::this_coro::executor);
 }
 
 // Polls the main-window slot without locking it; the first test is made at once.
@@ -114,12 +120,13 @@ asio::awaitable<void> remove_import_leftovers() {
 }  // namespace
 
 std::vector<StartupStep> startup_steps() {
-  // The steps that load the installations, start the background tasks, migrate the legacy
-  // content store, bind the sign-in listener and write the built-in icons come after the
-  // version lists, in that order, ahead of the wait for the window.
+  // The steps that load the installations, start the background tasks (analytics, accounts),
+  // migrate the legacy content store, bind the sign-in listener and write the built-in icons come
+  // after the version lists, in that order, ahead of the wait for the window.
   return {
       {"serve the version lists", &serve_version_lists},
       {"load the installations", &load_installations},
+      {"start the analytics", &start_analytics},
       {"start the account refresh", &accounts::microsoft::start_account_refresh},
       {"migrate the legacy content store", &migrate_legacy_store},
       {"finish interrupted snapshot restores", &finish_interrupted_restores},

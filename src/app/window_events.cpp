@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "settings/common_config.h"
+#include "telemetry/presence/presence.h"
 
 namespace fernwick::app {
 namespace {
@@ -103,7 +104,11 @@ void on_window_event(ShellWindows& shell, std::string_view label, const WindowEv
       if (main_window) store_position(shell, label, event);
       return;
     case WindowEvent::Kind::kCloseRequested:
-      if (main_window) close_requested();
+      if (main_window) {
+        // Holds the main thread for at most 700 ms, however Discord behaves.
+        telemetry::presence::clear_discord_presence();
+        close_requested();
+      }
       return;
     case WindowEvent::Kind::kDestroyed:
       logger().info("Window closed: {}", label);

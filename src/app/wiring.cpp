@@ -3,12 +3,16 @@
 // they need instead of calling these.
 #include "app/wiring.h"
 
+#include <cstdlib>
 #include <memory>
+
+#include <fmt/format.h>
 
 #include "accounts/account_list.h"
 #include "accounts/microsoft/microsoft_accounts.h"
 #include "accounts/service/identity_file.h"
 #include "accounts/service/product_account.h"
+#include "app/install_support.h"
 #include "app/launch_wiring.h"
 #include "command/main_window.h"
 #include "content/store/content_stores.h"
@@ -16,6 +20,7 @@
 #include "content/store/installations_port.h"
 #include "content/store/snapshots.h"
 #include "core/log.h"
+#include "game/launch/command_line.h"
 #include "game/session/launch_service.h"
 #include "game/versions/launcher_version_lists.h"
 #include "game/versions/version_sources.h"
@@ -30,7 +35,11 @@
 #include "installations/storage/storage_info.h"
 #include "net/download/download_service.h"
 #include "net/download/progress_reporter.h"
+#include "net/http/host_map.h"
+#include "net/http/shared_client.h"
+#include "net/ip_info/ip_info.h"
 #include "platform/opener.h"
+#include "platform/system_info.h"
 #include "serde/json.h"
 #include "serde/value.h"
 #include "settings/common_config.h"
@@ -38,13 +47,18 @@
 #include "settings/endpoints.h"
 #include "settings/game_dirs.h"
 #include "settings/http_settings.h"
+#include "settings/service_keys.h"
 #include "settings/settings_file.h"
 #include "skins/client/skin_cache_purge.h"
 #include "skins/client/skins_session.h"
 #include "skins/library/library_paths.h"
 #include "startup_timing/startup_timing.h"
+#include "telemetry/analytics/analytics.h"
+#include "telemetry/analytics/hardware_report.h"
 #include "telemetry/crash/crash_log_sink.h"
 #include "telemetry/crash/crash_reporter.h"
+#include "telemetry/presence/presence.h"
+#include "telemetry/updater/updater_config.h"
 #include "util/file/data_dirs.h"
 
 namespace fernwick::app {
@@ -236,6 +250,77 @@ std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
   return file;
 }
 
+// The Discord presence reads show_discord and the language at each change; every settings save
+// connects it or clears it.
+void wire_presence(const settings::ServiceKeys& keys) {
+  telemetry::presence::PresenceWiring presence;
+  presence.worker.application_id = keys.discord_application_id;
+  presence.worker.pid = platform::process_id();
+  presence.worker.language = [] {
+    return settings::COMMON_CONFIG->with(
+        [](const settings::CommonConfiguration& c) { return c.language; });
+  };
+  presence.show_discord = [] {
+    return settings::COMMON_CONFIG->with(
+        [](const settings::CommonConfiguration& c) { return c.show_discord; });
+  };
+  telemetry::presence::configure_presence(std::move(presence));
+  settings::set_presence_hook(&telemetry::presence::follow_show_discord);
+}
+
+// The self-update: the channel of the settings, the signing key of service-keys.json, and the
+// AppImage the launcher runs from as the file it replaces.
+void wire_updater(const settings::ServiceKeys& keys) {
+  telemetry::updater::UpdaterConfig updater;
+  updater.public_key = keys.updater_public_key;
+  updater.current_version = game::launch::kLauncherVersion;
+  updater.arch = std::string(platform::architecture());
+  updater.beta_channel = &settings::is_beta_channel;
+  updater.install_target = []() -> std::expected<std::filesystem::path, std::string> {
+    const InstallSupport support = updater_install_support_status();
+    const char* appimage = std::getenv("APPIMAGE");
+    if (support != InstallSupport::kSupported || appimage == nullptr) {
+      return std::unexpected(fmt::format("this installation cannot replace itself ({})",
+                                         install_support_text(support)));
+    }
+    return std::filesystem::path(appimage);
+  };
+  updater.progress = [](const telemetry::updater::UpdateProgress& progress) {
+    if (auto* window = command::MAIN_WINDOW.try_get()) {
+      (*window)->emit("updater://progress", serde::to_json(progress));
+    }
+  };
+  telemetry::updater::UPDATER_CONFIG.try_set(std::move(updater));
+}
+
+// The analytics ask enable_telemetry before each step; a save that turns it off closes the
+// websocket at once.
+void wire_analytics(const settings::ServiceKeys& keys) {
+  telemetry::analytics::AnalyticsWiring analytics;
+  analytics.telemetry_enabled = [] {
+    return settings::COMMON_CONFIG->with(
+        [](const settings::CommonConfiguration& c) { return c.enable_telemetry; });
+  };
+  analytics.beta_channel = &settings::is_beta_channel;
+  analytics.launcher_version = game::launch::kLauncherVersion;
+  analytics.device_id_key = keys.device_id_key;
+  analytics.total_memory_bytes = &platform::total_memory_bytes;
+  analytics.os_description = [] {
+    return telemetry::analytics::os_description(platform::os_name(), platform::os_version());
+  };
+  analytics.ip_info = &net::ip_info::fetch_ip_info;
+  analytics.proxy = [] { return net::http::current_http_settings().proxy; };
+  analytics.host_map = net::http::process_host_map();
+  analytics.start_event_done = [] {
+    startup_timing::mark_stage(startup_timing::StartupStage::kHardwareInfoSent);
+  };
+  analytics.socket_spawned = [] {
+    startup_timing::mark_stage(startup_timing::StartupStage::kWebsocketConnected);
+  };
+  telemetry::analytics::configure_analytics(std::move(analytics));
+  settings::set_telemetry_hook(&telemetry::analytics::follow_enable_telemetry);
+}
+
 }  // namespace
 
 Wiring wire_process(boost::asio::any_io_executor executor) {
@@ -260,7 +345,10 @@ Wiring wire_process(boost::asio::any_io_executor executor) {
   wiring.crash_log = std::make_unique<telemetry::crash::CrashLogForwarding>(*wiring.crash_reporter);
   startup_timing::mark_stage(startup_timing::StartupStage::kSentryInit);
   wiring.profiles_file = wire_accounts();
-  // The presence hook of the settings (settings::set_presence_hook) comes here.
+  wiring.service_keys = settings::load_service_keys(settings::service_keys_path());
+  wire_presence(wiring.service_keys);
+  wire_updater(wiring.service_keys);
+  wire_analytics(wiring.service_keys);
   registry::INSTALLATION_SERVICE.try_emplace(installation_context());
   installations::storage::set_installations_source(&installations_to_measure);
   content::store::set_installations_port(

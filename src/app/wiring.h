@@ -7,6 +7,7 @@
 
 #include "game/session/launch_service.h"
 #include "game/versions/version_list_loader.h"
+#include "settings/service_keys.h"
 #include "telemetry/crash/crash_log_sink.h"
 #include "telemetry/crash/crash_reporter.h"
 
@@ -23,6 +24,8 @@ struct Wiring {
   std::unique_ptr<telemetry::crash::CrashLogForwarding> crash_log;
   std::unique_ptr<accounts::ProfilesFile> profiles_file;
   std::unique_ptr<game::session::LaunchService> launch_service;
+  /// service-keys.json, read once at start.
+  settings::ServiceKeys service_keys;
 };
 
 /// Fills the process-wide slots and installs the hooks of every area that must be in place

@@ -1,5 +1,6 @@
 #include "platform/system_info.h"
 
+#include <unistd.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 
@@ -77,5 +78,11 @@ std::uint64_t total_memory_bytes() {
   if (::sysinfo(&info) != 0) return 0;
   return static_cast<std::uint64_t>(info.totalram) * info.mem_unit;
 }
+
+}  // namespace fernwick::platform
+
+namespace fernwick::platform {
+
+std::int64_t process_id() { return static_cast<std::int64_t>(::getpid()); }
 
 }  // namespace fernwick::platform

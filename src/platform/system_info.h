@@ -29,6 +29,9 @@ std::string os_version();
 /// The total physical memory in bytes; 0 when the system does not say.
 std::uint64_t total_memory_bytes();
 
+/// The id of the running process.
+std::int64_t process_id();
+
 /// The value of `key` in os-release text (KEY=value lines, values optionally quoted); empty
 /// when absent.
 std::string os_release_value(std::string_view text, std::string_view key);

@@ -14,6 +14,7 @@ namespace {
 struct HookSlot {
   std::mutex mutex;
   std::function<void(bool)> presence;
+  std::function<void(bool)> telemetry;
 };
 
 HookSlot& hook_slot() {
@@ -67,16 +68,19 @@ std::optional<std::string> CommonConfigStore::apply(CommonConfiguration next,
                                                     const SettingsSaveHooks& hooks) {
   std::optional<std::string> failure;
   bool show_discord = false;
+  bool enable_telemetry = false;
   {
     std::lock_guard lock(mutex_);
     next.window_size = record_.window_size;
     record_ = std::move(next);
     failure = write_locked();
     show_discord = record_.show_discord;
+    enable_telemetry = record_.enable_telemetry;
   }
   log::logger("config::common_config").debug("Show discord: {}", show_discord);
   if (hooks.presence) hooks.presence(show_discord);
   if (hooks.rebuild_http_client) hooks.rebuild_http_client();
+  if (hooks.telemetry) hooks.telemetry(enable_telemetry);
   return failure;
 }
 
@@ -84,6 +88,12 @@ void set_presence_hook(std::function<void(bool)> presence) {
   HookSlot& slot = hook_slot();
   std::lock_guard lock(slot.mutex);
   slot.presence = std::move(presence);
+}
+
+void set_telemetry_hook(std::function<void(bool)> telemetry) {
+  HookSlot& slot = hook_slot();
+  std::lock_guard lock(slot.mutex);
+  slot.telemetry = std::move(telemetry);
 }
 
 CommonConfiguration current_common_config() { return COMMON_CONFIG->current(); }
@@ -95,6 +105,7 @@ std::optional<std::string> apply_common_config(CommonConfiguration next) {
     HookSlot& slot = hook_slot();
     std::lock_guard lock(slot.mutex);
     hooks.presence = slot.presence;
+    hooks.telemetry = slot.telemetry;
   }
   return COMMON_CONFIG->apply(std::move(next), hooks);
 }

@@ -28,6 +28,8 @@ struct SettingsSaveHooks {
   std::function<void(bool show_discord)> presence;
   /// Rebuilds the shared HTTP client from the settings now in force (takes the settings lock).
   std::function<void()> rebuild_http_client;
+  /// Follows `enable_telemetry`: turned off, the analytics connection closes at once.
+  std::function<void(bool enable_telemetry)> telemetry;
 };
 
 /// The launcher settings of the process behind one lock. The record only ever changes by
@@ -58,7 +60,8 @@ class CommonConfigStore {
   std::optional<std::string> update_and_save(const std::function<void(CommonConfiguration&)>& fn);
 
   /// Replaces the record by `next` (keeping the window geometry held in memory), writes
-  /// common.json under the lock, then runs the presence and HTTP-client hooks in that order.
+  /// common.json under the lock, then runs the presence, HTTP-client and telemetry hooks in that
+  /// order.
   /// The record is replaced even when the write fails; the failure text is returned.
   std::optional<std::string> apply(CommonConfiguration next, const SettingsSaveHooks& hooks);
 
@@ -76,6 +79,10 @@ extern Lazy<CommonConfigStore> COMMON_CONFIG;
 /// Installs the presence step of every later settings save (wired at start-up by the presence
 /// module). The HTTP-client step of the process-wide save always rebuilds the shared client.
 void set_presence_hook(std::function<void(bool show_discord)> presence);
+
+/// Installs the telemetry step of every later settings save (wired at start-up by the
+/// analytics module).
+void set_telemetry_hook(std::function<void(bool enable_telemetry)> telemetry);
 
 /// A copy of the process-wide settings.
 CommonConfiguration current_common_config();

@@ -47,22 +47,27 @@ TEST(CommonConfigStoreTest, EffectsFollowTheWriteInOrderOnEverySave) {
   FakeFile file;
   file.events = &events;
   CommonConfigStore store(file.mechanism());
-  SettingsSaveHooks hooks{[&](bool show) {
-                            // The lock is free again: a reader gets through.
-                            EXPECT_EQ(store.current().show_discord, show);
-                            events.push_back(show ? "presence on" : "presence off");
-                          },
-                          [&] { events.push_back("rebuild"); }};
+  SettingsSaveHooks hooks{
+      [&](bool show) {
+        // The lock is free again: a reader gets through.
+        EXPECT_EQ(store.current().show_discord, show);
+        events.push_back(show ? "presence on" : "presence off");
+      },
+      [&] { events.push_back("rebuild"); },
+      [&](bool telemetry) { events.push_back(telemetry ? "telemetry on" : "telemetry off"); }};
   CommonConfiguration off = store.current();
   off.show_discord = false;
+  off.enable_telemetry = false;
   store.apply(off, hooks);
   store.apply(off, hooks);  // nothing changed: everything runs again
   CommonConfiguration on = off;
   on.show_discord = true;
+  on.enable_telemetry = true;
   store.apply(on, hooks);
   EXPECT_EQ(events,
-            (std::vector<std::string>{"write", "presence off", "rebuild", "write", "presence off",
-                                      "rebuild", "write", "presence on", "rebuild"}));
+            (std::vector<std::string>{"write", "presence off", "rebuild", "telemetry off",  //
+                                      "write", "presence off", "rebuild", "telemetry off",  //
+                                      "write", "presence on", "rebuild", "telemetry on"}));
 }
 
 TEST(CommonConfigStoreTest, FailedWriteIsReturnedWhileTheNewSettingsHold) {

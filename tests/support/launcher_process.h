@@ -105,6 +105,8 @@ class LauncherProcess {
                                "https://cdn.modrinth.com"}) {
       map += std::string(origin) + down + ";";
     }
+    // The analytics websocket of the product service.
+    map += "wss://api.fernwick.app=ws://127.0.0.1:" + std::to_string(refused_port()) + ";";
     return map;
   }
 

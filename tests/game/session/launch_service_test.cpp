@@ -57,6 +57,10 @@ class FakeLauncher {
       std::lock_guard lock(mutex_);
       window_.push_back(visible);
     };
+    deps.services.show_presence = [this](const std::string& text) {
+      std::lock_guard lock(mutex_);
+      presence_.push_back(text);
+    };
     deps.services.on_game_exited = [this](const std::string& id) {
       std::lock_guard lock(mutex_);
       exits_.push_back(id);
@@ -168,6 +172,7 @@ class FakeLauncher {
   test::EventRecorder events_;
   mutable std::mutex mutex_;
   std::vector<bool> window_;
+  std::vector<std::string> presence_;
   std::vector<std::uint16_t> lan_ports_;
   std::vector<std::string> exits_;
   std::vector<std::string> credits_;
@@ -209,6 +214,9 @@ TEST(LaunchServiceTest, ARunReportsStatesStreamsOutputAndCountsPlayTime) {
   EXPECT_EQ(launcher.credits_,
             (std::vector<std::string>{"inst-1:1", "0b7c2a4e-1111-2222-3333-444455556666"}));
   EXPECT_EQ(launcher.window_, (std::vector<bool>{false, true}));
+  const std::string& name = launcher.installation_.name;
+  EXPECT_EQ(launcher.presence_,
+            (std::vector<std::string>{"Запускает " + name, "Играет в " + name, "В главном меню"}));
 
   const auto record = launcher.record();
   const std::vector<std::string> args(std::ranges::find(record, "arg=--username"),

@@ -151,6 +151,8 @@ struct LaunchServices {
   /// The game has been started / has ended (co-op).
   std::function<void(const std::string& id)> on_game_started;
   std::function<void(const std::string& id)> on_game_exited;
+  /// Shows the run's status in the Discord presence (when the user wants the presence).
+  std::function<void(const std::string& text)> show_presence;
   /// A line of the game's output (as `game:log` sends it) and an error the page is told (as
   /// `game:error` sends it), with the installation and the launch they belong to; the events
   /// name neither.
@@ -182,6 +184,9 @@ struct LaunchContext {
     if (services.emit) services.emit(event, std::move(payload_json));
   }
   void emit_game_error(const std::string& text) const;
+  void show_presence(const std::string& text) const {
+    if (services.show_presence) services.show_presence(text);
+  }
 };
 
 /// One verb of a launch.

@@ -1,5 +1,6 @@
 #include "game/launch/steps/spawn_game.h"
 
+#include <fmt/format.h>
 #include <boost/asio/this_coro.hpp>
 
 #include "core/log.h"
@@ -81,6 +82,7 @@ asio::awaitable<std::expected<void, GameError>> spawn_game(LaunchContext& launch
     launch.services.show_main_window(false);
     launch.hid_main_window = true;
   }
+  launch.show_presence(fmt::format("Играет в {}", launch.installation.name));
   co_return std::expected<void, GameError>{};
 }
 

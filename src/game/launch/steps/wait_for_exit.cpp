@@ -31,6 +31,7 @@ boost::asio::awaitable<std::expected<void, GameError>> wait_for_exit(LaunchConte
   });
   if (failed_update) launch.emit("modpack:update_failed", serde::to_json(*failed_update));
   launch.exit = std::move(exit);
+  launch.show_presence("В главном меню");
   if (launch.hid_main_window && launch.services.show_main_window) {
     launch.services.show_main_window(true);
     launch.hid_main_window = false;

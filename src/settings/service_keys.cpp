@@ -1,0 +1,16 @@
+#include "settings/service_keys.h"
+
+#include "settings/record_file.h"
+#include "util/file/data_dirs.h"
+
+namespace fernwick::settings {
+
+std::filesystem::path service_keys_path() {
+  return util::file::data_dirs().data_dir / "service-keys.json";
+}
+
+ServiceKeys load_service_keys(const std::filesystem::path& path) {
+  return load_record_file<ServiceKeys>(path, [] { return ServiceKeys{}; });
+}
+
+}  // namespace fernwick::settings
