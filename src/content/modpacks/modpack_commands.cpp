@@ -3,10 +3,18 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "cancellation/cancellation_registry.h"
 #include "command/frame.h"
+#include "content/modpacks/modpack_error.h"
 #include "content/modpacks/modpack_install.h"
+#include "content/modpacks/modpack_update.h"
+#include "content/providers/curseforge/curseforge_files.h"
+#include "content/providers/modrinth/modrinth_versions.h"
+#include "core/runtime.h"
 #include "installations/registry/installation.h"
 
 namespace fernwick::content::modpacks {
@@ -22,7 +30,58 @@ struct InstallModpackArgs {
   std::optional<std::string> installation_name;
 };
 
+struct ModpackVersionsArgs {
+  std::string source;
+  std::string modpack_id;
+};
+
+struct PlanArgs {
+  std::string id;
+  std::optional<std::string> version_id;
+};
+
+struct UpdateArgs {
+  std::string id;
+  std::optional<std::string> version_id;
+  bool backup_saves = false;
+};
+
+struct UnlinkArgs {
+  std::string id;
+};
+
 }  // namespace fernwick::content::modpacks
+
+template <>
+struct fernwick::serde::Record<fernwick::content::modpacks::ModpackVersionsArgs> {
+  using T = fernwick::content::modpacks::ModpackVersionsArgs;
+  static constexpr std::string_view name = "ModpackVersionsArgs";
+  static constexpr auto fields =
+      std::tuple{field("source", &T::source), field("modpackId", &T::modpack_id)};
+};
+
+template <>
+struct fernwick::serde::Record<fernwick::content::modpacks::PlanArgs> {
+  using T = fernwick::content::modpacks::PlanArgs;
+  static constexpr std::string_view name = "PlanArgs";
+  static constexpr auto fields =
+      std::tuple{field("id", &T::id), field("versionId", &T::version_id)};
+};
+
+template <>
+struct fernwick::serde::Record<fernwick::content::modpacks::UpdateArgs> {
+  using T = fernwick::content::modpacks::UpdateArgs;
+  static constexpr std::string_view name = "UpdateArgs";
+  static constexpr auto fields = std::tuple{field("id", &T::id), field("versionId", &T::version_id),
+                                            field("backupSaves", &T::backup_saves)};
+};
+
+template <>
+struct fernwick::serde::Record<fernwick::content::modpacks::UnlinkArgs> {
+  using T = fernwick::content::modpacks::UnlinkArgs;
+  static constexpr std::string_view name = "UnlinkArgs";
+  static constexpr auto fields = std::tuple{field("id", &T::id)};
+};
 
 template <>
 struct fernwick::serde::Record<fernwick::content::modpacks::InstallModpackArgs> {
@@ -41,6 +100,69 @@ struct fernwick::serde::Record<fernwick::content::modpacks::InstallModpackArgs> 
 namespace fernwick::content::modpacks {
 namespace {
 namespace asio = boost::asio;
+
+// Runs `work` with a cancellation token registered under `operation_id`, removed on every path.
+template <class T, class Work>
+asio::awaitable<T> with_cancellation(std::string operation_id, Work work) {
+  const auto token = cancellation::register_cancellation(operation_id);
+  std::optional<T> answer;
+  std::exception_ptr failure;
+  try {
+    auto working = work(token);
+    answer = co_await std::move(working);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  cancellation::unregister_cancellation(operation_id, token);
+  if (failure) std::rethrow_exception(failure);
+  co_return std::move(*answer);
+}
+
+asio::awaitable<std::vector<providers::ModpackVersionEntry>> get_modpack_versions(
+    ModpackVersionsArgs args) {
+  if (args.source == "modrinth") {
+    auto listing = providers::modrinth::fetch_modrinth_project_versions(args.modpack_id, {}, {});
+    co_return providers::modrinth::modrinth_versions_to_entries(co_await std::move(listing));
+  }
+  if (args.source == "curseforge") {
+    auto listing = providers::curseforge::fetch_curseforge_files(args.modpack_id, {},
+                                                                 "CurseForge modpack files");
+    co_return providers::curseforge::curseforge_files_to_versions(co_await std::move(listing));
+  }
+  throw ModpackError(fmt::format("Unknown source: {}", args.source));
+}
+
+asio::awaitable<ModpackUpdatePlan> plan_update(PlanArgs args) {
+  auto id = args.id;
+  co_return co_await with_cancellation<ModpackUpdatePlan>(
+      std::move(id), [&](cancellation::CancelToken token) {
+        return plan_modpack_update(args.id, args.version_id, token, process_modpack_context());
+      });
+}
+
+asio::awaitable<installations::registry::Installation> transaction(UpdateArgs args) {
+  auto id = args.id;
+  co_return co_await with_cancellation<installations::registry::Installation>(
+      std::move(id), [&](cancellation::CancelToken token) {
+        return run_modpack_transaction(args.id, args.version_id, args.backup_saves, token,
+                                       process_modpack_context());
+      });
+}
+
+asio::awaitable<installations::registry::Installation> apply_update(UpdateArgs args) {
+  co_return co_await transaction(std::move(args));
+}
+
+asio::awaitable<installations::registry::Installation> reinstall(PlanArgs args) {
+  co_return co_await transaction({std::move(args.id), std::move(args.version_id), false});
+}
+
+asio::awaitable<void> unlink(UnlinkArgs args) {
+  auto unlinking = run_blocking("unlink_modpack", [&] {
+    unlink_modpack_impl(installations::registry::INSTALLATION_SERVICE.get(), args.id);
+  });
+  co_await std::move(unlinking);
+}
 
 asio::awaitable<installations::registry::Installation> install_modpack(InstallModpackArgs args) {
   const auto token = cancellation::register_cancellation(args.modpack_id);
@@ -68,7 +190,14 @@ asio::awaitable<installations::registry::Installation> install_modpack(InstallMo
 }  // namespace
 
 command::CommandTable modpack_commands() {
-  return {command::task_command("install_modpack", &install_modpack)};
+  return {
+      command::task_command("install_modpack", &install_modpack),
+      command::task_command("get_modpack_versions", &get_modpack_versions),
+      command::task_command("plan_modpack_update", &plan_update),
+      command::task_command("apply_modpack_update", &apply_update),
+      command::task_command("reinstall_modpack", &reinstall),
+      command::task_command("unlink_modpack", &unlink),
+  };
 }
 
 }  // namespace fernwick::content::modpacks

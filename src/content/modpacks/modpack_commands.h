@@ -4,7 +4,8 @@
 
 namespace fernwick::content::modpacks {
 
-/// install_modpack.
+/// install_modpack, get_modpack_versions, plan_modpack_update, apply_modpack_update,
+/// reinstall_modpack and unlink_modpack.
 command::CommandTable modpack_commands();
 
 }  // namespace fernwick::content::modpacks

@@ -69,7 +69,7 @@ Installation new_pack_installation(const InstallModpackRequest& request, const M
 asio::awaitable<void> fill_installation(const InstallModpackRequest& request,
                                         const ModpackMeta& meta, const Installation& created,
                                         const fs::path& archive, cancellation::CancelToken cancel,
-                                        const ModpackInstallContext& context) {
+                                        const ModpackContext& context) {
   const auto game_dir =
       installations::registry::installation_game_dir(created, context.installations->context());
   auto resolving = resolve_modpack_files(request.source, archive);
@@ -94,7 +94,7 @@ asio::awaitable<void> fill_installation(const InstallModpackRequest& request,
 
 asio::awaitable<Installation> install_steps(const InstallModpackRequest& request,
                                             cancellation::CancelToken cancel,
-                                            const ModpackInstallContext& context) {
+                                            const ModpackContext& context) {
   TemporaryFolder folder;
   const auto archive = folder.path() / "modpack.archive";
   auto resolving = resolve_modpack_version({.source = request.source,
@@ -133,15 +133,9 @@ asio::awaitable<Installation> install_steps(const InstallModpackRequest& request
 
 }  // namespace
 
-ModpackInstallContext process_modpack_context() {
-  return {.installations = &installations::registry::INSTALLATION_SERVICE.get(),
-          .download = providers::process_download_context(),
-          .concurrency = providers::content_download_concurrency()};
-}
-
 asio::awaitable<Installation> install_modpack_impl(InstallModpackRequest request,
                                                    cancellation::CancelToken cancel,
-                                                   ModpackInstallContext context) {
+                                                   ModpackContext context) {
   std::optional<Installation> installed;
   std::optional<std::string> failure;
   try {

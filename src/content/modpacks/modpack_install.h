@@ -7,7 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "cancellation/cancel_token.h"
-#include "content/modpacks/pack_download.h"
+#include "content/modpacks/modpack_context.h"
 #include "content/providers/store_download.h"
 #include "installations/registry/installation.h"
 #include "installations/registry/installation_service.h"
@@ -26,22 +26,11 @@ struct InstallModpackRequest {
   std::optional<std::string> installation_name;
 };
 
-/// What an install uses of the running launcher; tests give their own.
-struct ModpackInstallContext {
-  installations::registry::InstallationService* installations = nullptr;
-  providers::DownloadContext download;
-  std::size_t concurrency = 1;
-  OverrideLimits limits;
-};
-
-/// The installations service, the process's download context and the configured concurrency.
-ModpackInstallContext process_modpack_context();
-
 /// Creates a new installation linked to one version of a pack: downloads the pack archive into
 /// a temporary folder, creates the installation, lays down the pack's files and overrides and
 /// writes its lock file. A failure after the installation was created removes it again. Ends
 /// with one "done" progress event, success or not. `cancel` is the operation's token.
 boost::asio::awaitable<installations::registry::Installation> install_modpack_impl(
-    InstallModpackRequest request, cancellation::CancelToken cancel, ModpackInstallContext context);
+    InstallModpackRequest request, cancellation::CancelToken cancel, ModpackContext context);
 
 }  // namespace fernwick::content::modpacks

@@ -33,11 +33,11 @@ struct PackDownload {
   std::size_t concurrency = 1;  ///< downloads at once, `content_download_concurrency()`
 };
 
-/// Checks every override entry of the archive before anything is written: each path below an
-/// override folder must stay inside the game directory. Blocking. Throws ModpackError "Invalid
-/// path in modpack: {}" or the archive's own text.
-void check_override_paths(const std::filesystem::path& archive,
-                          const std::vector<std::string>& folders);
+/// The paths the override folders write, relative to the game directory, checked before
+/// anything is written: each must stay inside the game directory. Blocking. Throws
+/// ModpackError "Invalid path in modpack: {}" or the archive's own text.
+std::vector<std::filesystem::path> check_override_paths(const std::filesystem::path& archive,
+                                                        const std::vector<std::string>& folders);
 
 /// Downloads every pack file to its path under the game directory through the content store,
 /// `concurrency` at once, each checked against the pack's size and

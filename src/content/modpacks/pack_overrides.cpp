@@ -50,19 +50,22 @@ void for_each_override(const fs::path& archive, const std::vector<std::string>& 
 
 }  // namespace
 
-void check_override_paths(const fs::path& archive, const std::vector<std::string>& folders) {
+std::vector<fs::path> check_override_paths(const fs::path& archive,
+                                           const std::vector<std::string>& folders) {
+  std::vector<fs::path> paths;
   for_each_override(
       archive, folders,
-      [](archive::ZipReader&, const archive::ArchiveEntry& entry, const std::string& rest) {
+      [&](archive::ZipReader&, const archive::ArchiveEntry& entry, const std::string& rest) {
         if (entry.kind == archive::EntryKind::Link || entry.kind == archive::EntryKind::Other) {
           throw ModpackError(fmt::format("Invalid path in modpack: {}", entry.name));
         }
         try {
-          checked_pack_path(rest);
+          paths.push_back(checked_pack_path(rest));
         } catch (const ModpackError&) {
           throw ModpackError(fmt::format("Invalid path in modpack: {}", entry.name));
         }
       });
+  return paths;
 }
 
 void extract_pack_overrides(const fs::path& archive, const std::vector<std::string>& folders,

@@ -7,95 +7,37 @@
 #include <cstdlib>
 #include <map>
 
-#include "cancellation/cancel_token.h"
 #include "content/modpacks/modpack_lock.h"
+#include "modpack_world.h"
 #include "net/http/sha1.h"
-#include "support/fakes/content_world.h"
 #include "support/files.h"
 #include "support/shared_fixtures.h"
 #include "support/zip_builder.h"
 
-namespace fernwick::content::modpacks {
+namespace fernwick::content::modpacks::test {
 namespace {
 
-namespace fs = std::filesystem;
-using installations::registry::InstallationConfiguration;
-using test::FakeContentFile;
-using test::FakeContentVersion;
-using test::FakeResponse;
-using test::ZipMember;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-// What the fake CDN serves for a Modrinth project's file.
-std::string mod_bytes(const std::string& project) { return "jar of " + project; }
-
-// The project id in a CDN path "/cdn/data/{project}/versions/...".
-std::string project_of(const std::string& path) {
-  const auto start = path.find("/data/") + 6;
-  return path.substr(start, path.find('/', start) - start);
-}
-
-std::map<std::string, std::string> files_below(const fs::path& folder) {
-  std::map<std::string, std::string> found;
-  if (!fs::exists(folder)) return found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file())
-      found[entry.path().lexically_relative(folder).generic_string()] =
-          test::read_file(entry.path());
+// The real index with each file's size and SHA-1 made those of what the fake CDN serves.
+nlohmann::json real_index(const fs::path& fixture) {
+  auto index = nlohmann::json::parse(fernwick::test::read_file(fixture));
+  for (auto& file : index["files"]) {
+    const auto url = file["downloads"][0].get<std::string>();
+    const auto bytes = mod_bytes(segment_after(url, "/data/"), segment_after(url, "/versions/"));
+    file["fileSize"] = bytes.size();
+    file["hashes"] = {{"sha1", net::http::sha1_hex(bytes)}};
   }
-  return found;
+  return index;
 }
 
-class ModpackInstallTest : public test::ContentWorldTest {
+class ModpackInstallTest : public ModpackWorldTest {
  protected:
-  void SetUp() override {
-    ::setenv("FERNWICK_HOST_MAP", services.cdn_host_map().c_str(), 1);
-    ContentWorldTest::SetUp();
-    if (IsSkipped()) return;
-    services.server().on("GET", "/cdn/data/*").reply_with([](const test::RecordedRequest& r) {
-      return FakeResponse::text(200, mod_bytes(project_of(r.path)));
-    });
-    ASSERT_TRUE(service_.load(InstallationConfiguration{}));
-  }
-  void TearDown() override {
-    ContentWorldTest::TearDown();
-    ::unsetenv("FERNWICK_HOST_MAP");
-  }
-  installations::registry::InstallationContext installation_context() {
-    installations::registry::InstallationContext c;
-    c.installations_dir = [this] { return instances(); };
-    c.default_game_dir = [this] { return home() / ".minecraft"; };
-    c.icons_dir = [this] { return home() / "icons"; };
-    return c;
-  }
-  fs::path instances() const { return home() / "packs"; }
-
-  // The real index with each file's size and SHA-1 made those of what the fake CDN serves.
-  nlohmann::json real_index(const fs::path& fixture) {
-    auto index = nlohmann::json::parse(test::read_file(fixture));
-    for (auto& file : index["files"]) {
-      const auto bytes = mod_bytes(project_of(file["downloads"][0].get<std::string>()));
-      file["fileSize"] = bytes.size();
-      file["hashes"] = {{"sha1", net::http::sha1_hex(bytes)}};
-    }
-    return index;
-  }
-  std::string zip_of(const std::vector<ZipMember>& members) {
-    const auto path = home() / "made.zip";
-    test::write_zip(path, members);
-    auto bytes = test::read_file(path);
-    fs::remove(path);
-    return bytes;
-  }
   void publish_modrinth_pack(const std::string& archive_bytes) {
-    services.add_modrinth_project(
-        "pack1", {FakeContentVersion{.id = "v2",
-                                     .version_number = "2.0.0",
-                                     .files = {FakeContentFile{.name = "pack-2.0.0.mrpack",
-                                                               .bytes = archive_bytes}}}});
+    services.add_modrinth_project("pack1", {pack_version("v2", "2.0.0", archive_bytes)});
   }
   InstallModpackRequest request(std::string source = "modrinth", std::string id = "pack1") {
     return {.source = std::move(source), .modpack_id = std::move(id), .modpack_name = "Real Pack"};
@@ -103,10 +45,7 @@ class ModpackInstallTest : public test::ContentWorldTest {
   std::string install(InstallModpackRequest r) {
     try {
       installed_ =
-          test::run_async(install_modpack_impl(std::move(r), cancel_.token(),
-                                               {.installations = &service_,
-                                                .download = providers::process_download_context(),
-                                                .concurrency = 4}));
+          fernwick::test::run_async(install_modpack_impl(std::move(r), cancel_.token(), context()));
       return "ok";
     } catch (const std::exception& e) {
       return e.what();
@@ -122,8 +61,6 @@ class ModpackInstallTest : public test::ContentWorldTest {
     return seen;
   }
 
-  installations::registry::InstallationService service_{installation_context()};
-  cancellation::CancelSender cancel_;
   std::optional<installations::registry::Installation> installed_;
 };
 
@@ -145,7 +82,7 @@ TEST_F(ModpackInstallTest, RealShapedMrpackInstallsLinkedWithOverridesInOrderAnd
 
   const auto game = instances() / installed_->id;
   const auto files = files_below(game);
-  EXPECT_EQ(files.at("mods/fabric-api-0.90.7+1.20.2.jar"), mod_bytes("P7dR8mSH"));
+  EXPECT_EQ(files.at("mods/fabric-api-0.90.7+1.20.2.jar"), mod_bytes("P7dR8mSH", "FhOnpSMY"));
   EXPECT_EQ(files.at("mods/no-telemetry-1.7.0.jar"), "patched by the pack");
   EXPECT_EQ(files.at("config/sodium.json"), "from client-overrides");
   EXPECT_EQ(files.at("options.txt"), "from overrides");
@@ -225,20 +162,22 @@ TEST_F(ModpackInstallTest, UnknownVersionIdFailsInsteadOfInstallingAnother) {
 TEST_F(ModpackInstallTest, CurseForgePackInstallsAndRefusesAFileNameThatClimbs) {
   FW_REQUIRE_SHARED_FIXTURE(manifest, "curseforge/modpack_manifest.json");
   services.add_curseforge_project(
-      "285109",
-      {FakeContentVersion{
-          .id = "4242",
-          .version_number = "RLCraft v2.8.1",
-          .files = {FakeContentFile{.name = "RLCraft.zip",
-                                    .bytes = zip_of({{"manifest.json", test::read_file(manifest)},
-                                                     {"overrides/config/rl.cfg", "cfg"}})}}}});
+      "285109", {FakeContentVersion{
+                    .id = "4242",
+                    .version_number = "RLCraft v2.8.1",
+                    .files = {FakeContentFile{
+                        .name = "RLCraft.zip",
+                        .bytes = zip_of({{"manifest.json", fernwick::test::read_file(manifest)},
+                                         {"overrides/config/rl.cfg", "cfg"}})}}}});
   auto file_name = std::make_shared<std::string>("Baubles-1.12-1.5.2.jar");
-  services.server().on("GET", "/files/cf/*").reply_with([](const test::RecordedRequest& r) {
-    return FakeResponse::text(200, "cf " + r.path.substr(r.path.rfind('/') + 1));
-  });
+  services.server()
+      .on("GET", "/files/cf/*")
+      .reply_with([](const fernwick::test::RecordedRequest& r) {
+        return FakeResponse::text(200, "cf " + r.path.substr(r.path.rfind('/') + 1));
+      });
   services.server()
       .on("POST", "/curseforge/v1/mods/files")
-      .reply_with([&, file_name](const test::RecordedRequest&) {
+      .reply_with([&, file_name](const fernwick::test::RecordedRequest&) {
         auto file = [&](std::int64_t id, const std::string& name) {
           const auto bytes = "cf " + std::to_string(id);
           return nlohmann::json{
@@ -256,8 +195,8 @@ TEST_F(ModpackInstallTest, CurseForgePackInstallsAndRefusesAFileNameThatClimbs) 
       });
   ASSERT_EQ(install(request("curseforge", "285109")), "ok");
   const auto game = instances() / installed_->id;
-  EXPECT_EQ(test::read_file(game / "mods" / "Baubles-1.12-1.5.2.jar"), "cf 2803400");
-  EXPECT_EQ(test::read_file(game / "config" / "rl.cfg"), "cfg");
+  EXPECT_EQ(fernwick::test::read_file(game / "mods" / "Baubles-1.12-1.5.2.jar"), "cf 2803400");
+  EXPECT_EQ(fernwick::test::read_file(game / "config" / "rl.cfg"), "cfg");
   EXPECT_EQ(installed_->modloader->version, "14.23.5.2838");
   EXPECT_EQ(installed_->linked_modpack->version_id, "4242");
 
@@ -268,4 +207,4 @@ TEST_F(ModpackInstallTest, CurseForgePackInstallsAndRefusesAFileNameThatClimbs) 
 }
 
 }  // namespace
-}  // namespace fernwick::content::modpacks
+}  // namespace fernwick::content::modpacks::test
