@@ -12,10 +12,15 @@
 #include "content/modpacks/modpack_error.h"
 #include "content/modpacks/modpack_install.h"
 #include "content/modpacks/modpack_update.h"
+#include "content/modpacks/update_checks.h"
 #include "content/providers/curseforge/curseforge_files.h"
 #include "content/providers/modrinth/modrinth_versions.h"
+#include "content/search/provider_for_source.h"
 #include "core/runtime.h"
+#include "installations/content/archive_opener.h"
+#include "installations/content/content_entries.h"
 #include "installations/registry/installation.h"
+#include "installations/registry/installation_dirs.h"
 
 namespace fernwick::content::modpacks {
 
@@ -49,6 +54,18 @@ struct UpdateArgs {
 struct UnlinkArgs {
   std::string id;
 };
+
+/// A content kind whose updates are checked, and the progress id's middle part.
+struct CheckedKind {
+  const installations::content::ContentKind& kind;
+  std::string_view progress;
+  bool with_loader;
+};
+inline constexpr CheckedKind kCheckedMods{installations::content::kMods, "mods", true};
+inline constexpr CheckedKind kCheckedPacks{installations::content::kResourcePacks, "resourcepacks",
+                                           false};
+inline constexpr CheckedKind kCheckedShaders{installations::content::kShaderPacks, "shaders",
+                                             false};
 
 }  // namespace fernwick::content::modpacks
 
@@ -164,6 +181,42 @@ asio::awaitable<void> unlink(UnlinkArgs args) {
   co_await std::move(unlinking);
 }
 
+template <const CheckedKind& kChecked>
+asio::awaitable<std::vector<ContentUpdate>> check_updates(UnlinkArgs args) {
+  auto& service = installations::registry::INSTALLATION_SERVICE.get();
+  if (!service.is_loaded()) throw ModpackError("Not initialized");
+  const auto installation = service.find(args.id);
+  if (!installation) throw ModpackError("Installation not found");
+  const auto folder =
+      installations::registry::installation_game_dir(*installation, service.context()) /
+      kChecked.kind.folder;
+  auto listing = run_blocking("check updates", [folder] {
+    try {
+      std::error_code ec;
+      if (!std::filesystem::is_directory(folder, ec)) {
+        return std::vector<installations::content::ContentEntry>{};
+      }
+      auto entries = installations::content::scan_content_folder(
+          folder, kChecked.kind, &installations::content::open_archive_entries);
+      return entries.value_or(std::vector<installations::content::ContentEntry>{});
+    } catch (const std::exception&) {
+      return std::vector<installations::content::ContentEntry>{};
+    }
+  });
+  auto entries = co_await std::move(listing);
+  auto checking = check_content_updates(
+      std::move(entries),
+      {.progress_id = fmt::format("updates:{}:{}", kChecked.progress, args.id),
+       .installation_id = args.id,
+       .game_version = installation->version,
+       .loader = kChecked.with_loader ? loader_kind_name(installation->modloader) : std::nullopt,
+       .provider = [](std::string_view source) -> const providers::ModificationProvider& {
+         return search::provider_for_source(source);
+       },
+       .emit = &providers::emit_mod_download_progress});
+  co_return co_await std::move(checking);
+}
+
 asio::awaitable<installations::registry::Installation> install_modpack(InstallModpackArgs args) {
   const auto token = cancellation::register_cancellation(args.modpack_id);
   std::optional<installations::registry::Installation> installed;
@@ -197,6 +250,9 @@ command::CommandTable modpack_commands() {
       command::task_command("apply_modpack_update", &apply_update),
       command::task_command("reinstall_modpack", &reinstall),
       command::task_command("unlink_modpack", &unlink),
+      command::task_command("check_mod_updates", &check_updates<kCheckedMods>),
+      command::task_command("check_resourcepack_updates", &check_updates<kCheckedPacks>),
+      command::task_command("check_shader_updates", &check_updates<kCheckedShaders>),
   };
 }
 

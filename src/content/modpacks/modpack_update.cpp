@@ -35,19 +35,6 @@ std::uint64_t now_ms() {
   return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
-std::optional<std::string> loader_name(
-    const std::optional<installations::registry::Modloader>& loader) {
-  if (!loader) return std::nullopt;
-  using installations::registry::ModloaderType;
-  switch (loader->type) {
-    case ModloaderType::kNeoForge: return "neoforge";
-    case ModloaderType::kFabric: return "fabric";
-    case ModloaderType::kQuilt: return "quilt";
-    case ModloaderType::kForge: break;
-  }
-  return "forge";
-}
-
 std::uint64_t dir_size(const fs::path& folder) {
   std::uint64_t total = 0;
   std::error_code ec;
@@ -309,8 +296,8 @@ asio::awaitable<ModpackUpdatePlan> plan_modpack_update(std::string id,
                            .target_version_number = pack->meta.version_number,
                            .current_mc_version = installation.version,
                            .target_mc_version = pack->meta.mc_version,
-                           .current_loader = loader_name(installation.modloader),
-                           .target_loader = loader_name(pack->meta.modloader),
+                           .current_loader = loader_kind_name(installation.modloader),
+                           .target_loader = loader_kind_name(pack->meta.modloader),
                            .current_mod_count = state.files.size(),
                            .added = std::move(diff.added),
                            .updated = std::move(diff.updated),

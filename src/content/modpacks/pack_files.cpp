@@ -68,6 +68,17 @@ std::optional<Modloader> manifest_loader(const CfManifest& manifest) {
   return parse_cf_loader_id(manifest.minecraft.mod_loaders.front().id);
 }
 
+std::optional<std::string> loader_kind_name(const std::optional<Modloader>& loader) {
+  if (!loader) return std::nullopt;
+  switch (loader->type) {
+    case ModloaderType::kNeoForge: return "neoforge";
+    case ModloaderType::kFabric: return "fabric";
+    case ModloaderType::kQuilt: return "quilt";
+    case ModloaderType::kForge: break;
+  }
+  return "forge";
+}
+
 std::optional<std::pair<std::string, std::string>> modrinth_cdn_ids(std::string_view url) {
   constexpr std::string_view kData = "/data/";
   const auto start = url.find(kData);

@@ -44,6 +44,10 @@ std::optional<installations::registry::Modloader> parse_cf_loader_id(std::string
 /// The loader of a CurseForge manifest: its first loader entry, `primary` not consulted.
 std::optional<installations::registry::Modloader> manifest_loader(const CfManifest& manifest);
 
+/// The lowercase name of a loader ("forge", "neoforge", "fabric", "quilt"); none without one.
+std::optional<std::string> loader_kind_name(
+    const std::optional<installations::registry::Modloader>& loader);
+
 /// (project id, version id) of a Modrinth CDN address ".../data/{project}/versions/{version}/...".
 std::optional<std::pair<std::string, std::string>> modrinth_cdn_ids(std::string_view url);
 
