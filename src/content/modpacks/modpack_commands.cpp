@@ -24,17 +24,6 @@
 
 namespace fernwick::content::modpacks {
 
-struct InstallModpackArgs {
-  std::string source;
-  std::string modpack_id;
-  std::string modpack_name;
-  std::optional<std::string> icon_url;
-  std::optional<std::string> website_url;
-  std::optional<std::string> author;
-  std::optional<std::string> version_id;
-  std::optional<std::string> installation_name;
-};
-
 struct ModpackVersionsArgs {
   std::string source;
   std::string modpack_id;
@@ -100,9 +89,10 @@ struct fernwick::serde::Record<fernwick::content::modpacks::UnlinkArgs> {
   static constexpr auto fields = std::tuple{field("id", &T::id)};
 };
 
+// The page names the install's arguments in camelCase.
 template <>
-struct fernwick::serde::Record<fernwick::content::modpacks::InstallModpackArgs> {
-  using T = fernwick::content::modpacks::InstallModpackArgs;
+struct fernwick::serde::Record<fernwick::content::modpacks::InstallModpackRequest> {
+  using T = fernwick::content::modpacks::InstallModpackRequest;
   static constexpr std::string_view name = "InstallModpackArgs";
   static constexpr auto fields = std::tuple{field("source", &T::source),
                                             field("modpackId", &T::modpack_id),
@@ -217,27 +207,13 @@ asio::awaitable<std::vector<ContentUpdate>> check_updates(UnlinkArgs args) {
   co_return co_await std::move(checking);
 }
 
-asio::awaitable<installations::registry::Installation> install_modpack(InstallModpackArgs args) {
-  const auto token = cancellation::register_cancellation(args.modpack_id);
-  std::optional<installations::registry::Installation> installed;
-  std::exception_ptr failure;
-  try {
-    auto installing = install_modpack_impl({.source = std::move(args.source),
-                                            .modpack_id = args.modpack_id,
-                                            .modpack_name = std::move(args.modpack_name),
-                                            .icon_url = std::move(args.icon_url),
-                                            .website_url = std::move(args.website_url),
-                                            .author = std::move(args.author),
-                                            .version_id = std::move(args.version_id),
-                                            .installation_name = std::move(args.installation_name)},
-                                           token, process_modpack_context());
-    installed = co_await std::move(installing);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  cancellation::unregister_cancellation(args.modpack_id, token);
-  if (failure) std::rethrow_exception(failure);
-  co_return std::move(*installed);
+asio::awaitable<installations::registry::Installation> install_modpack(
+    InstallModpackRequest request) {
+  auto id = request.modpack_id;
+  co_return co_await with_cancellation<installations::registry::Installation>(
+      std::move(id), [&](cancellation::CancelToken token) {
+        return install_modpack_impl(request, token, process_modpack_context());
+      });
 }
 
 }  // namespace

@@ -253,17 +253,35 @@ void unlink_modpack_impl(installations::registry::InstallationService& service,
   service.modify(id, [](Installation& installation) { installation.linked_modpack.reset(); });
 }
 
+namespace {
+
+// The linked installation an operation works on, its game directory and the target version
+// (the linked one when none is asked for).
+struct LinkedTarget {
+  Installation installation;
+  LinkedModpack link;
+  fs::path game_dir;
+  std::string target;
+};
+
+LinkedTarget linked_target(const std::string& id, const std::optional<std::string>& version_id,
+                           const ModpackContext& context) {
+  auto& service = *context.installations;
+  auto [installation, link] = linked_installation(service, id);
+  auto game_dir = installations::registry::installation_game_dir(installation, service.context());
+  auto target = version_id.value_or(link.version_id);
+  return {std::move(installation), std::move(link), std::move(game_dir), std::move(target)};
+}
+
+}  // namespace
+
 asio::awaitable<ModpackUpdatePlan> plan_modpack_update(std::string id,
                                                        std::optional<std::string> version_id,
                                                        cancellation::CancelToken cancel,
                                                        ModpackContext context) {
   auto locking = lock_modpack_operations(id);
   const auto guard = co_await std::move(locking);
-  auto& service = *context.installations;
-  const auto [installation, link] = linked_installation(service, id);
-  const auto game_dir =
-      installations::registry::installation_game_dir(installation, service.context());
-  const auto target = version_id.value_or(link.version_id);
+  const auto [installation, link, game_dir, target] = linked_target(id, version_id, context);
   const auto staging = staging_dir(context.staging_root, id);
   std::error_code ignored;
   fs::remove_all(staging, ignored);
@@ -320,10 +338,7 @@ asio::awaitable<Installation> run_modpack_transaction(std::string id,
   auto locking = lock_modpack_operations(id);
   const auto guard = co_await std::move(locking);
   auto& service = *context.installations;
-  const auto [installation, link] = linked_installation(service, id);
-  const auto game_dir =
-      installations::registry::installation_game_dir(installation, service.context());
-  const auto target = version_id.value_or(link.version_id);
+  const auto [installation, link, game_dir, target] = linked_target(id, version_id, context);
   const std::string kind = target == link.version_id ? "modpack_reinstall" : "modpack_update";
   const auto label = link.version_number.value_or(link.version_id);
   emit(context, id, link.name, "backing_up", true);
