@@ -7,6 +7,7 @@
 #include "accounts/service/service_commands.h"
 #include "app/app_commands.h"
 #include "cancellation/cancellation_commands.h"
+#include "content/modpacks/modpack_commands.h"
 #include "content/search/search_commands.h"
 #include "content/store/store_commands.h"
 #include "fonts/fonts_commands.h"
@@ -56,6 +57,7 @@ constexpr AreaCommands kAreas[] = {
     {"telemetry/presence", &telemetry::presence::presence_commands},
     {"telemetry/updater", &telemetry::updater::updater_commands},
     {"content/search", &content::search::search_commands},
+    {"content/modpacks", &content::modpacks::modpack_commands},
     {"import", &import::import_commands},
 };
 

@@ -11,6 +11,7 @@
 #include "accounts/microsoft/microsoft_startup.h"
 #include "app/wiring.h"
 #include "command/main_window.h"
+#include "content/modpacks/staging_cleanup.h"
 #include "content/store/content_stores.h"
 #include "content/store/snapshots.h"
 #include "core/log.h"
@@ -128,6 +129,7 @@ std::vector<StartupStep> startup_steps() {
       {"load the installations", &load_installations},
       {"start the analytics", &start_analytics},
       {"start the account refresh", &accounts::microsoft::start_account_refresh},
+      {"remove abandoned modpack staging", &content::modpacks::start_staging_cleanup},
       {"migrate the legacy content store", &migrate_legacy_store},
       {"finish interrupted snapshot restores", &finish_interrupted_restores},
       {"remove what killed copies and removals left", &remove_installation_leftovers},

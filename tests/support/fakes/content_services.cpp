@@ -373,7 +373,7 @@ json FakeContentServices::modrinth_version(const std::string& project_id,
           {"version_number", version.version_number},
           {"changelog", ""},
           {"changelog_url", nullptr},
-          {"date_published", "2024-06-17T06:00:13.853652Z"},
+          {"date_published", version.date.value_or("2024-06-17T06:00:13.853652Z")},
           {"downloads", 12},
           {"version_type", version.version_type},
           {"status", "listed"},
@@ -406,6 +406,7 @@ json FakeContentServices::curseforge_file(const std::string& project_id,
                  {"gameVersions", game_versions},
                  {"dependencies", dependencies}};
   if (!file.without_url) record["downloadUrl"] = server_.url(file_path(project_id, file));
+  if (version.date) record["fileDate"] = *version.date;
   if (!file.without_sha1) {
     record["hashes"] =
         json::array({{{"value", file.sha1.value_or(net::http::sha1_hex(file.bytes))}, {"algo", 1}},

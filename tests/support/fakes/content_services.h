@@ -39,6 +39,9 @@ struct FakeContentVersion {
   std::vector<std::string> loaders = {"fabric"};
   /// (project id, "required" / "optional"); CurseForge maps required to relation type 3.
   std::vector<std::pair<std::string, std::string>> dependencies;
+  /// Modrinth `date_published` (a fixed date when none) and CurseForge `fileDate` (left out
+  /// when none).
+  std::optional<std::string> date;
 };
 
 /// Modrinth and CurseForge on one loopback server, under the services' own paths:

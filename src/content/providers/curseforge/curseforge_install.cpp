@@ -7,6 +7,8 @@
 #include "content/providers/curseforge/curseforge_endpoint.h"
 #include "content/providers/curseforge/curseforge_files.h"
 #include "content/providers/provider_error.h"
+#include "content/providers/version_order.h"
+#include "core/log.h"
 
 namespace fernwick::content::providers::curseforge {
 namespace asio = boost::asio;
@@ -76,6 +78,26 @@ DependencyLookup dependency_lookup(const InstallRequest& request) {
   };
 }
 
+spdlog::logger& logger() { return log::logger("modification::curseforge::provider"); }
+
+// Whether the picked file is newer than the installed one: by their dates when the listing
+// holds both, else by their ids, which the service hands out in increasing order.
+bool newer_than_installed(const CurseForgeFile& picked, const std::vector<CurseForgeFile>& files,
+                          const std::string& installed_version_id) {
+  for (const auto& file : files) {
+    if (std::to_string(file.id) == installed_version_id && file.file_date && picked.file_date) {
+      return published_after(*picked.file_date, *file.file_date);
+    }
+  }
+  try {
+    std::size_t used = 0;
+    const auto installed = std::stoll(installed_version_id, &used);
+    return used == installed_version_id.size() && picked.id > installed;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 asio::awaitable<std::optional<AvailableVersion>> curseforge_available_version(
@@ -85,11 +107,13 @@ asio::awaitable<std::optional<AvailableVersion>> curseforge_available_version(
   try {
     files = co_await fetch_curseforge_files(project_id, files_query("10", game_version, loader),
                                             "CurseForge mod files");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    logger().warn("Update check of CurseForge project {} failed: {}", project_id, e.what());
     co_return std::nullopt;
   }
   const auto* file = pick_file(files);
   if (!file || std::to_string(file->id) == installed_version_id) co_return std::nullopt;
+  if (!newer_than_installed(*file, files, installed_version_id)) co_return std::nullopt;
   co_return AvailableVersion{std::to_string(file->id), file->file_name};
 }
 

@@ -186,6 +186,7 @@ struct CurseForgeFile {
   std::vector<std::string> game_versions;
   std::vector<CurseForgeFileDependency> dependencies;
   std::optional<std::vector<CurseForgeFileHash>> hashes;
+  std::optional<std::string> file_date;  ///< when the file was published (ISO 8601)
 };
 
 }  // namespace fernwick::content::providers::curseforge
@@ -194,15 +195,17 @@ template <>
 struct fernwick::serde::Record<fernwick::content::providers::curseforge::CurseForgeFile> {
   using T = fernwick::content::providers::curseforge::CurseForgeFile;
   static constexpr std::string_view name = "CurseForgeFile";
-  static constexpr auto fields = std::tuple{field("id", &T::id),
-                                            field("displayName", &T::display_name),
-                                            field("fileName", &T::file_name),
-                                            field("downloadUrl", &T::download_url),
-                                            field("fileLength", &T::file_length),
-                                            field("releaseType", &T::release_type),
-                                            field("gameVersions", &T::game_versions),
-                                            field("dependencies", &T::dependencies),
-                                            field("hashes", &T::hashes)};
+  static constexpr auto fields =
+      std::tuple{field("id", &T::id),
+                 field("displayName", &T::display_name),
+                 field("fileName", &T::file_name),
+                 field("downloadUrl", &T::download_url),
+                 field("fileLength", &T::file_length),
+                 field("releaseType", &T::release_type),
+                 field("gameVersions", &T::game_versions),
+                 field("dependencies", &T::dependencies),
+                 field("hashes", &T::hashes),
+                 field("fileDate", &T::file_date).defaulted().skip_if_absent()};
 };
 
 namespace fernwick::content::providers::curseforge {

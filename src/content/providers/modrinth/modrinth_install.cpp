@@ -5,6 +5,7 @@
 #include "content/providers/modrinth/modrinth_repository.h"
 #include "content/providers/modrinth/modrinth_versions.h"
 #include "content/providers/provider_error.h"
+#include "content/providers/version_order.h"
 
 namespace fernwick::content::providers::modrinth {
 namespace asio = boost::asio;
@@ -73,6 +74,16 @@ asio::awaitable<std::optional<AvailableVersion>> modrinth_available_version(
                                                                  std::move(game_versions));
   const auto* chosen = choose_version(versions);
   if (!chosen || chosen->id.value_or("") == installed_version_id) co_return std::nullopt;
+  // Only a version published after the installed one is an update, never a step back.
+  std::optional<std::string> installed_date;
+  for (const auto& version : versions) {
+    if (version.id == installed_version_id) installed_date = version.date_published;
+  }
+  if (!installed_date) {
+    auto installed = fetch_modrinth_version(installed_version_id);
+    installed_date = (co_await std::move(installed)).date_published;
+  }
+  if (!published_after(chosen->date_published, *installed_date)) co_return std::nullopt;
   co_return AvailableVersion{chosen->id.value_or(""), chosen->version_number};
 }
 

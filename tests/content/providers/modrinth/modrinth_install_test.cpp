@@ -200,7 +200,9 @@ TEST_F(ModrinthInstallTest, ACancelDuringTheDependenciesEndsTheInstallWithTheMai
 TEST_F(ModrinthInstallTest, OneExactVersionAndTheNewestVersion) {
   auto sha512_only = version("exact", "release", "exact.jar");
   sha512_only.files[0].without_sha1 = true;
-  services.add_modrinth_project("main", {version("newest", "release", "new.jar"), sha512_only});
+  auto newest = version("newest", "release", "new.jar");
+  newest.date = "2024-07-01T00:00:00Z";  // published after the exact one
+  services.add_modrinth_project("main", {newest, sha512_only});
   services.add_modrinth_project("other", {version("foreign", "release", "foreign.jar")});
   const InstallVersionRequest exact{
       .project_id = "main", .version_id = "exact", .name = "Main", .target_dir = mods()};

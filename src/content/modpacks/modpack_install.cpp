@@ -1,0 +1,155 @@
+#include "content/modpacks/modpack_install.h"
+
+#include <fmt/format.h>
+
+#include "content/modpacks/modpack_error.h"
+#include "content/modpacks/modpack_lock.h"
+#include "content/modpacks/pack_version.h"
+#include "content/providers/content_folders.h"
+#include "core/log.h"
+#include "core/runtime.h"
+#include "installations/registry/installation_dirs.h"
+
+namespace fernwick::content::modpacks {
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+using installations::registry::Installation;
+
+namespace {
+
+spdlog::logger& logger() { return log::logger("modification::commands::modpack"); }
+
+// A fresh folder in the system's temporary folder, removed with its contents when it goes.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / ".tmpXXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw ModpackError(std::error_code(errno, std::generic_category()).message());
+    }
+    path_ = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  [[nodiscard]] const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+bool blank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+}
+
+Installation new_pack_installation(const InstallModpackRequest& request, const ModpackMeta& meta,
+                                   const installations::registry::InstallationContext& context) {
+  const auto& name = request.installation_name && !blank(*request.installation_name)
+                         ? *request.installation_name
+                         : request.modpack_name;
+  auto installation = installations::registry::new_installation(name, meta.mc_version, context);
+  installation.modloader = meta.modloader;
+  if (request.icon_url) installation.icon = installations::registry::Image{*request.icon_url};
+  installation.linked_modpack =
+      installations::registry::LinkedModpack{.source = request.source,
+                                             .project_id = request.modpack_id,
+                                             .version_id = meta.version_id,
+                                             .name = request.modpack_name,
+                                             .author = request.author,
+                                             .icon_url = request.icon_url,
+                                             .website_url = request.website_url,
+                                             .version_number = meta.version_number};
+  return installation;
+}
+
+// Steps after the installation exists; a failure here removes it again.
+asio::awaitable<void> fill_installation(const InstallModpackRequest& request,
+                                        const ModpackMeta& meta, const Installation& created,
+                                        const fs::path& archive, cancellation::CancelToken cancel,
+                                        const ModpackContext& context) {
+  const auto game_dir =
+      installations::registry::installation_game_dir(created, context.installations->context());
+  auto resolving = resolve_modpack_files(request.source, archive);
+  auto contents = co_await std::move(resolving);
+  auto downloading = download_modpack_files({.archive = archive,
+                                             .files = contents.files,
+                                             .override_folders = contents.override_folders,
+                                             .game_dir = game_dir,
+                                             .progress_id = request.modpack_id,
+                                             .installation_id = created.id,
+                                             .name = request.modpack_name,
+                                             .cancel = std::move(cancel),
+                                             .limits = context.limits,
+                                             .concurrency = context.concurrency},
+                                            context.download);
+  co_await std::move(downloading);
+  auto locking = run_blocking("install_modpack", [&] {
+    write_modpack_lock(game_dir, meta.version_id, meta.version_number, contents.files);
+  });
+  co_await std::move(locking);
+}
+
+asio::awaitable<Installation> install_steps(const InstallModpackRequest& request,
+                                            cancellation::CancelToken cancel,
+                                            const ModpackContext& context) {
+  TemporaryFolder folder;
+  const auto archive = folder.path() / "modpack.archive";
+  auto resolving = resolve_modpack_version({.source = request.source,
+                                            .project_id = request.modpack_id,
+                                            .version_id = request.version_id,
+                                            .archive = archive,
+                                            .progress_id = request.modpack_id,
+                                            .name = request.modpack_name,
+                                            .cancel = cancel},
+                                           context.download);
+  const auto meta = co_await std::move(resolving);
+  auto& service = *context.installations;
+  auto creating = run_blocking("install_modpack", [&] {
+    return service.create(new_pack_installation(request, meta, service.context()));
+  });
+  const auto created = co_await std::move(creating);
+
+  std::optional<std::string> failure;
+  try {
+    auto filling = fill_installation(request, meta, created, archive, cancel, context);
+    co_await std::move(filling);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!failure) co_return created;
+
+  logger().error("Modpack {} failed to install: {}", request.modpack_name, *failure);
+  try {
+    auto removing = run_blocking("install_modpack", [&] { service.remove(created.id); });
+    co_await std::move(removing);
+  } catch (const std::exception& e) {
+    logger().error("Failed to roll back the failed modpack installation: {}", e.what());
+  }
+  throw ModpackError(*failure);
+}
+
+}  // namespace
+
+asio::awaitable<Installation> install_modpack_impl(InstallModpackRequest request,
+                                                   cancellation::CancelToken cancel,
+                                                   ModpackContext context) {
+  std::optional<Installation> installed;
+  std::optional<std::string> failure;
+  try {
+    auto installing = install_steps(request, std::move(cancel), context);
+    installed = co_await std::move(installing);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (context.download.emit) {
+    context.download.emit(
+        {.id = request.modpack_id, .name = request.modpack_name, .phase = "done"});
+  }
+  if (failure) throw ModpackError(*failure);
+  co_return std::move(*installed);
+}
+
+}  // namespace fernwick::content::modpacks

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "accounts/async_lock.h"
+#include "content/modpacks/modpack_context.h"
+#include "content/modpacks/modpack_state.h"
+#include "installations/registry/installation.h"
+#include "serde/record.h"
+
+namespace fernwick::content::modpacks {
+
+/// What an update to another pack version would change, for the page to confirm.
+struct ModpackUpdatePlan {
+  std::string installation_id;
+  std::string modpack_name;
+  std::string source;
+  std::string current_version_id;
+  std::optional<std::string> current_version_number;
+  std::string target_version_id;
+  std::optional<std::string> target_version_number;
+  std::string current_mc_version;
+  std::string target_mc_version;
+  std::optional<std::string> current_loader;
+  std::optional<std::string> target_loader;
+  std::uint64_t current_mod_count = 0;
+  std::uint64_t target_mod_count = 0;
+  std::vector<ModpackFileChange> added;
+  std::vector<ModpackFileChange> updated;
+  std::vector<ModpackFileChange> removed;
+  std::uint64_t saves_size_bytes = 0;
+  bool inferred_current_state = false;
+};
+
+}  // namespace fernwick::content::modpacks
+
+template <>
+struct fernwick::serde::Record<fernwick::content::modpacks::ModpackUpdatePlan> {
+  using T = fernwick::content::modpacks::ModpackUpdatePlan;
+  static constexpr std::string_view name = "ModpackUpdatePlan";
+  static constexpr auto fields =
+      std::tuple{field("installation_id", &T::installation_id),
+                 field("modpack_name", &T::modpack_name),
+                 field("source", &T::source),
+                 field("current_version_id", &T::current_version_id),
+                 field("current_version_number", &T::current_version_number),
+                 field("target_version_id", &T::target_version_id),
+                 field("target_version_number", &T::target_version_number),
+                 field("current_mc_version", &T::current_mc_version),
+                 field("target_mc_version", &T::target_mc_version),
+                 field("current_loader", &T::current_loader),
+                 field("target_loader", &T::target_loader),
+                 field("current_mod_count", &T::current_mod_count),
+                 field("target_mod_count", &T::target_mod_count),
+                 field("added", &T::added),
+                 field("updated", &T::updated),
+                 field("removed", &T::removed),
+                 field("saves_size_bytes", &T::saves_size_bytes),
+                 field("inferred_current_state", &T::inferred_current_state)};
+};
+
+namespace fernwick::content::modpacks {
+
+/// The lock that keeps the plans and transactions of one installation apart.
+boost::asio::awaitable<accounts::AsyncLock::Guard> lock_modpack_operations(std::string id);
+
+/// The installation and its linked pack. Throws "Installations config not initialized",
+/// "Installation not found", "Installation is not linked to a modpack".
+std::pair<installations::registry::Installation, installations::registry::LinkedModpack>
+linked_installation(installations::registry::InstallationService& service, std::string_view id);
+
+/// Stages the target version (the linked one when none is given) and compares its mods with the
+/// installation's. Changes nothing in the installation. `cancel` stops the archive download.
+boost::asio::awaitable<ModpackUpdatePlan> plan_modpack_update(std::string id,
+                                                              std::optional<std::string> version_id,
+                                                              cancellation::CancelToken cancel,
+                                                              ModpackContext context);
+
+/// Moves a linked installation to another pack version (or puts the same one in place again)
+/// as one transaction: snapshot, mods folder readied (the player's own files moved to
+/// `.fernwick-user-backup/<ms>/`, disabled mods kept disabled), the pack laid down, lock file and
+/// record updated. A failure after the snapshot restores it and answers
+/// "modpack.update.rolledBack|{}" or "modpack.update.rollbackFailed|{}".
+boost::asio::awaitable<installations::registry::Installation> run_modpack_transaction(
+    std::string id, std::optional<std::string> version_id, bool backup_saves,
+    cancellation::CancelToken cancel, ModpackContext context);
+
+/// Drops the installation's link to its pack (the lock file stays). Throws "Installations
+/// config not initialized", "Installation not found" or the save's failure.
+void unlink_modpack_impl(installations::registry::InstallationService& service,
+                         std::string_view id);
+
+/// Readies the mods folder for the pack's files; answers the new names to keep disabled.
+/// Never deletes a file the pack does not replace: such files are moved into the user backup.
+/// Blocking. Throws ModpackError.
+std::vector<std::string> prepare_mods_folder(const std::filesystem::path& game_dir,
+                                             const PackState& current,
+                                             const std::vector<ResolvedPackFile>& target);
+
+}  // namespace fernwick::content::modpacks

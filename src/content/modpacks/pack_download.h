@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "cancellation/cancel_token.h"
+#include "content/modpacks/pack_files.h"
+#include "content/providers/store_download.h"
+
+namespace fernwick::content::modpacks {
+
+/// What the override files of one pack may inflate to.
+struct OverrideLimits {
+  std::uint64_t max_entry_size = std::uint64_t{1} << 30;
+  std::uint64_t max_total_size = std::uint64_t{4} << 30;
+};
+
+/// Where the files of one pack go and who hears of it.
+struct PackDownload {
+  std::filesystem::path archive;  ///< the pack archive, for its override folders
+  std::vector<ResolvedPackFile> files;
+  std::vector<std::string> override_folders;  ///< laid down in this order, later ones win
+  std::filesystem::path game_dir;
+  std::string progress_id;
+  std::string installation_id;
+  std::string name;
+  cancellation::CancelToken cancel;
+  OverrideLimits limits;
+  std::size_t concurrency = 1;  ///< downloads at once, `content_download_concurrency()`
+};
+
+/// The paths the override folders write, relative to the game directory, checked before
+/// anything is written: each must stay inside the game directory. Blocking. Throws
+/// ModpackError "Invalid path in modpack: {}" or the archive's own text.
+std::vector<std::filesystem::path> check_override_paths(const std::filesystem::path& archive,
+                                                        const std::vector<std::string>& folders);
+
+/// Downloads every pack file to its path under the game directory through the content store,
+/// `concurrency` at once, each checked against the pack's size and
+/// digest ("installing_mods" progress); then lays down the override folders, in order, through
+/// the store. The first failed file stops the others, which leave nothing behind. Throws
+/// ModpackError "Failed to download modpack file {}: {}", "cancelled", "Failed to write modpack
+/// override {}: {}" or the archive's text.
+boost::asio::awaitable<void> download_modpack_files(PackDownload download,
+                                                    providers::DownloadContext context);
+
+/// Writes the entries below each override folder into the game directory through the store.
+/// Blocking. Throws ModpackError.
+void extract_pack_overrides(const std::filesystem::path& archive,
+                            const std::vector<std::string>& folders,
+                            const std::filesystem::path& game_dir, const OverrideLimits& limits,
+                            const providers::DownloadContext& context);
+
+}  // namespace fernwick::content::modpacks

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "installations/registry/installation_service.h"
+
+namespace fernwick::content::modpacks {
+
+/// How long a staging folder may stay unchanged before it counts as abandoned.
+inline constexpr std::chrono::seconds kStagingMaxAge{86400};
+
+/// Removes the staging folders below `staging_root` left unchanged for more than a day. Each
+/// folder is removed under the modpack lock of its installation, after its age is checked
+/// again, so a plan that staged it meanwhile keeps it. A folder that cannot be removed is
+/// logged ("Failed to remove abandoned staging directory {}: {}") and the others go on.
+boost::asio::awaitable<void> cleanup_abandoned_staging(
+    std::filesystem::path staging_root, installations::registry::InstallationService* installations,
+    std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
+
+/// The start-up step: starts the cleanup of the launcher's staging folder in the background.
+boost::asio::awaitable<void> start_staging_cleanup();
+
+}  // namespace fernwick::content::modpacks
