@@ -35,10 +35,8 @@ std::string encode_png(const Pixels& pixels) {
   png_set_write_fn(png, &out, append, flush);
   png_set_IHDR(png, info, pixels.width, pixels.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Flat pixel-art tiles: one cheap filter and fast deflate keep them small, and drawing the
-  // whole set on a first start takes a few milliseconds instead of a third of a second.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_compression_level(png, 1);
+  // Drawn once while the launcher is built: the smallest file is worth the slowest deflate.
+  png_set_compression_level(png, 9);
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
