@@ -8,9 +8,9 @@ namespace fernwick::installations::registry {
 /// the stage `installations_loaded`. Logs and does nothing while the service is not built.
 void load_installations_at_start(const std::filesystem::path& file);
 
-/// The start-up step that writes the built-in icons into the icons folder of the settings when
+/// The start-up work that writes the built-in icons into the icons folder of the settings when
 /// it is missing; a failure is logged as the warning "Failed to load installation icons: {}".
-/// Marks the stage `icons_loaded` either way.
+/// Blocking. The start-up step that waits for it marks the stage `icons_loaded`.
 void write_default_icons_at_start();
 
 }  // namespace fernwick::installations::registry
