@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,60 +27,21 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/process.h"
+#include "support/bridge_launcher.h"
 
 namespace {
 
+using fernwick::bench::Bridge;
+using fernwick::bench::Client;
+using fernwick::bench::start;
+using fernwick::bench::Started;
+using fernwick::bench::stop;
 namespace asio = boost::asio;
 namespace platform = fernwick::platform;
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-struct Bridge {
-  std::uint16_t port = 0;
-  std::string secret;
-};
-
-std::optional<Bridge> read_bridge(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
-  try {
-    const auto json = nlohmann::json::parse(in);
-    const std::string url = json.at("url");
-    return Bridge{static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))),
-                  json.at("secret")};
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-// One keep-alive client that calls `name` again and again.
-class Client {
- public:
-  explicit Client(const Bridge& bridge) : stream_(io_), bridge_(bridge) {
-    stream_.connect({asio::ip::make_address_v4("127.0.0.1"), bridge.port});
-  }
-
-  std::string call(const std::string& name) {
-    http::request<http::string_body> request{http::verb::post, "/ipc/" + name, 11};
-    request.set(http::field::host, "127.0.0.1:" + std::to_string(bridge_.port));
-    request.set(http::field::authorization, "Bearer " + bridge_.secret);
-    request.set(http::field::content_type, "application/json");
-    request.body() = "{}";
-    request.prepare_payload();
-    http::write(stream_, request);
-    http::response<http::string_body> response;
-    http::read(stream_, buffer_, response);
-    return response.body();
-  }
-
- private:
-  asio::io_context io_;
-  beast::tcp_stream stream_;
-  beast::flat_buffer buffer_;
-  Bridge bridge_;
-};
 
 double calls_per_second(const Bridge& bridge, int clients, double seconds) {
   std::atomic<long> calls{0};
@@ -116,60 +76,6 @@ long status_field(int pid, std::string_view field) {
 
 long resident_kib(int pid) { return status_field(pid, "VmRSS"); }
 long thread_count(int pid) { return status_field(pid, "Threads"); }
-
-// Processor time the process's threads have used so far (/proc/<pid>/task/*/schedstat): unlike
-// the time to `launcher:start`, it hardly moves with what else the machine runs.
-double processor_ms(int pid) {
-  double ns = 0;
-  std::error_code error;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::ifstream schedstat(task.path() / "schedstat");
-    double running = 0;
-    if (schedstat >> running) ns += running;
-  }
-  return ns / 1e6;
-}
-
-struct Started {
-  platform::Process process;
-  Bridge bridge;
-  double ms_to_launcher_start;
-  double processor_ms_to_launcher_start;
-};
-
-// Starts the launcher and polls until it answers that `launcher:start` was emitted. With
-// `file_limit`, the launcher runs under prlimit with that soft and hard open-file limit.
-Started start(asio::io_context& io, const std::string& binary, const fs::path& home,
-              std::optional<int> file_limit = std::nullopt) {
-  fs::remove_all(home);
-  fs::create_directories(home);
-  platform::Command command;
-  command.program = binary;
-  if (file_limit) {
-    command.program = "prlimit";
-    command.args = {"--nofile=" + std::to_string(*file_limit) + ":" + std::to_string(*file_limit),
-                    binary};
-  }
-  command.env = {{"HOME", home.string()},
-                 {"XDG_STATE_HOME", (home / "state").string()},
-                 {"DISPLAY", ""},
-                 {"WAYLAND_DISPLAY", ""}};
-  command.stdout_mode = platform::Output::kNull;
-  command.stderr_mode = platform::Output::kNull;
-  const auto begin = Clock::now();
-  auto process = platform::Process::spawn(io.get_executor(), command);
-  std::optional<Bridge> bridge;
-  while (!(bridge = read_bridge(home / ".fernwick" / "runtime" / "bridge.json"))) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  Client client(*bridge);
-  while (client.call("has_launcher_start") != "true") {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-  const double cpu = processor_ms(process.pid());
-  return {std::move(process), *bridge, ms, cpu};
-}
 
 // Latencies of fresh-connection calls while 1,100 connections send a head that never ends
 // (slowloris) and 60 connections without the secret stream a 32 MiB body (body flood).
@@ -213,11 +119,6 @@ std::vector<double> latencies_under_attack(const Bridge& bridge, int calls) {
   for (auto& thread : flood) thread.join();
   std::sort(ms.begin(), ms.end());
   return ms;
-}
-
-void stop(Started& started) {
-  std::system(("kill -TERM " + std::to_string(started.process.pid())).c_str());
-  started.process.wait_blocking();
 }
 
 }  // namespace

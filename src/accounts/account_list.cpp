@@ -214,13 +214,14 @@ bool AccountList::update_microsoft_account(const Uuid& id,
   return false;
 }
 
-void AccountList::add_played_time(const Uuid& id, std::int64_t elapsed_ms) {
+void AccountList::add_played_time(
+    const Uuid& id, const std::function<std::int64_t(std::int64_t total)>& new_total) {
   std::lock_guard lock(mutex_);
   for (AnyProfile& account : configuration_.accounts) {
     if (records::unique_id_of(account) != id) continue;
     const std::int64_t total = std::visit(
         [&](auto& p) {
-          p.played_time += elapsed_ms;
+          p.played_time = new_total(p.played_time);
           p.last_played = records::now_utc();
           return p.played_time;
         },

@@ -88,9 +88,11 @@ class AccountList {
                                 const std::function<void(MicrosoftProfile&)>& change);
 
   /// Credits a finished game session to the account that started it (whichever is current
-  /// now): adds `elapsed_ms` to its play time, sets last_played, emits profile:played_time
-  /// [id, total] and saves. Nothing happens when the account is gone.
-  void add_played_time(const Uuid& id, std::int64_t elapsed_ms);
+  /// now): its play time becomes `new_total` of the stored one (the caller's addition, which
+  /// holds at the largest total instead of wrapping), last_played is set, profile:played_time
+  /// [id, total] is emitted and the list saved. Nothing happens when the account is gone.
+  void add_played_time(const Uuid& id,
+                       const std::function<std::int64_t(std::int64_t total)>& new_total);
 
   /// Puts the product account into the list: the stored one with the same id takes the new
   /// name, e-mail and session and keeps its play time and dates (silently); otherwise every

@@ -18,6 +18,10 @@
 #include "media/media_commands.h"
 #include "paste/paste_commands.h"
 #include "settings/settings_commands.h"
+#include "social/catalog/catalog_commands.h"
+#include "social/feed/feed_commands.h"
+#include "social/news/news_commands.h"
+#include "skins/skins_commands.h"
 #include "startup_timing/startup_timing_commands.h"
 
 namespace fernwick::app {
@@ -41,6 +45,10 @@ constexpr AreaCommands kAreas[] = {
     {"accounts", &accounts::accounts_commands},
     {"accounts/microsoft", &accounts::microsoft::microsoft_commands},
     {"accounts/service", &accounts::service::service_commands},
+    {"social/feed", &social::feed::feed_commands},
+    {"social/catalog", &social::catalog::catalog_commands},
+    {"social/news", &social::news::news_commands},
+    {"skins", &skins::skins_commands},
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // version asks for.
 #include "app/launch_java.h"
 
-#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -13,7 +13,6 @@
 #include "game/launch/steps/prepare_command.h"
 #include "game/launch/version_chain.h"
 #include "game/loader_install/installer_java.h"
-#include "platform/process.h"
 
 namespace fernwick::app {
 namespace {
@@ -51,24 +50,19 @@ std::string launch_java_path(const LaunchContext& launch) {
   return game::loader_install::default_java_executable();
 }
 
-boost::asio::awaitable<std::expected<void, game::launch::GameError>> probe_launch_java(
-    std::string java) {
+boost::asio::awaitable<std::expected<game::java::CheckedJava, game::launch::GameError>>
+probe_launch_java(std::string java) {
   log::logger("game::bootstrap::java").debug("Relocating Java executable: {}", java);
-  auto probe = run_blocking("Java probe", [&java]() -> std::optional<std::string> {
-    try {
-      const auto output = platform::run_and_capture({.program = java, .args = {"-version"}},
-                                                    std::chrono::seconds(30));
-      if (output.timed_out) return std::string("java -version did not end");
-      return std::nullopt;
-    } catch (const std::exception& failure) {
-      return std::string(failure.what());
-    }
+  const char* path_variable = std::getenv("PATH");
+  auto probe = run_blocking("Java probe", [&java, path_variable] {
+    return game::java::check_launch_java(java, path_variable ? path_variable : "");
   });
-  if (auto failure = co_await std::move(probe))
-    co_return std::unexpected(
-        game::launch::GameError(game::launch::GameErrorKind::kAnyError,
-                                fmt::format("Failed to initialize Java runtime: {}", *failure)));
-  co_return std::expected<void, game::launch::GameError>{};
+  auto checked = co_await std::move(probe);
+  if (!checked)
+    co_return std::unexpected(game::launch::GameError(
+        game::launch::GameErrorKind::kAnyError,
+        fmt::format("Failed to initialize Java runtime: {}", checked.error())));
+  co_return std::move(*checked);
 }
 
 }  // namespace fernwick::app

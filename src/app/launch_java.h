@@ -6,6 +6,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "game/java/launch_java_check.h"
 #include "game/launch/steps/launch_context.h"
 #include "game/versions/version_file.h"
 
@@ -26,9 +27,10 @@ std::optional<game::versions::JavaVersion> launch_runtime_of(
 /// installed for this platform.
 std::string launch_java_path(const game::launch::steps::LaunchContext& launch);
 
-/// Runs `java -version` (its exit status aside): a Java that cannot be started ends the launch
-/// with "Failed to initialize Java runtime: {why}".
-boost::asio::awaitable<std::expected<void, game::launch::GameError>> probe_launch_java(
-    std::string java);
+/// Checks the Java the launch runs (game::java::check_launch_java): one that cannot be started
+/// or is no executable of this system ends the launch with "Failed to initialize Java runtime:
+/// {why}"; otherwise the processor it is built for.
+boost::asio::awaitable<std::expected<game::java::CheckedJava, game::launch::GameError>>
+probe_launch_java(std::string java);
 
 }  // namespace fernwick::app

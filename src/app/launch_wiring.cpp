@@ -15,8 +15,11 @@
 #include "app/launch_java.h"
 #include "app/window_events.h"
 #include "command/main_window.h"
+#include "content/store/snapshots.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "game/launch/steps/prepare_command.h"
+#include "game/process/play_time.h"
 #include "game/session/console_window.h"
 #include "game/session/launch_account.h"
 #include "game/tools/auth_choice.h"
@@ -35,6 +38,7 @@
 #include "settings/endpoints.h"
 #include "settings/game_dirs.h"
 #include "settings/loader_version.h"
+#include "skins/client/skins_endpoint.h"
 
 namespace fernwick::app {
 namespace {
@@ -85,6 +89,23 @@ steps::LaunchInstallation launch_copy_of(const registry::Installation& own,
   return launch;
 }
 
+// The folder the launch runs in is prepared as the installation's own; a fast start runs in the
+// default game folder, which is never prepared.
+std::expected<void, std::string> create_installation_files(
+    const steps::LaunchInstallation& installation) {
+  auto* service = registry::INSTALLATION_SERVICE.try_get();
+  if (service == nullptr) return {};
+  registry::Installation own;
+  own.id = installation.id;
+  own.game_directory = installation.game_dir.string();
+  try {
+    registry::create_installation_files(own, service->context());
+  } catch (const std::exception& failure) {
+    return std::unexpected(std::string(failure.what()));
+  }
+  return {};
+}
+
 std::optional<steps::LaunchInstallation> find_installation(const std::string& id) {
   auto* service = registry::INSTALLATION_SERVICE.try_get();
   if (service == nullptr) return std::nullopt;
@@ -131,7 +152,7 @@ void credit_installation(const std::string& id, serde::uint128 start, serde::uin
   auto* service = registry::INSTALLATION_SERVICE.try_get();
   auto installation = service ? service->find(id) : std::nullopt;
   if (!installation) return;
-  installation->played_time += elapsed;
+  installation->played_time = game::process::add_played(installation->played_time, elapsed);
   installation->last_launch_time = start;
   try {
     service->update(*installation);
@@ -148,27 +169,20 @@ void credit_account(const std::string& unique_id, serde::uint128 elapsed) {
   std::string error;
   const auto id = serde::Uuid::parse(unique_id, error);
   if (!id || !accounts::PROFILES_CONFIG.is_set()) return;
-  accounts::PROFILES_CONFIG.get().add_played_time(*id, static_cast<std::int64_t>(elapsed));
-}
-
-// The natives of a version with classifier natives sit in one folder per classifier; the
-// first one there is this machine's.
-std::string natives_directory_of(const steps::LaunchInstallation& installation) {
-  const fs::path natives = installation.launch_dir / "versions" / installation.version / "natives";
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(natives, error)) {
-    if (entry.is_directory(error)) return entry.path().string();
-  }
-  return natives.string();
+  accounts::PROFILES_CONFIG.get().add_played_time(
+      *id, [elapsed](std::int64_t total) { return game::process::add_played(total, elapsed); });
 }
 
 asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(
     steps::LaunchContext& launch) {
-  const steps::JavaChoice java{launch_java_path(launch), natives_directory_of(launch.installation)};
-  auto probe = probe_launch_java(java.java_path);
-  if (auto started = co_await std::move(probe); !started)
-    co_return std::unexpected(started.error());
-  co_return steps::prepare_command(launch, java);
+  auto probe = probe_launch_java(launch_java_path(launch));
+  auto java = co_await std::move(probe);
+  if (!java) co_return std::unexpected(java.error());
+  const steps::JavaChoice choice{java->path,
+                                 steps::natives_directory_of(launch.installation, java->arch)};
+  co_return co_await run_blocking("build launch command", [&launch, &choice] {
+    return steps::prepare_command(launch, choice);
+  });
 }
 
 // A fast start's record is the page's own; its game runs in the default game directory.
@@ -225,12 +239,14 @@ std::expected<std::vector<game::versions::OptifineVersion>, std::string> optifin
   return game::versions::optifine_versions_for(*repository, game_version);
 }
 
-// The game session of an account of our own service comes from our skin service, and the agent
-// that carries it into the game from its pinned release.
-std::string skins_api_base() {
-  const auto configured = settings::COMMON_CONFIG->with(
-      [](const settings::CommonConfiguration& c) { return c.network_settings.skins_api_base_url; });
-  return settings::resolve_base_url(configured, settings::kFernwickSkinsBase);
+// The game session of an account of our own service comes from our skin service (the account's
+// token goes only to an https one), and the agent that carries it into the game from its pinned
+// release.
+asio::awaitable<std::optional<game::launch::GameSession>> fetch_product_game_session(
+    std::string token) {
+  const std::string base = skins::client::skins_api_base();
+  if (!skins::client::may_carry_token(base)) co_return std::nullopt;
+  co_return co_await game::tools::fetch_game_session(base, std::move(token));
 }
 
 asio::awaitable<std::expected<game::launch::AuthChoice, GameError>> choose_auth(
@@ -245,16 +261,14 @@ asio::awaitable<std::expected<game::launch::AuthChoice, GameError>> choose_auth(
     return accounts::PROFILES_CONFIG.is_set() &&
            accounts::PROFILES_CONFIG.get().find_fernwick().has_value();
   };
-  services.fetch_session = [](std::string token) {
-    return game::tools::fetch_game_session(skins_api_base(), std::move(token));
-  };
+  services.fetch_session = &fetch_product_game_session;
   services.ensure_agent = [] {
     game::tools::AgentSource source{
         {settings::authlib_injector_url(), std::string(settings::kAuthlibInjectorSha256)},
         settings::authlib_injector_path()};
     return game::tools::ensure_authlib_injector(std::move(source));
   };
-  services.agent_api_root = skins_api_base() + "/";
+  services.agent_api_root = skins::client::skins_api_base() + "/";
   co_return co_await game::tools::choose_auth(account.identity.kind, services);
 }
 
@@ -311,6 +325,7 @@ void disconnect_launch_from_shell() { launch_shell.store(nullptr); }
 
 std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor executor) {
   game::session::SessionDependencies dependencies;
+  dependencies.services.create_installation_files = &create_installation_files;
   dependencies.services.install_game = &install_launch_game;
   dependencies.services.build_command = &build_command;
   dependencies.services.emit = [](std::string_view event, std::string payload) {
@@ -322,6 +337,14 @@ std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor 
                              port);
   };
   dependencies.services.choose_auth = &choose_auth;
+  dependencies.services.rollbacks = {
+      .read = [](const std::string& id) { return content::store::snapshots().read_pending(id); },
+      .record =
+          [](const content::store::PendingRollback& record) {
+            content::store::snapshots().record_pending(record);
+          },
+      .clear = [](const std::string& id) { content::store::snapshots().clear_pending(id); },
+      .prune = [](const std::string& id) { content::store::snapshots().prune(id); }};
   dependencies.services.ensure_visualvm = &ensure_visualvm;
   dependencies.services.launch_visualvm = &launch_visualvm;
   dependencies.services.show_main_window = &show_main_window;

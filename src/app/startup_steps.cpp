@@ -14,6 +14,7 @@
 #include "app/wiring.h"
 #include "command/main_window.h"
 #include "content/store/content_stores.h"
+#include "content/store/snapshots.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "game/versions/versions_repository.h"
@@ -123,6 +124,21 @@ asio::awaitable<void> migrate_legacy_store() {
   co_await std::move(task);
 }
 
+// Undoes or finishes the snapshot restores a killed launcher cut short, before anything can use
+// their folders.
+asio::awaitable<void> finish_interrupted_restores() {
+  auto task = run_blocking("finish_interrupted_restores",
+                           [] { content::store::finish_interrupted_restores(); });
+  co_await std::move(task);
+}
+
+// Half-made copies and half-removed installations can be large: they go in the background.
+asio::awaitable<void> remove_installation_leftovers() {
+  spawn_logged(co_await asio::this_coro::executor, "remove installation leftovers",
+               run_blocking("remove_leftovers_at_start",
+                            [] { installations::registry::remove_leftovers_at_start(); }));
+}
+
 }  // namespace
 
 std::vector<StartupStep> startup_steps() {
@@ -136,6 +152,8 @@ std::vector<StartupStep> startup_steps() {
       {"load the installations", &load_installations},
       {"start the account refresh", &accounts::microsoft::start_account_refresh},
       {"migrate the legacy content store", &migrate_legacy_store},
+      {"finish interrupted snapshot restores", &finish_interrupted_restores},
+      {"remove what killed copies and removals left", &remove_installation_leftovers},
       {"bind the sign-in listener", &accounts::microsoft::bind_sign_in_listener},
       {"write the built-in icons", &write_builtin_icons},
       {"wait for the main window", &wait_for_main_window},

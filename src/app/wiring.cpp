@@ -37,6 +37,9 @@
 #include "settings/game_dirs.h"
 #include "settings/http_settings.h"
 #include "settings/settings_file.h"
+#include "skins/client/skin_cache_purge.h"
+#include "skins/client/skins_session.h"
+#include "skins/library/library_paths.h"
 #include "startup_timing/startup_timing.h"
 #include "telemetry/crash/crash_log_sink.h"
 #include "telemetry/crash/crash_reporter.h"
@@ -186,6 +189,10 @@ std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
   accounts::microsoft::MicrosoftSetup microsoft;
   microsoft.client_id = &microsoft_client_id;
   microsoft.bring_to_front = &show_accounts_page;
+  microsoft.purge_skin_cache = &skins::client::purge_player_skin_cache;
+  microsoft.saved_skin_path = [](const std::string& id) {
+    return skins::library::saved_skin_path(id);
+  };
   accounts::microsoft::MICROSOFT_ACCOUNTS.try_emplace(accounts::PROFILES_CONFIG.get(),
                                                       std::move(microsoft));
   accounts::service::FERNWICK_ACCOUNT.try_emplace(
@@ -193,6 +200,9 @@ std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
       accounts::service::ProductSetup{
           &fernwick_auth_base_url, [](const std::string& url) { platform::opener().open_url(url); },
           &announce_fernwick_change});
+  // The skin service is reached on behalf of the product account.
+  skins::client::set_session_source(
+      [] { return accounts::service::FERNWICK_ACCOUNT.get().session().ensure_session(); });
   return file;
 }
 
@@ -236,7 +246,11 @@ game::versions::VersionListWiring version_list_wiring() {
   wiring.lists_dir = &game::versions::version_lists_dir;
   wiring.sources = &game::versions::configured_version_sources;
   wiring.mark_stage = [](startup_timing::StartupStage stage) { startup_timing::mark_stage(stage); };
-  wiring.announce_updated = &game::versions::announce_versions_updated;
+  wiring.announce_updated = [] {
+    // A first start without version lists built no installation; the first lists build it.
+    if (auto* service = registry::INSTALLATION_SERVICE.try_get()) service->build_missing_default();
+    game::versions::announce_versions_updated();
+  };
   return wiring;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "archive/zip_directory.h"
 #include "archive/zip_reader.h"
 
 namespace fernwick::archive {
@@ -22,25 +23,16 @@ std::expected<std::vector<ArchiveEntry>, ArchiveError> list_entries(const fs::pa
 std::expected<std::optional<std::string>, ArchiveError> read_entry(const fs::path& archive,
                                                                    std::string_view name,
                                                                    std::uint64_t max_size) {
-  auto reader = ZipReader::open(archive);
-  if (!reader) return std::unexpected(std::move(reader.error()));
-  for (;;) {
-    auto entry = reader->next();
-    if (!entry) return std::unexpected(std::move(entry.error()));
-    if (!*entry) return std::optional<std::string>();
-    if ((*entry)->kind != EntryKind::File || (*entry)->name != name) continue;
-    std::string content;
-    auto end = reader->read_data(max_size, [&](std::string_view piece) {
-      content.append(piece);
-      return true;
-    });
-    if (!end) return std::unexpected(std::move(end.error()));
-    if (*end == ZipReader::DataEnd::OverLimit) {
-      return std::unexpected(ArchiveError(
-          fmt::format("Entry {} of {} is larger than {} bytes", name, archive.string(), max_size)));
-    }
-    return std::optional<std::string>(std::move(content));
+  auto directory = ZipDirectory::open(archive);
+  if (!directory) return std::unexpected(std::move(directory.error()));
+  auto content = directory->read(name, max_size);
+  if (!content) return std::unexpected(std::move(content.error()));
+  if (!*content) return std::optional<std::string>();
+  if (!(*content)->whole) {
+    return std::unexpected(ArchiveError(
+        fmt::format("Entry {} of {} is larger than {} bytes", name, archive.string(), max_size)));
   }
+  return std::optional<std::string>(std::move((*content)->data));
 }
 
 }  // namespace fernwick::archive

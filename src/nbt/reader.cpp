@@ -15,7 +15,8 @@ namespace {
 // Big-endian reads over the bytes, each failing with the offset where the data ran out.
 class ByteReader {
  public:
-  explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
+  ByteReader(std::string_view bytes, std::size_t max_memory)
+      : bytes_(bytes), max_memory_(max_memory), memory_left_(max_memory) {}
 
   std::size_t offset() const { return pos_; }
   bool at_end() const { return pos_ == bytes_.size(); }
@@ -47,6 +48,7 @@ class ByteReader {
   std::string string() {
     const std::size_t at = pos_;
     const std::uint16_t length = unsigned_be<std::uint16_t>();
+    charge(length);
     std::string text;
     if (!decode_modified_utf8(take(length), text)) {
       throw Error(fmt::format("Malformed NBT string at byte {}", at));
@@ -67,9 +69,21 @@ class ByteReader {
     return count;
   }
 
+  // Counts what the tags read so far take in memory: a few bytes of a file can stand for many
+  // small tags, each far larger than its bytes.
+  void charge(std::size_t count, std::size_t element_size = 1) {
+    if (count > memory_left_ / element_size) {
+      throw Error(
+          fmt::format("NBT data takes more than {} bytes in memory at byte {}", max_memory_, pos_));
+    }
+    memory_left_ -= count * element_size;
+  }
+
  private:
   std::string_view bytes_;
   std::size_t pos_ = 0;
+  std::size_t max_memory_;
+  std::size_t memory_left_;
 };
 
 TagType tag_type(ByteReader& in) {
@@ -102,10 +116,16 @@ std::size_t min_size(TagType type) {
 }
 
 template <class T, class ReadOne>
-std::vector<T> read_array(ByteReader& in, ReadOne read_one) {
-  std::vector<T> out(in.length(sizeof(T)));
+std::vector<T> read_numbers(ByteReader& in, std::size_t count, ReadOne read_one) {
+  in.charge(count, sizeof(T));
+  std::vector<T> out(count);
   for (T& v : out) v = read_one();
   return out;
+}
+
+template <class T, class ReadOne>
+std::vector<T> read_array(ByteReader& in, ReadOne read_one) {
+  return read_numbers<T>(in, in.length(sizeof(T)), read_one);
 }
 
 Tag read_payload(ByteReader& in, TagType type, int depth);
@@ -118,9 +138,34 @@ List read_list(ByteReader& in, int depth) {
     throw Error(
         fmt::format("NBT list of end tags with {} elements at byte {}", count, in.offset()));
   }
-  list.items.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    list.items.push_back(read_payload(in, list.element_type, depth + 1));
+  switch (list.element_type) {
+    case TagType::kByte:
+      list.items = read_numbers<std::int8_t>(in, count, [&] { return in.i8(); });
+      break;
+    case TagType::kShort:
+      list.items = read_numbers<std::int16_t>(in, count, [&] { return in.i16(); });
+      break;
+    case TagType::kInt:
+      list.items = read_numbers<std::int32_t>(in, count, [&] { return in.i32(); });
+      break;
+    case TagType::kLong:
+      list.items = read_numbers<std::int64_t>(in, count, [&] { return in.i64(); });
+      break;
+    case TagType::kFloat:
+      list.items = read_numbers<float>(in, count, [&] { return in.f32(); });
+      break;
+    case TagType::kDouble:
+      list.items = read_numbers<double>(in, count, [&] { return in.f64(); });
+      break;
+    default: {
+      in.charge(count, sizeof(Tag));
+      std::vector<Tag> tags;
+      tags.reserve(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        tags.push_back(read_payload(in, list.element_type, depth + 1));
+      }
+      list.items = std::move(tags);
+    }
   }
   return list;
 }
@@ -130,6 +175,7 @@ Compound read_compound(ByteReader& in, int depth) {
   for (;;) {
     const TagType type = tag_type(in);
     if (type == TagType::kEnd) return compound;
+    in.charge(1, sizeof(std::pair<std::string, Tag>));
     std::string name = in.string();
     compound.entries.emplace_back(std::move(name), read_payload(in, type, depth + 1));
   }
@@ -159,8 +205,8 @@ Tag read_payload(ByteReader& in, TagType type, int depth) {
 
 }  // namespace
 
-NamedTag read_nbt(std::string_view bytes) {
-  ByteReader in(bytes);
+NamedTag read_nbt(std::string_view bytes, std::size_t max_memory) {
+  ByteReader in(bytes, max_memory);
   const TagType type = tag_type(in);
   if (type == TagType::kEnd) throw Error("NBT data holds no root tag");
   NamedTag root;

@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kServersKey = "servers";
+// No server list comes near these bounds: a file, its unpacked bytes and its tags each stay
+// below 16 MiB, so a hostile file costs little memory however it is built.
+constexpr std::size_t kMaxServerListBytes = std::size_t{16} << 20;
 
 // The file's bytes, or nothing when it does not exist.
 std::optional<std::string> read_file(const fs::path& path) {
@@ -26,6 +29,10 @@ std::optional<std::string> read_file(const fs::path& path) {
   if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return std::nullopt;
   if (!fs::is_regular_file(path, ec)) {
     throw Error(fmt::format("Failed to read {}: not a regular file", path.string()));
+  }
+  if (const auto size = fs::file_size(path, ec); !ec && size > kMaxServerListBytes) {
+    throw Error(fmt::format("Failed to read {}: the file is larger than {} bytes", path.string(),
+                            kMaxServerListBytes));
   }
   auto bytes = platform::read_file_bytes(path);
   if (!bytes) {
@@ -36,7 +43,9 @@ std::optional<std::string> read_file(const fs::path& path) {
 
 // The root compound of a server list; its "servers" entry is a list of compounds.
 NamedTag parse_server_list(std::string_view bytes) {
-  NamedTag root = read_nbt(is_gzip(bytes) ? std::string_view(gunzip(bytes)) : bytes);
+  const std::string unpacked = is_gzip(bytes) ? gunzip(bytes, kMaxServerListBytes) : std::string();
+  NamedTag root =
+      read_nbt(is_gzip(bytes) ? std::string_view(unpacked) : bytes, kMaxServerListBytes);
   auto* compound = root.tag.get_if<Compound>();
   if (compound == nullptr) throw Error("the root tag is not a compound");
   Tag* servers = compound->find(kServersKey);
@@ -45,10 +54,10 @@ NamedTag parse_server_list(std::string_view bytes) {
     return root;
   }
   auto* list = servers->get_if<List>();
-  if (list == nullptr || (!list->items.empty() && list->element_type != TagType::kCompound)) {
+  if (list == nullptr || (list->size() != 0 && list->element_type != TagType::kCompound)) {
     throw Error("\"servers\" is not a list of compounds");
   }
-  list->element_type = TagType::kCompound;
+  if (list->element_type != TagType::kCompound) *list = List{TagType::kCompound, {}};
   return root;
 }
 
@@ -92,7 +101,7 @@ std::vector<ServerEntry> read_server_list(const fs::path& servers_dat) {
   if (!bytes) throw Error(fmt::format("Failed to read {}: file not found", servers_dat.string()));
   const NamedTag root = parse_server_list(*bytes);
   std::vector<ServerEntry> entries;
-  const auto& list = root.tag.get_if<Compound>()->find(kServersKey)->get_if<List>()->items;
+  const auto& list = *root.tag.get_if<Compound>()->find(kServersKey)->get_if<List>()->tags();
   for (const Tag& item : list) {
     const auto& entry = *item.get_if<Compound>();
     entries.push_back({string_entry(entry, "name"), string_entry(entry, "ip")});
@@ -110,7 +119,7 @@ void add_server_entry(const fs::path& game_dir, const std::string& address,
   }
   const fs::path servers_dat = game_dir / "servers.dat";
   NamedTag root = load_or_set_aside(servers_dat);
-  auto& items = root.tag.get_if<Compound>()->find(kServersKey)->get_if<List>()->items;
+  auto& items = *root.tag.get_if<Compound>()->find(kServersKey)->get_if<List>()->tags();
 
   Compound entry;
   for (auto it = items.begin(); it != items.end(); ++it) {

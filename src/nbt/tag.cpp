@@ -2,6 +2,13 @@
 
 namespace fernwick::nbt {
 
+std::size_t List::size() const {
+  return std::visit([](const auto& elements) { return elements.size(); }, items);
+}
+
+std::vector<Tag>* List::tags() { return std::get_if<std::vector<Tag>>(&items); }
+const std::vector<Tag>* List::tags() const { return std::get_if<std::vector<Tag>>(&items); }
+
 bool List::operator==(const List& other) const {
   return element_type == other.element_type && items == other.items;
 }

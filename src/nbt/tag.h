@@ -29,11 +29,23 @@ enum class TagType : std::uint8_t {
 
 struct Tag;
 
+/// The elements of a list. A list of numbers (byte, short, int, long, float or double) keeps
+/// them packed as the file does, so a list of a million bytes takes a million bytes rather than
+/// a million tags; every other list keeps one tag per element.
+using ListItems = std::variant<std::vector<Tag>, std::vector<std::int8_t>,
+                               std::vector<std::int16_t>, std::vector<std::int32_t>,
+                               std::vector<std::int64_t>, std::vector<float>, std::vector<double>>;
+
 /// A list: every element has the list's element type (kEnd for an empty list as the game
 /// writes it; an empty list may also carry another element type, which is kept).
 struct List {
   TagType element_type = TagType::kEnd;
-  std::vector<Tag> items;
+  ListItems items;
+
+  std::size_t size() const;
+  /// The elements of a list of tags; nullptr when they are packed numbers.
+  std::vector<Tag>* tags();
+  const std::vector<Tag>* tags() const;
 
   bool operator==(const List&) const;
 };

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -74,15 +75,29 @@ struct PayloadWriter {
     for (auto x : v) out.i64(x);
   }
   void operator()(const List& list) {
-    if (list.element_type == TagType::kEnd && !list.items.empty()) {
+    if (list.element_type == TagType::kEnd && list.size() != 0) {
       throw Error("NBT list of end tags must be empty");
     }
     out.type(list.element_type);
-    out.length(list.items.size());
-    for (const Tag& item : list.items) {
-      if (item.type() != list.element_type) throw Error("NBT list holds elements of two types");
-      write_payload(out, item);
-    }
+    out.length(list.size());
+    std::visit(
+        [&](const auto& items) {
+          using Item = std::decay_t<decltype(items.front())>;
+          if constexpr (std::is_same_v<Item, Tag>) {
+            for (const Tag& item : items) {
+              if (item.type() != list.element_type) {
+                throw Error("NBT list holds elements of two types");
+              }
+              write_payload(out, item);
+            }
+          } else {
+            if (Tag(Item{}).type() != list.element_type && !items.empty()) {
+              throw Error("NBT list holds elements of two types");
+            }
+            for (const Item item : items) (*this)(item);
+          }
+        },
+        list.items);
   }
   void operator()(const Compound& compound) {
     for (const auto& [name, tag] : compound.entries) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,15 @@ int route_output(SpawnSetup& setup, Output mode, int target_fd, Pipe& pipe) {
   return 0;
 }
 
+/// Why the child could not enter `folder` (an errno value), or 0 when it can.
+int folder_problem(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return errno;
+  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+  if (::access(folder.c_str(), X_OK) != 0) return errno;
+  return 0;
+}
+
 }  // namespace
 
 SpawnedChild spawn_child(const Command& command, bool force_pipes) {
@@ -116,10 +126,20 @@ SpawnedChild spawn_child(const Command& command, bool force_pipes) {
   if (command.own_process_group) setup.own_process_group();
   Pipe out;
   Pipe err;
-  auto fail = [&](int error) {
+  auto fail = [&](int error, SpawnError::Cause cause) {
     for (int* fd : {&out.read, &out.write, &err.read, &err.write}) close_fd(*fd);
-    throw PlatformError(
-        fmt::format("Failed to start {}: {}", command.program, std::strerror(error)));
+    // The system reports a working folder it cannot enter with the same code as a missing
+    // program; the folder is looked at to tell the two apart.
+    if (cause == SpawnError::Cause::kProgram && command.working_dir) {
+      if (const int problem = folder_problem(*command.working_dir); problem != 0) {
+        throw SpawnError(
+            SpawnError::Cause::kWorkingFolder, problem,
+            fmt::format("Failed to start {}: the working folder {} cannot be entered: {}",
+                        command.program, command.working_dir->string(), std::strerror(problem)));
+      }
+    }
+    throw SpawnError(cause, error,
+                     fmt::format("Failed to start {}: {}", command.program, std::strerror(error)));
   };
   int error = posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
   if (error == 0) {
@@ -131,7 +151,10 @@ SpawnedChild spawn_child(const Command& command, bool force_pipes) {
   if (error == 0 && command.working_dir) {
     error = posix_spawn_file_actions_addchdir_np(setup.actions(), command.working_dir->c_str());
   }
-  if (error != 0) fail(error);
+  // The child gets its three standard streams and nothing else of the launcher: a listening
+  // socket it kept would outlive the launcher and keep a restarted one from binding.
+  if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
+  if (error != 0) fail(error, SpawnError::Cause::kSetup);
 
   std::vector<std::string> argv_texts{command.program};
   argv_texts.insert(argv_texts.end(), command.args.begin(), command.args.end());
@@ -141,7 +164,7 @@ SpawnedChild spawn_child(const Command& command, bool force_pipes) {
   pid_t pid = -1;
   error = ::posix_spawnp(&pid, command.program.c_str(), setup.actions(), setup.attributes(),
                          argv.data(), envp.data());
-  if (error != 0) fail(error);
+  if (error != 0) fail(error, SpawnError::Cause::kProgram);
   close_fd(out.write);
   close_fd(err.write);
   return {pid, out.read, err.read};

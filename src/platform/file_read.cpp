@@ -8,7 +8,8 @@
 
 namespace fernwick::platform {
 
-std::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path) {
+std::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path,
+                                                            std::uint64_t limit) {
   // Opened without waiting (a pipe would wait for a writer) and read only when it has an end:
   // a device such as /dev/zero never ends. A folder answers its own error from read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -19,6 +20,11 @@ std::expected<std::string, std::error_code> read_file_bytes(const std::filesyste
     ::close(fd);
     return std::unexpected(std::error_code(EINVAL, std::system_category()));
   }
+  const auto too_large = [fd] {
+    ::close(fd);
+    return std::unexpected(std::error_code(EFBIG, std::system_category()));
+  };
+  if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > limit) return too_large();
   if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
@@ -30,6 +36,8 @@ std::expected<std::string, std::error_code> read_file_bytes(const std::filesyste
       ::close(fd);
       return std::unexpected(error);
     }
+    // The file may grow while it is read.
+    if (bytes.size() + static_cast<size_t>(n) > limit) return too_large();
     bytes.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);

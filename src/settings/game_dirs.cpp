@@ -38,6 +38,9 @@ std::optional<std::string> configured_path_error(const MinecraftSettings& s) {
       return fmt::format("{}: {}", name, e.what());
     }
   }
+  // The Java path may be a bare name looked up on PATH, but the system would cut it at a NUL.
+  if (const auto& java = s.java_settings.java_path; java && java->find('\0') != std::string::npos)
+    return "java_path: path contains a NUL byte";
   return std::nullopt;
 }
 

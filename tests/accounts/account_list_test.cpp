@@ -150,9 +150,12 @@ TEST(AccountListTest, PlayTimeGoesToTheAccountThatPlayed) {
   const FreeProfile alex = named("Alex");
   const FreeProfile bob = named("Bob");
   ListFixture f({alex, bob});
-  f.list->add_played_time(bob.unique_id, 3600000);
-  f.list->add_played_time(bob.unique_id, 1);
-  f.list->add_played_time(offline::new_free_profile("").unique_id, 5);
+  const auto adding = [](std::int64_t elapsed) {
+    return [elapsed](std::int64_t total) { return total + elapsed; };
+  };
+  f.list->add_played_time(bob.unique_id, adding(3600000));
+  f.list->add_played_time(bob.unique_id, adding(1));
+  f.list->add_played_time(offline::new_free_profile("").unique_id, adding(5));
   const auto stored = std::get<FreeProfile>(*f.list->find(bob.unique_id));
   EXPECT_EQ(stored.played_time, 3600001);
   EXPECT_TRUE(stored.last_played.has_value());

@@ -182,6 +182,9 @@ TEST_F(GameLaunchE2eTest, EachVersionFileAndAccountKindGivesItsArgumentList) {
   ASSERT_TRUE(started(client));
   LauncherEvents events(launcher);
   ASSERT_TRUE(versions_listed(client));
+  // An offline name that reads like an option is the player's name, not a second --version.
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"--version"})").status, 200);
+  const std::string dashed = json::parse(client.call("get_current_profile").body).at("unique_id");
   ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
   const std::string offline = json::parse(client.call("get_current_profile").body).at("unique_id");
   const auto without_dashes = [](std::string uuid) {
@@ -202,6 +205,7 @@ TEST_F(GameLaunchE2eTest, EachVersionFileAndAccountKindGivesItsArgumentList) {
     cases.push_back({version, offline, "Player", offline, "legacy", true});
     cases.push_back({version, microsoft, "Steve", "clear-game-token", "msa", false});
     cases.push_back({version, ours, "nick", "", "msa", true});
+    cases.push_back({version, dashed, "--version", dashed, "legacy", true});
   }
   std::map<std::string, std::string> installations;
   for (const auto& c : cases) {

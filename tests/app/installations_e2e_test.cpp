@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "nbt/gzip.h"
 #include "nbt/server_list.h"
+#include "support/fakes/version_server.h"
 #include "support/files.h"
 #include "support/installation_json.h"
 #include "support/launcher_process.h"
@@ -169,6 +171,81 @@ TEST_F(InstallationsE2eTest, ACorruptInstallationsFileIsKeptAside) {
     }
   }
   EXPECT_TRUE(kept);
+}
+
+// A first start without network: no version list, so no installation. Once the lists come in
+// the background, the installation of the latest release is there, stored and selected.
+TEST_F(InstallationsE2eTest, AFirstStartWithoutVersionListsGetsItsInstallationWhenTheyArrive) {
+  FakeVersionServer fake(FERNWICK_VERSION_SOURCES);
+  fake.server()
+      .on("GET", FakeVersionServer::kGameList)
+      .reply(FakeResponse::text(503, "down"))
+      .reply(FakeResponse::file(fs::path(FERNWICK_VERSION_SOURCES) / "version_manifest_v2.json"));
+  const std::string base = fake.base();
+  write_file(data_dir() / "common.json", R"({"network_settings":{"forge_files_base_url":")" + base +
+                                             R"(/","fabric_meta_base_url":")" + base +
+                                             R"(","quilt_meta_base_url":")" + base +
+                                             R"(","neoforge_maven_base_url":")" + base + R"("}})");
+  LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", "https://piston-meta.mojang.com=" + base +
+                                                          ";https://api.fernwick.app=" + base}});
+  const auto client = launcher.client();
+  wait_started(client);
+  EXPECT_FALSE(fs::exists(data_dir() / "installations.json"));
+  json listed;
+  ASSERT_TRUE(eventually(
+      [&] {
+        listed = json::parse(client.call("get_all_installations").body);
+        return !listed.empty();
+      },
+      "the installation of the latest release"));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].at("id"), "1.21.1");
+  EXPECT_EQ(json::parse(client.call("get_current_installation").body).at("id"), "1.21.1");
+  const auto stored = json::parse(read_file(data_dir() / "installations.json"));
+  EXPECT_EQ(stored.at("current_installation"), "1.21.1");
+  EXPECT_EQ(stored.at("installations").size(), 1u);
+  EXPECT_TRUE(fs::is_directory(installations_dir() / "1.21.1" / "saves"));
+}
+
+// What a launcher killed in the middle of a copy and of a removal left in the installations
+// folder is gone after the next start; the installations stay.
+TEST_F(InstallationsE2eTest, FoldersOfAKilledCopyAndRemovalGoAtTheNextStart) {
+  write_file(installations_dir() / ".copy-00c0ffee00c0ffee" / "mods" / "a.jar", "half");
+  write_file(installations_dir() / ".removing-00dead0000dead00" / "saves" / "w" / "level.dat", "w");
+  write_file(installations_dir() / "Kept" / "saves" / "w" / "level.dat", "kept");
+  LauncherProcess launcher;
+  wait_started(launcher.client());
+  EXPECT_TRUE(eventually(
+      [&] {
+        return !fs::exists(installations_dir() / ".copy-00c0ffee00c0ffee") &&
+               !fs::exists(installations_dir() / ".removing-00dead0000dead00");
+      },
+      "the leftovers removed"));
+  EXPECT_EQ(read_file(installations_dir() / "Kept" / "saves" / "w" / "level.dat"), "kept");
+}
+
+// A servers.dat of a few kilobytes that unpacks to eight million empty compounds: adding a server
+// keeps it as the backup of an unparsable file, and the launcher's memory stays small.
+TEST_F(InstallationsE2eTest, AServerListThatUnpacksToMillionsOfTagsCostsNoMemory) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  client.call("add_installation", json{{"installation", new_installation("S")}}.dump());
+  const fs::path game = installations_dir() / "S";
+  std::string plain{"\x0a\x00\x00\x09\x00\x07servers\x0a\x00\x80\x00\x00", 18};
+  plain += std::string(8u << 20, '\0');
+  plain += '\0';
+  const std::string hostile = nbt::gzip(plain);
+  write_file(game / "servers.dat", hostile);
+  EXPECT_EQ(client
+                .call("add_server_to_list",
+                      R"({"installation":"S","address":"new.example","name":"New"})")
+                .body,
+            "null");
+  EXPECT_LT(launcher.peak_memory_kib(), 128u << 10);
+  EXPECT_EQ(read_file(game / "servers.dat.bak"), hostile);
+  EXPECT_EQ(nbt::read_server_list(game / "servers.dat"),
+            (std::vector<nbt::ServerEntry>{{"New", "new.example"}}));
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ struct LoaderCase {
 class LaunchInstallE2eTest : public ::testing::Test {
  protected:
   LaunchInstallE2eTest() {
-    serve_fake_game_versions(fake_, FERNWICK_FAKE_GAME_JAR, {"1.21.1", "1.20.1", "1.7.10"});
+    serve_fake_game_versions(fake_, FERNWICK_FAKE_GAME_JAR,
+                             {"1.21.1", "1.20.1", "1.12.2", "1.7.10"});
     const std::string base = fake_.base();
     std::string host_map = fake_game_host_map(base);
     for (const char* origin : {"https://maven.fabricmc.net", "https://maven.quiltmc.org",
@@ -84,7 +85,8 @@ class LaunchInstallE2eTest : public ::testing::Test {
     ::setenv("FERNWICK_HOST_MAP", host_map.c_str(), 1);
     const json network = {{"forge_files_base_url", base},    {"forge_maven_base_url", base},
                           {"neoforge_maven_base_url", base}, {"fabric_meta_base_url", base},
-                          {"fabric_maven_base_url", base},   {"quilt_meta_base_url", base}};
+                          {"fabric_maven_base_url", base},   {"quilt_meta_base_url", base},
+                          {"quilt_maven_base_url", base}};
     settings_ = {{"network_settings", network}};
     write_file(data_dir() / "common.json", settings_.dump());
     serve_loaders();
@@ -161,14 +163,20 @@ class LaunchInstallE2eTest : public ::testing::Test {
           installer("outside.jar", hostile.dump(), outside(forge_version), processor,
                     "net/minecraftforge/forge/1.20.1-47.4.12/forge-1.20.1-47.4.12-universal.jar"));
 
-    // Old Forge: the installer carries the universal jar; the launch wrapper comes from the
-    // game's library host.
+    // Forge up to 1.12.2: the universal jar carries the version file, and no installer is
+    // published, since none is needed; the launch wrapper comes from the game's library host.
+    const json legacy = json::parse(read_file(fixture("forge_legacy_install_profile.json")));
     serve(
         "/net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/"
-        "forge-1.7.10-10.13.4.1614-1.7.10-installer.jar",
-        zip("legacy.jar",
-            {{"install_profile.json", read_file(fixture("forge_legacy_install_profile.json"))},
-             {"forge-1.7.10-10.13.4.1614-1.7.10-universal.jar", loader_}}));
+        "forge-1.7.10-10.13.4.1614-1.7.10-universal.jar",
+        zip("universal-1.7.10.jar", {{"version.json", legacy.at("versionInfo").dump()},
+                                     {"cpw/mods/fml/common/Loader.class", "fml"}}));
+    serve(
+        "/net/minecraftforge/forge/1.12.2-14.23.5.2859/"
+        "forge-1.12.2-14.23.5.2859-universal.jar",
+        zip("universal-1.12.2.jar",
+            {{"version.json", read_file(fixture("forge_1.12.2_universal_version.json"))},
+             {"net/minecraftforge/fml/common/Loader.class", "fml"}}));
     serve("/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", loader_);
 
     // NeoForge.
@@ -233,24 +241,25 @@ class LaunchInstallE2eTest : public ::testing::Test {
     return json::parse(added.body).at("id");
   }
 
-  /// Publishes the jre-legacy and java-runtime-gamma runtimes for this machine, whose java is a
-  /// script: it notes its arguments in java.log beside it and runs the JDK with FW_WRAPPED set to
-  /// "runtime", which the fake game records.
+  /// Publishes the jre-legacy and java-runtime-gamma runtimes (17.0.8) for this machine, whose java
+  /// is the fake Java: it notes its arguments in java.log beside it and runs the JDK with
+  /// FW_WRAPPED set to "runtime" (its java.mark), which the fake game records.
   void publish_runtime() {
-    const std::string java =
-        "#!/bin/sh\necho \"$@\" >> \"$0.log\"\n"
-        "FW_WRAPPED=runtime exec " FERNWICK_JAVA " \"$@\"\n";
-    const json manifest = {
-        {"files",
-         {{"bin", {{"type", "directory"}}},
-          {"bin/java",
-           {{"type", "file"},
-            {"executable", true},
-            {"downloads",
-             {{"raw",
-               {{"sha1", net::http::sha1_hex(java)},
-                {"size", java.size()},
-                {"url", "https://piston-data.mojang.com/v1/objects/runtime/java"}}}}}}}}}};
+    const std::string java = read_file(FERNWICK_FAKE_JAVA);
+    const std::string mark = "runtime\n";
+    const auto file = [](const std::string& bytes, const std::string& name, bool executable) {
+      return json{{"type", "file"},
+                  {"executable", executable},
+                  {"downloads",
+                   {{"raw",
+                     {{"sha1", net::http::sha1_hex(bytes)},
+                      {"size", bytes.size()},
+                      {"url", "https://piston-data.mojang.com/v1/objects/runtime/" + name}}}}}};
+    };
+    const json manifest = {{"files",
+                            {{"bin", {{"type", "directory"}}},
+                             {"bin/java", file(java, "java", true)},
+                             {"bin/java.mark", file(mark, "java.mark", false)}}}};
     const std::string manifest_text = manifest.dump();
     const json build = {
         {"availability", {{"group", 1}, {"progress", 100}}},
@@ -258,7 +267,7 @@ class LaunchInstallE2eTest : public ::testing::Test {
          {{"sha1", net::http::sha1_hex(manifest_text)},
           {"size", manifest_text.size()},
           {"url", "https://piston-meta.mojang.com/v1/packages/runtime/manifest.json"}}},
-        {"version", {{"name", "8u202"}, {"released", "2024-01-01T00:00:00+00:00"}}}};
+        {"version", {{"name", "17.0.8"}, {"released", "2024-01-01T00:00:00+00:00"}}}};
     const json index = {
         {"linux",
          {{"jre-legacy", json::array({build})}, {"java-runtime-gamma", json::array({build})}}}};
@@ -267,13 +276,14 @@ class LaunchInstallE2eTest : public ::testing::Test {
         .on("GET", "/v1/packages/runtime/manifest.json")
         .reply(FakeResponse::json(manifest_text));
     serve("/v1/objects/runtime/java", java);
+    serve("/v1/objects/runtime/java.mark", mark);
   }
 
-  /// A Java of the user's: a script running the JDK with FW_WRAPPED set to `mark`.
+  /// A Java of the user's: the fake Java, which runs the JDK with FW_WRAPPED set to `mark`.
   std::string user_java(const std::string& mark) {
     const fs::path path = scratch_ / ("java-" + mark);
-    write_file(path, "#!/bin/sh\nFW_WRAPPED=" + mark + " exec " FERNWICK_JAVA " \"$@\"\n");
-    fs::permissions(path, fs::perms::owner_all);
+    fs::copy_file(FERNWICK_FAKE_JAVA, path, fs::copy_options::overwrite_existing);
+    write_file(fs::path(path.string() + ".mark"), mark + "\n");
     return path.string();
   }
 
@@ -328,6 +338,17 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
        {"arg=--launchTarget", "arg=forgeclient", "arg=47.4.10"},
        {{forge_client, "patched client"},
         {"libraries/cpw/mods/securejarhandler/2.1.10/securejarhandler-2.1.10.jar", ""}},
+       {}},
+      {"Forge 1.12.2",
+       "1.12.2",
+       loader("Forge", "14.23.5.2859"),
+       nullptr,
+       "1.12.2-forge-14.23.5.2859",
+       "net.minecraft.launchwrapper.Launch",
+       {"arg=--tweakClass", "arg=net.minecraftforge.fml.common.launcher.FMLTweaker"},
+       {{"libraries/net/minecraftforge/forge/1.12.2-14.23.5.2859/forge-1.12.2-14.23.5.2859.jar",
+         ""},
+        {"libraries/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", ""}},
        {}},
       {"Old Forge",
        "1.7.10",
@@ -409,6 +430,14 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
     }
   }
 
+  // Forge up to 1.12.2 came from its universal jar alone.
+  for (const char* installer :
+       {"/net/minecraftforge/forge/1.12.2-14.23.5.2859/forge-1.12.2-14.23.5.2859-installer.jar",
+        "/net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/"
+        "forge-1.7.10-10.13.4.1614-1.7.10-installer.jar"})
+    EXPECT_EQ(fake_.server().count(installer), 0u) << installer;
+  EXPECT_FALSE(fs::exists(launch_dir() / "libraries/org/example/server-only"));
+
   // A failed install fails the launch with its text and leaves no version file of the loader,
   // not even one an earlier install left: nothing of it looks installed.
   struct FailedCase {
@@ -480,8 +509,55 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
   launcher_->terminate();
 }
 
+// The libraries of Fabric and Quilt profiles name the loaders' public Maven hosts; they come from
+// the mirrors of the settings instead (the public hosts lead nowhere here).
+TEST_F(LaunchInstallE2eTest, FabricAndQuiltLibrariesComeFromTheConfiguredMirrors) {
+  const std::string base = fake_.base();
+  const std::string nowhere = "=http://127.0.0.1:" + std::to_string(refused_port()) + ";";
+  const std::string host_map = fake_game_host_map(base) + "https://maven.fabricmc.net" + nowhere +
+                               "https://maven.quiltmc.org" + nowhere;
+  ::setenv("FERNWICK_HOST_MAP", host_map.c_str(), 1);
+  settings_["network_settings"]["fabric_maven_base_url"] = base + "/fabric-mirror";
+  settings_["network_settings"]["quilt_maven_base_url"] = base + "/quilt-mirror/";
+  write_file(data_dir() / "common.json", settings_.dump());
+  const std::vector<std::string> mirrored = {
+      "/fabric-mirror/net/fabricmc/intermediary/1.21.1/intermediary-1.21.1.jar",
+      "/fabric-mirror/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar",
+      "/quilt-mirror/repository/release/org/quiltmc/quilt-loader/0.30.0/quilt-loader-0.30.0.jar"};
+  for (const auto& path : mirrored) serve(path, loader_);
+
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  const std::vector<LoaderCase> cases = {
+      {"Fabric",
+       "1.21.1",
+       loader("Fabric", "0.16.9"),
+       nullptr,
+       "1.21.1-fabric-0.16.9",
+       "net.fabricmc.loader.impl.launch.knot.KnotClient",
+       {},
+       {},
+       {}},
+      {"Quilt",
+       "1.21.1",
+       loader("Quilt", "0.30.0"),
+       nullptr,
+       "1.21.1-quilt-0.30.0",
+       "org.quiltmc.loader.impl.launch.knot.KnotClient",
+       {},
+       {},
+       {}},
+  };
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.name);
+    const auto started = play(add_installation(one));
+    EXPECT_NE(std::ranges::find(started, "main=" + one.main_class), started.end());
+  }
+  for (const auto& path : mirrored) EXPECT_GE(fake_.server().count(path), 1u) << path;
+  launcher_->terminate();
+}
+
 // Without a Java path of its own or of the launcher, the launch installs the runtime the version
-// asks for (jre-legacy when it names none) and runs it; a configured path wins, and an
+// asks for (java-runtime-gamma, Java 17) and runs it; a configured path wins, and an
 // installation's path set to the empty text still takes the runtime.
 TEST_F(LaunchInstallE2eTest, TheLaunchRunsTheConfiguredJavaOrTheVersionsRuntime) {
   publish_runtime();
@@ -520,7 +596,30 @@ TEST_F(LaunchInstallE2eTest, TheLaunchRunsTheConfiguredJavaOrTheVersionsRuntime)
         return false;
       },
       "the Java failure on the page"));
-  const fs::path runtime_java = launch_dir() / "runtime/jre-legacy/linux/jre-legacy/bin/java";
+  // A shell script named java is no Java: it is refused before the game is started with it.
+  const fs::path script = scratch_ / "script" / "java";
+  write_file(script, "#!/bin/sh\nexec " FERNWICK_JAVA " \"$@\"\n");
+  fs::permissions(script, fs::perms::owner_all);
+  const std::string scripted =
+      add_installation({"script Java", "1.21.1", nullptr, nullptr, "", "", {}, {}, {}},
+                       {{"java_path", script.string()}});
+  EXPECT_EQ(client().call("start_minecraft", json{{"installation", scripted}}.dump()).body, "null");
+  EXPECT_TRUE(eventually(
+      [&] {
+        return events_->has("game:error",
+                            "Failed to initialize Java runtime: Этот файл не является легальным "
+                            "исполняемым файлом ELF");
+      },
+      "the refused script"));
+  EXPECT_TRUE(eventually(
+      [&] {
+        return json::parse(client().call("get_game_state").body).value(scripted, "Idle") == "Idle";
+      },
+      "the refused launch's end"));
+  EXPECT_FALSE(fs::exists(data_dir() / "installations" / scripted / "fake-game-record.txt"));
+
+  const fs::path runtime_java =
+      launch_dir() / "runtime/java-runtime-gamma/linux/java-runtime-gamma/bin/java";
   EXPECT_TRUE(fs::is_regular_file(runtime_java));
   // Installed once; later launches find it in place.
   EXPECT_EQ(fake_.server().count("/v1/objects/runtime/java"), 1u);

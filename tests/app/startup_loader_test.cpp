@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,27 +69,28 @@ TEST(StartupLoader, AnnouncesOnceAfterTheWindowAndCoopLinksFollowThatMoment) {
   EXPECT_EQ(page.count("launcher:start"), 1u);
   EXPECT_EQ(page.events().front().payload, "true");
   EXPECT_EQ(page.count("game:log"), 0u);
-  // The loader's own stages end with these two; the tasks it spawned (the version lists'
-  // refresh among them) record theirs whenever they get there, also after the announcement.
-  std::vector<std::string> loader_stages;
-  for (const auto& stage : startup_timing::build_startup_timeline()) {
-    if (stage.name != "versions_repo_fetched" && stage.name != "versions_repo_persisted" &&
-        stage.name != "hardware_info_sent" && stage.name != "websocket_connected" &&
-        stage.name != "msa_refreshed")
-      loader_stages.push_back(stage.name);
-  }
+  const auto timeline = startup_timing::build_startup_timeline();
+  // Background tasks (the version-list refresh, the account refresh, telemetry) may record their
+  // stages at any moment, even after the announcement; every other stage comes before the window,
+  // and the window before the announcement.
+  const std::set<std::string> background{"versions_repo_fetched", "versions_repo_persisted",
+                                         "msa_refreshed", "hardware_info_sent",
+                                         "websocket_connected"};
+  std::vector<std::string> foreground;
+  for (const auto& stage : timeline)
+    if (!background.contains(stage.name)) foreground.push_back(stage.name);
   // The built-in icons are written beside the earlier steps, yet recorded in their place (no
   // installation service is wired here, so the installations record no stage).
   const std::vector<std::string> in_order = {"versions_repo_published", "oauth_server_bound",
                                              "icons_loaded", "window_ready",
                                              "launcher_start_emitted"};
   std::vector<std::string> recorded;
-  for (const auto& name : loader_stages)
+  for (const auto& name : foreground)
     if (std::ranges::find(in_order, name) != in_order.end()) recorded.push_back(name);
   EXPECT_EQ(recorded, in_order);
-  ASSERT_GE(loader_stages.size(), 2u);
-  EXPECT_EQ(loader_stages[loader_stages.size() - 2], "window_ready");
-  EXPECT_EQ(loader_stages.back(), "launcher_start_emitted");
+  ASSERT_GE(foreground.size(), 2u);
+  EXPECT_EQ(foreground[foreground.size() - 2], "window_ready");
+  EXPECT_EQ(foreground.back(), "launcher_start_emitted");
 
   handle_new_url_event(R"(["fernwick://join/AfterStart1","https://x","fernwick://join/x"])");
   handle_new_url_event(R"({"not":"a list"})");

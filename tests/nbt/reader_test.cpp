@@ -1,5 +1,7 @@
 #include "nbt/reader.h"
 
+#include <malloc.h>
+
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,12 @@ namespace fernwick::nbt {
 namespace {
 
 using test::NbtBytes;
+
+// Bytes the heap hands out at this moment.
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 std::string read_error(std::string_view bytes) {
   try {
@@ -81,8 +89,7 @@ TEST(NbtReader, ReadsEveryTagTypeAndWritesTheSameBytes) {
   EXPECT_EQ(*c.find("str")->get_if<std::string>(), std::string("a\0b", 3));
   const List& list = *c.find("list")->get_if<List>();
   EXPECT_EQ(list.element_type, TagType::kInt);
-  ASSERT_EQ(list.items.size(), 2u);
-  EXPECT_EQ(*list.items[1].get_if<std::int32_t>(), 2);
+  EXPECT_EQ(std::get<std::vector<std::int32_t>>(list.items), (std::vector<std::int32_t>{1, 2}));
   EXPECT_EQ(c.find("empty")->get_if<List>()->element_type, TagType::kEnd);
   EXPECT_EQ(*c.find("ia")->get_if<std::vector<std::int32_t>>(), (std::vector<std::int32_t>{-1}));
   EXPECT_EQ(*c.find("la")->get_if<std::vector<std::int64_t>>(), (std::vector<std::int64_t>{42}));
@@ -140,6 +147,42 @@ TEST(NbtReader, MalformedInputIsRefusedWithItsPlace) {
   for (const auto& c : cases) EXPECT_EQ(read_error(c.bytes), c.error) << c.what;
 }
 
+// A few bytes of a file can stand for a tag each: the numbers of a list stay packed, and what
+// would take more memory than the bound is refused before it is allocated.
+TEST(NbtReader, MemoryFollowsTheFileNotTheNumberOfElements) {
+  constexpr std::uint32_t kCount = 8u << 20;
+  const std::string numbers =
+      NbtBytes().named(9, "").u8(1).u32(kCount).bytes() + std::string(kCount, '\x7F');
+  const std::size_t before = heap_in_use();
+  const NamedTag list = read_nbt(numbers);
+  EXPECT_LT(heap_in_use() - before, 2 * std::size_t{kCount});
+  EXPECT_EQ(list.tag.get_if<List>()->size(), kCount);
+  EXPECT_EQ(write_nbt(list), numbers);
+
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string error;
+  } cases[] = {
+      {"a list of empty compounds",
+       NbtBytes().named(9, "").u8(10).u32(kCount).bytes() + std::string(kCount, '\0'),
+       "NBT data takes more than 67108864 bytes in memory at byte 8"},
+      {"a list of empty lists",
+       NbtBytes().named(9, "").u8(9).u32(kCount / 5).bytes() + std::string(kCount, '\0'),
+       "NBT data takes more than 67108864 bytes in memory at byte 8"},
+      {"a list of empty strings",
+       NbtBytes().named(9, "").u8(8).u32(kCount / 2).bytes() + std::string(kCount, '\0'),
+       "NBT data takes more than 67108864 bytes in memory at byte 8"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error(c.bytes), c.error) << c.what;
+  // A compound of many one-byte entries grows entry by entry until the bound stops it.
+  std::string many = NbtBytes().named(10, "").bytes();
+  for (std::uint32_t i = 0; i < 1'000'000; ++i) many += NbtBytes().named(1, "").u8(0).bytes();
+  EXPECT_TRUE(
+      read_error(many + '\0').starts_with("NBT data takes more than 67108864 bytes in memory"))
+      << read_error(many + '\0');
+}
+
 TEST(NbtReader, WriterRefusesWhatTheFormatCannotHold) {
   const struct {
     const char* what;
@@ -149,7 +192,10 @@ TEST(NbtReader, WriterRefusesWhatTheFormatCannotHold) {
       {"invalid UTF-8", {"", std::string("\xFF")}, "NBT string is not valid UTF-8"},
       {"string too long", {"", std::string(70000, 'x')}, "NBT string of 70000 bytes is too long"},
       {"mixed list",
-       {"", List{TagType::kInt, {std::int32_t{1}, std::int8_t{1}}}},
+       {"", List{TagType::kInt, std::vector<Tag>{std::int32_t{1}, std::int8_t{1}}}},
+       "NBT list holds elements of two types"},
+      {"numbers of another type",
+       {"", List{TagType::kByte, std::vector<std::int32_t>{1}}},
        "NBT list holds elements of two types"},
   };
   for (const auto& c : cases) {
@@ -196,7 +242,7 @@ TEST(NbtRealFiles, BigTestValues) {
   const Compound& level = *root.tag.get_if<Compound>();
   EXPECT_EQ(*level.find("longTest")->get_if<std::int64_t>(), 9223372036854775807LL);
   EXPECT_EQ(*level.find("shortTest")->get_if<std::int16_t>(), 32767);
-  EXPECT_EQ(level.find("listTest (long)")->get_if<List>()->items.size(), 5u);
+  EXPECT_EQ(level.find("listTest (long)")->get_if<List>()->size(), 5u);
 }
 
 }  // namespace

@@ -18,6 +18,16 @@ using fernwick::test::TempFolder;
 using fernwick::test::write_file;
 using test::NbtBytes;
 
+template <class F>
+std::string read_error_of(F read) {
+  try {
+    read();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
 std::string add_error(const fs::path& dir, const std::string& address, const std::string& name) {
   try {
     add_server_entry(dir, address, name);
@@ -78,7 +88,7 @@ TEST(ServerList, AMovedEntryKeepsItsOtherKeys) {
   add_server_entry(tmp.path(), "lobby.example", "Again");
   add_server_entry(tmp.path(), "lobby.example", "Latest");
   const NamedTag root = read_nbt(read_file(tmp / "servers.dat"));
-  const auto& items = root.tag.get_if<Compound>()->find("servers")->get_if<List>()->items;
+  const auto& items = *root.tag.get_if<Compound>()->find("servers")->get_if<List>()->tags();
   ASSERT_EQ(items.size(), 2u);
   const Compound& first = *items[0].get_if<Compound>();
   std::vector<std::string> keys;
@@ -113,6 +123,23 @@ TEST(ServerList, AnUnparsableFileIsKeptAsBackup) {
     EXPECT_EQ(read_server_list(tmp / "servers.dat"),
               (std::vector<ServerEntry>{{"X", "x.example"}}));
   }
+}
+
+// A small gzip file can unpack to a list of millions of elements: it is kept as the backup of
+// an unparsable file, and reading it costs no more memory than the bounds allow.
+TEST(ServerList, AFileThatUnpacksToMillionsOfTagsIsKeptAsBackup) {
+  constexpr std::uint32_t kCount = 8u << 20;
+  const std::string hostile =
+      gzip(NbtBytes().named(10, "").named(9, "servers").u8(10).u32(kCount).bytes() +
+           std::string(kCount, '\0') + std::string(1, '\0'));
+  ASSERT_LT(hostile.size(), 64u << 10);
+  TempFolder tmp;
+  write_file(tmp / "servers.dat", hostile);
+  EXPECT_EQ(read_error_of([&] { read_server_list(tmp / "servers.dat"); }),
+            "NBT data takes more than 16777216 bytes in memory at byte 18");
+  add_server_entry(tmp.path(), "x.example", "X");
+  EXPECT_EQ(read_file(tmp / "servers.dat.bak"), hostile);
+  EXPECT_EQ(read_server_list(tmp / "servers.dat"), (std::vector<ServerEntry>{{"X", "x.example"}}));
 }
 
 TEST(ServerList, FailuresLeaveTheOldFile) {

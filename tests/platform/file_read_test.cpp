@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,25 @@ TEST(ReadFileBytes, AnswersTheBytesOfAFileAndAnErrorForAnythingElse) {
     ASSERT_FALSE(read.has_value()) << c.path;
     EXPECT_EQ(read.error().message(), c.error) << c.path;
   }
+}
+
+TEST(ReadFileBytes, AFileOverTheLimitIsRefusedUnread) {
+  test::TempFolder temp;
+  test::write_file(temp / "ten", std::string(10, 'x'));
+  // Sparse: a 2 GiB file that takes no room, refused from its size alone.
+  {
+    std::ofstream(temp / "huge").put('\0');
+    fs::resize_file(temp / "huge", std::uint64_t{2} << 30);
+  }
+  EXPECT_EQ(read_file_bytes(temp / "ten", 10).value_or("(error)"), std::string(10, 'x'));
+  for (const auto& [path, limit] : {std::pair{temp / "ten", 9}, std::pair{temp / "huge", 4096}}) {
+    const auto read = read_file_bytes(path, limit);
+    ASSERT_FALSE(read.has_value()) << path;
+    EXPECT_EQ(read.error().message(), "File too large") << path;
+  }
+  EXPECT_EQ(read_file_bytes("/dev/zero", 4096).error().message(), "Invalid argument");
+  fs::create_directories(temp / "folder");
+  EXPECT_EQ(read_file_bytes(temp / "folder", 1).error().message(), "Is a directory");
 }
 
 }  // namespace

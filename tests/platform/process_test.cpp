@@ -1,5 +1,9 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -177,6 +181,31 @@ TEST(ProcessTest, KillGroupEndsMembersTheLeaderLeftBehind) {
   EXPECT_EQ(status.code, 0);
   ASSERT_GT(grandchild, 0);
   EXPECT_TRUE(gone_soon(grandchild));
+}
+
+TEST(ProcessTest, AChildSeesOnlyItsThreeStandardStreams) {
+  // Descriptors the launcher holds without close-on-exec (libraries open sockets and files that
+  // way) must not reach a child: a listening socket kept by a game outlives the launcher.
+  std::vector<int> leaky;
+  leaky.push_back(::open("/dev/null", O_RDONLY));
+  leaky.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+  leaky.push_back(::dup(leaky.front()));
+  for (const int fd : leaky) ASSERT_GE(fd, 3);
+  // `ls` lists the descriptors of its own process: the three streams and the folder it reads.
+  const std::string only_standard = "0\n1\n2\n3\n";
+  const Command list = program("ls", {"/proc/self/fd"});
+  EXPECT_EQ(run_and_capture(list).out, only_standard);
+  Runtime runtime(2);
+  const auto spawned = runtime.block_on([&list]() -> asio::awaitable<std::string> {
+    auto child = Process::spawn(co_await asio::this_coro::executor, list);
+    std::string out;
+    auto buffer = asio::dynamic_buffer(out);
+    co_await asio::async_read(child.stdout_pipe(), buffer, asio::as_tuple(asio::use_awaitable));
+    co_await child.wait();
+    co_return out;
+  }());
+  EXPECT_EQ(spawned, only_standard);
+  for (const int fd : leaky) ::close(fd);
 }
 
 }  // namespace

@@ -103,6 +103,10 @@ TEST_F(SettingsCommandsTest, SaveArgumentErrorsAnswerTheirTextAndChangeNothing) 
       {command::Payload::json(
            R"({"config":{"network_settings":{"proxy_settings":{"proxy_type":"FTP","ip":"h"}}}})"),
        "Invalid proxy settings: unsupported proxy type `FTP`"},
+      // The system would cut the path at the NUL and run another program than the one shown.
+      {command::Payload::json(
+           R"({"config":{"minecraft_settings":{"java_settings":{"java_path":"/jdk/bin/java\u0000x"}}}})"),
+       "java_path: path contains a NUL byte"},
   };
   for (const auto& [payload, text] : cases) {
     const command::Answer answer = call("save_common_config", payload);

@@ -85,6 +85,7 @@ RecordedRequest record_of(const http::request<http::string_body>& request) {
     record.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   }
   record.body = request.body();
+  record.received_at = std::chrono::steady_clock::now();
   return record;
 }
 

@@ -55,6 +55,14 @@ FakeResponse FakeResponse::drop() {
   return response;
 }
 
+FakeResponse FakeResponse::endless_body(std::string piece) {
+  FakeResponse response = text(200, std::move(piece));
+  response.chunk_size = response.body.size() + 1;
+  response.endless = true;
+  response.ranges = false;
+  return response;
+}
+
 FakeResponse& FakeResponse::with_header(std::string name, std::string value) {
   for (auto& [key, existing] : headers) {
     if (boost::algorithm::iequals(key, name)) {

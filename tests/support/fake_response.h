@@ -25,6 +25,7 @@ struct RecordedRequest {
   std::string query;   ///< the part after '?', without it; empty when there is none
   HeaderList headers;
   std::string body;
+  std::chrono::steady_clock::time_point received_at;  ///< when the whole request had arrived
 
   /// The value of the first header with this name (without case), if any.
   [[nodiscard]] std::optional<std::string> header(std::string_view name) const {
@@ -52,6 +53,7 @@ struct FakeResponse {
   std::optional<std::size_t> chunk_size;  ///< send the body chunked, pieces of this size
   bool ranges = true;                     ///< answer Range requests of a 200 with 206 / 416
   bool close = false;                     ///< send Connection: close and close afterwards
+  bool endless = false;                   ///< repeat the body as chunks until the client leaves
 
   /// A body with a status; Content-Type text/plain unless a header sets another.
   static FakeResponse text(unsigned status, std::string body);
@@ -63,6 +65,8 @@ struct FakeResponse {
   static FakeResponse status_only(unsigned status);
   /// Closes the connection after reading the request, without any answer.
   static FakeResponse drop();
+  /// A 200 whose chunked body is `piece` again and again and never ends.
+  static FakeResponse endless_body(std::string piece);
 
   FakeResponse& with_header(std::string name, std::string value);
   FakeResponse& with_reason(std::string text);

@@ -106,6 +106,10 @@ asio::awaitable<bool> write_raw(beast::tcp_stream& stream, std::string_view byte
 
 // Writes the body (or its first cut_at bytes), pausing at stall_at, in pieces when chunked.
 asio::awaitable<bool> write_body(beast::tcp_stream& stream, const FakeResponse& response) {
+  // An endless body only ends when the client goes away, which fails the write.
+  while (response.endless) {
+    if (!co_await write_raw(stream, response.body, true)) co_return false;
+  }
   std::string_view body = response.body;
   std::size_t end = std::min(body.size(), response.cut_at.value_or(body.size()));
   std::size_t piece = response.chunk_size.value_or(body.size() + 1);

@@ -122,6 +122,23 @@ class LauncherProcess {
     return wait_bounded(io_, process_);
   }
 
+  /// Kills the launcher at once (SIGKILL), as a crash or the system would, and waits for it.
+  /// What it left (its bridge file among it) stays as it was.
+  platform::ExitStatus kill_now() {
+    ::kill(process_.pid(), SIGKILL);
+    ended_ = true;
+    return wait_bounded(io_, process_);
+  }
+
+  /// The most memory the launcher has held so far (VmHWM), in KiB; 0 when it cannot be read.
+  std::uint64_t peak_memory_kib() const {
+    std::ifstream status("/proc/" + std::to_string(process_.pid()) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6));
+    }
+    return 0;
+  }
+
   /// Waits for the launcher to end by itself.
   platform::ExitStatus wait_for_exit() {
     ended_ = true;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
+
+#include "core/error.h"
 
 namespace fernwick::test {
 
@@ -18,6 +21,17 @@ T run_async(boost::asio::awaitable<T> task) {
   auto result = boost::asio::co_spawn(io, std::move(task), boost::asio::use_future);
   io.run();
   return result.get();
+}
+
+/// The text of the launcher error the coroutine ends with, or "no error" when it succeeds.
+template <class T>
+std::string run_async_error(boost::asio::awaitable<T> task) {
+  try {
+    run_async(std::move(task));
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "no error";
 }
 
 /// A loopback port on which nothing listens, so that connecting is refused.

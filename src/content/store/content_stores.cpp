@@ -32,9 +32,9 @@ std::optional<std::uint64_t> device_of_nearest(fs::path path) {
 
 }  // namespace
 
-ContentStores::ContentStores(fs::path data_dir)
+ContentStores::ContentStores(fs::path data_dir, std::optional<fs::path> installations_dir)
     : data_dir_(std::move(data_dir)),
-      default_root_(data_dir_ / ".store"),
+      default_root_(installations_dir.value_or(data_dir_ / "installations") / ".store"),
       registry_path_(data_dir_ / "store-roots.json"),
       game_dirs_([] { return std::nullopt; }) {}
 
@@ -255,9 +255,11 @@ StoreStats ContentStores::stats() {
 }
 
 void ContentStores::migrate_legacy_store_dir() {
+  move_former_default_store();
   const auto legacy = legacy_root();
   std::error_code ec;
   if (!fs::is_directory(legacy, ec)) return;
+  fs::create_directories(default_root_.parent_path(), ec);
   // rename(2) moves a folder onto an empty one and refuses a non-empty one, so a store that
   // already holds blobs is never overwritten.
   fs::rename(legacy, default_root_, ec);
@@ -267,6 +269,36 @@ void ContentStores::migrate_legacy_store_dir() {
   } else {
     store_log().info("Migrated legacy resource store from {} to {}", legacy.string(),
                      default_root_.string());
+  }
+}
+
+void ContentStores::move_former_default_store() {
+  const auto former = former_default_root();
+  std::error_code ec;
+  if (former == default_root_ || !fs::is_directory(former, ec)) return;
+  const auto roots = settings::load_store_roots(registry_path_).roots;
+  if (std::find(roots.begin(), roots.end(), former) != roots.end()) {
+    return;  // kept as a further store by an earlier start
+  }
+  fs::create_directories(default_root_.parent_path(), ec);
+  fs::rename(former, default_root_, ec);
+  if (!ec) {
+    store_log().info("Moved the resource store from {} to {}", former.string(),
+                     default_root_.string());
+    return;
+  }
+  // Its blobs are linked into the content folders it served; it goes on serving them.
+  try {
+    settings::update_store_roots(registry_path_, [&](settings::StoreRegistry& registry) {
+      if (std::find(registry.roots.begin(), registry.roots.end(), former) != registry.roots.end())
+        return false;
+      registry.roots.push_back(former);
+      return true;
+    });
+    store_log().info("Kept the resource store {} as a further store ({} is not free: {})",
+                     former.string(), default_root_.string(), ec.message());
+  } catch (const Error& e) {
+    store_log().warn("Could not register the resource store {}: {}", former.string(), e.what());
   }
 }
 

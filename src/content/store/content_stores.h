@@ -50,15 +50,20 @@ namespace fernwick::content::store {
 /// list is not loaded (then no sweep may run: it could not tell used files from unused ones).
 using GameDirsSource = std::function<std::optional<std::vector<std::filesystem::path>>()>;
 
-/// Every content store of the launcher: the default one ({data}/.store), the ones registered in
-/// {data}/store-roots.json (a ".fernwick-store" folder on each other file system that holds
-/// game directories), each opened once per process.
+/// Every content store of the launcher: the default one (".store" in the default installations
+/// folder), the ones registered in {data}/store-roots.json (a ".fernwick-store" folder on each
+/// other file system that holds game directories), each opened once per process.
 class ContentStores {
  public:
-  explicit ContentStores(std::filesystem::path data_dir);
+  /// `installations_dir` is the default installations folder of the settings; none stands for
+  /// the one they default to, {data}/installations.
+  explicit ContentStores(std::filesystem::path data_dir,
+                         std::optional<std::filesystem::path> installations_dir = std::nullopt);
 
   const std::filesystem::path& default_root() const { return default_root_; }
   std::filesystem::path legacy_root() const { return data_dir_ / "store"; }
+  /// Where earlier versions kept the default store.
+  std::filesystem::path former_default_root() const { return data_dir_ / ".store"; }
   std::filesystem::path snapshots_root() const { return data_dir_ / "snapshots"; }
 
   void set_game_dirs_source(GameDirsSource source);
@@ -97,12 +102,18 @@ class ContentStores {
   /// Fails with "Store {default root} is unavailable" when no store opens.
   StoreStats stats();
 
-  /// Moves {data}/store to the default root when it exists; logged either way.
+  /// Moves the stores of earlier versions to the default root, each when it exists: first the
+  /// former default store {data}/.store, then the legacy {data}/store. A store is moved by one
+  /// rename onto a missing or empty default root, so a kill leaves it whole in one place or the
+  /// other. A former default store that cannot move there (another file system, or a default
+  /// store already in use) stays where it is and is registered as a further store, its blobs
+  /// still linked into the folders it served. Logged either way.
   void migrate_legacy_store_dir();
   /// Prunes the registry and flushes every opened store (shutdown).
   void close();
 
  private:
+  void move_former_default_store();
   std::vector<std::filesystem::path> served_by(const std::filesystem::path& root,
                                                const std::vector<std::filesystem::path>& game_dirs);
 

@@ -17,6 +17,12 @@ std::optional<Domain> domain_of_folder(const std::filesystem::path& folder) {
   return domain_named(name.string());
 }
 
+bool is_content_file_name(Domain domain, std::string_view name) {
+  constexpr std::string_view kDisabled = ".disabled";
+  while (name.ends_with(kDisabled)) name.remove_suffix(kDisabled.size());
+  return name.ends_with(domain == Domain::kMods ? ".jar" : ".zip");
+}
+
 std::optional<Domain> content_domain_of_dir(const std::filesystem::path& base,
                                             const std::filesystem::path& folder) {
   const auto relative = folder.lexically_normal().lexically_relative(base.lexically_normal());

@@ -25,6 +25,10 @@ std::optional<Domain> domain_named(std::string_view name);
 /// The domain named by the folder's last component.
 std::optional<Domain> domain_of_folder(const std::filesystem::path& folder);
 
+/// Whether `name` is a content file of the domain: a jar for mods, a zip for packs, either
+/// possibly disabled (trailing ".disabled"); letter case counts.
+bool is_content_file_name(Domain domain, std::string_view name);
+
 /// The domain named by the first component of `folder` below `base`; none when the folder does
 /// not lie below the base or the component names no domain.
 std::optional<Domain> content_domain_of_dir(const std::filesystem::path& base,

@@ -11,7 +11,7 @@ namespace {
 class NoInstallations final : public InstallationsPort {
  public:
   std::optional<std::vector<InstallationPlace>> list() const override { return std::nullopt; }
-  serde::Value apply_snapshot(const std::string&, const Snapshot&) override {
+  serde::RawJson apply_snapshot(const std::string&, const Snapshot&) override {
     throw Error("Installations config not initialized");
   }
   void set_content_count(const std::string&, std::string_view, std::uint64_t) override {}

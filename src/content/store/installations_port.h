@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "content/store/snapshot_records.h"
-#include "serde/value.h"
+#include "serde/raw_json.h"
 
 namespace fernwick::content::store {
 
@@ -28,10 +28,11 @@ class InstallationsPort {
   /// Every installation in list order; nothing while the list is not loaded.
   virtual std::optional<std::vector<InstallationPlace>> list() const = 0;
   /// Writes the snapshot's version, version type, mod loader, linked modpack and mods count into
-  /// the installation's record and saves the list; answers the updated record. Throws Error
-  /// ("Installations config not initialized", "Installation not found", the save's error).
-  virtual serde::Value apply_snapshot(const std::string& installation_id,
-                                      const Snapshot& snapshot) = 0;
+  /// the installation's record as they stand and saves the list; answers the updated record as
+  /// its JSON (keys in the record's order). Throws Error ("Installations config not
+  /// initialized", "Installation not found", the save's error).
+  virtual serde::RawJson apply_snapshot(const std::string& installation_id,
+                                        const Snapshot& snapshot) = 0;
   /// Keeps the number of listed files of one kind ("mods", "resource_packs", "shader_packs").
   virtual void set_content_count(const std::string& installation_id, std::string_view key,
                                  std::uint64_t count) = 0;

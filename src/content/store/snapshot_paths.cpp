@@ -71,4 +71,8 @@ std::filesystem::path SnapshotPaths::pending_file(std::string_view installation_
   return installation_dir(installation_id) / "pending.json";
 }
 
+std::filesystem::path SnapshotPaths::restore_journal(std::string_view installation_id) const {
+  return installation_dir(installation_id) / "restoring.json";
+}
+
 }  // namespace fernwick::content::store

@@ -33,6 +33,8 @@ class SnapshotPaths {
   std::filesystem::path snapshot_dir(std::string_view installation_id,
                                      std::string_view snapshot_id) const;
   std::filesystem::path pending_file(std::string_view installation_id) const;
+  /// The journal of a restore of the installation while it runs.
+  std::filesystem::path restore_journal(std::string_view installation_id) const;
 
  private:
   std::filesystem::path root_;

@@ -6,9 +6,10 @@
 #include <tuple>
 #include <vector>
 
+#include "installations/registry/installation_parts.h"
+#include "installations/registry/linked_modpack.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
-#include "serde/value.h"
 
 namespace fernwick::content::store {
 
@@ -37,7 +38,8 @@ struct fernwick::serde::Record<fernwick::content::store::ManifestEntry> {
 namespace fernwick::content::store {
 
 /// A snapshot of an installation, kept as manifest.json in the snapshot's folder. The mod loader
-/// and the linked modpack are the installation record's own JSON forms, kept as they were.
+/// and the linked modpack are the installation record's own records, read and written in their
+/// forms (keys in their order), so a manifest that holds something else is refused whole.
 struct Snapshot {
   std::string id;
   std::string installation_id;
@@ -46,8 +48,8 @@ struct Snapshot {
   std::optional<std::string> label;
   std::string version;
   std::string version_type;
-  std::optional<serde::Value> modloader;
-  std::optional<serde::Value> linked_modpack;
+  std::optional<installations::registry::Modloader> modloader;
+  std::optional<installations::registry::LinkedModpack> linked_modpack;
   bool includes_saves = false;
   std::uint64_t size_bytes = 0;
   std::uint64_t mods_count = 0;

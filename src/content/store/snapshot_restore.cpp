@@ -1,15 +1,19 @@
-// Restoring the files of an installation from one of its snapshots.
+// Restoring the files of an installation from one of its snapshots, journaled so that a restore
+// cut short is undone or finished at the next start.
 #include <fstream>
 #include <sstream>
 #include <variant>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "content/store/file_facts.h"
 #include "content/store/folder_lock.h"
+#include "content/store/restore_journal.h"
 #include "content/store/snapshots.h"
 #include "content/store/store_error.h"
 #include "content/store/tree_files.h"
+#include "core/log.h"
 #include "serde/json.h"
 #include "util/text/utf8.h"
 
@@ -18,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kModpackLockFile = ".fernwick-modpack.json";
+
+spdlog::logger& snapshot_log() { return log::logger("installation::snapshot"); }
 
 struct OwnStore {};
 struct SnapshotCopy {};
@@ -31,23 +37,6 @@ struct ResolvedMod {
   ManifestEntry entry;
   ModSource source;
 };
-
-/// The set-aside name of a restored target. A name with an extension keeps it (options.txt ->
-/// options.txt.fernwick-rollback), so two captured files differing only in their extension
-/// never share a set-aside copy.
-fs::path set_aside_path(const fs::path& target) {
-  auto aside = target;
-  if (target.has_extension()) return aside += ".fernwick-rollback";
-  return aside.replace_extension("fernwick-rollback");
-}
-
-void put_back(const fs::path& target, const std::optional<fs::path>& aside) {
-  remove_path_quietly(target);
-  if (aside) {
-    std::error_code ec;
-    fs::rename(*aside, target, ec);
-  }
-}
 
 std::string read_manifest_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -87,6 +76,19 @@ void check_manifest(const Snapshot& manifest, const std::string& installation_id
       invalid(fmt::format("mod {} has no valid SHA-1", entry.path));
     }
   }
+}
+
+Snapshot read_manifest(const fs::path& snapshot_dir, const std::string& installation_id,
+                       const std::string& snapshot_id) {
+  const auto text = read_manifest_text(snapshot_dir / "manifest.json");
+  Snapshot manifest;
+  try {
+    manifest = serde::from_json<Snapshot>(text);
+  } catch (const serde::Error& e) {
+    throw StoreError(fmt::format("Snapshot manifest invalid: {}", e.what()));
+  }
+  check_manifest(manifest, installation_id, snapshot_id);
+  return manifest;
 }
 
 /// Whether `path` is a file whose content has the SHA-1 `sha1`.
@@ -156,57 +158,108 @@ void place_mod(const ResolvedMod& mod, const fs::path& target, const fs::path& s
   }
 }
 
-void restore_snapshot_mods(const fs::path& mods, const fs::path& snapshot_mods,
-                           const std::vector<ResolvedMod>& resolved, Store* store) {
-  const auto aside = set_aside_path(mods);
-  remove_path_quietly(aside);
-  std::error_code ec;
-  const bool had_mods = fs::exists(fs::symlink_status(mods, ec));
-  if (had_mods) {
-    fs::rename(mods, aside, ec);
-    if (ec) throw StoreError(ec.message());
-  }
-  const auto roll_back = [&] {
-    remove_path_quietly(mods);
-    if (had_mods) {
-      std::error_code ignored;
-      fs::rename(aside, mods, ignored);
+/// One restore of a game directory, journaled: every target is entered in the journal before
+/// it is touched, so a restore cut short at any instant is undone, or finished, from it.
+class RestoreRun {
+ public:
+  RestoreRun(fs::path journal_file, fs::path game_dir, RestoreJournal journal)
+      : file_(std::move(journal_file)),
+        game_dir_(std::move(game_dir)),
+        journal_(std::move(journal)) {}
+
+  /// Moves the target `name` aside (when it is there) and answers where to.
+  std::optional<fs::path> set_aside(const std::string& name) {
+    const auto target = game_dir_ / name;
+    const auto aside = set_aside_path(target);
+    // A set-aside copy no journal knows of is what an interrupted restore of an earlier
+    // version left: the data that was there before it. It goes back before anything else.
+    if (exists(aside)) {
+      snapshot_log().warn("Putting back {} left by an interrupted restore", aside.string());
+      put_back(target, aside);
     }
-  };
-  fs::create_directories(mods, ec);
-  if (ec) {
-    roll_back();
-    throw StoreError(ec.message());
+    const bool there = exists(target);
+    journal_.targets.push_back({name, there});
+    write_restore_journal(file_, journal_);
+    if (!there) return std::nullopt;
+    std::error_code ec;
+    fs::rename(target, aside, ec);
+    if (ec) throw StoreError(ec.message());
+    return aside;
   }
+
+  /// Puts every target back as it was and forgets the journal.
+  void undo() {
+    undo_restore_targets(journal_, game_dir_);
+    remove_journal();
+  }
+
+  /// Every target is in place: from now on the restore is finished, never undone.
+  void mark_placed() {
+    journal_.placed = true;
+    write_restore_journal(file_, journal_);
+  }
+
+  const RestoreJournal& journal() const { return journal_; }
+  void remove_journal() const {
+    std::error_code ec;
+    fs::remove(file_, ec);
+  }
+
+ private:
+  static bool exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+  }
+
+  fs::path file_;
+  fs::path game_dir_;
+  RestoreJournal journal_;
+};
+
+void restore_snapshot_mods(RestoreRun& run, const fs::path& mods, const fs::path& snapshot_mods,
+                           const std::vector<ResolvedMod>& resolved, Store* store) {
+  const auto aside = run.set_aside("mods");
+  std::error_code ec;
+  fs::create_directories(mods, ec);
+  if (ec) throw StoreError(ec.message());
   for (const auto& mod : resolved) {
     try {
-      place_mod(mod, mods / mod.entry.path, snapshot_mods, aside, store);
+      place_mod(mod, mods / mod.entry.path, snapshot_mods, aside.value_or(fs::path()), store);
     } catch (const Error& e) {
-      roll_back();
       throw StoreError(fmt::format("Failed to restore mods/{}: {}", mod.entry.path, e.what()));
     }
   }
-  remove_path_quietly(aside);
+}
+
+/// The last steps of a restore whose targets are all in place: the set-aside copies go, the
+/// modpack lock file follows the snapshot, and the installation's record is written.
+void finish_placed(const RestoreJournal& journal, const fs::path& game_dir, const fs::path& files,
+                   const std::optional<Snapshot>& manifest, const RecordStep& record) {
+  discard_set_aside(journal, game_dir);
+  std::error_code ec;
+  if (fs::is_regular_file(files / kModpackLockFile, ec)) {
+    fs::copy_file(files / kModpackLockFile, game_dir / kModpackLockFile,
+                  fs::copy_options::overwrite_existing, ec);
+  } else {
+    fs::remove(game_dir / kModpackLockFile, ec);
+  }
+  if (manifest && record) record(*manifest);
 }
 
 }  // namespace
 
 Snapshot Snapshots::restore_files(const std::string& installation_id, const fs::path& game_dir,
                                   const std::string& snapshot_id,
-                                  const std::vector<fs::path>& other_game_dirs) {
+                                  const std::vector<fs::path>& other_game_dirs,
+                                  const RecordStep& record) {
   require_plain_snapshot_id(snapshot_id);
-  // One restore of a game folder at a time: a second one would set aside, or remove as a stale
-  // leftover, the folders the first is placing or may have to put back.
+  // One restore of a game folder at a time: a second one would set aside, or put back, the
+  // folders the first is placing or may have to put back.
   const auto restoring = lock_folder(game_dir);
+  // A restore of this installation that was cut short is undone or finished first.
+  finish_interrupted_restore(installation_id, game_dir, record);
   const auto snapshot_dir = paths_.snapshot_dir(installation_id, snapshot_id);
-  const auto text = read_manifest_text(snapshot_dir / "manifest.json");
-  Snapshot manifest;
-  try {
-    manifest = serde::from_json<Snapshot>(text);
-  } catch (const serde::Error& e) {
-    throw StoreError(fmt::format("Snapshot manifest invalid: {}", e.what()));
-  }
-  check_manifest(manifest, installation_id, snapshot_id);
+  const auto manifest = read_manifest(snapshot_dir, installation_id, snapshot_id);
 
   const auto mods = game_dir / "mods";
   const auto store = stores_.store_for_dir(mods);
@@ -222,56 +275,80 @@ Snapshot Snapshots::restore_files(const std::string& installation_id, const fs::
                                    store.get(), stores_);
   }
 
-  std::vector<std::pair<fs::path, std::optional<fs::path>>> restored;
-  const auto put_back_all = [&] {
-    for (const auto& [target, aside] : restored) put_back(target, aside);
-  };
-  for (const auto& name : names) {
-    if (name == "mods" && mods_from_manifest) continue;
-    const auto target = game_dir / name;
-    const auto aside = set_aside_path(target);
-    remove_path_quietly(aside);
+  RestoreRun run(paths_.restore_journal(installation_id), game_dir,
+                 RestoreJournal{.installation_id = installation_id, .snapshot_id = snapshot_id});
+  try {
+    for (const auto& name : names) {
+      if (name == "mods" && mods_from_manifest) continue;
+      run.set_aside(name);
+      const auto source = files / name;
+      std::error_code ec;
+      if (fs::exists(fs::symlink_status(source, ec))) copy_tree(source, game_dir / name);
+    }
+    if (mods_from_manifest) restore_snapshot_mods(run, mods, files / "mods", resolved, store.get());
+    run.mark_placed();
+  } catch (...) {
+    run.undo();
+    throw;
+  }
+  try {
+    finish_placed(run.journal(), game_dir, files, manifest, record);
+  } catch (...) {
+    run.remove_journal();
+    throw;
+  }
+  run.remove_journal();
+  return manifest;
+}
+
+void Snapshots::finish_interrupted_restores(const std::vector<InstallationPlace>& installations,
+                                            const RecordStep& record) {
+  for (const auto& [id, game_dir, has_optifine] : installations) {
+    const auto restoring = lock_folder(game_dir);
+    finish_interrupted_restore(id, game_dir, record);
+    // Set-aside copies without a journal were left by a restore of an earlier version that was
+    // cut short; each holds what its target held before.
     std::error_code ec;
-    std::optional<fs::path> moved;
-    if (fs::exists(fs::symlink_status(target, ec))) {
-      fs::rename(target, aside, ec);
-      if (ec) {
-        put_back_all();
-        throw StoreError(ec.message());
-      }
-      moved = aside;
+    for (fs::directory_iterator it(game_dir, ec), end; !ec && it != end; it.increment(ec)) {
+      const auto name = it->path().filename().string();
+      constexpr std::string_view kSuffix = ".fernwick-rollback";
+      if (!name.ends_with(kSuffix) || name.size() == kSuffix.size()) continue;
+      const auto target = game_dir / name.substr(0, name.size() - kSuffix.size());
+      snapshot_log().warn("Putting back {} left by an interrupted restore", it->path().string());
+      put_back(target, it->path());
     }
-    const auto source = files / name;
-    if (fs::exists(fs::symlink_status(source, ec))) {
-      try {
-        copy_tree(source, target);
-      } catch (const StoreError&) {
-        put_back(target, moved);
-        put_back_all();
-        throw;
-      }
-    }
-    restored.emplace_back(target, moved);
   }
-  if (mods_from_manifest) {
+}
+
+void Snapshots::finish_interrupted_restore(const std::string& installation_id,
+                                           const fs::path& game_dir, const RecordStep& record) {
+  const auto file = paths_.restore_journal(installation_id);
+  const auto journal = read_restore_journal(file);
+  if (!journal) return;
+  if (!journal->placed) {
+    snapshot_log().warn("Undoing the restore of snapshot {} of {} that was cut short",
+                        journal->snapshot_id, installation_id);
+    undo_restore_targets(*journal, game_dir);
+  } else {
+    snapshot_log().warn("Finishing the restore of snapshot {} of {} that was cut short",
+                        journal->snapshot_id, installation_id);
+    const auto snapshot_dir = paths_.snapshot_dir(installation_id, journal->snapshot_id);
+    std::optional<Snapshot> manifest;
     try {
-      restore_snapshot_mods(mods, files / "mods", resolved, store.get());
-    } catch (const StoreError&) {
-      put_back_all();
-      throw;
+      manifest = read_manifest(snapshot_dir, installation_id, journal->snapshot_id);
+    } catch (const StoreError& e) {
+      snapshot_log().error("Cannot write back the record of snapshot {} of {}: {}",
+                           journal->snapshot_id, installation_id, e.what());
     }
-  }
-  for (const auto& [target, aside] : restored) {
-    if (aside) remove_path_quietly(*aside);
+    try {
+      finish_placed(*journal, game_dir, snapshot_dir / "files", manifest, record);
+    } catch (const Error& e) {
+      snapshot_log().error("Failed to write back the record of snapshot {} of {}: {}",
+                           journal->snapshot_id, installation_id, e.what());
+    }
   }
   std::error_code ec;
-  if (fs::is_regular_file(files / kModpackLockFile, ec)) {
-    fs::copy_file(files / kModpackLockFile, game_dir / kModpackLockFile,
-                  fs::copy_options::overwrite_existing, ec);
-  } else {
-    fs::remove(game_dir / kModpackLockFile, ec);
-  }
-  return manifest;
+  fs::remove(file, ec);
 }
 
 }  // namespace fernwick::content::store

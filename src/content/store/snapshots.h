@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "content/store/content_stores.h"
+#include "content/store/installations_port.h"
 #include "content/store/snapshot_paths.h"
 #include "content/store/snapshot_records.h"
 
 namespace fernwick::content::store {
+
+/// Writes a restored snapshot's fields back into its installation's record.
+using RecordStep = std::function<void(const Snapshot&)>;
 
 /// What a snapshot is taken of: the installation's fields at this moment and the request.
 struct SnapshotRequest {
@@ -18,8 +22,8 @@ struct SnapshotRequest {
   std::filesystem::path game_dir;
   std::string version;
   std::string version_type;
-  std::optional<serde::Value> modloader;
-  std::optional<serde::Value> linked_modpack;
+  std::optional<installations::registry::Modloader> modloader;
+  std::optional<installations::registry::LinkedModpack> linked_modpack;
   std::string reason;
   std::optional<std::string> label;
   bool include_saves = false;
@@ -49,11 +53,20 @@ class Snapshots {
   void prune(const std::string& installation_id);
 
   /// Puts the game directory back into the state of the snapshot (captured names, mods, the
-  /// modpack lock file) and answers the manifest, whose fields the caller writes back into the
-  /// installation record. `other_game_dirs` are the other installations' game directories.
+  /// modpack lock file), has `record` write the manifest's fields into the installation's
+  /// record, and answers the manifest. `other_game_dirs` are the other installations' game
+  /// directories. A failure before every target is in place puts everything back; the restore
+  /// is journaled throughout, so one cut short is undone or finished by
+  /// finish_interrupted_restores (and by the next restore of the installation).
   Snapshot restore_files(const std::string& installation_id, const std::filesystem::path& game_dir,
                          const std::string& snapshot_id,
-                         const std::vector<std::filesystem::path>& other_game_dirs);
+                         const std::vector<std::filesystem::path>& other_game_dirs,
+                         const RecordStep& record = {});
+  /// At start: undoes each restore that was cut short before its targets were all in place,
+  /// finishes each one cut short after (set-aside copies deleted, lock file, `record`), and
+  /// puts back the set-aside copies that restores of earlier versions left without a journal.
+  void finish_interrupted_restores(const std::vector<InstallationPlace>& installations,
+                                   const RecordStep& record);
 
   /// After an installation was removed: its snapshots and pending rollback go, every store
   /// forgets its content folders and drops its pins, and a sweep starts.
@@ -70,6 +83,9 @@ class Snapshots {
   void set_sweep_starter(std::function<void(std::function<void()>)> starter);
 
  private:
+  void finish_interrupted_restore(const std::string& installation_id,
+                                  const std::filesystem::path& game_dir, const RecordStep& record);
+
   ContentStores& stores_;
   SnapshotPaths paths_;
   std::function<bool()> operations_active_;
@@ -79,6 +95,11 @@ class Snapshots {
 /// The launcher's snapshots over content_stores(); deletions ask the cancellation registry
 /// whether an operation runs before they start their sweep.
 Snapshots& snapshots();
+
+/// At start, once the installations are loaded: the launcher's snapshots finish the restores
+/// that were cut short (Snapshots::finish_interrupted_restores), writing records through the
+/// installations port.
+void finish_interrupted_restores();
 
 /// The snapshot id must be one plain folder name; throws StoreError "Invalid filename".
 void require_plain_snapshot_id(std::string_view snapshot_id);

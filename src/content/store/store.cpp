@@ -154,6 +154,16 @@ AdoptOutcome Store::adopt_file(Domain domain, const fs::path& file) {
     place_blob(domain, *sha1, file);
     return AdoptOutcome::kPlaced;
   }
+  // A file with other names (a link the player made to a file elsewhere) is copied in, so
+  // those names keep their file and its mode; only this name becomes a link to the blob.
+  if (fs::hard_link_count(file, ec) != 1) {
+    if (!can_link_into(file.parent_path())) return AdoptOutcome::kUnlinkable;
+    if (take_copy(domain, file) != *sha1) {
+      throw StoreError(fmt::format("{} changed while it was moved into the store", file.string()));
+    }
+    place_blob(domain, *sha1, file);
+    return AdoptOutcome::kPlaced;
+  }
   fs::create_directories(blob.parent_path(), ec);
   const auto temp = incoming_path(domain);
   try {

@@ -95,7 +95,9 @@ class Store {
   platform::LinkOutcome place_blob(Domain domain, std::string_view sha1,
                                    const std::filesystem::path& destination);
   /// Moves a content file into the store: it becomes the blob (or is replaced by a link to the
-  /// blob already there). Throws StoreError.
+  /// blob already there). A file with other hard links is copied into the store instead and
+  /// only its own name relinked, so no file outside the store changes its mode. Throws
+  /// StoreError.
   AdoptOutcome adopt_file(Domain domain, const std::filesystem::path& file);
   /// A fresh temporary name inside the domain's folder for content on its way in.
   std::filesystem::path incoming_path(Domain domain) const;
@@ -116,7 +118,8 @@ class Store {
   /// Re-stamps the files of `folder`, hashing only those whose size or time changed. Throws
   /// StoreError "content directory {} does not exist" when the folder is gone.
   StampCounts refresh_folder_stamps(const std::filesystem::path& folder);
-  /// Moves the folder's files that are not yet links to blobs into the store, once per folder.
+  /// Moves the content files directly in the folder (jars, or zips for packs) that are not yet
+  /// links to blobs into the store, once per folder. Sub-folders are left alone.
   void migrate_folder(const std::filesystem::path& folder);
   /// Refreshes the stamps of a folder, migrates it when it never was, and flushes the index.
   /// Does nothing when the folder is already being reconciled. Failures are logged.

@@ -80,7 +80,7 @@ asio::awaitable<void> delete_installation_snapshot(SnapshotArgs args) {
   co_await std::move(task);
 }
 
-asio::awaitable<serde::Value> restore_installation_snapshot(SnapshotArgs args) {
+asio::awaitable<serde::RawJson> restore_installation_snapshot(SnapshotArgs args) {
   require_plain_snapshot_id(args.snapshot_id);
   const auto port = installations_port();
   const auto all = port->list();
@@ -90,11 +90,13 @@ asio::awaitable<serde::Value> restore_installation_snapshot(SnapshotArgs args) {
   for (const auto& other : all.value_or(std::vector<InstallationPlace>{})) {
     if (other.id != args.id) others.push_back(other.game_dir);
   }
+  serde::RawJson installation;
   auto restore = run_blocking("restore_installation_snapshot", [&] {
-    return snapshots().restore_files(args.id, place->game_dir, args.snapshot_id, others);
+    snapshots().restore_files(
+        args.id, place->game_dir, args.snapshot_id, others,
+        [&](const Snapshot& manifest) { installation = port->apply_snapshot(args.id, manifest); });
   });
-  const auto manifest = co_await std::move(restore);
-  auto installation = port->apply_snapshot(args.id, manifest);
+  co_await std::move(restore);
   auto clear = run_blocking("clear_pending_rollback", [&] { snapshots().clear_pending(args.id); });
   co_await std::move(clear);
   co_return installation;

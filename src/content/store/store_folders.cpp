@@ -50,6 +50,22 @@ std::vector<FoundFile> walk_folder(const fs::path& folder, const std::string& fo
   return found;
 }
 
+/// The content files directly in `folder` (no links, nothing in sub-folders: those belong to
+/// the mods themselves, such as their configuration, and stay as they are).
+std::vector<fs::path> content_files(const fs::path& folder, Domain domain) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const auto name = it->path().filename().string();
+    if (skipped_name(name) || !is_content_file_name(domain, name)) continue;
+    std::error_code kind;
+    if (it->is_symlink(kind) || !it->is_regular_file(kind)) continue;
+    files.push_back(it->path());
+  }
+  if (ec) throw StoreError(fmt::format("reconcile failed: {}", ec.message()));
+  return files;
+}
+
 }  // namespace
 
 StampCounts Store::refresh_folder_stamps(const fs::path& folder_in) {
@@ -99,14 +115,14 @@ void Store::migrate_folder(const fs::path& folder_in) {
   if (!domain) return;
   const auto key = content_folder_key(folder);
   std::uint64_t placed = 0, failed = 0, unlinkable = 0;
-  for (const auto& file : walk_folder(folder, key)) {
+  for (const auto& file : content_files(folder, *domain)) {
     try {
-      const auto outcome = adopt_file(*domain, file.path);
+      const auto outcome = adopt_file(*domain, file);
       if (outcome == AdoptOutcome::kPlaced) ++placed;
       if (outcome == AdoptOutcome::kUnlinkable) ++unlinkable;
     } catch (const StoreError& e) {
       ++failed;
-      store_log().warn("Failed to reconcile {}: {}", file.path.string(), e.what());
+      store_log().warn("Failed to reconcile {}: {}", file.string(), e.what());
     }
   }
   store_log().info("Migrated {} into the resource store: {} placed, {} failed, {} unlinkable",

@@ -1,5 +1,6 @@
 #include "game/install/client_files.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -11,7 +12,6 @@
 #include "game/install/extract_natives.h"
 #include "game/install/library_jobs.h"
 #include "game/versions/rules.h"
-#include "net/download/download_failures.h"
 #include "net/download/download_service.h"
 
 namespace fernwick::game::install {
@@ -76,10 +76,14 @@ std::expected<std::vector<DownloadResult>, ClientDownloaderError> judge(
     return std::unexpected(
         ClientDownloaderError(ClientDownloaderError::Kind::Download, none.text()));
   }
-  if (auto failed = download::failed_downloads_text(results, "Game files")) {
-    return std::unexpected(ClientDownloaderError::unknown(std::move(*failed)));
+  const auto failed = std::ranges::count_if(results, [](const auto& result) { return !result; });
+  if (failed == 0) return results;
+  const auto text = fmt::format("{} file(s) failed to download or verify", failed);
+  logger().error("{}", text);
+  for (const auto& result : results) {
+    if (!result) logger().error("  - {}", result.error().text());
   }
-  return results;
+  return std::unexpected(ClientDownloaderError::unknown(text));
 }
 
 }  // namespace

@@ -97,27 +97,26 @@ void fill_library_artifacts(std::vector<Library>& libraries) {
     if (library.downloads || library.natives || !versions::rules_allow(library.rules)) continue;
     const auto coordinate = parse_library_name(library.name);
     if (!coordinate) continue;
+    const std::string path = maven_relative_path(*coordinate);
+    // The artifact names the file's own address, so it is never taken for anything else.
+    const std::string base = library.url.value_or("");
     versions::LibraryDownload downloads;
-    downloads.artifact = DownloadItem{.path = maven_relative_path(*coordinate),
+    downloads.artifact = DownloadItem{.path = path,
                                       .sha1 = "",
                                       .size = 0,
-                                      .url = library.url.value_or("")};
+                                      .url = base.empty() ? "" : join_repository_url(base, path)};
     library.downloads = std::move(downloads);
   }
 }
 
 std::string artifact_url(const DownloadItem& item) {
   if (item.url.empty()) return join_repository_url(kLibrariesHost, item.path);
-  const std::string_view file_name =
-      std::string_view(item.path).substr(item.path.find_last_of('/') + 1);
-  const std::string_view url = item.url;
-  const std::size_t query = url.find_first_of("?#");
-  const std::string_view address = url.substr(0, query);
-  if (!file_name.empty() && address.ends_with(file_name) && address.size() > file_name.size() &&
-      address[address.size() - file_name.size() - 1] == '/') {
-    return item.url;
-  }
-  return join_repository_url(item.url, item.path);
+  // An address that ends with "/" is a repository; any other is the file's own, whatever its
+  // last segment is called (a release asset, a download link with a query).
+  const std::string_view address =
+      std::string_view(item.url).substr(0, item.url.find_first_of("?#"));
+  if (address.ends_with('/')) return join_repository_url(item.url, item.path);
+  return item.url;
 }
 
 }  // namespace fernwick::game::install

@@ -30,9 +30,9 @@ struct LibraryPlan {
 /// queues nothing; of a library's classifiers only the natives classifier of the machine's
 /// operating system is fetched; an artifact named "...:natives-<key>" is unpacked under that key.
 /// A library without a downloads block is fetched from its repository (its `url`, or the
-/// libraries host) at its Maven path; an artifact whose `url` is empty or only a repository base
-/// is fetched from the base joined with its path, never from the base itself. Paths that are
-/// absolute or hold ".." are not queued.
+/// libraries host) at its Maven path; an artifact is fetched from its `url` as given, or, when
+/// that is empty (the libraries host) or ends with "/" (a repository), from there joined with
+/// its path. Paths that are absolute or hold ".." are not queued.
 LibraryPlan plan_library_jobs(const std::vector<versions::Library>& libraries,
                               const std::filesystem::path& libraries_dir,
                               const versions::RuleMachine& machine);
@@ -43,13 +43,12 @@ std::string natives_classifier(const versions::Library& library,
                                const versions::RuleMachine& machine);
 
 /// Gives every library its rules allow that has neither a downloads block nor natives, and whose
-/// name reads as a coordinate, an artifact with its Maven path, an empty SHA-1, size 0 and its
-/// repository base (`url`, empty when none) as the artifact's `url`.
+/// name reads as a coordinate, an artifact with its Maven path, an empty SHA-1, size 0 and, as
+/// its `url`, its repository (`url`) joined with that path (empty without a repository).
 void fill_library_artifacts(std::vector<versions::Library>& libraries);
 
-/// Where an artifact is fetched: its own URL, unless that is empty (the libraries host) or only
-/// names the repository (its last segment is not the file's name), when the repository base is
-/// joined with the artifact's path.
+/// Where an artifact is fetched: its own URL as given, unless that is empty (the libraries host)
+/// or ends with "/" (a repository), when the host or repository is joined with its path.
 std::string artifact_url(const versions::DownloadItem& item);
 
 }  // namespace fernwick::game::install

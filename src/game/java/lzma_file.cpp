@@ -79,7 +79,7 @@ std::expected<void, std::string> unpack_lzma_file(const fs::path& packed, const 
   out.close();
   if (decoded && out.fail()) decoded = std::unexpected("the unpacked file could not be written");
   const std::string actual = digest.hex_digest();
-  if (decoded && (written != size || actual != sha1)) {
+  if (decoded && (written != size || !net::http::digest_matches(actual, sha1))) {
     decoded = std::unexpected(fmt::format("expected {} bytes with SHA-1 {}, got {} bytes with {}",
                                           size, sha1, written, actual));
   }

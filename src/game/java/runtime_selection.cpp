@@ -57,7 +57,7 @@ std::expected<void, JavaRuntimeError> check_manifest_document(std::string_view b
                                                               const JavaManifest& published) {
   const auto digest = net::http::sha1_hex(body);
   if (published.size >= 0 && body.size() == static_cast<std::size_t>(published.size) &&
-      digest == published.sha1) {
+      net::http::digest_matches(digest, published.sha1)) {
     return {};
   }
   return std::unexpected(JavaRuntimeError::unknown(fmt::format(

@@ -17,28 +17,60 @@ std::string without_dashes(std::string text) {
 
 bool is_option(std::string_view text) { return text.size() >= 2 && text.starts_with("--"); }
 
-/// Appends game arguments, letting a repeated option replace its earlier occurrence.
+/// Appends game arguments, letting a repeated option replace its earlier occurrence. Whether a
+/// piece is an option is read from the version file's text before its placeholders are
+/// replaced: a value that begins with "--" (a player named "--version") stays a value and never
+/// takes the place of an option.
 class GameArgumentAppender {
  public:
-  explicit GameArgumentAppender(std::vector<std::string>& list) : list_(list) {}
+  explicit GameArgumentAppender(std::vector<std::string>& list)
+      : list_(list), option_(list.size(), false) {
+    for (std::size_t i = 0; i < list_.size(); ++i) option_[i] = is_option(list_[i]);
+  }
 
-  void append_checked(std::string piece) {
+  /// `written` is the piece as the version file has it, `replaced` with its placeholders filled.
+  void append_checked(std::string_view written, std::string replaced) {
+    const bool option = is_option(written);
     if (next_is_value_) {
       next_is_value_ = false;
     } else {
-      next_is_value_ = remove_argument(list_, piece);
+      next_is_value_ = remove_earlier(replaced, option);
     }
-    list_.push_back(std::move(piece));
+    push(std::move(replaced), option);
   }
 
   void append_pair(std::string option, std::string value) {
-    next_is_value_ = remove_argument(list_, value);
-    list_.push_back(std::move(option));
-    list_.push_back(std::move(value));
+    next_is_value_ = remove_earlier(value, false);
+    push(std::move(option), true);
+    push(std::move(value), false);
   }
 
  private:
+  void push(std::string piece, bool option) {
+    list_.push_back(std::move(piece));
+    option_.push_back(option);
+  }
+
+  /// Looks for an earlier equal entry: an option's earlier occurrence goes together with its
+  /// value (the entry after it, unless that is an option); an equal value stays. Answers
+  /// whether an equal entry was found.
+  bool remove_earlier(std::string_view piece, bool option) {
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+      if (list_[i] != piece || (option && !option_[i])) continue;
+      if (!option) return true;
+      const std::size_t end = i + 1 < list_.size() && !option_[i + 1] ? i + 2 : i + 1;
+      list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(i),
+                  list_.begin() + static_cast<std::ptrdiff_t>(end));
+      option_.erase(option_.begin() + static_cast<std::ptrdiff_t>(i),
+                    option_.begin() + static_cast<std::ptrdiff_t>(end));
+      return true;
+    }
+    return false;
+  }
+
   std::vector<std::string>& list_;
+  /// Whether each entry of the list is an option, parallel to it.
+  std::vector<bool> option_;
   bool next_is_value_ = false;
 };
 
@@ -51,7 +83,7 @@ void append_legacy_game_arguments(const PlaceholderMap& values, std::string_view
     auto end = trimmed.find(' ', start);
     if (end == std::string_view::npos) end = trimmed.size();
     const auto piece = trimmed.substr(start, end - start);
-    if (!piece.empty()) appender.append_checked(replace_placeholders(values, piece));
+    if (!piece.empty()) appender.append_checked(piece, replace_placeholders(values, piece));
     start = end + 1;
   }
 }
@@ -62,7 +94,7 @@ void append_modern_game_arguments(const PlaceholderMap& values,
   GameArgumentAppender appender(list);
   for (const auto& entry : entries) {
     if (!entry.conditional) {
-      appender.append_checked(replace_placeholders(values, entry.text));
+      appender.append_checked(entry.text, replace_placeholders(values, entry.text));
       continue;
     }
     // Conditional game entries are option pairs whose value only exists for some launches

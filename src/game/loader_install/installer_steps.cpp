@@ -52,14 +52,12 @@ bool runs_client_processors(const loaders::ForgeInstallPlan& plan) {
 
 }  // namespace
 
-forge::ForgeSteps::Result InstallerSteps::download_installer(const forge::ForgeRequest& request,
-                                                             const forge::ForgeWay& way) {
-  auto location =
-      loaders::installer_location(source_.kind, source_.maven_base, request.game_version,
-                                  request.forge_version, way.old_format, way.classifier);
+forge::ForgeSteps::Result InstallerSteps::fetch_to_libraries(
+    const forge::ForgeRequest& request,
+    const std::expected<loaders::InstallerLocation, std::string>& location, std::string_view what) {
   if (!location)
-    co_return std::unexpected(
-        ClientDownloaderError::unknown("Forge installer download failed: " + location.error()));
+    co_return std::unexpected(ClientDownloaderError::unknown(
+        fmt::format("Forge {} download failed: {}", what, location.error())));
   const fs::path target = request.game_dir / "libraries" / location->relative_path;
   auto service = net::download::new_download_service();
   net::download::push_download_job(service.jobs, {.url = location->url, .path = target});
@@ -67,14 +65,22 @@ forge::ForgeSteps::Result InstallerSteps::download_installer(const forge::ForgeR
   auto results = co_await std::move(run);
   if (!results)
     co_return std::unexpected(ClientDownloaderError::unknown(
-        fmt::format("Forge installer download failed: {}", results.error().what())));
+        fmt::format("Forge {} download failed: {}", what, results.error().what())));
   if (results->empty())
     co_return std::unexpected(ClientDownloaderError::unknown("No Downloaded files"));
   if (!results->front())
     co_return std::unexpected(ClientDownloaderError::unknown(
-        fmt::format("Forge installer download failed: {}", results->front().error().text())));
+        fmt::format("Forge {} download failed: {}", what, results->front().error().text())));
   installer_ = target;
   co_return Outcome{};
+}
+
+forge::ForgeSteps::Result InstallerSteps::download_installer(const forge::ForgeRequest& request,
+                                                             const forge::ForgeWay& way) {
+  const auto location =
+      loaders::installer_location(source_.kind, source_.maven_base, request.game_version,
+                                  request.forge_version, way.old_format, way.classifier);
+  co_return co_await fetch_to_libraries(request, location, "installer");
 }
 
 forge::ForgeSteps::Result InstallerSteps::install_vanilla(const forge::ForgeRequest& request) {
@@ -94,12 +100,30 @@ forge::ForgeSteps::Result InstallerSteps::run_installer(const forge::ForgeReques
 }
 
 forge::ForgeSteps::Result InstallerSteps::build_legacy_version(const forge::ForgeRequest& request) {
-  const forge::ForgeWay installer_way{
-      .legacy = true, .old_format = false, .classifier = "universal"};
-  auto download = download_installer(request, installer_way);
-  if (auto downloaded = co_await std::move(download); !downloaded) co_return downloaded;
-  auto steps = install_from_downloaded(request);
-  co_return co_await std::move(steps);
+  // The universal jar carries the version file: the installer is not needed.
+  const auto location = loaders::universal_jar_location(source_.maven_base, request.game_version,
+                                                        request.forge_version);
+  auto fetch = fetch_to_libraries(request, location, "universal jar");
+  if (auto fetched = co_await std::move(fetch); !fetched) co_return fetched;
+  const auto universal = installer_request(source_, request, *installer_);
+  auto read = run_blocking("Forge universal jar", [&universal] {
+    return loaders::plan_universal_install(
+        universal, loaders::open_installer_archive(universal.installer_path),
+        install::kLibrariesHost);
+  });
+  auto plan = co_await std::move(read);
+  if (!plan) co_return std::unexpected(ClientDownloaderError::unknown(plan.error()));
+  if (!*plan) {
+    // A universal jar without a version file: the old installer brings one.
+    const forge::ForgeWay installer_way{
+        .legacy = true, .old_format = false, .classifier = "universal"};
+    auto download = download_installer(request, installer_way);
+    if (auto downloaded = co_await std::move(download); !downloaded) co_return downloaded;
+    auto steps = install_from_downloaded(request);
+    co_return co_await std::move(steps);
+  }
+  auto finish = finish_plan(request, universal, std::move(**plan));
+  co_return co_await std::move(finish);
 }
 
 forge::ForgeSteps::Result InstallerSteps::install_from_downloaded(
@@ -114,16 +138,22 @@ forge::ForgeSteps::Result InstallerSteps::install_from_downloaded(
   });
   auto plan = co_await std::move(read);
   if (!plan) co_return std::unexpected(ClientDownloaderError::unknown(plan.error()));
+  auto finish = finish_plan(request, installer, std::move(*plan));
+  co_return co_await std::move(finish);
+}
 
-  if (!plan->downloads.empty()) {
+forge::ForgeSteps::Result InstallerSteps::finish_plan(const forge::ForgeRequest& request,
+                                                      const loaders::ForgeInstallRequest& installer,
+                                                      loaders::ForgeInstallPlan plan) {
+  if (!plan.downloads.empty()) {
     auto download = loaders::download_library_files(source_.client, request.game_dir / "libraries",
-                                                    plan->downloads, request.reporter);
+                                                    plan.downloads, request.reporter);
     if (auto downloaded = co_await std::move(download); !downloaded)
       co_return std::unexpected(ClientDownloaderError::unknown(
-          fmt::format("Installing {} failed: {}", plan->id, downloaded.error())));
+          fmt::format("Installing {} failed: {}", plan.id, downloaded.error())));
   }
   std::string java;
-  if (runs_client_processors(*plan)) {
+  if (runs_client_processors(plan)) {
     auto ensure =
         ensure_runtime_java(source_.runtime_component, "", request.game_dir, request.reporter);
     auto found = co_await std::move(ensure);
@@ -138,7 +168,7 @@ forge::ForgeSteps::Result InstallerSteps::install_from_downloaded(
         .main_class = loaders::jar_main_class_reader(),
         .java = java,
         .default_library_repository = std::string(install::kLibrariesHost)};
-    return loaders::finish_installer_install(installer, tools, *plan);
+    return loaders::finish_installer_install(installer, tools, plan);
   });
   if (auto finished = co_await std::move(finish); !finished)
     co_return std::unexpected(ClientDownloaderError::unknown(finished.error()));

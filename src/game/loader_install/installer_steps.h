@@ -1,10 +1,14 @@
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/forge/forge_install.h"
+#include "game/loaders/forge_installer.h"
+#include "game/loaders/installer_location.h"
 #include "game/loaders/loader_version_file.h"
 #include "net/http/http_client.h"
 
@@ -34,14 +38,24 @@ class InstallerSteps final : public forge::ForgeSteps {
   /// Reads the downloaded installer, downloads its libraries, runs its client processors and
   /// writes the version file last.
   Result run_installer(const forge::ForgeRequest& request, const forge::ForgeWay& way) override;
-  /// Old game versions: the installer's universal jar and version file, no processors.
+  /// Game versions up to 1.12.2: the universal jar from the loader's Maven and the version file
+  /// it carries, no processors and no installer (only a universal jar without a version file
+  /// takes the old installer's).
   Result build_legacy_version(const forge::ForgeRequest& request) override;
 
   /// The runtime component the processors run on from now on.
   void use_runtime(std::string component) { source_.runtime_component = std::move(component); }
 
  private:
+  /// Downloads one file of the loader's Maven to its path below the libraries folder and keeps
+  /// it as the installer to read. Fails with "Forge {what} download failed: {why}".
+  Result fetch_to_libraries(const forge::ForgeRequest& request,
+                            const std::expected<loaders::InstallerLocation, std::string>& location,
+                            std::string_view what);
   Result install_from_downloaded(const forge::ForgeRequest& request);
+  /// Downloads a plan's libraries, runs its client processors and writes its version file.
+  Result finish_plan(const forge::ForgeRequest& request,
+                     const loaders::ForgeInstallRequest& installer, loaders::ForgeInstallPlan plan);
 
   InstallerSource source_;
   std::optional<std::filesystem::path> installer_;

@@ -174,6 +174,7 @@ InstallResult install_fabric(net::http::HttpClient client, std::string game_vers
   loaders::ProfileInstallRequest request{.loader = loaders::ProfileLoader::Fabric,
                                          .meta_base = settings::fabric_meta_base_url(),
                                          .maven_base = settings::fabric_maven_base_url(),
+                                         .mirror = &settings::mirror_fabric_quilt_url,
                                          .game_version = std::move(game_version),
                                          .loader_version = std::move(loader_version),
                                          .game_dir = std::move(launch_dir)};
@@ -187,6 +188,7 @@ InstallResult install_quilt(net::http::HttpClient client, std::string game_versi
   loaders::ProfileInstallRequest request{.loader = loaders::ProfileLoader::Quilt,
                                          .meta_base = settings::quilt_meta_base_url(),
                                          .maven_base = std::string(kQuiltMaven),
+                                         .mirror = &settings::mirror_fabric_quilt_url,
                                          .game_version = std::move(game_version),
                                          .loader_version = std::move(loader_version),
                                          .game_dir = std::move(launch_dir)};

@@ -8,11 +8,14 @@
 #include "core/log.h"
 #include "game/install/maven_coordinate.h"
 #include "game/loaders/install_profile.h"
+#include "game/loaders/installer_location.h"
 #include "game/loaders/maven_path.h"
 #include "game/loaders/processor_values.h"
 #include "game/versions/version_file.h"
 #include "game/versions/version_file_reader.h"
 #include "platform/atomic_file.h"
+#include "platform/hard_link.h"
+#include "platform/platform_error.h"
 #include "serde/error.h"
 #include "serde/json.h"
 #include "serde/value.h"
@@ -185,6 +188,40 @@ std::expected<ForgeInstallPlan, std::string> plan_current(const ForgeInstallRequ
                           .downloads = libraries.take_files()};
 }
 
+/// The client's side of an old version file: the libraries only a server needs (clientreq false)
+/// are left out, since the launch would put them on the class path and the install would try to
+/// download them; `first`, when the file does not name it, is listed before the others.
+struct ClientVersionFile {
+  std::string text;
+  versions::MinecraftVersionManifest manifest;
+};
+std::expected<ClientVersionFile, std::string> client_version_file(
+    const serde::Value& version_info, std::optional<std::string_view> first = std::nullopt) {
+  serde::Value client_info = version_info;
+  serde::Value::Array client_libraries;
+  bool names_first = false;
+  if (const auto* listed = version_info.find("libraries"); listed && listed->is_array()) {
+    for (const auto& library : listed->as_array()) {
+      const auto* client = library.find("clientreq");
+      if (client && client->is_bool() && !client->as_bool()) continue;
+      const auto* name = library.find("name");
+      names_first =
+          names_first || (first && name && name->is_string() && name->as_string() == *first);
+      client_libraries.push_back(library);
+    }
+  }
+  if (first && !names_first) {
+    serde::Value named;
+    named.set("name", serde::Value(*first));
+    client_libraries.insert(client_libraries.begin(), std::move(named));
+  }
+  client_info.set("libraries", serde::Value(std::move(client_libraries)));
+  std::string text = serde::to_json(client_info);
+  auto manifest = installer_manifest(text);
+  if (!manifest) return Failure(manifest.error());
+  return ClientVersionFile{std::move(text), std::move(*manifest)};
+}
+
 /// Old installers: the universal jar goes to the libraries folder under install.path, the other
 /// libraries of versionInfo are downloaded (all but those marked clientreq false), and
 /// versionInfo becomes the version file.
@@ -209,31 +246,53 @@ std::expected<ForgeInstallPlan, std::string> plan_legacy(const ForgeInstallReque
   if (!extracted) return Failure(extracted.error());
   if (!*extracted) return Failure(fmt::format("The installer has no {}", file_path->as_string()));
 
-  // The client's version file leaves out what only the server needs: the launch would put it on
-  // the class path and the Forge task would try to download it.
-  serde::Value client_info = *version_info;
-  std::set<std::string> server_only;
-  if (const auto* listed = version_info->find("libraries"); listed && listed->is_array()) {
-    serde::Value::Array client_libraries;
-    for (const auto& library : listed->as_array()) {
-      const auto* client = library.find("clientreq");
-      const auto* name = library.find("name");
-      if (client && client->is_bool() && !client->as_bool() && name && name->is_string()) {
-        server_only.insert(name->as_string());
-        continue;
-      }
-      client_libraries.push_back(library);
-    }
-    client_info.set("libraries", serde::Value(std::move(client_libraries)));
-  }
-  std::string version_text = serde::to_json(client_info);
-  auto manifest = installer_manifest(version_text);
-  if (!manifest) return Failure(manifest.error());
-
+  auto client = client_version_file(*version_info);
+  if (!client) return Failure(client.error());
   LibraryCollector libraries(request, installer, default_repository);
-  for (const auto& library : manifest->libraries) {
-    if (library.name == path->as_string() || server_only.contains(library.name)) continue;
+  for (const auto& library : client->manifest.libraries) {
+    if (library.name == path->as_string()) continue;
     if (auto added = libraries.add(library); !added) return Failure(added.error());
+  }
+  std::string version_text = std::move(client->text);
+  return ForgeInstallPlan{.id = {},
+                          .version_text = std::move(version_text),
+                          .profile = std::nullopt,
+                          .downloads = libraries.take_files()};
+}
+
+std::expected<ForgeInstallPlan, std::string> plan_universal(const ForgeInstallRequest& request,
+                                                            const InstallerArchive& universal,
+                                                            std::string_view default_repository,
+                                                            const serde::Value& document) {
+  if (!document.is_object()) return Failure("The universal jar's version.json is no version file");
+  // Forge itself is the universal jar.
+  const std::string forge_name = "net.minecraftforge:forge:" +
+                                 forge_maven_version(request.game_version, request.loader_version);
+  auto client = client_version_file(document, forge_name);
+  if (!client) return Failure(client.error());
+  std::string version_text = std::move(client->text);
+  const auto& manifest = client->manifest;
+
+  LibraryCollector libraries(request, universal, default_repository);
+  for (const auto& library : manifest.libraries) {
+    if (library.name != forge_name) {
+      if (auto added = libraries.add(library); !added) return Failure(added.error());
+      continue;
+    }
+    const std::string relative =
+        library.downloads && library.downloads->artifact ? library.downloads->artifact->path : "";
+    auto path = relative.empty() ? artifact_relative_path(forge_name)
+                                 : std::expected<fs::path, std::string>(fs::path(relative));
+    if (!path) return Failure(path.error());
+    auto target = util::file::path_inside(request.game_dir / "libraries", path->generic_string());
+    if (!target) return Failure(fmt::format("Library {}: {}", forge_name, target.error()));
+    std::error_code error;
+    fs::create_directories(target->parent_path(), error);
+    try {
+      platform::hard_link_or_copy(request.installer_path, *target);
+    } catch (const platform::PlatformError& failure) {
+      return Failure(failure.what());
+    }
   }
   return ForgeInstallPlan{.id = {},
                           .version_text = std::move(version_text),
@@ -271,6 +330,30 @@ std::expected<ForgeInstallPlan, std::string> plan_installer_install(
   if (!plan) return install_failure(id, plan.error());
   plan->id = id;
   return plan;
+}
+
+std::expected<std::optional<ForgeInstallPlan>, std::string> plan_universal_install(
+    const ForgeInstallRequest& request, const InstallerArchive& universal,
+    std::string_view default_repository) {
+  const std::string id =
+      loader_version_id(request.kind, request.game_version, request.loader_version);
+  if (auto folder = util::file::path_inside(request.game_dir / "versions", id); folder) {
+    std::error_code ignored;
+    fs::remove(*folder / (id + ".json"), ignored);
+  }
+  auto version_text = universal.read("version.json");
+  if (!version_text) return install_failure(id, version_text.error());
+  if (!*version_text) return std::optional<ForgeInstallPlan>();
+  serde::Value document;
+  try {
+    document = serde::parse_value(**version_text);
+  } catch (const serde::Error& error) {
+    return install_failure(id, fmt::format("The universal jar's version.json: {}", error.what()));
+  }
+  auto plan = plan_universal(request, universal, default_repository, document);
+  if (!plan) return install_failure(id, plan.error());
+  plan->id = id;
+  return std::optional<ForgeInstallPlan>(std::move(*plan));
 }
 
 std::expected<fs::path, std::string> finish_installer_install(const ForgeInstallRequest& request,

@@ -69,6 +69,15 @@ std::expected<ForgeInstallPlan, std::string> plan_installer_install(
     const ForgeInstallRequest& request, const InstallerArchive& installer,
     std::string_view default_repository);
 
+/// The first step of the Forge versions up to 1.12.2 without their installer, blocking: the
+/// universal jar (`request.installer_path`) carries the version file (version.json); Forge
+/// itself is placed from it at its library path, the version file's other libraries are
+/// listed for download (all but those marked clientreq false). Nothing when the jar carries no
+/// version file. Removes an earlier version file of the id first.
+std::expected<std::optional<ForgeInstallPlan>, std::string> plan_universal_install(
+    const ForgeInstallRequest& request, const InstallerArchive& universal,
+    std::string_view default_repository);
+
 /// Last step, blocking, once `plan.downloads` are in place: runs the client processors, then
 /// writes the version file and gives its path.
 std::expected<std::filesystem::path, std::string> finish_installer_install(

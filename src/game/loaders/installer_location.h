@@ -16,6 +16,10 @@ struct InstallerLocation {
   std::filesystem::path relative_path;  ///< below the libraries folder
 };
 
+/// The version Forge is published under in its Maven repository: "<game>-<forge>", unless the
+/// Forge version already begins so.
+std::string forge_maven_version(std::string_view game_version, std::string_view forge_version);
+
 /// Forge: net/minecraftforge/forge/<game>-<forge>/forge-<game>-<forge>-installer.jar; with the
 /// old-format flag the <classifier>.zip of that version instead (no installer was published
 /// then). A Forge version that already begins with "<game>-" is not prefixed again.
@@ -27,5 +31,10 @@ std::expected<InstallerLocation, std::string> installer_location(
     LoaderKind kind, std::string_view maven_base, std::string_view game_version,
     std::string_view loader_version, bool old_format = false,
     std::string_view classifier = "universal");
+
+/// Forge's universal jar of a Forge version up to 1.12.2, which carries the loader's version
+/// file (version.json): net/minecraftforge/forge/<game>-<forge>/forge-<game>-<forge>-universal.jar.
+std::expected<InstallerLocation, std::string> universal_jar_location(
+    std::string_view maven_base, std::string_view game_version, std::string_view forge_version);
 
 }  // namespace fernwick::game::loaders

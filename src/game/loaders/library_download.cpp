@@ -55,7 +55,8 @@ install_profile_loader_files(net::http::HttpClient client, ProfileInstallRequest
     co_return install_profile_loader(request, failing);
   }
   // The library download is asynchronous: read the profile first, download, then write.
-  auto profile = read_loader_profile(text, request.game_version, request.maven_base);
+  auto profile =
+      read_loader_profile(text, request.game_version, request.maven_base, request.mirror);
   std::vector<LibraryFile> files = profile ? profile->libraries : std::vector<LibraryFile>{};
   std::optional<std::string> download_failure;
   if (profile) {

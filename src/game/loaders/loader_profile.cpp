@@ -20,7 +20,8 @@ std::string loader_profile_url(ProfileLoader loader, std::string_view base,
 
 std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view text,
                                                               std::string_view game_version,
-                                                              std::string_view default_maven) {
+                                                              std::string_view default_maven,
+                                                              const RepositoryMirror& mirror) {
   versions::MinecraftVersionManifest manifest;
   try {
     manifest = versions::deserialize_version_manifest(text);
@@ -34,8 +35,8 @@ std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view t
   for (const auto& library : manifest.libraries) {
     auto path = artifact_relative_path(library.name);
     if (!path) return std::unexpected(path.error());
-    const std::string_view repository =
-        library.url ? std::string_view(*library.url) : default_maven;
+    std::string repository(library.url ? std::string_view(*library.url) : default_maven);
+    if (mirror) repository = mirror(repository);
     profile.libraries.push_back(LibraryFile{
         .url = install::join_repository_url(repository, path->generic_string()),
         .relative_path = *path,
@@ -63,7 +64,8 @@ std::expected<std::filesystem::path, std::string> install_profile_loader(
   auto text = tools.fetch_text(loader_profile_url(request.loader, request.meta_base,
                                                   request.game_version, request.loader_version));
   if (!text) return fail(text.error());
-  auto profile = read_loader_profile(*text, request.game_version, request.maven_base);
+  auto profile =
+      read_loader_profile(*text, request.game_version, request.maven_base, request.mirror);
   if (!profile) return fail(profile.error());
   if (auto downloaded = tools.download_libraries(profile->libraries); !downloaded)
     return fail(downloaded.error());

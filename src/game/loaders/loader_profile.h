@@ -26,12 +26,17 @@ struct LoaderProfile {
   std::vector<LibraryFile> libraries;
 };
 
+/// Leads a repository address on a loader's public Maven host to the configured mirror; none
+/// keeps every address as it is.
+using RepositoryMirror = std::function<std::string(std::string_view url)>;
+
 /// Reads a profile text. It must be a version file whose `inheritsFrom` is `game_version`;
-/// every library needs a valid Maven name. Libraries without
-/// their own repository take `default_maven`. Errors carry the reason.
+/// every library needs a valid Maven name. Libraries without their own repository take
+/// `default_maven`; every repository goes through `mirror`. Errors carry the reason.
 std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view text,
                                                               std::string_view game_version,
-                                                              std::string_view default_maven);
+                                                              std::string_view default_maven,
+                                                              const RepositoryMirror& mirror = {});
 
 /// What a profile install uses of the network.
 struct ProfileInstallTools {
@@ -47,6 +52,8 @@ struct ProfileInstallRequest {
   ProfileLoader loader = ProfileLoader::Fabric;
   std::string meta_base;
   std::string maven_base;
+  /// The mirror of the loader's Maven repositories from the settings.
+  RepositoryMirror mirror;
   std::string game_version;
   std::string loader_version;
   std::filesystem::path game_dir;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <optional>
 
 #include <boost/asio/as_tuple.hpp>
@@ -12,6 +13,7 @@
 
 #include "core/log.h"
 #include "game/process/line_splitter.h"
+#include "platform/platform_error.h"
 
 namespace fernwick::game::process {
 
@@ -95,15 +97,17 @@ std::expected<std::shared_ptr<GameProcess>, std::string> GameProcess::start(
   std::optional<platform::Process> started;
   try {
     started.emplace(platform::Process::spawn(executor, command));
-  } catch (const std::exception& e) {
+  } catch (const platform::SpawnError& e) {
     const std::string why = e.what();
-    if (why.find("No such file or directory") != std::string::npos) {
+    if (e.cause() == platform::SpawnError::Cause::kProgram && e.system_error() == ENOENT) {
       return std::unexpected(
           "An error occurred while launching the game: the Java executable could not be found, "
           "please verify that your Java file exists " +
           why);
     }
     return std::unexpected("An error occurred while launching the game " + why);
+  } catch (const std::exception& e) {
+    return std::unexpected("An error occurred while launching the game " + std::string(e.what()));
   }
   auto state =
       std::make_shared<State>(executor, std::move(*started), std::move(mask), std::move(hooks));

@@ -1,10 +1,13 @@
 #include "installations/content/content_kind.h"
 
+#include "content/store/domain.h"
+
 namespace fernwick::installations::content {
 
+namespace store = ::fernwick::content::store;
+
 bool ContentKind::matches(std::string_view name) const {
-  while (name.ends_with(kDisabledSuffix)) name.remove_suffix(kDisabledSuffix.size());
-  return name.ends_with(suffix);
+  return store::is_content_file_name(*store::domain_named(folder), name);
 }
 
 std::string_view file_stem(std::string_view name, std::string_view suffix) {

@@ -36,8 +36,10 @@ std::optional<PackMetadata> pack_mcmeta_metadata(std::string_view text) {
 }
 
 std::optional<PackMetadata> read_pack_meta(const EntryReader& entries) {
-  const auto text = entries("pack.mcmeta", SIZE_MAX);
-  if (!text) return std::nullopt;
+  // The description needs the whole file, and no pack's description comes near the cap: a
+  // longer file is taken as unreadable rather than held in memory.
+  const auto text = entries("pack.mcmeta", kTextEntryCap + 1);
+  if (!text || text->size() > kTextEntryCap) return std::nullopt;
   auto meta = pack_mcmeta_metadata(*text);
   if (!meta) return std::nullopt;
   if (entry_opens(entries, "pack.png")) meta->icon_path = "pack.png";

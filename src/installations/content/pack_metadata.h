@@ -20,9 +20,9 @@ struct PackMetadata {
   bool operator==(const PackMetadata&) const = default;
 };
 
-/// Reads pack.mcmeta (whole, uncapped) and looks for pack.png: nothing when pack.mcmeta is
-/// missing, unreadable or not JSON. A description that is a text component (object or array)
-/// gives no description.
+/// Reads pack.mcmeta (whole, when it is no longer than the text cap) and looks for pack.png:
+/// nothing when pack.mcmeta is missing, unreadable, longer than the cap or not JSON. A description
+/// that is a text component (object or array) gives no description.
 std::optional<PackMetadata> read_pack_meta(const EntryReader& entries);
 
 /// The pack's description from the text of its pack.mcmeta; nothing when it is not JSON.

@@ -1,7 +1,6 @@
 #include "installations/content/registry_port.h"
 
 #include "installations/registry/installation_dirs.h"
-#include "installations/registry/installation_error.h"
 #include "serde/json.h"
 
 namespace fernwick::installations::content {
@@ -25,27 +24,16 @@ class RegistryInstallations final : public store::InstallationsPort {
     return places;
   }
 
-  serde::Value apply_snapshot(const std::string& id, const store::Snapshot& snapshot) override {
-    if (!service_.is_loaded()) {
-      throw registry::InstallationError("Installations config not initialized");
-    }
-    auto installation = service_.find(id);
-    if (!installation) throw registry::InstallationError("Installation not found");
-    installation->version = snapshot.version;
-    installation->version_type = snapshot.version_type;
-    installation->modloader =
-        snapshot.modloader
-            ? std::optional(serde::from_value<registry::Modloader>(*snapshot.modloader))
-            : std::nullopt;
-    installation->linked_modpack =
-        snapshot.linked_modpack
-            ? std::optional(serde::from_value<registry::LinkedModpack>(*snapshot.linked_modpack))
-            : std::nullopt;
-    installation->mods_count = snapshot.mods_count;
-    service_.update(*installation);
-    const auto updated = service_.find(id);
-    if (!updated) throw registry::InstallationError("Installation not found");
-    return serde::to_value(*updated);
+  serde::RawJson apply_snapshot(const std::string& id, const store::Snapshot& snapshot) override {
+    // The record takes the snapshot's fields as they were, its version type included.
+    const auto updated = service_.modify(id, [&](registry::Installation& installation) {
+      installation.version = snapshot.version;
+      installation.version_type = snapshot.version_type;
+      installation.modloader = snapshot.modloader;
+      installation.linked_modpack = snapshot.linked_modpack;
+      installation.mods_count = snapshot.mods_count;
+    });
+    return serde::RawJson{serde::to_json(updated)};
   }
 
   void set_content_count(const std::string& id, std::string_view key,

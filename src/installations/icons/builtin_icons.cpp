@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "installations/icons/gif_writer.h"
-#include "installations/icons/png_writer.h"
+#include "util/image/png_encoder.h"
 
 namespace fernwick::installations::icons {
 namespace {
@@ -111,7 +111,7 @@ unsigned cell_of(unsigned pixel, unsigned size) {
 
 std::string draw_png(const BuiltinIcon& icon, std::uint32_t seed) {
   const Rgb base = base_colour(seed);
-  Pixels pixels{icon.width, icon.height, {}};
+  util::image::RgbaImage pixels{icon.width, icon.height, {}};
   pixels.rgba.resize(std::size_t{icon.width} * icon.height * 4);
   for (unsigned y = 0; y < icon.height; ++y) {
     for (unsigned x = 0; x < icon.width; ++x) {
@@ -123,7 +123,7 @@ std::string draw_png(const BuiltinIcon& icon, std::uint32_t seed) {
       p[3] = 255;
     }
   }
-  return encode_png(pixels);
+  return util::image::encode_png(pixels);
 }
 
 std::string draw_gif(const BuiltinIcon& icon, std::uint32_t seed) {

@@ -83,6 +83,10 @@ void settle_own_folders(Installation& installation) {
       throw InstallationError(fmt::format("{}: {}", field, e.what()));
     }
   }
+  // The Java path may be a bare name looked up on PATH, but the system would cut it at a NUL.
+  if (const auto& java = installation.java_settings.java_path;
+      java && java->find('\0') != std::string::npos)
+    throw InstallationError("java_path: path contains a NUL byte");
 }
 
 serde::uint128 now_millis() {

@@ -33,11 +33,33 @@ auto* find_in(Config& config, std::string_view id) {
 InstallationService::InstallationService(InstallationContext context)
     : context_(std::move(context)) {}
 
-bool InstallationService::load(InstallationConfiguration config) {
+bool InstallationService::load(InstallationConfiguration config, bool lacks_default) {
   std::lock_guard lock(mutex_);
   if (config_) return false;
   config_ = std::move(config);
+  lacks_default_ = lacks_default;
   return true;
+}
+
+void InstallationService::build_missing_default() {
+  std::string made;
+  {
+    std::lock_guard lock(mutex_);
+    if (!config_ || !lacks_default_) return;
+    std::optional<InstallationConfiguration> fresh = default_config();
+    if (!fresh) return;
+    lacks_default_ = false;
+    if (!config_->installations.empty() || !config_->current_installation.empty()) return;
+    try {
+      create_installation_files(fresh->installations.front(), context_);
+    } catch (const Error& e) {
+      logger().error("Failed to create installation files: {}", e.what());
+    }
+    config_ = std::move(*fresh);
+    made = config_->current_installation;
+    save_locked();
+  }
+  emit("installation:created", made);
 }
 
 bool InstallationService::is_loaded() const {
@@ -77,12 +99,12 @@ std::vector<Installation> InstallationService::list() {
     return {};
   }
   // Counts of zero read as not yet counted, so an empty installation is counted on every list;
-  // the file is written only when a count was found.
+  // a list that counted any installation is saved.
   bool counted = false;
   for (Installation& installation : config_->installations) {
     if (!counts_unset(installation)) continue;
     count_contents(installation, installation_game_dir(installation, context_));
-    counted = counted || !counts_unset(installation);
+    counted = true;
   }
   if (counted) save_locked();
   return config_->installations;
@@ -159,6 +181,18 @@ Installation InstallationService::update_for_modpack(
   }
   save_locked();
   return *stored;
+}
+
+Installation InstallationService::modify(std::string_view id,
+                                         const std::function<void(Installation&)>& change) {
+  std::lock_guard lock(mutex_);
+  if (!config_) throw InstallationError(std::string(kNotInitialized));
+  Installation* stored = find_in(*config_, id);
+  if (stored == nullptr) throw InstallationError("Installation not found");
+  change(*stored);
+  const Installation changed = *stored;
+  save_locked();
+  return changed;
 }
 
 void InstallationService::set_content_count(std::string_view id, std::string_view key,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,8 +45,14 @@ class InstallationService {
  public:
   explicit InstallationService(InstallationContext context);
 
-  /// Publishes the loaded list; a second load is refused (false).
-  bool load(InstallationConfiguration config);
+  /// Publishes the loaded list; a second load is refused (false). `lacks_default`: the list
+  /// should have been the default list, which could not be built without a game release.
+  bool load(InstallationConfiguration config, bool lacks_default = false);
+  /// Builds the default list that the load could not: when the list was loaded lacking it, a
+  /// release is known now, and the list is still empty with nothing selected (the player's own
+  /// installations made meanwhile stand), it becomes the default list, whose folder is prepared,
+  /// and is saved; `installation:created` tells the page. Runs once at most.
+  void build_missing_default();
   bool is_loaded() const;
 
   /// The default list: one installation for the latest release, selected. Builds nothing on
@@ -76,6 +83,11 @@ class InstallationService {
                                   const std::string& version_id,
                                   const std::optional<std::string>& version_number,
                                   const std::optional<Modloader>& modloader);
+  /// Changes the stored installation of that id with `change`, as it is (nothing worked out
+  /// afresh), saves the list and answers a copy of the changed record. Throws "Installations
+  /// config not initialized", "Installation not found" or the save's text (the change stays in
+  /// memory).
+  Installation modify(std::string_view id, const std::function<void(Installation&)>& change);
   /// Stores a scan's count under "mods", "resource_packs", "shader_packs" or "worlds" and saves.
   void set_content_count(std::string_view id, std::string_view key, std::uint64_t count);
 
@@ -101,6 +113,7 @@ class InstallationService {
   InstallationContext context_;
   mutable std::mutex mutex_;
   std::optional<InstallationConfiguration> config_;
+  bool lacks_default_ = false;
 };
 
 /// The launcher's installations, built once by the start-up wiring; its list is loaded later

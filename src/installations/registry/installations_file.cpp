@@ -10,11 +10,14 @@
 namespace fernwick::installations::registry {
 
 InstallationConfiguration load_installations_config(const std::filesystem::path& path,
-                                                    const InstallationService& service) {
+                                                    const InstallationService& service,
+                                                    bool* lacks_default) {
   bool used_default = false;
   const auto make_default = [&] {
     used_default = true;
-    return service.default_config().value_or(InstallationConfiguration{});
+    auto made = service.default_config();
+    if (!made && lacks_default != nullptr) *lacks_default = true;
+    return made.value_or(InstallationConfiguration{});
   };
   InstallationConfiguration config = settings::load_settings_file(
       path,

@@ -12,9 +12,11 @@ class InstallationService;
 /// service's default list, whose installation folder is prepared and which is written at once;
 /// an unreadable one is reported and kept (moved aside at the next save) and the default list
 /// is used without writing. While no game release is known there is no default list: the list
-/// starts empty and nothing is written, so a later start can still build it.
+/// starts empty, nothing is written, and `lacks_default` (when given) is set, so that the list
+/// can be built once a release is known.
 InstallationConfiguration load_installations_config(const std::filesystem::path& path,
-                                                    const InstallationService& service);
+                                                    const InstallationService& service,
+                                                    bool* lacks_default = nullptr);
 
 /// Writes installations.json through a temporary file; a failure is logged, not thrown.
 void save_installations_config(const std::filesystem::path& path,

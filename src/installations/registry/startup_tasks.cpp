@@ -18,8 +18,40 @@ void load_installations_at_start(const std::filesystem::path& file) {
     log::logger("").error("{}", INSTALLATION_SERVICE.empty_text());
     return;
   }
-  service->load(load_installations_config(file, *service));
+  bool lacks_default = false;
+  InstallationConfiguration loaded = load_installations_config(file, *service, &lacks_default);
+  service->load(std::move(loaded), lacks_default);
+  // Version lists published while the file was read are not announced again.
+  service->build_missing_default();
   startup_timing::mark_stage(StartupStage::kInstallationsLoaded);
+}
+
+void remove_copy_and_removal_leftovers(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(".copy-") && !name.starts_with(".removing-")) continue;
+    std::error_code kind;
+    if (it->is_symlink(kind) || !it->is_directory(kind)) continue;
+    std::error_code removed;
+    std::filesystem::remove_all(it->path(), removed);
+    if (removed) {
+      log::logger("installation")
+          .warn("Failed to remove {}, left by a copy or removal that was cut short: {}",
+                it->path().string(), removed.message());
+    } else {
+      log::logger("installation")
+          .info("Removed {}, left by a copy or removal that was cut short", it->path().string());
+    }
+  }
+}
+
+void remove_leftovers_at_start() {
+  InstallationService* service = INSTALLATION_SERVICE.try_get();
+  if (service != nullptr && service->context().installations_dir) {
+    remove_copy_and_removal_leftovers(service->context().installations_dir());
+  }
 }
 
 void write_default_icons_at_start() {

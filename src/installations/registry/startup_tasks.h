@@ -8,6 +8,13 @@ namespace fernwick::installations::registry {
 /// the stage `installations_loaded`. Logs and does nothing while the service is not built.
 void load_installations_at_start(const std::filesystem::path& file);
 
+/// Removes the hidden folders that a copy (".copy-…") or a removal (".removing-…") of an
+/// installation leaves in `folder` (the installations folder) when the launcher is killed
+/// half-way; nothing else there is touched. Blocking; failures are logged.
+void remove_copy_and_removal_leftovers(const std::filesystem::path& folder);
+/// The same on the installations folder of INSTALLATION_SERVICE (nothing while it is not built).
+void remove_leftovers_at_start();
+
 /// The start-up work that writes the built-in icons into the icons folder of the settings when
 /// it is missing; a failure is logged as the warning "Failed to load installation icons: {}".
 /// Blocking. The start-up step that waits for it marks the stage `icons_loaded`.

@@ -117,6 +117,7 @@ std::optional<TransferFailure> CurlTransfer::configure(const ClientSettings& set
   CURL* easy = easy_;
   follow_redirects_ = settings.follow_redirects;
   timeout_ = request.timeout;
+  body_limit_ = std::min(request.body_limit, kMemoryBodyLimit);
   connect_timeout_ = settings.connect_timeout;
   url_ = request.url;
   error_.assign(CURL_ERROR_SIZE, '\0');
@@ -250,9 +251,8 @@ bool CurlTransfer::end_of_head(bool final_for_sure) {
   head_done_ = true;
   head_.content_length = announced_length(head_.headers);
   if (!sink_) {
-    if (head_.content_length && *head_.content_length > kMemoryBodyLimit) {
-      sink_failure_ = TransferFailure{.kind = TransferFailure::Kind::Read,
-                                      .message = "response body exceeds the 64 MiB limit"};
+    if (head_.content_length && *head_.content_length > body_limit_) {
+      sink_failure_ = over_limit();
       return false;
     }
     if (head_.content_length) memory_.reserve(*head_.content_length);
@@ -279,12 +279,15 @@ std::size_t CurlTransfer::write_callback(char* data, std::size_t size, std::size
 
 std::optional<TransferFailure> CurlTransfer::take_body(std::string_view bytes) {
   if (sink_) return sink_->on_body(bytes);
-  if (memory_.size() + bytes.size() > kMemoryBodyLimit) {
-    return TransferFailure{.kind = TransferFailure::Kind::Read,
-                           .message = "response body exceeds the 64 MiB limit"};
-  }
+  if (memory_.size() + bytes.size() > body_limit_) return over_limit();
   memory_.append(bytes);
   return std::nullopt;
+}
+
+TransferFailure CurlTransfer::over_limit() const {
+  return {
+      .kind = TransferFailure::Kind::Read,
+      .message = fmt::format("response body exceeds the {} limit", byte_size_text(body_limit_))};
 }
 
 // Whether the library's time-out was the request's own limit rather than the connect time-out.

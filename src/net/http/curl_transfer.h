@@ -38,6 +38,7 @@ class CurlTransfer {
   std::optional<TransferFailure> attach_multipart(const MultipartForm& form);
   bool end_of_head(bool final_for_sure);
   std::optional<TransferFailure> take_body(std::string_view bytes);
+  [[nodiscard]] TransferFailure over_limit() const;
   [[nodiscard]] bool ran_out_of_time() const;
 
   static std::size_t header_callback(char* data, std::size_t size, std::size_t count, void* self);
@@ -53,6 +54,7 @@ class CurlTransfer {
   bool follow_redirects_ = true;
   std::chrono::milliseconds timeout_{0};
   std::chrono::milliseconds connect_timeout_{0};
+  std::uint64_t body_limit_ = kMemoryBodyLimit;
 
   ResponseHead head_;
   bool head_done_ = false;

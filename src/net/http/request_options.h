@@ -60,6 +60,9 @@ struct RequestOptions {
   /// that a request follows the saved proxy and time-out. The sign-in code exchange passes
   /// oauth_http_client() here.
   std::optional<HttpClient> client;
+  /// Largest answer body accepted; a longer one fails with a Read error (at most
+  /// kMemoryBodyLimit, the default).
+  std::uint64_t body_limit = kMemoryBodyLimit;
 
   RequestOptions& with_header(std::string name, std::string value) &;
   RequestOptions&& with_header(std::string name, std::string value) &&;

@@ -39,6 +39,7 @@ HttpRequest to_request(const RequestOptions& options) {
   }
   request.timeout = transfer_limit(options.timeout);
   request.idempotent = options.idempotent;
+  request.body_limit = options.body_limit;
   return request;
 }
 

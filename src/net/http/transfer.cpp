@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <fmt/format.h>
+
 #include "util/text/utf8.h"
 
 namespace fernwick::net::http {
@@ -18,6 +20,12 @@ bool is_idempotent_method(std::string_view method) {
   static constexpr std::array<std::string_view, 6> kIdempotent{"GET",   "HEAD", "OPTIONS",
                                                                "TRACE", "PUT",  "DELETE"};
   return std::ranges::find(kIdempotent, method) != kIdempotent.end();
+}
+
+std::string byte_size_text(std::uint64_t bytes) {
+  if (bytes != 0 && bytes % (1u << 20) == 0) return fmt::format("{} MiB", bytes >> 20);
+  if (bytes != 0 && bytes % (1u << 10) == 0) return fmt::format("{} KiB", bytes >> 10);
+  return fmt::format("{} bytes", bytes);
 }
 
 MultipartForm& MultipartForm::text(std::string name, std::string value) {

@@ -61,6 +61,9 @@ struct HttpRequest {
   /// is sent on a new connection, so that a kept-alive connection the server has dropped in the
   /// meantime cannot make the transfer library send it a second time on its own.
   std::optional<bool> idempotent;
+  /// Largest body read into memory; a longer answer fails as a Read failure. Values above
+  /// kMemoryBodyLimit count as kMemoryBodyLimit.
+  std::uint64_t body_limit = UINT64_MAX;
 };
 
 /// Whether the method is idempotent by its definition (GET, HEAD, OPTIONS, TRACE, PUT, DELETE).
@@ -119,5 +122,8 @@ class ResponseSink {
 /// Bodies read into memory stop here: larger answers fail with a Read failure, so a broken or
 /// hostile server cannot exhaust memory. Large files are streamed to disk instead.
 inline constexpr std::uint64_t kMemoryBodyLimit = 64u << 20;
+
+/// A size for messages: "64 MiB", "512 KiB" or "1000 bytes".
+std::string byte_size_text(std::uint64_t bytes);
 
 }  // namespace fernwick::net::http

@@ -1,5 +1,6 @@
 #include "content/store/snapshots.h"
 
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "content/store/restore_journal.h"
 #include "content/store/store_error.h"
 #include "serde/json.h"
 #include "store_test_support.h"
@@ -23,6 +25,7 @@ using testing::tree_hashes;
 struct SnapshotWorld : StoreWorld {
   Snapshots snapshots{stores, [] { return false; }};
   int sweeps_started = 0;
+  std::string snapshot_id;
 
   SnapshotWorld() {
     snapshots.set_sweep_starter([this](std::function<void()> sweep) {
@@ -36,7 +39,9 @@ struct SnapshotWorld : StoreWorld {
             .game_dir = game_a,
             .version = "1.20.1",
             .version_type = "release",
-            .modloader = serde::parse_value(R"({"type":"fabric","version":"0.15.0"})"),
+            .modloader =
+                installations::registry::Modloader{installations::registry::ModloaderType::kFabric,
+                                                   "0.15.0"},
             .reason = "modpack_update",
             .label = "1.0.0",
             .include_saves = include_saves};
@@ -247,6 +252,159 @@ TEST(Snapshots, HostileManifestsAndIdsChangeNothingOutsideOrInside) {
   EXPECT_EQ(everything(), before);
 }
 
+// The disk as a launcher killed half-way through a restore leaves it, made by hand: the next
+// start puts every target back as it was, or finishes a restore whose targets were all placed.
+TEST(Snapshots, ARestoreCutShortIsUndoneOrFinishedAtTheNextStart) {
+  struct Case {
+    const char* what;
+    std::function<void(SnapshotWorld&, const fs::path& files)> cut_short;
+    bool finished;  // the snapshot's state afterwards, else the state before the restore
+  };
+  const auto aside = [](SnapshotWorld& w, const std::string& name) {
+    fs::rename(w.game_a / name, set_aside_path(w.game_a / name));
+    return RestoreTarget{name, true};
+  };
+  const auto journal = [](SnapshotWorld& w, bool placed, std::vector<RestoreTarget> targets) {
+    write_restore_journal(w.snapshots.paths().restore_journal("inst-a"),
+                          {"inst-a", w.snapshot_id, placed, std::move(targets)});
+  };
+  const Case cases[] = {
+      {"killed while copying saves back",
+       [&](SnapshotWorld& w, const fs::path& files) {
+         const auto config = aside(w, "config");
+         fs::copy(files / "config", w.game_a / "config", fs::copy_options::recursive);
+         const auto saves = aside(w, "saves");
+         write_file(w.game_a / "saves" / "world" / "level.dat", "half");
+         journal(w, false, {config, saves});
+       },
+       false},
+      {"killed before the first rename",
+       [&](SnapshotWorld& w, const fs::path&) {
+         journal(w, false, {{"config", true}});
+       },
+       false},
+      {"killed while filling a folder that was not there",
+       [&](SnapshotWorld& w, const fs::path&) {
+         write_file(w.game_a / "kubejs" / "startup.js", "// half");
+         journal(w, false, {{"kubejs", false}});
+       },
+       false},
+      {"left without a journal by an earlier version",
+       [&](SnapshotWorld& w, const fs::path&) {
+         aside(w, "saves");
+         write_file(w.game_a / "saves" / "world" / "level.dat", "half");
+       },
+       false},
+      {"killed after every target was placed",
+       [&](SnapshotWorld& w, const fs::path&) {
+         const auto keep = w.base / "before";
+         fs::copy(w.game_a, keep, fs::copy_options::recursive);
+         w.snapshots.restore_files("inst-a", w.game_a, w.snapshot_id, {});
+         std::vector<RestoreTarget> targets;
+         for (const char* name : {"config", "saves", "mods"}) {
+           fs::rename(keep / name, set_aside_path(w.game_a / name));
+           targets.push_back({name, true});
+         }
+         targets.push_back({"kubejs", false});
+         fs::remove(w.game_a / ".fernwick-modpack.json");
+         journal(w, true, targets);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SnapshotWorld world;
+    world.fill_game_a();
+    world.snapshot_id = world.snapshots.take(world.request_for_a(true)).id;
+    const auto snapshot_state = world.state_of_a();
+    write_file(world.game_a / "saves" / "world" / "level.dat", "played since");
+    write_file(world.game_a / "saves" / "new world" / "level.dat", "new");
+    write_file(world.game_a / "config" / "sodium.json", "{\"a\":2}");
+    write_file(world.game_a / "mods" / "iris.jar", "iris");
+    fs::remove_all(world.game_a / "kubejs");
+    const auto current_state = world.state_of_a();
+    c.cut_short(world, world.snapshots.paths().snapshot_dir("inst-a", world.snapshot_id) / "files");
+
+    std::vector<std::string> recorded;
+    world.snapshots.finish_interrupted_restores(
+        {{"inst-a", world.game_a}, {"inst-b", world.game_b}}, [&](const Snapshot& manifest) {
+          recorded.push_back(manifest.installation_id + "@" + manifest.id);
+        });
+    EXPECT_EQ(world.state_of_a(), c.finished ? snapshot_state : current_state) << c.what;
+    EXPECT_EQ(recorded, c.finished ? std::vector<std::string>{"inst-a@" + world.snapshot_id}
+                                   : std::vector<std::string>{})
+        << c.what;
+    for (const auto& entry : fs::directory_iterator(world.game_a)) {
+      EXPECT_FALSE(entry.path().string().ends_with("fernwick-rollback")) << c.what << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(world.snapshots.paths().restore_journal("inst-a"))) << c.what;
+    // The next restore starts from a clean folder and brings the snapshot back.
+    world.snapshots.restore_files("inst-a", world.game_a, world.snapshot_id, {});
+    EXPECT_EQ(world.state_of_a(), snapshot_state) << c.what;
+  }
+}
+
+// A journal is a file of the data folder like any other: one that names anything but a plain
+// name in the game folder is kept aside unused, and nothing outside is touched.
+TEST(Snapshots, AHostileRestoreJournalTouchesNothing) {
+  SnapshotWorld world;
+  world.fill_game_a();
+  write_file(world.base / "victim" / "precious.txt", "precious");
+  const auto before = world.state_of_a();
+  const auto file = world.snapshots.paths().restore_journal("inst-a");
+  for (
+      const std::string& text :
+      {std::string(
+           R"({"installation_id":"inst-a","snapshot_id":"1","placed":false,"targets":[{"name":"../../victim","set_aside":false}]})"),
+       std::string(
+           R"({"installation_id":"inst-a","snapshot_id":"../x","placed":true,"targets":[]})"),
+       std::string("{not json")}) {
+    write_file(file, text);
+    world.snapshots.finish_interrupted_restores({{"inst-a", world.game_a}},
+                                                [](const Snapshot&) { ADD_FAILURE(); });
+    EXPECT_FALSE(fs::exists(file)) << text;
+    EXPECT_EQ(read_file(world.base / "victim" / "precious.txt"), "precious") << text;
+    EXPECT_EQ(world.state_of_a(), before) << text;
+  }
+  std::size_t kept = 0;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    kept += entry.path().filename().string().starts_with("restoring.json.corrupt-") ? 1 : 0;
+  }
+  EXPECT_EQ(kept, 3u);
+}
+
+TEST(Snapshots, ARestoreThatFailsHalfWayPutsEverythingBackAndLeavesNoJournal) {
+  SnapshotWorld world;
+  // A game folder so deep that a long path the snapshot holds cannot be made in it: the copy of
+  // saves fails after config and kubejs were restored.
+  auto game = world.base / "deep";
+  while (game.string().size() < 3000) game /= std::string(200, 'g');
+  write_file(game / "config" / "a.json", "{}");
+  write_file(game / "kubejs" / "startup.js", "// script");
+  write_file(game / "saves" / "world" / "level.dat", "level");
+  auto request = world.request_for_a(true);
+  request.game_dir = game;
+  const auto snapshot = world.snapshots.take(request);
+  auto long_path = world.snapshots.paths().snapshot_dir("inst-a", snapshot.id) / "files" / "saves";
+  for (int i = 0; i < 5; ++i) long_path /= std::string(230, 'p');
+  write_file(long_path, "x");
+  write_file(game / "config" / "a.json", "{\"changed\":1}");
+  fs::remove_all(game / "kubejs");
+  write_file(game / "saves" / "world" / "level.dat", "played since");
+  const auto current = tree_hashes(game);
+
+  std::vector<std::string> recorded;
+  EXPECT_THROW(world.snapshots.restore_files("inst-a", game, snapshot.id, {},
+                                             [&](const Snapshot& m) { recorded.push_back(m.id); }),
+               StoreError);
+  EXPECT_EQ(tree_hashes(game), current);
+  EXPECT_FALSE(fs::exists(game / "kubejs"));
+  EXPECT_TRUE(recorded.empty());
+  EXPECT_FALSE(fs::exists(world.snapshots.paths().restore_journal("inst-a")));
+  for (const auto& entry : fs::directory_iterator(game)) {
+    EXPECT_FALSE(entry.path().string().ends_with("fernwick-rollback")) << entry.path();
+  }
+}
+
 TEST(Snapshots, AFailedSnapshotLeavesNoFolderAndNoPin) {
   SnapshotWorld world;
   write_file(world.game_a / "mods" / "a.jar", "a");
@@ -277,7 +435,7 @@ TEST(Snapshots, DeletingDropsThePinAndSweeps) {
   EXPECT_FALSE(fs::exists(world.snapshots.paths().snapshot_dir("inst-a", snapshot.id)));
   EXPECT_EQ(world.sweeps_started, 1);
   const auto on_disk =
-      serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
+      serde::from_json<StoreIndex>(read_file(world.stores.default_root() / "index.json"));
   EXPECT_TRUE(on_disk.pins.empty());
   EXPECT_TRUE(world.snapshots.list("inst-a").empty());
 }
@@ -361,6 +519,14 @@ TEST(Snapshots, ManifestsRoundTripWithAllFourteenKeys) {
       R"({"id":"1","installation_id":"i","created_at":3,"reason":"r","version":"v","version_type":"t","mod_manifest":[{"path":"a.jar","size":1,"mtime_ms":2,"stored":false}]})";
   EXPECT_EQ(serde::from_json<Snapshot>(entry_without_sha1).mod_manifest.at(0).sha1, "");
   EXPECT_THROW(serde::from_json<RebuiltManifest>(entry_without_sha1), serde::Error);
+  // The installation's own records are written with their keys in their order, however the
+  // file holds them.
+  const auto linked = serde::from_json<Snapshot>(
+      R"({"id":"1","installation_id":"i","created_at":3,"reason":"r","version":"v","version_type":"t","modloader":{"version":"0.15.0","type":"Fabric"},"linked_modpack":{"name":"Pack","project_id":"p","source":"modrinth","version_id":"v1","version_number":"1.0"}})");
+  EXPECT_EQ(serde::to_json(linked.modloader), R"({"type":"Fabric","version":"0.15.0"})");
+  EXPECT_EQ(
+      serde::to_json(linked.linked_modpack),
+      R"({"source":"modrinth","project_id":"p","version_id":"v1","name":"Pack","author":null,"icon_url":null,"website_url":null,"version_number":"1.0"})");
 }
 
 }  // namespace

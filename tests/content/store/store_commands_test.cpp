@@ -27,9 +27,9 @@ class FakeInstallations final : public InstallationsPort {
   std::optional<std::vector<InstallationPlace>> list() const override {
     return std::vector<InstallationPlace>{{"inst-a", base_ / "a"}, {"inst-b", base_ / "b"}};
   }
-  serde::Value apply_snapshot(const std::string& id, const Snapshot& snapshot) override {
+  serde::RawJson apply_snapshot(const std::string& id, const Snapshot& snapshot) override {
     applied.push_back(id + "@" + snapshot.version);
-    return serde::parse_value(R"({"id":")" + id + R"(","version":")" + snapshot.version + "\"}");
+    return {R"({"version":")" + snapshot.version + R"(","id":")" + id + "\"}"};
   }
   void set_content_count(const std::string&, std::string_view, std::uint64_t) override {}
   std::vector<std::string> applied;
@@ -82,7 +82,7 @@ TEST_F(StoreCommands, RestoreBringsTheFilesBackWritesTheRecordAndClearsThePendin
   const auto restored = call("restore_installation_snapshot",
                              R"({"id":"inst-a","snapshotId":")" + snapshot.id + "\"}");
   ASSERT_EQ(restored.kind, command::Answer::Kind::kJson) << restored.body;
-  EXPECT_EQ(restored.body, R"({"id":"inst-a","version":"1.20.1"})");
+  EXPECT_EQ(restored.body, R"({"version":"1.20.1","id":"inst-a"})");  // as the record wrote it
   EXPECT_EQ(fake_->applied, std::vector<std::string>{"inst-a@1.20.1"});
   EXPECT_EQ(tree_hashes(base_ / "a"), before);
   EXPECT_EQ(call("pending_modpack_rollbacks").body, "[]");

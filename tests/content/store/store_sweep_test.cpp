@@ -40,7 +40,7 @@ TEST(StoreSweep, FreesOnlyOldBlobsThatNothingReferences) {
     EXPECT_TRUE(fs::exists(store->blob_path(Domain::kMods, kept))) << kept;
   }
   const auto on_disk =
-      serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
+      serde::from_json<StoreIndex>(read_file(world.stores.default_root() / "index.json"));
   EXPECT_FALSE(on_disk.resources.contains(old_loose));
   EXPECT_TRUE(on_disk.resources.contains(linked));
   EXPECT_EQ(serde::to_json(report), R"({"reaped":1,"reclaimed_bytes":9,"uris_pruned":0})");
@@ -50,18 +50,18 @@ TEST(StoreSweep, UrisOfRemovedBlobsGoWithThem) {
   StoreWorld world;
   write_file(world.base / "g.jar", "gone");
   const auto sha1 = *sha1_of_file(world.base / "g.jar");
-  const auto blob = world.data / ".store" / "mods" / sha1.substr(0, 2) / sha1;
+  const auto blob = world.stores.default_root() / "mods" / sha1.substr(0, 2) / sha1;
   write_file(blob, "gone");
   age_file(blob, 3600s);
   write_file(
-      world.data / ".store" / "index.json",
+      world.stores.default_root() / "index.json",
       R"({"resources":{")" + sha1 +
           R"(":{"domain":"mods","size":4,"file_name":"g.jar"}},"uris":{"https://x/g.jar":")" +
           sha1 + R"(","https://x/none":"ffff"}})");
   EXPECT_EQ(world.stores.sweep_every_store(false),
             (PruneReport{.reaped = 1, .reclaimed_bytes = 4, .uris_pruned = 2}));
   const auto on_disk =
-      serde::from_json<StoreIndex>(read_file(world.data / ".store" / "index.json"));
+      serde::from_json<StoreIndex>(read_file(world.stores.default_root() / "index.json"));
   EXPECT_TRUE(on_disk.resources.empty());
   EXPECT_TRUE(on_disk.uris.empty());
 }
@@ -76,18 +76,18 @@ TEST(StoreSweep, RefusesWhileOperationsRunOrTheIndexCannotBeTrusted) {
     } catch (const StoreError& e) {
       EXPECT_STREQ(e.what(), "a download is currently in flight");
     }
-    EXPECT_TRUE(fs::exists(world.data / ".store" / "mods" / sha1.substr(0, 2) / sha1));
+    EXPECT_TRUE(fs::exists(world.stores.default_root() / "mods" / sha1.substr(0, 2) / sha1));
   }
   {
     StoreWorld world;
     world.stores.set_game_dirs_source([] { return std::nullopt; });
     const auto sha1 = blob_of(world, "loose", 3600s);
     EXPECT_THROW(world.stores.sweep_every_store(false), StoreError);
-    EXPECT_TRUE(fs::exists(world.data / ".store" / "mods" / sha1.substr(0, 2) / sha1));
+    EXPECT_TRUE(fs::exists(world.stores.default_root() / "mods" / sha1.substr(0, 2) / sha1));
   }
   {
     StoreWorld world;
-    write_file(world.data / ".store" / "index.json", R"({"version":7})");
+    write_file(world.stores.default_root() / "index.json", R"({"version":7})");
     try {
       world.stores.sweep_every_store(false);
       ADD_FAILURE() << "a degraded store was swept";

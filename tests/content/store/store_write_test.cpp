@@ -58,7 +58,7 @@ TEST(StoreWrite, AnAbortedOrAbandonedDownloadLeavesNothing) {
         StoreWrite::begin(world.stores, world.game_a / "mods" / "b.jar", Domain::kMods, true);
     write.write("partial");
   }
-  EXPECT_TRUE(testing::tree_hashes(world.data / ".store" / "mods").empty());
+  EXPECT_TRUE(testing::tree_hashes(world.stores.default_root() / "mods").empty());
   EXPECT_FALSE(fs::exists(world.game_a / "mods" / "a.jar"));
   EXPECT_NO_THROW(world.stores.sweep_every_store(false));
 }

@@ -44,6 +44,8 @@ TEST(LibraryJobsTest, OnlyWhatThisMachineNeedsIsQueued) {
     {"name":"a:from-repo:4","url":"https://maven.example/releases///"},
     {"name":"a:base-url:5","downloads":{"artifact":{"path":"a/base-url/5/base-url-5.jar","sha1":"","size":0,"url":"https://maven.example/"}}},
     {"name":"a:no-url:6","downloads":{"artifact":{"path":"a/no-url/6/no-url-6.jar","sha1":"","size":0,"url":""}}},
+    {"name":"a:release:9","downloads":{"artifact":{"path":"a/release/9/release-9.jar","sha1":"","size":0,"url":"https://files.example/releases/v9/release-all.jar"}}},
+    {"name":"a:link:10","downloads":{"artifact":{"path":"a/link/10/link-10.jar","sha1":"","size":0,"url":"https://files.example/get?id=10"}}},
     {"name":"a:escape:7","downloads":{"artifact":{"path":"../../../etc/cron.d/x","sha1":"","size":1,"url":"https://l/x"}}},
     {"name":"a:absolute:8","downloads":{"artifact":{"path":"/etc/x.jar","sha1":"","size":1,"url":"https://l/x.jar"}}},
     {"name":"bad-name"}
@@ -64,6 +66,10 @@ TEST(LibraryJobsTest, OnlyWhatThisMachineNeedsIsQueued) {
                 "/g/libraries/a/base-url/5/base-url-5.jar",
                 "https://libraries.minecraft.net/a/no-url/6/no-url-6.jar -> "
                 "/g/libraries/a/no-url/6/no-url-6.jar",
+                // Addresses whose last segment is not the file's name are the file's own.
+                "https://files.example/releases/v9/release-all.jar -> "
+                "/g/libraries/a/release/9/release-9.jar",
+                "https://files.example/get?id=10 -> /g/libraries/a/link/10/link-10.jar",
             }));
   ASSERT_EQ(plan.natives.size(), 1u);
   EXPECT_EQ(plan.natives.at("natives-linux"),
@@ -80,7 +86,7 @@ TEST(LibraryJobsTest, NativesClassifierFollowsTheMachine) {
   EXPECT_EQ(natives_classifier(old[0], {"osx", "x86_64"}), "");
 }
 
-TEST(LibraryJobsTest, FillingArtifactsGivesRepositoryBasesToLibrariesWithoutDownloads) {
+TEST(LibraryJobsTest, FillingArtifactsGivesLibrariesWithoutDownloadsTheirRepositoryAddress) {
   auto listed = libraries(R"([
     {"name":"net.x:lib:1","url":"https://maven.example/"},
     {"name":"net.x:plain:2"},
@@ -94,7 +100,7 @@ TEST(LibraryJobsTest, FillingArtifactsGivesRepositoryBasesToLibrariesWithoutDown
 
   ASSERT_TRUE(listed[0].downloads && listed[0].downloads->artifact);
   EXPECT_EQ(listed[0].downloads->artifact->path, "net/x/lib/1/lib-1.jar");
-  EXPECT_EQ(listed[0].downloads->artifact->url, "https://maven.example/");
+  EXPECT_EQ(listed[0].downloads->artifact->url, "https://maven.example/net/x/lib/1/lib-1.jar");
   EXPECT_EQ(listed[0].downloads->artifact->sha1, "");
   EXPECT_EQ(listed[1].downloads->artifact->url, "");
   EXPECT_EQ(listed[2], before[2]);

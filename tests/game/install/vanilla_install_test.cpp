@@ -12,6 +12,7 @@
 #include "net/http/sha1.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/run_async.h"
 #include "support/zip_builder.h"
 
@@ -204,13 +205,45 @@ TEST_F(VanillaInstallTest, FailuresAreCountedAfterTheNativesThatArrivedAreUnpack
       .reply(FakeResponse::status_only(404));
   server_.on("GET", "/jar/client.jar").reply(FakeResponse::text(200, "not the client jar"));
 
+  test::LogCapture log;
   const auto installed = install("1.20.1");
 
   ASSERT_FALSE(installed);
   EXPECT_STREQ(installed.error().what(),
                "An unexpected error has ocurred. 2 file(s) failed to download or verify");
+  // The count first, then one line for each file.
+  std::vector<std::string> reported;
+  for (const auto& record : log.records()) {
+    if (record.target == "Fernwick::game::downloader::client_downloader" && record.level == "error")
+      reported.push_back(record.text);
+  }
+  ASSERT_EQ(reported.size(), 3u);
+  EXPECT_EQ(reported[0], "2 file(s) failed to download or verify");
+  EXPECT_TRUE(reported[1].starts_with("  - ") && reported[2].starts_with("  - "));
+  EXPECT_NE(reported[1].find("1.20.1.jar"), std::string::npos) << reported[1];
+  EXPECT_NE(reported[2].find(text), std::string::npos) << reported[2];
   EXPECT_FALSE(fs::exists(game_ / "versions/1.20.1/1.20.1.jar"));
   EXPECT_TRUE(fs::exists(game_ / "versions/1.20.1/natives/natives-linux/liblwjgl.so"));
+}
+
+// The version file is the "Version manifest" request, tried a second time a second later.
+TEST_F(VanillaInstallTest, AVersionFileThatCannotBeFetchedNamesTheVersionManifest) {
+  publish_version("1.20.1", "5");
+  const std::string version = bodies_["/v/1.20.1.json"];
+  server_.on("GET", "/v/1.20.1.json")
+      .reply(FakeResponse::text(503, "busy"))
+      .reply(FakeResponse::text(200, version));
+  ASSERT_TRUE(install("1.20.1"));
+  EXPECT_EQ(server_.count("/v/1.20.1.json"), 2u);
+
+  fs::remove_all(game_ / "versions");
+  server_.clear_records();
+  server_.on("GET", "/v/1.20.1.json").reply(FakeResponse::text(500, "down"));
+  EXPECT_STREQ(install("1.20.1").error().what(),
+               "An unexpected error has ocurred. Version manifest failed: HTTP 500 Internal Server "
+               "Error — down");
+  EXPECT_EQ(server_.count("/v/1.20.1.json"), 2u);
+  EXPECT_FALSE(fs::exists(game_ / "versions/1.20.1/1.20.1.json"));
 }
 
 TEST_F(VanillaInstallTest, VersionsOutsideTheListOrWithHostileIdsAreRefused) {

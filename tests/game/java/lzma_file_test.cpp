@@ -17,6 +17,10 @@ TEST(LzmaFileTest, UnpacksAndChecksTheBytesBeforeReplacingTheTarget) {
   fernwick::test::TempFolder temp;
   const auto target = temp / "java";
   ASSERT_TRUE(unpack_lzma_file(kSample, target, kSampleSha1, kSampleSize).has_value());
+  // A digest published in capitals names the same bytes.
+  ASSERT_TRUE(unpack_lzma_file(kSample, temp / "java-again",
+                               "CABF1F7EBF51678DBE4CBFC8E58B8516EBBAEB2E", kSampleSize)
+                  .has_value());
   const auto text = fernwick::test::read_file(target);
   EXPECT_EQ(text.size(), kSampleSize);
   EXPECT_TRUE(text.starts_with("#!/bin/sh\necho unpacked runtime file\n"));

@@ -1,5 +1,7 @@
 #include "game/java/runtime_selection.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "game/java/runtime_layout.h"
@@ -69,6 +71,12 @@ TEST(RuntimeSelectionTest, ManifestMustHaveThePublishedSizeAndDigest) {
   JavaManifest published{net::http::sha1_hex(body), static_cast<std::int32_t>(body.size()),
                          "https://example.invalid/m.json"};
   EXPECT_TRUE(check_manifest_document(body, published).has_value());
+  // A service may publish its digests in capitals.
+  JavaManifest capitals = published;
+  std::ranges::transform(capitals.sha1, capitals.sha1.begin(),
+                         [](char c) { return c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c; });
+  ASSERT_NE(capitals.sha1, published.sha1);
+  EXPECT_TRUE(check_manifest_document(body, capitals).has_value());
 
   const auto tampered = check_manifest_document(R"({"files":{"x":{}}})", published);
   ASSERT_FALSE(tampered.has_value());

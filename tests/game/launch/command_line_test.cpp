@@ -208,5 +208,35 @@ TEST(LaunchArgumentsTest, AHostilePlayerNameStaysOneLiteralArgument) {
   EXPECT_EQ(*(name + 1), "${auth_access_token}; rm -rf ~");
 }
 
+// A value that begins with "--" is still a value: a player named "--version" (or "--uuid") is
+// neither taken for the version option nor removed with it.
+TEST(LaunchArgumentsTest, AValueThatLooksLikeAnOptionStaysAValue) {
+  const auto game_arguments = [](const Args& args) {
+    const auto main = std::ranges::find_if(
+        args, [](const std::string& a) { return a.ends_with(".Main") || a.ends_with(".Launch"); });
+    return Args(main + 1, args.end());
+  };
+  for (const std::string name : {"--version", "--uuid", "--tweakClass"}) {
+    const LaunchIdentity identity{AccountKind::kFree, name, "tok", "0b7c2a4e-1111"};
+    const auto modern = modern_version();
+    auto args = launch_arguments(launch_placeholders(kPaths, modern, identity, {}, {}), modern, {},
+                                 identity.kind, {});
+    ASSERT_TRUE(args.has_value());
+    EXPECT_EQ(game_arguments(*args),
+              (Args{"--username", name, "--version", "1.20.1", "--uuid", "0b7c2a4e1111",
+                    "--accessToken", "tok", "--userType", "legacy", "--xuid", "${auth_xuid}"}))
+        << name;
+    const auto legacy = legacy_version();
+    args = launch_arguments(launch_placeholders(kPaths, legacy, identity, {}, {}), legacy, {},
+                            identity.kind, {});
+    ASSERT_TRUE(args.has_value());
+    EXPECT_EQ(
+        game_arguments(*args),
+        (Args{"--username", name, "--session", "token:tok:0b7c2a4e-1111", "--uuid", "0b7c2a4e1111",
+              "--accessToken", "tok", "--userType", "legacy", "--tweakClass", "B"}))
+        << name;
+  }
+}
+
 }  // namespace
 }  // namespace fernwick::game::launch

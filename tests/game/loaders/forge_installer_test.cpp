@@ -225,6 +225,53 @@ TEST(ForgeInstaller, OldInstallersPlaceTheUniversalJarAndTheirVersionInfo) {
           "akka-actor_2.11-2.3.3.jar"}));
 }
 
+// Forge up to 1.12.2 is installed from its universal jar, which carries the version file: Forge
+// itself is the universal jar, placed at its library path (listed first when the file does not
+// name it); the other libraries are downloaded, those only a server needs are left out.
+TEST(ForgeInstaller, TheUniversalJarOfOldForgeCarriesItsVersionFile) {
+  const std::string forge = "net.minecraftforge:forge:1.12.2-14.23.5.2859";
+  const std::string forge_jar =
+      "net/minecraftforge/forge/1.12.2-14.23.5.2859/forge-1.12.2-14.23.5.2859.jar";
+  const std::string named = R"({"name":")" + forge + R"(","downloads":{"artifact":{"path":")" +
+                            forge_jar + R"(","url":"","sha1":"","size":0}}},)";
+  const std::string rest = R"({"name":"net.minecraft:launchwrapper:1.12"},)"
+                           R"({"name":"org.example:server-only:1.0","clientreq":false}]})";
+  const std::string head =
+      R"({"id":"1.12.2-Forge14.23.5.2859","inheritsFrom":"1.12.2","type":"release",)"
+      R"("mainClass":"net.minecraft.launchwrapper.Launch","libraries":[)";
+  for (const bool names_forge : {true, false}) {
+    SCOPED_TRACE(names_forge ? "Forge named" : "Forge not named");
+    InstallerRig rig;
+    test::write_file(rig.game_dir / "installer.jar", "universal");
+    rig.entries["version.json"] = head + (names_forge ? named : "") + rest;
+    const auto request = rig.request(LoaderKind::Forge, "1.12.2", "14.23.5.2859");
+    auto plan = plan_universal_install(request, rig.tools().installer, install::kLibrariesHost);
+    ASSERT_TRUE(plan) << plan.error();
+    ASSERT_TRUE(plan->has_value());
+    EXPECT_EQ(test::read_file(rig.game_dir / "libraries" / forge_jar), "universal");
+    ASSERT_EQ((*plan)->downloads.size(), 1u);
+    EXPECT_EQ((*plan)->downloads[0].url,
+              "https://libraries.minecraft.net/net/minecraft/launchwrapper/1.12/"
+              "launchwrapper-1.12.jar");
+    auto written = finish_installer_install(request, rig.tools(), **plan);
+    ASSERT_TRUE(written) << written.error();
+    auto manifest = versions::read_version_file_now(*written);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->id, "1.12.2-forge-14.23.5.2859");
+    std::vector<std::string> names;
+    for (const auto& library : manifest->libraries) names.push_back(library.name);
+    EXPECT_EQ(names, (std::vector<std::string>{forge, "net.minecraft:launchwrapper:1.12"}));
+  }
+
+  // A universal jar without a version file leaves the install to the installer.
+  InstallerRig bare;
+  test::write_file(bare.game_dir / "installer.jar", "universal");
+  auto none = plan_universal_install(bare.request(LoaderKind::Forge, "1.12.2", "14.23.5.2859"),
+                                     bare.tools().installer, install::kLibrariesHost);
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_FALSE(none->has_value());
+}
+
 TEST(ForgeInstaller, AMissingOrBrokenProfileFailsWithoutAVersionFile) {
   InstallerRig rig;
   EXPECT_EQ(install_from_installer(rig.request(), rig.tools()).error(),

@@ -183,16 +183,38 @@ TEST(GameProcessTest, AVeryLongLineArrivesInPieces) {
   EXPECT_EQ(heard.lines[4], "end");
 }
 
-TEST(GameProcessTest, AMissingJavaIsAStartFailure) {
+TEST(GameProcessTest, AStartFailureNamesWhatWasMissing) {
   Runtime runtime(1);
-  platform::Command command;
-  command.program = "/nonexistent/bin/java";
-  const auto game = GameProcess::start(runtime.executor(), command, {}, {});
-  ASSERT_FALSE(game.has_value());
-  EXPECT_EQ(game.error().rfind("An error occurred while launching the game: the Java executable "
-                               "could not be found, please verify that your Java file exists",
-                               0),
-            0u);
+  test::TempFolder folder;
+  test::write_file(folder / "a-file", "");
+  struct Case {
+    const char* label;
+    std::string program;
+    std::filesystem::path working_dir;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no Java", "/nonexistent/bin/java", folder.path(),
+       "An error occurred while launching the game: the Java executable could not be found, "
+       "please verify that your Java file exists Failed to start /nonexistent/bin/java: No such "
+       "file or directory"},
+      // An installation folder deleted by hand: Java is there, the folder is not.
+      {"no game folder", "java", folder / "gone",
+       "An error occurred while launching the game Failed to start java: the working folder " +
+           (folder / "gone").string() + " cannot be entered: No such file or directory"},
+      {"a file for a folder", "java", folder / "a-file",
+       "An error occurred while launching the game Failed to start java: the working folder " +
+           (folder / "a-file").string() + " cannot be entered: Not a directory"},
+  };
+  for (const auto& c : cases) {
+    platform::Command command;
+    command.program = c.program;
+    command.args = {"-version"};
+    command.working_dir = c.working_dir;
+    const auto game = GameProcess::start(runtime.executor(), command, {}, {});
+    ASSERT_FALSE(game.has_value()) << c.label;
+    EXPECT_EQ(game.error(), c.text) << c.label;
+  }
 }
 
 }  // namespace

@@ -297,6 +297,33 @@ TEST(LaunchServiceTest, TheGameGetsTheArgumentsOfItsVersionFileForEachAccountKin
   }
 }
 
+// The oldest versions read their assets from the game folder's resources: the launch copies them
+// there, keeping what the player has, and points the game at the legacy assets folder.
+TEST(LaunchServiceTest, APre16VersionGetsItsAssetsInTheResourcesFolder) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  launcher.install_version("fake-old", false);
+  test::write_file(launcher.folder_ / "versions" / "fake-old" / "fake-old.json",
+                   R"({"id": "fake-old", "mainClass": "fake.FakeGame", "libraries": [],
+                       "assets": "pre-1.6",
+                       "minecraftArguments": "--assetsDir ${game_assets} --version ${version_name}"})");
+  const auto legacy = launcher.folder_ / "assets" / "virtual" / "pre-1.6";
+  test::write_file(legacy / "sound" / "step" / "grass1.ogg", "grass");
+  test::write_file(legacy / "lang" / "en_US.lang", "published");
+  const auto resources = launcher.installation_.game_dir / "resources";
+  test::write_file(resources / "lang" / "en_US.lang", "the player's own");
+  launcher.script("exit 0\n");
+  LaunchService service(runtime.executor(), launcher.dependencies());
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(launcher.wait_done(service));
+  const auto record = launcher.record();
+  const auto assets = std::ranges::find(record, "arg=--assetsDir");
+  ASSERT_NE(assets, record.end());
+  EXPECT_EQ(*(assets + 1), "arg=" + legacy.lexically_normal().string());
+  EXPECT_EQ(test::read_file(resources / "sound" / "step" / "grass1.ogg"), "grass");
+  EXPECT_EQ(test::read_file(resources / "lang" / "en_US.lang"), "the player's own");
+}
+
 TEST(LaunchServiceTest, AGameSessionOfOurServiceReachesTheGameAndNeverTheLog) {
   Runtime runtime(2);
   FakeLauncher launcher;
@@ -392,6 +419,29 @@ TEST(LaunchServiceTest, EarlyEndsGoIdleWithTheirText) {
     EXPECT_TRUE(service.states().snapshot().empty()) << c.label;
     EXPECT_TRUE(launcher.credits_.empty()) << c.label;
   }
+}
+
+// The installation's files are made before anything is installed; when they cannot be, the
+// launch ends with the system's text and installs nothing.
+TEST(LaunchServiceTest, AGameFolderThatCannotBeMadeEndsTheLaunchFirst) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  auto deps = launcher.dependencies();
+  std::vector<std::string> made;
+  deps.services.create_installation_files =
+      [&made](const LaunchInstallation& installation) -> std::expected<void, std::string> {
+    made.push_back(installation.game_dir.string());
+    return std::unexpected(std::string("Failed to create /games/x/mods: Permission denied"));
+  };
+  LaunchService service(runtime.executor(), std::move(deps));
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(launcher.events_.wait_for("game:error"));
+  ASSERT_TRUE(launcher.wait_done(service));
+  EXPECT_EQ(made, std::vector<std::string>{launcher.installation_.game_dir.string()});
+  EXPECT_EQ(launcher.errors(),
+            std::vector<std::string>{"Failed to create /games/x/mods: Permission denied"});
+  EXPECT_EQ(launcher.installs_, 0);
+  EXPECT_TRUE(launcher.record().empty());
 }
 
 TEST(LaunchServiceTest, StopEndsTheGameAndCountsItsTime) {

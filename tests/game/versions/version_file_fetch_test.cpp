@@ -70,29 +70,43 @@ TEST_F(VersionFileFetch, AWholeLocalFileIsUsedAndAStaleOrBrokenOneIsFetchedAgain
   }
 }
 
+// The request is "Version manifest", tried a second time after a failed answer; whatever is not
+// the listed file is never kept.
 TEST_F(VersionFileFetch, ErrorAnswersAndWrongBytesAreNeverKept) {
   server_.on("GET", "/v1/1.21.1.json")
-      .reply(FakeResponse::text(500, "oops"))
-      .reply(FakeResponse::text(200, "{}"));
-  auto failed = load(entry(net::http::sha1_hex(kGood)));
-  ASSERT_FALSE(failed.has_value());
-  EXPECT_STREQ(failed.error().what(),
-               "Failed to fetch version file 1.21.1: HTTP 500 Internal Server Error");
-  EXPECT_FALSE(fs::exists(path()));
-  auto mismatch = load(entry(net::http::sha1_hex(kGood)));  // the server now sends other bytes
-  ASSERT_FALSE(mismatch.has_value());
-  EXPECT_EQ(std::string(mismatch.error().what()),
-            "Failed to fetch version file 1.21.1: SHA-1 of " + path().string() +
-                " is bf21a9e8fbc5a3846fb05b4fa0859e0917b2202f, expected " +
-                net::http::sha1_hex(kGood));
-  EXPECT_FALSE(fs::exists(path()));
-  server_.on("GET", "/v1/1.21.1.json").reply(FakeResponse::text(200, "[1]"));
-  auto unreadable = load(entry(std::nullopt));
-  ASSERT_FALSE(unreadable.has_value());
-  EXPECT_EQ(std::string(unreadable.error().what()),
-            "Failed to fetch version file 1.21.1: invalid type: integer `1`, expected a string at "
-            "line 1 column 2");
-  EXPECT_FALSE(fs::exists(path()));
+      .reply(FakeResponse::text(503, "busy"))
+      .reply(FakeResponse::text(200, std::string(kGood)));
+  auto retried = load(entry(net::http::sha1_hex(kGood)));
+  ASSERT_TRUE(retried.has_value()) << retried.error().what();
+  EXPECT_EQ(server_.count("/v1/1.21.1.json"), 2u);
+  EXPECT_EQ(test::read_file(path()), std::string(kGood));
+  fs::remove_all(temp_.path() / "versions");
+
+  struct Case {
+    const char* label;
+    FakeResponse answer;
+    std::optional<std::string> listed_sha1;
+    std::size_t requests;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"server error", FakeResponse::text(500, "oops"), net::http::sha1_hex(kGood), 2,
+       "Version manifest failed: HTTP 500 Internal Server Error — oops"},
+      {"other bytes", FakeResponse::text(200, "{}"), net::http::sha1_hex(kGood), 1,
+       "Version manifest " + server_.url("/v1/1.21.1.json") + " does not match its SHA-1 " +
+           net::http::sha1_hex(kGood)},
+      {"no version file", FakeResponse::text(200, "[1]"), std::nullopt, 1,
+       "invalid type: integer `1`, expected a string at line 1 column 2"},
+  };
+  for (const auto& c : cases) {
+    server_.clear_records();
+    server_.on("GET", "/v1/1.21.1.json").reply(c.answer);
+    auto failed = load(entry(c.listed_sha1));
+    ASSERT_FALSE(failed.has_value()) << c.label;
+    EXPECT_EQ(std::string(failed.error().what()), c.error) << c.label;
+    EXPECT_EQ(server_.count("/v1/1.21.1.json"), c.requests) << c.label;
+    EXPECT_FALSE(fs::exists(path())) << c.label;
+  }
 }
 
 }  // namespace

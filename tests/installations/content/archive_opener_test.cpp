@@ -49,5 +49,22 @@ TEST(ArchiveOpener, RealJarsReadThroughTheArchiveLayer) {
   EXPECT_EQ(names, (std::vector<std::string>{"big/", "Forge Mod/7.1", "text/?"}));
 }
 
+// pack.mcmeta is read whole for its description, but only up to the text cap: a longer one (a
+// few kilobytes of zip that inflate to gigabytes) gives no metadata and is never held whole.
+TEST(ArchiveOpener, APackMetaLongerThanTheTextCapGivesNoMetadata) {
+  test::TempFolder packs;
+  const std::string meta = R"({"pack":{"description":"Long"}})";
+  write_zip(
+      packs / "fits.zip",
+      {{"pack.mcmeta", meta + std::string(kTextEntryCap - meta.size(), ' ')}, {"pack.png", "PNG"}});
+  write_zip(packs / "long.zip",
+            {{"pack.mcmeta", meta + std::string(kTextEntryCap, ' ')}, {"pack.png", "PNG"}});
+  const auto fits = read_pack_meta(*open_archive_entries(packs / "fits.zip"));
+  ASSERT_TRUE(fits);
+  EXPECT_EQ(fits->description, "Long");
+  EXPECT_EQ(fits->icon_path, "pack.png");
+  EXPECT_EQ(read_pack_meta(*open_archive_entries(packs / "long.zip")), std::nullopt);
+}
+
 }  // namespace
 }  // namespace fernwick::installations::content

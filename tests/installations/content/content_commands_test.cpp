@@ -26,7 +26,7 @@ class OneInstallation final : public store::InstallationsPort {
   std::optional<std::vector<store::InstallationPlace>> list() const override {
     return std::vector<store::InstallationPlace>{{"inst", game_dir_}};
   }
-  serde::Value apply_snapshot(const std::string&, const store::Snapshot&) override { return {}; }
+  serde::RawJson apply_snapshot(const std::string&, const store::Snapshot&) override { return {}; }
   void set_content_count(const std::string& id, std::string_view key,
                          std::uint64_t count) override {
     counts.push_back(id + ":" + std::string(key) + "=" + std::to_string(count));

@@ -103,12 +103,11 @@ TEST(PackMetadata, ReadsTheDescriptionTextAndTheIcon) {
   EXPECT_EQ(read_pack_meta(archive_of(
                 {{"pack.mcmeta", R"({"pack":{"description":{"text":"a"}}})"}, {"pack.png", "x"}})),
             (PackMetadata{.icon_path = "pack.png"}));
-  // pack.mcmeta is read whole: a description past the text cap still reads.
-  const std::string long_text(kTextEntryCap + 10, 'd');
+  // pack.mcmeta is read whole, but only up to the text cap: a longer one is no metadata.
+  const std::string long_text(kTextEntryCap, 'd');
   EXPECT_EQ(read_pack_meta(
-                archive_of({{"pack.mcmeta", R"({"pack":{"description":")" + long_text + "\"}}"}}))
-                ->description,
-            long_text);
+                archive_of({{"pack.mcmeta", R"({"pack":{"description":")" + long_text + "\"}}"}})),
+            std::nullopt);
 }
 
 TEST(IconDataUri, EncodesTheEntryWithTheTypeOfItsEnding) {

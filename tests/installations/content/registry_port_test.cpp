@@ -35,14 +35,25 @@ TEST(RegistryPort, ARestoreWritesExactlyTheSnapshotFieldsBack) {
   EXPECT_EQ(places->at(0).game_dir, root / "installations" / "a");
   EXPECT_FALSE(places->at(0).has_optifine);
 
-  store::Snapshot snapshot{.version = "1.20.1", .version_type = "release", .mods_count = 7};
+  // The snapshot's version type stands as it was recorded, and the answer is the record's JSON
+  // with its keys in the record's order.
+  store::Snapshot snapshot{
+      .version = "1.20.1",
+      .version_type = "release",
+      .linked_modpack =
+          registry::LinkedModpack{
+              .source = "modrinth", .project_id = "p", .version_id = "v", .name = "Pack"},
+      .mods_count = 7};
   const auto updated = port->apply_snapshot("a", snapshot);
   const auto stored = service.find("a");
   EXPECT_EQ(stored->version, "1.20.1");
+  EXPECT_EQ(stored->version_type, "release");
   EXPECT_EQ(stored->modloader, std::nullopt);
+  EXPECT_EQ(stored->linked_modpack, snapshot.linked_modpack);
   EXPECT_EQ(stored->mods_count, 7u);
   EXPECT_EQ(stored->name, "Keep me");
-  EXPECT_EQ(serde::to_json(updated), serde::to_json(serde::to_value(*stored)));
+  EXPECT_EQ(updated.text, serde::to_json(*stored));
+  EXPECT_TRUE(updated.text.starts_with(R"({"id":"a","name":"Keep me",)")) << updated.text;
   EXPECT_FALSE(saves.empty());
   EXPECT_THROW(port->apply_snapshot("nobody", snapshot), Error);
 }

@@ -97,6 +97,32 @@ TEST_F(InstallationServiceTest, OwnFoldersAreAbsoluteOrNone) {
   }
 }
 
+// The system would cut a Java path at a NUL byte and run another program than the one shown.
+TEST_F(InstallationServiceTest, AJavaPathHoldingANulIsRefused) {
+  load({"a"});
+  const struct {
+    std::string java_path;
+    std::string error;
+  } cases[] = {
+      {"java", "(no error)"},
+      {"/opt/jdk/bin/java", "(no error)"},
+      {std::string("/opt/jdk/bin/java\0-evil", 22), "java_path: path contains a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    Installation created = named("J");
+    created.java_settings.java_path = c.java_path;
+    const std::size_t before = ids().size();
+    EXPECT_EQ(error_of([&] { service_.create(created); }), c.error) << c.java_path;
+    Installation edited = *service_.find("a");
+    edited.java_settings.java_path = c.java_path;
+    EXPECT_EQ(error_of([&] { service_.update(edited); }), c.error) << c.java_path;
+    if (c.error == "(no error)") continue;
+    EXPECT_EQ(ids().size(), before);
+    EXPECT_EQ(service_.find("a")->java_settings.java_path.value_or("").find('\0'),
+              std::string::npos);
+  }
+}
+
 TEST_F(InstallationServiceTest, CreateBeforeLoadStoresNothing) {
   const Installation answered = service_.create(named("", "24w10a"));
   EXPECT_EQ(answered.name, "24w10a");
@@ -120,6 +146,9 @@ TEST_F(InstallationServiceTest, ListCountsOnlyUncountedInstallationsAndSavesOnce
   EXPECT_EQ(saves_.size(), 1u);
   write_file(installations() / "a" / "mods" / "more.jar", "");
   EXPECT_EQ(service_.list()[0].mods_count, 2u) << "stored counts are kept";
+  // "b" has no folders: it is counted again at every listing, and a listing that counted is
+  // saved even when every count stayed 0.
+  EXPECT_EQ(saves_.size(), 2u);
 }
 
 TEST_F(InstallationServiceTest, SelectionSwapAndUpdateRefuseWhatTheyCannotDo) {
@@ -156,6 +185,21 @@ TEST_F(InstallationServiceTest, CurrentFallsBackToTheLatestReleaseOrSaysWhyNot) 
   latest_.reset();
   EXPECT_EQ(error_of([&] { service_.current(); }), "Version repository not initialized");
   EXPECT_FALSE(fs::exists(installations() / "1.21.4")) << "building the default makes nothing";
+}
+
+TEST_F(InstallationServiceTest, ModifyChangesTheRecordAsGivenAndSaves) {
+  EXPECT_EQ(error_of([&] { service_.modify("a", [](Installation&) {}); }),
+            "Installations config not initialized");
+  load({"a"});
+  const Installation changed = service_.modify("a", [](Installation& installation) {
+    installation.version = "24w10a";
+    installation.version_type = "release";  // kept, not worked out from the version
+  });
+  EXPECT_EQ(changed.version_type, "release");
+  EXPECT_EQ(service_.find("a")->version_type, "release");
+  EXPECT_EQ(saves_.size(), 1u);
+  EXPECT_EQ(error_of([&] { service_.modify("x", [](Installation&) {}); }),
+            "Installation not found");
 }
 
 TEST_F(InstallationServiceTest, ContentCountsAndModpackUpdates) {

@@ -224,6 +224,27 @@ TEST(HttpClient, CapsBodiesReadIntoMemory) {
   EXPECT_EQ(whole->body.size(), kMemoryBodyLimit);
 }
 
+TEST(HttpClient, ARequestsOwnBodyLimitStopsAnEndlessOrAnnouncedLongerBody) {
+  FakeHttpServer server;
+  server.on("GET", "/endless").reply(FakeResponse::endless_body(std::string(1000, 'e')));
+  server.on("GET", "/announced")
+      .reply(FakeResponse::text(200, std::string(4097, 'a')).cut_after(10));
+  server.on("GET", "/at-limit").reply(FakeResponse::text(200, std::string(4096, 'z')));
+  for (const char* path : {"/endless", "/announced"}) {
+    HttpRequest request = get(server.url(path));
+    request.body_limit = 4096;
+    auto result = send(HttpClient(), request);
+    ASSERT_FALSE(result) << path;
+    EXPECT_EQ(result.error().kind, Kind::Read) << path;
+    EXPECT_EQ(result.error().message, "response body exceeds the 4 KiB limit") << path;
+  }
+  HttpRequest request = get(server.url("/at-limit"));
+  request.body_limit = 4096;
+  auto whole = send(HttpClient(), request);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->body.size(), 4096u);
+}
+
 // Stops at the head, as a status check does.
 class HeadOnly final : public ResponseSink {
  public:

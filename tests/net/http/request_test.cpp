@@ -125,6 +125,18 @@ TEST(RequestFrontEnds, TextBytesAndNoContent) {
   EXPECT_EQ(failure_of(request_bytes(options(server, "/400"))).kind(), Kind::Status);
 }
 
+TEST(RequestFrontEnds, ABodyLongerThanTheRequestsLimitFailsToRead) {
+  FakeHttpServer server;
+  server.on("GET", "/long").reply(FakeResponse::text(200, std::string(11, 'x')));
+  auto request = options(server, "/long");
+  request.body_limit = 10;
+  const auto failure = failure_of(request_bytes(std::move(request)));
+  EXPECT_EQ(failure.kind(), Kind::Read);
+  EXPECT_STREQ(failure.what(),
+               "Modrinth search: failed to read response (HTTP 200 OK): response body exceeds the "
+               "10 bytes limit");
+}
+
 TEST(RequestOptions, WritesRecordsAsJsonBodies) {
   FakeHttpServer server;
   server.on("POST", "/p").reply(FakeResponse::json(R"({"slug":"b","downloads":2})"));

@@ -32,6 +32,8 @@ json fake_version_file(const std::string& id, const std::string& jar, const std:
                      {{"sha1", net::http::sha1_hex(jar)},
                       {"size", jar.size()},
                       {"url", "https://piston-data.mojang.com/v1/objects/fake/client.jar"}}}}},
+                  // The machine's JDK (17 or newer) runs it where no runtime is published.
+                  {"javaVersion", {{"component", "java-runtime-gamma"}, {"majorVersion", 17}}},
                   {"libraries", json::array()},
                   {"releaseTime", "2024-08-08T11:00:00+00:00"},
                   {"time", "2024-08-08T12:00:00+00:00"}};
@@ -101,7 +103,8 @@ void serve_fake_game_version(FakeVersionServer& versions, const std::filesystem:
   const std::string jar = read_file(jar_path);
   const std::string asset_index = R"({"objects": {}})";
   std::vector<std::pair<std::string, json>> files{
-      {kFakeGameVersion, fake_version_file(kFakeGameVersion, jar, asset_index, legacy_arguments())}};
+      {kFakeGameVersion,
+       fake_version_file(kFakeGameVersion, jar, asset_index, legacy_arguments())}};
   if (with_modern) {
     files.emplace_back(kModernFakeGameVersion, fake_version_file(kModernFakeGameVersion, jar,
                                                                  asset_index, modern_arguments()));

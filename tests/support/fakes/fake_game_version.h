@@ -21,8 +21,9 @@ inline constexpr const char* kRuntimeIndexPath =
     "/v1/products/java-runtime/2ec0cc96c44e5a76b9c8b7c39df7210883d12871/all.json";
 
 /// Makes `versions` serve `kFakeGameVersion` as the only entry (and the latest) of the game list:
-/// its version file, an empty asset index and the fake game's `jar` as the client, under the
-/// paths the real services use; and an index of Java runtimes without one for this machine.
+/// its version file (asking for Java 17, java-runtime-gamma), an empty asset index and the fake
+/// game's `jar` as the client, under the paths the real services use; and an index of Java
+/// runtimes without one for this machine, so the machine's JDK stands in.
 /// With `with_modern`, the list also holds kModernFakeGameVersion.
 void serve_fake_game_version(FakeVersionServer& versions, const std::filesystem::path& jar,
                              bool with_modern = false);

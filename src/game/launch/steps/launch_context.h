@@ -17,6 +17,7 @@
 #include "game/launch/game_error.h"
 #include "game/launch/game_states.h"
 #include "game/launch/launch_inputs.h"
+#include "game/launch/steps/pending_rollback.h"
 #include "game/process/crash_report.h"
 #include "game/process/game_process.h"
 #include "game/versions/loader_version_lists.h"
@@ -119,6 +120,10 @@ class LaunchControl {
 /// What a launch needs of its neighbours; filled by the wiring, by fakes in tests. Every member
 /// but install_game and build_command may be empty.
 struct LaunchServices {
+  /// Makes the installation's game folder with its content folders and files (blocking); the
+  /// error is the system's text.
+  std::function<std::expected<void, std::string>(const LaunchInstallation&)>
+      create_installation_files;
   /// Installs and verifies the game files, mod loader, components and OptiFine.
   std::function<boost::asio::awaitable<std::expected<void, GameError>>(LaunchContext&)>
       install_game;
@@ -141,6 +146,8 @@ struct LaunchServices {
       launch_visualvm;
   /// A world of the game was opened to the local network.
   std::function<void(const std::string& id, std::uint16_t port)> on_lan_world;
+  /// The pending modpack rollbacks, settled when a game ends.
+  PendingRollbacks rollbacks;
   /// The game has been started / has ended (co-op).
   std::function<void(const std::string& id)> on_game_started;
   std::function<void(const std::string& id)> on_game_exited;

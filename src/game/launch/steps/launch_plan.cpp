@@ -3,6 +3,7 @@
 #include "game/launch/steps/apply_profiler.h"
 #include "game/launch/steps/build_command.h"
 #include "game/launch/steps/choose_session.h"
+#include "game/launch/steps/create_game_files.h"
 #include "game/launch/steps/install_game.h"
 #include "game/launch/steps/run_custom_command.h"
 #include "game/launch/steps/spawn_game.h"
@@ -12,6 +13,7 @@ namespace fernwick::game::launch::steps {
 
 std::vector<LaunchStep> launch_plan() {
   std::vector<LaunchStep> plan;
+  plan.emplace_back(&create_game_files);
   plan.emplace_back(&install_game);
   plan.emplace_back(&apply_profiler);
   plan.emplace_back(&choose_session);

@@ -1,7 +1,9 @@
 #include "game/launch/steps/prepare_command.h"
 
+#include "core/log.h"
 #include "game/launch/class_path.h"
 #include "game/launch/command_line.h"
+#include "game/launch/legacy_assets.h"
 #include "game/launch/options_file.h"
 #include "game/launch/version_chain.h"
 #include "game/launch/version_overlays.h"
@@ -31,7 +33,18 @@ LaunchSettings settings_of(const LaunchContext& launch) {
   return settings;
 }
 
+std::string_view natives_classifier_for(std::string_view arch) {
+  if (arch == "x86") return "natives-linux-x86";
+  if (arch == "aarch64") return "natives-linux-arm64";
+  return "natives-linux";
+}
+
 }  // namespace
+
+std::string natives_directory_of(const LaunchInstallation& installation, std::string_view arch) {
+  return full_path(installation.launch_dir / "versions" / installation.version / "natives" /
+                   natives_classifier_for(arch));
+}
 
 VersionOverlays version_overlays_of(const LaunchInstallation& installation) {
   VersionOverlays overlays{
@@ -78,6 +91,15 @@ std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& la
   paths.natives_directory = java.natives_directory;
   paths.game_directory = installation.game_dir.string();
   paths.assets_root = full_path(installation.launch_dir / "assets");
+  if (version.assets == kPre16AssetIndex) {
+    // The oldest versions read their assets from the game folder's resources.
+    const auto legacy = installation.launch_dir / "assets" / "virtual" / kPre16AssetIndex;
+    const auto resources = installation.game_dir / "resources";
+    log::logger("game::bootstrap::builder")
+        .trace("Mapping {} to {}", legacy.string(), resources.string());
+    copy_legacy_assets(legacy, resources);
+    paths.assets_root = full_path(legacy);
+  }
   paths.version_name = installation.version;
 
   AuthChoice auth;

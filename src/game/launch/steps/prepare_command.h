@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/launch/steps/launch_context.h"
 #include "game/launch/version_overlays.h"
@@ -22,8 +23,14 @@ VersionOverlays version_overlays_of(const LaunchInstallation& installation);
 /// folder ("1.20.1-forge-47.2.0"). None when the loader type is unknown or its version missing.
 std::optional<std::string> launch_version_id(const LaunchInstallation& installation);
 
+/// The natives folder a Java built for `arch` ("x86", "x86_64", "aarch64") loads: the version's
+/// natives/ folder of that processor's classifier (natives-linux, natives-linux-x86,
+/// natives-linux-arm64), as a full path.
+std::string natives_directory_of(const LaunchInstallation& installation, std::string_view arch);
+
 /// Builds the game command of an installed version: the version chain, the class path with the
-/// client jar, the placeholders and arguments, options.txt, the working folder and environment.
+/// client jar, the placeholders and arguments, options.txt, the working folder and environment;
+/// the assets of a pre-1.6 version are copied into the game folder's resources. Blocking.
 std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& launch,
                                                          const JavaChoice& java);
 

@@ -1,7 +1,10 @@
 #include "game/launch/steps/wait_for_exit.h"
 
 #include "core/log.h"
+#include "core/runtime.h"
 #include "game/launch/steps/run_custom_command.h"
+#include "game/process/play_time.h"
+#include "serde/json.h"
 
 namespace fernwick::game::launch::steps {
 
@@ -21,6 +24,12 @@ boost::asio::awaitable<std::expected<void, GameError>> wait_for_exit(LaunchConte
     log::logger("game").error("Game crashed with exit code {}", exit.code_text());
     launch.emit_game_error(exit.crash_message());
   }
+  const auto failure = exit.failure_text();
+  auto failed_update = co_await run_blocking("settle pending rollback", [&] {
+    return settle_pending_rollback(launch.services.rollbacks, id, crashed, failure,
+                                   static_cast<std::uint64_t>(process::now_millis()));
+  });
+  if (failed_update) launch.emit("modpack:update_failed", serde::to_json(*failed_update));
   launch.exit = std::move(exit);
   if (launch.hid_main_window && launch.services.show_main_window) {
     launch.services.show_main_window(true);

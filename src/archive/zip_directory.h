@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archive/archive_error.h"
+
+namespace fernwick::archive {
+
+/// What a capped read of one entry gave: the first bytes of its inflated data, and whether that
+/// is all of it.
+struct EntryContent {
+  std::string data;
+  bool whole = true;  ///< false: the entry holds more than the cap, `data` is its first part
+};
+
+/// The file entries of a ZIP file (jars included) as its central directory lists them, for
+/// reading a few named entries: the file is opened once, its directory read once, and an entry
+/// is inflated only when asked for, through libarchive (deflate, zstd, xz, lzma and the rest).
+/// Walking an archive with libarchive instead turns the DOS time of every entry into a local
+/// time (mktime, under the C library's time-zone lock), which costs more than the metadata
+/// itself; here only the entries read have theirs converted. Blocking; one object serves one
+/// thread at a time.
+class ZipDirectory {
+ public:
+  /// Reads the central directory; fails when the file is no regular file or no ZIP archive.
+  static std::expected<ZipDirectory, ArchiveError> open(const std::filesystem::path& path);
+
+  ZipDirectory(ZipDirectory&&) noexcept;
+  ZipDirectory& operator=(ZipDirectory&&) noexcept;
+  ~ZipDirectory();
+
+  /// Whether the directory lists a file entry of exactly this name (case counts). Folders and
+  /// links are no file entries.
+  bool has_file(std::string_view name) const;
+
+  /// At most `cap` bytes of the inflated data of the first file entry named `name`, counted as
+  /// they inflate (a small entry that inflates hugely costs no more than the cap); nothing when
+  /// there is no such file entry.
+  std::expected<std::optional<EntryContent>, ArchiveError> read(std::string_view name,
+                                                                std::uint64_t cap);
+
+  [[nodiscard]] const std::filesystem::path& path() const;
+
+ private:
+  struct State;
+  explicit ZipDirectory(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace fernwick::archive

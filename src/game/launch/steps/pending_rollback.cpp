@@ -1,0 +1,42 @@
+#include "game/launch/steps/pending_rollback.h"
+
+#include "core/log.h"
+
+namespace fernwick::game::launch::steps {
+namespace {
+
+/// Runs one call on the records; its failure is logged and changes nothing else.
+template <class Call>
+void logged(const std::string& id, const char* what, Call call) {
+  try {
+    call();
+  } catch (const std::exception& failure) {
+    log::logger("game").warn("Failed to {} the pending rollback of {}: {}", what, id,
+                             failure.what());
+  }
+}
+
+}  // namespace
+
+std::optional<content::store::PendingRollback> settle_pending_rollback(
+    const PendingRollbacks& rollbacks, const std::string& id, bool crashed,
+    const std::optional<std::string>& failure, std::uint64_t now_millis) {
+  if (!rollbacks.read) return std::nullopt;
+  std::optional<content::store::PendingRollback> pending;
+  logged(id, "read", [&] { pending = rollbacks.read(id); });
+  if (!pending) return std::nullopt;
+  const std::uint64_t since_update =
+      now_millis > pending->applied_at ? now_millis - pending->applied_at : 0;
+  if (crashed && since_update <= kRollbackWindowMillis) {
+    pending->crashed_at = now_millis;
+    pending->failure = failure;
+    // The page hears of the failed update even when it could not be recorded.
+    if (rollbacks.record) logged(id, "record", [&] { rollbacks.record(*pending); });
+    return pending;
+  }
+  if (rollbacks.clear) logged(id, "clear", [&] { rollbacks.clear(id); });
+  if (rollbacks.prune) logged(id, "prune the snapshots of", [&] { rollbacks.prune(id); });
+  return std::nullopt;
+}
+
+}  // namespace fernwick::game::launch::steps
