@@ -177,7 +177,7 @@ std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
     try {
       file->save(configuration);
     } catch (const std::exception& failure) {
-      log::logger("accounts").error("{}", failure.what());
+      log::logger(settings::kConfigLog).error("{}", failure.what());
     }
   }
   accounts::ProfilesFile* saver = file.get();

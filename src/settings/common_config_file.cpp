@@ -23,7 +23,7 @@ namespace fernwick::settings {
 namespace fs = std::filesystem;
 namespace {
 
-spdlog::logger& logger() { return log::logger("api::config"); }
+spdlog::logger& logger() { return log::logger(kConfigLog); }
 
 // The three secret members, addressed through the record.
 std::optional<std::string>& proxy_password(CommonConfiguration& c) {

@@ -2,6 +2,7 @@
 
 #include <boost/beast/core/tcp_stream.hpp>
 
+#include "accounts/log_targets.h"
 #include "core/log.h"
 #include "net/loopback/loopback_head.h"
 #include "net/loopback/loopback_http.h"
@@ -13,7 +14,7 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-auto logger() { return log::logger("accounts::microsoft::callback"); }
+spdlog::logger& logger() { return log::logger(kMicrosoftSignInLog); }
 
 asio::awaitable<void> serve_connection(tcp::socket socket, CallbackListener::Handler handler) {
   boost::beast::tcp_stream stream(std::move(socket));
@@ -53,8 +54,8 @@ asio::awaitable<void> CallbackListener::serve(Handler handler) {
       [handler = std::move(handler)](tcp::socket socket) -> asio::awaitable<void> {
     return serve_connection(std::move(socket), handler);
   };
-  co_await net::loopback::accept_connections(acceptor_, "OAuth callback server",
-                                             std::move(serve_one));
+  co_await net::loopback::accept_connections(
+      acceptor_, "OAuth callback server", std::move(serve_one), std::string(kMicrosoftSignInLog));
 }
 
 }  // namespace fernwick::accounts::microsoft

@@ -14,6 +14,7 @@
 
 #include "accounts/callback/callback_query.h"
 #include "accounts/callback/result_page.h"
+#include "accounts/log_targets.h"
 #include "accounts/microsoft/pkce.h"
 #include "core/log.h"
 #include "net/http/request.h"
@@ -28,7 +29,7 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
 
-auto logger() { return log::logger("profile::fernwick_profile"); }
+spdlog::logger& logger() { return log::logger(kProductAccountLog); }
 
 constexpr std::chrono::seconds kHeadDeadline{10};
 
@@ -81,7 +82,6 @@ asio::awaitable<std::string> read_browser_request(tcp::socket socket) {
 }
 
 }  // namespace
-
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "net/download/file_check.h"
+#include "net/download/log_targets.h"
 #include "net/http/download.h"
 
 namespace fernwick::net::download {
@@ -24,7 +25,7 @@ using HttpKind = net::http::DownloadFailure::Kind;
 
 namespace {
 
-spdlog::logger& logger() { return log::logger("game::downloader::service"); }
+spdlog::logger& logger() { return log::logger(kDownloadServiceLog); }
 
 /// Why an attempt was abandoned from outside.
 enum class Interrupt : std::uint8_t { Stalled, Cancelled };

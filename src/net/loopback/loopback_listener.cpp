@@ -18,8 +18,6 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-spdlog::logger& logger() { return log::logger(""); }
-
 std::string capitalized(std::string name) {
   if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
   return name;
@@ -32,14 +30,15 @@ std::shared_ptr<tcp::acceptor> bind_listener(const asio::any_io_executor& execut
   boost::system::error_code ec;
   acceptor->open(endpoint.protocol(), ec);
   if (!ec) acceptor->bind(endpoint, ec);
+  auto& logger = log::logger(options.log_target);
   if (ec) {
-    logger().error("Failed to bind {} to {}:{}: {}", options.name, endpoint.address().to_string(),
-                   endpoint.port(), ec.message());
+    logger.error("Failed to bind {} to {}:{}: {}", options.name, endpoint.address().to_string(),
+                 endpoint.port(), ec.message());
     return nullptr;
   }
   acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
-    logger().error("Failed to prepare {} listener: {}", options.name, ec.message());
+    logger.error("Failed to prepare {} listener: {}", options.name, ec.message());
     return nullptr;
   }
   return acceptor;
@@ -48,7 +47,7 @@ std::shared_ptr<tcp::acceptor> bind_listener(const asio::any_io_executor& execut
 }  // namespace
 
 asio::awaitable<void> accept_connections(std::shared_ptr<tcp::acceptor> acceptor, std::string name,
-                                  ConnectionHandler handler) {
+                                         ConnectionHandler handler, std::string log_target) {
   const std::string task_name = name + " connection";
   AcceptFailures failures;
   asio::steady_timer pause(acceptor->get_executor());
@@ -58,8 +57,9 @@ asio::awaitable<void> accept_connections(std::shared_ptr<tcp::acceptor> acceptor
     if (ec) {
       const auto decision = failures.on_failure(ec);
       if (decision.log_with_suppressed) {
-        logger().error("{} error: {} ({} more since the last report)", capitalized(name),
-                       ec.message(), *decision.log_with_suppressed);
+        log::logger(log_target)
+            .error("{} error: {} ({} more since the last report)", capitalized(name), ec.message(),
+                   *decision.log_with_suppressed);
       }
       if (decision.wait.count() > 0) {
         pause.expires_after(decision.wait);
@@ -90,10 +90,13 @@ std::optional<LoopbackListener> start_loopback_listener(const asio::any_io_execu
   boost::system::error_code ec;
   const tcp::endpoint local = acceptor->local_endpoint(ec);
   if (ec) {
-    logger().error("Failed to read {} local address: {}", options.name, ec.message());
+    log::logger(options.log_target)
+        .error("Failed to read {} local address: {}", options.name, ec.message());
     return std::nullopt;
   }
-  spawn_logged(executor, options.name, accept_connections(acceptor, options.name, std::move(handler)));
+  spawn_logged(executor, options.name,
+               accept_connections(acceptor, options.name, std::move(handler),
+                                  std::string(options.log_target)));
   return LoopbackListener(local.port(), std::move(acceptor));
 }
 

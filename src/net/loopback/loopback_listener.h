@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -19,6 +20,8 @@ using ConnectionHandler = std::function<boost::asio::awaitable<void>(boost::asio
 struct ListenerOptions {
   /// Lower case, as it reads inside a sentence: "video server", "sign-in callback".
   std::string name;
+  /// The module path its failures are logged under; empty for the bare "Fernwick".
+  std::string_view log_target;
   /// The loopback address with a port chosen by the system; tests may pick another address.
   boost::asio::ip::tcp::endpoint bind_to{boost::asio::ip::make_address_v4("127.0.0.1"), 0};
 };
@@ -46,10 +49,11 @@ class LoopbackListener {
 /// The accept loop of a listener bound elsewhere (a port search, say): accepts on `acceptor`
 /// until it is closed, handing each connection to `handler` as a task of its own. A failed
 /// accept is logged ("{Name} error: {why}") at most once per interval, with a pause before the
-/// next try, so running out of file handles neither spins nor floods the log.
+/// next try, so running out of file handles neither spins nor floods the log (under the module
+/// path `log_target`).
 boost::asio::awaitable<void> accept_connections(
     std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor, std::string name,
-    ConnectionHandler handler);
+    ConnectionHandler handler, std::string log_target = {});
 
 std::optional<LoopbackListener> start_loopback_listener(
     const boost::asio::any_io_executor& executor, const ListenerOptions& options,
