@@ -94,11 +94,11 @@ const std::vector<LoggedRecord>& records_to_check() {
          boost::asio::io_context io;
          net::loopback::ListenerOptions options{.name = "video server"};
          const auto first = net::loopback::start_loopback_listener(
-             io.get_executor(), options, [](auto) -> boost::asio::awaitable<void> { co_return; });
+             io.get_executor(), options, [](auto&) -> boost::asio::awaitable<void> { co_return; });
          ASSERT_TRUE(first);
          options.bind_to.port(first->port());
          net::loopback::start_loopback_listener(
-             io.get_executor(), options, [](auto) -> boost::asio::awaitable<void> { co_return; });
+             io.get_executor(), options, [](auto&) -> boost::asio::awaitable<void> { co_return; });
          first->close();
        },
        "Failed to bind video server", "Fernwick"},
