@@ -26,10 +26,10 @@ using ConnectionHandler = std::function<boost::asio::awaitable<void>(LoopbackCon
 struct ListenerOptions {
   /// Lower case, as it reads inside a sentence: "video server", "sign-in callback".
   std::string name;
-  /// The module path its failures are logged under; empty for the bare "Fernwick".
-  std::string_view log_target;
   /// The loopback address with a port chosen by the system; tests may pick another address.
   boost::asio::ip::tcp::endpoint bind_to{boost::asio::ip::make_address_v4("127.0.0.1"), 0};
+  /// The module path its failures are logged under; empty for the bare "Fernwick".
+  std::string_view log_target;
 };
 
 /// A running listener: its port, and a way to stop accepting (connections already accepted
