@@ -79,8 +79,10 @@ asio::awaitable<Outcome> install_game_and_loader(const LaunchContext& launch,
 asio::awaitable<Outcome> install_components(const LaunchContext& launch,
                                             net::download::SharedReporter reporter) {
   for (const auto& component : launch.installation.components) {
-    game::components::ComponentRequest request{
-        .uid = component.uid, .version = component.version, .meta_url = component.meta_url};
+    game::components::ComponentRequest request{.uid = component.uid,
+                                               .version = component.version,
+                                               .meta_url = component.meta_url,
+                                               .game_dir = launch.installation.game_dir};
     auto install = game::components::install_components(std::move(request), reporter,
                                                         launch.installation.launch_dir);
     if (auto installed = co_await std::move(install); !installed) {
