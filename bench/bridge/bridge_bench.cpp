@@ -1,7 +1,7 @@
 // Speed of the page bridge, measured against the built launcher run headless in a temporary
 // home: calls per second of a trivial command with 1 and 16 concurrent keep-alive clients, the
-// time from starting the process to `launcher:start` (warm cache), and the resident memory of
-// the idle launcher.
+// time from starting the process to `launcher:start` (warm cache) with the processor time its
+// threads used until then, and the resident memory and threads of the idle launcher.
 //
 // usage: bridge_bench [path to fernwick] [seconds per load]
 
@@ -15,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -62,14 +63,19 @@ double calls_per_second(const Bridge& bridge, int clients, double seconds) {
   return static_cast<double>(calls) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-long resident_kib(int pid) {
+// A number field of /proc/<pid>/status ("VmRSS", "Threads"), or -1.
+long status_field(int pid, std::string_view field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+      return std::stol(line.substr(field.size() + 1));
   }
   return -1;
 }
+
+long resident_kib(int pid) { return status_field(pid, "VmRSS"); }
+long thread_count(int pid) { return status_field(pid, "Threads"); }
 
 // Latencies of fresh-connection calls while 1,100 connections send a head that never ends
 // (slowloris) and 60 connections without the secret stream a 32 MiB body (body flood).
@@ -124,16 +130,22 @@ int main(int argc, char** argv) {
   asio::io_context io;
 
   std::vector<double> startups;
+  std::vector<double> processor;
   for (int run = 0; run < 6; ++run) {  // the first run warms the cache and is not counted
     Started started = start(io, binary, home);
-    if (run > 0) startups.push_back(started.ms_to_launcher_start);
+    if (run > 0) {
+      startups.push_back(started.ms_to_launcher_start);
+      processor.push_back(started.processor_ms_to_launcher_start);
+    }
     stop(started);
   }
   std::sort(startups.begin(), startups.end());
+  std::sort(processor.begin(), processor.end());
 
   Started launcher = start(io, binary, home);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const long idle_kib = resident_kib(launcher.process.pid());
+  const long idle_threads = thread_count(launcher.process.pid());
   const double one = calls_per_second(launcher.bridge, 1, seconds);
   const double sixteen = calls_per_second(launcher.bridge, 16, seconds);
   stop(launcher);
@@ -146,7 +158,12 @@ int main(int argc, char** argv) {
   std::printf(
       "process start to launcher:start (warm, median of %zu): %.1f ms (min %.1f, max %.1f)\n",
       startups.size(), startups[startups.size() / 2], startups.front(), startups.back());
-  std::printf("resident memory of the idle headless launcher: %.1f MiB\n", idle_kib / 1024.0);
+  std::printf(
+      "processor time of all its threads until then (median of %zu): %.1f ms (min %.1f, max "
+      "%.1f)\n",
+      processor.size(), processor[processor.size() / 2], processor.front(), processor.back());
+  std::printf("resident memory of the idle headless launcher: %.1f MiB, %ld threads\n",
+              idle_kib / 1024.0, idle_threads);
   std::printf("calls per second of get_build_time, 1 client:   %.0f\n", one);
   std::printf("calls per second of get_build_time, 16 clients: %.0f\n", sixteen);
   std::printf(

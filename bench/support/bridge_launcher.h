@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -72,10 +73,25 @@ class Client {
   Bridge bridge_;
 };
 
+// Processor time the process's threads have used so far (/proc/<pid>/task/*/schedstat): unlike
+// the time to `launcher:start`, it hardly moves with what else the machine runs.
+inline double processor_ms(int pid) {
+  double ns = 0;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    double running = 0;
+    if (schedstat >> running) ns += running;
+  }
+  return ns / 1e6;
+}
+
 struct Started {
   fernwick::platform::Process process;
   Bridge bridge;
   double ms_to_launcher_start;
+  /// Processor time of all the launcher's threads until `launcher:start`.
+  double processor_ms_to_launcher_start;
 };
 
 // Starts the launcher and polls until it answers that `launcher:start` was emitted. With
@@ -114,7 +130,8 @@ inline Started start(asio::io_context& io, const std::string& binary, const fs::
   }
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-  return {std::move(process), *bridge, ms};
+  const double processor = processor_ms(process.pid());
+  return {std::move(process), *bridge, ms, processor};
 }
 
 inline void stop(Started& started) {

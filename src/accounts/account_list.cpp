@@ -3,15 +3,17 @@
 #include <algorithm>
 
 #include <fmt/format.h>
-#include "accounts/offline/free_profile.h"
 
+#include "accounts/log_targets.h"
+#include "accounts/offline/free_profile.h"
 #include "core/log.h"
 #include "serde/json.h"
+#include "settings/settings_file.h"
 
 namespace fernwick::accounts {
 namespace {
 
-auto logger() { return log::logger("accounts::list"); }
+spdlog::logger& logger() { return log::logger(kAccountListLog); }
 
 template <class T>
 bool holds(const AnyProfile& p) {
@@ -85,7 +87,7 @@ void AccountList::save_locked(const ProfilesConfiguration& before, OnSaveFailure
     save_(configuration_);
   } catch (const std::exception& failure) {
     if (rule == OnSaveFailure::Keep) {
-      logger().error("{}", failure.what());
+      log::logger(settings::kConfigLog).error("{}", failure.what());
       return;
     }
     configuration_ = before;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "accounts/log_targets.h"
 #include "accounts/offline/free_profile.h"
 #include "core/log.h"
 #include "serde/json.h"
@@ -12,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-auto logger() { return log::logger("accounts::list"); }
+spdlog::logger& logger() { return log::logger(kAccountListLog); }
 
 std::string entry_name(const records::Uuid& id, std::string_view field) {
   return fmt::format("account-{}-{}", id.to_string(), field);
@@ -94,7 +95,7 @@ records::ProfilesConfiguration ProfilesFile::load() {
     try {
       save(configuration);
     } catch (const std::exception& failure) {
-      logger().error("{}", failure.what());
+      log::logger(settings::kConfigLog).error("{}", failure.what());
     }
   }
   return configuration;

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <string>
 
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -54,10 +56,46 @@ asio::awaitable<void> load_installations() {
   co_return;
 }
 
-asio::awaitable<void> write_builtin_icons() {
-  installations::registry::write_default_icons_at_start();
-  co_return;
+// The built-in icons are written on the blocking pool from the loader's first step on, beside
+// the version lists and the installations (a first start waits on the network and the disk
+// there); their own step, in its place in the order, waits for that write to end.
+class IconWrite {
+ public:
+  asio::awaitable<void> begin() {
+    auto executor = co_await asio::this_coro::executor;
+    done_ = std::make_shared<Done>(executor, 1);
+    spawn_logged(executor, "write the built-in icons", write(done_));
+  }
+
+  asio::awaitable<void> wait() {
+    if (done_) co_await done_->async_receive(asio::use_awaitable);
+    startup_timing::mark_stage(StartupStage::kIconsLoaded);
+  }
+
+ private:
+  using Done = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+
+  static asio::awaitable<void> write(std::shared_ptr<Done> done) {
+    try {
+      co_await run_blocking("write the built-in icons",
+                            [] { installations::registry::write_default_icons_at_start(); });
+    } catch (const std::exception& failure) {
+      log::logger("").warn("Failed to load installation icons: {}", failure.what());
+    }
+    done->try_send(boost::system::error_code{});
+  }
+
+  std::shared_ptr<Done> done_;
+};
+
+IconWrite& icon_write() {
+  static IconWrite write;
+  return write;
 }
+
+asio::awaitable<void> begin_writing_builtin_icons() { return icon_write().begin(); }
+
+asio::awaitable<void> write_builtin_icons() { return icon_write().wait(); }
 
 // The analytics start event and websocket run beside start-up; nothing waits for them.
 asio::awaitable<void> start_analytics() {
@@ -123,8 +161,10 @@ asio::awaitable<void> remove_import_leftovers() {
 std::vector<StartupStep> startup_steps() {
   // The steps that load the installations, start the background tasks (analytics, accounts),
   // migrate the legacy content store, bind the sign-in listener and write the built-in icons come
-  // after the version lists, in that order, ahead of the wait for the window.
+  // after the version lists, in that order, ahead of the wait for the window; the icons' write
+  // itself begins first and runs beside them.
   return {
+      {"begin writing the built-in icons", &begin_writing_builtin_icons},
       {"serve the version lists", &serve_version_lists},
       {"load the installations", &load_installations},
       {"start the analytics", &start_analytics},

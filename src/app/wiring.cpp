@@ -44,6 +44,7 @@
 #include "serde/value.h"
 #include "settings/common_config.h"
 #include "settings/common_config_file.h"
+#include "settings/crash_report_endpoint.h"
 #include "settings/endpoints.h"
 #include "settings/game_dirs.h"
 #include "settings/http_settings.h"
@@ -198,10 +199,12 @@ void show_accounts_page() {
 // consent; a consent withdrawn while the launcher runs stops the reports still to be sent.
 std::unique_ptr<telemetry::crash::CrashReporter> start_crash_reports() {
   telemetry::crash::CrashReportSettings crash;
+  // Loading the settings first moves an endpoint an older common.json held into its file.
   settings::COMMON_CONFIG->with([&](const settings::CommonConfiguration& c) {
-    crash.endpoint = c.network_settings.crash_report_endpoint.value_or("");
     crash.telemetry_enabled = c.enable_telemetry;
   });
+  crash.endpoint = settings::load_crash_report_endpoint(
+      settings::crash_report_endpoint_file_path(settings::common_config_file_path()));
   crash.still_allowed = [] {
     return settings::COMMON_CONFIG->with(
         [](const settings::CommonConfiguration& c) { return c.enable_telemetry; });
@@ -221,7 +224,7 @@ std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
     try {
       file->save(configuration);
     } catch (const std::exception& failure) {
-      log::logger("accounts").error("{}", failure.what());
+      log::logger(settings::kConfigLog).error("{}", failure.what());
     }
   }
   accounts::ProfilesFile* saver = file.get();

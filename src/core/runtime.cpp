@@ -65,10 +65,11 @@ void Runtime::work() {
   }
 }
 
-asio::thread_pool& blocking_pool() {
-  // Twice the cores, at least eight: blocking tasks spend most of their time waiting on the
-  // disk or on child processes. Never destroyed, so a stuck task cannot hang the exit.
-  static auto* pool = new asio::thread_pool(std::max(8u, 2 * Runtime::default_worker_count()));
+BlockingPool& blocking_pool() {
+  // Up to twice the cores, at least eight: blocking tasks spend most of their time waiting on
+  // the disk or on child processes. Never destroyed, so a stuck task cannot hang the exit.
+  static auto* pool =
+      new BlockingPool(std::max(8u, 2 * Runtime::default_worker_count()), std::chrono::seconds(10));
   return *pool;
 }
 

@@ -17,10 +17,10 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "core/blocking_pool.h"
 #include "core/error.h"
 
 namespace fernwick {
@@ -75,8 +75,9 @@ class Runtime {
 };
 
 /// The process-wide pool for blocking file and process work, kept apart from the runtime's
-/// workers so that slow disks never stall network and timer work. Created on first use.
-asio::thread_pool& blocking_pool();
+/// workers so that slow disks never stall network and timer work. Created on first use; its
+/// threads start as work needs them and end after ten idle seconds.
+BlockingPool& blocking_pool();
 
 namespace detail {
 
@@ -112,8 +113,8 @@ auto async_run_blocking(F fn) {
       [](auto handler, F work) {
         auto caller = asio::get_associated_executor(handler);
         auto in_flight = std::make_shared<BlockingInFlight>();
-        asio::post(blocking_pool(), [handler = std::move(handler), work = std::move(work),
-                                     caller = std::move(caller), in_flight]() mutable {
+        blocking_pool().post([handler = std::move(handler), work = std::move(work),
+                              caller = std::move(caller), in_flight]() mutable {
           std::exception_ptr failure;
           Outcome outcome;
           try {

@@ -83,8 +83,9 @@ NamedTag load_or_set_aside(const fs::path& servers_dat) {
   try {
     return parse_server_list(*bytes);
   } catch (const fernwick::Error& e) {
-    log::logger("nbt").warn("Failed to parse {}: {}; backing up and starting fresh",
-                            servers_dat.string(), e.what());
+    log::logger("coop::servers_dat")
+        .warn("Failed to parse {}: {}; backing up and starting fresh", servers_dat.string(),
+              e.what());
   }
   fs::path backup = servers_dat;
   backup += ".bak";

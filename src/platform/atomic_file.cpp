@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -104,7 +106,8 @@ void remove_stale_temporaries(const std::filesystem::path& folder) {
 }
 
 void atomic_write_file(const std::filesystem::path& target, std::string_view bytes,
-                       std::filesystem::perms mode, LinkedTarget linked) {
+                       std::filesystem::perms mode, LinkedTarget linked, Durability durability) {
+  const bool flush = durability == Durability::kSurvivesPowerLoss;
   const std::filesystem::path file_path =
       linked == LinkedTarget::kWriteThrough ? written_file(target) : target;
   int fd = -1;
@@ -116,12 +119,44 @@ void atomic_write_file(const std::filesystem::path& target, std::string_view byt
   if (fd < 0) fail(target, errno);
 
   TemporaryFile file(temp, fd);
-  if (!write_all(file.fd(), bytes) || ::fsync(file.fd()) != 0 || !file.close()) {
+  if (!write_all(file.fd(), bytes) || (flush && ::fsync(file.fd()) != 0) || !file.close()) {
     fail(target, errno);
   }
   if (::rename(file.path().c_str(), file_path.c_str()) != 0) fail(target, errno);
   file.commit();
-  sync_folder(file_path.parent_path());
+  if (flush) sync_folder(file_path.parent_path());
+}
+
+void write_new_files(std::span<const NewFile> files, std::filesystem::perms mode) {
+  std::vector<int> descriptors;
+  descriptors.reserve(files.size());
+  const auto close_all = [&] {
+    for (const int fd : descriptors) ::close(fd);
+  };
+  const auto fail_all = [&](const std::filesystem::path& path, int error) {
+    close_all();
+    fail(path, error);
+  };
+  for (const NewFile& file : files) {
+    const int fd = ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          static_cast<mode_t>(mode));
+    if (fd < 0) fail_all(file.path, errno);
+    descriptors.push_back(fd);
+    if (!write_all(fd, file.bytes)) fail_all(file.path, errno);
+    // Only starts the write-back; the first flush below then commits the whole set.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+  std::set<std::filesystem::path> folders;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (::fdatasync(descriptors[i]) != 0) fail_all(files[i].path, errno);
+    folders.insert(files[i].path.parent_path());
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const int fd = descriptors[i];
+    descriptors[i] = -1;
+    if (::close(fd) != 0) fail_all(files[i].path, errno);
+  }
+  for (const auto& folder : folders) sync_folder(folder);
 }
 
 }  // namespace fernwick::platform

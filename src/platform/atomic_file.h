@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 namespace fernwick::platform {
@@ -16,13 +17,32 @@ namespace fernwick::platform {
 /// and the link stays. With kReplaceLink (a file stored under a name, where the file a link
 /// names must not be overwritten) the link itself is replaced. A link that leads to no file
 /// is replaced like a file.
+/// kThisRunOnly is for a file that describes the running process alone (its address, say):
+/// readers still find the old or the new contents whole, but nothing is flushed to the disk,
+/// as after a power cut the file is stale whatever it holds.
 enum class LinkedTarget { kWriteThrough, kReplaceLink };
+enum class Durability { kSurvivesPowerLoss, kThisRunOnly };
 inline constexpr std::filesystem::perms kDefaultFileMode =
     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
     std::filesystem::perms::group_read | std::filesystem::perms::others_read;
 void atomic_write_file(const std::filesystem::path& target, std::string_view bytes,
                        std::filesystem::perms mode = kDefaultFileMode,
-                       LinkedTarget linked = LinkedTarget::kWriteThrough);
+                       LinkedTarget linked = LinkedTarget::kWriteThrough,
+                       Durability durability = Durability::kSurvivesPowerLoss);
+
+/// One file for write_new_files: where it goes and its bytes.
+struct NewFile {
+  std::filesystem::path path;
+  std::string_view bytes;
+};
+
+/// Creates every file of `files` (none may exist yet, each folder must) and forces them and
+/// their folders to the disk together: the write-back of every file is started before any is
+/// waited for, so the disk commits the set at once instead of file after file. For a set that
+/// a caller then publishes whole (a folder renamed into place). Throws PlatformError ("Failed
+/// to write {path}: {reason}"); the files made before a failure stay for the caller to remove.
+void write_new_files(std::span<const NewFile> files,
+                     std::filesystem::perms mode = kDefaultFileMode);
 
 /// The name of a fresh temporary file beside `target`: the target's name followed by
 /// ".tmp-" and random hexadecimal digits, so that scans for the target's extension skip it.

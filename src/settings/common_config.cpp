@@ -6,6 +6,7 @@
 #include "net/http/shared_client.h"
 #include "settings/common_config_file.h"
 #include "settings/game_dirs.h"
+#include "settings/settings_file.h"
 
 namespace fernwick::settings {
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ std::optional<std::string> CommonConfigStore::write_locked() {
     file_.write(record_);
     return std::nullopt;
   } catch (const std::exception& e) {
-    log::logger("api::config").error("{}", e.what());
+    log::logger(kConfigLog).error("{}", e.what());
     return std::string(e.what());
   }
 }

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "serde/json.h"
 #include "settings/common_configuration.h"
+#include "settings/crash_report_endpoint.h"
 #include "settings/secret_store.h"
 #include "settings/settings_file.h"
 #include "util/file/data_dirs.h"
@@ -22,7 +23,7 @@ namespace fernwick::settings {
 namespace fs = std::filesystem;
 namespace {
 
-spdlog::logger& logger() { return log::logger("api::config"); }
+spdlog::logger& logger() { return log::logger(kConfigLog); }
 
 // The three secret members, addressed through the record.
 std::optional<std::string>& proxy_password(CommonConfiguration& c) {
@@ -156,14 +157,35 @@ void write_with_secrets(const fs::path& path, CommonConfiguration in_file, Secre
   }
 }
 
+void save(const fs::path& path, const CommonConfiguration& config, SecretStore& secrets) {
+  try {
+    write_with_secrets(path, config, secrets);
+  } catch (const std::exception& e) {
+    logger().error("{}", e.what());
+  }
+}
+
+// Moves the crash-report endpoint of an older common.json into its own file; false (the key
+// stays for the next start) when that file cannot be written.
+bool adopt_crash_endpoint(const fs::path& path, std::string_view text) {
+  try {
+    return adopt_legacy_crash_report_endpoint(text, crash_report_endpoint_file_path(path));
+  } catch (const std::exception& e) {
+    logger().error("{}", e.what());
+    return false;
+  }
+}
+
 }  // namespace
 
 CommonConfiguration load_common_config(const fs::path& path, SecretStore& secrets) {
-  return load_settings_file(
+  bool held_crash_endpoint = false;
+  auto loaded = load_settings_file(
       path,
       [&](std::string_view text) {
         auto config = serde::from_json<CommonConfiguration>(text);
         fill_secrets(path, config, secrets);
+        held_crash_endpoint = adopt_crash_endpoint(path, text);
         return config;
       },
       // The defaults of a missing or unreadable file keep the stored secrets, so the next save
@@ -173,13 +195,10 @@ CommonConfiguration load_common_config(const fs::path& path, SecretStore& secret
         fill_secrets(path, config, secrets);
         return config;
       },
-      [&](const CommonConfiguration& config) {
-        try {
-          write_common_config_file(path, config, secrets);
-        } catch (const std::exception& e) {
-          logger().error("{}", e.what());
-        }
-      });
+      [&](const CommonConfiguration& config) { save(path, config, secrets); });
+  // Written again without the key an older version kept there.
+  if (held_crash_endpoint) save(path, loaded, secrets);
+  return loaded;
 }
 
 void write_common_config_file(const fs::path& path, const CommonConfiguration& config,

@@ -69,8 +69,6 @@ struct NetworkSettings {
   std::optional<std::string> servers_base_url;
   std::optional<std::string> authlib_injector_url;
   std::optional<std::string> microsoft_client_id;
-  /// Where crash reports go (`https://<key>@<host>/<project>`); unset or empty: nowhere.
-  std::optional<std::string> crash_report_endpoint;
   ProxySettings proxy_settings;
 
   bool operator==(const NetworkSettings&) const = default;
@@ -110,7 +108,6 @@ struct fernwick::serde::Record<fernwick::settings::NetworkSettings> {
       field("servers_base_url", &T::servers_base_url).defaulted(),
       field("authlib_injector_url", &T::authlib_injector_url).defaulted(),
       field("microsoft_client_id", &T::microsoft_client_id).defaulted(),
-      field("crash_report_endpoint", &T::crash_report_endpoint).defaulted(),
       field("proxy_settings", &T::proxy_settings).defaulted(),
   };
 };

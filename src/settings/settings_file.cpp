@@ -21,7 +21,7 @@ namespace fernwick::settings {
 namespace fs = std::filesystem;
 namespace {
 
-spdlog::logger& logger() { return log::logger("api::config"); }
+spdlog::logger& logger() { return log::logger(kConfigLog); }
 
 // Files found unreadable this run; each is moved aside before it is first written over.
 struct KeptFiles {

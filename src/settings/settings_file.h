@@ -10,6 +10,10 @@
 
 namespace fernwick::settings {
 
+/// The module path the settings files log under ("Fernwick::api::config"), also for a failed
+/// write that the file's owner reports.
+inline constexpr std::string_view kConfigLog = "api::config";
+
 /// A settings file that could not be written; the text is "Failed to write {path}: {cause}".
 class SettingsFileError : public Error {
  public:

@@ -33,8 +33,9 @@ fs::path bridge_file_path() { return runtime_folder() / "bridge.json"; }
 std::string bridge_file_text(const BridgeAddress& address) { return serde::to_json(address); }
 
 BridgeFile::BridgeFile(const BridgeAddress& address) : path_(bridge_file_path()) {
-  platform::atomic_write_file(path_, bridge_file_text(address),
-                              fs::perms::owner_read | fs::perms::owner_write);
+  platform::atomic_write_file(
+      path_, bridge_file_text(address), fs::perms::owner_read | fs::perms::owner_write,
+      platform::LinkedTarget::kWriteThrough, platform::Durability::kThisRunOnly);
 }
 
 BridgeFile::~BridgeFile() {

@@ -30,20 +30,34 @@ class CrashReportsTest : public ::testing::Test {
     service_.on("POST", kEnvelopePath).reply(FakeResponse::json(R"({"id":"x"})"));
   }
 
+  /// Where the loopback service is named as the endpoint: its own file, or common.json as an
+  /// older version kept it.
+  enum class EndpointIn { kOwnFile, kOlderCommonJson };
+
   // Settings with the loopback service as the endpoint; the folder setting makes every
   // clear_cache call log an error. A crashed run's report waits in the reports folder.
-  void prepare(bool telemetry) {
+  void prepare(bool telemetry, EndpointIn where = EndpointIn::kOwnFile) {
     nlohmann::json config = {
         {"enable_telemetry", telemetry},
-        {"network_settings",
-         {{"crash_report_endpoint",
-           "http://key5@127.0.0.1:" + std::to_string(service_.port()) + "/5"},
-          {"update_channel", "beta"}}},
+        {"network_settings", {{"update_channel", "beta"}}},
         {"minecraft_settings", {{"default_game_path", std::string("/x\0/y", 5)}}}};
-    write_file(home_.path() / ".fernwick" / "common.json", config.dump());
+    if (where == EndpointIn::kOwnFile) {
+      write_file(endpoint_file(), nlohmann::json{{"endpoint", endpoint()}}.dump());
+    } else {
+      config["network_settings"]["crash_report_endpoint"] = endpoint();
+    }
+    write_file(common_json(), config.dump());
     write_file(report_file(),
                "release Fernwick@2.0.7\nenvironment production\nchannel beta\n"
                "signal 11\ncode 1\naddress 0x0\npc 0x1234\ntime 1700000000\n");
+  }
+
+  std::string endpoint() const {
+    return "http://key5@127.0.0.1:" + std::to_string(service_.port()) + "/5";
+  }
+  std::filesystem::path common_json() const { return home_.path() / ".fernwick" / "common.json"; }
+  std::filesystem::path endpoint_file() const {
+    return home_.path() / ".fernwick" / "crash-report-endpoint.json";
   }
 
   std::filesystem::path report_file() const {
@@ -93,6 +107,21 @@ TEST_F(CrashReportsTest, TheLastCrashAndErrorsReachTheConfiguredService) {
   }
   EXPECT_TRUE(start_seen) << error["breadcrumbs"].dump();
   EXPECT_EQ(error.dump().find(home_.path().string()), std::string::npos);
+  EXPECT_EQ(launcher.terminate().code, 0);
+}
+
+// common.json of an older version named the endpoint among the network settings: the first start
+// moves it into its own file, drops it from common.json, and the reports go there.
+TEST_F(CrashReportsTest, TheEndpointOfAnOlderCommonJsonMovesToItsOwnFile) {
+  prepare(true, EndpointIn::kOlderCommonJson);
+  LauncherProcess launcher;
+  ASSERT_TRUE(eventually([&] { return first_event("fatal", "").has_value(); }, "the crash report"));
+  EXPECT_EQ(read_file(common_json()).find("crash_report_endpoint"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(read_file(endpoint_file())),
+            (nlohmann::json{{"endpoint", endpoint()}}));
+  const auto settings = nlohmann::json::parse(launcher.client().call("get_common_config").body);
+  EXPECT_EQ(settings["network_settings"].size(), 28u);
+  EXPECT_EQ(settings["network_settings"]["update_channel"], "beta");
   EXPECT_EQ(launcher.terminate().code, 0);
 }
 

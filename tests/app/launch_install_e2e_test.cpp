@@ -32,6 +32,8 @@ using nlohmann::json;
 fs::path home() { return fs::path(std::getenv("HOME")); }
 fs::path data_dir() { return home() / ".fernwick"; }
 fs::path launch_dir() { return home() / "launch"; }
+/// A file of the user's, outside every game folder.
+fs::path victim() { return home() / "notes.txt"; }
 fs::path fixture(const std::string& name) { return fs::path(FERNWICK_LOADER_FIXTURES) / name; }
 
 /// The fake game's record ("key=value" lines), empty until it wrote it.
@@ -147,6 +149,19 @@ class LaunchInstallE2eTest : public ::testing::Test {
     serve("/net/minecraftforge/forge/1.20.1-47.4.11/forge-1.20.1-47.4.11-installer.jar",
           installer("broken.jar", broken(forge_profile), broken(forge_version), processor,
                     "net/minecraftforge/forge/1.20.1-47.4.11/forge-1.20.1-47.4.11-universal.jar"));
+    // A profile that promises an output outside the game folder, with a SHA-1 no file has.
+    auto outside = [](std::string text) {
+      for (std::size_t at; (at = text.find("47.4.10")) != std::string::npos;)
+        text.replace(at, 7, "47.4.12");
+      return text;
+    };
+    json hostile = json::parse(outside(forge_profile));
+    for (auto& step : hostile.at("processors"))
+      if (step.contains("outputs"))
+        step["outputs"]["'" + victim().string() + "'"] = "'" + std::string(40, '0') + "'";
+    serve("/net/minecraftforge/forge/1.20.1-47.4.12/forge-1.20.1-47.4.12-installer.jar",
+          installer("outside.jar", hostile.dump(), outside(forge_version), processor,
+                    "net/minecraftforge/forge/1.20.1-47.4.12/forge-1.20.1-47.4.12-universal.jar"));
 
     // Forge up to 1.12.2: the universal jar carries the version file, and no installer is
     // published, since none is needed; the launch wrapper comes from the game's library host.
@@ -435,11 +450,14 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
   const std::vector<FailedCase> failures = {
       {"processor output with another SHA-1", "1.20.1", loader("Forge", "47.4.11"),
        "1.20.1-forge-47.4.11", "expected 0000000000000000000000000000000000000000"},
+      {"processor output outside the game folder", "1.20.1", loader("Forge", "47.4.12"),
+       "1.20.1-forge-47.4.12", "is not inside the game folder"},
       {"installer not published", "1.21.1", loader("NeoForge", "21.1.999"),
        "1.21.1-neoforge-21.1.999", "Forge installer download failed"},
       {"profile not published", "1.21.1", loader("Fabric", "0.0.1"), "1.21.1-fabric-0.0.1",
        "Fabric profile"},
   };
+  write_file(victim(), "the user's notes");
   for (const auto& one : failures) {
     SCOPED_TRACE(one.name);
     const fs::path version_file =
@@ -472,6 +490,7 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
     EXPECT_FALSE(fs::exists(version_file));
     EXPECT_FALSE(fs::exists(data_dir() / "installations" / id / "fake-game-record.txt"));
   }
+  EXPECT_EQ(read_file(victim()), "the user's notes");
 
   // A mod loader without a version fails with the general text.
   const std::string id = add_installation({"no loader version",

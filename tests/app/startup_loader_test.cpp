@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +79,15 @@ TEST(StartupLoader, AnnouncesOnceAfterTheWindowAndCoopLinksFollowThatMoment) {
   std::vector<std::string> foreground;
   for (const auto& stage : timeline)
     if (!background.contains(stage.name)) foreground.push_back(stage.name);
+  // The built-in icons are written beside the earlier steps, yet recorded in their place (no
+  // installation service is wired here, so the installations record no stage).
+  const std::vector<std::string> in_order = {"versions_repo_published", "oauth_server_bound",
+                                             "icons_loaded", "window_ready",
+                                             "launcher_start_emitted"};
+  std::vector<std::string> recorded;
+  for (const auto& name : foreground)
+    if (std::ranges::find(in_order, name) != in_order.end()) recorded.push_back(name);
+  EXPECT_EQ(recorded, in_order);
   ASSERT_GE(foreground.size(), 2u);
   EXPECT_EQ(foreground[foreground.size() - 2], "window_ready");
   EXPECT_EQ(foreground.back(), "launcher_start_emitted");

@@ -149,6 +149,31 @@ TEST_F(AtomicFileTest, FailureKeepsTheOldFileAndRemovesTheTemporaryOne) {
   }
 }
 
+// A set of new files: each is written whole; one whose name is taken (a file or a link left
+// there) fails the set with its name and nothing behind the name is changed.
+TEST_F(AtomicFileTest, NewFilesAreWrittenWholeAndNeverOverAnythingThere) {
+  const std::string big(300000, 'x');
+  const std::vector<NewFile> files = {{folder_ / "a.png", "png bytes"}, {folder_ / "b.gif", big}};
+  write_new_files(files);
+  EXPECT_EQ(read_file(folder_ / "a.png"), "png bytes");
+  EXPECT_EQ(read_file(folder_ / "b.gif"), big);
+  EXPECT_EQ(fs::status(folder_ / "a.png").permissions() & fs::perms::others_write, fs::perms::none);
+
+  test::write_file(temp_ / "outside.txt", "kept");
+  fs::create_directory(folder_ / "again");
+  fs::create_symlink(temp_ / "outside.txt", folder_ / "again" / "b.gif");
+  const std::vector<NewFile> again = {{folder_ / "again" / "a.png", "new"},
+                                      {folder_ / "again" / "b.gif", "new"}};
+  try {
+    write_new_files(again);
+    ADD_FAILURE() << "no failure";
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Failed to write " + (folder_ / "again" / "b.gif").string() + ": File exists");
+  }
+  EXPECT_EQ(read_file(temp_ / "outside.txt"), "kept");
+}
+
 TEST_F(AtomicFileTest, TemporaryNameKeepsTheTargetsNameInFrontAndHidesItsExtension) {
   const auto temp = temporary_path_beside(folder_ / "mods" / "sodium.jar");
   EXPECT_EQ(temp.parent_path(), folder_ / "mods");

@@ -180,6 +180,29 @@ TEST(ConfigSerdeTest, NetworkSettingsDefaultsAndNulls) {
   EXPECT_TRUE(round_trip<NetworkSettings>(too_long).starts_with("error: "));
 }
 
+// The array form holds the record's 28 members in order, the proxy last; the page may send it.
+TEST(ConfigSerdeTest, NetworkSettingsArrayFormHoldsTwentyEightMembers) {
+  std::string array = R"([false,"beta",5,"hastebin")";
+  for (int member = 5; member <= 27; ++member) array += member == 27 ? R"(,"client-id")" : ",null";
+  const std::string proxy = R"({"proxy_type":"HTTP","ip":"10.0.0.1","port":3128})";
+  for (const auto& read : {round_trip<NetworkSettings>, round_trip_value<NetworkSettings>}) {
+    const std::string written = read(array + "," + proxy + "]");
+    ASSERT_FALSE(written.starts_with("error: ")) << written;
+    const auto settings = serde::from_json<NetworkSettings>(written);
+    EXPECT_FALSE(settings.check_updates);
+    EXPECT_EQ(settings.request_timeout, 5u);
+    EXPECT_EQ(settings.microsoft_client_id, "client-id");
+    EXPECT_EQ(settings.modrinth_base_url, std::nullopt);
+    EXPECT_EQ(settings.proxy_settings.ip, "10.0.0.1");
+    EXPECT_EQ(settings.proxy_settings.port, 3128);
+    EXPECT_TRUE(read(array + "," + proxy + ",null]").starts_with("error: "));
+  }
+  EXPECT_EQ(round_trip_value<NetworkSettings>(array + "," + proxy + ",null]"),
+            "error: invalid length 29, expected fewer elements in array");
+  EXPECT_EQ(serde::to_json(default_network_settings()).find("crash_report_endpoint"),
+            std::string::npos);
+}
+
 TEST(ConfigSerdeTest, GameDefaultsForms) {
   const std::string m = memory_default();
   const auto mc = [](std::string_view text) { return serde::from_json<MinecraftSettings>(text); };

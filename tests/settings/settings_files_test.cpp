@@ -182,6 +182,47 @@ TEST_F(SettingsFilesTest, PlainSecretOfAnOlderFileMovesIntoTheStoreAtTheNextSave
   EXPECT_EQ(secrets_->load(kCurseForgeApiKeyEntry), "old-plain");
 }
 
+// An older version kept the crash-report endpoint among the network settings of common.json. The
+// first load moves it into a file of its own (one already there wins) and writes common.json
+// again without it; from then on common.json never names it.
+TEST_F(SettingsFilesTest, CrashEndpointOfAnOlderCommonJsonMovesToItsOwnFileOnce) {
+  struct Case {
+    std::string name;
+    std::string endpoint_in_common;
+    std::optional<std::string> file_before;
+    std::optional<std::string> file_after;
+  };
+  const fs::path file = dir() / "crash-report-endpoint.json";
+  for (const auto& c : std::vector<Case>{
+           {"moved", R"("https://key@reports.example/4")", std::nullopt,
+            R"({"endpoint":"https://key@reports.example/4"})"},
+           {"the file wins", R"("https://key@reports.example/4")",
+            R"({"endpoint":"https://new@reports.example/9"})",
+            R"({"endpoint":"https://new@reports.example/9"})"},
+           {"none", "null", std::nullopt, std::nullopt},
+           {"empty", R"("")", std::nullopt, std::nullopt},
+       }) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    if (c.file_before) test::write_file(file, *c.file_before);
+    std::string older = serde::to_json(default_common_config());
+    const std::string proxy = R"(,"proxy_settings":)";
+    older.insert(older.find(proxy), R"(,"crash_report_endpoint":)" + c.endpoint_in_common);
+    const std::string stable = R"("update_channel":"stable")";
+    older.replace(older.find(stable), stable.size(), R"("update_channel":"beta")");
+    test::write_file(common(), older);
+
+    const CommonConfiguration loaded = load_common_config(common(), *secrets_);
+    EXPECT_EQ(loaded.network_settings.update_channel, UpdateChannel::Beta) << c.name;
+    EXPECT_EQ(test::read_file(common()), serde::to_json(loaded)) << c.name;
+    EXPECT_EQ(test::read_file(common()).find("crash_report_endpoint"), std::string::npos) << c.name;
+    EXPECT_EQ(fs::exists(file), c.file_after.has_value()) << c.name;
+    if (c.file_after) {
+      EXPECT_EQ(test::read_file(file), *c.file_after) << c.name;
+    }
+  }
+}
+
 TEST_F(SettingsFilesTest, SecretsSurviveAnUnreadableFileAndTheSaveAfterIt) {
   CommonConfiguration config = ::fernwick::settings::default_common_config();
   config.network_settings.proxy_settings.password = "proxy-pw";

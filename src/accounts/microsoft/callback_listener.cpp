@@ -2,6 +2,7 @@
 
 #include <boost/asio/strand.hpp>
 
+#include "accounts/log_targets.h"
 #include "core/log.h"
 #include "net/loopback/loopback_connection.h"
 #include "net/loopback/loopback_listener.h"
@@ -12,7 +13,7 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-auto logger() { return log::logger("accounts::microsoft::callback"); }
+spdlog::logger& logger() { return log::logger(kMicrosoftSignInLog); }
 
 asio::awaitable<void> answer_callback(net::loopback::LoopbackConnection& connection,
                                       const CallbackListener::Handler& handler,
@@ -55,8 +56,8 @@ asio::awaitable<void> CallbackListener::serve(Handler handler,
        head_deadline](net::loopback::LoopbackConnection& connection) -> asio::awaitable<void> {
     return answer_callback(connection, handler, head_deadline);
   };
-  co_await net::loopback::accept_connections(acceptor_, "OAuth callback server",
-                                             std::move(serve_one));
+  co_await net::loopback::accept_connections(
+      acceptor_, "OAuth callback server", std::move(serve_one), std::string(kMicrosoftSignInLog));
 }
 
 }  // namespace fernwick::accounts::microsoft

@@ -6,13 +6,14 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "accounts/log_targets.h"
 #include "accounts/microsoft/token_refresh.h"
 #include "core/log.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
 
-auto logger() { return log::logger("accounts::list"); }
+spdlog::logger& logger() { return log::logger(kAccountListLog); }
 
 void apply(records::MicrosoftProfile& stored, const microsoft::RenewedTokens& renewed) {
   stored.minecraft_token = renewed.minecraft_token;

@@ -6,6 +6,7 @@
 
 #include "accounts/callback/callback_query.h"
 #include "accounts/callback/result_page.h"
+#include "accounts/log_targets.h"
 #include "accounts/microsoft/authorization_url.h"
 #include "accounts/microsoft/credential_errors.h"
 #include "accounts/microsoft/minecraft_login.h"
@@ -17,7 +18,7 @@
 namespace fernwick::accounts::microsoft {
 namespace {
 
-auto logger() { return log::logger("accounts::microsoft"); }
+spdlog::logger& logger() { return log::logger(kMicrosoftSignInLog); }
 
 CallbackAnswer page(std::string_view status, std::string_view message) {
   return {std::string(status), std::string(callback::kHtmlUtf8),

@@ -1,6 +1,7 @@
 #include "accounts/service/identity_file.h"
 
 #include "accounts/account_list.h"
+#include "accounts/log_targets.h"
 #include "accounts/service/service_records.h"
 #include "core/log.h"
 #include "platform/file_read.h"
@@ -12,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-auto logger() { return log::logger("accounts::service"); }
+spdlog::logger& logger() { return log::logger(kProductAccountLog); }
 
 std::optional<std::string> read_whole(const fs::path& file) {
   auto bytes = platform::read_file_bytes(file);
@@ -42,8 +43,7 @@ bool adopt_identity_file(const fs::path& file, records::ProfilesConfiguration& c
   profile.session = {identity.access_token, identity.access_token_expires_at,
                      identity.refresh_token, identity.refresh_token_expires_at};
   accounts::upsert_fernwick_profile(configuration.accounts, std::move(profile));
-  log::logger("profile::profiles_manager")
-      .info("profiles: adopted the Fernwick session from identity.json");
+  log::logger(kAccountListLog).info("profiles: adopted the Fernwick session from identity.json");
   return true;
 }
 

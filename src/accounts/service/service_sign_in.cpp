@@ -13,6 +13,7 @@
 
 #include "accounts/callback/callback_query.h"
 #include "accounts/callback/result_page.h"
+#include "accounts/log_targets.h"
 #include "accounts/microsoft/pkce.h"
 #include "core/log.h"
 #include "net/http/request.h"
@@ -27,7 +28,7 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
 
-auto logger() { return log::logger("profile::fernwick_profile"); }
+spdlog::logger& logger() { return log::logger(kProductAccountLog); }
 
 constexpr std::chrono::seconds kHeadDeadline{10};
 

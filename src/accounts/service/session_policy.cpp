@@ -2,13 +2,14 @@
 
 #include <boost/asio/this_coro.hpp>
 
+#include "accounts/log_targets.h"
 #include "core/log.h"
 #include "net/http/request.h"
 
 namespace fernwick::accounts::service {
 namespace {
 
-auto logger() { return log::logger("accounts::service"); }
+spdlog::logger& logger() { return log::logger(kProductAccountLog); }
 
 struct RefreshBody {
   std::string grant_type = "REFRESH_TOKEN";

@@ -11,6 +11,7 @@
 #include "game/versions/version_file.h"
 #include "net/download/download_failures.h"
 #include "net/download/download_service.h"
+#include "net/download/log_targets.h"
 #include "net/http/http_error.h"
 #include "net/http/request.h"
 #include "platform/atomic_file.h"
@@ -162,7 +163,8 @@ boost::asio::awaitable<Outcome> install_components(ComponentRequest component,
   auto run = net::download::download_all(service, reporter);
   auto results = co_await std::move(run);
   if (!results) co_return std::unexpected(ClientDownloaderError::unknown(results.error().what()));
-  if (auto failed = net::download::failed_downloads_text(*results, "Component " + component.uid)) {
+  if (auto failed = net::download::failed_downloads_text(*results, "Component " + component.uid,
+                                                         net::download::kComponentDownloaderLog)) {
     co_return std::unexpected(ClientDownloaderError::unknown(*failed));
   }
   co_return Outcome{};

@@ -138,7 +138,8 @@ boost::asio::awaitable<std::expected<void, ClientDownloaderError>> install_forge
   auto run = net::download::download_all(service, request.reporter);
   auto results = co_await std::move(run);
   if (!results) co_return std::unexpected(ClientDownloaderError::unknown(results.error().what()));
-  if (auto failed = net::download::failed_downloads_text(*results, "Forge " + id)) {
+  if (auto failed =
+          net::download::failed_downloads_text(*results, "Forge " + id, "net::download")) {
     co_return std::unexpected(ClientDownloaderError::unknown(*failed));
   }
   co_return std::expected<void, ClientDownloaderError>{};

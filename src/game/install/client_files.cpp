@@ -13,6 +13,7 @@
 #include "game/install/library_jobs.h"
 #include "game/versions/rules.h"
 #include "net/download/download_service.h"
+#include "net/download/log_targets.h"
 
 namespace fernwick::game::install {
 namespace fs = std::filesystem;
@@ -22,7 +23,7 @@ using download::DownloadResult;
 
 namespace {
 
-spdlog::logger& logger() { return log::logger("game::downloader::client_downloader"); }
+spdlog::logger& logger() { return log::logger(net::download::kClientDownloaderLog); }
 
 // A name from a version file used as one folder or file name.
 bool is_plain_name(std::string_view name) {

@@ -67,6 +67,9 @@ std::expected<void, std::string> unpack_lzma_file(const fs::path& packed, const 
   if (!in) return std::unexpected(fmt::format("Failed to open {}", packed.string()));
   fs::path temporary = target;
   temporary += ".unpacking";
+  // A leftover of an earlier run (a link among them) is replaced, never written through.
+  std::error_code stale;
+  fs::remove(temporary, stale);
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   if (!out) return std::unexpected(fmt::format("Failed to create {}", temporary.string()));
 

@@ -9,13 +9,16 @@
 
 namespace fernwick::game::java {
 
-/// Creates the plan's directories (and the root) before its files arrive. Blocking.
+/// Creates the plan's directories, the folders of its files and the root before the files
+/// arrive. Every symbolic link below the root is removed first: links are made last, so that
+/// nothing is ever written through one. Blocking.
 std::expected<void, std::string> create_runtime_directories(const std::filesystem::path& root,
                                                             const RuntimePlan& plan);
 
 /// Once every file is in place: marks the executables executable and makes the links (an
-/// existing link or file at a link's path is replaced; a directory there is a failure).
-/// Blocking.
+/// existing link or file at a link's path is replaced; a directory there is a failure). Each
+/// link is then followed through the finished tree; one that ends outside the root fails the
+/// step, and a failed step takes away the links it made. Blocking.
 std::expected<void, std::string> finish_runtime_files(const std::filesystem::path& root,
                                                       const RuntimePlan& plan);
 

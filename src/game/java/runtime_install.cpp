@@ -14,6 +14,7 @@
 #include "net/download/download_failures.h"
 #include "net/download/download_service.h"
 #include "net/download/file_check.h"
+#include "net/download/log_targets.h"
 #include "net/http/download.h"
 
 namespace fernwick::game::java {
@@ -66,7 +67,7 @@ std::vector<DownloadJob> runtime_download_jobs(const fs::path& root, const Runti
 boost::asio::awaitable<std::expected<void, JavaRuntimeError>> install_java_runtime(
     std::string component, std::string version_hint, fs::path game_dir,
     net::download::SharedReporter reporter) {
-  auto& logger = log::logger("game::java");
+  auto& logger = log::logger(net::download::kClientDownloaderLog);
   if (!is_runtime_component_name(component)) {
     co_return std::unexpected(
         JavaRuntimeError::unknown(fmt::format("invalid Java runtime component: {}", component)));
@@ -103,7 +104,8 @@ boost::asio::awaitable<std::expected<void, JavaRuntimeError>> install_java_runti
   auto run = net::download::download_all(service, reporter);
   auto results = co_await std::move(run);
   if (!results) co_return std::unexpected(JavaRuntimeError::unknown(results.error().what()));
-  if (auto failed = net::download::failed_downloads_text(*results, "Java runtime " + component)) {
+  if (auto failed = net::download::failed_downloads_text(*results, "Java runtime " + component,
+                                                         net::download::kClientDownloaderLog)) {
     co_return std::unexpected(JavaRuntimeError::unknown(*failed));
   }
 

@@ -12,6 +12,7 @@
 #include "game/java/runtime_install.h"
 #include "game/java/runtime_layout.h"
 #include "game/java/runtime_selection.h"
+#include "net/download/log_targets.h"
 
 namespace fernwick::game::loader_install {
 
@@ -44,7 +45,7 @@ std::expected<std::string, std::string> checked_system_java(const std::string& c
   const unsigned found = version ? java::java_major_version(*version) : 0;
   const unsigned wanted = java::runtime_major_version(version_hint).value_or(0);
   if (runs_wanted_java(found, wanted)) {
-    log::logger("game::downloader::client_downloader")
+    log::logger(net::download::kClientDownloaderLog)
         .info("No {} runtime is published for this platform, using the system Java {} (Java {})",
               component, java, found);
     return java;

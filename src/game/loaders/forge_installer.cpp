@@ -151,7 +151,8 @@ std::expected<void, std::string> run_client_processors(const ForgeInstallRequest
   };
   auto values = resolve_processor_values(profile, setting, extract);
   if (!values) return Failure(values.error());
-  const ProcessorEnvironment environment{.java = tools.java,
+  const ProcessorEnvironment environment{.game_dir = request.game_dir,
+                                         .java = tools.java,
                                          .libraries_dir = setting.libraries_dir,
                                          .values = &*values,
                                          .run = tools.run,

@@ -11,6 +11,7 @@
 #include "net/http/sha1.h"
 #include "platform/platform_error.h"
 #include "platform/system_info.h"
+#include "util/file/path_inside.h"
 
 namespace fernwick::game::loaders {
 namespace {
@@ -30,15 +31,31 @@ struct ExpectedOutput {
   std::string sha1;
 };
 
+/// An output's path below the game folder. The profile names the outputs, and one whose SHA-1
+/// does not match is deleted: a path elsewhere (absolute, relative to the working folder, or
+/// climbing out) is refused before anything runs.
+std::expected<fs::path, std::string> output_in_game_folder(const fs::path& game_dir,
+                                                           const std::string& path) {
+  const fs::path given(path);
+  const fs::path relative = given.is_absolute() ? given.lexically_relative(game_dir) : fs::path();
+  auto inside = util::file::path_inside(game_dir, relative.generic_string());
+  if (!inside)
+    return std::unexpected(
+        fmt::format("its output {} is not inside the game folder {}", path, game_dir.string()));
+  return inside;
+}
+
 std::expected<std::vector<ExpectedOutput>, std::string> expected_outputs(
     const Processor& processor, const ProcessorEnvironment& environment) {
   std::vector<ExpectedOutput> outputs;
   for (const auto& [path_text, sha1_text] : processor.outputs) {
     auto path = substitute_argument(path_text, *environment.values, environment.libraries_dir);
     if (!path) return std::unexpected(path.error());
+    auto confined = output_in_game_folder(environment.game_dir, *path);
+    if (!confined) return std::unexpected(confined.error());
     auto sha1 = substitute_argument(sha1_text, *environment.values, environment.libraries_dir);
     if (!sha1) return std::unexpected(sha1.error());
-    outputs.push_back({fs::path(*path), *sha1});
+    outputs.push_back({std::move(*confined), *sha1});
   }
   return outputs;
 }

@@ -36,6 +36,8 @@ std::optional<std::string> main_class_of_manifest(std::string_view manifest);
 
 /// Everything a processor run needs besides the processor.
 struct ProcessorEnvironment {
+  /// The installation's game folder: every output the profile names must lie below it.
+  std::filesystem::path game_dir;
   std::filesystem::path java;
   std::filesystem::path libraries_dir;
   const std::map<std::string, std::string>* values = nullptr;
@@ -44,7 +46,8 @@ struct ProcessorEnvironment {
   std::chrono::milliseconds limit = std::chrono::minutes(10);
 };
 
-/// Runs `processor` unless all its outputs are already there with the right SHA-1s. A start
+/// Runs `processor` unless all its outputs are already there with the right SHA-1s. An output
+/// outside the game folder fails the step before anything runs or is deleted. A start
 /// failure, a time-out, a non-zero exit, a missing output or one with another SHA-1 fails with
 /// a text naming the processor and holding its output; an output with a wrong SHA-1 is deleted.
 /// The processor's output goes to the log either way.

@@ -1,26 +1,30 @@
 #include "installations/icons/gif_writer.h"
 
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
 namespace fernwick::installations::icons {
 namespace {
 
 constexpr unsigned kMinCodeSize = 8;
 constexpr unsigned kClearCode = 1u << kMinCodeSize;
 constexpr unsigned kEndCode = kClearCode + 1;
-// After a clear code the decoder's table grows by one entry per code; past 511 entries the
-// code width would become ten bits, so the table is cleared well before.
-constexpr unsigned kCodesPerClear = 250;
+constexpr unsigned kFirstFreeCode = kEndCode + 1;
+constexpr unsigned kMaxCodeBits = 12;
+constexpr unsigned kTableSize = 1u << kMaxCodeBits;
 
 void u16le(std::string& out, unsigned v) {
   out += static_cast<char>(v & 0xFF);
   out += static_cast<char>((v >> 8) & 0xFF);
 }
 
-// Nine-bit codes packed least significant bit first.
+// Codes of the current width packed least significant bit first.
 class CodeWriter {
  public:
-  void put(unsigned code) {
-    bits_ |= code << count_;
-    count_ += kMinCodeSize + 1;
+  void put(unsigned code, unsigned width) {
+    bits_ |= static_cast<std::uint64_t>(code) << count_;
+    count_ += width;
     while (count_ >= 8) {
       bytes_ += static_cast<char>(bits_ & 0xFF);
       bits_ >>= 8;
@@ -34,24 +38,70 @@ class CodeWriter {
 
  private:
   std::string bytes_;
-  unsigned bits_ = 0;
+  std::uint64_t bits_ = 0;
   unsigned count_ = 0;
 };
 
-std::string image_data(const std::vector<std::uint8_t>& indices) {
-  CodeWriter codes;
-  codes.put(kClearCode);
-  unsigned since_clear = 0;
-  for (std::uint8_t index : indices) {
-    if (since_clear == kCodesPerClear) {
-      codes.put(kClearCode);
-      since_clear = 0;
-    }
-    codes.put(index);
-    ++since_clear;
+// The LZW table of one run between clear codes: the code of each string seen so far, keyed by
+// the code of its prefix and its last index.
+class CodeTable {
+ public:
+  void clear() {
+    codes_.clear();
+    next_ = kFirstFreeCode;
+    width_ = kMinCodeSize + 1;
   }
-  codes.put(kEndCode);
-  const std::string packed = codes.finish();
+  std::optional<unsigned> find(unsigned prefix, std::uint8_t index) const {
+    const auto found = codes_.find(key(prefix, index));
+    if (found == codes_.end()) return std::nullopt;
+    return found->second;
+  }
+  /// Adds prefix + index; false when the table is full and must be cleared.
+  bool add(unsigned prefix, std::uint8_t index) {
+    codes_.emplace(key(prefix, index), next_++);
+    // The decoder adds each string one code later than the encoder, so its codes widen when
+    // the encoder's table holds one entry more than the current width can name.
+    if (next_ > (1u << width_) && width_ < kMaxCodeBits) ++width_;
+    return next_ < kTableSize;
+  }
+  unsigned width() const { return width_; }
+
+ private:
+  static std::uint32_t key(unsigned prefix, std::uint8_t index) { return (prefix << 8) | index; }
+  std::unordered_map<std::uint32_t, unsigned> codes_;
+  unsigned next_ = kFirstFreeCode;
+  unsigned width_ = kMinCodeSize + 1;
+};
+
+std::string lzw_codes(const std::vector<std::uint8_t>& indices) {
+  CodeWriter codes;
+  CodeTable table;
+  codes.put(kClearCode, table.width());
+  if (indices.empty()) {
+    codes.put(kEndCode, table.width());
+    return codes.finish();
+  }
+  unsigned prefix = indices.front();
+  for (std::size_t at = 1; at < indices.size(); ++at) {
+    const std::uint8_t index = indices[at];
+    if (const auto longer = table.find(prefix, index)) {
+      prefix = *longer;
+      continue;
+    }
+    codes.put(prefix, table.width());
+    if (!table.add(prefix, index)) {
+      codes.put(kClearCode, table.width());
+      table.clear();
+    }
+    prefix = index;
+  }
+  codes.put(prefix, table.width());
+  codes.put(kEndCode, table.width());
+  return codes.finish();
+}
+
+std::string image_data(const std::vector<std::uint8_t>& indices) {
+  const std::string packed = lzw_codes(indices);
   std::string out;
   out += static_cast<char>(kMinCodeSize);
   for (std::size_t at = 0; at < packed.size(); at += 255) {

@@ -21,8 +21,8 @@ struct GifAnimation {
   unsigned delay_centiseconds = 10;
 };
 
-/// The GIF file of `animation`. Pixels are coded with a fresh code table every few codes, so
-/// the codes stay nine bits wide: larger than a packed file, but a plain and valid stream.
+/// The GIF file of `animation`, each frame packed with the format's LZW codes (9 to 12 bits
+/// wide, the table cleared when it is full).
 std::string encode_gif(const GifAnimation& animation);
 
 }  // namespace fernwick::installations::icons

@@ -8,8 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "core/fork_join.h"
-#include "installations/icons/builtin_icons.h"
+#include "installations/registry/builtin_icon_files.h"
 #include "platform/atomic_file.h"
 #include "platform/file_moves.h"
 #include "platform/file_read.h"
@@ -73,19 +72,19 @@ void write_icon(const fs::path& target, std::string_view bytes) {
 void write_default_icons(const fs::path& icons_dir) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(icons_dir, ec))) return;
-  // The icons are drawn into a folder of their own and it is renamed into place whole, so a
-  // start that dies half-way leaves no icons folder that looks complete (it is drawn again).
+  // The icons are written into a folder of their own and it is renamed into place whole, so a
+  // start that dies half-way leaves no icons folder that looks complete (it is written again).
   const fs::path staging = fs::path(icons_dir).concat(".partial");
   fs::remove_all(staging, ec);
   fs::create_directories(staging, ec);
   if (ec) throw IconError(fmt::format("Failed to create {}: {}", staging.string(), ec.message()));
+  std::vector<platform::NewFile> files;
+  for (const BuiltinIconFile& icon : builtin_icon_files()) {
+    files.push_back({staging / icon.name,
+                     {reinterpret_cast<const char*>(icon.bytes.data()), icon.bytes.size()}});
+  }
   try {
-    TaskGroup group(ForkJoinPool::shared());
-    for (const icons::BuiltinIcon& icon : icons::builtin_icons()) {
-      group.spawn(
-          [&staging, &icon] { write_icon(staging / icon.name, icons::draw_builtin_icon(icon)); });
-    }
-    group.wait();
+    platform::write_new_files(files);
     platform::rename_no_replace(staging, icons_dir);
   } catch (const Error& e) {
     fs::remove_all(staging, ec);

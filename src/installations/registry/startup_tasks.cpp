@@ -63,7 +63,6 @@ void write_default_icons_at_start() {
       log::logger("").warn("Failed to load installation icons: {}", e.what());
     }
   }
-  startup_timing::mark_stage(StartupStage::kIconsLoaded);
 }
 
 }  // namespace fernwick::installations::registry

@@ -15,9 +15,9 @@ void remove_copy_and_removal_leftovers(const std::filesystem::path& folder);
 /// The same on the installations folder of INSTALLATION_SERVICE (nothing while it is not built).
 void remove_leftovers_at_start();
 
-/// The start-up step that writes the built-in icons into the icons folder of the settings when
+/// The start-up work that writes the built-in icons into the icons folder of the settings when
 /// it is missing; a failure is logged as the warning "Failed to load installation icons: {}".
-/// Marks the stage `icons_loaded` either way.
+/// Blocking. The start-up step that waits for it marks the stage `icons_loaded`.
 void write_default_icons_at_start();
 
 }  // namespace fernwick::installations::registry

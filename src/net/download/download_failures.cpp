@@ -7,9 +7,10 @@
 namespace fernwick::net::download {
 
 std::optional<std::string> failed_downloads_text(const std::vector<DownloadResult>& results,
-                                                 std::string_view what) {
+                                                 std::string_view what,
+                                                 std::string_view log_target) {
   std::size_t failed = 0;
-  auto& logger = log::logger("net::download");
+  auto& logger = log::logger(log_target);
   for (const auto& result : results) {
     if (result) continue;
     ++failed;

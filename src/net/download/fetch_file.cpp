@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "net/download/file_check.h"
+#include "net/download/log_targets.h"
 #include "net/http/download.h"
 
 namespace fernwick::net::download {
@@ -21,7 +22,7 @@ using HttpKind = net::http::DownloadFailure::Kind;
 
 namespace {
 
-spdlog::logger& logger() { return log::logger("game::downloader::service"); }
+spdlog::logger& logger() { return log::logger(kDownloadServiceLog); }
 
 /// Bytes seen by one attempt, written on the transfer thread.
 struct AttemptBytes {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "net/download/log_targets.h"
 #include "serde/json.h"
 
 namespace fernwick::net::download {
@@ -28,7 +29,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > kMax - a ? kMax : a + b;
 }
 
-spdlog::logger& logger() { return log::logger("game::downloader::reporter"); }
+spdlog::logger& logger() { return log::logger(kProgressReporterLog); }
 
 }  // namespace
 

@@ -22,8 +22,6 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-spdlog::logger& logger() { return log::logger(""); }
-
 std::string capitalized(std::string name) {
   if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
   return name;
@@ -36,14 +34,15 @@ std::shared_ptr<tcp::acceptor> bind_listener(const asio::any_io_executor& execut
   boost::system::error_code ec;
   acceptor->open(endpoint.protocol(), ec);
   if (!ec) acceptor->bind(endpoint, ec);
+  auto& logger = log::logger(options.log_target);
   if (ec) {
-    logger().error("Failed to bind {} to {}:{}: {}", options.name, endpoint.address().to_string(),
-                   endpoint.port(), ec.message());
+    logger.error("Failed to bind {} to {}:{}: {}", options.name, endpoint.address().to_string(),
+                 endpoint.port(), ec.message());
     return nullptr;
   }
   acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
-    logger().error("Failed to prepare {} listener: {}", options.name, ec.message());
+    logger.error("Failed to prepare {} listener: {}", options.name, ec.message());
     return nullptr;
   }
   return acceptor;
@@ -63,9 +62,10 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
                                       std::function<asio::awaitable<void>(tcp::socket)> handler) {
   const std::string task_name = options.name + " connection";
   if (!options.report_failure) {
-    options.report_failure = [name = capitalized(options.name)](const boost::system::error_code& ec,
-                                                                std::size_t unlogged) {
-      logger().error("{} error: {} ({} more since the last report)", name, ec.message(), unlogged);
+    options.report_failure = [name = capitalized(options.name),
+                              &logger = log::logger(options.log_target)](
+                                 const boost::system::error_code& ec, std::size_t unlogged) {
+      logger.error("{} error: {} ({} more since the last report)", name, ec.message(), unlogged);
     };
   }
   ConnectionLimits& limits = *options.limits;
@@ -103,12 +103,13 @@ asio::awaitable<void> accept_sockets(std::shared_ptr<tcp::acceptor> acceptor, Ac
 }
 
 asio::awaitable<void> accept_connections(std::shared_ptr<tcp::acceptor> acceptor, std::string name,
-                                         ConnectionHandler handler) {
+                                         ConnectionHandler handler, std::string log_target) {
   auto limits = std::make_shared<ConnectionLimits>();
   auto serve = [limits, handler = std::move(handler)](tcp::socket socket) {
     return serve_connection(limits, std::move(socket), handler);
   };
-  AcceptOptions options{.name = std::move(name), .limits = std::move(limits)};
+  AcceptOptions options{
+      .name = std::move(name), .limits = std::move(limits), .log_target = std::move(log_target)};
   co_await accept_sockets(std::move(acceptor), std::move(options), std::move(serve));
 }
 
@@ -131,11 +132,13 @@ std::optional<LoopbackListener> start_loopback_listener(const asio::any_io_execu
   boost::system::error_code ec;
   const tcp::endpoint local = acceptor->local_endpoint(ec);
   if (ec) {
-    logger().error("Failed to read {} local address: {}", options.name, ec.message());
+    log::logger(options.log_target)
+        .error("Failed to read {} local address: {}", options.name, ec.message());
     return std::nullopt;
   }
   spawn_logged(strand, options.name,
-               accept_connections(acceptor, options.name, std::move(handler)));
+               accept_connections(acceptor, options.name, std::move(handler),
+                                  std::string(options.log_target)));
   return LoopbackListener(local.port(), std::move(acceptor));
 }
 

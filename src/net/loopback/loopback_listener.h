@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -27,6 +28,8 @@ struct ListenerOptions {
   std::string name;
   /// The loopback address with a port chosen by the system; tests may pick another address.
   boost::asio::ip::tcp::endpoint bind_to{boost::asio::ip::make_address_v4("127.0.0.1"), 0};
+  /// The module path its failures are logged under; empty for the bare "Fernwick".
+  std::string_view log_target;
 };
 
 /// A running listener: its port, and a way to stop accepting (connections already accepted
@@ -51,8 +54,10 @@ struct AcceptOptions {
   /// The caps and eviction that the loop's connections share.
   std::shared_ptr<ConnectionLimits> limits;
   /// Logs a failed accept; `unlogged` failures went by since the last line. Unset:
-  /// "{Name} error: {why} ({unlogged} more since the last report)" at error level.
+  /// "{Name} error: {why} ({unlogged} more since the last report)" at error level, under the
+  /// module path `log_target` (empty: the bare "Fernwick").
   std::function<void(const boost::system::error_code&, std::size_t unlogged)> report_failure;
+  std::string log_target;
 };
 
 /// Accepts on `acceptor` until it is closed, handing each connection to `handler` as a task of
@@ -68,10 +73,11 @@ boost::asio::awaitable<void> accept_sockets(
 /// The accept loop of a listener bound elsewhere (a port search, say), whose acceptor runs on a
 /// strand of its own (make it with boost::asio::make_strand): accept_sockets with the caps of
 /// ConnectionLimits, each connection served as a LoopbackConnection by `handler` and closed once
-/// after it. Failed accepts are logged as "{Name} error: {why}".
+/// after it. Failed accepts are logged as "{Name} error: {why}" under the module path
+/// `log_target`.
 boost::asio::awaitable<void> accept_connections(
     std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor, std::string name,
-    ConnectionHandler handler);
+    ConnectionHandler handler, std::string log_target = {});
 
 /// Binds and listens on `options.bind_to` on a strand of `executor`, then runs
 /// accept_connections there. Nothing, after logging why, when the listener could not be prepared

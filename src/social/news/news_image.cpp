@@ -17,7 +17,8 @@ namespace asio = boost::asio;
 namespace fs = std::filesystem;
 using net::http::TransferFailure;
 
-auto& logger() { return log::logger("social::news"); }
+// The news image belongs to the launcher's main module, which logs under the bare target.
+auto& logger() { return log::logger(""); }
 
 // Keeps the body of a 2xx answer in memory up to the picture limit; skips the body of any
 // other answer.

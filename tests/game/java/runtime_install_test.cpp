@@ -178,10 +178,12 @@ TEST_F(RuntimeInstallTest, AComponentThatIsNoPlainFolderNameIsRefusedUnfetched) 
 }
 
 // Each link's target stays below the root when read as text, but a target that climbs out of
-// another link ("p/q" is the root itself) leaves it; later links are then made through it.
+// another link ("p/q" is the root itself) leaves it; later links are then made through it. Such
+// links, and every entry below one, are refused; the rest of the runtime is installed.
 TEST_F(RuntimeInstallTest, LinksThatClimbOutThroughOtherLinksAreRefused) {
   const std::string escaped = game_.path().filename().string() + "-escaped";
-  std::string links = R"("p/q":{"type":"link","target":".."},"r1":{"type":"link","target":"p/q/.."})";
+  std::string links =
+      R"("p/q":{"type":"link","target":".."},"r1":{"type":"link","target":"p/q/.."})";
   for (int level = 1; level <= 4; ++level) {
     links += fmt::format(R"(,"r{0}/p/q":{{"type":"link","target":".."}})", level);
     links += fmt::format(R"(,"r{1}":{{"type":"link","target":"r{0}/p/q/.."}})", level, level + 1);
@@ -197,11 +199,70 @@ TEST_F(RuntimeInstallTest, LinksThatClimbOutThroughOtherLinksAreRefused) {
   std::error_code ignored;
   fs::remove(outside, ignored);
   EXPECT_FALSE(escaped_link);
-  ASSERT_FALSE(installed.has_value());
-  EXPECT_NE(std::string(installed.error().what()).find("leaves the runtime"), std::string::npos)
-      << installed.error().what();
-  EXPECT_FALSE(fs::exists(fs::symlink_status(runtime_folder(game_.path(), kComponent) / "linux/p")));
-  EXPECT_FALSE(runtime_installed(game_.path(), kComponent));
+  ASSERT_TRUE(installed.has_value()) << installed.error().what();
+  EXPECT_EQ(fs::read_symlink(root() / "p/q"), "..");
+  for (const char* refused : {"r1", "r2", "r5"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root() / refused))) << refused;
+  }
+  EXPECT_FALSE(
+      fs::exists(fs::symlink_status(runtime_folder(game_.path(), kComponent) / "linux/p")));
+}
+
+// A hostile manifest's links each lead inside when made in path order ("a" before "z/z/z/z"
+// exists), but once both are there "a" is the game folder. The first run fails at a link (a
+// folder is in its place) and used to leave that chain; the next manifest writes below "a".
+TEST_F(RuntimeInstallTest, AChainOfLinksLeftByAFailedRunIsNeverWrittenThrough) {
+  const std::string escaped_bytes = "written through a link\n";
+  server_.on("GET", "/objects/escaped").reply(FakeResponse::text(200, escaped_bytes));
+  {
+    std::lock_guard lock(listed_mutex_);
+    manifest_ = R"({"files":{"a":{"type":"link","target":"z/z/z/z/../../../.."},)"
+                R"("z/z/z/z":{"type":"link","target":"../../.."},)"
+                R"("zz":{"type":"link","target":"z"}}})";
+  }
+  fs::create_directories(root() / "zz/kept");
+  ASSERT_FALSE(install().has_value());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root() / "a")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root() / "z/z/z/z")));
+
+  {
+    std::lock_guard lock(listed_mutex_);
+    manifest_ = fmt::format(
+        R"({{"files":{{"a/escaped":{{"type":"file","downloads":{{"raw":{{"sha1":"{}","size":{},"url":"{}"}}}}}}}}}})",
+        net::http::sha1_hex(escaped_bytes), escaped_bytes.size(), server_.url("/objects/escaped"));
+  }
+  const auto second = install();
+  ASSERT_TRUE(second.has_value()) << second.error().what();
+  EXPECT_FALSE(fs::exists(game_.path() / "escaped"));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(root() / "a")));
+  EXPECT_EQ(fernwick::test::read_file(root() / "a/escaped"), escaped_bytes);
+}
+
+// The same chain seeded on disk, as an older version's failed install left it: the runtime's
+// "lib" leads to the game folder and "bin/java" is a link to a file outside that has the
+// published bytes. The install writes neither there nor changes the outside file's mode.
+TEST_F(RuntimeInstallTest, LinksSeededInTheRuntimeAreReplacedNotFollowed) {
+  server_.on("GET", "/objects/libjsig.so").reply(FakeResponse::text(200, kLibrary));
+  const fs::path outside_java = game_.path() / "someones-java";
+  fernwick::test::write_file(outside_java,
+                             fernwick::test::read_file(FERNWICK_TEST_DATA "/data/sample.lzma"));
+  fs::permissions(outside_java, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(root() / "bin");
+  fs::create_directory_symlink("../../../..", root() / "lib");
+  fs::create_symlink(outside_java, root() / "bin/java.lzma");
+  fs::create_symlink(outside_java, root() / "bin/java.unpacking");
+
+  const auto installed = install();
+  ASSERT_TRUE(installed.has_value()) << installed.error().what();
+  EXPECT_FALSE(fs::exists(game_.path() / "libjsig.so"));
+  EXPECT_FALSE(fs::exists(game_.path() / "server"));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(root() / "lib")));
+  EXPECT_EQ(fernwick::test::read_file(root() / "lib/libjsig.so"), kLibrary);
+  EXPECT_EQ(fernwick::test::read_file(outside_java),
+            fernwick::test::read_file(FERNWICK_TEST_DATA "/data/sample.lzma"));
+  EXPECT_EQ(fs::status(outside_java).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root() / "bin/java")));
+  EXPECT_EQ(net::http::sha1_hex(fernwick::test::read_file(root() / "bin/java")), kJavaSha1);
 }
 
 TEST_F(RuntimeInstallTest, IndexFailureNamesTheRuntimeList) {

@@ -59,6 +59,57 @@ TEST(RuntimePlanTest, EntriesAreSortedIntoDirectoriesFilesAndLinks) {
                                                  "lib/no-downloads", "lib/out", "lib/untargeted"));
 }
 
+// Each link below stays inside the runtime when its target is read as text. Once every link is
+// made, the links on the way decide where a target leads: "z/z/z" is the root itself, so
+// "z/z/z/../../.." climbs three folders above it, whichever of the two is made first.
+TEST(RuntimePlanTest, LinksAreFollowedThroughTheOtherLinksOfTheFinishedRuntime) {
+  struct Case {
+    std::string name;
+    std::string entries;
+    std::vector<std::string> links;
+    std::vector<std::string> refused;
+  };
+  const std::vector<Case> cases{
+      {"chain climbing out",
+       R"("a":{"type":"link","target":"z/z/z/../../.."},"z/z/z":{"type":"link","target":"../.."})",
+       {"z/z/z"},
+       {"a"}},
+      {"chain made in the other order",
+       R"("z":{"type":"link","target":"a/b/c/../../.."},"a/b/c":{"type":"link","target":"../.."})",
+       {"a/b/c"},
+       {"z"}},
+      {"links to links inside",
+       R"("bin/jjs":{"type":"link","target":"java"},"bin/java":{"type":"link","target":"../lib/java"},)"
+       R"("lib/server/libjsig.so":{"type":"link","target":"../libjsig.so"},"man/ja":{"type":"link","target":"ja_JP.UTF-8"})",
+       {"bin/java", "bin/jjs", "lib/server/libjsig.so", "man/ja"},
+       {}},
+      {"loop",
+       R"("l1":{"type":"link","target":"l2"},"l2":{"type":"link","target":"./l1"})",
+       {},
+       {"l1", "l2"}},
+      {"entries below a link",
+       R"("d":{"type":"link","target":"lib"},"d/evil":{"type":"file","downloads":{"raw":{"sha1":"e","size":1,"url":"u"}}},)"
+       R"("d/sub":{"type":"directory"},"d/sub/l":{"type":"link","target":"x"},"lib":{"type":"directory"})",
+       {"d"},
+       {"d/evil", "d/sub", "d/sub/l"}},
+      {"two links on one path",
+       R"("dup":{"type":"link","target":"lib"},"./dup":{"type":"link","target":"bin"})",
+       {},
+       {"./dup", "dup"}},
+      {"a link where a file goes",
+       R"("f":{"type":"link","target":"g"},"f/":{"type":"file","downloads":{"raw":{"sha1":"e","size":1,"url":"u"}}})",
+       {"f"},
+       {"f/"}},
+  };
+  for (const auto& c : cases) {
+    const auto plan = plan_runtime(decode_runtime_manifest(R"({"files":{)" + c.entries + "}}"));
+    std::vector<std::string> links;
+    for (const auto& link : plan.links) links.push_back(link.path);
+    EXPECT_EQ(links, c.links) << c.name;
+    EXPECT_EQ(plan.refused, c.refused) << c.name;
+  }
+}
+
 TEST(RuntimePlanTest, PublishedManifestPlansEveryEntry) {
   FW_REQUIRE_SHARED_FIXTURE(path, "mojang/java_runtime_manifest_jre-legacy_linux_1.8.0_202.json");
   const auto manifest = decode_runtime_manifest(fernwick::test::read_file(path));

@@ -32,6 +32,7 @@ struct ProcessorRig {
 
   ProcessorEnvironment environment() {
     return ProcessorEnvironment{
+        .game_dir = game_dir.path(),
         .java = "/runtime/bin/java",
         .libraries_dir = libraries,
         .values = &values,
@@ -123,6 +124,42 @@ TEST(RunProcessor, EveryFailureFailsTheStepWithItsText) {
     EXPECT_NE(result.error().find(c.error_part), std::string::npos)
         << c.name << ": " << result.error();
     EXPECT_EQ(fs::exists(rig.output), c.output_left) << c.name;
+  }
+}
+
+// The outputs come from the installer's profile, and an output with another SHA-1 is deleted:
+// one that is not below the game folder fails the step before the processor runs, and the file
+// there is left alone.
+TEST(RunProcessor, AnOutputOutsideTheGameFolderIsRefusedBeforeAnythingRuns) {
+  test::TempFolder elsewhere;
+  const fs::path victim = elsewhere / "notes.txt";
+  struct Case {
+    std::string name;
+    std::string output;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"absolute", "{VICTIM}"},
+           {"literal", "'" + victim.string() + "'"},
+           {"climbing out",
+            "{ROOT}/libraries/../../" + elsewhere.path().filename().string() + "/notes.txt"},
+           {"beside the game folder", "{ROOT}-x/notes.txt"},
+           {"the game folder itself", "{ROOT}"},
+           {"relative to the working folder", "notes.txt"},
+       }) {
+    ProcessorRig rig;
+    test::write_file(victim, "the user's notes");
+    rig.values["VICTIM"] = victim.string();
+    rig.values["ROOT"] = rig.game_dir.path().string();
+    rig.behaviour = [&](const platform::Command&) { return rig.writes("patched"); };
+    Processor processor = rig.processor();
+    processor.outputs[c.output] = std::string(40, '0');
+    auto result = run_processor(processor, rig.environment());
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_NE(result.error().find("is not inside the game folder " + rig.game_dir.path().string()),
+              std::string::npos)
+        << c.name << ": " << result.error();
+    EXPECT_TRUE(rig.commands.empty()) << c.name;
+    EXPECT_EQ(test::read_file(victim), "the user's notes") << c.name;
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "installations/icons/builtin_icons.h"
+#include "installations/registry/builtin_icon_files.h"
 #include "support/files.h"
 
 namespace fernwick::installations::registry {
@@ -43,9 +45,28 @@ TEST(IconFolder, BuiltinIconsAreWrittenOnlyIntoAMissingFolder) {
   EXPECT_TRUE(leftovers.empty());
 }
 
-// A start that died while drawing left a half-filled folder beside the icons folder: the next
-// one draws the whole set and leaves nothing of the old attempt behind.
-TEST(IconFolder, AHalfDrawnSetOfADeadStartIsDrawnAgainWhole) {
+// The program stores the icons as drawn while it was built: every one, in order, byte for byte,
+// and a first start writes exactly those bytes.
+TEST(IconFolder, TheStoredIconsAreTheDrawnOnes) {
+  const auto drawn = icons::builtin_icons();
+  const auto stored = builtin_icon_files();
+  ASSERT_EQ(stored.size(), drawn.size());
+  TempFolder tmp;
+  write_default_icons(tmp / "icons");
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    EXPECT_EQ(stored[i].name, drawn[i].name);
+    const std::string bytes = icons::draw_builtin_icon(drawn[i]);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(stored[i].bytes.data()), stored[i].bytes.size()),
+        bytes)
+        << drawn[i].name;
+    EXPECT_EQ(read_file(tmp / "icons" / std::string(drawn[i].name)), bytes) << drawn[i].name;
+  }
+}
+
+// A start that died while writing left a half-filled folder beside the icons folder: the next
+// one writes the whole set and leaves nothing of the old attempt behind.
+TEST(IconFolder, AHalfWrittenSetOfADeadStartIsWrittenAgainWhole) {
   TempFolder tmp;
   const fs::path icons = tmp / "data" / "icons";
   write_file(tmp / "data" / "icons.partial" / "anvil.png", "cut");

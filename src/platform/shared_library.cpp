@@ -1,0 +1,15 @@
+#include "platform/shared_library.h"
+
+#include <dlfcn.h>
+
+namespace fernwick::platform {
+
+std::optional<SharedLibrary> SharedLibrary::open(const char* file_name) {
+  void* handle = ::dlopen(file_name, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return std::nullopt;
+  return SharedLibrary(handle);
+}
+
+void* SharedLibrary::symbol(const char* name) const { return ::dlsym(handle_, name); }
+
+}  // namespace fernwick::platform

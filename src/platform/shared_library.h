@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+
+namespace fernwick::platform {
+
+/// A shared library loaded while the program runs rather than when it starts: for one that only
+/// some runs need, so that the others spend neither the time nor the memory of loading it and
+/// everything it needs. Once loaded it stays for the rest of the process.
+class SharedLibrary {
+ public:
+  /// The library with that file name, found the way the dynamic loader finds libraries, or
+  /// none when it (or one it needs) cannot be loaded.
+  static std::optional<SharedLibrary> open(const char* file_name);
+
+  /// The address of the function or object `name` in the library or in one it needs, or null.
+  void* symbol(const char* name) const;
+
+  /// The function `name` as a pointer of the type `F` (declared by the library's own header,
+  /// `decltype(&function)`), or null.
+  template <class F>
+  F function(const char* name) const {
+    return reinterpret_cast<F>(symbol(name));
+  }
+
+ private:
+  explicit SharedLibrary(void* handle) : handle_(handle) {}
+  void* handle_;
+};
+
+}  // namespace fernwick::platform
