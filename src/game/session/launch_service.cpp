@@ -30,10 +30,16 @@ std::string debug_text(const std::optional<std::string>& text) {
   return text ? fmt::format("Some(\"{}\")", *text) : "None";
 }
 
+/// "Forge"; none without a loader.
+std::optional<std::string> loader_type_name(const launch::steps::LaunchInstallation& installation) {
+  if (!installation.modloader_type) return std::nullopt;
+  return std::string(settings::loader_name(*installation.modloader_type));
+}
+
 /// "Forge 47.2.0", or "Fabric (no version)"; none without a loader.
 std::optional<std::string> loader_label(const launch::steps::LaunchInstallation& installation) {
   if (!installation.modloader_type) return std::nullopt;
-  return fmt::format("{} {}", *installation.modloader_type,
+  return fmt::format("{} {}", settings::loader_name(*installation.modloader_type),
                      installation.modloader_version.value_or("(no version)"));
 }
 
@@ -42,7 +48,7 @@ std::optional<std::string> loader_label(const launch::steps::LaunchInstallation&
 LaunchService::LaunchService(asio::any_io_executor executor, SessionDependencies dependencies)
     : executor_(std::move(executor)),
       dependencies_(std::move(dependencies)),
-      states_(dependencies_.services.emit) {}
+      states_(events_) {}
 
 std::uint64_t LaunchService::begin(const std::string& id, std::shared_ptr<LaunchControl>& control) {
   const auto launch_number = states_.begin_launch(id);
@@ -126,7 +132,7 @@ asio::awaitable<std::optional<launch::steps::LaunchAccount>> LaunchService::laun
 asio::awaitable<void> LaunchService::run_context(launch::steps::LaunchContext& context,
                                                  const OutcomeReport& report) {
   const auto& id = context.installation.id;
-  const auto outcome = co_await launch::steps::run_launch(context);
+  const auto outcome = co_await launch::steps::run_launch(context, dependencies_.plan());
   if (context.hid_main_window && dependencies_.services.show_main_window) {
     dependencies_.services.show_main_window(true);
   }
@@ -202,7 +208,7 @@ asio::awaitable<void> LaunchService::run_fast(launch::steps::LaunchInstallation 
                                               std::shared_ptr<LaunchControl> control) {
   const auto id = installation.id;
   game_log().info("Starting fast Minecraft: version={}, modloader={}, optifine={}",
-                  installation.version, debug_text(installation.modloader_type), with_optifine);
+                  installation.version, debug_text(loader_type_name(installation)), with_optifine);
   auto resolved =
       co_await resolve_fast_start(installation, with_optifine, dependencies_.fast_start_lists);
   if (!resolved) {

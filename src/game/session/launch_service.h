@@ -12,9 +12,11 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "core/event_sink.h"
 #include "core/set_once.h"
 #include "game/launch/game_states.h"
 #include "game/launch/steps/launch_context.h"
+#include "game/launch/steps/launch_plan.h"
 #include "game/session/fast_start.h"
 #include "serde/number.h"
 #include "serde/value.h"
@@ -51,6 +53,8 @@ struct SessionDependencies {
   std::function<launch::steps::LaunchInstallation(const serde::Value& record)> fast_installation;
   /// The version lists a fast start resolves its loader and OptiFine with.
   FastStartLists fast_start_lists;
+  /// The steps every launch takes (tests put fakes in place of the downloads and the Java).
+  std::function<std::vector<launch::steps::PlannedStep>()> plan = &launch::steps::launch_plan;
 };
 
 /// Starts and stops the launches of installations and keeps their states.
@@ -110,6 +114,18 @@ class LaunchService {
 
   boost::asio::any_io_executor executor_;
   SessionDependencies dependencies_;
+  /// The services' emit as the states' event sink.
+  class ServicesEvents final : public EventSink {
+   public:
+    explicit ServicesEvents(const launch::steps::LaunchServices& services) : services_(services) {}
+    void emit(std::string_view event, std::string payload_json) override {
+      if (services_.emit) services_.emit(event, std::move(payload_json));
+    }
+
+   private:
+    const launch::steps::LaunchServices& services_;
+  };
+  ServicesEvents events_{dependencies_.services};
   launch::GameStates states_;
   std::mutex controls_mutex_;
   struct RunningControl {

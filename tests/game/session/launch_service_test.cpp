@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/runtime.h"
-#include "game/launch/steps/prepare_command.h"
+#include "game/launch/prepare_command.h"
 #include "support/event_recorder.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -44,12 +44,7 @@ class FakeLauncher {
 
   SessionDependencies dependencies() {
     SessionDependencies deps;
-    deps.services.install_game =
-        [this](LaunchContext&) -> asio::awaitable<std::expected<void, launch::GameError>> {
-      ++installs_;
-      co_return std::expected<void, launch::GameError>{};
-    };
-    deps.services.build_command = [](LaunchContext& context) { return build(context); };
+    deps.plan = [this] { return plan(); };
     deps.services.emit = [this](std::string_view event, std::string payload) {
       events_.emit(event, std::move(payload));
     };
@@ -86,9 +81,43 @@ class FakeLauncher {
     return deps;
   }
 
-  static asio::awaitable<std::expected<PreparedLaunch, launch::GameError>> build(
-      LaunchContext& context) {
-    co_return launch::steps::prepare_command(context, {"java", "/natives"});
+  /// The real plan with its downloads counted instead of made and the command built with the
+  /// system's `java` and a fixed natives folder.
+  std::vector<launch::steps::PlannedStep> plan() {
+    using Outcome = std::expected<void, launch::GameError>;
+    std::vector<launch::steps::PlannedStep> faked;
+    for (auto& step : launch::steps::launch_plan()) {
+      const std::string_view name = step.name;
+      if (name == "install the game files") {
+        faked.push_back({name, [this](LaunchContext& context) -> asio::awaitable<Outcome> {
+                           const auto& id = context.installation.id;
+                           const auto number = context.launch_number;
+                           context.states.record_for_launch(id, number,
+                                                            launch::GameState::kDownloading);
+                           ++installs_;
+                           context.states.record_for_launch(id, number,
+                                                            launch::GameState::kProcessing);
+                           co_return Outcome{};
+                         }});
+      } else if (name == "build the command") {
+        faked.push_back({name, [](LaunchContext& context) -> asio::awaitable<Outcome> {
+                           launch::CommandInputs inputs{.installation = context.installation,
+                                                        .account = context.account,
+                                                        .settings = context.settings,
+                                                        .auth = context.auth,
+                                                        .java = {"java", "/natives"},
+                                                        .loader_jvm_flag = {}};
+                           auto prepared = launch::prepare_command(inputs);
+                           if (!prepared) co_return std::unexpected(prepared.error());
+                           context.prepared = std::move(*prepared);
+                           co_return Outcome{};
+                         }});
+      } else if (!name.starts_with("install") && !name.ends_with("Java") &&
+                 name != "remove stale OptiFine jars") {
+        faked.push_back(std::move(step));
+      }
+    }
+    return faked;
   }
 
   /// Installs the fake game as version `id`: its version file (legacy game arguments, or a
@@ -418,6 +447,42 @@ TEST(LaunchServiceTest, EarlyEndsGoIdleWithTheirText) {
     EXPECT_EQ(launcher.states(), (std::vector<std::string>{"Downloading", "Idle"})) << c.label;
     EXPECT_TRUE(service.states().snapshot().empty()) << c.label;
     EXPECT_TRUE(launcher.credits_.empty()) << c.label;
+  }
+}
+
+// An exception that escapes a launch, in a step or before the steps, is logged and ends the launch
+// like any failure: `game:error` with its text, then Idle, and the installation is free again.
+TEST(LaunchServiceTest, AnExceptionEscapingTheRunIsLoggedAndEndsTheLaunch) {
+  for (const bool in_a_step : {true, false}) {
+    const std::string label = in_a_step ? "thrown by a step" : "thrown before the steps";
+    Runtime runtime(2);
+    FakeLauncher launcher;
+    auto deps = launcher.dependencies();
+    if (in_a_step) {
+      deps.services.create_installation_files =
+          [](const LaunchInstallation&) -> std::expected<void, std::string> {
+        throw std::runtime_error("disk vanished");
+      };
+    } else {
+      deps.current_account = []() -> asio::awaitable<std::expected<LaunchAccount, std::string>> {
+        throw std::runtime_error("disk vanished");
+      };
+    }
+    test::LogCapture captured;
+    LaunchService service(runtime.executor(), std::move(deps));
+    runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+    ASSERT_TRUE(launcher.events_.wait_for("game:error")) << label;
+    ASSERT_TRUE(launcher.wait_done(service)) << label;
+    ASSERT_TRUE(test::wait_until([&] {
+      const auto states = launcher.states();
+      return !states.empty() && states.back() == "Idle";
+    })) << label;
+    EXPECT_EQ(launcher.errors(), std::vector<std::string>{"disk vanished"}) << label;
+    const auto records = captured.records();
+    EXPECT_TRUE(std::ranges::any_of(records, [](const test::LogRecord& record) {
+      return record.level == "error" && record.text.find("disk vanished") != std::string::npos;
+    })) << label;
+    EXPECT_EQ(launcher.installs_, 0) << label;
   }
 }
 
