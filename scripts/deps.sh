@@ -27,6 +27,8 @@ packages=(
   openjdk-17-jdk-headless
   # the page's tests drive it in a headless browser
   chromium
+  # full Unicode lower case and the Alphabetic property of the content search and listings
+  libicu-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -2,10 +2,12 @@
 # The launcher's install beside the peer installers, on the same mirror, server and verifier.
 #   bench/download/run.sh [-n RUNS] [-p PEERS]
 # Copies the peer harness (FERNWICK_PEERS_DIR, default ../shared/bench/peers beside the checkout) to a
-# writable folder, builds fw_install, runs the harness with fw_install as the contender "fernwick"
-# (built-in hosts pointed at the mirror through the host map), then prints our median beside the
-# fastest verifying peer, aria2c and the curl --parallel floor of the same run, and times a second
-# install of the same version into the same folder, counting the GETs the server saw.
+# writable folder, builds fw_install, runs the harness with fw_install as the contenders "fernwick"
+# (16 parallel downloads) and "fernwick-p4" (4), built-in hosts pointed at the mirror through the
+# host map, beside "curl-z4", the curl --parallel floor at 4 transfers; then prints our medians
+# beside the fastest verifying peer, aria2c and the curl floor at the same number of transfers,
+# and times a second install of the same version into the same folder, counting the GETs the
+# server saw.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -23,15 +25,18 @@ build=${FERNWICK_BUILD_DIR:-build}
 port=18765
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target fw_install >/dev/null
+cmake --build "$build" -j3 --target fw_install >/dev/null
 bin=$(cd "$build/bench/download" && pwd)/fw_install
 
 mkdir -p "$work"
 if [ ! -f "$work/peers/run.sh" ]; then
   rm -rf "$work/peers"; cp -r "$source_peers" "$work/peers"; chmod -R u+w "$work/peers"
 fi
-contender="fernwick|$bin --manifest {manifest} --assets {assets} --libraries {libraries} --dir {target} --parallel 16 {version}"
-"$work/peers/run.sh" -n "$runs" -p "$peers" -c "$contender" --work "$work/out" --port "$port"
+install="$bin --manifest {manifest} --assets {assets} --libraries {libraries} --dir {target}"
+"$work/peers/run.sh" -n "$runs" -p "$peers" --work "$work/out" --port "$port" \
+  -c "fernwick|$install --parallel 16 {version}" \
+  -c "fernwick-p4|$install --parallel 4 {version}" \
+  -c "curl-z4|env CURL_CFG=$work/out/curl.cfg CURL_Z=4 $work/peers/peer_curl.sh {url} {target} {version}"
 
 results=$(ls -t "$work"/out/results-*.jsonl | head -1)
 python3 - "$results" <<'PY'
@@ -44,16 +49,23 @@ def verified(peer):
     return all(r.get("verify", {}).get("status") == "ok" for r in runs if r["peer"] == peer)
 names = sorted({r["peer"] for r in runs if not r["peer"].startswith("floor:")})
 ours = median("fernwick")
-checking = [p for p in names if p not in ("fernwick", "curl-z16") and verified(p) and median(p)]
+checking = [p for p in names if not p.startswith(("fernwick", "curl-z")) and verified(p) and median(p)]
 best = min(checking, key=median) if checking else None
 print("\n== fernwick beside the peers (medians of this run)")
-print(f"  fernwick          {ours:7.3f} s   every file verified: {'yes' if verified('fernwick') else 'NO'}")
-for label, peer, goal in (("fastest verifying", best, 0.5), ("aria2c", "aria2c-j16", None), ("curl floor", "curl-z16", 1.5)):
-    m = median(peer) if peer else None
+for name, transfers in (("fernwick", 16), ("fernwick-p4", 4)):
+    m = median(name)
     if m:
-        ratio = ours / m
-        verdict = "" if goal is None else ("   goal <= %.1fx: %s" % (goal, "met" if ratio <= goal else "MISSED"))
-        print(f"  {label:<17} {m:7.3f} s   ({peer}) ratio {ratio:5.2f}x{verdict}")
+        print(f"  {name:<17} {m:7.3f} s   {transfers:2d} downloads, every file verified: {'yes' if verified(name) else 'NO'}")
+for label, peer, goal in (("fastest verifying", best, 0.5), ("aria2c", "aria2c-j16", None)):
+    m = median(peer) if peer else None
+    if m and ours:
+        verdict = "" if goal is None else ("   goal <= %.1fx: %s" % (goal, "met" if ours / m <= goal else "MISSED"))
+        print(f"  {label:<17} {m:7.3f} s   ({peer}) ratio {ours / m:5.2f}x{verdict}")
+for name, floor in (("fernwick", "curl-z16"), ("fernwick-p4", "curl-z4")):
+    m, f = median(name), median(floor)
+    if m and f:
+        verdict = "met" if m / f <= 1.2 else "MISSED"
+        print(f"  curl floor        {f:7.3f} s   ({floor}) {name} ratio {m / f:5.2f}x   goal <= 1.2x: {verdict}")
 PY
 
 # A second install into a folder that already holds the version: no GET, and quick.

@@ -7,6 +7,7 @@
 #include "accounts/service/service_commands.h"
 #include "app/app_commands.h"
 #include "cancellation/cancellation_commands.h"
+#include "content/search/search_commands.h"
 #include "content/store/store_commands.h"
 #include "fonts/fonts_commands.h"
 #include "game/java/java_commands.h"
@@ -49,6 +50,7 @@ constexpr AreaCommands kAreas[] = {
     {"social/catalog", &social::catalog::catalog_commands},
     {"social/news", &social::news::news_commands},
     {"skins", &skins::skins_commands},
+    {"content/search", &content::search::search_commands},
 };
 
 }  // namespace

@@ -4,10 +4,6 @@
 
 namespace fernwick::media {
 
-bool head_complete(std::string_view received) {
-  return received.size() >= 4 && received.find("\r\n\r\n") != std::string_view::npos;
-}
-
 std::optional<std::string_view> find_header_value(std::string_view head, std::string_view name) {
   while (!head.empty()) {
     const std::size_t end = head.find('\n');

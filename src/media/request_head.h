@@ -1,18 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace fernwick::media {
-
-/// Bytes read from a connection at a time while waiting for the end of a request head.
-inline constexpr std::size_t kHeadReadStep = 1024;
-/// A head that has not ended within this many bytes is given up.
-inline constexpr std::size_t kHeadLimit = 8192;
-
-/// Whether the bytes received so far hold the blank line that ends a request head.
-bool head_complete(std::string_view received);
 
 /// The value of the first line "name: value" whose name matches without regard to ASCII case;
 /// name and value are trimmed of Unicode white space. Every line is walked, the request line and

@@ -10,16 +10,12 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core/error.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 
 #include "core/log.h"
 #include "media/byte_range.h"
 #include "media/media_file.h"
 #include "media/request_head.h"
+#include "net/loopback/loopback_connection.h"
 #include "net/loopback/loopback_http.h"
 #include "util/text/utf8.h"
 
@@ -27,11 +23,9 @@ namespace fernwick::media {
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
 using ErrorCode = boost::system::error_code;
-using Stream = beast::tcp_stream;
+using Stream = net::loopback::LoopbackConnection;
 
-constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t kFileChunk = 8192;
 
 spdlog::logger& logger() { return log::logger("util::video_server"); }
@@ -76,9 +70,7 @@ Answer plan_answer(std::optional<std::string_view> range_value, std::uint64_t to
 }
 
 asio::awaitable<ErrorCode> write_all(Stream& stream, std::string_view bytes) {
-  auto [ec, n] =
-      co_await asio::async_write(stream, asio::buffer(bytes.data(), bytes.size()), kUseTuple);
-  co_return ec;
+  co_return co_await stream.write(bytes);
 }
 
 asio::awaitable<ErrorCode> serve_video_range(Stream& stream,
@@ -130,28 +122,20 @@ asio::awaitable<ErrorCode> serve_media_file(Stream& stream, const std::filesyste
   co_return co_await stream_file(stream, file.get(), answer.offset, answer.length);
 }
 
-// Reads until the blank line that ends the head. Nothing when the peer closed, the read
-// failed, the head grew past its limit or the client took too long.
+// The request head; nothing when the peer closed or took too long (quietly) or when the read
+// failed or the head grew past its limit (logged).
 asio::awaitable<std::optional<std::string>> read_head(Stream& stream,
                                                       std::chrono::steady_clock::duration timeout) {
-  std::string received;
-  received.reserve(kHeadReadStep);
-  stream.expires_after(timeout);
-  std::array<char, kHeadReadStep> chunk;
-  for (;;) {
-    auto [ec, n] = co_await stream.async_read_some(asio::buffer(chunk), kUseTuple);
-    if (ec == asio::error::eof || ec == beast::error::timeout) co_return std::nullopt;
-    if (ec) {
-      logger().error("Video server: failed to read request: {}", ec.message());
-      co_return std::nullopt;
-    }
-    received.append(chunk.data(), n);
-    if (head_complete(received)) co_return received;
-    if (received.size() >= kHeadLimit) {
-      logger().error("Video server: request head exceeds {} bytes", kHeadLimit);
-      co_return std::nullopt;
-    }
+  using Kind = net::loopback::HeadError::Kind;
+  auto head = co_await stream.read_head(timeout);
+  if (head) co_return std::move(*head);
+  if (head.error().kind == Kind::Failed) {
+    logger().error("Video server: failed to read request: {}", head.error().error.message());
+  } else if (head.error().kind == Kind::TooLong) {
+    logger().error("Video server: request head exceeds {} bytes",
+                   net::loopback::kLoopbackHeadLimit);
   }
+  co_return std::nullopt;
 }
 
 bool host_is_listener(std::string_view head, Stream& stream) {
@@ -167,13 +151,12 @@ asio::awaitable<ErrorCode> answer_request(Stream& stream, std::string_view head,
                                           const VideoSources& videos) {
   const auto line = parse_request_line(head);
   if (!line) {
-    co_await net::loopback::write_loopback_response(stream, "400 Bad Request",
-                                                    net::loopback::kPlainTextUtf8, "Empty request");
+    co_await stream.write_response("400 Bad Request", net::loopback::kPlainTextUtf8,
+                                   "Empty request");
     co_return ErrorCode();
   }
   if (!host_is_listener(head, stream)) {
-    co_await net::loopback::write_loopback_response(stream, "403 Forbidden",
-                                                    net::loopback::kPlainTextUtf8, "Forbidden");
+    co_await stream.write_response("403 Forbidden", net::loopback::kPlainTextUtf8, "Forbidden");
     co_return ErrorCode();
   }
   const std::string_view path = path_of_target(line->target);
@@ -192,27 +175,20 @@ asio::awaitable<ErrorCode> answer_request(Stream& stream, std::string_view head,
       }
     }
   }
-  co_await net::loopback::write_loopback_response(stream, "404 Not Found",
-                                                  net::loopback::kPlainTextUtf8, "Not found");
+  co_await stream.write_response("404 Not Found", net::loopback::kPlainTextUtf8, "Not found");
   co_return ErrorCode();
 }
 
 }  // namespace
 
-asio::awaitable<void> serve_video_connection(asio::ip::tcp::socket socket,
+asio::awaitable<void> serve_video_connection(net::loopback::LoopbackConnection& connection,
                                              std::filesystem::path media_dir, VideoSources videos,
                                              std::chrono::steady_clock::duration head_timeout) {
-  Stream stream(std::move(socket));
-  const auto received = co_await read_head(stream, head_timeout);
-  if (!received) co_return;
-  stream.expires_never();
-  const std::string head = util::text::utf8_lossy(*received);
-  if (ErrorCode ec = co_await answer_request(stream, head, media_dir, videos)) {
+  const auto head = co_await read_head(connection, head_timeout);
+  if (!head) co_return;
+  if (ErrorCode ec = co_await answer_request(connection, *head, media_dir, videos)) {
     logger().error("Video server: failed to write response: {}", ec.message());
   }
-  ErrorCode ignored;
-  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-  stream.socket().close(ignored);
 }
 
 }  // namespace fernwick::media

@@ -5,7 +5,10 @@
 #include <string_view>
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/ip/tcp.hpp>
+
+namespace fernwick::net::loopback {
+class LoopbackConnection;
+}
 
 namespace fernwick::media {
 
@@ -20,11 +23,12 @@ struct VideoSources {
 inline constexpr std::chrono::seconds kHeadTimeout{10};
 
 /// Answers the one request of an accepted connection: "/video" and "/coop-video" from memory,
-/// "/media/<name>" from the media folder, GET and HEAD with a single byte range, then closes.
+/// "/media/<name>" from the media folder, GET and HEAD with a single byte range; the listener
+/// then closes it.
 /// The Host header must name this listener (127.0.0.1 and its port), so that a web page reached
 /// through a name that resolves to the loopback address cannot read the user's files.
 boost::asio::awaitable<void> serve_video_connection(
-    boost::asio::ip::tcp::socket socket, std::filesystem::path media_dir, VideoSources videos,
-    std::chrono::steady_clock::duration head_timeout = kHeadTimeout);
+    net::loopback::LoopbackConnection& connection, std::filesystem::path media_dir,
+    VideoSources videos, std::chrono::steady_clock::duration head_timeout = kHeadTimeout);
 
 }  // namespace fernwick::media

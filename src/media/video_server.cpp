@@ -13,7 +13,6 @@ namespace fernwick::media {
 namespace {
 
 namespace asio = boost::asio;
-using asio::ip::tcp;
 
 }  // namespace
 
@@ -21,8 +20,9 @@ std::optional<std::uint16_t> start_video_server(const asio::any_io_executor& exe
                                                 VideoServerOptions options) {
   auto shared = std::make_shared<const VideoServerOptions>(std::move(options));
   const auto listener = net::loopback::start_loopback_listener(
-      executor, {"video server", shared->bind_to}, [shared](tcp::socket socket) {
-        return serve_video_connection(std::move(socket), shared->media_dir(), shared->videos,
+      executor, {"video server", shared->bind_to},
+      [shared](net::loopback::LoopbackConnection& connection) {
+        return serve_video_connection(connection, shared->media_dir(), shared->videos,
                                       shared->head_timeout);
       });
   if (!listener) return std::nullopt;

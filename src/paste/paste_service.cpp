@@ -154,6 +154,8 @@ std::string paste_transfer_error(const net::http::TransferFailure& failure, std:
   switch (failure.kind) {
     case net::http::TransferFailure::Kind::Read:
     case net::http::TransferFailure::Kind::Write:
+    case net::http::TransferFailure::Kind::Stalled:
+    case net::http::TransferFailure::Kind::Abandoned:
       return fmt::format("request or response body error for url ({})", url);
     case net::http::TransferFailure::Kind::Timeout:
       if (failure.status != 0)

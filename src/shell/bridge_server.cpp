@@ -1,14 +1,12 @@
 #include "shell/bridge_server.h"
 
 #include <chrono>
-#include <list>
 
 #include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -19,7 +17,9 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "core/runtime.h"
-#include "net/loopback/accept_failures.h"
+#include "net/loopback/connection_limits.h"
+#include "net/loopback/loopback_connection.h"
+#include "net/loopback/loopback_listener.h"
 #include "platform/atomic_file.h"
 #include "shell/bridge_state.h"
 #include "shell/json_text.h"
@@ -46,48 +46,6 @@ std::string file_url(const std::filesystem::path& path) {
   return url;
 }
 
-}  // namespace
-
-// A connection waiting for a head that passes the gate. Only kPendingLimit of them are kept:
-// a new one closes the oldest, so strangers that connect and say nothing, or say it slowly,
-// cannot crowd out the page, whose heads arrive at once.
-class PendingHead {
- public:
-  PendingHead(BridgeState& state, beast::tcp_stream& stream) : state_(state), stream_(stream) {
-    slot_ = state_.pending.insert(state_.pending.end(), this);
-    if (state_.pending.size() > BridgeState::kPendingLimit) state_.pending.front()->evict();
-  }
-  ~PendingHead() { release(); }
-  PendingHead(const PendingHead&) = delete;
-  PendingHead& operator=(const PendingHead&) = delete;
-
-  void release() {
-    if (!listed_) return;
-    state_.pending.erase(slot_);
-    listed_ = false;
-  }
-
-  void evict() {
-    release();
-    stream_.close();
-  }
-
- private:
-  BridgeState& state_;
-  beast::tcp_stream& stream_;
-  std::list<PendingHead*>::iterator slot_;
-  bool listed_ = true;
-};
-
-namespace {
-
-// Counts the bridge's open connections while it lives.
-struct ConnectionCount {
-  explicit ConnectionCount(BridgeState& s) : state(s) { ++state.connections; }
-  ~ConnectionCount() { --state.connections; }
-  BridgeState& state;
-};
-
 asio::awaitable<void> refuse(beast::tcp_stream& stream, Response response) {
   response.keep_alive(false);
   stream.expires_after(kIoTimeout);
@@ -103,14 +61,17 @@ bool expects_continue(const Request& head) {
 // to /events turns the connection into an event socket. A body is read only for a head that
 // passed the gate, so a stranger never makes the bridge hold one.
 asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::socket socket) {
-  const ConnectionCount counted(*state);
+  const net::loopback::ConnectionLimits::Open counted(*state->limits);
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   while (true) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(state->options.body_limit);
-    PendingHead pending(*state, stream);
+    // Strangers that connect and say nothing, or say it slowly, cannot crowd out the page, whose
+    // heads arrive at once: the oldest such connection makes room for a new one.
+    net::loopback::ConnectionLimits::Waiting pending(
+        *state->limits, [&stream] { net::loopback::cut_short(stream.socket()); });
     stream.expires_after(kHeadTimeout);
     auto [head_error, head_size] = co_await http::async_read_header(
         stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
@@ -159,35 +120,17 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
 }
 
 asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
-  net::loopback::AcceptFailures failures;
-  asio::steady_timer pause(state->context);
-  while (state->acceptor.is_open()) {
-    auto [error, socket] =
-        co_await state->acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
-    if (error) {
-      if (!state->acceptor.is_open()) co_return;
-      const auto decision = failures.on_failure(error);
-      if (decision.log_with_suppressed) {
+  net::loopback::AcceptOptions options{
+      .name = "bridge",
+      .limits = state->limits,
+      .report_failure = [](const boost::system::error_code& error, std::size_t unlogged) {
         logger().warn("bridge: accept failed: {} ({} more since the last report)", error.message(),
-                      *decision.log_with_suppressed);
-      }
-      if (net::loopback::AcceptFailures::is_exhaustion(error) && !state->pending.empty()) {
-        state->pending.front()->evict();
-      }
-      if (decision.wait.count() > 0) {
-        pause.expires_after(decision.wait);
-        co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
-      }
-      continue;
-    }
-    failures.on_success();
-    if (state->connections >= BridgeState::kConnectionLimit) {
-      if (state->pending.empty()) continue;  // the socket closes as it goes out of scope
-      state->pending.front()->evict();
-    }
-    spawn_logged(state->context.get_executor(), "bridge connection",
-                 serve_connection(state, std::move(socket)));
-  }
+                      unlogged);
+      }};
+  auto serve = [state](tcp::socket socket) { return serve_connection(state, std::move(socket)); };
+  // The acceptor lives in the state, which the loop keeps alive through this handle.
+  std::shared_ptr<tcp::acceptor> acceptor(state, &state->acceptor);
+  co_await net::loopback::accept_sockets(std::move(acceptor), std::move(options), std::move(serve));
 }
 
 }  // namespace

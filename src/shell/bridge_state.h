@@ -3,7 +3,6 @@
 // Internal to the bridge: the state its connections share.
 
 #include <atomic>
-#include <list>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,6 +16,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include "net/loopback/connection_limits.h"
 #include "shell/bridge_auth.h"
 #include "shell/bridge_server.h"
 
@@ -43,14 +43,7 @@ struct EventSession {
   Queue queue;
 };
 
-class PendingHead;
-
 struct BridgeState {
-  /// Connections that have not yet sent a head that passed the gate.
-  static constexpr std::size_t kPendingLimit = 64;
-  /// All connections; well below the usual open-file limit of 1,024.
-  static constexpr std::size_t kConnectionLimit = 512;
-
   BridgeState(asio::io_context& io, BridgeOptions opts)
       : context(io), options(std::move(opts)), acceptor(io) {}
 
@@ -62,8 +55,10 @@ struct BridgeState {
   // Touched only on the io_context's thread.
   std::set<std::shared_ptr<EventSession>> sessions;
   std::atomic<std::size_t> session_count{0};
-  std::list<PendingHead*> pending;  ///< oldest first
-  std::size_t connections = 0;
+  /// The caps of the bridge's connections; waiting ones have not yet sent a head that passed
+  /// the gate.
+  std::shared_ptr<net::loopback::ConnectionLimits> limits =
+      std::make_shared<net::loopback::ConnectionLimits>();
 };
 
 /// The answer to a head that may go no further (not exactly one Host, a foreign Host or

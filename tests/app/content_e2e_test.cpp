@@ -10,9 +10,8 @@
 #include "content/store/content_stores.h"
 #include "content/store/file_facts.h"
 #include "content/store/snapshots.h"
-#include "installations/registry/installation_configuration.h"
-#include "serde/json.h"
 #include "support/files.h"
+#include "support/installation_json.h"
 #include "support/launcher_process.h"
 #include "support/zip_builder.h"
 
@@ -44,16 +43,8 @@ class ContentE2eTest : public ::testing::Test {
   // One installation with its own game directory, mods, configuration and a snapshot taken
   // through the store before the launcher starts (the launcher then holds the store's lock).
   void SetUp() override {
-    installations::registry::InstallationConfiguration config;
-    installations::registry::Installation pack;
-    pack.id = "pack";
-    pack.name = "Pack";
-    pack.version = "1.20.1";
-    pack.version_type = "release";
-    pack.game_directory = game_dir().string();
-    config.installations.push_back(pack);
-    config.current_installation = "pack";
-    write_file(data_dir() / "installations.json", serde::to_json(config));
+    write_file(data_dir() / "installations.json",
+               one_installation_file("pack", "1.20.1", game_dir().string()).dump());
     write_file(game_dir() / "mods" / "sodium.jar", "sodium 0.5");
     write_file(game_dir() / "mods" / "lib" / "core.jar", "core");
     write_file(game_dir() / "config" / "sodium.json", "{\"a\":1}");

@@ -35,12 +35,5 @@ TEST(RequestLine, TakesTheFirstTwoWordsAndDropsTheQuery) {
   EXPECT_FALSE(parse_request_line(" \r\n\r\n"));
 }
 
-TEST(HeadComplete, NeedsTheBlankLine) {
-  EXPECT_TRUE(head_complete("GET / HTTP/1.1\r\n\r\n"));
-  EXPECT_TRUE(head_complete("\r\n\r\n"));
-  EXPECT_FALSE(head_complete("GET / HTTP/1.1\r\n"));
-  EXPECT_FALSE(head_complete("GET / HTTP/1.1\n\n"));
-}
-
 }  // namespace
 }  // namespace fernwick::media

@@ -110,4 +110,9 @@ FakeResponse& FakeResponse::closing() {
   return *this;
 }
 
+FakeResponse& FakeResponse::repeating_forever() {
+  endless = true;
+  return *this;
+}
+
 }  // namespace fernwick::test

@@ -53,7 +53,7 @@ struct FakeResponse {
   std::optional<std::size_t> chunk_size;  ///< send the body chunked, pieces of this size
   bool ranges = true;                     ///< answer Range requests of a 200 with 206 / 416
   bool close = false;                     ///< send Connection: close and close afterwards
-  bool endless = false;                   ///< repeat the body as chunks until the client leaves
+  bool endless = false;                   ///< send the body over and over (repeating_forever)
 
   /// A body with a status; Content-Type text/plain unless a header sets another.
   static FakeResponse text(unsigned status, std::string body);
@@ -76,6 +76,9 @@ struct FakeResponse {
   FakeResponse& chunked(std::size_t piece = 4096);
   FakeResponse& without_ranges();
   FakeResponse& closing();
+  /// Sends the body again and again until the client goes: in chunks when chunked(), else
+  /// without a length (unless a Content-Length header is set), as a body that never ends.
+  FakeResponse& repeating_forever();
 };
 
 }  // namespace fernwick::test

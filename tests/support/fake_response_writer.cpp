@@ -76,7 +76,9 @@ http::response<http::empty_body> make_head(const FakeResponse& response, bool ke
   bool framed = find_header(response.headers, "Content-Length") ||
                 find_header(response.headers, "Transfer-Encoding");
   if (!framed && status_has_body(response.status)) {
-    if (response.chunk_size) {
+    if (response.endless && !response.chunk_size) {
+      keep_alive = false;  // the close ends a body without a length
+    } else if (response.chunk_size) {
       head.set(http::field::transfer_encoding, "chunked");
     } else {
       head.set(http::field::content_length, std::to_string(response.body.size()));
@@ -104,12 +106,18 @@ asio::awaitable<bool> write_raw(beast::tcp_stream& stream, std::string_view byte
   co_return !ec;
 }
 
+// Writes the body until a write fails, which is when the client has gone.
+asio::awaitable<bool> write_forever(beast::tcp_stream& stream, const FakeResponse& response) {
+  if (response.body.empty()) co_return false;
+  for (;;) {
+    const bool written = co_await write_raw(stream, response.body, response.chunk_size.has_value());
+    if (!written) co_return false;
+  }
+}
+
 // Writes the body (or its first cut_at bytes), pausing at stall_at, in pieces when chunked.
 asio::awaitable<bool> write_body(beast::tcp_stream& stream, const FakeResponse& response) {
-  // An endless body only ends when the client goes away, which fails the write.
-  while (response.endless) {
-    if (!co_await write_raw(stream, response.body, true)) co_return false;
-  }
+  if (response.endless) co_return co_await write_forever(stream, response);
   std::string_view body = response.body;
   std::size_t end = std::min(body.size(), response.cut_at.value_or(body.size()));
   std::size_t piece = response.chunk_size.value_or(body.size() + 1);

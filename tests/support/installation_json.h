@@ -20,4 +20,13 @@ inline nlohmann::json new_installation_json(const std::string& name, const std::
           {"last_launch_time", 0}};
 }
 
+/// installations.json holding one installation, the current one, with its own game directory.
+inline nlohmann::json one_installation_file(const std::string& id, const std::string& version,
+                                            const std::string& game_directory) {
+  nlohmann::json installation = new_installation_json(id, version);
+  installation["id"] = id;
+  installation["game_directory"] = game_directory;
+  return {{"installations", {installation}}, {"current_installation", id}};
+}
+
 }  // namespace fernwick::test

@@ -92,13 +92,17 @@ class LauncherProcess {
     return command;
   }
 
-  /// Every address the launcher asks by itself at start, sent to a closed port.
+  /// Every address the launcher asks by itself at start, and the content services a search or
+  /// download reaches without settings, sent to a closed port.
   static std::string offline_host_map() {
     const std::string down = "=http://127.0.0.1:" + std::to_string(refused_port());
     std::string map;
     for (const char* origin : {"https://piston-meta.mojang.com", "https://api.fernwick.app",
                                "https://files.minecraftforge.net", "https://meta.fabricmc.net",
-                               "https://meta.quiltmc.org", "https://maven.neoforged.net"}) {
+                               "https://meta.quiltmc.org", "https://maven.neoforged.net",
+                               "https://ipinfo.io", "https://content.fernwick.app",
+                               "https://api.modrinth.com", "https://api.curseforge.com",
+                               "https://cdn.modrinth.com"}) {
       map += std::string(origin) + down + ";";
     }
     return map;

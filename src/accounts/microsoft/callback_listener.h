@@ -21,8 +21,9 @@ inline constexpr unsigned short kLastCallbackPort = 65000;
 inline constexpr std::chrono::seconds kCallbackHeadDeadline{10};
 
 /// The loopback listener of the Microsoft sign-in callback on 127.0.0.1. Each connection gets
-/// its own task: its request head is read whole (within kCallbackHeadDeadline and the head size
-/// limit; otherwise it is closed unanswered), answered once and closed.
+/// its own task on the listener's strand: its request head is read whole (within the head
+/// deadline and the head size limit; otherwise it is closed unanswered), answered once and
+/// closed. Strangers' connections are capped as on every loopback listener (ConnectionLimits).
 class CallbackListener {
  public:
   using Handler = std::function<boost::asio::awaitable<CallbackAnswer>(std::string request)>;
@@ -34,7 +35,8 @@ class CallbackListener {
   [[nodiscard]] unsigned short port() const { return port_; }
 
   /// The accept loop; runs until the listener is closed or the runtime stops.
-  boost::asio::awaitable<void> serve(Handler handler);
+  boost::asio::awaitable<void> serve(
+      Handler handler, std::chrono::steady_clock::duration head_deadline = kCallbackHeadDeadline);
 
  private:
   CallbackListener(std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor, unsigned short port)

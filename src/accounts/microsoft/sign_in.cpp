@@ -50,9 +50,11 @@ std::string MicrosoftSignIn::authorization_url() {
   return url;
 }
 
-std::optional<PendingSignIn> MicrosoftSignIn::take_pending() {
+MicrosoftSignIn::Taken MicrosoftSignIn::take_pending_for(std::string_view state) {
   std::lock_guard lock(mutex_);
-  return std::exchange(pending_, std::nullopt);
+  if (!pending_) return Taken{};
+  if (!callback::state_matches(state, pending_->state)) return Taken{.mismatch = true};
+  return Taken{.pending = std::exchange(pending_, std::nullopt)};
 }
 
 boost::asio::awaitable<CallbackAnswer> MicrosoftSignIn::handle_callback(std::string request) {
@@ -61,14 +63,13 @@ boost::asio::awaitable<CallbackAnswer> MicrosoftSignIn::handle_callback(std::str
   }
   const auto query = callback::parse_callback_query(*callback::request_target(request));
   if (!query.state) co_return page("400 Bad Request", kMismatchMessage);
-  std::optional<PendingSignIn> pending = take_pending();
-  if (!pending) co_return page("400 Bad Request", kNotWaitingMessage);
-  if (!callback::state_matches(*query.state, pending->state))
-    co_return page("400 Bad Request", kMismatchMessage);
+  Taken taken = take_pending_for(*query.state);
+  if (taken.mismatch) co_return page("400 Bad Request", kMismatchMessage);
+  if (!taken.pending) co_return page("400 Bad Request", kNotWaitingMessage);
   if (!query.code) co_return page("400 Bad Request", kCancelledMessage);
   std::string failure;
   try {
-    co_await complete(*query.code, std::move(*pending));
+    co_await complete(*query.code, std::move(*taken.pending));
   } catch (const std::exception& e) {
     failure = e.what();
   }

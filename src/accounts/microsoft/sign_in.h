@@ -59,8 +59,9 @@ class MicrosoftSignIn {
   /// Throws SignInError kNoListenerText while no listener is bound.
   std::string authorization_url();
 
-  /// The answer to one request read by the callback listener. A callback with a state ends the
-  /// pending sign-in whatever its outcome; a matching one with a code completes the sign-in.
+  /// The answer to one request read by the callback listener. Only a callback whose state
+  /// matches ends the pending sign-in (a matching one with a code completes it); any other
+  /// leaves it waiting, so that another local user guessing at the port cannot void it.
   boost::asio::awaitable<CallbackAnswer> handle_callback(std::string request);
 
   /// Code exchange, Xbox Live and game services login, the window, the profile, the store.
@@ -68,7 +69,12 @@ class MicrosoftSignIn {
   boost::asio::awaitable<void> complete(std::string code, PendingSignIn pending);
 
  private:
-  std::optional<PendingSignIn> take_pending();
+  /// The pending sign-in when `state` is its state (it is taken out); otherwise it stays.
+  struct Taken {
+    std::optional<PendingSignIn> pending;
+    bool mismatch = false;  ///< a sign-in waits, for another state
+  };
+  Taken take_pending_for(std::string_view state);
 
   Dependencies deps_;
   std::mutex mutex_;

@@ -10,7 +10,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 
 #include "accounts/callback/callback_query.h"
 #include "accounts/callback/result_page.h"
@@ -70,18 +69,16 @@ net::http::RequestOptions me_request(const std::string& base, const std::string&
 
 /// The browser's request head ("" when it sent none in time), answered with the success page.
 asio::awaitable<std::string> read_browser_request(tcp::socket socket) {
-  boost::beast::tcp_stream stream(std::move(socket));
-  const auto head = co_await net::loopback::read_loopback_head(stream, kHeadDeadline);
+  const auto head = co_await net::loopback::read_loopback_head(socket, kHeadDeadline);
   co_await net::loopback::write_loopback_response(
-      stream.socket(), "200 OK", callback::kHtmlUtf8,
+      socket, "200 OK", callback::kHtmlUtf8,
       callback::sign_in_result_page(callback::kSignedInMessage));
   boost::system::error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  socket.shutdown(tcp::socket::shutdown_both, ignored);
   co_return head.value_or("");
 }
 
 }  // namespace
-
 
 namespace {
 

@@ -1,11 +1,24 @@
 #include "content/store/store_write.h"
 
+#include <random>
+
 #include <fmt/format.h>
 
 #include "content/store/store_error.h"
 
 namespace fernwick::content::store {
 namespace fs = std::filesystem;
+namespace {
+
+// A name of its own beside the destination, so that a file already there stays whole until the
+// new one is complete and renamed over it.
+fs::path temporary_beside(const fs::path& destination) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  return destination.parent_path() /
+         fmt::format(".{}.{:016x}.part", destination.filename().string(), random());
+}
+
+}  // namespace
 
 StoreWrite StoreWrite::begin(ContentStores& stores, const fs::path& destination,
                              std::optional<Domain> domain, bool link_resources) {
@@ -24,10 +37,7 @@ StoreWrite StoreWrite::begin(ContentStores& stores, const fs::path& destination,
       write.hash_ = std::make_unique<net::http::Sha1>();
     }
   }
-  if (!write.store_) {
-    write.file_ = destination;
-    fs::remove(destination, ec);
-  }
+  if (!write.store_) write.file_ = temporary_beside(destination);
   write.out_ = std::make_unique<std::ofstream>(write.file_, std::ios::binary | std::ios::trunc);
   if (!*write.out_) {
     write.out_.reset();
@@ -59,7 +69,16 @@ std::optional<std::string> StoreWrite::finish() {
     abort();
     throw StoreError(fmt::format("Failed to write {}", file_.string()));
   }
-  if (!store_) return std::nullopt;
+  if (!store_) {
+    std::error_code ec;
+    fs::rename(file_, destination_, ec);
+    if (ec) {
+      abort();
+      throw StoreError(
+          fmt::format("Failed to move {} into place: {}", destination_.string(), ec.message()));
+    }
+    return std::nullopt;
+  }
   const auto sha1 = hash_->hex_digest();
   try {
     store_->commit_incoming(*domain_, file_, sha1, destination_.filename());

@@ -12,14 +12,15 @@
 
 namespace fernwick::content::store {
 
-/// The open output of one download: the destination itself (direct), or a temporary file in
-/// the store serving the destination's folder with a SHA-1 running over the bytes (stored).
-/// While a stored write is open its store refuses to sweep.
+/// The open output of one download: a temporary file beside the destination (direct), or a
+/// temporary file in the store serving the destination's folder with a SHA-1 running over the
+/// bytes (stored). Either way a file already at the destination stays as it was until finish()
+/// replaces it at once. While a stored write is open its store refuses to sweep.
 class StoreWrite {
  public:
   /// Store mode when `link_resources` is on, a domain is given and the store serving the
-  /// destination's folder can link into it; otherwise the destination is created (parents
-  /// made, an existing file removed). Throws StoreError.
+  /// destination's folder can link into it; otherwise direct mode. The destination's parent
+  /// folders are made. Throws StoreError.
   static StoreWrite begin(ContentStores& stores, const std::filesystem::path& destination,
                           std::optional<Domain> domain, bool link_resources);
   StoreWrite(StoreWrite&&) noexcept;
@@ -30,9 +31,10 @@ class StoreWrite {
   bool stored() const { return store_ != nullptr; }
   /// Appends one chunk whole. Throws StoreError.
   void write(std::string_view chunk);
-  /// Completes the output: stored, the blob is linked at the destination and its SHA-1 answered.
+  /// Completes the output: direct, the file is renamed over the destination; stored, the blob is
+  /// linked at the destination and its SHA-1 answered. Throws StoreError.
   std::optional<std::string> finish();
-  /// Discards the output (the destination, or the temporary file). Never fails.
+  /// Discards the temporary file; the destination is not touched. Never fails.
   void abort();
 
  private:

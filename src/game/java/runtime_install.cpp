@@ -14,6 +14,7 @@
 #include "net/download/download_failures.h"
 #include "net/download/download_service.h"
 #include "net/download/file_check.h"
+#include "net/http/download.h"
 
 namespace fernwick::game::java {
 
@@ -49,11 +50,14 @@ std::vector<DownloadJob> runtime_download_jobs(const fs::path& root, const Runti
   std::vector<DownloadJob> jobs;
   for (const auto& file : plan.files) {
     const fs::path target = root / file.path;
-    DownloadJob raw{file.raw.url, target, file.raw.sha1, file.raw.size};
+    // The manifest publishes every size, 0 for an empty file included.
+    DownloadJob raw{file.raw.url, target, file.raw.sha1, file.raw.size,
+                    net::http::published_size_limit(file.raw.size)};
     if (!file.lzma || net::download::file_in_place(raw)) {
       jobs.push_back(std::move(raw));
     } else {
-      jobs.push_back({file.lzma->url, packed_path(target), file.lzma->sha1, file.lzma->size});
+      jobs.push_back({file.lzma->url, packed_path(target), file.lzma->sha1, file.lzma->size,
+                      net::http::published_size_limit(file.lzma->size)});
     }
   }
   return jobs;

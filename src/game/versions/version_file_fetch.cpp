@@ -7,6 +7,7 @@
 
 #include "core/runtime.h"
 #include "game/versions/version_file_reader.h"
+#include "net/http/download.h"
 #include "net/http/http_error.h"
 #include "net/http/request.h"
 #include "net/http/sha1.h"
@@ -48,6 +49,7 @@ load_or_fetch_version_file(net::http::HttpClient client, Version entry,
   options.context = "Version manifest";
   options.max_attempts = 2;
   options.retry_delay = std::chrono::seconds(1);
+  options.body_limit = net::http::kDocumentSizeCap;
   options.with_client(std::move(client));
   std::string bytes;
   try {

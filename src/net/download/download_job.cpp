@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "net/http/download.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::net::download {
@@ -13,6 +14,11 @@ std::string_view verification_text(VerificationStatus status) {
     case VerificationStatus::Ok: return "Ok";
   }
   return "unverified";
+}
+
+std::uint64_t body_limit(const DownloadJob& job) {
+  if (job.max_bytes != 0) return job.max_bytes;
+  return job.size != 0 ? net::http::published_size_limit(job.size) : net::http::kFileSizeCap;
 }
 
 std::string DownloadReport::text() const {

@@ -14,7 +14,13 @@ struct DownloadJob {
   std::filesystem::path path;  ///< the target; its folders are created when missing
   std::string sha1;            ///< 40 lower-case hex digits; empty: not checked
   std::uint64_t size = 0;      ///< 0: unknown
+  /// Most bytes the body may bring; 0: the size with a margin, or when the size is unknown
+  /// the cap of libraries, assets and installers (net::http::kFileSizeCap).
+  std::uint64_t max_bytes = 0;
 };
+
+/// The most bytes a transfer of `job` may write before the file fails.
+std::uint64_t body_limit(const DownloadJob& job);
 
 /// Outcome of the SHA-1 comparison of one file.
 enum class VerificationStatus : std::uint8_t { Unverified, Failed, Ok };

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "core/runtime.h"
@@ -34,6 +35,7 @@ asio::awaitable<std::vector<std::size_t>> check_in_place(const std::vector<Downl
                                                          const SharedReporter& reporter) {
   const std::size_t chunk = std::max<std::size_t>(512, jobs.size() / 100);
   std::vector<std::size_t> to_fetch;
+  FolderPresence folders;
   for (std::size_t begin = 0; begin < jobs.size(); begin += chunk) {
     const std::size_t end = std::min(jobs.size(), begin + chunk);
     std::vector<std::optional<VerificationStatus>> marks(end - begin);
@@ -44,7 +46,7 @@ asio::awaitable<std::vector<std::size_t>> check_in_place(const std::vector<Downl
         for (std::size_t i = next++; i < end; i = next++) {
           if (jobs[i].url.empty()) {
             marks[i - begin] = VerificationStatus::Unverified;
-          } else {
+          } else if (folders.holds(jobs[i].path)) {
             marks[i - begin] = file_in_place(jobs[i]);
           }
         }
@@ -63,13 +65,25 @@ asio::awaitable<std::vector<std::size_t>> check_in_place(const std::vector<Downl
   co_return to_fetch;
 }
 
+// A target as a key of the rounds: its text, normalised only when it holds "." or ".."
+// components or doubled separators, which the paths callers build never do.
+std::string target_key(const fs::path& path) {
+  const std::string& text = path.native();
+  const bool plain =
+      text.find("//") == std::string::npos && text.find("/./") == std::string::npos &&
+      text.find("/../") == std::string::npos && !text.ends_with("/.") && !text.ends_with("/..") &&
+      !text.starts_with("./") && !text.starts_with("../") && text != "." && text != "..";
+  return plain ? text : path.lexically_normal().native();
+}
+
 // Splits the jobs to fetch into rounds in which no two share a target; order kept in each.
 std::vector<std::vector<std::size_t>> rounds_by_target(const std::vector<DownloadJob>& jobs,
                                                        const std::vector<std::size_t>& to_fetch) {
   std::vector<std::vector<std::size_t>> rounds;
-  std::map<fs::path, std::size_t> seen;
+  std::unordered_map<std::string, std::size_t> seen;
+  seen.reserve(to_fetch.size());
   for (std::size_t index : to_fetch) {
-    const std::size_t round = seen[jobs[index].path.lexically_normal()]++;
+    const std::size_t round = seen[target_key(jobs[index].path)]++;
     if (round == rounds.size()) rounds.emplace_back();
     rounds[round].push_back(index);
   }

@@ -4,9 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <system_error>
-#include <variant>
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -19,17 +17,13 @@
 namespace fernwick::net::download {
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
-using namespace boost::asio::experimental::awaitable_operators;
 using HttpKind = net::http::DownloadFailure::Kind;
 
 namespace {
 
 spdlog::logger& logger() { return log::logger("game::downloader::service"); }
 
-/// Why an attempt was abandoned from outside.
-enum class Interrupt : std::uint8_t { Stalled, Cancelled };
-
-/// Bytes seen by one attempt, written on the transfer thread and read by its watchdog.
+/// Bytes seen by one attempt, written on the transfer thread.
 struct AttemptBytes {
   std::atomic<std::uint64_t> received{0};
 };
@@ -43,35 +37,17 @@ bool cancelled(const FetchContext& context) {
   return context.cancel && context.cancel->is_cancelled();
 }
 
-// Watches one attempt from beside it: ends when the run is cancelled (looked at every tick) or
-// when nothing arrived for the stall limit (waiting for the head counts as nothing arriving).
-asio::awaitable<Interrupt> until_interrupted(const FetchContext& context,
-                                             std::shared_ptr<AttemptBytes> bytes) {
-  const auto limit = context.policy.stall_timeout;
-  const auto tick =
-      std::clamp(limit / 4, std::chrono::milliseconds(5), std::chrono::milliseconds(100));
-  std::uint64_t seen = bytes->received.load();
-  auto last_change = std::chrono::steady_clock::now();
-  for (;;) {
-    co_await sleep_for(tick);
-    if (cancelled(context)) co_return Interrupt::Cancelled;
-    const std::uint64_t now_seen = bytes->received.load();
-    const auto now = std::chrono::steady_clock::now();
-    if (now_seen != seen) {
-      seen = now_seen;
-      last_change = now;
-    } else if (now - last_change >= limit) {
-      co_return Interrupt::Stalled;
-    }
-  }
-}
-
-using AttemptOutcome =
-    std::variant<std::expected<net::http::DownloadResult, net::http::DownloadFailure>, Interrupt>;
-
-asio::awaitable<AttemptOutcome> run_attempt(const DownloadJob& job, const FetchContext& context,
-                                            std::shared_ptr<AttemptBytes> bytes) {
-  net::http::DownloadRequest request{.url = job.url, .target = job.path, .expected_sha1 = job.sha1};
+// One attempt. The transfer thread watches it: nothing arriving for the stall limit (waiting for
+// the head included) ends it as Stalled, a cancelled run as Abandoned within about 100 ms.
+asio::awaitable<std::expected<net::http::DownloadResult, net::http::DownloadFailure>> run_attempt(
+    const DownloadJob& job, const FetchContext& context, std::shared_ptr<AttemptBytes> bytes) {
+  net::http::DownloadRequest request{.url = job.url,
+                                     .target = job.path,
+                                     .expected_sha1 = job.sha1,
+                                     .size_limit = body_limit(job),
+                                     .stall_limit = context.policy.stall_timeout};
+  if (context.cancel)
+    request.abandoned = [cancel = *context.cancel] { return cancel.is_cancelled(); };
   const SharedReporter reporter = context.reporter;
   if (reporter && job.size == 0) {
     request.on_head = [reporter](const net::http::ResponseHead& head) {
@@ -82,11 +58,7 @@ asio::awaitable<AttemptOutcome> run_attempt(const DownloadJob& job, const FetchC
     bytes->received += piece;
     if (reporter) reporter->advance_progress(piece);
   };
-  auto transfer = net::http::download_to_file(context.client, std::move(request));
-  auto watch = until_interrupted(context, bytes);
-  auto raced = co_await (std::move(transfer) || std::move(watch));
-  if (raced.index() == 0) co_return std::move(std::get<0>(raced));
-  co_return std::get<1>(raced);
+  co_return co_await net::http::download_to_file(context.client, std::move(request));
 }
 
 // Sleeps before the next attempt in short steps; false when the run was cancelled meanwhile.
@@ -125,58 +97,63 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
        ++attempt) {
     if (cancelled(context)) co_return std::nullopt;
     auto bytes = std::make_shared<AttemptBytes>();
-    AttemptOutcome outcome = co_await run_attempt(job, context, bytes);
+    auto result = co_await run_attempt(job, context, bytes);
     std::chrono::milliseconds pause{0};
-    if (const auto* interrupt = std::get_if<Interrupt>(&outcome)) {
-      if (*interrupt == Interrupt::Cancelled) {
-        if (context.reporter) context.reporter->rewind_progress(bytes->received);
-        co_return std::nullopt;
-      }
-      logger().error("Stream error downloading {}: no data for {} ms", job.url,
-                     policy.stall_timeout.count());
-      report.status = 500;
-      pause = policy.transport_pause * attempt;
-    } else if (auto& result = std::get<0>(outcome); result) {
+    if (result) {
       report.status = 200;
       report.verification =
           job.sha1.empty() ? VerificationStatus::Unverified : VerificationStatus::Ok;
       co_return report;
-    } else {
-      const net::http::DownloadFailure& why = result.error();
-      switch (why.kind) {
-        case HttpKind::Setup: co_return failed(DownloadFailure::Kind::Setup, report, why.message);
-        case HttpKind::Mismatch: {
-          std::error_code ignored;
-          fs::remove(job.path, ignored);
-          logger().error("Verification failed, deleted corrupted file: {}", job.path.string());
-          report.status = 200;
-          report.verification = VerificationStatus::Failed;
-          if (context.reporter) context.reporter->rewind_progress(bytes->received);
-          co_return failed(DownloadFailure::Kind::Verification, report);
-        }
-        case HttpKind::Status:
-          report.status = why.status;
-          if (why.status >= 400 && why.status <= 499)
-            co_return failed(DownloadFailure::Kind::Download, report);
-          pause = policy.server_error_pause * attempt;
-          break;
-        case HttpKind::Transport:
-          logger().warn("Could not reach {}: {}", job.url, why.message);
-          report.status = 400;
-          pause = policy.transport_pause * attempt;
-          break;
-        case HttpKind::Write:
-          logger().error("Failed to write to file");
-          report.status = 500;
-          pause = policy.transport_pause * attempt;
-          break;
-        case HttpKind::Receive:
-        case HttpKind::Timeout:
-          logger().error("Stream error downloading {}: {}", job.url, why.message);
-          report.status = 500;
-          pause = policy.transport_pause * attempt;
-          break;
+    }
+    const net::http::DownloadFailure& why = result.error();
+    switch (why.kind) {
+      case HttpKind::Abandoned:
+        if (context.reporter) context.reporter->rewind_progress(bytes->received);
+        co_return std::nullopt;
+      case HttpKind::Stalled:
+        logger().error("Stream error downloading {}: no data for {} ms", job.url,
+                       policy.stall_timeout.count());
+        report.status = 500;
+        pause = policy.transport_pause * attempt;
+        break;
+      case HttpKind::Setup: co_return failed(DownloadFailure::Kind::Setup, report, why.message);
+      case HttpKind::Mismatch: {
+        std::error_code ignored;
+        fs::remove(job.path, ignored);
+        logger().error("Verification failed, deleted corrupted file: {}", job.path.string());
+        report.status = 200;
+        report.verification = VerificationStatus::Failed;
+        if (context.reporter) context.reporter->rewind_progress(bytes->received);
+        co_return failed(DownloadFailure::Kind::Verification, report);
       }
+      case HttpKind::TooLarge:
+        // Asking again would only write the same bytes again.
+        logger().error("Download of {} stopped: {}", job.url, why.message);
+        report.status = 500;
+        if (context.reporter) context.reporter->rewind_progress(bytes->received);
+        co_return failed(DownloadFailure::Kind::Download, report);
+      case HttpKind::Status:
+        report.status = why.status;
+        if (why.status >= 400 && why.status <= 499)
+          co_return failed(DownloadFailure::Kind::Download, report);
+        pause = policy.server_error_pause * attempt;
+        break;
+      case HttpKind::Transport:
+        logger().warn("Could not reach {}: {}", job.url, why.message);
+        report.status = 400;
+        pause = policy.transport_pause * attempt;
+        break;
+      case HttpKind::Write:
+        logger().error("Failed to write to file");
+        report.status = 500;
+        pause = policy.transport_pause * attempt;
+        break;
+      case HttpKind::Receive:
+      case HttpKind::Timeout:
+        logger().error("Stream error downloading {}: {}", job.url, why.message);
+        report.status = 500;
+        pause = policy.transport_pause * attempt;
+        break;
     }
     if (context.reporter) context.reporter->rewind_progress(bytes->received);
     if (attempt < policy.attempts && !co_await pause_before_retry(context, pause))

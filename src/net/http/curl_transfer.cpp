@@ -119,6 +119,8 @@ std::optional<TransferFailure> CurlTransfer::configure(const ClientSettings& set
   timeout_ = request.timeout;
   body_limit_ = std::min(request.body_limit, kMemoryBodyLimit);
   connect_timeout_ = settings.connect_timeout;
+  stall_limit_ = request.stall_limit;
+  abandoned_ = std::move(request.abandoned);
   url_ = request.url;
   error_.assign(CURL_ERROR_SIZE, '\0');
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_.data());
@@ -216,10 +218,44 @@ CurlTransfer::~CurlTransfer() {
   if (header_list_) curl_slist_free_all(static_cast<curl_slist*>(header_list_));
 }
 
+std::optional<TransferFailure> CurlTransfer::start(std::chrono::steady_clock::time_point now) {
+  last_arrival_ = now;
+  if (!sink_) return std::nullopt;
+  auto refused = sink_->on_start();
+  if (refused) refused->never_sent = true;
+  return refused;
+}
+
+void CurlTransfer::end(bool complete) {
+  if (sink_) sink_->on_end(complete);
+}
+
+std::chrono::milliseconds CurlTransfer::watch_interval() const {
+  constexpr std::chrono::milliseconds kLongest{100};
+  if (stall_limit_.count() <= 0) return kLongest;
+  return std::clamp(stall_limit_ / 4, std::chrono::milliseconds(5), kLongest);
+}
+
+std::optional<TransferFailure> CurlTransfer::watch(
+    std::chrono::steady_clock::time_point now) const {
+  if (abandoned_ && abandoned_()) {
+    return TransferFailure{.kind = TransferFailure::Kind::Abandoned,
+                           .status = head_done_ ? head_.status : std::uint16_t{0},
+                           .message = "abandoned"};
+  }
+  if (stall_limit_.count() > 0 && now - last_arrival_ >= stall_limit_) {
+    return TransferFailure{.kind = TransferFailure::Kind::Stalled,
+                           .status = head_done_ ? head_.status : std::uint16_t{0},
+                           .message = fmt::format("no data for {} ms", stall_limit_.count())};
+  }
+  return std::nullopt;
+}
+
 std::size_t CurlTransfer::header_callback(char* data, std::size_t size, std::size_t count,
                                           void* self_ptr) {
   auto* self = static_cast<CurlTransfer*>(self_ptr);
   const std::size_t n = size * count;
+  if (self->stall_limit_.count() > 0) self->last_arrival_ = std::chrono::steady_clock::now();
   if (self->head_done_) return n;  // trailers of a chunked body
   std::string_view line(data, n);
   if (line.starts_with("HTTP/")) {
@@ -269,6 +305,7 @@ std::size_t CurlTransfer::write_callback(char* data, std::size_t size, std::size
                                          void* self_ptr) {
   auto* self = static_cast<CurlTransfer*>(self_ptr);
   const std::size_t n = size * count;
+  if (self->stall_limit_.count() > 0) self->last_arrival_ = std::chrono::steady_clock::now();
   if (!self->head_done_ && !self->end_of_head(true)) return 0;
   if (auto failure = self->take_body({data, n})) {
     self->sink_failure_ = std::move(failure);

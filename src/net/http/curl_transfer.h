@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +29,20 @@ class CurlTransfer {
 
   /// The easy handle (a CURL*).
   [[nodiscard]] void* handle() const { return easy_; }
+  /// Called on the transfer thread just before the request is sent: the sink's last word on
+  /// whether it may be (its failure, marked as never sent).
+  std::optional<TransferFailure> start(std::chrono::steady_clock::time_point now);
   /// The outcome once the transfer library reports the transfer done with `code` (a CURLcode).
   TransferResult finish(int code);
+  /// Tells the sink that the transfer ended; `complete` as ResponseSink::on_end.
+  void end(bool complete);
+
+  /// Whether the transfer has a stall limit or an abandon check to be watched.
+  [[nodiscard]] bool watched() const { return stall_limit_.count() > 0 || abandoned_ != nullptr; }
+  /// How often the watch looks: a quarter of the stall limit, between 5 and 100 ms.
+  [[nodiscard]] std::chrono::milliseconds watch_interval() const;
+  /// The failure that ends the transfer now (Stalled, Abandoned), if one does.
+  std::optional<TransferFailure> watch(std::chrono::steady_clock::time_point now) const;
 
  private:
   CurlTransfer() = default;
@@ -54,6 +67,9 @@ class CurlTransfer {
   bool follow_redirects_ = true;
   std::chrono::milliseconds timeout_{0};
   std::chrono::milliseconds connect_timeout_{0};
+  std::chrono::milliseconds stall_limit_{0};
+  std::function<bool()> abandoned_;
+  std::chrono::steady_clock::time_point last_arrival_;
   std::uint64_t body_limit_ = kMemoryBodyLimit;
 
   ResponseHead head_;

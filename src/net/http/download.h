@@ -14,6 +14,15 @@
 
 namespace fernwick::net::http {
 
+/// Most bytes of a body whose size is not published, by what the file is: a hostile or broken
+/// server cannot fill the disk with an answer that never ends.
+inline constexpr std::uint64_t kDocumentSizeCap = 32u << 20;  ///< version files, manifests, indexes
+inline constexpr std::uint64_t kFileSizeCap = 256u << 20;     ///< libraries, assets, installers
+
+/// Most bytes of a body whose size is published: the size and a margin of a quarter of it (at
+/// least 1 MiB), so that a size published a little short still lets the digest decide.
+std::uint64_t published_size_limit(std::uint64_t size);
+
 /// One file to fetch.
 struct DownloadRequest {
   std::string url;
@@ -21,6 +30,12 @@ struct DownloadRequest {
   std::string expected_sha1;     ///< 40 lower-case hex digits; empty: not checked
   HeaderList headers;
   std::chrono::milliseconds timeout{0};  ///< limit of the whole transfer; zero: none
+  /// Most bytes the body may bring: a longer one (or one announced longer) fails with TooLarge.
+  std::uint64_t size_limit = kFileSizeCap;
+  /// Nothing arriving for this long fails with Stalled; zero: never (HttpRequest::stall_limit).
+  std::chrono::milliseconds stall_limit{0};
+  /// Answering true fails with Abandoned (HttpRequest::abandoned).
+  std::function<bool()> abandoned;
   /// Called on the transfer thread when a 2xx head arrives (for announced lengths).
   std::function<void(const ResponseHead&)> on_head;
   /// Called on the transfer thread with the length of every piece written.
@@ -44,6 +59,9 @@ struct DownloadFailure {
     Timeout,    ///< the time limit passed
     Write,      ///< the disk refused the bytes or the final rename
     Mismatch,   ///< the bytes arrived but their SHA-1 is not the expected one
+    TooLarge,   ///< the body passed the request's size limit; nothing more was written
+    Stalled,    ///< nothing arrived for the request's stall limit
+    Abandoned,  ///< the request's abandon check answered true
   };
   Kind kind = Kind::Transport;
   std::uint16_t status = 0;  ///< the answer's status, when one arrived
@@ -52,10 +70,10 @@ struct DownloadFailure {
 };
 
 /// Streams the body of a GET to a temporary file beside the target while computing its SHA-1,
-/// checks the digest when one is expected, and only then renames the file into place. After a
-/// failure (also a cancellation) nothing is left beside the target, and a file that was already
-/// under the final name is left as it was. Cancelling the awaiting operation throws
-/// boost::system::system_error.
+/// checks the digest when one is expected, and only then renames the file into place, all of it
+/// on the client's transfer thread. After a failure (also a cancellation) nothing is left beside
+/// the target, and a file that was already under the final name is left as it was. Cancelling
+/// the awaiting operation throws boost::system::system_error.
 boost::asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file(
     const HttpClient& client, DownloadRequest request);
 

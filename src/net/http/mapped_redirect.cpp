@@ -60,9 +60,21 @@ std::optional<HttpRequest> mapped_redirect(const HttpRequest& sent, std::string_
   return next;
 }
 
+std::optional<TransferFailure> RedirectSkippingSink::on_start() {
+  skipped_ = false;
+  return inner_->on_start();
+}
+
 bool RedirectSkippingSink::on_head(const ResponseHead& head) {
-  if (is_followed_status(head.status) && find_header(head.headers, "Location")) return false;
+  if (is_followed_status(head.status) && find_header(head.headers, "Location")) {
+    skipped_ = true;
+    return false;
+  }
   return inner_->on_head(head);
+}
+
+void RedirectSkippingSink::on_end(bool complete) {
+  if (!skipped_) inner_->on_end(complete);
 }
 
 std::optional<TransferFailure> RedirectSkippingSink::on_body(std::string_view bytes) {

@@ -19,15 +19,19 @@ std::optional<HttpRequest> mapped_redirect(const HttpRequest& sent, std::string_
                                            std::uint16_t status, const HeaderList& headers,
                                            const HostMap& map);
 
-/// Hands a sink only the final answer: a redirect head ends its transfer without a body.
+/// Hands a sink only the final answer: a redirect head ends its transfer without a body, and
+/// the end of such a transfer is not the sink's end.
 class RedirectSkippingSink : public ResponseSink {
  public:
   explicit RedirectSkippingSink(std::shared_ptr<ResponseSink> inner) : inner_(std::move(inner)) {}
+  std::optional<TransferFailure> on_start() override;
   bool on_head(const ResponseHead& head) override;
   std::optional<TransferFailure> on_body(std::string_view bytes) override;
+  void on_end(bool complete) override;
 
  private:
   std::shared_ptr<ResponseSink> inner_;
+  bool skipped_ = false;  ///< this transfer's answer was a redirect
 };
 
 }  // namespace fernwick::net::http::detail

@@ -57,7 +57,9 @@ asio::awaitable<AttemptOutcome> run_attempt(const RequestOptions& options) {
       co_return AttemptFailure{HttpRequestError::transport(options.context, failure.message),
                                failure.never_sent};
     case TransferFailure::Kind::Read:
-    case TransferFailure::Kind::Write: break;
+    case TransferFailure::Kind::Write:
+    case TransferFailure::Kind::Stalled:
+    case TransferFailure::Kind::Abandoned: break;
   }
   co_return AttemptFailure{HttpRequestError::read(options.context, failure.status, failure.message),
                            false};

@@ -43,6 +43,7 @@ struct DigestState {
 
 struct Sha1::State : DigestState {};
 struct Sha256::State : DigestState {};
+struct Sha512::State : DigestState {};
 
 Sha1::Sha1() : state_(std::make_unique<State>()) {
   state_->context = new_context(EVP_sha1(), "SHA-1");
@@ -103,5 +104,19 @@ std::string sha256_hex(std::string_view bytes) {
   hash.update(bytes);
   return hash.hex_digest();
 }
+
+Sha512::Sha512() : state_(std::make_unique<State>()) {
+  state_->context = new_context(EVP_sha512(), "SHA-512");
+}
+
+Sha512::~Sha512() = default;
+Sha512::Sha512(Sha512&&) noexcept = default;
+Sha512& Sha512::operator=(Sha512&&) noexcept = default;
+
+void Sha512::update(std::string_view bytes) {
+  EVP_DigestUpdate(state_->context, bytes.data(), bytes.size());
+}
+
+std::string Sha512::hex_digest() { return finish_hex(state_->context); }
 
 }  // namespace fernwick::net::http

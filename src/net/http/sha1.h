@@ -56,4 +56,21 @@ class Sha256 {
 /// The SHA-256 of `bytes` as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 
+/// SHA-512 computed piece by piece, for downloads whose service publishes only that digest.
+class Sha512 {
+ public:
+  Sha512();
+  ~Sha512();
+  Sha512(Sha512&&) noexcept;
+  Sha512& operator=(Sha512&&) noexcept;
+
+  void update(std::string_view bytes);
+  /// The digest of everything fed so far as 128 lower-case hexadecimal digits; ends the hash.
+  std::string hex_digest();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 }  // namespace fernwick::net::http

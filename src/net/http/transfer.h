@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,12 @@ struct HttpRequest {
   std::variant<std::monostate, RawBody, MultipartForm> body;
   /// Limit of the whole exchange, from connecting to the last body byte; zero: none.
   std::chrono::milliseconds timeout{0};
+  /// Ends the transfer (Stalled) when nothing arrives for this long, waiting for the answer
+  /// included; zero: never. Watched on the transfer thread, so it costs no timer of its own.
+  std::chrono::milliseconds stall_limit{0};
+  /// Asked on the transfer thread at least every 100 ms while the transfer runs; true ends it
+  /// (Abandoned), as when the user cancels the run it belongs to. Must be quick and thread-safe.
+  std::function<bool()> abandoned;
   /// Whether the request may safely arrive twice; unset: as its method says. One that may not
   /// is sent on a new connection, so that a kept-alive connection the server has dropped in the
   /// meantime cannot make the transfer library send it a second time on its own.
@@ -90,6 +97,8 @@ struct TransferFailure {
     Read,       ///< the head arrived, the body did not (broken off, over the memory limit)
     Timeout,    ///< the request's time limit passed first
     Write,      ///< the response sink refused the body (for example a full disk)
+    Stalled,    ///< nothing arrived for the request's stall limit
+    Abandoned,  ///< the request's abandon check answered true
   };
   Kind kind = Kind::Transport;
   std::uint16_t status = 0;  ///< of the response head, when one arrived
@@ -111,6 +120,14 @@ using TransferResult = std::expected<HttpResponse, TransferFailure>;
 class ResponseSink {
  public:
   virtual ~ResponseSink() = default;
+  /// Called just before the request is sent (again for each redirect the client follows
+  /// itself). A failure ends the transfer there, marked as never sent.
+  virtual std::optional<TransferFailure> on_start() { return std::nullopt; }
+  /// Called once the transfer has ended and before its outcome is handed back; `complete`: the
+  /// answer arrived whole or was stopped at its head on purpose. A sink finishes its work here
+  /// (closes, checks and moves a file into place) where the bytes were written, without one
+  /// more hand-off to another thread.
+  virtual void on_end(bool complete) { (void)complete; }
   /// The final head arrived. Answer false to end the transfer here without reading the body;
   /// the transfer then succeeds with this head and an empty body.
   virtual bool on_head(const ResponseHead& head) = 0;

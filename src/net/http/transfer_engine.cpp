@@ -1,5 +1,9 @@
 #include "net/http/transfer_engine.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <curl/curl.h>
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
@@ -61,7 +65,7 @@ void TransferEngine::start(std::unique_ptr<CurlTransfer> transfer, Handler handl
     std::lock_guard lock(mutex_);
     incoming_.push_back({id, std::move(transfer), std::move(handler)});
   }
-  curl_multi_wakeup(multi_);
+  wake();
 }
 
 void TransferEngine::request_cancel(std::uint64_t id) {
@@ -69,15 +73,27 @@ void TransferEngine::request_cancel(std::uint64_t id) {
     std::lock_guard lock(mutex_);
     cancels_.push_back(id);
   }
-  curl_multi_wakeup(multi_);
+  wake();
+}
+
+void TransferEngine::wake() {
+  // Either the thread sees the command before it waits, or this sees it waiting: both orders
+  // are sequentially consistent, so a command never waits out a whole poll.
+  queued_.fetch_add(1);
+  if (waiting_.load()) curl_multi_wakeup(multi_);
 }
 
 void TransferEngine::run() {
+  int wait = kPollMillis;
   while (take_commands()) {
     int running = 0;
     curl_multi_perform(multi_, &running);
     collect_done();
-    curl_multi_poll(multi_, nullptr, 0, kPollMillis, nullptr);
+    if (watched_ > 0) wait = watch_transfers();
+    waiting_.store(true);
+    if (queued_.load() == 0)
+      curl_multi_poll(multi_, nullptr, 0, watched_ > 0 ? wait : kPollMillis, nullptr);
+    waiting_.store(false);
   }
 }
 
@@ -87,6 +103,7 @@ bool TransferEngine::take_commands() {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
+    queued_.store(0);
     incoming.swap(incoming_);
     cancels.swap(cancels_);
   }
@@ -97,27 +114,44 @@ bool TransferEngine::take_commands() {
 
 void TransferEngine::add(Active active) {
   void* handle = active.transfer->handle();
+  if (auto refused = active.transfer->start(std::chrono::steady_clock::now())) {
+    active.transfer->end(false);
+    complete(std::move(active), {}, std::unexpected(std::move(*refused)));
+    return;
+  }
   if (curl_multi_add_handle(multi_, handle) != CURLM_OK) {
+    active.transfer->end(false);
     complete(std::move(active), {},
              std::unexpected(TransferFailure{.message = "the transfer could not be started",
                                              .never_sent = true}));
     return;
   }
+  if (active.transfer->watched()) {
+    ++watched_;
+    next_watch_ = {};  // look at it with the next round
+  }
   handles_by_id_.emplace(active.id, handle);
   active_.emplace(handle, std::move(active));
+}
+
+void TransferEngine::end_transfer(void* handle, boost::system::error_code error,
+                                  TransferResult result) {
+  auto it = active_.find(handle);
+  curl_multi_remove_handle(multi_, handle);
+  Active active = std::move(it->second);
+  active_.erase(it);
+  handles_by_id_.erase(active.id);
+  if (active.transfer->watched()) --watched_;
+  active.transfer->end(!error && result.has_value());
+  active.transfer.reset();
+  complete(std::move(active), error, std::move(result));
 }
 
 void TransferEngine::cancel_on_thread(std::uint64_t id) {
   auto by_id = handles_by_id_.find(id);
   if (by_id == handles_by_id_.end()) return;  // finished already
-  auto it = active_.find(by_id->second);
-  curl_multi_remove_handle(multi_, by_id->second);
-  Active active = std::move(it->second);
-  active_.erase(it);
-  handles_by_id_.erase(by_id);
-  active.transfer.reset();
-  complete(std::move(active), asio::error::operation_aborted,
-           std::unexpected(TransferFailure{.message = "cancelled"}));
+  end_transfer(by_id->second, asio::error::operation_aborted,
+               std::unexpected(TransferFailure{.message = "cancelled"}));
 }
 
 void TransferEngine::collect_done() {
@@ -128,14 +162,28 @@ void TransferEngine::collect_done() {
     const CURLcode code = message->data.result;
     auto it = active_.find(handle);
     if (it == active_.end()) continue;
-    curl_multi_remove_handle(multi_, handle);
-    Active active = std::move(it->second);
-    active_.erase(it);
-    handles_by_id_.erase(active.id);
-    TransferResult result = active.transfer->finish(code);
-    active.transfer.reset();
-    complete(std::move(active), {}, std::move(result));
+    TransferResult result = it->second.transfer->finish(code);
+    end_transfer(handle, {}, std::move(result));
   }
+}
+
+int TransferEngine::watch_transfers() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_watch_) {
+    return static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(next_watch_ - now).count());
+  }
+  std::chrono::milliseconds interval{kPollMillis};
+  std::vector<std::pair<void*, TransferFailure>> ended;
+  for (const auto& [handle, active] : active_) {
+    if (!active.transfer->watched()) continue;
+    interval = std::min(interval, active.transfer->watch_interval());
+    if (auto failure = active.transfer->watch(now)) ended.emplace_back(handle, std::move(*failure));
+  }
+  for (auto& [handle, failure] : ended)
+    end_transfer(handle, {}, std::unexpected(std::move(failure)));
+  next_watch_ = now + interval;
+  return static_cast<int>(interval.count());
 }
 
 // Resumes the awaiting operation on its own executor, never on this thread.

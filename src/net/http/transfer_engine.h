@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,8 +53,15 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
   void add(Active active);
   void cancel_on_thread(std::uint64_t id);
   void collect_done();
+  /// Ends the watched transfers that stalled or were abandoned; answers how long the thread
+  /// may sleep before it looks again.
+  int watch_transfers();
   void request_cancel(std::uint64_t id);
+  /// Takes a transfer out of the multi handle and hands back `result` (or `error`).
+  void end_transfer(void* handle, boost::system::error_code error, TransferResult result);
   void complete(Active active, boost::system::error_code error, TransferResult result);
+  /// Wakes the thread from its wait, unless it is busy and will look at its queue anyway.
+  void wake();
 
   void* multi_ = nullptr;  // CURLM*
   std::mutex mutex_;
@@ -64,10 +72,16 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
   std::thread thread_;
   std::atomic<std::uint64_t> next_id_{1};
   std::atomic<std::size_t> load_{0};
+  // Commands handed in and not yet taken, and whether the thread waits for the network: a
+  // command needs a wake-up call only then (one system call saved per transfer while busy).
+  std::atomic<std::size_t> queued_{0};
+  std::atomic<bool> waiting_{false};
 
   // Owned by the thread.
   std::unordered_map<void*, Active> active_;
   std::unordered_map<std::uint64_t, void*> handles_by_id_;
+  std::size_t watched_ = 0;  ///< active transfers with a stall limit or an abandon check
+  std::chrono::steady_clock::time_point next_watch_{};
 };
 
 }  // namespace fernwick::net::http::detail

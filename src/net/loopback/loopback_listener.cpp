@@ -4,13 +4,17 @@
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/log.h"
 #include "core/runtime.h"
 #include "net/loopback/accept_failures.h"
+#include "net/loopback/connection_limits.h"
+#include "net/loopback/loopback_connection.h"
 
 namespace fernwick::net::loopback {
 namespace {
@@ -45,11 +49,26 @@ std::shared_ptr<tcp::acceptor> bind_listener(const asio::any_io_executor& execut
   return acceptor;
 }
 
-}  // namespace
+// Serves one connection; the connection is closed here, once, whatever the handler did.
+asio::awaitable<void> serve_connection(std::shared_ptr<ConnectionLimits> limits, tcp::socket socket,
+                                       ConnectionHandler handler) {
+  const ConnectionLimits::Open counted(*limits);
+  LoopbackConnection connection(std::move(socket), *limits);
+  co_await handler(connection);
+}
 
-asio::awaitable<void> accept_connections(std::shared_ptr<tcp::acceptor> acceptor, std::string name,
-                                  ConnectionHandler handler) {
-  const std::string task_name = name + " connection";
+// The loop itself; runs on the acceptor's executor, where the connections run too.
+asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
+                                      AcceptOptions options,
+                                      std::function<asio::awaitable<void>(tcp::socket)> handler) {
+  const std::string task_name = options.name + " connection";
+  if (!options.report_failure) {
+    options.report_failure = [name = capitalized(options.name)](const boost::system::error_code& ec,
+                                                                std::size_t unlogged) {
+      logger().error("{} error: {} ({} more since the last report)", name, ec.message(), unlogged);
+    };
+  }
+  ConnectionLimits& limits = *options.limits;
   AcceptFailures failures;
   asio::steady_timer pause(acceptor->get_executor());
   for (;;) {
@@ -57,10 +76,8 @@ asio::awaitable<void> accept_connections(std::shared_ptr<tcp::acceptor> acceptor
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
     if (ec) {
       const auto decision = failures.on_failure(ec);
-      if (decision.log_with_suppressed) {
-        logger().error("{} error: {} ({} more since the last report)", capitalized(name),
-                       ec.message(), *decision.log_with_suppressed);
-      }
+      if (decision.log_with_suppressed) options.report_failure(ec, *decision.log_with_suppressed);
+      limits.relieve(ec);
       if (decision.wait.count() > 0) {
         pause.expires_after(decision.wait);
         co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
@@ -68,8 +85,31 @@ asio::awaitable<void> accept_connections(std::shared_ptr<tcp::acceptor> acceptor
       continue;
     }
     failures.on_success();
+    if (!limits.admit()) continue;  // the socket closes as it goes out of scope
     spawn_logged(acceptor->get_executor(), task_name, handler(std::move(socket)));
   }
+}
+
+}  // namespace
+
+asio::awaitable<void> accept_sockets(std::shared_ptr<tcp::acceptor> acceptor, AcceptOptions options,
+                                     std::function<asio::awaitable<void>(tcp::socket)> handler) {
+  // The caller may run on another executor than the acceptor's strand; the loop shares the
+  // connection caps with the connections, so it runs where they do.
+  const asio::any_io_executor executor = acceptor->get_executor();
+  co_await asio::co_spawn(
+      executor, run_accept_loop(std::move(acceptor), std::move(options), std::move(handler)),
+      asio::use_awaitable);
+}
+
+asio::awaitable<void> accept_connections(std::shared_ptr<tcp::acceptor> acceptor, std::string name,
+                                         ConnectionHandler handler) {
+  auto limits = std::make_shared<ConnectionLimits>();
+  auto serve = [limits, handler = std::move(handler)](tcp::socket socket) {
+    return serve_connection(limits, std::move(socket), handler);
+  };
+  AcceptOptions options{.name = std::move(name), .limits = std::move(limits)};
+  co_await accept_sockets(std::move(acceptor), std::move(options), std::move(serve));
 }
 
 LoopbackListener::LoopbackListener(std::uint16_t port, std::shared_ptr<tcp::acceptor> acceptor)
@@ -85,7 +125,8 @@ void LoopbackListener::close() const {
 std::optional<LoopbackListener> start_loopback_listener(const asio::any_io_executor& executor,
                                                         const ListenerOptions& options,
                                                         ConnectionHandler handler) {
-  auto acceptor = bind_listener(executor, options);
+  const asio::any_io_executor strand = asio::make_strand(executor);
+  auto acceptor = bind_listener(strand, options);
   if (!acceptor) return std::nullopt;
   boost::system::error_code ec;
   const tcp::endpoint local = acceptor->local_endpoint(ec);
@@ -93,7 +134,8 @@ std::optional<LoopbackListener> start_loopback_listener(const asio::any_io_execu
     logger().error("Failed to read {} local address: {}", options.name, ec.message());
     return std::nullopt;
   }
-  spawn_logged(executor, options.name, accept_connections(acceptor, options.name, std::move(handler)));
+  spawn_logged(strand, options.name,
+               accept_connections(acceptor, options.name, std::move(handler)));
   return LoopbackListener(local.port(), std::move(acceptor));
 }
 

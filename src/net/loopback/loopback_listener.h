@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,11 +10,16 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/system/error_code.hpp>
 
 namespace fernwick::net::loopback {
 
-/// Serves one accepted connection; runs as its own task, spawned with a logging handler.
-using ConnectionHandler = std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket)>;
+class ConnectionLimits;
+class LoopbackConnection;
+
+/// Serves one accepted connection; runs as its own task on the listener's strand, spawned with a
+/// logging handler. The connection is closed when it returns.
+using ConnectionHandler = std::function<boost::asio::awaitable<void>(LoopbackConnection&)>;
 
 /// Where a hand-written listener listens and what its log texts call it.
 struct ListenerOptions {
@@ -38,19 +44,39 @@ class LoopbackListener {
   std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
 };
 
-/// Binds and listens on `options.bind_to`, then accepts on `executor` until closed, handing
-/// each connection to `handler` as a task of its own. Nothing, after logging why, when the
-/// listener could not be prepared ("Failed to bind {name} to {address}:{port}: {why}",
-/// "Failed to prepare {name} listener: {why}", "Failed to read {name} local address: {why}");
-/// a failed accept is logged ("{Name} error: {why}") and the loop goes on.
-/// The accept loop of a listener bound elsewhere (a port search, say): accepts on `acceptor`
-/// until it is closed, handing each connection to `handler` as a task of its own. A failed
-/// accept is logged ("{Name} error: {why}") at most once per interval, with a pause before the
-/// next try, so running out of file handles neither spins nor floods the log.
+/// How an accept loop runs and reports.
+struct AcceptOptions {
+  /// Lower case; connection tasks are called "{name} connection".
+  std::string name;
+  /// The caps and eviction that the loop's connections share.
+  std::shared_ptr<ConnectionLimits> limits;
+  /// Logs a failed accept; `unlogged` failures went by since the last line. Unset:
+  /// "{Name} error: {why} ({unlogged} more since the last report)" at error level.
+  std::function<void(const boost::system::error_code&, std::size_t unlogged)> report_failure;
+};
+
+/// Accepts on `acceptor` until it is closed, handing each connection to `handler` as a task of
+/// its own on the acceptor's executor. A connection over the open limit makes room by evicting
+/// the oldest connection that still waits for its head, or is closed unserved when none waits.
+/// A failed accept is reported at most once per interval, with a pause before the next try; when
+/// the process is out of handles the oldest waiting connection is evicted, so running out of
+/// handles neither spins, floods the log nor starves the callers.
+boost::asio::awaitable<void> accept_sockets(
+    std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor, AcceptOptions options,
+    std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket)> handler);
+
+/// The accept loop of a listener bound elsewhere (a port search, say), whose acceptor runs on a
+/// strand of its own (make it with boost::asio::make_strand): accept_sockets with the caps of
+/// ConnectionLimits, each connection served as a LoopbackConnection by `handler` and closed once
+/// after it. Failed accepts are logged as "{Name} error: {why}".
 boost::asio::awaitable<void> accept_connections(
     std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor, std::string name,
     ConnectionHandler handler);
 
+/// Binds and listens on `options.bind_to` on a strand of `executor`, then runs
+/// accept_connections there. Nothing, after logging why, when the listener could not be prepared
+/// ("Failed to bind {name} to {address}:{port}: {why}", "Failed to prepare {name} listener:
+/// {why}", "Failed to read {name} local address: {why}").
 std::optional<LoopbackListener> start_loopback_listener(
     const boost::asio::any_io_executor& executor, const ListenerOptions& options,
     ConnectionHandler handler);

@@ -103,19 +103,37 @@ TEST(MicrosoftSignInTest, CallbacksThatFailACheckGetTheirPages) {
       answer("/callback?code=a").body.find(std::string(kMismatchMessage)) != std::string::npos,
       true);
 
+  // The tab of a replaced sign-in, and guesses, get the mismatch page and leave the waiting
+  // sign-in in place: only its own state ends it (here by a cancel at the login service).
   const std::string first = f.sign_in.authorization_url();
   const std::string second = f.sign_in.authorization_url();
-  auto reply = answer("/callback?code=a&state=" + state_of(first));
-  EXPECT_EQ(reply.status, "400 Bad Request");
-  EXPECT_NE(reply.body.find(std::string(kMismatchMessage)), std::string::npos);
-  reply = answer("/callback?code=a&state=" + state_of(second));
-  EXPECT_NE(reply.body.find(std::string(kNotWaitingMessage)), std::string::npos);
-
-  const std::string third = f.sign_in.authorization_url();
-  reply = answer("/callback?error=access_denied&state=" + state_of(third));
+  for (const std::string& state : {state_of(first), std::string("guess"), std::string()}) {
+    const auto reply = answer("/callback?code=a&state=" + state);
+    EXPECT_EQ(reply.status, "400 Bad Request") << state;
+    EXPECT_NE(reply.body.find(std::string(kMismatchMessage)), std::string::npos) << state;
+  }
+  auto reply = answer("/callback?error=access_denied&state=" + state_of(second));
   EXPECT_NE(reply.body.find(std::string(kCancelledMessage)), std::string::npos);
+  reply = answer("/callback?error=access_denied&state=" + state_of(second));
+  EXPECT_NE(reply.body.find(std::string(kNotWaitingMessage)), std::string::npos);
   EXPECT_TRUE(f.stored.empty());
   EXPECT_EQ(f.services.grants.load(), 0);
+}
+
+TEST(MicrosoftSignInTest, AGuessedStateOnTheListenerDoesNotVoidTheWaitingSignIn) {
+  ListeningFixture f;
+  const std::string url = f.sign_in.authorization_url();
+  const std::string callback =
+      "http://127.0.0.1:" + std::to_string(f.listener.port()) + "/callback?code=x&state=";
+  for (const char* guess : {"guess", "AAAAAAAAAAAAAAAAAAAAAA"}) {
+    const auto refused = test::http_fetch(callback + guess);
+    EXPECT_EQ(refused.status, 400u) << guess;
+    EXPECT_NE(refused.body.find(std::string(kMismatchMessage)), std::string::npos) << guess;
+  }
+  const std::string page = f.fake_browser_visit(url);
+  EXPECT_EQ(f.last_status, 200u) << page;
+  EXPECT_EQ(f.stored.size(), 1u);
+  EXPECT_EQ(f.services.grants.load(), 1);
 }
 
 TEST(MicrosoftSignInTest, CompletionFailuresAnswerTheirTexts) {

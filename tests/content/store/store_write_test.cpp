@@ -63,5 +63,25 @@ TEST(StoreWrite, AnAbortedOrAbandonedDownloadLeavesNothing) {
   EXPECT_NO_THROW(world.stores.sweep_every_store(false));
 }
 
+TEST(StoreWrite, AFileAlreadyAtTheDestinationStaysWholeUntilTheNewOneIsFinished) {
+  StoreWorld world;
+  const auto dest = world.game_a / "config" / "options.json";
+  test::write_file(dest, "old");
+  {
+    auto write = StoreWrite::begin(world.stores, dest, std::nullopt, false);
+    write.write("half");
+    EXPECT_EQ(read_file(dest), "old");
+    write.abort();
+  }
+  EXPECT_EQ(read_file(dest), "old");
+  auto write = StoreWrite::begin(world.stores, dest, std::nullopt, false);
+  write.write("new");
+  EXPECT_EQ(read_file(dest), "old");
+  write.finish();
+  EXPECT_EQ(read_file(dest), "new");
+  // Nothing but the destination is left in its folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dest.parent_path()), fs::directory_iterator()), 1);
+}
+
 }  // namespace
 }  // namespace fernwick::content::store

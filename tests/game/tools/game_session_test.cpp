@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
 #include "support/run_async.h"
@@ -9,17 +13,25 @@
 namespace fernwick::game::tools {
 namespace {
 
-TEST(FetchGameSessionTest, ASessionOrAWarningAndNone) {
+TEST(FetchGameSessionTest, ASessionOrAWarningThatShowsNoPartOfTheAnswer) {
   struct Case {
     const char* label;
     test::FakeResponse served;
-    bool session;
+    std::string warning;  ///< empty: a session is answered
   };
+  // Answers that do not read as a session but hold its token all the same.
+  const std::string unreadable = R"({"access_token":"gs-secret","uuid":7,"name":"Nick"})";
+  const std::string refused = R"({"error":"expired","access_token":"gs-secret"})";
+  const std::string prefix = "skins: could not obtain a game session: ";
   const Case cases[] = {
       {"a session", test::FakeResponse::json(R"({"access_token":"gs","uuid":"u-1","name":"Nick"})"),
-       true},
-      {"refused", test::FakeResponse::text(401, "expired"), false},
-      {"not a session", test::FakeResponse::json(R"({"token":1})"), false},
+       ""},
+      {"refused", test::FakeResponse::text(401, refused),
+       prefix + "HTTP 401 Unauthorized, answer of 46 bytes"},
+      {"not a session", test::FakeResponse::json(unreadable),
+       prefix + "HTTP 200 OK, answer of 51 bytes"},
+      {"not JSON", test::FakeResponse::text(200, "gs-secret"),
+       prefix + "HTTP 200 OK, answer of 9 bytes"},
   };
   for (const auto& c : cases) {
     test::FakeHttpServer server;
@@ -27,7 +39,7 @@ TEST(FetchGameSessionTest, ASessionOrAWarningAndNone) {
     test::LogCapture captured;
     const auto session =
         test::run_async(fetch_game_session(server.url("/api/v1/skins"), "product-token"));
-    EXPECT_EQ(session.has_value(), c.session) << c.label;
+    EXPECT_EQ(session.has_value(), c.warning.empty()) << c.label;
     const auto requests = server.requests("/api/v1/skins/public/skins/me/session");
     ASSERT_EQ(requests.size(), 1u) << c.label;
     EXPECT_EQ(requests[0].header("authorization"), "Bearer product-token") << c.label;
@@ -36,11 +48,12 @@ TEST(FetchGameSessionTest, ASessionOrAWarningAndNone) {
       EXPECT_EQ(session->name, "Nick");
       continue;
     }
-    bool warned = false;
+    std::vector<std::string> texts;
     for (const auto& record : captured.records()) {
-      warned = warned || record.text.starts_with("skins: could not obtain a game session: ");
+      texts.push_back(record.text);
+      EXPECT_EQ(record.text.find("gs-secret"), std::string::npos) << c.label;
     }
-    EXPECT_TRUE(warned) << c.label;
+    EXPECT_NE(std::ranges::find(texts, c.warning), texts.end()) << c.label;
   }
 }
 

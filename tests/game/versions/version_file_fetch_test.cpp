@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "game/versions/version_file_reader.h"
@@ -107,6 +108,18 @@ TEST_F(VersionFileFetch, ErrorAnswersAndWrongBytesAreNeverKept) {
     EXPECT_EQ(server_.count("/v1/1.21.1.json"), c.requests) << c.label;
     EXPECT_FALSE(fs::exists(path())) << c.label;
   }
+}
+
+// A version file is a document of kilobytes: an answer that never ends stops at the documents'
+// cap and leaves nothing behind.
+TEST_F(VersionFileFetch, AnEndlessAnswerStopsAtTheDocumentCap) {
+  server_.on("GET", "/v1/1.21.1.json")
+      .reply(FakeResponse::text(200, std::string(64 * 1024, ' ')).repeating_forever());
+  auto endless = load(entry(net::http::sha1_hex(kGood)));
+  ASSERT_FALSE(endless.has_value());
+  EXPECT_THAT(endless.error().what(), testing::HasSubstr("response body exceeds the 32 MiB limit"));
+  EXPECT_FALSE(fs::exists(path().parent_path()) && !fs::is_empty(path().parent_path()));
+  EXPECT_EQ(server_.count("/v1/1.21.1.json"), 1u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "cancellation/cancellation_registry.h"
+#include "net/http/download.h"
 #include "net/http/http_client.h"
 #include "net/http/sha1.h"
 #include "net/http/shared_client.h"
@@ -207,10 +208,13 @@ TEST_F(DownloadServiceTest, AttemptsEndByStatusKind) {
 TEST_F(DownloadServiceTest, JobsSharingATargetWriteItOnce) {
   server_.on("GET", "/f/obj").reply(FakeResponse::text(200, "shared object").after(50ms));
   const DownloadJob shared = job("obj", "shared object");
+  // The same target written another way is the same target.
+  DownloadJob dotted = shared;
+  dotted.path = dir_ / "." / "obj";
 
-  const auto results = run(service({shared, shared, shared}));
+  const auto results = run(service({shared, shared, dotted, shared}));
 
-  ASSERT_EQ(results.size(), 3u);
+  ASSERT_EQ(results.size(), 4u);
   for (const auto& result : results) EXPECT_TRUE(result);
   EXPECT_EQ(server_.count("/f/obj"), 1u);
 }
@@ -237,6 +241,65 @@ TEST_F(DownloadServiceTest, CancelStopsTheRunAndLeavesNoPartialFile) {
   EXPECT_STREQ(outcome.error().what(), "Download cancelled");
   EXPECT_EQ(server_.count("/f/later"), 0u);
   EXPECT_TRUE(tree(dir_).empty());
+}
+
+// A server that sends more than the job published is stopped at the published size and a
+// margin: the file fails at once (asking again would bring the same), nothing stays on disk,
+// and a file already there is left as it was.
+TEST_F(DownloadServiceTest, ABodyLongerThanPublishedFailsTheFileAtItsLimit) {
+  const std::string piece(64 * 1024, 'z');
+  server_.on("GET", "/f/endless.jar").reply(FakeResponse::text(200, piece).repeating_forever());
+  server_.on("GET", "/f/chunked.jar")
+      .reply(FakeResponse::text(200, piece).chunked(piece.size()).repeating_forever());
+  server_.on("GET", "/f/announced.jar")
+      .reply(FakeResponse::text(200, piece)
+                 .with_header("Content-Length", "1073741824")
+                 .repeating_forever());
+  server_.on("GET", "/f/capped.bin").reply(FakeResponse::text(200, piece).repeating_forever());
+  DownloadJob endless = job("endless.jar", std::string(1000, 'l'));
+  DownloadJob chunked = job("chunked.jar", std::string(1000, 'l'));
+  DownloadJob announced = job("announced.jar", std::string(1000, 'l'));
+  DownloadJob capped{server_.url("/f/capped.bin"), dir_ / "capped.bin", "", 0, 300 * 1024};
+  test::write_file(dir_ / "announced.jar", "older");
+  // A size published a little short is within the margin: the digest decides.
+  const std::string grown(1500, 'g');
+  server_.on("GET", "/f/grown.jar").reply(FakeResponse::text(200, grown));
+  DownloadJob stale_size = job("grown.jar", grown);
+  stale_size.size = 1000;
+
+  const auto results = run(service({endless, chunked, announced, capped, stale_size}));
+
+  ASSERT_EQ(results.size(), 5u);
+  ASSERT_TRUE(results[4]) << results[4].error().text();
+  EXPECT_EQ(test::read_file(dir_ / "grown.jar"), grown);
+  for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_FALSE(results[i]) << i;
+    EXPECT_EQ(results[i].error().text(), "Download failed for " +
+                                             results[i].error().report.path.string() +
+                                             ": (verification: unverified) Status: 500\n");
+  }
+  for (const char* name : {"/f/endless.jar", "/f/chunked.jar", "/f/announced.jar", "/f/capped.bin"})
+    EXPECT_EQ(server_.count(name), 1u) << name;
+  EXPECT_EQ(tree(dir_), (std::set<std::string>{"announced.jar", "grown.jar"}));
+  EXPECT_EQ(test::read_file(dir_ / "announced.jar"), "older");
+}
+
+TEST(DownloadBodyLimit, IsThePublishedSizeWithAMarginOrTheCapOfItsKind) {
+  struct Case {
+    DownloadJob job;
+    std::uint64_t limit;
+  };
+  constexpr std::uint64_t kMiB = 1u << 20;
+  const Case cases[] = {
+      {{"u", "p", "", 1000}, 1000 + kMiB},
+      {{"u", "p", "", 100 * kMiB}, 125 * kMiB},
+      {{"u", "p", "", 0}, net::http::kFileSizeCap},
+      {{"u", "p", "", 0, 7}, 7},
+      {{"u", "p", "", 1000, 5000}, 5000},
+      {{"u", "p", "", std::numeric_limits<std::uint64_t>::max() - 5},
+       std::numeric_limits<std::uint64_t>::max()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(body_limit(c.job), c.limit) << c.job.size;
 }
 
 TEST(NewDownloadService, TakesTheParallelSettingAndFiveAttempts) {

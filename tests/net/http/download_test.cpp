@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/http/host_map.h"
 #include "net/http/sha1.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
@@ -145,6 +146,29 @@ TEST_F(Download, ReportsWhatWasWrittenBeforeABreak) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().received, 150000u);
   EXPECT_EQ(progress.load(), 150000u);
+}
+
+// Through a host map the client follows redirects itself, one transfer a hop: the file is made
+// once, by the final answer, and a chain that ends nowhere leaves nothing behind.
+TEST_F(Download, FollowsMappedRedirectsIntoOneFile) {
+  FakeHttpServer mirror;
+  mirror.on("GET", "/old").reply(FakeResponse::status_only(302).with_header("Location", "/big"));
+  mirror.on("GET", "/big").reply(FakeResponse::text(200, body_).chunked(10000));
+  mirror.on("GET", "/loop").reply(FakeResponse::status_only(302).with_header("Location", "/loop"));
+  auto map = HostMap::parse("https://files.example.invalid=" + mirror.url(""));
+  ASSERT_TRUE(map) << map.error();
+  const HttpClient mapped({.host_map = std::make_shared<const HostMap>(std::move(*map))});
+
+  auto moved = run_async(download_to_file(mapped, {.url = "https://files.example.invalid/old",
+                                                   .target = folder() / "moved.bin",
+                                                   .expected_sha1 = sha1_}));
+  ASSERT_TRUE(moved) << moved.error().message;
+  EXPECT_EQ(read_file(folder() / "moved.bin"), body_);
+  auto looping = run_async(download_to_file(
+      mapped, {.url = "https://files.example.invalid/loop", .target = folder() / "loop.bin"}));
+  ASSERT_FALSE(looping);
+  EXPECT_EQ(looping.error().kind, Kind::Transport);
+  EXPECT_EQ(names_in(folder()), std::vector<std::string>{"moved.bin"});
 }
 
 TEST_F(Download, ReportsSetupFailuresWithoutSending) {

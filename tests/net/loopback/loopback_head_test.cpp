@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <expected>
 #include <future>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -23,15 +23,30 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using namespace std::chrono_literals;
 
-// Reads one head from the next connection on a background io_context.
+// The head read, or why none was: "TimedOut", "TooLong", "Ended", "Failed".
+std::string shown(const std::expected<std::string, HeadError>& head) {
+  if (head) return *head;
+  switch (head.error().kind) {
+    case HeadError::Kind::Ended: return "Ended";
+    case HeadError::Kind::TooLong: return "TooLong";
+    case HeadError::Kind::TimedOut: return "TimedOut";
+    case HeadError::Kind::Failed: return "Failed";
+  }
+  return "?";
+}
+
+// Reads one head from the next connection on a background io_context; tells whether the
+// socket was still open afterwards (the reader never closes it, its owner does).
 class HeadReader {
  public:
   explicit HeadReader(std::chrono::steady_clock::duration deadline) {
     result_ = asio::co_spawn(
         io_,
-        [this, deadline]() -> asio::awaitable<std::optional<std::string>> {
-          boost::beast::tcp_stream stream(co_await acceptor_.async_accept(asio::use_awaitable));
-          co_return co_await read_loopback_head(stream, deadline);
+        [this, deadline]() -> asio::awaitable<std::string> {
+          tcp::socket socket = co_await acceptor_.async_accept(asio::use_awaitable);
+          const std::string head = shown(co_await read_loopback_head(socket, deadline));
+          still_open_ = socket.is_open();
+          co_return head;
         },
         asio::use_future);
     thread_ = std::thread([this] { io_.run(); });
@@ -39,13 +54,15 @@ class HeadReader {
   ~HeadReader() { thread_.join(); }
 
   std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
-  std::optional<std::string> head() { return result_.get(); }
+  std::string head() { return result_.get(); }
+  bool still_open() const { return still_open_; }
 
  private:
   asio::io_context io_;
   tcp::acceptor acceptor_{io_, {asio::ip::make_address_v4("127.0.0.1"), 0}};
-  std::future<std::optional<std::string>> result_;
+  std::future<std::string> result_;
   std::thread thread_;
+  bool still_open_ = false;
 };
 
 TEST(ReadLoopbackHead, WaitsForTheBlankLineAcrossReads) {
@@ -64,7 +81,8 @@ TEST(ReadLoopbackHead, GivesUpOnSlowOversizedOrClosedPeers) {
     asio::io_context io;
     auto client = test::connect_loopback(io, slow.port());
     asio::write(client, asio::buffer(std::string("GET /callback HTTP/1.1\r\n")));
-    EXPECT_EQ(slow.head(), std::nullopt);
+    EXPECT_EQ(slow.head(), "TimedOut");
+    EXPECT_TRUE(slow.still_open());
   }
   {
     HeadReader endless(10s);
@@ -72,7 +90,7 @@ TEST(ReadLoopbackHead, GivesUpOnSlowOversizedOrClosedPeers) {
     auto client = test::connect_loopback(io, endless.port());
     boost::system::error_code ignored;
     asio::write(client, asio::buffer(std::string(kLoopbackHeadLimit + 2048, 'a')), ignored);
-    EXPECT_EQ(endless.head(), std::nullopt);
+    EXPECT_EQ(endless.head(), "TooLong");
   }
   {
     HeadReader closed(10s);
@@ -81,7 +99,7 @@ TEST(ReadLoopbackHead, GivesUpOnSlowOversizedOrClosedPeers) {
       auto client = test::connect_loopback(io, closed.port());
       asio::write(client, asio::buffer(std::string("GET /")));
     }
-    EXPECT_EQ(closed.head(), std::nullopt);
+    EXPECT_EQ(closed.head(), "Ended");
   }
 }
 

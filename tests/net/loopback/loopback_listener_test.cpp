@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "core/runtime.h"
+#include "net/loopback/loopback_connection.h"
 #include "net/loopback/loopback_http.h"
 #include "support/log_capture.h"
 #include "support/raw_client.h"
@@ -19,10 +21,10 @@ using asio::ip::tcp;
 // Answers every connection with its request line, the way the video server and the sign-in
 // callback answer theirs.
 ConnectionHandler echo_request_line() {
-  return [](tcp::socket socket) -> asio::awaitable<void> {
-    auto request = co_await read_loopback_request(socket);
+  return [](LoopbackConnection& connection) -> asio::awaitable<void> {
+    auto request = co_await connection.read_head(std::chrono::seconds(10));
     const std::string text = request ? request->substr(0, request->find("\r\n")) : "unreadable";
-    co_await write_loopback_response(socket, "200 OK", kPlainTextUtf8, text);
+    co_await connection.write_response("200 OK", kPlainTextUtf8, text);
   };
 }
 

@@ -1,0 +1,191 @@
+#include "content/providers/store_download.h"
+
+#include <limits>
+#include <memory>
+#include <variant>
+
+#include <fmt/format.h>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "content/providers/provider_error.h"
+#include "content/store/content_stores.h"
+#include "content/store/store_write.h"
+#include "core/runtime.h"
+#include "net/http/sha1.h"
+#include "net/http/shared_client.h"
+#include "net/http/status_text.h"
+#include "settings/common_config.h"
+
+namespace fernwick::content::providers {
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+namespace http = net::http;
+using namespace boost::asio::experimental::awaitable_operators;
+
+namespace {
+
+/// The running digest of the algorithm the service published.
+class DigestCheck {
+ public:
+  explicit DigestCheck(PublishedDigest published) : published_(std::move(published)) {
+    if (published_.algorithm == DigestAlgorithm::kSha512) hash_.emplace<http::Sha512>();
+  }
+  void update(std::string_view bytes) {
+    std::visit([&](auto& hash) { hash.update(bytes); }, hash_);
+  }
+  /// Nothing when the bytes are the published ones, else why not.
+  std::optional<std::string> mismatch(const fs::path& file) {
+    const std::string actual = std::visit([](auto& hash) { return hash.hex_digest(); }, hash_);
+    if (http::digest_matches(actual, published_.hex)) return std::nullopt;
+    const char* name = published_.algorithm == DigestAlgorithm::kSha1 ? "SHA-1" : "SHA-512";
+    return fmt::format("Failed to verify {}: its {} is {}, the service publishes {}",
+                       file.filename().string(), name, actual, published_.hex);
+  }
+
+ private:
+  PublishedDigest published_;
+  std::variant<http::Sha1, http::Sha512> hash_;
+};
+
+/// Receives the body on the client's transfer thread: tests the token, writes, hashes and
+/// reports progress chunk by chunk.
+class StoreSink final : public http::ResponseSink {
+ public:
+  StoreSink(store::StoreWrite output, const StoreDownload& download, const DownloadContext& context)
+      : output_(std::move(output)),
+        cancel_(download.cancel),
+        progress_(download.progress),
+        total_(download.expected_size),
+        emit_(context.emit),
+        every_(context.progress_every),
+        last_event_(std::chrono::steady_clock::now()) {
+    if (download.digest) digest_.emplace(*download.digest);
+  }
+
+  bool on_head(const http::ResponseHead& head) override {
+    return head.status >= 200 && head.status <= 299;
+  }
+
+  std::optional<http::TransferFailure> on_body(std::string_view bytes) override {
+    if (cancel_ && cancel_->is_cancelled()) {
+      cancelled_ = true;
+      return http::TransferFailure{.kind = http::TransferFailure::Kind::Read,
+                                   .message = "cancelled"};
+    }
+    received_ += bytes.size();
+    try {
+      output_.write(bytes);
+    } catch (const std::exception& failure) {
+      return http::TransferFailure{.kind = http::TransferFailure::Kind::Write,
+                                   .message = failure.what()};
+    }
+    if (digest_) digest_->update(bytes);
+    report_progress();
+    return std::nullopt;
+  }
+
+  store::StoreWrite& output() { return output_; }
+  std::optional<DigestCheck>& digest() { return digest_; }
+  bool cancelled() const { return cancelled_; }
+  std::uint64_t received() const { return received_; }
+
+ private:
+  void report_progress() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_event_ < every_) return;
+    last_event_ = now;
+    if (progress_ && emit_) {
+      emit_({.id = progress_->id,
+             .name = progress_->name,
+             .current = received_,
+             .total = total_,
+             .phase = progress_->phase});
+    }
+  }
+
+  store::StoreWrite output_;
+  std::optional<cancellation::CancelToken> cancel_;
+  std::optional<ProgressLabel> progress_;
+  std::uint64_t total_;
+  std::function<void(const ModDownloadProgress&)> emit_;
+  std::chrono::milliseconds every_;
+  std::chrono::steady_clock::time_point last_event_;
+  std::optional<DigestCheck> digest_;
+  std::uint64_t received_ = 0;
+  bool cancelled_ = false;
+};
+
+// Completes once the token is tripped; a token whose registration ended without a cancel
+// never completes (the download it watches then ends by itself).
+asio::awaitable<void> until_cancelled(cancellation::CancelToken token) {
+  while (!token.is_cancelled()) {
+    if (!co_await token.changed()) {
+      asio::steady_timer never(co_await asio::this_coro::executor,
+                               asio::steady_timer::time_point::max());
+      co_await never.async_wait(asio::use_awaitable);
+    }
+  }
+}
+
+// The transfer, raced against the token so that a cancel ends a download that receives
+// nothing too. Nothing when the cancel won.
+asio::awaitable<std::optional<http::TransferResult>> transfer(
+    const DownloadContext& context, http::HttpRequest request, std::shared_ptr<StoreSink> sink,
+    const std::optional<cancellation::CancelToken>& cancel) {
+  auto sending = context.client.send(std::move(request), sink);
+  if (!cancel) co_return co_await std::move(sending);
+  auto watching = until_cancelled(*cancel);
+  auto raced = co_await (std::move(sending) || std::move(watching));
+  if (raced.index() == 1) co_return std::nullopt;
+  co_return std::move(std::get<0>(raced));
+}
+
+// Why the finished transfer cannot be kept, or nothing.
+std::optional<std::string> refusal(const std::optional<http::TransferResult>& result,
+                                   StoreSink& sink, const StoreDownload& download) {
+  if (!result || sink.cancelled()) return "cancelled";
+  if (!*result) return result->error().message;
+  if ((*result)->status < 200 || (*result)->status > 299)
+    return "HTTP " + http::status_text((*result)->status);
+  if (download.expected_size != 0 && download.expected_size != sink.received()) {
+    return fmt::format("Incomplete download: expected {} bytes, got {}", download.expected_size,
+                       sink.received());
+  }
+  if (sink.digest()) return sink.digest()->mismatch(download.destination);
+  return std::nullopt;
+}
+
+}  // namespace
+
+DownloadContext process_download_context() {
+  return {.client = http::http_client(),
+          .stores = &store::content_stores(),
+          .link_resources = settings::COMMON_CONFIG->with(
+              [](const settings::CommonConfiguration& c) { return c.link_resources; }),
+          .emit = &emit_mod_download_progress};
+}
+
+asio::awaitable<void> download_to_store(StoreDownload download, DownloadContext context) {
+  auto opening = run_blocking("download_to_store", [&] {
+    return store::StoreWrite::begin(*context.stores, download.destination, download.domain,
+                                    context.link_resources);
+  });
+  auto sink = std::make_shared<StoreSink>(co_await std::move(opening), download, context);
+  http::HttpRequest request{.method = "GET", .url = download.url};
+  const auto result = co_await transfer(context, std::move(request), sink, download.cancel);
+  if (const auto why = refusal(result, *sink, download)) {
+    sink->output().abort();
+    throw ProviderError(*why);
+  }
+  auto finishing = run_blocking("download_to_store", [&] { sink->output().finish(); });
+  co_await std::move(finishing);
+}
+
+asio::awaitable<void> download_to_store(StoreDownload download) {
+  co_await download_to_store(std::move(download), process_download_context());
+}
+
+}  // namespace fernwick::content::providers

@@ -1,0 +1,88 @@
+#include "content/search/content_download.h"
+
+#include <filesystem>
+
+#include "cancellation/cancellation_registry.h"
+#include "content/providers/content_folders.h"
+#include "content/providers/content_install.h"
+#include "content/providers/mod_download_progress.h"
+#include "content/providers/provider_error.h"
+#include "core/runtime.h"
+#include "serde/json.h"
+
+namespace fernwick::content::search {
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+namespace providers = content::providers;
+
+namespace {
+
+asio::awaitable<void> make_folder(const fs::path& folder) {
+  auto making = run_blocking("download_modification", [&] {
+    std::error_code ec;
+    if (fs::exists(folder, ec)) return;
+    fs::create_directories(folder, ec);
+    if (ec) throw providers::ProviderError(ec.message());
+  });
+  co_await std::move(making);
+}
+
+// The installed file's origin in its folder's cache, then the folder's change event.
+asio::awaitable<void> record_installed(const fs::path& folder,
+                                       const ContentDownloadRequest& request,
+                                       std::string_view source,
+                                       const providers::InstalledFile& installed) {
+  auto recording = run_blocking("download_modification", [&] {
+    providers::record_content_origin(folder, {.file_name = installed.file_name,
+                                              .origin = {.project_id = request.modification_id,
+                                                         .source = std::string(source),
+                                                         .version_id = installed.version_id,
+                                                         .icon_url = request.icon_url,
+                                                         .website_url = request.website_url},
+                                              .version = installed.version,
+                                              .author = request.author});
+  });
+  co_await std::move(recording);
+  providers::emit_quietly(providers::content_kind_for_type(request.content_type).change_event,
+                          serde::to_json(request.installation_id));
+}
+
+void announce_done(const ContentDownloadRequest& request) {
+  providers::emit_mod_download_progress(
+      {.id = request.modification_id, .name = request.modification_name, .phase = "done"});
+}
+
+}  // namespace
+
+asio::awaitable<std::string> download_content(const providers::ModificationProvider& provider,
+                                              ContentDownloadRequest request) {
+  const fs::path folder =
+      providers::content_dir_for_kind(request.installation_id, request.content_type);
+  co_await make_folder(folder);
+  std::optional<providers::InstalledFile> installed;
+  std::exception_ptr failure;
+  {
+    cancellation::CancelRegistration registration(request.modification_id);
+    providers::InstallRequest install{.modification_id = request.modification_id,
+                                      .modification_name = request.modification_name,
+                                      .target_dir = folder,
+                                      .game_version = request.game_version,
+                                      .loader = request.loader,
+                                      .website_url = request.website_url,
+                                      .cancel_token = registration.token()};
+    try {
+      installed = co_await provider.install(std::move(install));
+    } catch (const providers::DependencyDownloadError& partly) {
+      installed = partly.installed();
+      failure = std::current_exception();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (installed) co_await record_installed(folder, request, provider.name(), *installed);
+  announce_done(request);
+  if (failure) std::rethrow_exception(failure);
+  co_return installed->file_name;
+}
+
+}  // namespace fernwick::content::search

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "content/providers/modification_provider.h"
+
+namespace fernwick::content::search {
+
+/// One project to install into an installation's content folder, as the page asks for it.
+struct ContentDownloadRequest {
+  std::string installation_id;
+  std::string modification_id;
+  std::string modification_name;
+  std::optional<std::string> game_version;
+  std::optional<std::string> loader;
+  std::optional<std::string> icon_url;
+  std::optional<std::string> website_url;
+  std::optional<std::string> content_type;
+  std::optional<std::string> author;
+};
+
+/// Installs the project through the provider into the folder of the content type (made when
+/// missing), cancellable through `cancel_download` with the project id meanwhile. Once the file
+/// is in place its origin is recorded and the folder's change event sent; the download's
+/// progress always ends with one "done" event. Answers the installed file's name; the
+/// provider's failure passes through unchanged (an install whose dependency failed still
+/// records and announces the main file first).
+boost::asio::awaitable<std::string> download_content(
+    const providers::ModificationProvider& provider, ContentDownloadRequest request);
+
+}  // namespace fernwick::content::search

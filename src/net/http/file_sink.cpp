@@ -1,0 +1,143 @@
+#include "net/http/file_sink.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace fernwick::net::http::detail {
+namespace fs = std::filesystem;
+
+namespace {
+
+using Kind = DownloadFailure::Kind;
+
+fs::path temporary_beside(const fs::path& target) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  return target.parent_path() /
+         fmt::format(".{}.{:016x}.part", target.filename().string(), random());
+}
+
+bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+
+}  // namespace
+
+FileSink::FileSink(const DownloadRequest& request)
+    : target_(request.target),
+      temporary_(temporary_beside(request.target)),
+      expected_sha1_(request.expected_sha1),
+      size_limit_(request.size_limit),
+      on_head_(request.on_head),
+      on_progress_(request.on_progress) {}
+
+FileSink::~FileSink() { discard(); }
+
+// Creates the temporary file exclusively (never someone else's file); the folders are made only
+// when the first try finds them missing, so a file in an existing folder costs one call.
+std::optional<std::string> FileSink::open() {
+  if (!target_.has_parent_path())
+    return fmt::format("invalid file path (no parent): {}", target_.string());
+  file_.reset(std::fopen(temporary_.c_str(), "wbx"));
+  if (!file_ && (errno == ENOENT || errno == ENOTDIR)) {
+    std::error_code ec;
+    fs::create_directories(target_.parent_path(), ec);
+    if (ec)
+      return fmt::format("Failed to create {}: {}", target_.parent_path().string(), ec.message());
+    file_.reset(std::fopen(temporary_.c_str(), "wbx"));
+  }
+  if (!file_)
+    return fmt::format("Failed to create {}: {}", temporary_.string(), std::strerror(errno));
+  created_ = true;
+  return std::nullopt;
+}
+
+std::optional<TransferFailure> FileSink::on_start() {
+  if (created_ || setup_failure_) return std::nullopt;  // a redirect the client follows itself
+  setup_failure_ = open();
+  if (!setup_failure_) return std::nullopt;
+  return TransferFailure{.kind = TransferFailure::Kind::Write, .message = *setup_failure_};
+}
+
+bool FileSink::on_head(const ResponseHead& head) {
+  status_ = head.status;
+  if (!is_success(head.status)) return false;
+  if (head.content_length && *head.content_length > size_limit_) {
+    too_large_ = true;
+    return false;
+  }
+  if (on_head_) on_head_(head);
+  return true;
+}
+
+std::optional<TransferFailure> FileSink::on_body(std::string_view bytes) {
+  if (bytes.size() > size_limit_ - written_) {
+    too_large_ = true;
+    return TransferFailure{.kind = TransferFailure::Kind::Read,
+                           .message = fmt::format("the body passes {} bytes", size_limit_)};
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+    return TransferFailure{.kind = TransferFailure::Kind::Write,
+                           .message = fmt::format("Failed to write {}: {}", temporary_.string(),
+                                                  std::strerror(errno))};
+  }
+  hash_.update(bytes);
+  written_ += bytes.size();
+  if (on_progress_) on_progress_(bytes.size());
+  return std::nullopt;
+}
+
+void FileSink::on_end(bool complete) {
+  if (!created_) return;
+  if (complete && is_success(status_) && !too_large_) {
+    outcome_ = finish();
+    if (*outcome_) return;
+  }
+  discard();
+}
+
+// Flushes and closes the file; the error text when that fails.
+std::optional<std::string> FileSink::close() {
+  std::FILE* file = file_.release();
+  if (!file) return std::nullopt;
+  const bool flushed = std::fflush(file) == 0;
+  const int error = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (flushed && closed) return std::nullopt;
+  return fmt::format("Failed to write {}: {}", temporary_.string(),
+                     std::strerror(flushed ? errno : error));
+}
+
+std::expected<DownloadResult, DownloadFailure> FileSink::finish() {
+  if (auto error = close())
+    return std::unexpected(DownloadFailure{Kind::Write, status_, *error, written_});
+  DownloadResult result{status_, written_, hash_.hex_digest()};
+  if (!expected_sha1_.empty() && !digest_matches(result.sha1, expected_sha1_)) {
+    return std::unexpected(
+        DownloadFailure{Kind::Mismatch, result.status,
+                        fmt::format("SHA-1 of {} is {}, expected {}", target_.string(), result.sha1,
+                                    expected_sha1_),
+                        result.size});
+  }
+  std::error_code ec;
+  fs::rename(temporary_, target_, ec);
+  if (ec) {
+    return std::unexpected(DownloadFailure{
+        Kind::Write, result.status,
+        fmt::format("Failed to move {} into place: {}", target_.string(), ec.message()),
+        result.size});
+  }
+  created_ = false;  // it is the target now
+  return result;
+}
+
+void FileSink::discard() {
+  file_.reset();
+  if (!std::exchange(created_, false)) return;
+  std::error_code ignored;
+  fs::remove(temporary_, ignored);
+}
+
+}  // namespace fernwick::net::http::detail

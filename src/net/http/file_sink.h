@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/http/download.h"
+#include "net/http/sha1.h"
+#include "net/http/transfer.h"
+
+namespace fernwick::net::http::detail {
+
+/// The sink of one download, all of whose work happens on the transfer thread, so that a file
+/// costs no hand-off to a blocking pool: when the request is sent it opens a temporary file
+/// beside the target (creating the folders when they are missing); it writes and hashes the
+/// body as it arrives; when the transfer ends whole with a 2xx answer it checks the digest and
+/// renames the file into place. Whatever does not end in place is removed, at the latest when
+/// the sink goes; a file already under the final name is never touched otherwise.
+class FileSink final : public ResponseSink {
+ public:
+  explicit FileSink(const DownloadRequest& request);
+  ~FileSink() override;
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+
+  std::optional<TransferFailure> on_start() override;
+  bool on_head(const ResponseHead& head) override;
+  std::optional<TransferFailure> on_body(std::string_view bytes) override;
+  void on_end(bool complete) override;
+
+  /// Why the temporary file could not be made (the request was then not sent).
+  [[nodiscard]] const std::optional<std::string>& setup_failure() const { return setup_failure_; }
+  /// Whether the body was announced or found longer than the request's size limit.
+  [[nodiscard]] bool too_large() const { return too_large_; }
+  [[nodiscard]] std::uint64_t size_limit() const { return size_limit_; }
+  [[nodiscard]] std::uint16_t status() const { return status_; }
+  [[nodiscard]] std::uint64_t written() const { return written_; }
+  /// The file in place, or why not, once a whole 2xx answer ended; nothing before.
+  std::optional<std::expected<DownloadResult, DownloadFailure>> take_outcome() {
+    return std::exchange(outcome_, std::nullopt);
+  }
+
+ private:
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+
+  std::optional<std::string> open();
+  std::optional<std::string> close();
+  std::expected<DownloadResult, DownloadFailure> finish();
+  void discard();
+
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::string expected_sha1_;
+  std::uint64_t size_limit_;
+  std::function<void(const ResponseHead&)> on_head_;
+  std::function<void(std::uint64_t)> on_progress_;
+
+  std::unique_ptr<std::FILE, FileCloser> file_;
+  bool created_ = false;  ///< the temporary file exists and is this sink's
+  Sha1 hash_;
+  std::uint16_t status_ = 0;
+  std::uint64_t written_ = 0;
+  bool too_large_ = false;
+  std::optional<std::string> setup_failure_;
+  std::optional<std::expected<DownloadResult, DownloadFailure>> outcome_;
+};
+
+}  // namespace fernwick::net::http::detail

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <list>
+
+#include <boost/system/error_code.hpp>
+
+namespace fernwick::net::loopback {
+
+/// The caps on one listener's connections and the eviction that keeps them, so that strangers
+/// who connect and say nothing (or say it slowly) hold only a few handles and never crowd out a
+/// caller whose request arrives at once. Touched only where the listener's connections run (its
+/// strand, or its one thread).
+class ConnectionLimits {
+ public:
+  /// Connections still waiting for their request head; one more evicts the oldest of them.
+  static constexpr std::size_t kWaitingLimit = 64;
+  /// All open connections; well below the usual open-file limit of 1,024.
+  static constexpr std::size_t kOpenLimit = 512;
+
+  ConnectionLimits() = default;
+  ConnectionLimits(const ConnectionLimits&) = delete;
+  ConnectionLimits& operator=(const ConnectionLimits&) = delete;
+
+  /// Counts one open connection while it lives.
+  class Open {
+   public:
+    explicit Open(ConnectionLimits& limits) : limits_(limits) { ++limits_.open_; }
+    ~Open() { --limits_.open_; }
+    Open(const Open&) = delete;
+    Open& operator=(const Open&) = delete;
+
+   private:
+    ConnectionLimits& limits_;
+  };
+
+  /// Lists a connection as waiting for its request head while this lives, or until release().
+  /// `evict` ends the wait early for a newer connection: it must make what the connection
+  /// awaits complete (cut_short), never close it; closing stays with the connection's owner.
+  class Waiting {
+   public:
+    Waiting(ConnectionLimits& limits, std::function<void()> evict);
+    ~Waiting() { release(); }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+    /// The head arrived: the connection is no longer a candidate for eviction.
+    void release();
+
+   private:
+    friend class ConnectionLimits;
+    void evict();
+
+    ConnectionLimits& limits_;
+    std::function<void()> evict_;
+    std::list<Waiting*>::iterator slot_;
+    bool listed_ = true;
+  };
+
+  /// Whether a connection just accepted may be served. At the open limit the oldest waiting
+  /// connection is evicted to make room; with none waiting the new one is to be closed unserved.
+  bool admit();
+
+  /// After a failed accept: when the process or system is out of handles, evicts the oldest
+  /// waiting connection, so that the next accept can succeed.
+  void relieve(const boost::system::error_code& accept_error);
+
+  [[nodiscard]] std::size_t open() const { return open_; }
+  [[nodiscard]] std::size_t waiting() const { return waiting_.size(); }
+
+ private:
+  void evict_oldest();
+
+  std::list<Waiting*> waiting_;  ///< oldest first
+  std::size_t open_ = 0;
+};
+
+}  // namespace fernwick::net::loopback

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "net/loopback/loopback_head.h"
+
+namespace fernwick::net::loopback {
+
+class ConnectionLimits;
+
+/// How long a peer may go without taking any of an answer before the connection is given up.
+inline constexpr std::chrono::seconds kWriteDeadline{60};
+
+/// Ends what a connection awaits without closing it: its reads and writes complete at once
+/// (cancelled, and every later one fails), and its owner then closes it. A connection is closed
+/// in one place only, so a deadline or an eviction can never close a descriptor twice or while
+/// an operation on it is still pending.
+void cut_short(boost::asio::ip::tcp::socket& socket);
+
+/// One accepted connection of a loopback listener as its handler sees it. It runs on the
+/// listener's strand; the listener closes it once, after the handler has returned.
+class LoopbackConnection {
+ public:
+  LoopbackConnection(boost::asio::ip::tcp::socket socket, ConnectionLimits& limits);
+  /// Closes the sending side (the peer sees a whole answer end), then the connection.
+  ~LoopbackConnection();
+  LoopbackConnection(const LoopbackConnection&) = delete;
+  LoopbackConnection& operator=(const LoopbackConnection&) = delete;
+
+  boost::asio::ip::tcp::socket& socket() { return socket_; }
+
+  /// The request head (read_loopback_head) within `deadline`. While it waits the connection
+  /// counts as waiting for its head and may be evicted for a newer one (HeadFailure::Ended).
+  boost::asio::awaitable<std::expected<std::string, HeadError>> read_head(
+      std::chrono::steady_clock::duration deadline);
+
+  /// Writes all of `bytes`; fails when the peer has gone or took nothing for kWriteDeadline
+  /// (asio::error::timed_out).
+  boost::asio::awaitable<boost::system::error_code> write(std::string_view bytes);
+
+  /// Writes the one-shot answer of format_loopback_response; a failure is dropped, as the
+  /// exchange is over either way.
+  boost::asio::awaitable<void> write_response(std::string_view status,
+                                              std::string_view content_type, std::string_view body);
+
+ private:
+  boost::asio::ip::tcp::socket socket_;
+  ConnectionLimits& limits_;
+};
+
+}  // namespace fernwick::net::loopback

@@ -1,0 +1,281 @@
+// The content sources of the built launcher, headless in a temporary home, through the page
+// bridge: Modrinth and CurseForge played by one loopback fake.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "net/http/sha1.h"
+#include "support/fakes/content_services.h"
+#include "support/files.h"
+#include "support/installation_json.h"
+#include "support/launcher_process.h"
+
+namespace fernwick::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+fs::path home() { return fs::path(std::getenv("HOME")); }
+fs::path data_dir() { return home() / ".fernwick"; }
+fs::path game_dir() { return home() / "games" / "pack"; }
+fs::path mods() { return game_dir() / "mods"; }
+
+FakeContentVersion version(std::string id, std::string file,
+                           std::vector<std::pair<std::string, std::string>> deps = {}) {
+  return {.id = id,
+          .version_number = id + "-number",
+          .files = {{.name = file, .bytes = "jar of " + file}},
+          .dependencies = std::move(deps)};
+}
+
+/// Every file below the game directory by relative path (content folders' caches left out).
+std::map<std::string, std::string> game_files() {
+  std::map<std::string, std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(game_dir())) {
+    if (e.is_regular_file() && !e.path().filename().string().ends_with("_cache.json"))
+      found[e.path().lexically_relative(game_dir()).generic_string()] = read_file(e.path());
+  }
+  return found;
+}
+
+class ProvidersE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(data_dir() / "installations.json",
+               one_installation_file("pack", "1.20.1", game_dir().string()).dump());
+    write_file(game_dir() / "options.txt", "fov:70");
+    write_file(data_dir() / "common.json",
+               json{{"link_resources", true},
+                    {"network_settings",
+                     {{"modrinth_base_url", services_.modrinth_base()},
+                      {"curseforge_base_url", services_.curseforge_base()},
+                      {"modrinth_cdn_base_url", ""},
+                      {"curseforge_cdn_base_url", ""}}}}
+                   .dump());
+  }
+
+  // The launcher once it announced its start, so its installations are loaded.
+  std::unique_ptr<LauncherProcess> start() {
+    auto launcher = std::make_unique<LauncherProcess>(
+        std::vector<std::string>{},
+        LauncherProcess::Environment{
+            {"FERNWICK_IP_INFO_URL", services_.ip_info_base()},
+            // The fake's CDN first: the first pair of an origin wins.
+            {"FERNWICK_HOST_MAP", services_.cdn_host_map() + ";" + LauncherProcess::offline_host_map()}});
+    const auto client = launcher->client();
+    EXPECT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                           "launcher:start"));
+    return launcher;
+  }
+
+  static json search(std::string source, json extra = json::object()) {
+    json args = {{"source", std::move(source)},
+                 {"projectType", "mod"},
+                 {"offset", 0},
+                 {"pageSize", 20},
+                 {"categories", json::array()},
+                 {"excludedCategories", json::array()}};
+    args.update(extra);
+    return args;
+  }
+
+  static json download(std::string source, std::string id) {
+    return {{"source", std::move(source)},
+            {"installationId", "pack"},
+            {"modificationId", id},
+            {"modificationName", "Name " + id},
+            {"gameVersion", "1.20.1"},
+            {"loader", "fabric"},
+            {"iconUrl", "https://example.test/icon.png"}};
+  }
+
+  // The events of one download until its final "done", as "name payload" or the progress phase.
+  static std::vector<std::string> events_until_done(EventSocket& socket, const std::string& id) {
+    std::vector<std::string> seen;
+    for (;;) {
+      const json message = json::parse(socket.read());
+      const std::string name = message.at("event");
+      if (name == "mod-download:progress") {
+        const json& p = message.at("payload");
+        if (p.at("id") != id) continue;
+        seen.push_back(p.at("phase").get<std::string>() + " " +
+                       std::to_string(p.at("current").get<int>()) + "/" +
+                       std::to_string(p.at("total").get<int>()));
+        if (p.at("phase") == "done") return seen;
+      } else if (name.ends_with(":changed")) {
+        seen.push_back(name + " " + message.at("payload").dump());
+      }
+    }
+  }
+
+  static EventSocket events_of(const LauncherProcess& launcher) {
+    const std::string url = launcher.runtime_file().at("url");
+    return EventSocket(static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))),
+                       launcher.runtime_file().at("secret"));
+  }
+
+  TempHome home_;
+  FakeContentServices services_;
+};
+
+TEST_F(ProvidersE2eTest, SearchesSendTheServicesQueriesAndRepeatsAreAnsweredFromTheCache) {
+  services_.set_modrinth_hits({FakeContentServices::modrinth_hit("AANobbMI", "Sodium")}, 1);
+  services_.set_curseforge_mods({FakeContentServices::curseforge_mod(238222, "JEI")}, 1);
+  const auto launcher = start();
+  const auto client = launcher->client();
+  const json asked = {{"searchFilter", "fast"},
+                      {"gameVersion", "1.20.1,1.20.4"},
+                      {"modloader", "Fabric"},
+                      {"sort", "downloads"},
+                      {"categories", {"Adventure", "map-information"}},
+                      {"excludedCategories", {"cursed"}}};
+  for (int i = 0; i < 2; ++i) {
+    const auto modrinth = client.call("search_modifications", search("modrinth", asked).dump());
+    ASSERT_EQ(modrinth.status, 200u) << modrinth.body;
+    EXPECT_EQ(json::parse(modrinth.body).at("mods").at(0).at("name"), "Sodium");
+    const auto curseforge = client.call("search_modifications", search("curseforge", asked).dump());
+    ASSERT_EQ(curseforge.status, 200u) << curseforge.body;
+    EXPECT_EQ(json::parse(curseforge.body).at("mods").at(0).at("id"), "238222");
+  }
+  const auto modrinth = services_.server().requests("/modrinth/v2/search");
+  ASSERT_EQ(modrinth.size(), 1u);
+  EXPECT_EQ(
+      modrinth[0].query,
+      "limit=20&offset=0&index=downloads&query=fast&facets=%5B%5B%22project_type%3Amod%22%5D%2C"
+      "%5B%22categories%3Aadventure%22%5D%2C%5B%22categories%3Amap-information%22%5D%2C%5B%22"
+      "categories%3A%21cursed%22%5D%2C%5B%22categories%3Afabric%22%5D%2C%5B%22versions%3A1.20.1"
+      "%22%2C%22versions%3A1.20.4%22%5D%5D");
+  const auto curseforge = services_.server().requests("/curseforge/v1/mods/search");
+  ASSERT_EQ(curseforge.size(), 1u);
+  EXPECT_EQ(curseforge[0].query,
+            "gameId=432&classId=6&pageSize=20&index=0&sortField=6&sortOrder=desc&searchFilter=fast&"
+            "gameVersion=1.20.1%2C1.20.4&modLoaderType=4&categoryIds=%5B423%5D");
+}
+
+TEST_F(ProvidersE2eTest, InARestrictedRegionFilteredTopicsAreNeitherAskedNorShown) {
+  services_.set_country("Ru");
+  services_.set_modrinth_hits({FakeContentServices::modrinth_hit("a", "Sodium"),
+                               FakeContentServices::modrinth_hit("b", "Pride", "LGBT flags"),
+                               FakeContentServices::modrinth_hit("c", "Iris")},
+                              3);
+  const auto launcher = start();
+  const auto client = launcher->client();
+  const auto empty =
+      client.call("search_modifications",
+                  search("modrinth", {{"searchFilter", "l.g.b.t"}, {"offset", 40}}).dump());
+  EXPECT_EQ(empty.body, R"({"mods":[],"pagination":{"offset":40,"page_size":20,"total_count":0}})");
+  EXPECT_EQ(services_.server().count("/modrinth/v2/search"), 0u);
+  const json page =
+      json::parse(client.call("search_modifications", search("modrinth").dump()).body);
+  ASSERT_EQ(page.at("mods").size(), 2u);
+  EXPECT_EQ(page.at("mods").at(1).at("name"), "Iris");
+  EXPECT_EQ(page.at("pagination").at("total_count"), 2);
+}
+
+TEST_F(ProvidersE2eTest, DownloadsArriveThroughTheStoreWithTheirDependenciesAndOrigins) {
+  services_.add_modrinth_project(
+      "main", {version("m1", "main.jar", {{"dep", "required"}, {"dep", "required"}})});
+  services_.add_modrinth_project("dep", {version("d1", "dep.jar")});
+  services_.add_curseforge_project("100", {version("101", "cf-main.jar", {{"200", "required"}})});
+  services_.add_curseforge_project("200", {version("201", "cf-dep.jar")});
+  const auto launcher = start();
+  const auto client = launcher->client();
+  auto socket = events_of(*launcher);
+
+  const auto answer = client.call("download_modification", download("modrinth", "main").dump());
+  EXPECT_EQ(answer.body, R"("main.jar")");
+  EXPECT_EQ(events_until_done(socket, "main"),
+            (std::vector<std::string>{"downloading 0/15", "dependencies 0/2", "dependencies 1/2",
+                                      "dependencies 2/2", R"(mods:changed "pack")", "done 0/0"}));
+  EXPECT_EQ(services_.server().count("/files/dep/dep.jar"), 1u);
+  const auto blob = data_dir() / ".store" / "mods" /
+                    net::http::sha1_hex("jar of main.jar").substr(0, 2) /
+                    net::http::sha1_hex("jar of main.jar");
+  EXPECT_TRUE(fs::equivalent(mods() / "main.jar", blob));
+  const json cache = json::parse(read_file(mods() / ".mod_cache.json"));
+  EXPECT_EQ(cache.at("main.jar").at("project_id"), "main");
+  EXPECT_EQ(cache.at("main.jar").at("source"), "modrinth");
+  EXPECT_EQ(cache.at("main.jar").at("icon_url"), "https://example.test/icon.png");
+  EXPECT_EQ(cache.at("dep.jar").at("version_id"), "d1");
+
+  EXPECT_EQ(client.call("download_modification", download("curseforge", "100").dump()).body,
+            R"("cf-main.jar")");
+  EXPECT_EQ(events_until_done(socket, "100"),
+            (std::vector<std::string>{"dependencies 0/1", "dependencies 1/1",
+                                      R"(mods:changed "pack")", "done 0/0"}));
+  EXPECT_EQ(read_file(mods() / "cf-dep.jar"), "jar of cf-dep.jar");
+  EXPECT_EQ(json::parse(read_file(mods() / ".mod_cache.json")).at("cf-main.jar").at("version_id"),
+            "101");
+}
+
+TEST_F(ProvidersE2eTest, ACancelMidStreamAnswersCancelledAndLeavesNoFile) {
+  services_.add_modrinth_project("slow", {version("s1", "slow.jar")});
+  services_.server()
+      .on("GET", "/files/slow/slow.jar")
+      .reply(FakeResponse::text(200, "jar of slow.jar").stall_after(4, std::chrono::seconds(3)));
+  const auto launcher = start();
+  const auto client = launcher->client();
+  BridgeReply answer;
+  std::thread downloading(
+      [&] { answer = client.call("download_modification", download("modrinth", "slow").dump()); });
+  ASSERT_TRUE(eventually([&] { return services_.server().count("/files/slow/slow.jar") == 1; },
+                         "the download to start"));
+  EXPECT_EQ(client.call("cancel_download", R"({"id":"slow"})").body, "null");
+  downloading.join();
+  EXPECT_EQ(answer.body, R"("cancelled")");
+  EXPECT_FALSE(fs::exists(mods() / "slow.jar"));
+  for (const auto& e : fs::recursive_directory_iterator(data_dir() / ".store"))
+    EXPECT_FALSE(e.is_regular_file() && e.path().parent_path().parent_path().filename() == "mods")
+        << e.path();
+}
+
+TEST_F(ProvidersE2eTest, HostileAnswersAreRefusedAndChangeNothingOnDisk) {
+  auto liar = version("l1", "liar.jar");
+  liar.files[0].sha1 = std::string(40, '0');
+  services_.add_modrinth_project("liar", {liar});
+  auto cut = version("c1", "cut.jar");
+  cut.files[0].path = "/files/cut.jar";
+  services_.add_modrinth_project("cut", {cut});
+  services_.server()
+      .on("GET", "/files/cut.jar")
+      .reply(FakeResponse::text(200, "jar of cut.jar").cut_after(3));
+  services_.add_modrinth_project("climb", {version("x1", "../options.txt")});
+  services_.add_curseforge_project("300", {version("301", "a/b.jar")});
+  services_.server()
+      .on("GET", "/modrinth/v2/project/busy/version")
+      .reply(FakeResponse::text(503, "first"))
+      .reply(FakeResponse::text(503, "second"));
+  const auto launcher = start();
+  const auto client = launcher->client();
+  const auto before = game_files();
+  const auto text = [&](std::string source, std::string id) {
+    return json::parse(
+               client
+                   .call("download_modification", download(std::move(source), std::move(id)).dump())
+                   .body)
+        .get<std::string>();
+  };
+  EXPECT_EQ(text("modrinth", "liar"),
+            "Failed to verify liar.jar: its SHA-1 is " + net::http::sha1_hex("jar of liar.jar") +
+                ", the service publishes 0000000000000000000000000000000000000000");
+  EXPECT_TRUE(text("modrinth", "cut").starts_with("request or response body error for url ("));
+  EXPECT_EQ(text("modrinth", "climb"), R"(Invalid file name "../options.txt")");
+  EXPECT_EQ(text("curseforge", "300"), R"(Invalid file name "a/b.jar")");
+  EXPECT_EQ(
+      text("modrinth", "x/y?z"),
+      R"(Modrinth API failed: HTTP 404 Not Found — {"description":"the requested route does not exist","error":"not_found"})");
+  EXPECT_EQ(services_.server().requests().back().path, "/modrinth/v2/project/x%2Fy%3Fz/version");
+  EXPECT_EQ(
+      text("curseforge", "404"),
+      R"(CurseForge mod files failed: HTTP 404 Not Found — {"description":"the requested route does not exist","error":"not_found"})");
+  EXPECT_EQ(text("modrinth", "busy"), "Modrinth API failed: HTTP 503 Service Unavailable — second");
+  EXPECT_EQ(services_.server().count("/modrinth/v2/project/busy/version"), 2u);
+  EXPECT_EQ(game_files(), before);
+  EXPECT_FALSE(fs::exists(home() / "games" / "options.txt"));
+}
+
+}  // namespace
+}  // namespace fernwick::test

@@ -1,0 +1,217 @@
+#include "content/providers/store_download.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "cancellation/cancellation_registry.h"
+#include "content/store/content_stores.h"
+#include "net/http/sha1.h"
+#include "support/fake_http_server.h"
+#include "support/files.h"
+#include "support/run_async.h"
+#include "support/wait_until.h"
+
+namespace fernwick::content::providers {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::FakeResponse;
+using test::read_file;
+
+constexpr std::string_view kJar = "the bytes of a mod jar";
+
+/// Every file below the folder (links and temporaries included), by relative path.
+std::map<std::string, std::string> files_below(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  if (!fs::exists(folder)) return found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      found[entry.path().lexically_relative(folder).generic_string()] = read_file(entry.path());
+  }
+  return found;
+}
+
+class StoreDownloadTest : public ::testing::Test {
+ protected:
+  DownloadContext context(bool link_resources = false) {
+    return {.client = net::http::HttpClient(),
+            .stores = &stores_,
+            .link_resources = link_resources,
+            .emit = [this](const ModDownloadProgress& p) {
+              std::lock_guard lock(mutex_);
+              events_.push_back(p);
+            }};
+  }
+  StoreDownload download(std::string path, std::uint64_t size = kJar.size()) {
+    return {.url = server_.url(path),
+            .destination = mods_ / "mod.jar",
+            .expected_size = size,
+            .domain = store::Domain::kMods};
+  }
+  // The error text of a download, or "ok".
+  std::string outcome(StoreDownload d, DownloadContext c) {
+    try {
+      test::run_async(download_to_store(std::move(d), std::move(c)));
+      return "ok";
+    } catch (const std::exception& failure) {
+      return failure.what();
+    }
+  }
+  std::vector<ModDownloadProgress> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+  test::TempFolder base_{"fernwick-download"};
+  fs::path mods_ = base_ / "instances" / "a" / "mods";
+  store::ContentStores stores_{base_ / "data"};
+  test::FakeHttpServer server_;
+  std::mutex mutex_;
+  std::vector<ModDownloadProgress> events_;
+};
+
+TEST_F(StoreDownloadTest, TheFileReplacesWhatWasThereOnlyOnceItIsWholeAndVerified) {
+  server_.on("GET", "/mod.jar").reply(FakeResponse::text(200, std::string(kJar)));
+  test::write_file(mods_ / "mod.jar", "older version");
+  auto d = download("/mod.jar");
+  d.digest = PublishedDigest{DigestAlgorithm::kSha1, net::http::sha1_hex(kJar)};
+  EXPECT_EQ(outcome(d, context()), "ok");
+  EXPECT_EQ(files_below(mods_),
+            (std::map<std::string, std::string>{{"mod.jar", std::string(kJar)}}));
+  EXPECT_EQ(fs::hard_link_count(mods_ / "mod.jar"), 1u);
+
+  // A published SHA-512 is checked the same way, in either letter case.
+  net::http::Sha512 sha512;
+  sha512.update(kJar);
+  std::string upper = sha512.hex_digest();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  d.digest = PublishedDigest{DigestAlgorithm::kSha512, upper};
+  EXPECT_EQ(outcome(d, context()), "ok");
+}
+
+TEST_F(StoreDownloadTest, RefusedDownloadsLeaveTheFileThereAndNothingElse) {
+  const std::string sha1 = net::http::sha1_hex(kJar);
+  const std::string wrong(40, 'a');
+  server_.on("GET", "/mod.jar").reply(FakeResponse::text(200, std::string(kJar)));
+  server_.on("GET", "/missing.jar").reply(FakeResponse::text(404, "gone"));
+  server_.on("GET", "/busy.jar").reply(FakeResponse::text(503, "busy"));
+  server_.on("GET", "/odd.jar").reply(FakeResponse::text(599, "odd"));
+  server_.on("GET", "/cut.jar").reply(FakeResponse::text(200, std::string(kJar)).cut_after(5));
+  struct Case {
+    std::string path;
+    std::uint64_t size;
+    std::optional<PublishedDigest> digest;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"/mod.jar", kJar.size(), PublishedDigest{DigestAlgorithm::kSha1, wrong},
+       "Failed to verify mod.jar: its SHA-1 is " + sha1 + ", the service publishes " + wrong},
+      {"/mod.jar", kJar.size() + 1, std::nullopt, "Incomplete download: expected 23 bytes, got 22"},
+      {"/mod.jar", kJar.size() - 1, std::nullopt, "Incomplete download: expected 21 bytes, got 22"},
+      {"/missing.jar", 0, std::nullopt, "HTTP 404 Not Found"},
+      {"/busy.jar", 0, std::nullopt, "HTTP 503 Service Unavailable"},
+      {"/odd.jar", 0, std::nullopt, "HTTP 599 <unknown status code>"},
+  };
+  test::write_file(mods_ / "mod.jar", "older version");
+  for (const bool linked : {false, true}) {
+    for (const auto& c : cases) {
+      auto d = download(c.path, c.size);
+      d.digest = c.digest;
+      EXPECT_EQ(outcome(d, context(linked)), c.expected) << c.path << " linked " << linked;
+      EXPECT_EQ(files_below(mods_),
+                (std::map<std::string, std::string>{{"mod.jar", "older version"}}))
+          << c.path;
+      EXPECT_TRUE(files_below(base_ / "data" / ".store" / "mods").empty()) << c.path;
+    }
+    // A body that breaks off fails with the client's own text.
+    const auto cut = outcome(download("/cut.jar"), context(linked));
+    EXPECT_TRUE(cut.starts_with("request or response body error")) << cut;
+    EXPECT_EQ(files_below(mods_),
+              (std::map<std::string, std::string>{{"mod.jar", "older version"}}));
+  }
+}
+
+TEST_F(StoreDownloadTest, WithLinkingTheDestinationIsALinkToTheBlobOfItsContent) {
+  server_.on("GET", "/mod.jar").reply(FakeResponse::text(200, std::string(kJar)));
+  auto d = download("/mod.jar");
+  d.digest = PublishedDigest{DigestAlgorithm::kSha1, net::http::sha1_hex(kJar)};
+  EXPECT_EQ(outcome(d, context(true)), "ok");
+  const auto store = stores_.open(stores_.default_root());
+  const auto blob = store->blob_path(store::Domain::kMods, net::http::sha1_hex(kJar));
+  EXPECT_TRUE(fs::equivalent(mods_ / "mod.jar", blob));
+  EXPECT_EQ(store->index().resources.at(net::http::sha1_hex(kJar)).file_name, "mod.jar");
+  // A second installation's download of the same file shares the blob.
+  d.destination = base_ / "instances" / "b" / "mods" / "same.jar";
+  EXPECT_EQ(outcome(d, context(true)), "ok");
+  EXPECT_TRUE(fs::equivalent(d.destination, blob));
+  // Outside a content folder there is no domain, and the file is written directly.
+  d.destination = base_ / "instances" / "a" / "config" / "x.jar";
+  d.domain.reset();
+  EXPECT_EQ(outcome(d, context(true)), "ok");
+  EXPECT_EQ(fs::hard_link_count(d.destination), 1u);
+}
+
+TEST_F(StoreDownloadTest, ProgressCarriesTheBytesSoFarAndComesOnlyWithALabel) {
+  server_.on("GET", "/mod.jar").reply(FakeResponse::text(200, std::string(kJar)).chunked(4));
+  auto d = download("/mod.jar", 0);
+  auto every_chunk = context();
+  every_chunk.progress_every = 0ms;
+  EXPECT_EQ(outcome(d, every_chunk), "ok");
+  EXPECT_TRUE(events().empty());
+
+  d.progress = ProgressLabel{"P7dR8mSH", "Fabric API", "downloading"};
+  d.expected_size = kJar.size();
+  EXPECT_EQ(outcome(d, every_chunk), "ok");
+  const auto seen = events();
+  ASSERT_FALSE(seen.empty());
+  std::uint64_t last = 0;
+  for (const auto& event : seen) {
+    EXPECT_EQ(event.id, "P7dR8mSH");
+    EXPECT_EQ(event.name, "Fabric API");
+    EXPECT_EQ(event.phase, "downloading");
+    EXPECT_EQ(event.total, kJar.size());
+    EXPECT_GT(event.current, last);
+    EXPECT_LE(event.current, kJar.size());
+    EXPECT_EQ(event.current_item, std::nullopt);
+    last = event.current;
+  }
+  // Far apart, nothing is sent before the end, and nothing at the end.
+  events_.clear();
+  auto rarely = context();
+  rarely.progress_every = std::chrono::hours(1);
+  EXPECT_EQ(outcome(d, rarely), "ok");
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(StoreDownloadTest, ACancelledDownloadEndsAtOnceAndLeavesNothing) {
+  server_.on("GET", "/slow.jar")
+      .reply(FakeResponse::text(200, std::string(kJar)).stall_after(4, std::chrono::seconds(3)));
+  for (const bool linked : {false, true}) {
+    cancellation::CancelRegistration registration("P7dR8mSH");
+    auto d = download("/slow.jar");
+    d.cancel = registration.token();
+    std::string text;
+    std::thread runner([&] { text = outcome(d, context(linked)); });
+    ASSERT_TRUE(test::wait_until([&] { return server_.count("/slow.jar") > (linked ? 1u : 0u); }));
+    cancellation::cancel_operation("P7dR8mSH");
+    runner.join();
+    EXPECT_EQ(text, "cancelled");
+    EXPECT_TRUE(files_below(mods_).empty());
+    EXPECT_TRUE(files_below(base_ / "data" / ".store" / "mods").empty());
+  }
+  // A token tripped before the first byte ends the download there.
+  server_.on("GET", "/mod.jar").reply(FakeResponse::text(200, std::string(kJar)));
+  cancellation::CancelRegistration registration("early");
+  cancellation::cancel_operation("early");
+  auto d = download("/mod.jar");
+  d.cancel = registration.token();
+  EXPECT_EQ(outcome(d, context()), "cancelled");
+  EXPECT_TRUE(files_below(mods_).empty());
+}
+
+}  // namespace
+}  // namespace fernwick::content::providers

@@ -1,0 +1,151 @@
+#include "content/search/content_download.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "cancellation/cancellation_registry.h"
+#include "content/search/provider_for_source.h"
+#include "content/store/content_stores.h"
+#include "installations/content/content_cache.h"
+#include "installations/content/content_kind.h"
+#include "net/http/sha1.h"
+#include "support/fakes/content_world.h"
+#include "support/files.h"
+#include "support/run_async.h"
+#include "support/wait_until.h"
+
+namespace fernwick::content::search {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeContentVersion;
+
+FakeContentVersion version(std::string id, std::string file,
+                           std::vector<std::pair<std::string, std::string>> deps = {}) {
+  return {.id = id,
+          .version_number = id + "-number",
+          .files = {{.name = file, .bytes = "jar of " + file}},
+          .dependencies = std::move(deps)};
+}
+
+class ContentDownloadTest : public test::ContentWorldTest {
+ protected:
+  ContentDownloadRequest request(std::string project) {
+    return {.installation_id = "inst",
+            .modification_id = project,
+            .modification_name = "Name of " + project,
+            .game_version = "1.20.1",
+            .loader = "fabric"};
+  }
+  std::string outcome(std::string source, ContentDownloadRequest r) {
+    try {
+      return test::run_async(download_content(provider_for_source(source), std::move(r)));
+    } catch (const std::exception& e) {
+      return std::string("error: ") + e.what();
+    }
+  }
+  std::vector<std::string> event_names() {
+    std::vector<std::string> names;
+    for (const auto& e : events.events()) {
+      names.push_back(e.name == "mod-download:progress" ? e.json()["phase"].get<std::string>()
+                                                        : e.name + " " + e.payload);
+    }
+    return names;
+  }
+};
+
+TEST_F(ContentDownloadTest, AnInstalledFileIsLinkedRecordedAndAnnouncedBeforeTheLastEvent) {
+  configure([](auto& c) { c.link_resources = true; });
+  services.add_modrinth_project("AANobbMI", {version("v1", "sodium.jar")});
+  auto r = request("AANobbMI");
+  r.icon_url = "https://cdn.modrinth.com/icon.png";
+  r.website_url = "https://modrinth.com/mod/sodium";
+  r.author = "jellysquid";
+  EXPECT_EQ(outcome("modrinth", r), "sodium.jar");
+  const auto store = store::content_stores().open(store::content_stores().default_root());
+  EXPECT_TRUE(fs::equivalent(
+      mods() / "sodium.jar",
+      store->blob_path(store::Domain::kMods, net::http::sha1_hex("jar of sodium.jar"))));
+  const auto cache = installations::content::load_cache(mods(), installations::content::kMods);
+  const auto& record = cache.at("sodium.jar");
+  EXPECT_EQ(record.project_id, "AANobbMI");
+  EXPECT_EQ(record.source, "modrinth");
+  EXPECT_EQ(record.version_id, "v1");
+  EXPECT_EQ(record.version, "v1-number");
+  EXPECT_EQ(record.icon_url, r.icon_url);
+  EXPECT_EQ(record.website_url, r.website_url);
+  EXPECT_EQ(record.authors, "jellysquid");
+  EXPECT_EQ(event_names(),
+            (std::vector<std::string>{"downloading", R"(mods:changed "inst")", "done"}));
+  EXPECT_EQ(events.payloads("mod-download:progress").back(),
+            nlohmann::json::parse(
+                R"({"id":"AANobbMI","name":"Name of AANobbMI","current":0,)"
+                R"("total":0,"phase":"done","current_item":null,"installation_id":null})"));
+}
+
+TEST_F(ContentDownloadTest, KindsChooseTheirFolderCacheAndEvent) {
+  services.add_curseforge_project("10", {version("11", "pack.zip")});
+  auto r = request("10");
+  r.content_type = "resourcepacks";
+  EXPECT_EQ(outcome("curseforge", r), "pack.zip");
+  EXPECT_TRUE(fs::exists(game_dir() / "resourcepacks" / "pack.zip"));
+  EXPECT_TRUE(installations::content::load_cache(game_dir() / "resourcepacks",
+                                                 installations::content::kResourcePacks)
+                  .contains("pack.zip"));
+  r.content_type = "shaderpacks";  // not a kind of its own: mods
+  services.add_curseforge_project("20", {version("21", "shader.zip")});
+  r.modification_id = "20";
+  EXPECT_EQ(outcome("curseforge", r), "shader.zip");
+  EXPECT_TRUE(fs::exists(mods() / "shader.zip"));
+  EXPECT_EQ(events.count("resourcepacks:changed"), 1u);
+  EXPECT_EQ(events.count("mods:changed"), 1u);
+}
+
+TEST_F(ContentDownloadTest, FailuresAnswerTheirTextAndStillEndTheProgress) {
+  EXPECT_EQ(outcome("modrinth",
+                    [&] {
+                      auto r = request("x");
+                      r.installation_id = "nobody";
+                      return r;
+                    }()),
+            "error: Installation not found");
+  EXPECT_TRUE(events.events().empty());
+
+  services.add_modrinth_project("main", {version("m", "main.jar", {{"broken", "required"}})});
+  auto broken = version("b", "broken.jar");
+  broken.files[0].sha1 = std::string(40, '1');
+  services.add_modrinth_project("broken", {broken});
+  const auto text = outcome("modrinth", request("main"));
+  EXPECT_EQ(text.substr(0, 74),
+            "error: Failed to download dependency broken.jar: Failed to verify broken.j");
+  // The main file is there, recorded and announced; the failed dependency is not.
+  const auto cache = installations::content::load_cache(mods(), installations::content::kMods);
+  EXPECT_TRUE(cache.contains("main.jar"));
+  EXPECT_FALSE(cache.contains("broken.jar"));
+  EXPECT_FALSE(fs::exists(mods() / "broken.jar"));
+  EXPECT_EQ(events.count("mods:changed"), 1u);
+  EXPECT_EQ(event_names().back(), "done");
+}
+
+TEST_F(ContentDownloadTest, CancellingMidStreamLeavesNoFile) {
+  services.add_modrinth_project("slow", {version("s", "slow.jar")});
+  services.server()
+      .on("GET", "/files/slow/slow.jar")
+      .reply(
+          test::FakeResponse::text(200, "jar of slow.jar").stall_after(3, std::chrono::seconds(3)));
+  std::string text;
+  std::thread runner([&] { text = outcome("modrinth", request("slow")); });
+  ASSERT_TRUE(
+      test::wait_until([&] { return services.server().count("/files/slow/slow.jar") == 1; }));
+  cancellation::cancel_operation("slow");
+  runner.join();
+  EXPECT_EQ(text, "error: cancelled");
+  EXPECT_FALSE(fs::exists(mods() / "slow.jar"));
+  EXPECT_EQ(event_names().back(), "done");
+  EXPECT_EQ(events.count("mods:changed"), 0u);
+  EXPECT_FALSE(cancellation::has_active_operations());
+}
+
+}  // namespace
+}  // namespace fernwick::content::search

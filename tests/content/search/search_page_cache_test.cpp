@@ -1,0 +1,61 @@
+#include "content/search/search_page_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace fernwick::content::search {
+namespace {
+
+using providers::ModificationSearchPage;
+using providers::ModificationSearchRequest;
+
+ModificationSearchPage page_of(std::int32_t total) {
+  return {.pagination = {.offset = 0, .page_size = 10, .total_count = total}};
+}
+
+TEST(SearchCacheKey, EveryFieldAndItsPresenceCount) {
+  const ModificationSearchRequest base{.project_type = "mod", .offset = 0, .page_size = 20};
+  std::vector<std::pair<std::string, std::uint64_t>> keys = {
+      {"modrinth", search_cache_key("modrinth", base)},
+      {"curseforge", search_cache_key("curseforge", base)}};
+  const auto add = [&](std::string what, auto change) {
+    ModificationSearchRequest changed = base;
+    change(changed);
+    keys.emplace_back(std::move(what), search_cache_key("modrinth", changed));
+  };
+  add("offset", [](auto& r) { r.offset = 20; });
+  add("page size", [](auto& r) { r.page_size = 21; });
+  add("empty sort", [](auto& r) { r.sort = ""; });
+  add("sort", [](auto& r) { r.sort = "downloads"; });
+  add("empty filter", [](auto& r) { r.search_filter = ""; });
+  add("empty game version", [](auto& r) { r.game_version = ""; });
+  add("empty loader", [](auto& r) { r.modloader = ""; });
+  add("categories a b", [](auto& r) { r.categories = {"a", "b"}; });
+  add("categories b a", [](auto& r) { r.categories = {"b", "a"}; });
+  add("category ab", [](auto& r) { r.categories = {"ab"}; });
+  add("excluded a b", [](auto& r) { r.excluded_categories = {"a", "b"}; });
+  add("type", [](auto& r) { r.project_type = "modpack"; });
+  std::set<std::uint64_t> distinct;
+  for (const auto& [what, key] : keys) EXPECT_TRUE(distinct.insert(key).second) << what;
+  EXPECT_EQ(search_cache_key("modrinth", base), keys[0].second);
+}
+
+TEST(SearchPageCache, KeepsTheNewest64ByFirstInsertion) {
+  SearchPageCache cache;
+  for (std::uint64_t key = 1; key <= 64; ++key) cache.store(key, page_of(static_cast<int>(key)));
+  // Looking a page up or storing it again does not move it.
+  EXPECT_EQ(cache.find(1)->pagination.total_count, 1);
+  cache.store(1, page_of(100));
+  EXPECT_EQ(cache.find(1)->pagination.total_count, 100);
+  cache.store(65, page_of(65));
+  EXPECT_FALSE(cache.find(1));
+  EXPECT_TRUE(cache.find(2));
+  EXPECT_TRUE(cache.find(65));
+  cache.store(66, page_of(66));
+  EXPECT_FALSE(cache.find(2));
+  EXPECT_TRUE(cache.find(3));
+}
+
+}  // namespace
+}  // namespace fernwick::content::search
