@@ -1,11 +1,10 @@
 #include "game/session/launch_service.h"
 
 #include <fmt/format.h>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include "core/error.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "game/launch/steps/launch_plan.h"
 #include "game/process/play_time.h"
 #include "serde/json.h"
@@ -46,9 +45,7 @@ std::optional<std::string> loader_label(const launch::steps::LaunchInstallation&
 }  // namespace
 
 LaunchService::LaunchService(asio::any_io_executor executor, SessionDependencies dependencies)
-    : executor_(std::move(executor)),
-      dependencies_(std::move(dependencies)),
-      states_(events_) {}
+    : executor_(std::move(executor)), dependencies_(std::move(dependencies)), states_(events_) {}
 
 std::uint64_t LaunchService::begin(const std::string& id, std::shared_ptr<LaunchControl>& control) {
   const auto launch_number = states_.begin_launch(id);
@@ -83,8 +80,10 @@ asio::awaitable<void> LaunchService::start(LaunchRequest request) {
   std::shared_ptr<LaunchControl> control;
   const auto launch_number = begin(request.installation, control);
   if (launch_number == 0) co_return;
-  asio::co_spawn(executor_, run(std::move(request), launch_number, std::move(control)),
-                 asio::detached);
+  const auto id = request.installation;
+  spawn_logged(
+      executor_, "launch",
+      guarded(id, launch_number, run(std::move(request), launch_number, std::move(control))));
   co_return;
 }
 
@@ -93,11 +92,22 @@ asio::awaitable<void> LaunchService::start_fast(launch::steps::LaunchInstallatio
   std::shared_ptr<LaunchControl> control;
   const auto launch_number = begin(installation.id, control);
   if (launch_number == 0) co_return;
-  asio::co_spawn(
-      executor_,
-      run_fast(std::move(installation), with_optifine, launch_number, std::move(control)),
-      asio::detached);
+  const auto id = installation.id;
+  spawn_logged(
+      executor_, "fast launch",
+      guarded(id, launch_number,
+              run_fast(std::move(installation), with_optifine, launch_number, std::move(control))));
   co_return;
+}
+
+asio::awaitable<void> LaunchService::guarded(std::string id, std::uint64_t launch_number,
+                                             asio::awaitable<void> run) {
+  try {
+    co_await std::move(run);
+  } catch (const std::exception& failure) {
+    refuse(id, fmt::format("Game launch failed: {}", failure.what()), std::string(failure.what()),
+           launch_number);
+  }
 }
 
 void LaunchService::refuse(const std::string& id, const std::string& log_text,
@@ -132,7 +142,13 @@ asio::awaitable<std::optional<launch::steps::LaunchAccount>> LaunchService::laun
 asio::awaitable<void> LaunchService::run_context(launch::steps::LaunchContext& context,
                                                  const OutcomeReport& report) {
   const auto& id = context.installation.id;
-  const auto outcome = co_await launch::steps::run_launch(context, dependencies_.plan());
+  std::expected<void, launch::GameError> outcome;
+  try {
+    outcome = co_await launch::steps::run_launch(context, dependencies_.plan());
+  } catch (const std::exception& failure) {
+    // Ends like any failed step: the report logs it and tells the page.
+    outcome = std::unexpected(launch::GameError(launch::GameErrorKind::kAnyError, failure.what()));
+  }
   if (context.hid_main_window && dependencies_.services.show_main_window) {
     dependencies_.services.show_main_window(true);
   }

@@ -86,6 +86,10 @@ class LaunchService {
   boost::asio::awaitable<void> run_fast(launch::steps::LaunchInstallation installation,
                                         bool with_optifine, std::uint64_t launch_number,
                                         std::shared_ptr<launch::steps::LaunchControl> control);
+  /// Runs a start routine; an exception that escapes it is logged and ends the launch with
+  /// `game:error` and Idle.
+  boost::asio::awaitable<void> guarded(std::string id, std::uint64_t launch_number,
+                                       boost::asio::awaitable<void> run);
   /// What a start routine reports once its run has ended.
   using OutcomeReport = std::function<void(const launch::steps::LaunchContext&,
                                            const std::expected<void, launch::GameError>&)>;

@@ -1,10 +1,14 @@
 #include "game/session/launch_service.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include "core/runtime.h"
@@ -95,6 +99,21 @@ class FakeLauncher {
                            context.states.record_for_launch(id, number,
                                                             launch::GameState::kDownloading);
                            ++installs_;
+                           if (slow_download_) {
+                             // A download that only a cancel ends early, as the real ones do.
+                             const auto token = context.control->cancel_token();
+                             asio::steady_timer tick(co_await asio::this_coro::executor);
+                             const auto until = std::chrono::steady_clock::now() + 15s;
+                             while (!token->is_cancelled() &&
+                                    std::chrono::steady_clock::now() < until) {
+                               tick.expires_after(20ms);
+                               co_await tick.async_wait(asio::use_awaitable);
+                             }
+                             if (token->is_cancelled())
+                               co_return std::unexpected(launch::GameError(
+                                   launch::GameErrorKind::kClientDownloaderError,
+                                   "Download cancelled"));
+                           }
                            context.states.record_for_launch(id, number,
                                                             launch::GameState::kProcessing);
                            co_return Outcome{};
@@ -193,7 +212,9 @@ class FakeLauncher {
   LaunchAccount account_;
   launch::steps::LaunchSettingsCopy settings_;
   bool has_account_ = true;
-  int installs_ = 0;
+  std::atomic<int> installs_ = 0;
+  /// The fake download lasts 15 s unless the launch's cancel token trips.
+  bool slow_download_ = false;
   test::EventRecorder events_;
   mutable std::mutex mutex_;
   std::vector<bool> window_;
@@ -413,7 +434,7 @@ TEST(LaunchServiceTest, CrashesAreExplainedAndASecondStartIsRefused) {
   runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
   runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
   ASSERT_TRUE(launcher.wait_done(service));
-  EXPECT_EQ(launcher.installs_, 1);
+  EXPECT_EQ(launcher.installs_.load(), 1);
   EXPECT_EQ(launcher.errors(),
             (std::vector<std::string>{"Installation inst-1 is already being launched or running",
                                       "Игра не смогла запуститься (код выхода: 1):\n\n"
@@ -477,13 +498,40 @@ TEST(LaunchServiceTest, AnExceptionEscapingTheRunIsLoggedAndEndsTheLaunch) {
       const auto states = launcher.states();
       return !states.empty() && states.back() == "Idle";
     })) << label;
-    EXPECT_EQ(launcher.errors(), std::vector<std::string>{"disk vanished"}) << label;
+    const auto errors = launcher.errors();
+    ASSERT_EQ(errors.size(), 1u) << label;
+    EXPECT_NE(errors[0].find("disk vanished"), std::string::npos) << errors[0];
     const auto records = captured.records();
     EXPECT_TRUE(std::ranges::any_of(records, [](const test::LogRecord& record) {
       return record.level == "error" && record.text.find("disk vanished") != std::string::npos;
     })) << label;
-    EXPECT_EQ(launcher.installs_, 0) << label;
+    EXPECT_EQ(launcher.installs_.load(), 0) << label;
   }
+}
+
+// Stop during the download cancels it: the launch ends at once without Processing or an error,
+// and the installation can be started again straight away.
+TEST(LaunchServiceTest, StopDuringTheDownloadCancelsItAndEndsTheLaunchAtOnce) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  launcher.slow_download_ = true;
+  LaunchService service(runtime.executor(), launcher.dependencies());
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(test::wait_until([&] { return launcher.installs_ == 1; }));
+  const auto stopped = std::chrono::steady_clock::now();
+  service.stop("inst-1");
+  ASSERT_TRUE(launcher.wait_done(service, 3s));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 3s);
+  const auto states = launcher.states();
+  EXPECT_EQ(std::ranges::find(states, "Processing"), states.end());
+  EXPECT_EQ(states.back(), "Idle");
+  EXPECT_TRUE(launcher.errors().empty());
+
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(test::wait_until([&] { return launcher.installs_ == 2; }));
+  EXPECT_TRUE(launcher.errors().empty());  // not refused as already running
+  service.stop("inst-1");
+  EXPECT_TRUE(launcher.wait_done(service, 3s));
 }
 
 // The installation's files are made before anything is installed; when they cannot be, the
@@ -505,7 +553,7 @@ TEST(LaunchServiceTest, AGameFolderThatCannotBeMadeEndsTheLaunchFirst) {
   EXPECT_EQ(made, std::vector<std::string>{launcher.installation_.game_dir.string()});
   EXPECT_EQ(launcher.errors(),
             std::vector<std::string>{"Failed to create /games/x/mods: Permission denied"});
-  EXPECT_EQ(launcher.installs_, 0);
+  EXPECT_EQ(launcher.installs_.load(), 0);
   EXPECT_TRUE(launcher.record().empty());
 }
 
