@@ -26,15 +26,19 @@ Outcome done() { return Outcome{}; }
 /// Ends the download with `error`: the progress closes and the log says why.
 Outcome download_failed(LaunchContext& launch, GameError error) {
   launch.downloads->finish_progress();
-  log::logger("game").error("Error during download: {}", error.debug_text());
+  if (launch.control->stop_requested()) {
+    log::logger("game").info("Download stopped: {}", error.debug_text());
+  } else {
+    log::logger("game").error("Error during download: {}", error.debug_text());
+  }
   return std::unexpected(std::move(error));
 }
 
 Outcome downloaded(LaunchContext& launch,
                    const std::expected<void, ClientDownloaderError>& installed) {
   if (installed) return done();
-  return download_failed(launch,
-                         GameError(GameErrorKind::kClientDownloaderError, installed.error().what()));
+  return download_failed(
+      launch, GameError(GameErrorKind::kClientDownloaderError, installed.error().what()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "game/launch/steps/launch_plan.h"
 
+#include "core/log.h"
 #include "game/launch/steps/apply_profiler.h"
 #include "game/launch/steps/build_command.h"
 #include "game/launch/steps/choose_session.h"
@@ -38,7 +39,14 @@ boost::asio::awaitable<std::expected<void, GameError>> run_launch(
     // Once the game runs, a stop goes to the game and the remaining steps see its end.
     if (!launch.game && launch.control->stop_requested()) break;
     auto done = co_await step.run(launch);
-    if (!done) co_return done;
+    if (done) continue;
+    // A stop before the game started fails the step it cut short (a cancelled download): the
+    // launch ends quietly.
+    if (!launch.game && launch.control->stop_requested()) {
+      log::logger("game").info("Launch stopped during \"{}\"", step.name);
+      break;
+    }
+    co_return done;
   }
   co_return std::expected<void, GameError>{};
 }
