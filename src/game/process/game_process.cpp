@@ -6,12 +6,11 @@
 #include <optional>
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/log.h"
+#include "core/runtime.h"
 #include "game/process/line_splitter.h"
 #include "platform/platform_error.h"
 
@@ -135,9 +134,9 @@ std::expected<std::shared_ptr<GameProcess>, std::string> GameProcess::start(
   auto state =
       std::make_shared<State>(executor, std::move(*started), std::move(mask), std::move(hooks));
   state->readers_done.expires_at(std::chrono::steady_clock::time_point::max());
-  asio::co_spawn(executor, read_output(state, OutputStream::kStdout), asio::detached);
-  asio::co_spawn(executor, read_output(state, OutputStream::kStderr), asio::detached);
-  asio::co_spawn(executor, loaded_timeout(state), asio::detached);
+  spawn_logged(executor, "game stdout reader", read_output(state, OutputStream::kStdout));
+  spawn_logged(executor, "game stderr reader", read_output(state, OutputStream::kStderr));
+  spawn_logged(executor, "game loaded timeout", loaded_timeout(state));
   return std::shared_ptr<GameProcess>(new GameProcess(std::move(state)));
 }
 
