@@ -52,11 +52,15 @@ function(fernwick_library name)
   target_link_libraries(fw_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# fernwick_test(NAME SOURCES ... DEPS ...)
+# fernwick_test(NAME SOURCES ... DEPS ... [TIMEOUT seconds])
 # One GoogleTest binary; each test case becomes its own CTest test so that ctest -j runs them
-# in parallel. Tests run with the test's source folder as FERNWICK_TEST_DATA.
+# in parallel, each given TIMEOUT seconds (120 unless named). Tests run with the test's source
+# folder as FERNWICK_TEST_DATA.
 function(fernwick_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${FERNWICK_WARNINGS})
   if(FERNWICK_WERROR)
@@ -67,7 +71,7 @@ function(fernwick_test name)
     FERNWICK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}"
     FERNWICK_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # fernwick_launcher_test(NAME SOURCES ... DEPS ...)

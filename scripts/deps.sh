@@ -50,17 +50,62 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The page (ui/) is built with Vite from the packages locked in ui/package-lock.json; they are
-# installed here so that the build itself needs no network. Node 20 or newer is needed.
+# installed here so that the build itself needs no network. Vite needs Node.js 20.19 or 22.12 or
+# newer. Debian 12's own is 18: then a Node.js of a pinned version is fetched from the npm
+# registry (the node-linux-* packages carry the official binaries), checked against its pinned
+# digest and unpacked into <build folder>/node, where the build and the page tests look first.
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${FERNWICK_BUILD_DIR:-build}
+[[ $build == /* ]] || build=$root/$build
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-  echo "Node.js 20 or newer with npm is needed to build the page (ui/)" >&2
-  exit 1
+  echo "Installing: nodejs npm"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends nodejs npm
 fi
-node_major=$(node -p 'process.versions.node.split(".")[0]')
-if [ "$node_major" -lt 20 ]; then
-  echo "Node.js 20 or newer is needed to build the page (ui/); found $(node --version)" >&2
-  exit 1
+
+node_fits() {
+  "$1" -e 'const [a, b] = process.versions.node.split(".").map(Number);
+    process.exit(a > 22 || (a === 22 && b >= 12) || (a === 20 && b >= 19) ? 0 : 1)'
+}
+
+node_version=22.24.0
+declare -A node_digests=(
+  [x64]=vZYPlB3Ivt4JXaj4/JyQy3FOgL8BrEwEoNMhjDA5NgzfkuuoYq3alI41jqdAMjOXbTp1Uc4mLtkU4YJFeVkKIw==
+  [arm64]=+QnrFxw9BR1/ucZqYz0vDhgTJ3twG6NC0w3zzOVRdeJvSGgE09t+FWRzTz2IRL2eNUkYx22WFoA28DKqe9mLHg==
+)
+fetched_node=$build/node/bin/node
+if ! node_fits node && ! { [ -x "$fetched_node" ] && node_fits "$fetched_node"; }; then
+  case "$(uname -m)" in
+    x86_64) arch=x64 ;;
+    aarch64) arch=arm64 ;;
+    *) echo "Node.js 20.19 or newer is needed to build the page (ui/); found $(node --version)" >&2; exit 1 ;;
+  esac
+  echo "Node.js $(node --version) is too old for the page; fetching Node.js $node_version into $build/node"
+  download=$(mktemp -d)
+  trap 'rm -rf "$download"' EXIT
+  (cd "$download" && npm pack --silent "node-linux-$arch@$node_version" >/dev/null)
+  archive=$download/node-linux-$arch-$node_version.tgz
+  digest=$(openssl dgst -sha512 -binary "$archive" | base64 -w0)
+  if [ "$digest" != "${node_digests[$arch]}" ]; then
+    echo "The Node.js package from the registry does not match its pinned digest" >&2
+    exit 1
+  fi
+  mkdir -p "$download/unpacked"
+  tar -xzf "$archive" -C "$download/unpacked" package/bin/node package/LICENSE
+  rm -rf "$build/node.part"
+  mkdir -p "$build/node.part"
+  mv "$download/unpacked/package/bin" "$download/unpacked/package/LICENSE" "$build/node.part/"
+  rm -rf "$build/node"
+  mv "$build/node.part" "$build/node"
 fi
-ui=$(cd "$(dirname "$0")/../ui" && pwd)
+if [ -x "$fetched_node" ] && ! node_fits node; then
+  export PATH="$build/node/bin:$PATH"
+fi
+
+ui=$root/ui
 # npm ci runs again only when the lock file changed since the last install.
 if ! cmp -s "$ui/package-lock.json" "$ui/node_modules/.fernwick-installed-lock.json"; then
   (cd "$ui" && npm ci --no-audit --no-fund --loglevel=error)

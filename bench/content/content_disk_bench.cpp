@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
   fernwick::content::store::ContentStores stores(work / "data");
   for (const char* installation : {"a", "b"}) {
     const auto start = std::chrono::steady_clock::now();
-    fernwick::installations::content::add_content_files(work / installation / "mods", jars, stores);
+    fernwick::installations::content::add_content_files(
+        work / installation / "mods", jars, fernwick::installations::content::kMods, stores);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();

@@ -5,13 +5,11 @@
 //   same moment, until the home screen's heading is shown; and the page alone against a launcher
 //   that has already started.
 // Usage (from ui/): node ../bench/page/page_bench.mjs <fernwick> [runs]
-import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
 import { createRequire } from "node:module";
 import { CHROMIUM, CHROMIUM_FLAGS } from "../../ui/tests/browser.mjs";
+import { median, startLauncher } from "./launcher.mjs";
 
 // playwright-core lives in ui/node_modules.
 const { chromium } = createRequire(join(process.cwd(), "package.json"))("playwright-core");
@@ -27,25 +25,6 @@ function brotliSize(bytes) {
   return brotliCompressSync(bytes, {
     params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_LGWIN]: 22 },
   }).length;
-}
-
-async function startLauncher(home) {
-  const down = "http://127.0.0.1:9";
-  const map = ["https://piston-meta.mojang.com", "https://api.fernwick.app", "https://meta.fabricmc.net"].map((o) => `${o}=${down}`).join(";");
-  const child = spawn(binary, [], {
-    env: { ...process.env, HOME: home, XDG_STATE_HOME: join(home, "state"), XDG_RUNTIME_DIR: home, DISPLAY: "", WAYLAND_DISPLAY: "", FERNWICK_HOST_MAP: map },
-    stdio: "ignore",
-  });
-  const file = join(home, ".fernwick", "runtime", "bridge.json");
-  for (let i = 0; i < 1000 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 5));
-  for (let i = 0; i < 100; i++) {
-    try {
-      return { child, ...JSON.parse(readFileSync(file, "utf8")) };
-    } catch {
-      await new Promise((r) => setTimeout(r, 5));
-    }
-  }
-  throw new Error("the launcher wrote no bridge file");
 }
 
 async function measure(browser, launcher) {
@@ -81,15 +60,13 @@ async function measure(browser, launcher) {
   return { ms, shown, bytes, stored, files: fetched.size };
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_FLAGS });
 const cold = [];
 const coldShown = [];
 const warm = [];
 let bundle;
 for (let i = 0; i <= runs; i++) {
-  const home = mkdtempSync(join(tmpdir(), "fw-page-bench-"));
-  const launcher = await startLauncher(home);
+  const launcher = await startLauncher(binary);
   try {
     const first = await measure(browser, launcher);
     const again = await measure(browser, launcher);
@@ -101,9 +78,7 @@ for (let i = 0; i <= runs; i++) {
     }
     bundle = first;
   } finally {
-    launcher.child.kill("SIGTERM");
-    await new Promise((r) => launcher.child.once("exit", r));
-    rmSync(home, { recursive: true, force: true });
+    await launcher.stop();
   }
 }
 await browser.close();

@@ -106,10 +106,14 @@ void AccountList::emit_account(EventSink* sink, std::string_view event,
 void AccountList::add_free_account(std::string name) {
   std::lock_guard lock(mutex_);
   for (const AnyProfile& p : configuration_.accounts) {
-    if (records::username_of(p) == name) throw AccountsError(std::string(kNameTaken));
+    if (!name.empty() && records::username_of(p) == name) {
+      throw AccountsError(std::string(kNameTaken));
+    }
   }
   const ProfilesConfiguration before = configuration_;
-  AnyProfile account = offline::new_free_profile(std::move(name));
+  // No name typed: a generated one, as for the account made when the list runs empty.
+  AnyProfile account =
+      name.empty() ? offline::generate_free_profile() : offline::new_free_profile(std::move(name));
   configuration_.current_profile = records::unique_id_of(account);
   configuration_.accounts.push_back(account);
   save_locked(before, OnSaveFailure::Undo);

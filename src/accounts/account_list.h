@@ -66,8 +66,9 @@ class AccountList {
   [[nodiscard]] std::optional<MicrosoftProfile> find_microsoft(const Uuid& id) const;
   [[nodiscard]] std::optional<FernwickProfile> find_fernwick() const;
 
-  /// Adds an offline account with this name, makes it current and announces it with
-  /// profile:created and profile:current. A name any account has fails with kNameTaken.
+  /// Adds an offline account with this name (an empty one: a generated "Fernling_" name), makes
+  /// it current and announces it with profile:created and profile:current. A name any account
+  /// has fails with kNameTaken.
   void add_free_account(std::string name);
   void rename_free_account(const Uuid& id, std::string new_name);
   /// Stores `id` (or the first account's id when none) as current and announces the account

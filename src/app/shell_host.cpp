@@ -62,6 +62,7 @@ struct ShellHost::Parts {
     options.secret = shell::generate_secret();
     options.pages = &shell::embedded_page_files();
     options.window_label = std::string(kMainWindowLabel);
+    options.preferred_port = shell::remembered_bridge_port();
     // The installation icons the page shows come from the icons folder of the settings.
     options.asset_folders = [] {
       return std::vector<std::filesystem::path>{settings::COMMON_CONFIG->with(
@@ -113,13 +114,16 @@ int ShellHost::run() {
         }
       });
   p.bridge.start();
+  shell::remember_bridge_port(p.bridge.port());
   const shell::BridgeAddress address{p.bridge.url(), p.bridge.secret(),
                                      shell::current_process_id()};
   p.bridge_file = std::make_unique<shell::BridgeFile>(address);
   if (p.mode == ShellMode::kHeadless) {
     // A reader that stopped reading must not hold the launcher here either; bridge.json
-    // carries the same line.
-    platform::write_stdout_without_waiting(shell::bridge_file_text(address) + "\n");
+    // carries the same first line. The second is for the person at the terminal: its token
+    // opens one page session and is never the bridge's secret.
+    platform::write_stdout_without_waiting(shell::bridge_file_text(address) + "\n" +
+                                           "Open the launcher: " + p.bridge.entry_url() + "\n");
   }
   if (address_announced_) address_announced_();
   setup(p.bridge, *this, p.launch_args);

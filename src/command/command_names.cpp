@@ -99,7 +99,9 @@ constexpr std::string_view kGameJava[] = {
     "get_host_info",   "open_game_path",    "scan_java_installations",
 };
 constexpr std::string_view kGameSession[] = {
+    "get_game_output",
     "get_game_state",
+    "get_running_games",
     "start_fast_minecraft",
     "start_minecraft",
     "start_minecraft_connected",

@@ -148,6 +148,9 @@ SpawnedChild spawn_child(const Command& command, bool force_pipes) {
   if (error == 0) {
     error = route_output(setup, force_pipes ? Output::kPipe : command.stderr_mode, 2, err);
   }
+  // Only the three standard streams reach the child: a socket or file of ours that it kept
+  // open (the page's bridge connections, when the child is the game) would outlive our end.
+  if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
   if (error == 0 && command.working_dir) {
     error = posix_spawn_file_actions_addchdir_np(setup.actions(), command.working_dir->c_str());
   }

@@ -3,17 +3,31 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "core/log.h"
 #include "platform/child_spawn.h"
+#include "platform/platform_error.h"
 
 namespace fernwick::platform {
 namespace {
 
 std::atomic<Opener*> replacement_opener{nullptr};
 
+bool env_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
 void xdg_open(const std::string& target) {
+  // Without a desktop session xdg-open has no file manager or browser to hand the target to;
+  // say so at once instead of failing later where nobody hears it.
+  if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) {
+    throw PlatformError(fmt::format("No desktop session to open {} in", target));
+  }
   Command command;
   command.program = "xdg-open";
   command.args = {target};

@@ -20,9 +20,9 @@ class Opener {
   virtual void reveal_file(const std::filesystem::path& file) = 0;
 };
 
-/// The desktop opener: xdg-open, started without a shell and not waited for. A failure to start
-/// it throws PlatformError; a later non-zero exit is logged as a warning under
-/// "Fernwick::platform::opener".
+/// The desktop opener: xdg-open, started without a shell and not waited for. Without a desktop
+/// session (neither DISPLAY nor WAYLAND_DISPLAY set) or when it cannot start it throws
+/// PlatformError; a later non-zero exit is logged as a warning under "Fernwick::platform::opener".
 class XdgOpener final : public Opener {
  public:
   void open_path(const std::filesystem::path& path) override;

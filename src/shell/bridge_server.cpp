@@ -149,12 +149,31 @@ BridgeServer::BridgeServer(asio::io_context& context, BridgeOptions options)
 
 BridgeServer::~BridgeServer() = default;
 
-void BridgeServer::start() {
+namespace {
+
+boost::system::error_code listen_on(tcp::acceptor& acceptor, std::uint16_t port) {
   boost::system::error_code error;
-  const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), 0);
-  state_->acceptor.open(endpoint.protocol(), error);
-  if (!error) state_->acceptor.bind(endpoint, error);
-  if (!error) state_->acceptor.listen(asio::socket_base::max_listen_connections, error);
+  const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+  acceptor.open(endpoint.protocol(), error);
+  // Connections of the last run that linger in TIME_WAIT must not keep its port from us; on
+  // Linux this never lets two listeners share a port.
+  if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+  if (!error) acceptor.bind(endpoint, error);
+  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (error) {
+    boost::system::error_code ignored;
+    acceptor.close(ignored);
+  }
+  return error;
+}
+
+}  // namespace
+
+void BridgeServer::start() {
+  const auto preferred = state_->options.preferred_port;
+  boost::system::error_code error;
+  if (preferred != 0) error = listen_on(state_->acceptor, preferred);
+  if (preferred == 0 || error) error = listen_on(state_->acceptor, 0);
   if (error) throw Error(fmt::format("Failed to start the page bridge: {}", error.message()));
   state_->port = state_->acceptor.local_endpoint().port();
   state_->gate = std::make_unique<BridgeGate>(state_->port, state_->options.secret);
@@ -175,10 +194,15 @@ std::string BridgeServer::url() const { return fmt::format("http://127.0.0.1:{}"
 
 const std::string& BridgeServer::secret() const { return state_->options.secret; }
 
-std::string BridgeServer::browser_entry_url(const std::filesystem::path& folder,
-                                            std::string_view landing) {
+std::string BridgeServer::entry_url(std::string_view landing) {
   std::string target = fmt::format("{}/auth?token={}", url(), state_->gate->issue_launch_token());
   if (landing != "/") target += "&page=" + util::text::url_encode(landing);
+  return target;
+}
+
+std::string BridgeServer::browser_entry_url(const std::filesystem::path& folder,
+                                            std::string_view landing) {
+  const std::string target = entry_url(landing);
   const std::filesystem::path page = folder / "open-page.html";
   platform::atomic_write_file(
       page,

@@ -31,6 +31,9 @@ struct BridgeOptions {
   std::string window_label = "Fernwick";      ///< the calling window of every call
   /// The folders whose pictures GET /asset may answer (asset_request.h); none when empty.
   std::function<std::vector<std::filesystem::path>()> asset_folders;
+  /// The port to listen on when it is free (the last run's, so that a page left open finds the
+  /// launcher again after a restart); 0 or a taken port: one the system chooses.
+  std::uint16_t preferred_port = 0;
 };
 
 /// The loopback HTTP and WebSocket server through which the page reaches the launcher:
@@ -50,7 +53,8 @@ class BridgeServer final : public EventSink {
   BridgeServer(const BridgeServer&) = delete;
   BridgeServer& operator=(const BridgeServer&) = delete;
 
-  /// Binds 127.0.0.1 on a port chosen by the system and starts accepting. Throws
+  /// Binds 127.0.0.1 on the preferred port, or on one chosen by the system when that one is
+  /// taken, and starts accepting. Throws
   /// fernwick::Error when the address cannot be bound.
   void start();
 
@@ -62,6 +66,11 @@ class BridgeServer final : public EventSink {
   /// "http://127.0.0.1:PORT"
   std::string url() const;
   const std::string& secret() const;
+
+  /// "http://127.0.0.1:PORT/auth?token=T" with a fresh single-use launch token T (never the
+  /// secret): it opens one browser session, landing on `landing`. Issuing it retires the token
+  /// of any earlier entry address.
+  std::string entry_url(std::string_view landing = "/");
 
   /// The address a browser view opens: a file:// page written to `folder` (mode 0600) that
   /// forwards to /auth with a single-use launch token, so the token never stands on a command

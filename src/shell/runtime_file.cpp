@@ -1,5 +1,8 @@
 #include "shell/runtime_file.h"
 
+#include <charconv>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "platform/atomic_file.h"
@@ -37,6 +40,36 @@ BridgeFile::BridgeFile(const BridgeAddress& address) : path_(bridge_file_path())
 BridgeFile::~BridgeFile() {
   std::error_code ignored;
   fs::remove(path_, ignored);
+}
+
+namespace {
+
+fs::path last_port_path() { return runtime_folder() / "last-port"; }
+
+}  // namespace
+
+std::uint16_t remembered_bridge_port() {
+  try {
+    std::ifstream in(last_port_path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string digits = text.str();
+    std::uint16_t port = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+    return port;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+void remember_bridge_port(std::uint16_t port) {
+  try {
+    platform::atomic_write_file(last_port_path(), std::to_string(port),
+                                fs::perms::owner_read | fs::perms::owner_write);
+  } catch (const std::exception&) {
+    // Only the preference for the next run is lost.
+  }
 }
 
 std::int64_t current_process_id() {

@@ -28,8 +28,8 @@ struct fernwick::serde::Record<fernwick::shell::BridgeAddress> {
 
 namespace fernwick::shell {
 
-/// The folder of files that live only while the launcher runs: <data dir>/runtime, created
-/// with mode 0700 so that only the user can reach what is in it.
+/// The folder of files that live only while the launcher runs (and of the last bridge port):
+/// <data dir>/runtime, created with mode 0700 so that only the user can reach what is in it.
 std::filesystem::path runtime_folder();
 
 /// The folder of the single-instance socket and lock: platform::session_runtime_dir(), created
@@ -54,6 +54,14 @@ class BridgeFile {
  private:
   std::filesystem::path path_;
 };
+
+/// The bridge port of the last run, kept in the runtime folder (last-port) past the run, so
+/// that a page left open can find a restarted launcher at the same address; 0 when there is
+/// none or it does not read.
+std::uint16_t remembered_bridge_port();
+
+/// Keeps `port` for the next run; a failure to write only loses the preference.
+void remember_bridge_port(std::uint16_t port);
 
 /// This process's id.
 std::int64_t current_process_id();

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include "accounts/offline/free_profile.h"
@@ -64,6 +66,21 @@ TEST(AccountListTest, AddingAnOfflineAccountSelectsAndAnnouncesIt) {
   EXPECT_EQ(events[0].name, "profile:created");
   EXPECT_EQ(events[1].name, "profile:current");
   EXPECT_EQ(events[1].json()["username"], "Alex");
+}
+
+// The page promises a random name when none is typed: "Fernling_" and six capital hex digits.
+TEST(AccountListTest, AnOfflineAccountWithoutANameGetsAGeneratedOne) {
+  ListFixture f({microsoft("Steve")});
+  f.list->add_free_account("");
+  f.list->add_free_account("");
+  ASSERT_EQ(f.saved.size(), 2u);
+  const auto& accounts = f.saved.back().accounts;
+  ASSERT_EQ(accounts.size(), 3u);
+  for (const auto& account : {accounts[1], accounts[2]}) {
+    const std::string name = records::username_of(account);
+    EXPECT_TRUE(std::regex_match(name, std::regex("Fernling_[0-9A-F]{6}"))) << name;
+  }
+  EXPECT_EQ(f.events.events()[1].json()["username"], records::username_of(accounts[1]));
 }
 
 TEST(AccountListTest, RefusedChangesAnswerTheirTextsAndChangeNothing) {

@@ -75,8 +75,9 @@ const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> kB
      {"check_java_path", "get_available_ram", "get_common_java", "get_host_info", "open_game_path",
       "scan_java_installations"}},
     {"game/session",
-     {"get_game_state", "start_fast_minecraft", "start_minecraft", "start_minecraft_connected",
-      "start_minecraft_with_profiler", "stop_minecraft"}},
+     {"get_game_output", "get_game_state", "get_running_games", "start_fast_minecraft",
+      "start_minecraft", "start_minecraft_connected", "start_minecraft_with_profiler",
+      "stop_minecraft"}},
     {"accounts",
      {"account_exist", "add_free_account", "get_all_accounts", "get_current_profile",
       "remove_account", "rename_free_account", "set_current_profile", "swap_accounts"}},
@@ -163,7 +164,7 @@ TEST(CommandList, TheVocabularyHasExactlyTheNamesOfEveryFolder) {
     expected.insert(expected.end(), kByFolder[i].second.begin(), kByFolder[i].second.end());
   }
   std::ranges::sort(expected);
-  EXPECT_EQ(expected.size(), 209u);
+  EXPECT_EQ(expected.size(), 211u);
   EXPECT_TRUE(std::ranges::equal(expected, command::kCommandNames));
   EXPECT_EQ(std::set<std::string_view>(command::kDirectCommandNames.begin(),
                                        command::kDirectCommandNames.end()),

@@ -106,7 +106,7 @@ TEST_F(ContentE2eTest, ASnapshotRestoresByteForByteAfterModsWereDeletedChangedAn
   // The installation as its record writes it, with the version type the snapshot recorded (no
   // version list here could work one out).
   EXPECT_TRUE(restored.body.starts_with(
-      R"({"id":"pack","name":"Pack","version":"1.20.1","version_type":"release",)"))
+      R"({"id":"pack","name":"pack","version":"1.20.1","version_type":"release",)"))
       << restored.body;
   EXPECT_EQ(tree(game_dir()), before_);
 

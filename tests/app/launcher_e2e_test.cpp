@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/http_fetch.h"
 #include "support/launcher_process.h"
 
 namespace fernwick::test {
@@ -346,6 +347,18 @@ TEST_F(LauncherTest, TheBridgeAddressIsTheFirstLineOfTheStandardOutput) {
   LauncherProcess launcher({}, {}, platform::Output::kPipe);
   const auto first = nlohmann::json::parse(launcher.read_stdout_line());
   EXPECT_EQ(first, launcher.runtime_file());
+  // The line for a person: an address whose token opens one page session, never the secret.
+  const std::string open_line = launcher.read_stdout_line();
+  const std::string url = first.at("url");
+  const std::string prefix = "Open the launcher: " + url + "/auth?token=";
+  ASSERT_TRUE(open_line.starts_with(prefix)) << open_line;
+  const std::string token = open_line.substr(prefix.size());
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_NE(token, first.at("secret").get<std::string>());
+  const auto opened = test::http_fetch(url + "/auth?token=" + token);
+  EXPECT_EQ(opened.status, 303u);
+  EXPECT_TRUE(opened.header("Set-Cookie").has_value());
+  EXPECT_EQ(test::http_fetch(url + "/auth?token=" + token).status, 401u);
   std::string line;
   for (int read = 0; read < 100 && line.find("Start load launcher!") == std::string::npos; ++read) {
     line = launcher.read_stdout_line();

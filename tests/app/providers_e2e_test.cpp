@@ -64,7 +64,8 @@ class ProvidersE2eTest : public ::testing::Test {
         LauncherProcess::Environment{
             {"FERNWICK_IP_INFO_URL", services_.ip_info_base()},
             // The fake's CDN first: the first pair of an origin wins.
-            {"FERNWICK_HOST_MAP", services_.cdn_host_map() + ";" + LauncherProcess::offline_host_map()}});
+            {"FERNWICK_HOST_MAP",
+             services_.cdn_host_map() + ";" + LauncherProcess::offline_host_map()}});
     const auto client = launcher->client();
     EXPECT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
                            "launcher:start"));
@@ -191,7 +192,7 @@ TEST_F(ProvidersE2eTest, DownloadsArriveThroughTheStoreWithTheirDependenciesAndO
             (std::vector<std::string>{"downloading 0/15", "dependencies 0/2", "dependencies 1/2",
                                       "dependencies 2/2", R"(mods:changed "pack")", "done 0/0"}));
   EXPECT_EQ(services_.server().count("/files/dep/dep.jar"), 1u);
-  const auto blob = data_dir() / ".store" / "mods" /
+  const auto blob = data_dir() / "installations" / ".store" / "mods" /
                     net::http::sha1_hex("jar of main.jar").substr(0, 2) /
                     net::http::sha1_hex("jar of main.jar");
   EXPECT_TRUE(fs::equivalent(mods() / "main.jar", blob));
@@ -227,7 +228,7 @@ TEST_F(ProvidersE2eTest, ACancelMidStreamAnswersCancelledAndLeavesNoFile) {
   downloading.join();
   EXPECT_EQ(answer.body, R"("cancelled")");
   EXPECT_FALSE(fs::exists(mods() / "slow.jar"));
-  for (const auto& e : fs::recursive_directory_iterator(data_dir() / ".store"))
+  for (const auto& e : fs::recursive_directory_iterator(data_dir() / "installations" / ".store"))
     EXPECT_FALSE(e.is_regular_file() && e.path().parent_path().parent_path().filename() == "mods")
         << e.path();
 }

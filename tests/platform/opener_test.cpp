@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/platform_error.h"
 #include "support/files.h"
 #include "support/wait_until.h"
 
@@ -28,8 +30,17 @@ class FakeXdgOpen : public ::testing::Test {
     fs::permissions(script, fs::perms::owner_all);
     old_path_ = std::getenv("PATH");
     setenv("PATH", ((folder_ / "bin").string() + ":" + old_path_).c_str(), 1);
+    const char* display = std::getenv("DISPLAY");
+    old_display_ = display ? std::optional<std::string>(display) : std::nullopt;
+    setenv("DISPLAY", ":0", 1);
   }
-  void TearDown() override { setenv("PATH", old_path_.c_str(), 1); }
+  void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
+    if (old_display_)
+      setenv("DISPLAY", old_display_->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+  }
 
   /// The argument line of the one xdg-open call, once it has run; "" when it never ran.
   std::string opened() const {
@@ -40,6 +51,7 @@ class FakeXdgOpen : public ::testing::Test {
   test::TempFolder temp_{"fw-opener"};
   fs::path folder_ = temp_.path();
   std::string old_path_;
+  std::optional<std::string> old_display_;
 };
 
 TEST_F(FakeXdgOpen, RevealOpensTheParentFolder) {
@@ -53,6 +65,24 @@ TEST_F(FakeXdgOpen, PathsAreAbsoluteSoTheyCannotPassAsOptions) {
   XdgOpener().open_path("--help");
   fs::current_path(cwd);
   EXPECT_EQ(opened(), (folder_ / "--help").string() + "\n");
+}
+
+// Headless, there is nothing to open a folder in: the caller hears it instead of nobody.
+TEST_F(FakeXdgOpen, WithoutADesktopNothingIsStartedAndTheCallerIsTold) {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::optional<std::string> old_wayland =
+      wayland ? std::optional<std::string>(wayland) : std::nullopt;
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  try {
+    XdgOpener().open_path(folder_ / "mods");
+    ADD_FAILURE() << "no error";
+  } catch (const PlatformError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "No desktop session to open " + (folder_ / "mods").string() + " in");
+  }
+  if (old_wayland) setenv("WAYLAND_DISPLAY", old_wayland->c_str(), 1);
+  EXPECT_FALSE(fs::exists(folder_ / "opened"));
 }
 
 TEST(OpenerTest, ReplacementRecordsCallsInOrder) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/read.hpp>
@@ -59,6 +61,20 @@ TEST(RunAndCaptureTest, CollectsBothStreamsAndTheExitStatus) {
     EXPECT_EQ(captured.status.code, c.code) << c.label;
     EXPECT_EQ(captured.status.signal, c.signal) << c.label;
   }
+}
+
+// A child gets standard input, output and error only: a socket or file of the launcher that it
+// kept open (the page's connections, when the game is the child) would outlive the launcher's
+// own end of it, and the page would wait on a connection nobody reads.
+TEST(RunAndCaptureTest, TheChildInheritsNoOtherDescriptorOfTheLauncher) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);  // without O_CLOEXEC, as sockets an accept hands out are
+  const auto captured = run_and_capture(Command::shell("ls /proc/self/fd"));
+  ::close(ends[0]);
+  ::close(ends[1]);
+  // ls itself opens one descriptor to read the folder.
+  EXPECT_EQ(captured.out, "0\n1\n2\n3\n");
+  EXPECT_EQ(captured.status.code, 0);
 }
 
 TEST(RunAndCaptureTest, LargeOutputOnBothStreamsDoesNotStall) {

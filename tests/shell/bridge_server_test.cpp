@@ -202,6 +202,59 @@ TEST_F(BridgeFixture, TheBrowserOpensAPrivateFileThatForwardsWithATokenThatWorks
             401u);
 }
 
+TEST_F(BridgeFixture, TheTerminalEntryAddressOpensOneSessionAndRetiresTheEarlierOne) {
+  const std::string prefix = server_->url() + "/auth?token=";
+  const std::string earlier = server_->entry_url();
+  const std::string entry = server_->entry_url();
+  ASSERT_TRUE(entry.starts_with(prefix)) << entry;
+  const std::string token = entry.substr(prefix.size());
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_NE(token, secret_);
+  const auto open = [&](const std::string& url) {
+    return client()
+        .send({.method = "GET",
+               .target = url.substr(server_->url().size()),
+               .no_authorization = true})
+        .status;
+  };
+  EXPECT_EQ(open(earlier), 401u);
+  EXPECT_EQ(open(entry), 303u);
+  EXPECT_EQ(open(entry), 401u);
+}
+
+// A restarted launcher listens where the last one did, so a page left open finds it; a port
+// someone else holds falls back to one the system chooses.
+TEST(BridgePort, ThePreferredPortIsTakenWhenFreeAndAnotherWhenNot) {
+  boost::asio::io_context io;
+  const auto start_on = [&io](std::uint16_t preferred) {
+    BridgeOptions options;
+    options.secret = generate_secret();
+    options.pages = &embedded_page_files();
+    options.handler = [](command::Call&, command::Resolver&) { return false; };
+    options.preferred_port = preferred;
+    auto server = std::make_unique<BridgeServer>(io, std::move(options));
+    server->start();
+    return server;
+  };
+  std::uint16_t first_port = 0;
+  {
+    auto first = start_on(0);
+    first_port = first->port();
+    // Held: the second bridge must not share it.
+    auto second = start_on(first_port);
+    EXPECT_NE(second->port(), first_port);
+    EXPECT_NE(second->port(), 0);
+    first->stop();
+    second->stop();
+    io.run();
+    io.restart();
+  }
+  auto again = start_on(first_port);
+  EXPECT_EQ(again->port(), first_port);
+  again->stop();
+  io.run();
+}
+
 TEST_F(BridgeFixture, ANewBrowserSessionLandsOnlyOnAPageOfThisServer) {
   const test::TempFolder runtime;
   // A fresh single-use token of an entry page, with the page the entry asks for.

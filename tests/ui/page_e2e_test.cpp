@@ -1,15 +1,17 @@
 // The page in a real browser against the built launcher, headless in a temporary home, with
 // the version lists served by a loopback fake. Each case starts the launcher and runs one phase
-// of ui/tests/flows.mjs (playwright-core driving Debian's chromium).
+// of ui/tests/flows.mjs (playwright-core driving Debian's chromium); each phase's file in
+// ui/tests/flows/ says what it covers.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,7 @@ namespace fernwick::test {
 namespace {
 
 namespace fs = std::filesystem;
+using Env = std::vector<std::pair<std::string, std::string>>;
 
 // The `java` the shell would run, resolved as the Java discovery resolves it.
 std::optional<fs::path> java_on_path() {
@@ -57,10 +60,52 @@ const std::string& one_pixel_png() {
 void write_mod_jar(const fs::path& path, const std::string& id, const std::string& name) {
   fs::create_directories(path.parent_path());
   write_zip(path, {{"fabric.mod.json", R"({"schemaVersion":1,"id":")" + id + R"(","name":")" +
-                                           name + R"(","version":"1.0.0","icon":"assets/)" +
-                                           id + R"(/icon.png"})"},
+                                           name + R"(","version":"1.0.0","icon":"assets/)" + id +
+                                           R"(/icon.png"})"},
                    {"assets/" + id + "/icon.png", one_pixel_png()},
                    {"net/example/Main.class", "not really a class"}});
+}
+
+// Fabric for the fake game's version: its loader list and profile on the meta service, the
+// intermediary and the loader from its Maven repository, the fake loader jar standing in for the
+// loader (its KnotClient plays the fake game).
+void serve_fake_fabric(FakeVersionServer& versions, const fs::path& scratch) {
+  auto& server = versions.server();
+  server.on("GET", std::string("/v2/versions/loader/") + kFakeGameVersion)
+      .reply(FakeResponse::json(
+          R"([{"loader":{"separator":".","build":9,"maven":"net.fabricmc:fabric-loader:0.16.9",)"
+          R"("version":"0.16.9","stable":true},"intermediary":{"maven":"net.fabricmc:intermediary:fake-1",)"
+          R"("version":"fake-1","stable":true},"launcherMeta":{"version":2}}])"));
+  const nlohmann::json profile = {
+      {"id", "fabric-loader-0.16.9-fake-1"},
+      {"inheritsFrom", kFakeGameVersion},
+      {"releaseTime", "2024-12-30T09:24:30+0000"},
+      {"time", "2024-12-30T09:24:30+0000"},
+      {"type", "release"},
+      {"mainClass", "net.fabricmc.loader.impl.launch.knot.KnotClient"},
+      {"arguments", {{"game", nlohmann::json::array()}, {"jvm", nlohmann::json::array()}}},
+      {"libraries",
+       {{{"name", "net.fabricmc:intermediary:fake-1"}, {"url", "https://maven.fabricmc.net/"}},
+        {{"name", "net.fabricmc:fabric-loader:0.16.9"}, {"url", "https://maven.fabricmc.net/"}}}}};
+  server.on("GET", std::string("/v2/versions/loader/") + kFakeGameVersion + "/0.16.9/profile/json")
+      .reply(FakeResponse::json(profile.dump()));
+  write_zip(scratch / "tiny.jar", {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"}});
+  server.on("GET", "/net/fabricmc/intermediary/fake-1/intermediary-fake-1.jar")
+      .reply(FakeResponse::file(scratch / "tiny.jar"));
+  // The loader stalls halfway too: its progress, with the file's name, stays on screen a while.
+  server.on("GET", "/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar")
+      .reply(FakeResponse::file(FERNWICK_FAKE_LOADER_JAR)
+                 .stall_after(fs::file_size(FERNWICK_FAKE_LOADER_JAR) / 2,
+                              std::chrono::milliseconds(1500)));
+}
+
+// The address in the launcher's line for a person: "Open the launcher: <address>".
+std::string printed_entry(LauncherProcess& launcher) {
+  launcher.read_stdout_line();  // the JSON line for scripts
+  const std::string line = launcher.read_stdout_line();
+  const std::string prefix = "Open the launcher: ";
+  EXPECT_TRUE(line.starts_with(prefix)) << line;
+  return line.substr(std::min(line.size(), prefix.size()));
 }
 
 class PageE2eTest : public ::testing::Test {
@@ -80,7 +125,8 @@ class PageE2eTest : public ::testing::Test {
     ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
     write_file(home_.path() / ".fernwick" / "common.json",
                R"({"network_settings":{"forge_files_base_url":")" + base +
-                   R"(/","fabric_meta_base_url":")" + base + R"(","quilt_meta_base_url":")" + base +
+                   R"(/","fabric_meta_base_url":")" + base + R"(","fabric_maven_base_url":")" +
+                   base + R"(","quilt_meta_base_url":")" + base +
                    R"(","neoforge_maven_base_url":")" + base + R"("}})");
     fs::create_directories(FERNWICK_PAGE_SHOTS);
   }
@@ -92,11 +138,13 @@ class PageE2eTest : public ::testing::Test {
         << "the page's packages are missing: run scripts/deps.sh";
   }
 
-  // The launcher once its version lists are published, so the page can offer the fake version.
+  // The launcher once it has started, and once its version lists are published (so the page
+  // can offer the versions) unless `latest` is empty.
   static void wait_ready(const LauncherProcess& launcher, const std::string& latest = "1.21.1") {
     ASSERT_TRUE(
         eventually([&] { return launcher.client().call("has_launcher_start").body == "true"; },
                    "launcher:start"));
+    if (latest.empty()) return;
     ASSERT_TRUE(eventually(
         [&] {
           return launcher.client().call("get_minecraft_latest_version").body ==
@@ -106,9 +154,9 @@ class PageE2eTest : public ::testing::Test {
   }
 
   // Runs one phase of the flows script against `launcher`, with `env` added to its environment;
-  // its output is shown on failure.
-  void run_flow(const LauncherProcess& launcher, const std::string& phase,
-                const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  // answers its exit status and output.
+  std::pair<int, std::string> flow(const LauncherProcess& launcher, const std::string& phase,
+                                   const Env& env = {}) {
     const auto& runtime = launcher.runtime_file();
     const fs::path output = home_.path() / ("flow-" + phase + ".log");
     std::string variables;
@@ -116,13 +164,26 @@ class PageE2eTest : public ::testing::Test {
     const std::string command = "cd '" FERNWICK_UI_DIR "' && " + variables + "FW_URL='" +
                                 runtime.at("url").get<std::string>() + "' FW_SECRET='" +
                                 runtime.at("secret").get<std::string>() +
-                                "' FW_SHOTS='" FERNWICK_PAGE_SHOTS "' node tests/flows.mjs " +
+                                "' FW_SHOTS='" FERNWICK_PAGE_SHOTS "' '" FERNWICK_NODE
+                                "' tests/flows.mjs " +
                                 phase + " > '" + output.string() + "' 2>&1";
     const int status = std::system(command.c_str());
-    std::ifstream in(output);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(status, 0) << "flow " << phase << ":\n" << text.str();
+    return {status, read_file(output)};
+  }
+
+  void run_flow(const LauncherProcess& launcher, const std::string& phase, const Env& env = {}) {
+    const auto [status, output] = flow(launcher, phase, env);
+    EXPECT_EQ(status, 0) << "flow " << phase << ":\n" << output;
+  }
+
+  /// Adds an installation through the bridge; answers its id.
+  static std::string add_installation(const LauncherProcess& launcher, const std::string& name,
+                                      const std::string& version = "1.21.1") {
+    const auto added = launcher.client().call(
+        "add_installation",
+        nlohmann::json{{"installation", new_installation_json(name, version)}}.dump());
+    EXPECT_EQ(added.status, 200) << added.body;
+    return nlohmann::json::parse(added.body).at("id");
   }
 
   TempHome home_;
@@ -141,37 +202,85 @@ TEST_F(PageE2eTest, InstallationAccountAndSettingSurviveARestart) {
   run_flow(again, "restart");
 }
 
-// The fake game stands in for the game: its version is the only one served, and it prints a line
-// and runs until the page stops it.
-TEST_F(PageE2eTest, PlayShowsProgressStatesAndConsoleLinesAndStops) {
+// Screens that fail, an opener without a desktop, no loading flash, contrast in every accent,
+// and the layout at 800 x 600, on an installation made through the bridge.
+TEST_F(PageE2eTest, ScreensHoldUpWhenThingsGoWrongAndAtSmallSizes) {
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  add_installation(launcher, "Полировка");
+  run_flow(launcher, "polish");
+}
+
+// The version services are down at start and come up once the flow has seen the dialog say so.
+TEST_F(PageE2eTest, TheNewInstallationDialogSaysTheListIsMissingAndTakesItWhenItComes) {
+  const fs::path up = home_.path() / "versions-up";
+  const fs::path list = fs::path(FERNWICK_VERSION_SOURCES) / "version_manifest_v2.json";
+  versions_.server()
+      .on("GET", FakeVersionServer::kGameList)
+      .reply_with([up, list](const RecordedRequest&) {
+        return fs::exists(up) ? FakeResponse::file(list) : FakeResponse::text(503, "down");
+      });
+  LauncherProcess launcher;
+  wait_ready(launcher, "");
+  run_flow(launcher, "offline", {{"FW_VERSIONS_UP", up.string()}});
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+}
+
+// The page opened from the line the launcher printed; the launcher restarts under the open tab
+// (on the same port) and the tab comes back once opened again from the new line.
+TEST_F(PageE2eTest, AnOpenTabSurvivesARestartAndIsOpenedAgainFromTheNewLine) {
+  const fs::path signals = home_.path() / "signals";
+  fs::create_directories(signals);
+  auto launcher =
+      std::make_unique<LauncherProcess>(std::vector<std::string>{}, Env{}, platform::Output::kPipe);
+  const std::string entry = printed_entry(*launcher);
+  wait_ready(*launcher, "");
+  const std::string first_url = launcher->runtime_file().at("url");
+  auto running = std::async(std::launch::async, [&] {
+    return flow(*launcher, "reconnect", {{"FW_SIGNALS", signals.string()}, {"FW_ENTRY", entry}});
+  });
+  const bool asked = wait_until([&] {
+    return fs::exists(signals / "restart") ||
+           running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  std::unique_ptr<LauncherProcess> again;
+  if (asked && fs::exists(signals / "restart")) {
+    EXPECT_EQ(launcher->terminate().code, 0);
+    again = std::make_unique<LauncherProcess>(std::vector<std::string>{}, Env{},
+                                              platform::Output::kPipe);
+    write_file(signals / "entry.part", printed_entry(*again));
+    fs::rename(signals / "entry.part", signals / "entry");
+    EXPECT_EQ(again->runtime_file().at("url"), first_url) << "the restart took another port";
+  }
+  const auto [status, output] = running.get();
+  EXPECT_EQ(status, 0) << "flow reconnect:\n" << output;
+}
+
+// A Fabric installation made in the page plays the fake game; a second one crashes. The client
+// stalls halfway, so the download's progress is on screen long enough to be seen.
+TEST_F(PageE2eTest, PlayKeepsEachGameRunningMarkedWithItsOwnOutputAndErrors) {
   serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
-  // The client stalls halfway, so the download's progress is on screen long enough to be seen
-  // however fast the machine.
+  const TempFolder scratch;
+  serve_fake_fabric(versions_, scratch.path());
   const auto jar_size = fs::file_size(FERNWICK_FAKE_GAME_JAR);
   versions_.server()
       .on("GET", "/v1/objects/fake/client.jar")
       .reply(FakeResponse::file(FERNWICK_FAKE_GAME_JAR)
                  .stall_after(jar_size / 2, std::chrono::milliseconds(1500)));
-  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  const std::string map =
+      fake_game_host_map(versions_.base()) + "https://maven.fabricmc.net=" + versions_.base();
+  ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
   LauncherProcess launcher;
   wait_ready(launcher, kFakeGameVersion);
-  const auto client = launcher.client();
-  const auto added = client.call(
-      "add_installation",
-      nlohmann::json{{"installation", new_installation_json("Выживание", kFakeGameVersion)}}
-          .dump());
-  ASSERT_EQ(added.status, 200) << added.body;
-  const std::string id = nlohmann::json::parse(added.body).at("id");
-  write_file(home_.path() / ".fernwick" / "installations" / id / "fake-game-script.txt",
-             "out Hello from the fake game\nwait\n");
-  ASSERT_EQ(client.call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
-  run_flow(launcher, "play");
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  run_flow(launcher, "play", {{"FW_HOME", home_.path().string()}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 }
 
 // The content, snapshot and Java screens against the real backend: a mod, a resource pack and a
-// shader pack each added from a typed path (the shell has no file dialog here), toggled and deleted; a snapshot restored and deleted; the
-// machine's Java listed.
+// shader pack each added from a typed path (the shell has no file dialog here), toggled and
+// deleted; a file that is no content refused; a snapshot restored and deleted; the machine's
+// Java listed.
 TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   const auto java = java_on_path();
   if (!java) GTEST_SKIP() << "no java on PATH";
@@ -179,11 +288,7 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   {
     LauncherProcess launcher;
     wait_ready(launcher);
-    const auto added = launcher.client().call(
-        "add_installation",
-        nlohmann::json{{"installation", new_installation_json("Сборка", "1.21.1")}}.dump());
-    ASSERT_EQ(added.status, 200) << added.body;
-    id = nlohmann::json::parse(added.body).at("id");
+    id = add_installation(launcher, "Сборка");
     EXPECT_EQ(launcher.terminate().code, 0);
   }
   // The snapshot holds a mod and a config file that are gone afterwards; restoring brings both
@@ -211,9 +316,10 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   const fs::path downloads = home_.path() / "Downloads";
   write_mod_jar(downloads / "tiny-mod.jar", "tinymod", "Tiny Mod");
   write_zip(downloads / "tiny-pack.zip",
-            {{"pack.mcmeta", R"({"pack":{"pack_format":34,"description":"Softer grass"}})"},
+            {{"pack.mcmeta", R"({"pack":{"pack_format":34,"description":"§aSofter §rgrass"}})"},
              {"pack.png", one_pixel_png()}});
   write_zip(downloads / "tiny-shaders.zip", {{"shaders/composite.fsh", "void main() {}"}});
+  write_file(downloads / "notes.txt", "not a mod");
   const struct {
     const char* tab;
     const char* folder;
@@ -221,22 +327,26 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
     const char* title;
     const char* detail;  // a text of the entry read from the file's metadata
     bool icon;           // the file carries a picture that the list shows
-  } kinds[] = {{"Моды", "mods", "tiny-mod.jar", "Tiny Mod", "1.0.0 · tiny-mod.jar", true},
-               {"Ресурспаки", "resourcepacks", "tiny-pack.zip", "tiny-pack", "Softer grass", true},
-               {"Шейдеры", "shaderpacks", "tiny-shaders.zip", "tiny-shaders", "", false}};
+    const char* colour;  // a "§" colour code of its description, drawn as a colour
+  } kinds[] = {
+      {"Моды", "mods", "tiny-mod.jar", "Tiny Mod", "1.0.0 · tiny-mod.jar", true, ""},
+      {"Ресурспаки", "resourcepacks", "tiny-pack.zip", "tiny-pack", "Softer grass", true, "a"},
+      {"Шейдеры", "shaderpacks", "tiny-shaders.zip", "tiny-shaders", "", false, ""}};
   nlohmann::json files = nlohmann::json::array();
   for (const auto& kind : kinds) {
-    files.push_back({{"tab", kind.tab},
-                     {"path", (downloads / kind.file).string()},
-                     {"file", kind.file},
-                     {"title", kind.title},
-                     {"detail", kind.detail},
-                     {"icon", kind.icon}});
+    nlohmann::json file = {{"tab", kind.tab},       {"path", (downloads / kind.file).string()},
+                           {"file", kind.file},     {"title", kind.title},
+                           {"detail", kind.detail}, {"icon", kind.icon}};
+    if (*kind.colour) file["coloured"] = {{"code", kind.colour}, {"text", "Softer"}};
+    files.push_back(file);
   }
 
   LauncherProcess launcher;
   wait_ready(launcher);
-  run_flow(launcher, "content", {{"FW_CONTENT", files.dump()}, {"FW_JAVA", java->string()}});
+  run_flow(launcher, "content",
+           {{"FW_CONTENT", files.dump()},
+            {"FW_JAVA", java->string()},
+            {"FW_NOT_CONTENT", (downloads / "notes.txt").string()}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
   for (const auto& kind : kinds) {
@@ -245,10 +355,12 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
     EXPECT_FALSE(fs::exists(game_dir / kind.folder / (std::string(kind.file) + ".disabled")));
     EXPECT_TRUE(fs::exists(downloads / kind.file)) << "adding copies, the source stays";
   }
+  EXPECT_FALSE(fs::exists(game_dir / "mods" / "notes.txt"));
   EXPECT_TRUE(fs::exists(game_dir / "mods" / "old-mod.jar"));
   EXPECT_EQ(read_file(game_dir / "config" / "old.cfg"), "kept=1\n");
   EXPECT_TRUE(content::store::snapshots().list(id).empty());
-  const auto settings = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
+  const auto settings =
+      nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
   EXPECT_EQ(settings["minecraft_settings"]["java_settings"]["java_path"], java->string());
 }
 

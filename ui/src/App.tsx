@@ -1,39 +1,45 @@
 // The main window: own title bar, the start screen until the backend has started, then the
-// screens chosen by the route.
-import { lazy, Suspense, useCallback, useEffect, useState, type ReactNode } from "react";
-import { call } from "./bridge/client";
+// screen the route table picks for the route, each behind its own error boundary.
+import { Suspense, useCallback, useEffect, useState, type ReactNode } from "react";
+import { call, listen, RECONNECTED } from "./bridge/client";
 import { useT } from "./i18n/i18n";
-import { match, useRoute } from "./router";
+import { useLeaveQuestion, useRoute } from "./router";
 import { mark } from "./marks";
 import { LauncherProvider } from "./state/launcher";
 import type { CommonConfig } from "./state/types";
+import { ACCOUNTS, HOME, INSTALLATION, INSTALLATIONS, NOT_FOUND, preloadScreens, resolve, retryFailedScreens, SETTINGS, type Resolved } from "./routes";
 import { TitleBar } from "./components/TitleBar";
 import { Sidebar } from "./components/Sidebar";
 import { StartScreen } from "./components/StartScreen";
+import { ErrorBoundary } from "./components/ErrorBoundary";
+import { DelayedFallback } from "./components/DelayedFallback";
+import { ConnectionBanner } from "./components/ConnectionBanner";
+import { ConfirmDialog } from "./components/ConfirmDialog";
 import { RollbackOffer } from "./screens/RollbackOffer";
 import { reportTimeline } from "./timeline";
 
-const HomePage = lazy(() => import("./screens/HomePage"));
-const InstallationsPage = lazy(() => import("./screens/InstallationsPage"));
-const InstallationLayout = lazy(() => import("./screens/InstallationLayout"));
-const AccountsPage = lazy(() => import("./screens/AccountsPage"));
-const SettingsLayout = lazy(() => import("./screens/SettingsLayout"));
-const NotFoundPage = lazy(() => import("./screens/NotFoundPage"));
-
-const SETTINGS_ROUTES = ["/settings", "/settings/data", "/settings/appearance", "/settings/network", "/settings/java", "/settings/minecraft", "/settings/changelog", "/settings/reference/installations", "/settings/reference/mods"];
-const INSTALLATION_TABS = ["", "/settings", "/mods", "/resourcepacks", "/shaders"];
-
-function screenFor(path: string): ReactNode {
-  const clean = path.length > 1 ? path.replace(/\/+$/, "") : path;
-  if (clean === "/") return <HomePage />;
-  if (clean === "/installations") return <InstallationsPage />;
-  if (clean === "/accounts") return <AccountsPage />;
-  if (SETTINGS_ROUTES.includes(clean)) return <SettingsLayout path={clean} />;
-  for (const tab of INSTALLATION_TABS) {
-    const params = match(`/installations/:installation${tab}`, clean);
-    if (params) return <InstallationLayout id={params.installation} tab={tab} />;
+function screenFor(route: Resolved): ReactNode {
+  switch (route.kind) {
+    case "home":
+      return <HOME.Component />;
+    case "installations":
+      return <INSTALLATIONS.Component />;
+    case "installation":
+      return <INSTALLATION.Component id={route.id} tab={route.tab} />;
+    case "accounts":
+      return <ACCOUNTS.Component />;
+    case "settings":
+      return <SETTINGS.Component tab={route.tab} />;
+    default:
+      return <NOT_FOUND.Component />;
   }
-  return <NotFoundPage />;
+}
+
+function LeaveQuestion() {
+  const t = useT();
+  const { pending, leave, stay } = useLeaveQuestion();
+  if (pending === null) return null;
+  return <ConfirmDialog title={t("unsaved.title")} text={t("unsaved.text")} confirmLabel={t("unsaved.leave")} onConfirm={leave} onCancel={stay} />;
 }
 
 export function App({ config }: { config: CommonConfig | null }) {
@@ -44,6 +50,15 @@ export function App({ config }: { config: CommonConfig | null }) {
     mark("app_loaded");
     setStarted(true);
   }, []);
+  // Screen modules that could not be fetched while the launcher was away are asked for again.
+  useEffect(
+    () =>
+      listen(RECONNECTED, () => {
+        retryFailedScreens();
+        preloadScreens();
+      }),
+    [],
+  );
   useEffect(() => {
     if (!started) return;
     mark("layout_ready");
@@ -51,20 +66,26 @@ export function App({ config }: { config: CommonConfig | null }) {
       mark("content_painted");
       mark("splash_unmounted");
       void call<{ name: string; at_ms: number }[]>("startup_timeline").then(reportTimeline, () => {});
+      // Every other screen's module, fetched while nothing else happens.
+      preloadScreens();
     });
   }, [started]);
   return (
     <div className="app">
       <TitleBar title={t("app.title")} />
+      <ConnectionBanner />
       {started ? (
         <LauncherProvider initialConfig={config}>
           <div className="shell">
             <Sidebar path={path} />
             <main className="content" id="content" data-testid="screen">
-              <Suspense fallback={<p className="muted page">{t("common.loading")}</p>}>{screenFor(path)}</Suspense>
+              <ErrorBoundary resetKey={path}>
+                <Suspense fallback={<DelayedFallback />}>{screenFor(resolve(path))}</Suspense>
+              </ErrorBoundary>
             </main>
           </div>
           <RollbackOffer />
+          <LeaveQuestion />
         </LauncherProvider>
       ) : (
         <StartScreen onStarted={onStarted} />

@@ -5,6 +5,7 @@ import { applyTheme, storedTheme } from "./theme";
 import { mark } from "./marks";
 import type { CommonConfig } from "./state/types";
 import { App } from "./App";
+import { HOME } from "./routes";
 import "./startup";
 import "./styles/global.css";
 
@@ -13,7 +14,7 @@ const { theme, primary } = storedTheme();
 applyTheme(theme, primary);
 
 // The home screen is the first one shown: fetch its module while the backend starts.
-void import("./screens/HomePage");
+void HOME.preload();
 
 async function start() {
   let config: CommonConfig | null = null;

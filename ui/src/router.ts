@@ -1,23 +1,80 @@
 // Routing on the fragment of the page's address, so route paths never reach the file lookup.
-import { useEffect, useState } from "react";
+// A form with unsaved edits holds the route: leaving it asks first (useLeaveQuestion).
+import { useEffect, useState, useSyncExternalStore } from "react";
 
 function currentPath() {
   const hash = window.location.hash.replace(/^#/, "");
   return hash.startsWith("/") ? hash : "/" + hash;
 }
 
+let shown = currentPath();
+let pending: string | null = null;
+const holders = new Set<symbol>();
+const listeners = new Set<() => void>();
+
+function notify() {
+  for (const listener of listeners) listener();
+}
+
+window.addEventListener("hashchange", () => {
+  const next = currentPath();
+  if (next === shown) return;
+  if (holders.size > 0) {
+    // The address goes back to the shown screen until the question is answered.
+    pending = next;
+    history.replaceState(null, "", "#" + shown);
+  } else {
+    shown = next;
+  }
+  notify();
+});
+
+// Closing or reloading the page with unsaved edits asks the browser's own question.
+window.addEventListener("beforeunload", (event) => {
+  if (holders.size > 0) event.preventDefault();
+});
+
+function subscribe(listener: () => void) {
+  listeners.add(listener);
+  return () => void listeners.delete(listener);
+}
+
 export function useRoute(): string {
-  const [path, setPath] = useState(currentPath);
-  useEffect(() => {
-    const update = () => setPath(currentPath());
-    window.addEventListener("hashchange", update);
-    return () => window.removeEventListener("hashchange", update);
-  }, []);
-  return path;
+  return useSyncExternalStore(subscribe, () => shown);
 }
 
 export function navigate(path: string) {
   window.location.hash = path;
+}
+
+/** Holds the route while `unsaved` is true: leaving the screen then asks first. */
+export function useUnsavedChanges(unsaved: boolean) {
+  const [token] = useState(() => Symbol("unsaved"));
+  useEffect(() => {
+    if (!unsaved) return;
+    holders.add(token);
+    return () => void holders.delete(token);
+  }, [token, unsaved]);
+}
+
+/** The route waiting for an answer, and the two answers. */
+export function useLeaveQuestion(): { pending: string | null; leave: () => void; stay: () => void } {
+  const waiting = useSyncExternalStore(subscribe, () => pending);
+  return {
+    pending: waiting,
+    leave: () => {
+      if (pending === null) return;
+      holders.clear();
+      shown = pending;
+      pending = null;
+      history.replaceState(null, "", "#" + shown);
+      notify();
+    },
+    stay: () => {
+      pending = null;
+      notify();
+    },
+  };
 }
 
 /** Matches a route pattern with `:name` parts against a path; answers the parts or null. */

@@ -6,6 +6,7 @@
 
 #include "game/java/java_candidates.h"
 #include "game/java/java_probe.h"
+#include "game/java/java_version_output.h"
 #include "platform/system_info.h"
 
 namespace fernwick::game::java {
@@ -28,7 +29,10 @@ bool is_executable_file(const fs::path& path) {
 std::optional<std::string> check_java_path(const std::string& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::nullopt;
-  return probe_java_output(path);
+  // Only a Java names its version: any program that exits 0 is not one.
+  auto output = probe_java_output(path);
+  if (!output || parse_java_version(*output).value_or("").empty()) return std::nullopt;
+  return output;
 }
 
 std::optional<std::string> find_common_java(std::string_view path_variable) {

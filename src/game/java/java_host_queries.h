@@ -7,8 +7,8 @@
 namespace fernwick::game::java {
 
 /// The `-version` text (standard error, untrimmed) of the executable at `path`; nothing when
-/// it is not a regular file, cannot start, exits with another code than 0 or does not answer
-/// within the probe time limit. Blocking.
+/// it is not a regular file, cannot start, exits with another code than 0, does not answer
+/// within the probe time limit or answers no `version "..."` as a Java does. Blocking.
 std::optional<std::string> check_java_path(const std::string& path);
 
 /// The first `java` on the search path `path_variable` (a regular, executable file), as the

@@ -63,6 +63,11 @@ std::map<std::string, std::string> GameStates::snapshot() const {
   return result;
 }
 
+std::vector<std::string> GameStates::launches_in_progress() const {
+  std::lock_guard lock(mutex_);
+  return {launching_.begin(), launching_.end()};
+}
+
 bool GameStates::is_busy(std::string_view id) const {
   std::lock_guard lock(mutex_);
   return states_.contains(id) || launching_.contains(id);

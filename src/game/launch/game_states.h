@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/event_sink.h"
 
@@ -39,6 +40,9 @@ class GameStates {
 
   /// Every installation that is not Idle, with its state name.
   std::map<std::string, std::string> snapshot() const;
+  /// The installations with a launch in progress, sorted: being prepared, or a game that runs
+  /// (also after it has loaded, when its state is Idle again).
+  std::vector<std::string> launches_in_progress() const;
   /// Whether a launch of the installation is in progress or its state is not Idle.
   bool is_busy(std::string_view id) const;
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "command/frame.h"
 #include "game/session/launch_service.h"
@@ -69,6 +70,23 @@ struct fernwick::serde::Record<fernwick::game::session::FastStartArgs> {
 };
 
 namespace fernwick::game::session {
+struct GameOutputArgs {
+  std::string installation;
+  std::optional<std::uint64_t> run;
+  std::optional<std::uint64_t> from;
+};
+}  // namespace fernwick::game::session
+
+template <>
+struct fernwick::serde::Record<fernwick::game::session::GameOutputArgs> {
+  using T = fernwick::game::session::GameOutputArgs;
+  static constexpr std::string_view name = "GameOutputArgs";
+  static constexpr auto fields =
+      std::tuple{field("installation", &T::installation), field("run", &T::run).defaulted(),
+                 field("from", &T::from).defaulted()};
+};
+
+namespace fernwick::game::session {
 namespace {
 
 namespace asio = boost::asio;
@@ -112,6 +130,16 @@ asio::awaitable<std::map<std::string, std::string>> get_game_state() {
   co_return service().states().snapshot();
 }
 
+// The installations whose game is being prepared or runs; after the game has loaded its state
+// is Idle again, and only this tells the page that it still runs.
+asio::awaitable<std::vector<std::string>> get_running_games() {
+  co_return service().states().launches_in_progress();
+}
+
+asio::awaitable<GameOutput> get_game_output(GameOutputArgs args) {
+  co_return service().outputs().read(args.installation, args.run, args.from.value_or(0));
+}
+
 }  // namespace
 
 command::CommandTable game_commands() {
@@ -122,6 +150,8 @@ command::CommandTable game_commands() {
       command::task_command("start_fast_minecraft", &start_fast_minecraft),
       command::task_command("stop_minecraft", &stop_minecraft),
       command::task_command("get_game_state", &get_game_state),
+      command::task_command("get_running_games", &get_running_games),
+      command::task_command("get_game_output", &get_game_output),
   };
 }
 

@@ -45,7 +45,16 @@ std::optional<std::string> loader_label(const launch::steps::LaunchInstallation&
 }  // namespace
 
 LaunchService::LaunchService(asio::any_io_executor executor, SessionDependencies dependencies)
-    : executor_(std::move(executor)), dependencies_(std::move(dependencies)), states_(events_) {}
+    : executor_(std::move(executor)), dependencies_(std::move(dependencies)), states_(events_) {
+  // Each launch's output and errors are kept under its installation for the page to read.
+  dependencies_.services.on_game_output = [this](const std::string& id, std::uint64_t launch,
+                                                 const std::string& line) {
+    outputs_.add_line(id, launch, line);
+  };
+  dependencies_.services.on_game_error = [this](const std::string& id, const std::string& text) {
+    outputs_.set_error(id, text);
+  };
+}
 
 std::uint64_t LaunchService::begin(const std::string& id, std::shared_ptr<LaunchControl>& control) {
   const auto launch_number = states_.begin_launch(id);
@@ -53,11 +62,13 @@ std::uint64_t LaunchService::begin(const std::string& id, std::shared_ptr<Launch
     // A second launch of one installation would share its game folder with the first.
     const auto text = fmt::format("Installation {} is already being launched or running", id);
     game_log().warn("{}", text);
+    outputs_.set_error(id, text);
     if (dependencies_.services.emit) {
       dependencies_.services.emit("game:error", serde::to_json(text));
     }
     return 0;
   }
+  outputs_.begin_run(id, launch_number);
   states_.record(id, GameState::kDownloading);
   control = std::make_shared<LaunchControl>();
   std::lock_guard lock(controls_mutex_);
@@ -116,6 +127,7 @@ void LaunchService::refuse(const std::string& id, const std::string& log_text,
   game_log().error("{}", log_text);
   end_launch(id, launch_number);
   states_.record_for_launch(id, launch_number, GameState::kIdle);
+  if (page_text) outputs_.set_error(id, *page_text);
   if (page_text && dependencies_.services.emit) {
     dependencies_.services.emit("game:error", serde::to_json(*page_text));
   }

@@ -18,6 +18,7 @@
 #include "game/launch/steps/launch_context.h"
 #include "game/launch/steps/launch_plan.h"
 #include "game/session/fast_start.h"
+#include "game/session/game_outputs.h"
 #include "serde/number.h"
 #include "serde/value.h"
 
@@ -79,6 +80,8 @@ class LaunchService {
 
   launch::GameStates& states() { return states_; }
   const launch::GameStates& states() const { return states_; }
+  /// The output and error of every installation's latest launch.
+  const GameOutputs& outputs() const { return outputs_; }
 
  private:
   boost::asio::awaitable<void> run(LaunchRequest request, std::uint64_t launch_number,
@@ -131,6 +134,7 @@ class LaunchService {
   };
   ServicesEvents events_{dependencies_.services};
   launch::GameStates states_;
+  GameOutputs outputs_;
   std::mutex controls_mutex_;
   struct RunningControl {
     std::uint64_t launch_number = 0;

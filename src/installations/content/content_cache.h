@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "installations/content/content_kind.h"
 #include "serde/record.h"
@@ -30,6 +31,8 @@ struct CachedContent {
   std::optional<std::string> source;
   std::optional<std::string> version_id;
   std::optional<bool> is_optifine;
+  /// Mods: the loaders the jar is made for (mod_loaders_of); absent in records of older caches.
+  std::optional<std::vector<std::string>> loaders;
 
   bool operator==(const CachedContent&) const = default;
 };
@@ -53,7 +56,8 @@ struct fernwick::serde::Record<fernwick::installations::content::CachedContent> 
                  field("project_id", &T::project_id).defaulted(),
                  field("source", &T::source).defaulted(),
                  field("version_id", &T::version_id).defaulted(),
-                 field("is_optifine", &T::is_optifine).defaulted().skip_if_absent()};
+                 field("is_optifine", &T::is_optifine).defaulted().skip_if_absent(),
+                 field("loaders", &T::loaders).defaulted().skip_if_absent()};
 };
 
 namespace fernwick::installations::content {

@@ -141,7 +141,7 @@ template <const ContentKind& kKind>
 asio::awaitable<void> add_content(ContentPathsArgs args) {
   const auto folder = content_dir_or_fail(args.id, kKind);
   auto task = run_blocking("add content files", [folder, paths = args.paths] {
-    add_content_files(folder, paths, store::content_stores());
+    add_content_files(folder, paths, kKind, store::content_stores());
   });
   co_await std::move(task);
 }

@@ -56,7 +56,9 @@ std::vector<CachedContent> build_records(const CacheMap& cache,
 CachedContent build_mod_entry(const CacheMap& cache, const ContentFile& file,
                               const ArchiveOpener& open) {
   const CachedContent* stale = cached(cache, file);
-  if (stale && same_file(*stale, file) && !registry::is_placeholder_text(stale->version))
+  // A record of an older cache does not know the jar's loaders yet: read once more.
+  if (stale && same_file(*stale, file) && !registry::is_placeholder_text(stale->version) &&
+      stale->loaders)
     return *stale;
   CachedContent record{.filesize = file.filesize, .modified_at = file.modified_ms};
   const auto archive = open(file.path);
@@ -70,6 +72,7 @@ CachedContent build_mod_entry(const CacheMap& cache, const ContentFile& file,
     record.icon_path = meta->icon;
   }
   record.is_optifine = meta && meta->is_optifine;
+  record.loaders = archive ? mod_loaders_of(*archive) : std::vector<std::string>{};
   if (stale) copy_origin(*stale, record);
   return record;
 }
@@ -144,7 +147,8 @@ std::optional<std::vector<ContentEntry>> scan_content_folder(const fs::path& fol
                          .website_url = record.website_url,
                          .project_id = record.project_id,
                          .source = record.source,
-                         .version_id = record.version_id});
+                         .version_id = record.version_id,
+                         .loaders = record.loaders});
     }
     // A listing that found what the cache already says writes nothing.
     if (fresh == second) return false;

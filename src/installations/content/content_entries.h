@@ -31,6 +31,9 @@ struct ContentEntry {
   std::optional<std::string> project_id;
   std::optional<std::string> source;
   std::optional<std::string> version_id;
+  /// Mods: the loaders the jar is made for ("Fabric", "Quilt", "Forge", "NeoForge"); left out for
+  /// packs and shaders.
+  std::optional<std::vector<std::string>> loaders;
 
   bool operator==(const ContentEntry&) const = default;
 };
@@ -41,20 +44,22 @@ template <>
 struct fernwick::serde::Record<fernwick::installations::content::ContentEntry> {
   using T = fernwick::installations::content::ContentEntry;
   static constexpr std::string_view name = "ContentEntry";
-  static constexpr auto fields = std::tuple{field("id", &T::id),
-                                            field("name", &T::name),
-                                            field("version", &T::version),
-                                            field("description", &T::description),
-                                            field("authors", &T::authors),
-                                            field("filename", &T::filename),
-                                            field("filesize", &T::filesize),
-                                            field("enabled", &T::enabled),
-                                            field("modified_at", &T::modified_at),
-                                            field("icon_url", &T::icon_url),
-                                            field("website_url", &T::website_url),
-                                            field("project_id", &T::project_id),
-                                            field("source", &T::source),
-                                            field("version_id", &T::version_id)};
+  static constexpr auto fields =
+      std::tuple{field("id", &T::id),
+                 field("name", &T::name),
+                 field("version", &T::version),
+                 field("description", &T::description),
+                 field("authors", &T::authors),
+                 field("filename", &T::filename),
+                 field("filesize", &T::filesize),
+                 field("enabled", &T::enabled),
+                 field("modified_at", &T::modified_at),
+                 field("icon_url", &T::icon_url),
+                 field("website_url", &T::website_url),
+                 field("project_id", &T::project_id),
+                 field("source", &T::source),
+                 field("version_id", &T::version_id),
+                 field("loaders", &T::loaders).defaulted().skip_if_absent()};
 };
 
 namespace fernwick::installations::content {

@@ -8,6 +8,11 @@
 namespace fernwick::installations::content {
 namespace fs = std::filesystem;
 
+bool is_listed_content_name(std::string_view name, const ContentKind& kind) {
+  if (name.empty() || !kind.matches(name)) return false;
+  return !kind.skips_optifine || !util::text::unicode_lower(name).starts_with("optifine");
+}
+
 std::vector<ContentFile> collect_content_files(const fs::path& folder, const ContentKind& kind) {
   std::vector<ContentFile> files;
   std::error_code ec;
@@ -15,8 +20,7 @@ std::vector<ContentFile> collect_content_files(const fs::path& folder, const Con
     std::error_code entry_ec;
     if (!fs::is_regular_file(fs::status(it->path(), entry_ec)) || entry_ec) continue;
     const auto name = util::text::utf8_lossy(it->path().filename().native());
-    if (name.empty() || !kind.matches(name)) continue;
-    if (kind.skips_optifine && util::text::unicode_lower(name).starts_with("optifine")) continue;
+    if (!is_listed_content_name(name, kind)) continue;
     const auto size = fs::file_size(it->path(), entry_ec);
     if (entry_ec) continue;
     const auto time = fs::last_write_time(it->path(), entry_ec);

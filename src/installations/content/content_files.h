@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "installations/content/content_kind.h"
@@ -19,6 +20,11 @@ struct ContentFile {
 
   bool operator==(const ContentFile&) const = default;
 };
+
+/// Whether a file of this name is listed as content of the kind: it ends with the kind's suffix
+/// (before any ".disabled") and, among mods, is no OptiFine jar (OptiFine is an installation's
+/// choice, not a mod of its list).
+bool is_listed_content_name(std::string_view name, const ContentKind& kind);
 
 /// The regular files (links followed) of `folder` whose names are content files of the kind, in
 /// listing order; unreadable entries, folders and files dated before 1970 are left out.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "installations/content/content_cache.h"
+#include "installations/content/content_files.h"
 #include "platform/file_moves.h"
 #include "platform/platform_error.h"
 #include "util/file/file_name.h"
@@ -62,7 +63,7 @@ void delete_content_file(const fs::path& folder, std::string_view file_name) {
 }
 
 void add_content_files(const fs::path& folder, const std::vector<std::string>& source_paths,
-                       ::fernwick::content::store::ContentStores& stores) {
+                       const ContentKind& kind, ::fernwick::content::store::ContentStores& stores) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) throw ContentError(ec.message());
@@ -70,6 +71,14 @@ void add_content_files(const fs::path& folder, const std::vector<std::string>& s
   for (const auto& source : source_paths) {
     const auto name = fs::path(source).filename();
     if (name.empty()) continue;
+    const std::string text = name.string();
+    if (!kind.matches(text)) {
+      throw ContentError(fmt::format("Failed to copy {}: not a {} file", source, kind.suffix));
+    }
+    if (!is_listed_content_name(text, kind)) {
+      throw ContentError(fmt::format(
+          "Failed to copy {}: OptiFine is chosen in the installation's settings", source));
+    }
     try {
       // A source named "." or ".." has no file name of its own to place.
       util::file::validate_file_name(name.string());

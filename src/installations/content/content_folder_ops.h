@@ -29,9 +29,11 @@ void delete_content_file(const std::filesystem::path& folder, std::string_view f
 
 /// Places the files into the folder (created when missing) through the shared content store of
 /// the folder's domain, in order; the first failure ends it with "Failed to copy {}: {}" and
-/// keeps what was placed before.
+/// keeps what was placed before. A file the kind's list would never show (so it could not be
+/// removed there either) fails with "Failed to copy {}: not a {suffix} file", and an OptiFine
+/// jar among mods with "Failed to copy {}: OptiFine is chosen in the installation's settings".
 void add_content_files(const std::filesystem::path& folder,
-                       const std::vector<std::string>& source_paths,
+                       const std::vector<std::string>& source_paths, const ContentKind& kind,
                        ::fernwick::content::store::ContentStores& stores);
 
 }  // namespace fernwick::installations::content

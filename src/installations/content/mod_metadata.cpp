@@ -109,6 +109,17 @@ std::optional<ModMetadata> mcmod_info_metadata(std::string_view text) {
   return meta;
 }
 
+std::vector<std::string> mod_loaders_of(const EntryReader& entries) {
+  std::vector<std::string> loaders;
+  if (entry_opens(entries, "fabric.mod.json")) loaders.emplace_back("Fabric");
+  if (entry_opens(entries, "quilt.mod.json")) loaders.emplace_back("Quilt");
+  if (entry_opens(entries, "META-INF/mods.toml") || entry_opens(entries, "mcmod.info")) {
+    loaders.emplace_back("Forge");
+  }
+  if (entry_opens(entries, "META-INF/neoforge.mods.toml")) loaders.emplace_back("NeoForge");
+  return loaders;
+}
+
 ModMetadata read_mod_metadata(const EntryReader& entries) {
   const bool is_optifine = entry_opens(entries, "optifine/Installer.class") ||
                            entry_opens(entries, "optifine/OptiFineClassTransformer.class");

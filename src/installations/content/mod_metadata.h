@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "installations/content/archive_entries.h"
 
@@ -23,6 +24,11 @@ struct ModMetadata {
 /// fabric.mod.json, quilt.mod.json, META-INF/mods.toml, META-INF/neoforge.mods.toml and
 /// mcmod.info (no values merged from two sources).
 ModMetadata read_mod_metadata(const EntryReader& entries);
+
+/// The mod loaders whose metadata file the jar carries, in this order: "Fabric"
+/// (fabric.mod.json), "Quilt" (quilt.mod.json), "Forge" (META-INF/mods.toml or mcmod.info),
+/// "NeoForge" (META-INF/neoforge.mods.toml); empty when it carries none.
+std::vector<std::string> mod_loaders_of(const EntryReader& entries);
 
 /// The single-source readers, for callers that hold one metadata text: nothing when the text
 /// is not usable as that kind of file.

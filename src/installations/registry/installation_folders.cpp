@@ -42,7 +42,8 @@ FolderTexts texts_of(InstallationFolder folder) {
   return {};
 }
 
-// Creates the folder (a failure is logged and the open still tried) and opens it.
+// Creates the folder (a failure is logged and the open still tried) and opens it. A folder that
+// could not be opened is logged and reported: the page must not claim it opened.
 void create_and_open(const fs::path& folder, std::string_view create_failed,
                      std::string_view open_failed) {
   std::error_code ec;
@@ -51,7 +52,9 @@ void create_and_open(const fs::path& folder, std::string_view create_failed,
   try {
     platform::opener().open_path(folder);
   } catch (const std::exception& e) {
-    logger().error(fmt::runtime(open_failed), e.what());
+    const std::string text = fmt::format(fmt::runtime(open_failed), e.what());
+    logger().error("{}", text);
+    throw InstallationError(text);
   }
 }
 

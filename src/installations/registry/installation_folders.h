@@ -10,14 +10,16 @@ class InstallationService;
 /// The folders of an installation the page can open.
 enum class InstallationFolder { kGameDir, kLogs, kScreenshots, kResourcepacks };
 
-/// Opens one folder of installation `id` in the file manager, creating it first. Never fails:
-/// an unknown id ("Installation not found") and failures are logged.
+/// Opens one folder of installation `id` in the file manager, creating it first. An unknown id
+/// ("Installation not found") is only logged; a folder the desktop could not be asked to open
+/// is logged and thrown as InstallationError ("Failed to open installation directory: {}").
 void open_installation_folder(const InstallationService& service, std::string_view id,
                               InstallationFolder folder);
 
 /// Opens `subdir` of the default game folder, creating it first. Only a relative path of plain
 /// names that stays inside the default game folder is used; anything else is logged as
-/// "Path traversal detected" and nothing is created or opened. Never fails.
+/// "Path traversal detected" and nothing is created or opened. Throws InstallationError
+/// ("Failed to open minecraft subdir: {}") when the desktop could not be asked to open it.
 void open_minecraft_subdir(const InstallationService& service, const std::string& subdir);
 
 /// Shows the icon file `path` in the file manager when it exists. Never fails.

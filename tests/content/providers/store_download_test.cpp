@@ -125,7 +125,7 @@ TEST_F(StoreDownloadTest, RefusedDownloadsLeaveTheFileThereAndNothingElse) {
       EXPECT_EQ(files_below(mods_),
                 (std::map<std::string, std::string>{{"mod.jar", "older version"}}))
           << c.path;
-      EXPECT_TRUE(files_below(base_ / "data" / ".store" / "mods").empty()) << c.path;
+      EXPECT_TRUE(files_below(stores_.default_root() / "mods").empty()) << c.path;
     }
     // A body that breaks off fails with the client's own text.
     const auto cut = outcome(download("/cut.jar"), context(linked));
@@ -201,7 +201,7 @@ TEST_F(StoreDownloadTest, ACancelledDownloadEndsAtOnceAndLeavesNothing) {
     runner.join();
     EXPECT_EQ(text, "cancelled");
     EXPECT_TRUE(files_below(mods_).empty());
-    EXPECT_TRUE(files_below(base_ / "data" / ".store" / "mods").empty());
+    EXPECT_TRUE(files_below(stores_.default_root() / "mods").empty());
   }
   // A token tripped before the first byte ends the download there.
   server_.on("GET", "/mod.jar").reply(FakeResponse::text(200, std::string(kJar)));

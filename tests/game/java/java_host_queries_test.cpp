@@ -19,10 +19,16 @@ TEST(JavaHostQueriesTest, CheckJavaPathAnswersTheErrorStreamOrNothing) {
       write_fake_java(temp / "failing", {.err = std::string(test::kZulu17), .exit_code = 1});
   const auto locked =
       write_fake_java(temp / "locked", {.err = std::string(test::kZulu17), .executable = false});
+  // Programs that exit 0 but are no Java: silent (like /usr/bin/true), or chatty.
+  const auto silent = write_fake_java(temp / "silent", {});
+  const auto chatty = write_fake_java(temp / "chatty", {.err = "usage: tool [options]\n"});
 
   EXPECT_EQ(check_java_path(good.string()), std::string(test::kZulu17));  // untrimmed
   EXPECT_EQ(check_java_path(failing.string()), std::nullopt);
   EXPECT_EQ(check_java_path(locked.string()), std::nullopt);
+  EXPECT_EQ(check_java_path(silent.string()), std::nullopt);
+  EXPECT_EQ(check_java_path(chatty.string()), std::nullopt);
+  EXPECT_EQ(check_java_path("/usr/bin/true"), std::nullopt);
   EXPECT_EQ(check_java_path((temp / "good").string()), std::nullopt);  // a folder
   EXPECT_EQ(check_java_path((temp / "missing").string()), std::nullopt);
 }

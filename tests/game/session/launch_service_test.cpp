@@ -439,6 +439,39 @@ TEST(LaunchServiceTest, CrashesAreExplainedAndASecondStartIsRefused) {
             (std::vector<std::string>{"Installation inst-1 is already being launched or running",
                                       "Игра не смогла запуститься (код выхода: 1):\n\n"
                                       "Exception: java.lang.NoClassDefFoundError: x/Y"}));
+  // The page that looks later finds the crash and its output under the installation.
+  const auto output = service.outputs().read("inst-1", std::nullopt, 0);
+  EXPECT_EQ(output.error, launcher.errors().back());
+  EXPECT_EQ(output.lines,
+            std::vector<std::string>{"Exception: java.lang.NoClassDefFoundError: x/Y"});
+}
+
+// After the game has loaded its state is Idle again; the game still runs, and the page learns
+// so from the launches in progress until it ends.
+TEST(LaunchServiceTest, ALoadedGameStillCountsAsRunningAndKeepsItsOutputUntilItEnds) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  launcher.script("out [Client thread/INFO]: Setting user: Steve\nout second\nwait\n");
+  LaunchService service(runtime.executor(), launcher.dependencies());
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(test::wait_until([&] {
+    const auto states = launcher.states();
+    return !states.empty() && states.back() == "Idle" &&
+           service.outputs().read("inst-1", std::nullopt, 0).total == 2;
+  }));
+  EXPECT_TRUE(service.states().snapshot().empty());
+  EXPECT_EQ(service.states().launches_in_progress(), std::vector<std::string>{"inst-1"});
+  const auto all = service.outputs().read("inst-1", std::nullopt, 0);
+  EXPECT_EQ(all.lines,
+            (std::vector<std::string>{"[Client thread/INFO]: Setting user: Steve", "second"}));
+  EXPECT_EQ(all.error, std::nullopt);
+  const auto rest = service.outputs().read("inst-1", all.run, 1);
+  EXPECT_EQ(rest.lines, std::vector<std::string>{"second"});
+  EXPECT_EQ(service.outputs().read("inst-2", std::nullopt, 0).run, 0u);
+
+  service.stop("inst-1");
+  ASSERT_TRUE(launcher.wait_done(service));
+  EXPECT_TRUE(service.states().launches_in_progress().empty());
 }
 
 TEST(LaunchServiceTest, EarlyEndsGoIdleWithTheirText) {

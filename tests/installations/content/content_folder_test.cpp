@@ -121,6 +121,40 @@ TEST(ContentScan, ModsAreReadOnceSortedByNameAndOptiFineIsKeptOutOfTheAnswer) {
   EXPECT_FALSE(scan_content_folder(mods.path() / "missing", kMods, archives.opener()));
 }
 
+TEST(ContentScan, ModsNameTheLoadersTheyAreMadeForAndOlderCachesLearnThem) {
+  TempFolder mods;
+  FakeArchives archives;
+  archives.by_name["both.jar"] = {{"fabric.mod.json", R"({"name":"Both","version":"1"})"},
+                                  {"META-INF/mods.toml", "modLoader=\"javafml\""}};
+  archives.by_name["neo.jar"] = {{"META-INF/neoforge.mods.toml", "modLoader=\"javafml\""}};
+  archives.by_name["old.jar"] = {{"mcmod.info", R"([{"name":"Old","version":"1"}])"}};
+  archives.by_name["quilt.jar"] = {{"quilt.mod.json", R"({"quilt_loader":{"id":"q"}})"}};
+  for (const auto& [name, entries] : archives.by_name) write_file(mods / name, name);
+  write_file(mods / "plain.jar", "not a zip");
+  const auto loaders_by_file = [&] {
+    std::map<std::string, std::vector<std::string>> found;
+    const auto entries = scan_content_folder(mods.path(), kMods, archives.opener());
+    for (const auto& entry : *entries) {
+      found[entry.filename] = entry.loaders.value_or(std::vector<std::string>{"absent"});
+    }
+    return found;
+  };
+  const std::map<std::string, std::vector<std::string>> expected{{"both.jar", {"Fabric", "Forge"}},
+                                                                 {"neo.jar", {"NeoForge"}},
+                                                                 {"old.jar", {"Forge"}},
+                                                                 {"plain.jar", {}},
+                                                                 {"quilt.jar", {"Quilt"}}};
+  EXPECT_EQ(loaders_by_file(), expected);
+  EXPECT_EQ(*archives.opened, 5);
+
+  // A record of an older cache has no loaders: that jar alone is read again.
+  auto cache = load_cache(mods.path(), kMods);
+  cache.at("neo.jar").loaders.reset();
+  save_cache(mods.path(), kMods, cache);
+  EXPECT_EQ(loaders_by_file(), expected);
+  EXPECT_EQ(*archives.opened, 6);
+}
+
 TEST(ContentScan, RebuiltRecordsKeepWhatOnlyTheDownloadKnew) {
   TempFolder game;
   FakeArchives archives;
@@ -216,7 +250,7 @@ TEST(ContentFolderOps, AddsGoThroughTheStoreAndStopAtTheFirstFailure) {
                                        (base / "in" / "missing.jar").string(),
                                        (base / "in" / "three.jar").string()};
   try {
-    add_content_files(mods, paths, stores);
+    add_content_files(mods, paths, kMods, stores);
     ADD_FAILURE();
   } catch (const ContentError& e) {
     EXPECT_TRUE(std::string(e.what()).starts_with("Failed to copy " + paths[1] + ": ")) << e.what();
@@ -225,8 +259,39 @@ TEST(ContentFolderOps, AddsGoThroughTheStoreAndStopAtTheFirstFailure) {
   EXPECT_EQ(fs::hard_link_count(mods / "one.jar"), 2u);  // the store's blob and this link
   EXPECT_FALSE(fs::exists(mods / "three.jar"));
   const auto shaders = base / "instances" / "a" / "shaderpacks";
-  add_content_files(shaders, {(base / "in" / "three.jar").string(), "/"}, stores);
-  EXPECT_EQ(read_file(shaders / "three.jar"), "three");
+  write_file(base / "in" / "three.zip", "three");
+  add_content_files(shaders, {(base / "in" / "three.zip").string(), "/"}, kShaderPacks, stores);
+  EXPECT_EQ(read_file(shaders / "three.zip"), "three");
+}
+
+// A file the list would never show could not be removed there either: it is not placed.
+TEST(ContentFolderOps, FilesTheListWouldNotShowAreRefused) {
+  TempFolder base;
+  ::fernwick::content::store::ContentStores stores(base / "data");
+  const struct {
+    const char* file;
+    const ContentKind& kind;
+    const char* folder;
+    const char* reason;
+  } cases[] = {
+      {"notes.txt", kMods, "mods", "not a .jar file"},
+      {"pack.zip", kMods, "mods", "not a .jar file"},
+      {"mod.jar", kShaderPacks, "shaderpacks", "not a .zip file"},
+      {"OptiFine_1.21.1_HD_U_J1.jar", kMods, "mods",
+       "OptiFine is chosen in the installation's settings"},
+  };
+  for (const auto& c : cases) {
+    const auto source = base / "in" / c.file;
+    write_file(source, "bytes");
+    const auto folder = base / "instances" / "a" / c.folder;
+    try {
+      add_content_files(folder, {source.string()}, c.kind, stores);
+      ADD_FAILURE() << c.file;
+    } catch (const ContentError& e) {
+      EXPECT_EQ(std::string(e.what()), "Failed to copy " + source.string() + ": " + c.reason);
+    }
+    EXPECT_FALSE(fs::exists(folder / c.file)) << c.file;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "nbt/server_list.h"
 #include "platform/opener.h"
+#include "platform/platform_error.h"
 #include "service_fixture.h"
 
 namespace fernwick::installations::registry {
@@ -27,6 +28,33 @@ TEST_F(InstallationFoldersTest, FoldersAreCreatedThenOpened) {
   EXPECT_EQ(opener_.calls(),
             (std::vector<Call>{{"open_path", (installations() / "a" / "logs").string()},
                                {"open_path", (installations() / "a").string()}}));
+}
+
+// An opener that cannot reach a desktop.
+class NoDesktopOpener final : public platform::Opener {
+ public:
+  void open_path(const fs::path& path) override { fail(path.string()); }
+  void open_url(const std::string& url) override { fail(url); }
+  void reveal_file(const fs::path& file) override { fail(file.string()); }
+
+ private:
+  static void fail(const std::string& target) {
+    throw platform::PlatformError("No desktop session to open " + target + " in");
+  }
+};
+
+TEST_F(InstallationFoldersTest, AFolderThatCouldNotBeOpenedIsReportedNotClaimed) {
+  load({"a"});
+  NoDesktopOpener opener;
+  platform::set_opener(&opener);
+  const std::string folder = (installations() / "a").string();
+  EXPECT_EQ(
+      error_of([&] { open_installation_folder(service_, "a", InstallationFolder::kGameDir); }),
+      "Failed to open installation directory: No desktop session to open " + folder + " in");
+  EXPECT_EQ(error_of([&] { open_minecraft_subdir(service_, "saves"); }),
+            "Failed to open minecraft subdir: No desktop session to open " +
+                (root_ / ".minecraft" / "saves").string() + " in");
+  platform::set_opener(&opener_);
 }
 
 TEST_F(InstallationFoldersTest, MinecraftSubdirStaysInsideTheGameFolder) {

@@ -1,6 +1,7 @@
 // A modal question before a step that loses something: the safe answer has the focus.
-import { useId } from "react";
+import { useId, type ReactNode } from "react";
 import { useT } from "../i18n/i18n";
+import { Dialog } from "./Dialog";
 
 export function ConfirmDialog({
   title,
@@ -8,29 +9,33 @@ export function ConfirmDialog({
   confirmLabel,
   onConfirm,
   onCancel,
+  danger = true,
 }: {
   title: string;
-  text: string;
+  text: ReactNode;
   confirmLabel: string;
   onConfirm: () => void;
   onCancel: () => void;
+  /** The confirmed step loses something (the default); false for a plain choice. */
+  danger?: boolean;
 }) {
   const t = useT();
   const titleId = useId();
+  const textId = useId();
   return (
-    <div className="dialog-backdrop" onKeyDown={(e) => e.key === "Escape" && onCancel()}>
-      <div className="dialog" role="alertdialog" aria-modal="true" aria-labelledby={titleId}>
-        <h2 id={titleId}>{title}</h2>
-        <p>{text}</p>
-        <div className="dialog-buttons">
-          <button type="button" autoFocus onClick={onCancel}>
-            {t("common.cancel")}
-          </button>
-          <button type="button" className="danger" onClick={onConfirm}>
-            {confirmLabel}
-          </button>
-        </div>
+    <Dialog role="alertdialog" labelledBy={titleId} describedBy={textId} onClose={onCancel}>
+      <h2 id={titleId}>{title}</h2>
+      <div id={textId} className="dialog-text">
+        {text}
       </div>
-    </div>
+      <div className="dialog-buttons">
+        <button type="button" autoFocus onClick={onCancel}>
+          {t("common.cancel")}
+        </button>
+        <button type="button" className={danger ? "danger" : "primary"} onClick={onConfirm}>
+          {confirmLabel}
+        </button>
+      </div>
+    </Dialog>
   );
 }

@@ -1,7 +1,9 @@
+import { useId, type ReactNode } from "react";
 import { useT } from "../i18n/i18n";
-import type { ReactNode } from "react";
+import type { MessageKey } from "../i18n/locales/ru-RU";
+import { describeError } from "../errors";
 
-export function Field({ label, hint, children }: { label: string; hint?: string; children: ReactNode }) {
+export function Field({ label, hint, children }: { label: string; hint?: ReactNode; children: ReactNode }) {
   return (
     <label className="field">
       <span className="field-label">{label}</span>
@@ -11,18 +13,26 @@ export function Field({ label, hint, children }: { label: string; hint?: string;
   );
 }
 
-export function Toggle({ label, checked, onChange }: { label: string; checked: boolean; onChange: (checked: boolean) => void }) {
+export function Toggle({ label, checked, onChange, hint }: { label: string; checked: boolean; onChange: (checked: boolean) => void; hint?: string }) {
+  const hintId = useId();
   return (
-    <label className="toggle">
-      <input type="checkbox" role="switch" checked={checked} onChange={(e) => onChange(e.target.checked)} />
-      <span>{label}</span>
-    </label>
+    <div className="toggle-field">
+      <label className="toggle">
+        <input type="checkbox" role="switch" checked={checked} aria-describedby={hint ? hintId : undefined} onChange={(e) => onChange(e.target.checked)} />
+        <span>{label}</span>
+      </label>
+      {hint && (
+        <span id={hintId} className="field-hint">
+          {hint}
+        </span>
+      )}
+    </div>
   );
 }
 
-export function Notice({ kind, children, onClose, closeLabel }: { kind: "error" | "info"; children: ReactNode; onClose?: () => void; closeLabel?: string }) {
+export function Notice({ kind, children, onClose, closeLabel }: { kind: "error" | "info" | "warning"; children: ReactNode; onClose?: () => void; closeLabel?: string }) {
   return (
-    <div className={`notice notice-${kind}`} role={kind === "error" ? "alert" : "status"}>
+    <div className={`notice notice-${kind}`} role={kind === "info" ? "status" : "alert"}>
       <div className="notice-text">{children}</div>
       {onClose && (
         <button type="button" className="ghost" onClick={onClose} aria-label={closeLabel}>
@@ -33,21 +43,46 @@ export function Notice({ kind, children, onClose, closeLabel }: { kind: "error" 
   );
 }
 
-/** An action's outcome as shown to the user. */
-export type Status = { kind: "error" | "info"; text: string };
+/** The backend's own words behind a sentence, folded away until asked for. */
+export function ErrorDetail({ detail }: { detail: string | null }) {
+  const t = useT();
+  if (!detail) return null;
+  return (
+    <details className="error-detail">
+      <summary>{t("errors.details")}</summary>
+      <pre>{detail}</pre>
+    </details>
+  );
+}
 
-/** A closable outcome text; nothing when there is none. */
+/** A failure as a sentence in the page's language, with the backend's words folded below. */
+export function ErrorText({ error, fallback }: { error: unknown; fallback?: MessageKey }) {
+  const t = useT();
+  const described = describeError(error, t, fallback);
+  return (
+    <>
+      <span className="error-sentence">{described.text}</span>
+      <ErrorDetail detail={described.detail} />
+    </>
+  );
+}
+
+/** An action's outcome as shown to the user: a translated text, or a failure. */
+export type Status = { kind: "info" | "warning"; text: string } | { kind: "error"; error: unknown; fallback?: MessageKey };
+
+/** A closable outcome; nothing when there is none. */
 export function StatusNotice({ status, onClose }: { status: Status | null; onClose: () => void }) {
   const t = useT();
   if (!status) return null;
   return (
     <Notice kind={status.kind} onClose={onClose} closeLabel={t("common.close")}>
-      {status.text}
+      {status.kind === "error" ? <ErrorText error={status.error} fallback={status.fallback} /> : status.text}
     </Notice>
   );
 }
 
-/** A closable error text; nothing when there is none. */
-export function ErrorNotice({ text, onClose }: { text: string | null; onClose: () => void }) {
-  return <StatusNotice status={text ? { kind: "error", text } : null} onClose={onClose} />;
+/** A closable failure; nothing when there is none. */
+export function ErrorNotice({ error, fallback, onClose }: { error: unknown; fallback?: MessageKey; onClose: () => void }) {
+  if (error === null || error === undefined) return null;
+  return <StatusNotice status={{ kind: "error", error, fallback }} onClose={onClose} />;
 }

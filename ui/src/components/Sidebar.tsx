@@ -14,11 +14,11 @@ export function Sidebar({ path }: { path: string }) {
   return (
     <nav className="sidebar" aria-label={t("nav.label")}>
       {ITEMS.map((item) => (
-        <a key={item.path} href={`#${item.path}`} className={active(item.path) ? "active" : ""} aria-current={active(item.path) ? "page" : undefined}>
+        <a key={item.path} href={`#${item.path}`} title={t(item.label)} className={active(item.path) ? "active" : ""} aria-current={active(item.path) ? "page" : undefined}>
           <span className="sidebar-icon" aria-hidden="true">
             {item.icon}
           </span>
-          {t(item.label)}
+          <span className="sidebar-label">{t(item.label)}</span>
         </a>
       ))}
     </nav>

@@ -1,19 +1,32 @@
-// Accounts: offline add, rename, remove, the current account, and the Microsoft sign-in in the
-// system browser.
+// Accounts: offline add (an empty name gets a generated one) and rename, with a warning before a
+// name the game cannot use is stored; remove after a question; the current account; and the
+// Microsoft sign-in in the system browser.
 import { useState } from "react";
 import { call } from "../bridge/client";
 import { openInBrowser } from "../opener";
 import { useT } from "../i18n/i18n";
-import { errorText, useLauncher } from "../state/launcher";
+import { useLauncher } from "../state/launcher";
 import type { Account } from "../state/types";
-import { Field, Notice } from "../components/Field";
+import { ErrorText, Field, Notice } from "../components/Field";
+import { ConfirmDialog } from "../components/ConfirmDialog";
+
+/** Whether the game accepts `name` as a player name: 3 to 16 of A-Z, a-z, 0-9 and "_". */
+export function isPlayableName(name: string): boolean {
+  return /^[A-Za-z0-9_]{3,16}$/.test(name);
+}
+
+type Status = { kind: "error"; error: unknown } | { kind: "info"; text: string; link?: string };
+/** A name waiting for the user's word that it may be stored although the game refuses it. */
+type Doubtful = { name: string; store: () => void };
 
 export default function AccountsPage() {
   const t = useT();
   const { accounts, currentAccount, reloadAccounts } = useLauncher();
   const [name, setName] = useState("");
   const [renaming, setRenaming] = useState<{ id: string; name: string } | null>(null);
-  const [status, setStatus] = useState<{ kind: "error" | "info"; text: string; link?: string } | null>(null);
+  const [status, setStatus] = useState<Status | null>(null);
+  const [doubtful, setDoubtful] = useState<Doubtful | null>(null);
+  const [removing, setRemoving] = useState<Account | null>(null);
 
   /** Runs an action; answers whether it succeeded, so that a refused name stays typed. */
   const act = async (work: () => Promise<unknown>) => {
@@ -22,12 +35,23 @@ export default function AccountsPage() {
     try {
       await work();
     } catch (error) {
-      setStatus({ kind: "error", text: errorText(error) });
+      setStatus({ kind: "error", error });
       done = false;
     }
     await reloadAccounts();
     return done;
   };
+
+  /** Stores `chosen` at once when the game can use it (or it is empty: a generated one), else
+   * after the user's word. */
+  const checked = (chosen: string, store: () => void) => {
+    setStatus(null);
+    if (chosen === "" || isPlayableName(chosen)) store();
+    else setDoubtful({ name: chosen, store });
+  };
+
+  const add = (chosen: string) => void act(() => call("add_free_account", { name: chosen })).then((done) => done && setName(""));
+  const rename = (id: string, chosen: string) => void act(() => call("rename_free_account", { uuid: id, newName: chosen })).then((done) => done && setRenaming(null));
 
   const signIn = async () => {
     setStatus(null);
@@ -37,25 +61,32 @@ export default function AccountsPage() {
       // A blocked new tab leaves the user the address itself.
       setStatus({ kind: "info", text: t("accounts.microsoftWaiting"), link: url });
     } catch (error) {
-      setStatus({ kind: "error", text: errorText(error) });
+      setStatus({ kind: "error", error });
     }
   };
 
   const typeLabel = (account: Account) =>
     account.type === "Microsoft" ? t("accounts.type.microsoft") : account.type === "Free" ? t("accounts.type.offline") : t("accounts.type.fernwick");
+  const typedWarning = name.trim() !== "" && !isPlayableName(name.trim());
 
   return (
     <section className="page">
       <h1>{t("accounts.title")}</h1>
       {status && (
         <Notice kind={status.kind} onClose={() => setStatus(null)} closeLabel={t("common.close")}>
-          {status.text}
-          {status.link && (
+          {status.kind === "error" ? (
+            <ErrorText error={status.error} />
+          ) : (
             <>
-              {" · "}
-              <a className="link" href={status.link} target="_blank" rel="noopener noreferrer">
-                {t("accounts.microsoftLink")}
-              </a>
+              {status.text}
+              {status.link && (
+                <>
+                  {" · "}
+                  <a className="link" href={status.link} target="_blank" rel="noopener noreferrer">
+                    {t("accounts.microsoftLink")}
+                  </a>
+                </>
+              )}
             </>
           )}
         </Notice>
@@ -66,12 +97,12 @@ export default function AccountsPage() {
           onSubmit={(e) => {
             e.preventDefault();
             const chosen = name.trim();
-            void act(() => call("add_free_account", { name: chosen })).then((done) => done && setName(""));
+            checked(chosen, () => add(chosen));
           }}
         >
           <h2>{t("accounts.offlineTitle")}</h2>
-          <Field label={t("accounts.nickname")} hint={t("accounts.nicknameHint")}>
-            <input value={name} onChange={(e) => setName(e.target.value)} name="nickname" maxLength={16} />
+          <Field label={t("accounts.nickname")} hint={typedWarning ? <span className="warning-text">{t("accounts.nameWarning")}</span> : t("accounts.nicknameHint")}>
+            <input value={name} onChange={(e) => setName(e.target.value)} name="nickname" aria-invalid={typedWarning} />
           </Field>
           <button type="submit" className="primary">
             {t("accounts.addOffline")}
@@ -101,10 +132,10 @@ export default function AccountsPage() {
                     onSubmit={(e) => {
                       e.preventDefault();
                       const next = renaming.name.trim();
-                      void act(() => call("rename_free_account", { uuid: account.unique_id, newName: next })).then((done) => done && setRenaming(null));
+                      if (next) checked(next, () => rename(account.unique_id, next));
                     }}
                   >
-                    <input autoFocus aria-label={t("accounts.nickname")} value={renaming.name} onChange={(e) => setRenaming({ ...renaming, name: e.target.value })} maxLength={16} />
+                    <input autoFocus aria-label={t("accounts.nickname")} value={renaming.name} onChange={(e) => setRenaming({ ...renaming, name: e.target.value })} />
                     <button type="submit" className="primary">
                       {t("common.save")}
                     </button>
@@ -116,6 +147,7 @@ export default function AccountsPage() {
                   {typeLabel(account)}
                   {account.unique_id === currentAccount ? ` · ${t("accounts.current")}` : ""}
                   {account.invalid_token ? ` · ${t("accounts.invalid")}` : ""}
+                  {account.type === "Free" && !isPlayableName(account.username) ? ` · ${t("accounts.nameUnplayable")}` : ""}
                 </span>
               </div>
               <div className="list-actions">
@@ -129,13 +161,40 @@ export default function AccountsPage() {
                     {t("common.rename")}
                   </button>
                 )}
-                <button type="button" className="ghost danger-text" onClick={() => void act(() => call("remove_account", { uuid: account.unique_id }))}>
+                <button type="button" className="ghost danger-text" onClick={() => setRemoving(account)}>
                   {t("common.remove")}
                 </button>
               </div>
             </li>
           ))}
         </ul>
+      )}
+      {doubtful && (
+        <ConfirmDialog
+          title={t("accounts.nameWarningTitle")}
+          text={t("accounts.nameWarningText", { name: doubtful.name })}
+          confirmLabel={t("accounts.nameKeep")}
+          danger={false}
+          onCancel={() => setDoubtful(null)}
+          onConfirm={() => {
+            const { store } = doubtful;
+            setDoubtful(null);
+            store();
+          }}
+        />
+      )}
+      {removing && (
+        <ConfirmDialog
+          title={t("accounts.removeTitle")}
+          text={t(removing.type === "Free" ? "accounts.removeTextOffline" : "accounts.removeText", { name: removing.username })}
+          confirmLabel={t("common.remove")}
+          onCancel={() => setRemoving(null)}
+          onConfirm={() => {
+            const id = removing.unique_id;
+            setRemoving(null);
+            void act(() => call("remove_account", { uuid: id }));
+          }}
+        />
       )}
     </section>
   );

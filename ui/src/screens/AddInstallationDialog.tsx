@@ -1,64 +1,71 @@
-// The dialog that makes a new installation: a name, a game version and an icon.
-import { useEffect, useState } from "react";
+// The dialog that makes a new installation: a name, a game version, a mod loader (with its
+// version and OptiFine) and an icon.
+import { useEffect, useId, useState } from "react";
 import { call } from "../bridge/client";
 import { useT } from "../i18n/i18n";
-import { errorText, useLauncher } from "../state/launcher";
-import type { Image } from "../state/types";
-import { Field, Toggle } from "../components/Field";
+import { useLauncher } from "../state/launcher";
+import { useGameVersions } from "../state/versions";
+import type { GameVersion, Image } from "../state/types";
+import { Field, ErrorText } from "../components/Field";
+import { Dialog } from "../components/Dialog";
 import { InstallationIcon } from "../components/InstallationIcon";
-
-interface Version {
-  id: string;
-  type: string;
-}
+import { VersionPicker } from "../components/VersionPicker";
+import { LoaderPicker, type LoaderChoice } from "../components/LoaderPicker";
 
 /** The installation's form of a version list type: "old_beta" becomes "OldBeta". */
-function installationVersionType(listType: string): string {
+export function installationVersionType(listType: string): string {
   return listType
     .split("_")
     .map((part) => part.charAt(0).toUpperCase() + part.slice(1).toLowerCase())
     .join("");
 }
 
+/** The installation record's loader fields for a choice. */
+export function loaderFields(choice: LoaderChoice) {
+  return {
+    modloader: choice.loader ? { type: choice.loader, version: choice.loaderVersion } : null,
+    optifine: choice.optifine,
+  };
+}
+
 export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
   const t = useT();
-  const { reloadInstallations } = useLauncher();
-  const [versions, setVersions] = useState<Version[]>([]);
+  const titleId = useId();
+  const { reloadInstallations, config } = useLauncher();
+  const versionList = useGameVersions();
   const [icons, setIcons] = useState<Image[]>([]);
   const [name, setName] = useState("");
-  const [version, setVersion] = useState("");
+  const [version, setVersion] = useState<GameVersion | null>(null);
+  const [loader, setLoader] = useState<LoaderChoice>({ loader: null, loaderVersion: null, optifine: null });
   const [icon, setIcon] = useState<Image | null>(null);
-  const [snapshots, setSnapshots] = useState(false);
   const [saving, setSaving] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<unknown>(null);
 
   useEffect(() => {
-    call<Version[]>("get_minecraft_versions").then(
-      (list) => {
-        setVersions(list);
-        const release = list.find((v) => v.type.toLowerCase() === "release");
-        if (release) setVersion(release.id);
-      },
-      () => setVersions([]),
-    );
     call<Image[]>("get_installation_icon_list").then(setIcons, () => setIcons([]));
   }, []);
+  // The newest release is offered first, once the list is there.
+  useEffect(() => {
+    if (versionList.status === "ready" && !version) setVersion(versionList.versions.find((v) => v.type === "release") ?? versionList.versions[0] ?? null);
+  }, [version, versionList]);
 
-  const shown = versions.filter((v) => snapshots || v.type.toLowerCase() === "release");
-  const chosen = versions.find((v) => v.id === version);
+  const game = config?.minecraft_settings ?? {};
+  const loaderReady = !loader.loader || Boolean(loader.loaderVersion);
 
   // A refused installation keeps the dialog and what was chosen in it, with the reason.
   const submit = async () => {
+    if (!version) return;
     setSaving(true);
     setError(null);
     try {
       await call("add_installation", {
         installation: {
           id: "",
-          name: name.trim() || version,
-          version,
-          version_type: installationVersionType(chosen?.type ?? "release"),
+          name: name.trim() || version.id,
+          version: version.id,
+          version_type: installationVersionType(version.type),
           icon,
+          ...loaderFields(loader),
           java_settings: {},
           window_settings: {},
           other_settings: {},
@@ -70,69 +77,58 @@ export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
       await reloadInstallations();
       onClose();
     } catch (failure) {
-      setError(errorText(failure));
+      setError(failure);
       setSaving(false);
     }
   };
 
   return (
-    <div className="dialog-backdrop" onKeyDown={(e) => e.key === "Escape" && onClose()}>
-      <form
-        className="dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="add-title"
-        onSubmit={(e) => {
-          e.preventDefault();
-          void submit();
+    <Dialog labelledBy={titleId} onClose={onClose} onSubmit={() => void submit()} className="dialog wide">
+      <h2 id={titleId}>{t("installations.addTitle")}</h2>
+      <Field label={t("installation.name")}>
+        <input autoFocus value={name} placeholder={version?.id ?? ""} onChange={(e) => setName(e.target.value)} name="name" />
+      </Field>
+      <VersionPicker
+        list={versionList}
+        value={version?.id ?? ""}
+        onChange={(chosen) => {
+          setVersion(chosen);
+          setLoader((current) => ({ ...current, loaderVersion: null, optifine: null }));
         }}
-      >
-        <h2 id="add-title">{t("installations.addTitle")}</h2>
-        <Field label={t("installation.name")}>
-          <input autoFocus value={name} placeholder={version} onChange={(e) => setName(e.target.value)} name="name" />
-        </Field>
-        <Field label={t("installation.version")}>
-          <select value={version} onChange={(e) => setVersion(e.target.value)} name="version" required>
-            {shown.length === 0 && <option value="">{t("installations.noVersions")}</option>}
-            {shown.map((v) => (
-              <option key={v.id} value={v.id}>
-                {v.id}
-              </option>
-            ))}
-          </select>
-        </Field>
-        <Toggle label={t("installations.showSnapshots")} checked={snapshots} onChange={setSnapshots} />
-        {icons.length > 0 && (
-          <fieldset className="icon-picker">
-            <legend>{t("installation.icon")}</legend>
-            {icons.slice(0, 24).map((item) => (
-              <button
-                type="button"
-                key={item.value}
-                className={icon?.value === item.value ? "icon-choice selected" : "icon-choice"}
-                aria-pressed={icon?.value === item.value}
-                aria-label={item.value.split(/[\\/]/).pop()}
-                onClick={() => setIcon(item)}
-              >
-                <InstallationIcon icon={item} name={item.value.split(/[\\/]/).pop() ?? "?"} size={32} />
-              </button>
-            ))}
-          </fieldset>
-        )}
-        {error && (
-          <p className="danger-text" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="dialog-buttons">
-          <button type="button" onClick={onClose}>
-            {t("common.cancel")}
-          </button>
-          <button type="submit" className="primary" disabled={!version || saving}>
-            {t("installations.create")}
-          </button>
+        showSnapshots={Boolean(game.show_snapshots)}
+        showOld={Boolean(game.show_old_releases)}
+      />
+      {version && <LoaderPicker gameVersion={version.id} value={loader} onChange={setLoader} />}
+      {icons.length > 0 && (
+        <fieldset className="icon-picker">
+          <legend>{t("installation.icon")}</legend>
+          {icons.slice(0, 24).map((item) => (
+            <button
+              type="button"
+              key={item.value}
+              className={icon?.value === item.value ? "icon-choice selected" : "icon-choice"}
+              aria-pressed={icon?.value === item.value}
+              aria-label={item.value.split(/[\\/]/).pop()}
+              onClick={() => setIcon(item)}
+            >
+              <InstallationIcon icon={item} name={item.value.split(/[\\/]/).pop() ?? "?"} size={32} />
+            </button>
+          ))}
+        </fieldset>
+      )}
+      {error !== null && (
+        <div className="danger-text" role="alert">
+          <ErrorText error={error} fallback="installations.createFailed" />
         </div>
-      </form>
-    </div>
+      )}
+      <div className="dialog-buttons">
+        <button type="button" onClick={onClose}>
+          {t("common.cancel")}
+        </button>
+        <button type="submit" className="primary" disabled={!version || !loaderReady || saving}>
+          {t("installations.create")}
+        </button>
+      </div>
+    </Dialog>
   );
 }

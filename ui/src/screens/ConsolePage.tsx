@@ -1,37 +1,42 @@
-// The game console window: the live game output (the last 10,000 lines), stop, upload to the
-// paste service, copy and clear.
-import { useEffect, useRef, useState } from "react";
-import { call, listen } from "../bridge/client";
+// The game console window of one installation: its output since the game started (the last
+// 10,000 lines, also when the window opens late), coloured by level and searchable; stop,
+// upload to the paste service, copy and clear.
+import { useEffect, useMemo, useState } from "react";
+import { call } from "../bridge/client";
 import { useT } from "../i18n/i18n";
-import { errorText } from "../state/launcher";
+import { useGameOutput } from "../state/gameOutput";
 import { TitleBar } from "../components/TitleBar";
 import { StatusNotice, type Status } from "../components/Field";
+import { LogView } from "../components/LogView";
+import { ConnectionBanner } from "../components/ConnectionBanner";
 import { copyText } from "../clipboard";
-import { appendLogLine } from "../gameLog";
 
 export function ConsolePage({ name, id }: { name: string; id: string }) {
   const t = useT();
-  const [lines, setLines] = useState<string[]>([]);
+  const output = useGameOutput(id);
+  const [cleared, setCleared] = useState<{ run: number; total: number } | null>(null);
   const [status, setStatus] = useState<Status | null>(null);
-  const view = useRef<HTMLPreElement>(null);
 
   useEffect(() => {
     document.title = name ? `Fernwick - Console - ${name}` : "Fernwick - Console";
   }, [name]);
-  useEffect(() => listen("game:log", (line: unknown) => setLines((current) => appendLogLine(current, line))), []);
-  useEffect(() => {
-    const element = view.current;
-    if (element) element.scrollTop = element.scrollHeight;
-  }, [lines]);
+
+  // Clearing hides what was there; a new run shows all of its own lines again.
+  const lines = useMemo(() => {
+    if (!cleared || cleared.run !== output.run) return output.lines;
+    const hidden = output.lines.length - (output.total - cleared.total);
+    return output.lines.slice(Math.max(0, hidden));
+  }, [cleared, output]);
+  const text = () => lines.map((line) => line.text).join("\n");
 
   const upload = async () => {
     setStatus(null);
     try {
-      const url = await call<string>("upload_logs_to_pastebin", { content: lines.join("\n") });
+      const url = await call<string>("upload_logs_to_pastebin", { content: text() });
       const copied = await copyText(url);
       setStatus({ kind: "info", text: t(copied ? "console.uploaded" : "console.uploadedNotCopied", { url }) });
     } catch (error) {
-      setStatus({ kind: "error", text: errorText(error) });
+      setStatus({ kind: "error", error, fallback: "console.uploadFailed" });
     }
   };
   const stop = async () => {
@@ -39,13 +44,14 @@ export function ConsolePage({ name, id }: { name: string; id: string }) {
     try {
       await call("stop_minecraft", { installation: id });
     } catch (error) {
-      setStatus({ kind: "error", text: errorText(error) });
+      setStatus({ kind: "error", error });
     }
   };
 
   return (
     <div className="app console" data-installation={id}>
       <TitleBar title={name ? `${t("console.title")} — ${name}` : t("console.title")} />
+      <ConnectionBanner />
       <div className="console-bar">
         <button type="button" className="danger" onClick={() => void stop()}>
           {t("play.stop")}
@@ -56,22 +62,20 @@ export function ConsolePage({ name, id }: { name: string; id: string }) {
         <button
           type="button"
           onClick={() => {
-            void copyText(lines.join("\n")).then((copied) =>
-              setStatus(copied ? { kind: "info", text: t("console.copied") } : { kind: "error", text: t("console.copyFailed") }),
-            );
+            void copyText(text()).then((copied) => setStatus(copied ? { kind: "info", text: t("console.copied") } : { kind: "warning", text: t("console.copyFailed") }));
           }}
         >
           {t("console.copy")}
         </button>
-        <button type="button" onClick={() => setLines([])}>
+        <button type="button" onClick={() => setCleared({ run: output.run, total: output.total })}>
           {t("console.clear")}
         </button>
         <span className="muted">{t("console.lines", { count: lines.length })}</span>
       </div>
       <StatusNotice status={status} onClose={() => setStatus(null)} />
-      <pre className="log console-log" ref={view} tabIndex={0} data-testid="console-log" aria-label={t("console.title")}>
-        {lines.length ? lines.join("\n") : t("console.empty")}
-      </pre>
+      <main className="console-main">
+        <LogView lines={lines} label={t("console.title")} empty={t("console.empty")} testId="console-log" />
+      </main>
     </div>
   );
 }

@@ -1,17 +1,16 @@
-// The mods, resource packs or shader packs of one installation: toggle, add and delete.
+// The mods, resource packs or shader packs of one installation: toggle, add and delete. A mod
+// made for another loader than the installation's says so.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { call, CallError, listen, shellAnswer } from "../bridge/client";
 import type { CommandName } from "../bridge/commands";
-import { useI18n } from "../i18n/i18n";
+import { useI18n, type Translate } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
-import { errorText } from "../state/launcher";
 import { useAction } from "../state/useAction";
-import type { ContentEntry } from "../state/types";
+import type { ContentEntry, ContentKind as Kind, Installation } from "../state/types";
 import { Field, ErrorNotice } from "../components/Field";
 import { InstallationIcon } from "../components/InstallationIcon";
+import { McText } from "../components/McText";
 import { formatBytes } from "../format";
-
-type Kind = "mods" | "resourcepacks" | "shaders";
 
 interface KindCommands {
   list: CommandName;
@@ -56,8 +55,28 @@ function ContentIcon({ id, entry, command }: { id: string; entry: ContentEntry; 
   return <InstallationIcon icon={source ? { type: "url", value: source } : null} name={entry.name || entry.filename} size={36} />;
 }
 
-export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
+/** The loaders under which a mod made for `made` loads too. */
+const LOADS_UNDER: Record<string, string[]> = {
+  Fabric: ["Fabric"],
+  Quilt: ["Quilt", "Fabric"],
+  Forge: ["Forge"],
+  NeoForge: ["NeoForge", "Forge"],
+};
+
+/** A note when a mod is made for other loaders than the installation's; null when it fits or
+ * its loaders are not known. */
+export function loaderNote(entry: ContentEntry, installation: Installation, t: Translate): string | null {
+  const made = entry.loaders;
+  if (!made || made.length === 0) return null;
+  const loader = installation.modloader?.type;
+  if (!loader) return t("content.needsLoader", { loaders: made.join(", ") });
+  const accepted = LOADS_UNDER[loader] ?? [loader];
+  return made.some((name) => accepted.includes(name)) ? null : t("content.otherLoader", { loaders: made.join(", "), loader });
+}
+
+export default function ContentPage({ installation, kind }: { installation: Installation; kind: Kind }) {
   const { t, language } = useI18n();
+  const id = installation.id;
   const commands = KINDS[kind];
   const [entries, setEntries] = useState<ContentEntry[] | null>(null);
   const [unavailable, setUnavailable] = useState(false);
@@ -80,7 +99,7 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
       setEntries(null);
       // A launcher without the content commands answers them as unknown.
       if (failure instanceof CallError && failure.status === 404) setUnavailable(true);
-      else setError(errorText(failure));
+      else setError(failure);
     });
   }, [commands.list, id]);
   const { error, setError, act } = useAction(reload);
@@ -98,6 +117,8 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
     if (!picked.present) setPathEntry((typed) => typed ?? "");
     else if (Array.isArray(picked.value) && picked.value.length) await act(() => call(commands.add, { id, paths: picked.value }));
   };
+
+  const note = (entry: ContentEntry) => (kind === "mods" ? loaderNote(entry, installation, t) : null);
 
   // A refused path keeps what was typed, to be mended rather than typed again.
   const addTyped = (paths: string[]) =>
@@ -135,7 +156,7 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
         </form>
       )}
       {!shadersSupported && <p className="muted">{t("content.shadersNeedLoader")}</p>}
-      <ErrorNotice text={error} onClose={() => setError(null)} />
+      <ErrorNotice error={error} fallback="content.failed" onClose={() => setError(null)} />
       {unavailable && <p className="muted empty">{t("common.unavailable")}</p>}
       {entries === null ? null : entries.length === 0 ? (
         <p className="muted empty">{t("content.empty")}</p>
@@ -155,7 +176,16 @@ export default function ContentPage({ id, kind }: { id: string; kind: Kind }) {
               <ContentIcon id={id} entry={entry} command={commands.icon} />
               <div className="list-main">
                 <span className="list-title">{entry.name || entry.filename}</span>
-                {entry.description && <span className="list-description">{entry.description}</span>}
+                {entry.description && (
+                  <span className="list-description">
+                    <McText text={entry.description} />
+                  </span>
+                )}
+                {note(entry) && (
+                  <span className="warning-text list-note" data-testid="loader-note">
+                    {note(entry)}
+                  </span>
+                )}
                 <span className="muted">
                   {/* "?" is the backend's mark for a version no metadata names. */}
                   {[entry.version === "?" ? null : entry.version, entry.filename, formatBytes(entry.filesize, language)].filter(Boolean).join(" · ")}

@@ -1,13 +1,19 @@
+// Home: the current installation with Play (or Stop while its game runs), every other game that
+// runs, each with Stop, and the current account.
+import { call } from "../bridge/client";
 import { useI18n } from "../i18n/i18n";
-import { useLauncher } from "../state/launcher";
+import { isRunning, useLauncher } from "../state/launcher";
 import { InstallationIcon } from "../components/InstallationIcon";
+import { GameStateBadge } from "../components/GameStateBadge";
 import { PlayPanel } from "./PlayPanel";
 
 export default function HomePage() {
   const { t } = useI18n();
-  const { installations, currentInstallation, accounts, currentAccount } = useLauncher();
+  const launcher = useLauncher();
+  const { installations, currentInstallation, accounts, currentAccount } = launcher;
   const installation = installations.find((i) => i.id === currentInstallation) ?? installations[0];
   const account = accounts.find((a) => a.unique_id === currentAccount);
+  const others = installations.filter((i) => i !== installation && isRunning(launcher, i.id));
   return (
     <section className="page home">
       <h1>{t("home.title")}</h1>
@@ -38,16 +44,31 @@ export default function HomePage() {
         </div>
         <div className="card">
           <h2>{t("home.account")}</h2>
-          {account ? (
-            <p className="account-name">{account.username}</p>
-          ) : (
-            <p className="muted">{t("home.noAccount")}</p>
-          )}
+          {account ? <p className="account-name">{account.username}</p> : <p className="muted">{t("home.noAccount")}</p>}
           <a className="link" href="#/accounts">
             {t("home.manageAccounts")}
           </a>
         </div>
       </div>
+      {others.length > 0 && (
+        <div className="card">
+          <h2>{t("home.running")}</h2>
+          <ul className="list" aria-label={t("home.running")}>
+            {others.map((other) => (
+              <li key={other.id} className="list-item">
+                <InstallationIcon icon={other.icon} name={other.name} size={32} />
+                <a className="list-main" href={`#/installations/${encodeURIComponent(other.id)}`}>
+                  <span className="list-title">{other.name}</span>
+                </a>
+                <GameStateBadge state={launcher.gameStates[other.id]} />
+                <button type="button" className="danger" onClick={() => void call("stop_minecraft", { installation: other.id }).catch(() => {})}>
+                  {t("play.stop")}
+                </button>
+              </li>
+            ))}
+          </ul>
+        </div>
+      )}
     </section>
   );
 }

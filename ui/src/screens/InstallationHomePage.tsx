@@ -1,18 +1,27 @@
-// An installation's home: play with progress and states, the game output, and its snapshots.
+// An installation's overview: play or stop with progress and state, its own game output and
+// error, the console window, its folder and its snapshots.
 import { call } from "../bridge/client";
 import { useI18n } from "../i18n/i18n";
-import { useLauncher } from "../state/launcher";
 import { useAction } from "../state/useAction";
-import type { Installation } from "../state/types";
+import { useGameOutput } from "../state/gameOutput";
+import type { InstallationTabProps } from "../routes";
 import { PlayPanel } from "./PlayPanel";
 import { SnapshotsCard } from "./SnapshotsCard";
 import { ErrorNotice } from "../components/Field";
+import { LogView } from "../components/LogView";
 import { formatDuration } from "../format";
 
-export default function InstallationHomePage({ installation }: { installation: Installation }) {
+/** The console page of an installation, in a window (tab) of its own. */
+export function openConsole(id: string, name: string) {
+  const address = `/console.html?name=${encodeURIComponent(name)}&id=${encodeURIComponent(id)}`;
+  window.open(address, `fernwick-console-${id}`);
+}
+
+export default function InstallationHomePage({ installation }: InstallationTabProps) {
   const { t, language } = useI18n();
-  const { gameLog } = useLauncher();
+  const output = useGameOutput(installation.id);
   const { error, setError, act } = useAction();
+  const loader = installation.modloader ? `${installation.modloader.type} ${installation.modloader.version ?? ""}`.trim() : t("installation.vanilla");
 
   return (
     <div className="stack">
@@ -22,18 +31,24 @@ export default function InstallationHomePage({ installation }: { installation: I
           <dt>{t("installation.playedTime")}</dt>
           <dd>{t("installation.hours", { hours: formatDuration(installation.played_time, language) })}</dd>
           <dt>{t("installation.modloader")}</dt>
-          <dd>{installation.modloader ? `${installation.modloader.type} ${installation.modloader.version}` : t("installation.vanilla")}</dd>
+          <dd>
+            {loader}
+            {installation.optifine ? ` + OptiFine ${installation.optifine.type} ${installation.optifine.patch}` : ""}
+          </dd>
         </dl>
-        <button type="button" className="ghost" onClick={() => void act(() => call("open_installation_dir", { id: installation.id }))}>
-          {t("installation.openFolder")}
-        </button>
+        <div className="row">
+          <button type="button" onClick={() => openConsole(installation.id, installation.name)}>
+            {t("installation.openConsole")}
+          </button>
+          <button type="button" className="ghost" onClick={() => void act(() => call("open_installation_dir", { id: installation.id }))}>
+            {t("installation.openFolder")}
+          </button>
+        </div>
       </div>
-      <ErrorNotice text={error} onClose={() => setError(null)} />
+      <ErrorNotice error={error} fallback="errors.openFailed" onClose={() => setError(null)} />
       <div className="card">
         <h2>{t("installation.output")}</h2>
-        <pre className="log small" data-testid="game-output" tabIndex={0}>
-          {gameLog.length ? gameLog.slice(-200).join("\n") : t("console.empty")}
-        </pre>
+        <LogView lines={output.lines} label={t("installation.output")} height={220} empty={t("console.empty")} testId="game-output" />
       </div>
       <SnapshotsCard installation={installation} />
     </div>

@@ -1,27 +1,18 @@
-// One installation's screens under a common head with tabs.
-import { lazy, Suspense, useEffect, type ReactNode } from "react";
+// One installation's screens under a common head with the tabs of the route table.
+import { Suspense, useEffect } from "react";
 import { call } from "../bridge/client";
 import { useT } from "../i18n/i18n";
-import type { MessageKey } from "../i18n/locales/ru-RU";
-import { useLauncher } from "../state/launcher";
+import { isRunning, useLauncher } from "../state/launcher";
+import { INSTALLATION_TABS, type InstallationTabProps, type Tab } from "../routes";
 import { InstallationIcon } from "../components/InstallationIcon";
+import { GameStateBadge } from "../components/GameStateBadge";
+import { Tabs } from "../components/Tabs";
+import { DelayedFallback } from "../components/DelayedFallback";
 
-const InstallationHomePage = lazy(() => import("./InstallationHomePage"));
-const InstallationSettingsPage = lazy(() => import("./InstallationSettingsPage"));
-const ContentPage = lazy(() => import("./ContentPage"));
-
-const TABS: { path: string; label: MessageKey }[] = [
-  { path: "", label: "installation.tab.home" },
-  { path: "/settings", label: "installation.tab.settings" },
-  { path: "/mods", label: "installation.tab.mods" },
-  { path: "/resourcepacks", label: "installation.tab.resourcepacks" },
-  { path: "/shaders", label: "installation.tab.shaders" },
-];
-
-export default function InstallationLayout({ id, tab }: { id: string; tab: string }) {
+export default function InstallationLayout({ id, tab }: { id: string; tab: Tab<InstallationTabProps> }) {
   const t = useT();
-  const { installations } = useLauncher();
-  const installation = installations.find((i) => i.id === id);
+  const launcher = useLauncher();
+  const installation = launcher.installations.find((i) => i.id === id);
 
   useEffect(() => {
     // The content folders are watched while the installation is open.
@@ -42,13 +33,7 @@ export default function InstallationLayout({ id, tab }: { id: string; tab: strin
     );
   }
   const base = `#/installations/${encodeURIComponent(id)}`;
-  let body: ReactNode;
-  if (tab === "/settings") body = <InstallationSettingsPage installation={installation} />;
-  // Keyed, so that one kind's list, typed paths and late answers never show under another tab.
-  else if (tab === "/mods") body = <ContentPage key={`${id}/mods`} id={id} kind="mods" />;
-  else if (tab === "/resourcepacks") body = <ContentPage key={`${id}/resourcepacks`} id={id} kind="resourcepacks" />;
-  else if (tab === "/shaders") body = <ContentPage key={`${id}/shaders`} id={id} kind="shaders" />;
-  else body = <InstallationHomePage installation={installation} />;
+  const loader = installation.modloader ? `${installation.modloader.type} ${installation.modloader.version ?? ""}`.trim() : null;
   return (
     <section className="page">
       <nav className="breadcrumb" aria-label={t("installation.breadcrumb")}>
@@ -59,18 +44,22 @@ export default function InstallationLayout({ id, tab }: { id: string; tab: strin
           <InstallationIcon icon={installation.icon} name={installation.name} size={48} />
           <div>
             <h1>{installation.name}</h1>
-            <p className="muted">{t("installation.versionLine", { version: installation.version })}</p>
+            <p className="muted">
+              {t("installation.versionLine", { version: installation.version })}
+              {loader ? ` · ${loader}` : ""}
+            </p>
           </div>
+          {/* The overview shows the state beside its Stop; the other tabs show it here. */}
+          {tab.path !== "" && isRunning(launcher, id) && <GameStateBadge state={launcher.gameStates[id]} />}
         </div>
       </div>
-      <div className="tabs" role="tablist">
-        {TABS.map((item) => (
-          <a key={item.path} role="tab" aria-selected={tab === item.path} className={tab === item.path ? "active" : ""} href={base + item.path}>
-            {t(item.label)}
-          </a>
-        ))}
+      <Tabs label={installation.name} tabs={INSTALLATION_TABS.map((item) => ({ href: base + item.path, label: item.label, active: item === tab }))} />
+      <div role="tabpanel" aria-label={t(tab.label)}>
+        <Suspense fallback={<DelayedFallback />}>
+          {/* Keyed, so that one tab's list, typed paths and late answers never show under another. */}
+          <tab.view.Component key={`${id}${tab.path}`} installation={installation} />
+        </Suspense>
       </div>
-      <Suspense fallback={<p className="muted">{t("common.loading")}</p>}>{body}</Suspense>
     </section>
   );
 }

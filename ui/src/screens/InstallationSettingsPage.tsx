@@ -1,32 +1,61 @@
-// An installation's own settings: name, memory, Java arguments, window and description.
-import { useState } from "react";
+// An installation's own settings: name, game version, mod loader (with OptiFine), memory, Java
+// arguments, window and description. Unsaved edits hold the route until the user decides.
+import { useEffect, useState } from "react";
 import { call } from "../bridge/client";
 import { useT } from "../i18n/i18n";
-import { errorText, useLauncher } from "../state/launcher";
-import type { Installation } from "../state/types";
+import { useLauncher } from "../state/launcher";
+import { useGameVersions } from "../state/versions";
+import { useUnsavedChanges } from "../router";
+import type { Installation, LoaderType } from "../state/types";
+import type { InstallationTabProps } from "../routes";
 import { Field, Toggle } from "../components/Field";
 import { SubmitForm } from "../components/SubmitForm";
+import { VersionPicker } from "../components/VersionPicker";
+import { LoaderPicker, type LoaderChoice } from "../components/LoaderPicker";
 import { SaveBar, type SaveStatus } from "./settings/SaveBar";
+import { installationVersionType, loaderFields } from "./AddInstallationDialog";
 
-export default function InstallationSettingsPage({ installation }: { installation: Installation }) {
+function loaderChoice(installation: Installation): LoaderChoice {
+  return {
+    loader: (installation.modloader?.type as LoaderType | undefined) ?? null,
+    loaderVersion: installation.modloader?.version ?? null,
+    optifine: installation.optifine ?? null,
+  };
+}
+
+export default function InstallationSettingsPage({ installation }: InstallationTabProps) {
   const t = useT();
-  const { reloadInstallations } = useLauncher();
+  const { reloadInstallations, config } = useLauncher();
+  const versionList = useGameVersions();
   const [draft, setDraft] = useState<Installation>(installation);
   const [status, setStatus] = useState<SaveStatus | null>(null);
+  const [saved, setSaved] = useState<Installation>(installation);
+  // A change made elsewhere (a restored snapshot, a played game) shows when nothing is edited.
+  const unsaved = JSON.stringify(draft) !== JSON.stringify(saved);
+  useEffect(() => {
+    if (!unsaved) {
+      setDraft(installation);
+      setSaved(installation);
+    }
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [installation]);
+  useUnsavedChanges(unsaved);
 
   const java = draft.java_settings ?? {};
   const window = draft.window_settings ?? {};
   const setJava = (patch: Partial<Installation["java_settings"]>) => setDraft({ ...draft, java_settings: { ...java, ...patch } });
   const setWindow = (patch: Partial<Installation["window_settings"]>) => setDraft({ ...draft, window_settings: { ...window, ...patch } });
+  const game = config?.minecraft_settings ?? {};
 
   const save = async () => {
     setStatus(null);
     try {
       await call("update_installation", { installation: draft });
+      setSaved(draft);
       await reloadInstallations();
       setStatus({ kind: "info", text: null });
     } catch (error) {
-      setStatus({ kind: "error", text: errorText(error) });
+      setStatus({ kind: "error", error });
     }
   };
 
@@ -35,6 +64,14 @@ export default function InstallationSettingsPage({ installation }: { installatio
       <Field label={t("installation.name")}>
         <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} name="name" required />
       </Field>
+      <VersionPicker
+        list={versionList}
+        value={draft.version}
+        onChange={(version) => setDraft({ ...draft, version: version.id, version_type: installationVersionType(version.type), optifine: null })}
+        showSnapshots={Boolean(game.show_snapshots)}
+        showOld={Boolean(game.show_old_releases)}
+      />
+      <LoaderPicker gameVersion={draft.version} value={loaderChoice(draft)} onChange={(choice) => setDraft({ ...draft, ...loaderFields(choice) })} />
       <Field label={t("installation.description")}>
         <textarea value={draft.other_settings?.description ?? ""} onChange={(e) => setDraft({ ...draft, other_settings: { ...draft.other_settings, description: e.target.value } })} />
       </Field>
@@ -45,6 +82,11 @@ export default function InstallationSettingsPage({ installation }: { installatio
         <input value={java.java_args ?? ""} onChange={(e) => setJava({ java_args: e.target.value || null })} />
       </Field>
       <Toggle label={t("settings.game.fullscreen")} checked={Boolean(window.fullscreen)} onChange={(fullscreen) => setWindow({ fullscreen })} />
+      {unsaved && (
+        <p className="muted" role="status">
+          {t("unsaved.marker")}
+        </p>
+      )}
       <SaveBar status={status} clear={() => setStatus(null)} />
     </SubmitForm>
   );

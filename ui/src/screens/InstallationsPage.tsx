@@ -1,26 +1,28 @@
-// The installations list: select, add, copy, edit, remove and reorder.
+// The installations list: select, add, copy, edit, remove and reorder; a running game is marked
+// with its state and can be stopped from here.
 import { useState } from "react";
 import { call } from "../bridge/client";
 import { useT } from "../i18n/i18n";
-import { useLauncher } from "../state/launcher";
+import { isRunning, useLauncher } from "../state/launcher";
 import { useAction } from "../state/useAction";
 import type { Installation } from "../state/types";
 import { InstallationIcon } from "../components/InstallationIcon";
 import { ErrorNotice } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
+import { GameStateBadge } from "../components/GameStateBadge";
 import { AddInstallationDialog } from "./AddInstallationDialog";
 import { navigate } from "../router";
 
 export default function InstallationsPage() {
   const t = useT();
-  const { installations, currentInstallation, gameStates, reloadInstallations } = useLauncher();
+  const launcher = useLauncher();
+  const { installations, currentInstallation, reloadInstallations } = launcher;
   const [adding, setAdding] = useState(false);
   const [removing, setRemoving] = useState<Installation | null>(null);
 
   const { error, setError, act: attempt } = useAction(reloadInstallations);
 
-  const swap = (index: number, other: number) =>
-    attempt(() => call("swap_installations", { index1: index, index2: other }));
+  const swap = (index: number, other: number) => attempt(() => call("swap_installations", { index1: index, index2: other }));
 
   return (
     <section className="page">
@@ -30,49 +32,56 @@ export default function InstallationsPage() {
           {t("installations.add")}
         </button>
       </div>
-      <ErrorNotice text={error} onClose={() => setError(null)} />
+      <ErrorNotice error={error} onClose={() => setError(null)} />
       {installations.length === 0 ? (
         <p className="muted empty">{t("installations.empty")}</p>
       ) : (
         <ul className="list" aria-label={t("installations.title")}>
-          {installations.map((installation, index) => (
-            <li key={installation.id} className={`list-item${installation.id === currentInstallation ? " selected" : ""}`}>
-              <InstallationIcon icon={installation.icon} name={installation.name} />
-              <a className="list-main" href={`#/installations/${encodeURIComponent(installation.id)}`}>
-                <span className="list-title">{installation.name}</span>
-                <span className="muted">
-                  {t("installation.versionLine", { version: installation.version })}
-                  {gameStates[installation.id] ? ` · ${gameStates[installation.id]}` : ""}
-                </span>
-              </a>
-              <div className="list-actions">
-                {installation.id !== currentInstallation && (
-                  <button type="button" className="ghost" onClick={() => void attempt(() => call("set_current_installation", { installation: installation.id }))}>
-                    {t("installations.select")}
+          {installations.map((installation, index) => {
+            const running = isRunning(launcher, installation.id);
+            const loader = installation.modloader ? ` · ${installation.modloader.type}` : "";
+            return (
+              <li key={installation.id} className={`list-item${installation.id === currentInstallation ? " selected" : ""}`} data-running={running || undefined}>
+                <InstallationIcon icon={installation.icon} name={installation.name} />
+                <a className="list-main" href={`#/installations/${encodeURIComponent(installation.id)}`}>
+                  <span className="list-title">{installation.name}</span>
+                  <span className="muted">{t("installation.versionLine", { version: installation.version }) + loader}</span>
+                </a>
+                {running && <GameStateBadge state={launcher.gameStates[installation.id]} />}
+                <div className="list-actions">
+                  {running && (
+                    <button type="button" className="danger" onClick={() => void attempt(() => call("stop_minecraft", { installation: installation.id }))}>
+                      {t("play.stop")}
+                    </button>
+                  )}
+                  {installation.id !== currentInstallation && (
+                    <button type="button" className="ghost" onClick={() => void attempt(() => call("set_current_installation", { installation: installation.id }))}>
+                      {t("installations.select")}
+                    </button>
+                  )}
+                  <button type="button" className="ghost icon" aria-label={t("common.moveUp")} disabled={index === 0} onClick={() => void swap(index, index - 1)}>
+                    ↑
                   </button>
-                )}
-                <button type="button" className="ghost icon" aria-label={t("common.moveUp")} disabled={index === 0} onClick={() => void swap(index, index - 1)}>
-                  ↑
-                </button>
-                <button type="button" className="ghost icon" aria-label={t("common.moveDown")} disabled={index === installations.length - 1} onClick={() => void swap(index, index + 1)}>
-                  ↓
-                </button>
-                <button type="button" className="ghost" onClick={() => navigate(`/installations/${encodeURIComponent(installation.id)}/settings`)}>
-                  {t("common.edit")}
-                </button>
-                <button
-                  type="button"
-                  className="ghost"
-                  onClick={() => void attempt(() => call("copy_installation", { id: installation.id, name: t("installations.copyName", { name: installation.name }) }))}
-                >
-                  {t("common.copy")}
-                </button>
-                <button type="button" className="ghost danger-text" onClick={() => setRemoving(installation)}>
-                  {t("common.remove")}
-                </button>
-              </div>
-            </li>
-          ))}
+                  <button type="button" className="ghost icon" aria-label={t("common.moveDown")} disabled={index === installations.length - 1} onClick={() => void swap(index, index + 1)}>
+                    ↓
+                  </button>
+                  <button type="button" className="ghost" onClick={() => navigate(`/installations/${encodeURIComponent(installation.id)}/settings`)}>
+                    {t("common.edit")}
+                  </button>
+                  <button
+                    type="button"
+                    className="ghost"
+                    onClick={() => void attempt(() => call("copy_installation", { id: installation.id, name: t("installations.copyName", { name: installation.name }) }))}
+                  >
+                    {t("common.copy")}
+                  </button>
+                  <button type="button" className="ghost danger-text" onClick={() => setRemoving(installation)}>
+                    {t("common.remove")}
+                  </button>
+                </div>
+              </li>
+            );
+          })}
         </ul>
       )}
       {adding && <AddInstallationDialog onClose={() => setAdding(false)} />}

@@ -1,39 +1,39 @@
-// The play button of one installation with its launch state, install progress, error and stop.
+// The play button of one installation: Play, or Stop while its game is being prepared or runs
+// (also after it has loaded), its state and install progress, and the error of its own latest
+// run.
 import { useState } from "react";
-import { call, CallError } from "../bridge/client";
+import { call } from "../bridge/client";
 import { useT } from "../i18n/i18n";
-import type { MessageKey } from "../i18n/locales/ru-RU";
-import { errorText, useLauncher } from "../state/launcher";
+import { isRunning, useLauncher } from "../state/launcher";
+import { dismissedRun, dismissError, useGameOutput } from "../state/gameOutput";
 import type { Installation } from "../state/types";
 import { ProgressBar } from "../components/ProgressBar";
-import { ErrorNotice, Notice } from "../components/Field";
-
-const STATE_KEYS: Record<string, MessageKey> = {
-  downloading: "play.state.downloading",
-  processing: "play.state.processing",
-  running: "play.state.running",
-};
+import { ErrorNotice, ErrorText, Notice } from "../components/Field";
+import { GameStateBadge } from "../components/GameStateBadge";
 
 export function PlayPanel({ installation }: { installation: Installation }) {
   const t = useT();
-  const { gameStates, progress, gameError, dismissError } = useLauncher();
-  const [callError, setCallError] = useState<string | null>(null);
+  const launcher = useLauncher();
+  const { gameStates, progress } = launcher;
+  const output = useGameOutput(installation.id);
+  const [callError, setCallError] = useState<unknown>(null);
   const state = gameStates[installation.id];
-  const busy = state !== undefined;
+  const running = isRunning(launcher, installation.id);
 
   const run = async (command: "start_minecraft" | "stop_minecraft") => {
     setCallError(null);
     try {
       await call(command, { installation: installation.id });
     } catch (error) {
-      setCallError(error instanceof CallError && error.status === 404 ? t("common.unavailable") : errorText(error));
+      setCallError(error);
     }
   };
+  const showError = output.error !== null && dismissedRun(installation.id) !== output.run;
 
   return (
     <div className="play-panel">
       <div className="row">
-        {busy ? (
+        {running ? (
           <button type="button" className="danger large" onClick={() => void run("stop_minecraft")}>
             {t("play.stop")}
           </button>
@@ -42,19 +42,15 @@ export function PlayPanel({ installation }: { installation: Installation }) {
             {t("play.play")}
           </button>
         )}
-        {state && (
-          <span className="badge" data-testid="game-state">
-            {t(STATE_KEYS[state.toLowerCase()] ?? "play.state.other", { state })}
-          </span>
-        )}
+        {running && <GameStateBadge state={state} />}
       </div>
-      {busy && progress && <ProgressBar progress={progress} />}
-      {gameError && (
-        <Notice kind="error" onClose={dismissError} closeLabel={t("common.close")}>
-          <strong>{t("play.gameError")}</strong> {gameError}
+      {state && progress && <ProgressBar progress={progress} />}
+      {showError && (
+        <Notice kind="error" onClose={() => dismissError(installation.id, output.run)} closeLabel={t("common.close")}>
+          <strong>{t("play.gameError")}</strong> <ErrorText error={output.error} fallback="errors.launchFailed" />
         </Notice>
       )}
-      <ErrorNotice text={callError} onClose={() => setCallError(null)} />
+      <ErrorNotice error={callError} onClose={() => setCallError(null)} />
     </div>
   );
 }

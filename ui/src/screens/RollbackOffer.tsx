@@ -3,15 +3,17 @@
 import { useEffect, useState } from "react";
 import { call, listen } from "../bridge/client";
 import { useT } from "../i18n/i18n";
-import { errorText, useLauncher } from "../state/launcher";
+import { useLauncher } from "../state/launcher";
 import type { PendingRollback } from "../state/types";
+import { Dialog } from "../components/Dialog";
+import { ErrorText } from "../components/Field";
 
 export function RollbackOffer() {
   const t = useT();
   const { reloadInstallations } = useLauncher();
   const [offer, setOffer] = useState<PendingRollback | null>(null);
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<unknown>(null);
 
   useEffect(() => {
     // At start the first update whose game crashed since; later every failure as it happens.
@@ -30,7 +32,7 @@ export function RollbackOffer() {
       await work();
       setOffer(null);
     } catch (failure) {
-      setError(errorText(failure));
+      setError(failure);
     } finally {
       setBusy(false);
     }
@@ -44,28 +46,30 @@ export function RollbackOffer() {
   const versions = offer.from_version && offer.to_version ? t("rollback.versions", { from: offer.from_version, to: offer.to_version }) : "";
 
   return (
-    <div className="dialog-backdrop" onKeyDown={(e) => e.key === "Escape" && !busy && void keep()}>
-      <div className="dialog" role="alertdialog" aria-modal="true" aria-labelledby="rollback-title" aria-describedby="rollback-text">
-        <h2 id="rollback-title">{t("rollback.title")}</h2>
-        <p id="rollback-text">
-          {t(offer.crashed_at != null ? "rollback.crashed" : "rollback.failed", { name: offer.installation_name, modpack: offer.modpack_name })}
-          {versions && ` ${versions}`}
-        </p>
-        {offer.failure && <p className="muted">{offer.failure}</p>}
-        {error && (
-          <p className="danger-text" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="dialog-buttons">
-          <button type="button" autoFocus disabled={busy} onClick={() => void keep()}>
-            {t("rollback.keep")}
-          </button>
-          <button type="button" className="primary" disabled={busy} onClick={() => void restore()}>
-            {t("rollback.restore")}
-          </button>
+    <Dialog role="alertdialog" labelledBy="rollback-title" describedBy="rollback-text" onClose={busy ? undefined : () => void keep()}>
+      <h2 id="rollback-title">{t("rollback.title")}</h2>
+      <p id="rollback-text">
+        {t(offer.crashed_at != null ? "rollback.crashed" : "rollback.failed", { name: offer.installation_name, modpack: offer.modpack_name })}
+        {versions && ` ${versions}`}
+      </p>
+      {offer.failure && (
+        <div className="muted">
+          <ErrorText error={offer.failure} fallback="rollback.failure" />
         </div>
+      )}
+      {error !== null && (
+        <div className="danger-text" role="alert">
+          <ErrorText error={error} />
+        </div>
+      )}
+      <div className="dialog-buttons">
+        <button type="button" autoFocus disabled={busy} onClick={() => void keep()}>
+          {t("rollback.keep")}
+        </button>
+        <button type="button" className="primary" disabled={busy} onClick={() => void restore()}>
+          {t("rollback.restore")}
+        </button>
       </div>
-    </div>
+    </Dialog>
   );
 }

@@ -1,4 +1,6 @@
 // An installation's snapshots: restore one (after a question: later changes are lost) or delete it.
+// Snapshots are taken before a modpack update or reinstall while the setting asks for them; the
+// card says so, as the launcher offers no way to take one by hand.
 import { useCallback, useEffect, useState } from "react";
 import { call } from "../bridge/client";
 import { useI18n } from "../i18n/i18n";
@@ -14,7 +16,7 @@ const REASONS: Record<string, MessageKey> = { modpack_update: "snapshots.reason.
 
 export function SnapshotsCard({ installation }: { installation: Installation }) {
   const { t, language } = useI18n();
-  const { reloadInstallations } = useLauncher();
+  const { reloadInstallations, config } = useLauncher();
   const [snapshots, setSnapshots] = useState<Snapshot[] | null>(null);
   const [restoring, setRestoring] = useState<Snapshot | null>(null);
   const [restored, setRestored] = useState(false);
@@ -41,7 +43,8 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
   return (
     <div className="card" data-testid="snapshots">
       <h2>{t("snapshots.title")}</h2>
-      <ErrorNotice text={error} onClose={() => setError(null)} />
+      <p className="muted">{t(config?.create_snapshots === false ? "snapshots.whenOff" : "snapshots.when")}</p>
+      <ErrorNotice error={error} fallback="snapshots.failed" onClose={() => setError(null)} />
       {restored && (
         <Notice kind="info" onClose={() => setRestored(false)} closeLabel={t("common.close")}>
           {t("snapshots.restored")}

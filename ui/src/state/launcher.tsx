@@ -1,9 +1,9 @@
-// The launcher's shared state on the page: installations, accounts, settings, game states and
-// install progress, kept fresh by the backend's events.
-import { createContext, useCallback, useContext, useEffect, useState, type ReactNode } from "react";
-import { call, listen } from "../bridge/client";
+// The launcher's shared state on the page: installations, accounts, settings, game states,
+// running games and install progress, kept fresh by the backend's events and read again
+// whenever the event socket comes back. The game output lives apart (gameOutput.ts).
+import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { call, listen, RECONNECTED } from "../bridge/client";
 import type { CommandName } from "../bridge/commands";
-import { appendLogLine } from "../gameLog";
 import type { Account, CommonConfig, Installation, Progress } from "./types";
 
 interface LauncherState {
@@ -12,23 +12,18 @@ interface LauncherState {
   accounts: Account[];
   currentAccount: string | null;
   config: CommonConfig | null;
+  /** The launch state of every installation being prepared or starting ("Downloading", ...). */
   gameStates: Record<string, string>;
+  /** Installations whose game runs or is being prepared: after the game has loaded its state
+   * is Idle again while it still runs, and only this says so. */
+  running: ReadonlySet<string>;
   progress: Progress | null;
-  gameError: string | null;
-  gameLog: string[];
   reloadInstallations: () => Promise<void>;
   reloadAccounts: () => Promise<void>;
   saveConfig: (config: CommonConfig) => Promise<void>;
-  dismissError: () => void;
 }
 
 const Context = createContext<LauncherState | null>(null);
-
-function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error && typeof error === "object" && "message" in error) return String((error as Error).message);
-  return JSON.stringify(error);
-}
 
 /** A command's answer, or `fallback` when the call fails: a list the backend cannot give reads as empty. */
 async function callOr<T>(name: CommandName, fallback: T): Promise<T> {
@@ -50,6 +45,11 @@ export function readGameState(payload: unknown): [string, string] | null {
   return null;
 }
 
+/** Whether the installation's game is being prepared or runs. */
+export function isRunning(state: Pick<LauncherState, "gameStates" | "running">, id: string): boolean {
+  return state.gameStates[id] !== undefined || state.running.has(id);
+}
+
 export function LauncherProvider({ initialConfig, children }: { initialConfig: CommonConfig | null; children: ReactNode }) {
   const [installations, setInstallations] = useState<Installation[]>([]);
   const [currentInstallation, setCurrentInstallation] = useState<string | null>(null);
@@ -57,13 +57,21 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
   const [currentAccount, setCurrentAccount] = useState<string | null>(null);
   const [config, setConfig] = useState<CommonConfig | null>(initialConfig);
   const [gameStates, setGameStates] = useState<Record<string, string>>({});
+  const [running, setRunning] = useState<ReadonlySet<string>>(new Set());
   const [progress, setProgress] = useState<Progress | null>(null);
-  const [gameError, setGameError] = useState<string | null>(null);
-  const [gameLog, setGameLog] = useState<string[]>([]);
+  const runningRead = useRef(0);
 
+  // Only the newest read counts, and an announced choice outdates every read still on its way,
+  // so a slow answer never brings back an earlier current installation.
+  const installationsRead = useRef(0);
+  const currentRead = useRef(0);
   const reloadInstallations = useCallback(async () => {
-    setInstallations(await callOr<Installation[]>("get_all_installations", []));
-    setCurrentInstallation((await callOr<Installation | null>("get_current_installation", null))?.id ?? null);
+    const asked = ++installationsRead.current;
+    const askedCurrent = ++currentRead.current;
+    const list = await callOr<Installation[]>("get_all_installations", []);
+    if (asked === installationsRead.current) setInstallations(list);
+    const current = (await callOr<Installation | null>("get_current_installation", null))?.id ?? null;
+    if (askedCurrent === currentRead.current) setCurrentInstallation(current);
   }, []);
 
   const reloadAccounts = useCallback(async () => {
@@ -71,26 +79,47 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
     setCurrentAccount((await callOr<Account | null>("get_current_profile", null))?.unique_id ?? null);
   }, []);
 
+  // Only the newest answer counts, so a slow early answer never brings back an ended game.
+  const reloadRunning = useCallback(async () => {
+    const asked = ++runningRead.current;
+    const ids = await callOr<string[] | null>("get_running_games", null);
+    if (ids && asked === runningRead.current) setRunning(new Set(ids));
+  }, []);
+
+  const reloadStates = useCallback(async () => {
+    const states = await callOr<Record<string, string> | null>("get_game_state", null);
+    setGameStates(states && typeof states === "object" ? states : {});
+    await reloadRunning();
+  }, [reloadRunning]);
+
   const saveConfig = useCallback(async (next: CommonConfig) => {
     await call("save_common_config", { config: next });
     setConfig(next);
   }, []);
 
   useEffect(() => {
-    void reloadInstallations();
-    void reloadAccounts();
+    const reloadAll = () => {
+      void reloadInstallations();
+      void reloadAccounts();
+      void reloadStates();
+    };
+    reloadAll();
     if (!initialConfig) void call<CommonConfig>("get_common_config").then(setConfig, () => {});
-    call<Record<string, string>>("get_game_state").then(
-      (states) => setGameStates(states && typeof states === "object" ? states : {}),
-      () => {},
-    );
     const stops = [
+      listen(RECONNECTED, () => {
+        reloadAll();
+        void call<CommonConfig>("get_common_config").then(setConfig, () => {});
+      }),
       listen("installation:created", () => void reloadInstallations()),
-      listen("installation:current", (payload: Installation | string) =>
-        setCurrentInstallation(typeof payload === "string" ? payload : (payload?.id ?? null)),
-      ),
+      listen("installation:current", (payload: Installation | string) => {
+        ++currentRead.current;
+        setCurrentInstallation(typeof payload === "string" ? payload : (payload?.id ?? null));
+      }),
+      listen("installation:played_time", () => void reloadInstallations()),
       listen("profile:created", () => void reloadAccounts()),
-      listen("profile:current", (id: string) => setCurrentAccount(id)),
+      listen("profile:current", (payload: Account | string) =>
+        setCurrentAccount(typeof payload === "string" ? payload : (payload?.unique_id ?? null)),
+      ),
       listen("downloader:progress", (payload: Progress | null) => setProgress(payload ?? null)),
       listen("game_manager:state", (payload: unknown) => {
         const state = readGameState(payload);
@@ -103,16 +132,18 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
           else next[id] = name;
           return next;
         });
+        if (!idle) setRunning((ids) => (ids.has(id) ? ids : new Set([...ids, id])));
+        // Idle comes once the game has loaded (it still runs) and again when the launch ends:
+        // which of the two it is, the launcher says.
+        void reloadRunning();
         if (idle) {
           setProgress(null);
           void reloadInstallations();
         }
       }),
-      listen("game:error", (payload: unknown) => setGameError(errorText(payload))),
-      listen("game:log", (line: unknown) => setGameLog((lines) => appendLogLine(lines, line))),
     ];
     return () => stops.forEach((stop) => stop());
-  }, [initialConfig, reloadAccounts, reloadInstallations]);
+  }, [initialConfig, reloadAccounts, reloadInstallations, reloadRunning, reloadStates]);
 
   return (
     <Context.Provider
@@ -123,13 +154,11 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
         currentAccount,
         config,
         gameStates,
+        running,
         progress,
-        gameError,
-        gameLog,
         reloadInstallations,
         reloadAccounts,
         saveConfig,
-        dismissError: () => setGameError(null),
       }}
     >
       {children}
@@ -142,5 +171,3 @@ export function useLauncher(): LauncherState {
   if (!state) throw new Error("useLauncher outside LauncherProvider");
   return state;
 }
-
-export { errorText };

@@ -10,7 +10,8 @@ export interface Installation {
   version: string;
   version_type: string;
   icon?: Image | null;
-  modloader?: { type: string; version: string } | null;
+  modloader?: Modloader | null;
+  optifine?: OptifineBuild | null;
   java_settings: { xms?: number | null; java_path?: string | null; java_args?: string | null; java_mode?: string | null };
   window_settings: { fullscreen?: boolean | null; window_size?: { width: number; height: number } | null };
   other_settings: { description?: string | null };
@@ -47,6 +48,35 @@ export interface ContentEntry {
   enabled: boolean;
   modified_at: number;
   icon_url: string | null;
+  /** Mods: the loaders the jar is made for; absent for packs and shaders. */
+  loaders?: string[];
+}
+
+export type ContentKind = "mods" | "resourcepacks" | "shaders";
+
+/** The mod loaders an installation can run. */
+export const LOADERS = ["Fabric", "Quilt", "Forge", "NeoForge"] as const;
+export type LoaderType = (typeof LOADERS)[number];
+
+export interface Modloader {
+  type: LoaderType | string;
+  version: string | null;
+}
+
+/** One build of the OptiFine list. */
+export interface OptifineBuild {
+  mcversion: string;
+  type: string;
+  patch: string;
+  filename: string;
+  forge?: string | null;
+}
+
+/** An entry of the game's version list. */
+export interface GameVersion {
+  id: string;
+  type: "release" | "snapshot" | "old_beta" | "old_alpha" | string;
+  releaseTime?: string;
 }
 
 export interface Snapshot {

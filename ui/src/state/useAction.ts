@@ -1,18 +1,21 @@
-// Runs a user's action: clears the last error, keeps the failure's text, then runs `after`.
+// Runs a user's action: clears the last failure, keeps the new one (shown in the page's
+// language by ErrorNotice), then runs `after`.
 import { useCallback, useState } from "react";
-import { errorText } from "./launcher";
 
 export function useAction(after?: () => unknown) {
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<unknown>(null);
   const act = useCallback(
     async (work: () => Promise<unknown>) => {
       setError(null);
+      let done = true;
       try {
         await work();
       } catch (failure) {
-        setError(errorText(failure));
+        setError(failure);
+        done = false;
       }
       await after?.();
+      return done;
     },
     [after],
   );

@@ -86,6 +86,12 @@ struct LaunchServices {
   /// The game has been started / has ended (co-op).
   std::function<void(const std::string& id)> on_game_started;
   std::function<void(const std::string& id)> on_game_exited;
+  /// A line of the game's output (as `game:log` sends it) and an error the page is told (as
+  /// `game:error` sends it), with the installation and the launch they belong to; the events
+  /// name neither.
+  std::function<void(const std::string& id, std::uint64_t launch, const std::string& line)>
+      on_game_output;
+  std::function<void(const std::string& id, const std::string& text)> on_game_error;
 };
 
 /// One launch, from the start command to the game's end; the steps read and fill it.

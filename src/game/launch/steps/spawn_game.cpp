@@ -22,7 +22,8 @@ process::GameOutputHooks output_hooks(const LaunchContext& launch) {
   const auto id = launch.installation.id;
   const auto number = launch.launch_number;
   process::GameOutputHooks hooks;
-  hooks.on_line = [&services](const std::string& line) {
+  hooks.on_line = [&services, id, number](const std::string& line) {
+    if (services.on_game_output) services.on_game_output(id, number, line);
     if (services.emit) services.emit("game:log", serde::to_json(line));
   };
   hooks.on_loaded = [states, id, number] {

@@ -3,7 +3,6 @@ import { useCallback, useEffect, useState } from "react";
 import { call } from "../../bridge/client";
 import { useI18n } from "../../i18n/i18n";
 import type { MessageKey } from "../../i18n/locales/ru-RU";
-import { errorText } from "../../state/launcher";
 import { StatusNotice, Toggle, type Status } from "../../components/Field";
 import { formatBytes } from "../../format";
 
@@ -48,7 +47,7 @@ export default function DataSettings() {
       await call("clear_cache", { options: chosen });
       setStatus({ kind: "info", text: t("settings.data.cleared") });
     } catch (error) {
-      setStatus({ kind: "error", text: errorText(error) });
+      setStatus({ kind: "error", error, fallback: "settings.data.clearFailed" });
     }
     reload();
   };

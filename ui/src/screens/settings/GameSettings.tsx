@@ -14,7 +14,7 @@ export default function GameSettings() {
   return (
     <SubmitForm onSubmit={() => void save()}>
       <Toggle label={t("settings.game.showSnapshots")} checked={Boolean(game.show_snapshots)} onChange={(v) => set("show_snapshots", v)} />
-      <Toggle label={t("settings.game.showOldReleases")} checked={Boolean(game.show_old_releases)} onChange={(v) => set("show_old_releases", v)} />
+      <Toggle label={t("settings.game.showOldReleases")} hint={t("settings.game.versionFilterHint")} checked={Boolean(game.show_old_releases)} onChange={(v) => set("show_old_releases", v)} />
       <Toggle label={t("settings.game.fullscreen")} checked={Boolean(game.window_settings?.fullscreen)} onChange={(v) => update(["minecraft_settings", "window_settings", "fullscreen"], v)} />
       <Field label={t("settings.game.gamePath")}>
         <input value={game.default_game_path ?? ""} onChange={(e) => set("default_game_path", e.target.value || null)} />

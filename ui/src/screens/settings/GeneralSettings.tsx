@@ -47,7 +47,12 @@ export default function GeneralSettings() {
           </select>
         </Field>
       )}
-      <Toggle label={t("settings.general.snapshots")} checked={Boolean(draft.create_snapshots)} onChange={(v) => update(["create_snapshots"], v)} />
+      <Toggle
+        label={t("settings.general.snapshots")}
+        hint={t("settings.general.snapshotsHint")}
+        checked={Boolean(draft.create_snapshots)}
+        onChange={(v) => update(["create_snapshots"], v)}
+      />
       <Toggle label={t("settings.general.addServers")} checked={Boolean(draft.add_servers)} onChange={(v) => update(["add_servers"], v)} />
       <Toggle label={t("settings.general.linkResources")} checked={Boolean(draft.link_resources)} onChange={(v) => update(["link_resources"], v)} />
       <SaveBar status={status} clear={clearStatus} />

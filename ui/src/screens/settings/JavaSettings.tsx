@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { call } from "../../bridge/client";
 import { useT } from "../../i18n/i18n";
 import type { JavaInstallation } from "../../state/types";
-import { ErrorNotice, Field } from "../../components/Field";
+import { Field, Notice } from "../../components/Field";
 import { useConfigDraft } from "./useConfigDraft";
 import { SaveBar } from "./SaveBar";
 import { SubmitForm } from "../../components/SubmitForm";
@@ -53,7 +53,11 @@ export default function JavaSettings() {
           }}
         />
       </Field>
-      <ErrorNotice text={pathError} onClose={() => setPathError(null)} />
+      {pathError && (
+        <Notice kind="error" onClose={() => setPathError(null)} closeLabel={t("common.close")}>
+          {pathError}
+        </Notice>
+      )}
       <div className="row">
         <h3>{t("settings.java.found")}</h3>
         <button type="button" className="ghost" onClick={scan} disabled={scanning}>

@@ -2,7 +2,6 @@
 import { useState } from "react";
 import { call } from "../../bridge/client";
 import { useT } from "../../i18n/i18n";
-import { errorText } from "../../state/launcher";
 import { Field, StatusNotice, type Status } from "../../components/Field";
 import { useConfigDraft } from "./useConfigDraft";
 import { SaveBar } from "./SaveBar";
@@ -26,7 +25,7 @@ export default function NetworkSettings() {
       const answer = await call<number>("check_proxy_connection", { url: checkUrl });
       setCheck({ kind: "info", text: t("settings.network.checkOk", { status: String(answer) }) });
     } catch (error) {
-      setCheck({ kind: "error", text: t("settings.network.checkFailed", { error: errorText(error) }) });
+      setCheck({ kind: "error", error, fallback: "settings.network.checkFailed" });
     }
   };
 

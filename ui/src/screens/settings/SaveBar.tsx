@@ -1,8 +1,8 @@
 import { useT } from "../../i18n/i18n";
-import { Notice } from "../../components/Field";
+import { ErrorText, Notice } from "../../components/Field";
 
-/** The outcome of a save: an error's text, or `text` null for "saved" in the language now shown. */
-export type SaveStatus = { kind: "error"; text: string } | { kind: "info"; text: null };
+/** The outcome of a save: a failure, or `text` null for "saved" in the language now shown. */
+export type SaveStatus = { kind: "error"; error: unknown } | { kind: "info"; text: null };
 
 export function SaveBar({ status, clear }: { status: SaveStatus | null; clear: () => void }) {
   const t = useT();
@@ -10,7 +10,7 @@ export function SaveBar({ status, clear }: { status: SaveStatus | null; clear: (
     <>
       {status && (
         <Notice kind={status.kind} onClose={clear} closeLabel={t("common.close")}>
-          {status.text ?? t("common.saved")}
+          {status.kind === "error" ? <ErrorText error={status.error} fallback="errors.saveFailed" /> : t("common.saved")}
         </Notice>
       )}
       <div className="row">

@@ -1,6 +1,8 @@
-// A settings section edits a copy of the common configuration and saves it whole.
+// A settings section edits a copy of the common configuration and saves it whole; while the
+// copy differs from what is saved, leaving the section asks first.
 import { useEffect, useState } from "react";
-import { errorText, useLauncher } from "../../state/launcher";
+import { useLauncher } from "../../state/launcher";
+import { useUnsavedChanges } from "../../router";
 import type { CommonConfig } from "../../state/types";
 import type { SaveStatus } from "./SaveBar";
 
@@ -9,6 +11,7 @@ export function useConfigDraft() {
   const [draft, setDraft] = useState<CommonConfig | null>(config);
   const [status, setStatus] = useState<SaveStatus | null>(null);
   useEffect(() => setDraft(config), [config]);
+  useUnsavedChanges(draft !== null && config !== null && JSON.stringify(draft) !== JSON.stringify(config));
 
   const update = (path: string[], value: unknown) =>
     setDraft((current) => {
@@ -27,7 +30,7 @@ export function useConfigDraft() {
       await saveConfig(next);
       setStatus({ kind: "info", text: null });
     } catch (error) {
-      setStatus({ kind: "error", text: errorText(error) });
+      setStatus({ kind: "error", error });
     }
   };
 

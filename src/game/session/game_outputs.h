@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "serde/record.h"
+#include "serde/std_codecs.h"
+
+namespace fernwick::game::session {
+
+/// What the page reads of one installation's game: the output of its latest run since the
+/// game started (the newest lines only) and the last error reported for that run. The events
+/// carry neither the installation nor a line number, so a page that opens late, or watches two
+/// games at once, reads from here.
+struct GameOutput {
+  std::uint64_t run = 0;    ///< the latest launch's number; 0: none since the launcher started
+  std::uint64_t total = 0;  ///< lines the run has written in all
+  std::uint64_t first = 0;  ///< the number of the first line in `lines` (counted from 0)
+  std::vector<std::string> lines;
+  std::optional<std::string> error;
+};
+
+}  // namespace fernwick::game::session
+
+template <>
+struct fernwick::serde::Record<fernwick::game::session::GameOutput> {
+  using T = fernwick::game::session::GameOutput;
+  static constexpr std::string_view name = "GameOutput";
+  static constexpr auto fields =
+      std::tuple{field("run", &T::run), field("total", &T::total), field("first", &T::first),
+                 field("lines", &T::lines), field("error", &T::error)};
+};
+
+namespace fernwick::game::session {
+
+/// The output backlog of every installation's latest run, in the order the lines were written.
+/// Safe to use from the output readers and the command tasks at once.
+class GameOutputs {
+ public:
+  /// Lines kept per run; older ones are dropped.
+  static constexpr std::size_t kLineLimit = 10'000;
+
+  /// A new launch of the installation: its earlier output and error are forgotten.
+  void begin_run(const std::string& id, std::uint64_t run);
+  /// Appends a line of launch `run`; a line of a launch that is no longer the latest is dropped.
+  void add_line(const std::string& id, std::uint64_t run, std::string line);
+  /// The error the page was told for the installation's latest run.
+  void set_error(const std::string& id, std::string text);
+
+  /// The latest run's lines from line `from` on (from its first kept line when `from` is older,
+  /// or when `run` names another run than the latest), with its error.
+  GameOutput read(std::string_view id, std::optional<std::uint64_t> run, std::uint64_t from) const;
+
+ private:
+  struct Run {
+    std::uint64_t number = 0;
+    std::uint64_t total = 0;
+    std::deque<std::string> lines;
+    std::optional<std::string> error;
+  };
+  mutable std::mutex mutex_;
+  std::map<std::string, Run, std::less<>> runs_;
+};
+
+}  // namespace fernwick::game::session

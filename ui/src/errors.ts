@@ -1,0 +1,83 @@
+// Every failure the page can meet, as a sentence in the page's language. The backend answers
+// in its own words (English, some Russian, or a message key of the page); those words stay at
+// hand as the detail, and the sentence shown comes from the locale files.
+import { CallError } from "./bridge/client";
+import type { Translate } from "./i18n/i18n";
+import type { MessageKey } from "./i18n/locales/ru-RU";
+
+/** A failure as the page shows it: the sentence, and the backend's own words when they add
+ * something (null when the sentence says it all). */
+export interface Described {
+  text: string;
+  detail: string | null;
+}
+
+/** The backend's text of a failure, or the transport's. */
+export function rawText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error && typeof error === "object" && "message" in error) return String((error as Error).message);
+  return JSON.stringify(error);
+}
+
+interface Rule {
+  pattern: RegExp;
+  key: MessageKey;
+  /** The sentence's values from the match; `name` of a path is its last part. */
+  values?: (match: RegExpMatchArray) => Record<string, string>;
+}
+
+const fileName = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? path;
+
+// Most specific first: the first rule whose pattern matches the text decides.
+const RULES: Rule[] = [
+  { pattern: /^Installation (.+) is busy$/, key: "errors.installationBusy" },
+  { pattern: /^Installation (.+) is already being launched or running$/, key: "errors.alreadyRunning" },
+  { pattern: /^Installation (.+) not found$|^Installation not found$|^installations\.copy\.notFound$/, key: "errors.installationNotFound" },
+  { pattern: /^No account is currently selected$/, key: "errors.noAccount" },
+  { pattern: /^Сессия аккаунта (.+) истекла/, key: "errors.sessionExpired", values: (m) => ({ name: m[1] }) },
+  { pattern: /^Не удалось получить профиль аккаунта/, key: "errors.accountProfile" },
+  { pattern: /^Аккаунт с таким именем уже существует$/, key: "errors.accountNameTaken" },
+  { pattern: /^(Microsoft )?[Аа]ккаунт не найден$/, key: "errors.accountNotFound" },
+  { pattern: /^Нельзя переименовать Microsoft аккаунт$/, key: "errors.accountNotOffline" },
+  { pattern: /^Игра аварийно завершилась \(код выхода: (-?\d+)\)/, key: "errors.gameCrashed", values: (m) => ({ code: m[1] }) },
+  { pattern: /^Игра не смогла запуститься \(код выхода: (-?\d+)\)/, key: "errors.gameFailedToStart", values: (m) => ({ code: m[1] }) },
+  { pattern: /^Моды несовместимы друг с другом/, key: "errors.modsIncompatible" },
+  { pattern: /^Не удалось получить список версий (\S+) для (\S+):/, key: "errors.loaderListFailed", values: (m) => ({ loader: m[1], version: m[2] }) },
+  { pattern: /^OptiFine/, key: "errors.optifine" },
+  { pattern: /^Нечего выгружать$/, key: "errors.nothingToUpload" },
+  { pattern: /^game\.error\.authlibUnavailable$/, key: "errors.authlibUnavailable" },
+  { pattern: /^game\.error\.fernwickSessionUnavailable$/, key: "errors.serviceSessionUnavailable" },
+  { pattern: /^servers\.menu\.noInstallation$/, key: "errors.installationNotFound" },
+  { pattern: /^Failed to copy (.+): not a (\.\w+) file$/, key: "errors.notContentFile", values: (m) => ({ name: fileName(m[1]), suffix: m[2] }) },
+  { pattern: /^Failed to copy (.+): OptiFine is chosen/, key: "errors.optifineNotAMod", values: (m) => ({ name: fileName(m[1]) }) },
+  { pattern: /^Failed to copy (.+?): /, key: "errors.copyFailed", values: (m) => ({ name: fileName(m[1]) }) },
+  { pattern: /^Failed to open .*No desktop session/, key: "errors.noDesktop" },
+  { pattern: /^Failed to open /, key: "errors.openFailed" },
+  { pattern: /^Version repository not initialized$|^Minecraft version manifest is unavailable/, key: "errors.versionsUnavailable" },
+  { pattern: /^No such version$|^The version file \(\.json\) doesn't exist\.$/, key: "errors.noSuchVersion" },
+  { pattern: /^No Java runtime is published for this platform$|^The java bin doesn't exist\.$|^Failed to initialize Java runtime/, key: "errors.java" },
+  { pattern: /^Verification failed for /, key: "errors.verificationFailed" },
+  { pattern: /^Download failed for |: request failed: |: request to .* (timed out|failed after)|failed( \(HTTP \d+\))?: HTTP \d+|^Failed to fetch /, key: "errors.network" },
+  { pattern: /^File creation failed: |^Failed to (write|create|move) /, key: "errors.disk" },
+  { pattern: /^Snapshot manifest|^Failed to restore /, key: "errors.snapshot" },
+  { pattern: /^An unexpected error has ocurred\.|^Any error$|^Required (data|launch variable) is missing|^The game directory doesn't exist\./, key: "errors.launchFailed" },
+];
+
+/** The sentence for `error` in the page's language; `fallback` names what failed when no rule
+ * knows the text. */
+export function describeError(error: unknown, t: Translate, fallback: MessageKey = "errors.generic"): Described {
+  if (error instanceof CallError) {
+    if (error.status === 0) return { text: t("errors.unreachable"), detail: null };
+    if (error.status === 401) return { text: t("errors.sessionGone"), detail: null };
+    if (error.status === 404) return { text: t("common.unavailable"), detail: null };
+  }
+  const raw = rawText(error).trim();
+  for (const rule of RULES) {
+    const found = raw.match(rule.pattern);
+    if (!found) continue;
+    const text = t(rule.key, rule.values?.(found));
+    const isKey = /^[a-z]+(\.[a-zA-Z]+)+$/.test(raw);
+    return { text, detail: isKey || raw === text ? null : raw };
+  }
+  return { text: t(fallback), detail: raw || null };
+}

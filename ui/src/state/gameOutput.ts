@@ -1,0 +1,143 @@
+// The game output and the last error of each installation's latest run, kept apart per
+// installation. The `game:log` and `game:error` events name no installation and carry no line
+// number, so they only say "something new": each installation that a screen shows is read
+// again from the launcher (`get_game_output`, from the first line not yet held), at most every
+// READ_PAUSE ms. Lines stay in the order the game wrote them and none is shown twice. A
+// subscription of its own, so a log line re-renders only what shows that installation's output.
+import { useCallback, useEffect, useSyncExternalStore } from "react";
+import { call, listen, RECONNECTED } from "../bridge/client";
+import { LOG_LIMIT } from "../gameLog";
+import { levelOf, type LogLevel } from "../logLevels";
+
+export interface LogLine {
+  text: string;
+  level: LogLevel;
+}
+
+export interface GameOutput {
+  /** The latest launch's number; 0 before any launch since the launcher started. */
+  run: number;
+  /** Lines the run has written in all (the oldest beyond LOG_LIMIT are no longer held). */
+  total: number;
+  lines: LogLine[];
+  error: string | null;
+}
+
+interface Answer {
+  run: number;
+  total: number;
+  first: number;
+  lines: string[];
+  error: string | null;
+}
+
+const EMPTY: GameOutput = { run: 0, total: 0, lines: [], error: null };
+const READ_PAUSE = 100;
+
+const outputs = new Map<string, GameOutput>();
+const watchers = new Map<string, number>();
+const subscribers = new Map<string, Set<() => void>>();
+const reading = new Set<string>();
+const again = new Set<string>();
+const timers = new Map<string, ReturnType<typeof setTimeout>>();
+
+function publish(id: string, output: GameOutput) {
+  outputs.set(id, output);
+  for (const notify of subscribers.get(id) ?? []) notify();
+}
+
+/** `held` followed by the lines of `answer` it does not hold yet, levels carried across. */
+function merged(held: GameOutput, answer: Answer): GameOutput {
+  const sameRun = held.run === answer.run && answer.first <= held.total;
+  const lines = sameRun ? held.lines.slice(0, Math.max(0, held.lines.length - (held.total - answer.first))) : [];
+  let previous: LogLevel = lines.length ? lines[lines.length - 1].level : "info";
+  for (const text of answer.lines) {
+    previous = levelOf(text, previous);
+    lines.push({ text, level: previous });
+  }
+  const kept = lines.length > LOG_LIMIT ? lines.slice(lines.length - LOG_LIMIT) : lines;
+  return { run: answer.run, total: answer.total, lines: kept, error: answer.error };
+}
+
+async function read(id: string) {
+  if (reading.has(id)) {
+    again.add(id);
+    return;
+  }
+  reading.add(id);
+  const held = outputs.get(id) ?? EMPTY;
+  try {
+    const answer = await call<Answer>("get_game_output", { installation: id, run: held.run, from: held.total });
+    const current = outputs.get(id) ?? EMPTY;
+    if (answer.run !== current.run || answer.total !== current.total || answer.error !== current.error) publish(id, merged(current, answer));
+  } catch {
+    // The launcher is away or too old; the next event or reconnection reads again.
+  } finally {
+    reading.delete(id);
+    if (again.delete(id)) schedule(id);
+  }
+}
+
+/** Reads the installation again soon; several requests within READ_PAUSE make one read. */
+function schedule(id: string) {
+  if (!watchers.has(id) || timers.has(id)) return;
+  timers.set(
+    id,
+    setTimeout(() => {
+      timers.delete(id);
+      void read(id);
+    }, READ_PAUSE),
+  );
+}
+
+let listening = false;
+function listenOnce() {
+  if (listening) return;
+  listening = true;
+  const all = () => watchers.forEach((_, id) => schedule(id));
+  listen("game:log", all);
+  listen("game:error", all);
+  listen(RECONNECTED, all);
+  listen("game_manager:state", (payload: unknown) => {
+    if (Array.isArray(payload)) schedule(String(payload[0]));
+  });
+}
+
+/** Keeps the installation's output fresh while something shows it. */
+export function watchOutput(id: string): () => void {
+  listenOnce();
+  watchers.set(id, (watchers.get(id) ?? 0) + 1);
+  void read(id);
+  return () => {
+    const count = (watchers.get(id) ?? 1) - 1;
+    if (count > 0) watchers.set(id, count);
+    else watchers.delete(id);
+  };
+}
+
+/** The installation's output, kept fresh while the calling component is shown. */
+export function useGameOutput(id: string): GameOutput {
+  useEffect(() => watchOutput(id), [id]);
+  const subscribe = useCallback(
+    (notify: () => void) => {
+      let set = subscribers.get(id);
+      if (!set) subscribers.set(id, (set = new Set()));
+      set.add(notify);
+      return () => void set.delete(notify);
+    },
+    [id],
+  );
+  return useSyncExternalStore(subscribe, () => outputs.get(id) ?? EMPTY);
+}
+
+/** The run whose error the user closed, per installation, for this browser session. */
+export function dismissedRun(id: string): number | null {
+  const value = sessionStorage.getItem(`fernwick:dismissed-error:${id}`);
+  return value === null ? null : Number(value);
+}
+
+export function dismissError(id: string, run: number) {
+  sessionStorage.setItem(`fernwick:dismissed-error:${id}`, String(run));
+  const output = outputs.get(id);
+  if (output) publish(id, { ...output });
+}

@@ -1,0 +1,179 @@
+// Playing, as a new user would: a Fabric installation made through the loader choice plays the
+// fake game; the install shows how much of how much and the file's name; once the game counts as
+// loaded it stays marked running with Stop on the list, Home and the overview; the console
+// window shows the lines since the game started, coloured and searchable; a second
+// installation's crash is its own and none of the first's output; the failures read in the
+// page's language (Russian, then English) and never in the other; Stop ends the game.
+// FW_HOME is the launcher's home, where the flow leaves each installation's fake-game script.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT, visibleText } from "../browser.mjs";
+
+const LOADED_SCRIPT = [
+  "out [main/INFO]: Loading Minecraft with Fabric Loader 0.16.9",
+  "out [Render thread/INFO]: Setting user: Steve_Test",
+  "out [Render thread/WARN]: Missing sound for event: minecraft:ambient.cave",
+  "out [Render thread/ERROR]: Failed to load a texture",
+  "wait",
+];
+const CRASH_SCRIPT = ['err Exception in thread "main" java.lang.RuntimeException: boom', "exit 1"];
+/** English backend words that must never show on the Russian page. */
+const ENGLISH_BACKEND = [/is busy/, /already being launched/, /ocurred/, /Installation \S+ /, /\bRunning\b/, /not found/];
+
+/** Makes an installation in the dialog; answers its id. */
+async function create(page, name, loader) {
+  await go(page, "/installations");
+  await page.getByRole("button", { name: "Новая установка" }).click();
+  const dialog = page.getByRole("dialog");
+  await dialog.getByLabel("Название").fill(name);
+  await dialog.locator("select[name=version] option", { hasText: "fake-1" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
+  await dialog.locator("select[name=version]").selectOption("fake-1");
+  if (loader) {
+    await dialog.getByRole("radio", { name: loader, exact: true }).check();
+    await dialog.locator("select[name=loader_version] option", { hasText: "0.16.9" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
+    await shot(page, "installations-add-fabric");
+  }
+  await dialog.getByRole("button", { name: "Создать" }).click();
+  const link = page.getByRole("link", { name: new RegExp(name) });
+  await link.waitFor({ timeout: STEP_TIMEOUT });
+  return decodeURIComponent((await link.getAttribute("href")).split("/").pop());
+}
+
+function script(id, lines) {
+  const folder = join(process.env.FW_HOME, ".fernwick", "installations", id);
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, "fake-game-script.txt"), lines.join("\n") + "\n");
+}
+
+async function overview(page, id, name) {
+  await go(page, `/installations/${encodeURIComponent(id)}`);
+  await page.getByRole("heading", { name, exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+}
+
+/** The row of an installation in the list. */
+function row(page, name) {
+  return page.locator(".list-item", { has: page.getByText(name, { exact: true }) });
+}
+
+async function noOtherLanguage(page, language) {
+  const text = await visibleText(page);
+  if (language === "en") check(!/[а-яё]/i.test(text), `the English page shows Russian: ${text.match(/.{0,40}[а-яё]+.{0,40}/i)?.[0]}`);
+  else for (const pattern of ENGLISH_BACKEND) check(!pattern.test(text), `the Russian page shows ${pattern}: ${text.match(new RegExp(`.{0,40}${pattern.source}.{0,40}`))?.[0]}`);
+}
+
+export async function play() {
+  check(process.env.FW_HOME, "FW_HOME must name the launcher's home");
+  await phase(await openLauncher(), async ({ page, context }) => {
+    await home(page);
+    const fabric = await create(page, "Fabric world", "Fabric");
+    script(fabric, LOADED_SCRIPT);
+    const crashing = await create(page, "Crashing");
+    script(crashing, CRASH_SCRIPT);
+    await page.getByRole("link", { name: /Fabric world/ }).getByText("Версия fake-1 · Fabric").waitFor();
+
+    await overview(page, fabric, "Fabric world");
+    // Every state badge and progress text the page shows, however briefly.
+    await page.evaluate(() => {
+      const seen = (window.__seen = { states: [], amounts: [], items: [] });
+      const note = (list, text) => text && list.at(-1) !== text && list.push(text);
+      new MutationObserver(() => {
+        note(seen.states, document.querySelector("main [data-testid=game-state]")?.textContent);
+        note(seen.amounts, document.querySelector("[data-testid=progress-amounts]")?.textContent);
+        note(seen.items, document.querySelector("[data-testid=progress-item]")?.textContent);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await page.getByRole("button", { name: "Играть" }).click();
+    await page.getByTestId("game-output").filter({ hasText: "Setting user: Steve_Test" }).waitFor({ timeout: 90_000 });
+    // The game has loaded (the launcher's state is Idle again) and still runs.
+    await page.locator("main [data-testid=game-state][data-state=running]").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("button", { name: "Остановить" }).waitFor();
+    await shot(page, "installation-playing");
+    await accessible(page, "the overview of a running game");
+    const seen = await page.evaluate(() => window.__seen);
+    check(seen.states[0] === "Загрузка файлов", `the first state shown: ${seen.states.join(", ")}`);
+    check(seen.amounts.some((text) => / из /.test(text)), `no amounts were shown: ${seen.amounts.join(" | ")}`);
+    check(seen.items.length > 0 && seen.items.every((item) => !/^https?:|\//.test(item)), `item names: ${seen.items.join(", ")}`);
+
+    // Marked running with Stop on the list and on Home, in the page's words.
+    await go(page, "/installations");
+    const fabricRow = row(page, "Fabric world");
+    await fabricRow.getByRole("button", { name: "Остановить" }).waitFor({ timeout: STEP_TIMEOUT });
+    await fabricRow.getByText("Игра запущена").waitFor();
+    await shot(page, "installations-running");
+    await fabricRow.getByRole("button", { name: "Выбрать" }).click();
+    await fabricRow.getByRole("button", { name: "Выбрать" }).waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    await go(page, "/");
+    await page.locator("main .hero").getByRole("button", { name: "Остановить" }).waitFor({ timeout: STEP_TIMEOUT });
+
+    // The console window, opened late, shows the lines since the game started.
+    await overview(page, fabric, "Fabric world");
+    // The overview's button opens the installation's console page in a window of its own.
+    const [consolePage] = await Promise.all([context.waitForEvent("page"), page.getByRole("button", { name: "Консоль" }).click()]);
+    await consolePage.waitForURL(/\/console\.html\?/, { timeout: STEP_TIMEOUT });
+    check(new URL(consolePage.url()).searchParams.get("id") === fabric, `the console opened ${consolePage.url()}`);
+    const log = consolePage.getByTestId("console-log");
+    await log.getByText("Setting user: Steve_Test").waitFor({ timeout: 30_000 });
+    await log.locator(".level-warn", { hasText: "Missing sound" }).waitFor();
+    await log.locator(".level-error", { hasText: "Failed to load a texture" }).waitFor();
+    const order = await log.locator(".log-line").allTextContents();
+    check(order.indexOf("[main/INFO]: Loading Minecraft with Fabric Loader 0.16.9") < order.indexOf("[Render thread/INFO]: Setting user: Steve_Test"), `the console's order: ${order.join(" | ")}`);
+    await consolePage.getByLabel("Поиск в выводе").fill("setting user");
+    await consolePage.getByText("Найдено строк: 1").waitFor();
+    await shot(consolePage, "console-backlog");
+    await accessible(consolePage, "the console window with a game");
+    await consolePage.close();
+
+    // The second installation crashes: its error and output are its own.
+    await overview(page, crashing, "Crashing");
+    await page.getByRole("button", { name: "Играть" }).click();
+    const crash = page.getByRole("alert").getByText("Игра аварийно завершилась (код выхода 1).");
+    await crash.waitFor({ timeout: 90_000 });
+    await page.getByTestId("game-output").filter({ hasText: "boom" }).waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.getByTestId("game-output").innerText()).indexOf("Setting user") < 0, "the crashed installation shows the other game's output");
+    await shot(page, "installation-crashed");
+    await noOtherLanguage(page, "ru");
+    await overview(page, fabric, "Fabric world");
+    await page.getByTestId("game-output").filter({ hasText: "Setting user" }).waitFor();
+    check((await page.getByTestId("game-output").innerText()).indexOf("boom") < 0, "the running installation shows the other game's output");
+    check((await page.getByText("Игра аварийно завершилась").count()) === 0, "the running installation shows the other game's error");
+    // Home shows the current installation's own state only.
+    await go(page, "/");
+    await page.locator("main .hero").getByRole("heading", { name: "Fabric world" }).waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.getByText("Игра аварийно завершилась").count()) === 0, "Home shows the other installation's error");
+
+    // A running game's installation cannot be removed: said in Russian, then in English.
+    await go(page, "/installations");
+    await row(page, "Fabric world").getByRole("button", { name: "Убрать" }).click();
+    await page.getByRole("alertdialog").getByRole("button", { name: "Убрать" }).click();
+    await page.getByRole("alert").getByText("Игра этой установки запускается или работает. Остановите её и повторите.").waitFor({ timeout: STEP_TIMEOUT });
+    await noOtherLanguage(page, "ru");
+    await shot(page, "installations-busy");
+    await go(page, "/settings");
+    await page.locator("select[name=language]").selectOption("en-US");
+    await page.getByRole("button", { name: "Сохранить" }).click();
+    await page.getByRole("heading", { name: "Settings", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Saved", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await overview(page, crashing, "Crashing");
+    await page.getByRole("alert").getByText("The game crashed (exit code 1).").waitFor({ timeout: STEP_TIMEOUT });
+    await noOtherLanguage(page, "en");
+    await shot(page, "installation-crashed-en");
+    await go(page, "/installations");
+    await row(page, "Fabric world").getByText("Game running").waitFor({ timeout: STEP_TIMEOUT });
+    await row(page, "Fabric world").getByRole("button", { name: "Remove" }).click();
+    await page.getByRole("alertdialog").getByRole("button", { name: "Remove" }).click();
+    await page.getByRole("alert").getByText("This installation's game is starting or running. Stop it and try again.").waitFor({ timeout: STEP_TIMEOUT });
+    await noOtherLanguage(page, "en");
+    await shot(page, "installations-busy-en");
+
+    // Stop ends the game: the mark goes, Play is back.
+    await row(page, "Fabric world").getByRole("button", { name: "Stop" }).click();
+    await row(page, "Fabric world").getByRole("button", { name: "Stop" }).waitFor({ state: "detached", timeout: 60_000 });
+    await overview(page, fabric, "Fabric world");
+    await page.getByRole("button", { name: "Play" }).waitFor({ timeout: STEP_TIMEOUT });
+    await go(page, "/settings");
+    await page.locator("select[name=language]").selectOption("ru-RU");
+    await page.getByRole("button", { name: "Save" }).click();
+    await page.getByRole("heading", { name: "Настройки", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+  });
+}
