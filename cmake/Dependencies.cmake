@@ -17,6 +17,10 @@ pkg_check_modules(LIBLZMA REQUIRED IMPORTED_TARGET liblzma)
 find_package(PNG REQUIRED)
 # Full Unicode lower case and character properties (content search and listings)
 find_package(ICU REQUIRED COMPONENTS uc)
+# The native windows (src/shell/window/): GTK 3 with WebKitGTK 4.1.
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+# The tests of the native windows take pictures of their virtual display.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 if(FERNWICK_TESTS)
   find_package(GTest REQUIRED)
 endif()

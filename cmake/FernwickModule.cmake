@@ -52,12 +52,12 @@ function(fernwick_library name)
   target_link_libraries(fw_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# fernwick_test(NAME SOURCES ... DEPS ... [TIMEOUT seconds])
+# fernwick_test(NAME SOURCES ... DEPS ... [TIMEOUT seconds] [PROPERTIES key value ...])
 # One GoogleTest binary; each test case becomes its own CTest test so that ctest -j runs them
 # in parallel, each given TIMEOUT seconds (120 unless named). Tests run with the test's source
-# folder as FERNWICK_TEST_DATA.
+# folder as FERNWICK_TEST_DATA. PROPERTIES are set on every test case as well.
 function(fernwick_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -71,10 +71,10 @@ function(fernwick_test name)
     FERNWICK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}"
     FERNWICK_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
 endfunction()
 
-# fernwick_launcher_test(NAME SOURCES ... DEPS ...)
+# fernwick_launcher_test(NAME SOURCES ... DEPS ... [PROPERTIES ...])
 # A test that drives the built launcher as a separate process: FERNWICK_BINARY names it.
 function(fernwick_launcher_test name)
   fernwick_test(${name} ${ARGN})

@@ -29,6 +29,8 @@ packages=(
   chromium
   # full Unicode lower case and the Alphabetic property of the content search and listings
   libicu-dev
+  # the native window (GTK 3 with WebKitGTK), and the display and window manager its tests use
+  libwebkit2gtk-4.1-dev xvfb xauth openbox libx11-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

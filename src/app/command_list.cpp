@@ -13,16 +13,17 @@
 #include "game/java/java_commands.h"
 #include "game/session/game_commands.h"
 #include "game/versions/versions_commands.h"
+#include "import/import_commands.h"
 #include "installations/content/content_commands.h"
 #include "installations/registry/registry_commands.h"
 #include "installations/storage/storage_commands.h"
 #include "media/media_commands.h"
 #include "paste/paste_commands.h"
 #include "settings/settings_commands.h"
+#include "skins/skins_commands.h"
 #include "social/catalog/catalog_commands.h"
 #include "social/feed/feed_commands.h"
 #include "social/news/news_commands.h"
-#include "skins/skins_commands.h"
 #include "startup_timing/startup_timing_commands.h"
 
 namespace fernwick::app {
@@ -51,6 +52,7 @@ constexpr AreaCommands kAreas[] = {
     {"social/news", &social::news::news_commands},
     {"skins", &skins::skins_commands},
     {"content/search", &content::search::search_commands},
+    {"import", &import::import_commands},
 };
 
 }  // namespace

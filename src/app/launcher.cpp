@@ -20,7 +20,10 @@
 #include "platform/file_limit.h"
 #include "platform/file_lock.h"
 #include "platform/known_folders.h"
+#include "platform/process_restart.h"
 #include "settings/common_config.h"
+#include "shell/context/app_context.h"
+#include "shell/page_file_map.h"
 #include "shell/runtime_file.h"
 #include "shell/single_instance.h"
 #include "startup_timing/startup_timing.h"
@@ -70,14 +73,20 @@ Election elect_primary(const std::vector<std::string>& launch_args) {
   }
 }
 
+// How a run of the launcher ended.
+struct Outcome {
+  int exit_code = 0;
+  bool restart = false;  ///< the page asked for the launcher to start again
+};
+
 // The async main routine: everything up to handing the main thread to the shell.
-int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& signals,
-               std::vector<std::string> launch_args) {
+Outcome async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& signals,
+                   std::vector<std::string> launch_args) {
   startup_timing::record_process_start();
   // A later launch only hands its arguments over: it must not start the background work of a
   // launcher (start-up loader, settings and file work) beside the running one.
   const Election election = elect_primary(launch_args);
-  if (!election.primary) return election.exit_code;
+  if (!election.primary) return {election.exit_code};
   // Logging starts here rather than in the setup routine, so that the records of the start
   // ("Start load launcher!", the loader's first steps) reach the log file too.
   // The standard output starts with the bridge address line: the records before it wait.
@@ -94,9 +103,14 @@ int async_main(Runtime& runtime, asio::io_context& events, asio::signal_set& sig
   settings::COMMON_CONFIG->with([](const settings::CommonConfiguration&) {});
   log::logger("").info("Start load launcher!");
   startup_timing::mark_stage(StartupStage::kBuilderStart);
-  ShellHost shell(events, signals, detect_shell_mode(), std::move(launch_args),
+  // The display is opened on this thread, which then runs the windows.
+  const ShellMode mode = detect_shell_mode();
+  const shell::context::AppContext context =
+      shell::context::create_context(shell::embedded_page_files());
+  ShellHost shell(events, signals, mode, context, std::move(launch_args),
                   [console] { console->release(); });
-  return shell.run();
+  const int code = shell.run();
+  return {code, shell.restart_requested()};
 }
 
 }  // namespace
@@ -116,7 +130,14 @@ int run_launcher(std::vector<std::string> launch_args) {
     fatal("Failed building the Runtime");
   }
   try {
-    return async_main(*runtime, events, signals, std::move(launch_args));
+    const Outcome outcome = async_main(*runtime, events, signals, launch_args);
+    if (outcome.restart) {
+      // Everything of this run has ended (its lock, socket and files are gone); the new run
+      // starts as the user's launch did.
+      runtime.reset();
+      platform::restart_process(launch_args);
+    }
+    return outcome.exit_code;
   } catch (const std::exception& error) {
     // A data folder that cannot be written (read-only, full, not a folder) is the user's to
     // mend: say so and end with an error code, without a crash report.

@@ -1,8 +1,12 @@
 #include "app/shell_host.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -14,10 +18,12 @@
 #include "app/deep_link_handler.h"
 #include "app/launch_wiring.h"
 #include "app/setup.h"
+#include "app/window_restore.h"
 #include "command/dispatcher.h"
 #include "command/main_window.h"
 #include "core/log.h"
 #include "core/runtime.h"
+#include "game/session/console_window.h"
 #include "platform/console_sink.h"
 #include "platform/opener.h"
 #include "serde/json.h"
@@ -26,9 +32,14 @@
 #include "settings/game_dirs.h"
 #include "shell/bridge_secret.h"
 #include "shell/bridge_server.h"
+#include "shell/context/app_context.h"
 #include "shell/page_file_map.h"
+#include "shell/plugins/launcher_plugins.h"
 #include "shell/runtime_file.h"
 #include "shell/single_instance.h"
+#include "shell/window/window_shell.h"
+#include "skins/library/library_paths.h"
+#include "util/file/data_dirs.h"
 
 namespace fernwick::app {
 namespace {
@@ -40,17 +51,43 @@ bool env_set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+// The test seam FERNWICK_WINDOW_PROBE: a file whose script runs in the main page once it has
+// painted (docs/shell.md).
+std::optional<std::string> probe_script() {
+  const char* path = std::getenv("FERNWICK_WINDOW_PROBE");
+  if (path == nullptr || *path == '\0') return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+app::WindowEvent window_event_of(const shell::window::NativeWindowEvent& native) {
+  using Native = shell::window::NativeWindowEvent::Kind;
+  WindowEvent event;
+  switch (native.kind) {
+    case Native::kResized: event.kind = WindowEvent::Kind::kResized; break;
+    case Native::kMoved: event.kind = WindowEvent::Kind::kMoved; break;
+    case Native::kCloseRequested: event.kind = WindowEvent::Kind::kCloseRequested; break;
+    case Native::kDestroyed: event.kind = WindowEvent::Kind::kDestroyed; break;
+  }
+  event.width = native.width;
+  event.height = native.height;
+  event.x = native.x;
+  event.y = native.y;
+  return event;
+}
+
 }  // namespace
 
 ShellMode detect_shell_mode() {
-  return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") ? ShellMode::kBrowser
-                                                          : ShellMode::kHeadless;
+  if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) return ShellMode::kHeadless;
+  return shell::window::open_display() ? ShellMode::kWindow : ShellMode::kBrowser;
 }
 
 struct ShellHost::Parts {
   Parts(asio::io_context& loop, asio::signal_set& signal_set, ShellMode shell_mode,
-        std::vector<std::string> args)
+        const shell::context::AppContext& app_context, std::vector<std::string> args)
       : mode(shell_mode),
+        context(app_context),
         launch_args(std::move(args)),
         events(loop),
         signals(signal_set),
@@ -63,18 +100,25 @@ struct ShellHost::Parts {
     options.pages = &shell::embedded_page_files();
     options.window_label = std::string(kMainWindowLabel);
     options.preferred_port = shell::remembered_bridge_port();
-    // The installation icons the page shows come from the icons folder of the settings.
+    // The pictures the page shows from the disk: installation icons, background media and
+    // the skin library; no other folder.
     options.asset_folders = [] {
-      return std::vector<std::filesystem::path>{settings::COMMON_CONFIG->with(
-          [](const auto& config) { return settings::icons_dir(config); })};
+      return std::vector<std::filesystem::path>{
+          settings::COMMON_CONFIG->with(
+              [](const auto& config) { return settings::icons_dir(config); }),
+          util::file::main_media_dir(), skins::library::skin_library_dir()};
     };
+    options.access = &context.access;
+    options.page_windows = {{"/console.html", std::string(game::session::kConsoleWindowLabel)}};
     options.handler = [this](command::Call& call, command::Resolver& resolver) {
+      if (call.name.starts_with("plugin:")) return plugins.invoke(call, resolver);
       return dispatcher.invoke(call, resolver);
     };
     return options;
   }
 
   ShellMode mode;
+  const shell::context::AppContext& context;
   std::vector<std::string> launch_args;
   asio::io_context& events;
   asio::signal_set& signals;
@@ -85,12 +129,19 @@ struct ShellHost::Parts {
   command::Dispatcher dispatcher;
   std::unique_ptr<shell::BridgeFile> bridge_file;
   std::unique_ptr<shell::InstanceListener> instances;
+  // Headless and in a browser the shell has no operation of its own: the page takes its own
+  // ways (docs/page.md).
+  shell::plugins::PluginHost plugins;
+  std::unique_ptr<shell::window::WindowShell> windows;
+  std::thread bridge_thread;
+  std::atomic<bool> restart = false;
   int exit_code = 0;
 };
 
 ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, ShellMode mode,
+                     const shell::context::AppContext& context,
                      std::vector<std::string> launch_args, std::function<void()> address_announced)
-    : parts_(std::make_unique<Parts>(events, signals, mode, std::move(launch_args))),
+    : parts_(std::make_unique<Parts>(events, signals, mode, context, std::move(launch_args))),
       address_announced_(std::move(address_announced)) {}
 
 ShellHost::~ShellHost() {
@@ -108,6 +159,10 @@ int ShellHost::run() {
         // In a browser, a launch without a link opens no second tab beside a connected page.
         const auto links = deep_links_among(launch.args);
         handle_new_url_event(serde::to_json(links));
+        if (parts_->mode == ShellMode::kWindow) {
+          on_main_thread([this] { parts_->windows->present(kMainWindowLabel); });
+          return;
+        }
         const bool page_connected = parts_->bridge.event_socket_count() > 0;
         if (parts_->mode == ShellMode::kBrowser && (!links.empty() || !page_connected)) {
           show_page();
@@ -118,6 +173,7 @@ int ShellHost::run() {
   const shell::BridgeAddress address{p.bridge.url(), p.bridge.secret(),
                                      shell::current_process_id()};
   p.bridge_file = std::make_unique<shell::BridgeFile>(address);
+  if (p.mode == ShellMode::kWindow) return run_windows();
   if (p.mode == ShellMode::kHeadless) {
     // A reader that stopped reading must not hold the launcher here either; bridge.json
     // carries the same first line. The second is for the person at the terminal: its token
@@ -135,6 +191,67 @@ int ShellHost::run() {
   return p.exit_code;
 }
 
+int ShellHost::run_windows() {
+  Parts& p = *parts_;
+  shell::window::WindowShellOptions options;
+  options.context = &p.context;
+  options.page_origin = p.bridge.url();
+  options.session_entry = [&p](std::string_view landing) {
+    return p.bridge.view_entry_path(landing);
+  };
+  options.on_event = [this](std::string_view label, const shell::window::NativeWindowEvent& e) {
+    on_window_event(*this, label, window_event_of(e));
+  };
+  options.on_main_page_painted = [] {
+    platform::write_stdout_without_waiting("Main window ready\n");
+  };
+  options.open_in_browser = [](const std::string& url) { platform::opener().open_url(url); };
+  options.probe_script = probe_script();
+  p.windows = std::make_unique<shell::window::WindowShell>(std::move(options));
+
+  shell::plugins::PluginServices services;
+  services.native = p.windows.get();
+  services.context = &p.context;
+  services.start_links = [this] { return deep_links_among(parts_->launch_args); };
+  services.restart = [this] {
+    on_main_thread([this] {
+      parts_->restart = true;
+      parts_->windows->request_close(kMainWindowLabel);
+    });
+  };
+  services.open_url = [](const std::string& url) { platform::opener().open_url(url); };
+  // Set before the bridge's loop runs: no call can come in meanwhile.
+  p.plugins = shell::plugins::PluginHost(shell::plugins::launcher_operations(services));
+  std::vector<std::string> offered;
+  for (const std::string_view name : p.plugins.names()) {
+    if (name.starts_with("plugin:")) offered.emplace_back(name.substr(7));
+  }
+  p.windows->offer_operations(offered);
+
+  p.windows->create_main_window();
+  restore_main_window(*p.windows);
+  if (address_announced_) address_announced_();
+  setup(p.bridge, *this, p.launch_args);
+  p.windows->show_main_window();
+  // SIGTERM and SIGINT close the main window as its close button does.
+  p.signals.async_wait([this](boost::system::error_code error, int) {
+    if (!error) on_main_thread([this] { parts_->windows->request_close(kMainWindowLabel); });
+  });
+  p.bridge_thread = std::thread([&p] { p.events.run(); });
+  p.windows->run();
+  p.bridge_thread.join();
+  return p.exit_code;
+}
+
+void ShellHost::on_main_thread(std::function<void()> work) {
+  if (parts_->windows)
+    parts_->windows->post(std::move(work));
+  else
+    asio::post(parts_->events, std::move(work));
+}
+
+bool ShellHost::restart_requested() const { return parts_->restart; }
+
 void ShellHost::show_page() {
   try {
     platform::opener().open_url(parts_->bridge.browser_entry_url(shell::runtime_folder()));
@@ -143,18 +260,41 @@ void ShellHost::show_page() {
   }
 }
 
-std::optional<bool> ShellHost::is_minimized(std::string_view) { return std::nullopt; }
+// With the native windows these are asked on the windows' thread, where the window events
+// are handled.
+std::optional<bool> ShellHost::is_minimized(std::string_view label) {
+  if (!parts_->windows) return std::nullopt;
+  return parts_->windows->is_minimized(label);
+}
 
-std::optional<bool> ShellHost::is_maximized(std::string_view) { return std::nullopt; }
+std::optional<bool> ShellHost::is_maximized(std::string_view label) {
+  if (!parts_->windows) return std::nullopt;
+  return parts_->windows->is_maximized(label);
+}
 
-std::vector<std::string> ShellHost::window_labels() { return {std::string(kMainWindowLabel)}; }
+std::vector<std::string> ShellHost::window_labels() {
+  if (!parts_->windows) return {std::string(kMainWindowLabel)};
+  return parts_->windows->labels();
+}
 
-void ShellHost::request_close(std::string_view) {}
+void ShellHost::request_close(std::string_view label) {
+  if (!parts_->windows) return;
+  on_main_thread([this, label = std::string(label)] { parts_->windows->request_close(label); });
+}
 
 asio::any_io_executor ShellHost::task_executor() { return parts_->commands.executor(); }
 
 void ShellHost::set_main_window_visible(bool visible) {
   log::logger("").info("{} the main window", visible ? "Showing" : "Hiding");
+  if (parts_->windows) {
+    on_main_thread([this, visible] {
+      if (visible)
+        parts_->windows->present(kMainWindowLabel);
+      else
+        parts_->windows->hide(kMainWindowLabel);
+    });
+    return;
+  }
   if (visible && parts_->mode == ShellMode::kBrowser && parts_->bridge.event_socket_count() == 0) {
     show_page();
   }
@@ -163,6 +303,12 @@ void ShellHost::set_main_window_visible(bool visible) {
 void ShellHost::open_page_window(std::string_view label, std::string_view address,
                                  std::string_view title) {
   log::logger("").info("Opening the {} window \"{}\": {}", label, title, address);
+  if (parts_->windows) {
+    on_main_thread(
+        [this, label = std::string(label), address = std::string(address),
+         title = std::string(title)] { parts_->windows->open_page_window(label, address, title); });
+    return;
+  }
   if (parts_->mode != ShellMode::kBrowser) return;
   try {
     platform::opener().open_url(
@@ -172,17 +318,24 @@ void ShellHost::open_page_window(std::string_view label, std::string_view addres
   }
 }
 
-void ShellHost::post_to_main_thread(std::function<void()> work) {
-  asio::post(parts_->events, std::move(work));
-}
+void ShellHost::post_to_main_thread(std::function<void()> work) { on_main_thread(std::move(work)); }
 
 void ShellHost::exit(int code) {
   Parts& p = *parts_;
   p.exit_code = code;
-  p.bridge.stop();
-  p.instances.reset();
-  p.bridge_file.reset();
-  p.events.stop();
+  auto end_bridge = [&p] {
+    p.bridge.stop();
+    p.instances.reset();
+    p.bridge_file.reset();
+    p.events.stop();
+  };
+  if (!p.windows) {
+    end_bridge();
+    return;
+  }
+  // The bridge's parts belong to its own loop's thread; the windows' loop ends here.
+  asio::post(p.events, end_bridge);
+  p.windows->quit();
 }
 
 }  // namespace fernwick::app

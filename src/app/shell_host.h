@@ -10,15 +10,22 @@
 
 #include "app/window_events.h"
 
+namespace fernwick::shell::context {
+struct AppContext;
+}
+
 namespace fernwick::app {
 
 /// How the page is shown.
 enum class ShellMode {
   kHeadless,  ///< no display: the bridge alone; its address goes to standard output
-  kBrowser,   ///< a display: the page opens in the system browser
+  kBrowser,   ///< a display the native windows cannot open: the page opens in the browser
+  kWindow,    ///< the native windows: GTK windows holding WebKit views of the page
 };
 
-/// The display mode of this process: a browser view when DISPLAY or WAYLAND_DISPLAY is set.
+/// The display mode of this process: with DISPLAY or WAYLAND_DISPLAY set, the native windows
+/// when the display opens (which makes this thread the windows' thread), else the browser;
+/// headless without either.
 ShellMode detect_shell_mode();
 
 /// The shell: the event loop of the main thread with the page bridge, the single-instance
@@ -30,13 +37,19 @@ class ShellHost final : public ShellWindows {
   /// as the process starts so that a signal that comes during start-up is not lost.
   /// `address_announced` runs once the bridge's address line is on the standard output (headless)
   /// or would have been (browser): from then on other output may follow.
+  /// `context` is the application context, which outlives the shell.
   ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals, ShellMode mode,
-            std::vector<std::string> launch_args, std::function<void()> address_announced = {});
+            const shell::context::AppContext& context, std::vector<std::string> launch_args,
+            std::function<void()> address_announced = {});
   ~ShellHost() override;
 
   /// Starts the bridge, runs the setup routine and then the event loop on this thread until
-  /// the shell exits; answers the exit code.
+  /// the shell exits; answers the exit code. With the native windows the bridge's loop runs on
+  /// a thread of its own and this thread runs the windows.
   int run();
+
+  /// Whether the page asked for a restart: the process starts again once everything has ended.
+  bool restart_requested() const;
 
   std::optional<bool> is_minimized(std::string_view label) override;
   std::optional<bool> is_maximized(std::string_view label) override;
@@ -56,6 +69,10 @@ class ShellHost final : public ShellWindows {
  private:
   /// Opens the page in the system browser through a single-use sign-in address.
   void show_page();
+  /// The native windows' part of run().
+  int run_windows();
+  /// Posts to the windows' thread with the native windows, else to the bridge's loop.
+  void on_main_thread(std::function<void()> work);
 
   struct Parts;
   std::unique_ptr<Parts> parts_;

@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "game/versions/versions_repository.h"
+#include "import/import_service.h"
 #include "installations/registry/startup_tasks.h"
 #include "settings/settings_file.h"
 #include "startup_timing/startup_timing.h"
@@ -101,6 +102,15 @@ asio::awaitable<void> remove_installation_leftovers() {
                             [] { installations::registry::remove_leftovers_at_start(); }));
 }
 
+// What archive imports killed half-way left in the default game folder, in the background.
+asio::awaitable<void> remove_import_leftovers() {
+  spawn_logged(co_await asio::this_coro::executor, "remove import leftovers",
+               run_blocking("remove_killed_imports", [] {
+                 if (auto* service = import::IMPORT_SERVICE.try_get())
+                   service->remove_killed_imports();
+               }));
+}
+
 }  // namespace
 
 std::vector<StartupStep> startup_steps() {
@@ -114,6 +124,7 @@ std::vector<StartupStep> startup_steps() {
       {"migrate the legacy content store", &migrate_legacy_store},
       {"finish interrupted snapshot restores", &finish_interrupted_restores},
       {"remove what killed copies and removals left", &remove_installation_leftovers},
+      {"remove what killed archive imports left", &remove_import_leftovers},
       {"bind the sign-in listener", &accounts::microsoft::bind_sign_in_listener},
       {"write the built-in icons", &write_builtin_icons},
       {"wait for the main window", &wait_for_main_window},

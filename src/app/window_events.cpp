@@ -36,6 +36,7 @@ void store_position(ShellWindows& shell, std::string_view label, const WindowEve
 struct ReleaseSlot {
   std::mutex mutex;
   ReleaseOnExit release;
+  std::function<void()> on_close;
 };
 
 ReleaseSlot& release_slot() {
@@ -53,6 +54,20 @@ asio::awaitable<void> shutdown_task(std::shared_ptr<std::promise<void>> done) {
   }
   if (release) co_await release();
   done->set_value();
+}
+
+void close_requested() {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(release_slot().mutex);
+    hook = release_slot().on_close;
+  }
+  if (!hook) return;
+  try {
+    hook();
+  } catch (const std::exception& error) {
+    logger().warn("Closing the main window: {}", error.what());
+  }
 }
 
 void shut_down(ShellWindows& shell) {
@@ -73,6 +88,11 @@ void set_release_on_exit(ReleaseOnExit release) {
   release_slot().release = std::move(release);
 }
 
+void set_on_main_window_close(std::function<void()> hook) {
+  std::lock_guard lock(release_slot().mutex);
+  release_slot().on_close = std::move(hook);
+}
+
 void on_window_event(ShellWindows& shell, std::string_view label, const WindowEvent& event) {
   const bool main_window = label == kMainWindowLabel;
   switch (event.kind) {
@@ -83,7 +103,7 @@ void on_window_event(ShellWindows& shell, std::string_view label, const WindowEv
       if (main_window) store_position(shell, label, event);
       return;
     case WindowEvent::Kind::kCloseRequested:
-      // The presence worker's clearing joins here once Discord presence exists.
+      if (main_window) close_requested();
       return;
     case WindowEvent::Kind::kDestroyed:
       logger().info("Window closed: {}", label);

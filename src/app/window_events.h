@@ -61,6 +61,11 @@ using ReleaseOnExit = std::function<boost::asio::awaitable<void>()>;
 /// Installs the shutdown task's work; set once at start-up by the module that owns it.
 void set_release_on_exit(ReleaseOnExit release);
 
+/// What a close request of the main window does before the window goes (the clearing of the
+/// Discord presence, which may wait up to 700 ms); set once at start-up by the module that owns
+/// it. It runs on the windows' thread and the close goes on whatever it does.
+void set_on_main_window_close(std::function<void()> hook);
+
 /// The handler of every window event. Keeps the main window's geometry in the settings held in
 /// memory and, when the main window is destroyed, shuts the launcher down in order: close the
 /// other windows, let the shutdown task run for at most two seconds, write the settings file,

@@ -11,6 +11,8 @@
 #include "accounts/service/product_account.h"
 #include "app/launch_wiring.h"
 #include "command/main_window.h"
+#include "content/store/content_stores.h"
+#include "content/store/domain.h"
 #include "content/store/installations_port.h"
 #include "content/store/snapshots.h"
 #include "core/log.h"
@@ -18,6 +20,7 @@
 #include "game/versions/launcher_version_lists.h"
 #include "game/versions/version_sources.h"
 #include "game/versions/versions_repository.h"
+#include "import/import_service.h"
 #include "installations/content/archive_opener.h"
 #include "installations/content/content_commands.h"
 #include "installations/content/registry_port.h"
@@ -93,6 +96,36 @@ registry::InstallationContext installation_context() {
     content::store::snapshots().forget_installation(removed.id, game_dir);
   };
   return context;
+}
+
+// What the import uses: the installations, the content stores, the version list, the settings
+// default game folder, and the main window for its progress.
+auto import_dependencies() -> import::ImportDependencies {
+  import::ImportDependencies dependencies;
+  dependencies.context.installations = &registry::INSTALLATION_SERVICE.get();
+  dependencies.context.place_content = [](const std::filesystem::path& source,
+                                          const std::filesystem::path& destination,
+                                          std::string_view folder) {
+    content::store::content_stores().ingest(source, destination,
+                                            content::store::domain_named(folder));
+  };
+  dependencies.context.reconcile_content = [](const std::filesystem::path& folder) {
+    content::store::content_stores().reconcile_content_dir(folder);
+  };
+  dependencies.environment.latest_versions =
+      []() -> std::optional<import::sources::LatestVersions> {
+    const auto repository = game::versions::current_versions_repository();
+    if (!repository) return std::nullopt;
+    return import::sources::LatestVersions{repository->minecraft_versions.latest.release,
+                                           repository->minecraft_versions.latest.snapshot};
+  };
+  dependencies.environment.is_default_game_dir = &settings::probe_default_game_dir;
+  dependencies.default_game_dir = [] {
+    return settings::COMMON_CONFIG->with(
+        [](const auto& c) { return settings::default_game_dir(c); });
+  };
+  dependencies.progress = &import::emit_import_progress;
+  return dependencies;
 }
 
 // The installations as the storage report measures them; none before the list is loaded.
@@ -234,6 +267,7 @@ Wiring wire_process(boost::asio::any_io_executor executor) {
       installations::content::registry_installations(registry::INSTALLATION_SERVICE.get()));
   installations::content::set_archive_opener(&installations::content::open_archive_entries);
   wiring.launch_service = wire_launch(std::move(executor));
+  import::IMPORT_SERVICE.try_emplace(import_dependencies());
   // The shutdown's lobby release (set_release_on_exit) comes here.
   return wiring;
 }

@@ -53,16 +53,20 @@ struct Location {
   std::uint32_t crc32 = 0;
 };
 
-/// A folder or a link by the entry's name and attributes (Unix modes when made on Unix, the DOS
-/// folder bit otherwise), as libarchive tells them apart.
-bool is_file_entry(std::string_view name, std::uint16_t made_by, std::uint32_t attributes) {
-  if (name.ends_with('/')) return false;
-  constexpr std::uint32_t kTypeMask = 0170000, kRegular = 0100000;
+/// A folder, a link or another kind by the entry's name and attributes (Unix modes when made on
+/// Unix, the DOS folder bit otherwise), as libarchive tells them apart.
+EntryKind entry_kind(std::string_view name, std::uint16_t made_by, std::uint32_t attributes) {
+  if (name.ends_with('/')) return EntryKind::Directory;
+  constexpr std::uint32_t kTypeMask = 0170000, kRegular = 0100000, kFolder = 0040000,
+                          kLink = 0120000;
   if ((made_by >> 8) == 3) {
     const std::uint32_t type = (attributes >> 16) & kTypeMask;
-    return type == 0 || type == kRegular;
+    if (type == 0 || type == kRegular) return EntryKind::File;
+    if (type == kFolder) return EntryKind::Directory;
+    if (type == kLink) return EntryKind::Link;
+    return EntryKind::Other;
   }
-  return (attributes & 0x10) == 0;
+  return (attributes & 0x10) == 0 ? EntryKind::File : EntryKind::Directory;
 }
 
 /// Takes the 64-bit values of a ZIP64 extra field for the 32-bit fields that hold all ones.
@@ -95,6 +99,7 @@ struct ZipDirectory::State {
   std::ifstream file;
   std::uint64_t file_size = 0;
   std::unordered_map<std::string, Location> files;
+  std::vector<ZipDirectory::Listed> listed;
 
   ArchiveError error(std::string_view step, std::string_view cause) const {
     return ArchiveError(fmt::format("Failed to {} {}: {}", step, path.string(), cause));
@@ -190,9 +195,12 @@ std::expected<void, ArchiveError> ZipDirectory::State::read_directory() {
         location.local_header == 0xFFFFFFFF);
     location.local_header =
         static_cast<std::uint64_t>(static_cast<std::int64_t>(location.local_header) + shift);
-    if (is_file_entry(name, made_by, u32(directory, at + 38))) {
+    const EntryKind kind = entry_kind(name, made_by, u32(directory, at + 38));
+    if (kind == EntryKind::File) {
       files.try_emplace(std::string(name), location);  // the first entry of a name wins
     }
+    listed.push_back(
+        {ArchiveEntry{std::string(name), kind, location.size}, location.compressed_size});
     at = next;
   }
   return {};
@@ -269,8 +277,8 @@ struct ArchiveFree {
 
 }  // namespace
 
-std::expected<std::optional<EntryContent>, ArchiveError> ZipDirectory::read(std::string_view name,
-                                                                            std::uint64_t cap) {
+std::expected<std::optional<ZipDirectory::StreamEnd>, ArchiveError> ZipDirectory::stream(
+    std::string_view name, std::uint64_t cap, const std::function<bool(std::string_view)>& piece) {
   const auto found = state_->files.find(std::string(name));
   if (found == state_->files.end()) return std::nullopt;
   const Location& location = found->second;
@@ -318,21 +326,38 @@ std::expected<std::optional<EntryContent>, ArchiveError> ZipDirectory::read(std:
   struct archive_entry* entry = nullptr;
   if (archive_read_next_header(handle.get(), &entry) < ARCHIVE_WARN) return failed();
 
-  EntryContent content;
   std::array<char, kBlockSize> block{};
+  std::uint64_t given = 0;
   for (;;) {
     const la_ssize_t got = archive_read_data(handle.get(), block.data(), block.size());
     if (got < 0) return failed();
     if (got == 0) break;
-    const auto piece = static_cast<std::uint64_t>(got);
-    if (content.data.size() + piece > cap) {
-      content.data.append(block.data(), static_cast<std::size_t>(cap - content.data.size()));
-      content.whole = false;
-      break;
+    const auto size = static_cast<std::uint64_t>(got);
+    if (given + size > cap) {
+      if (given < cap && !piece(std::string_view(block.data(), cap - given)))
+        return StreamEnd::Stopped;
+      return StreamEnd::OverLimit;
     }
-    content.data.append(block.data(), static_cast<std::size_t>(piece));
+    given += size;
+    if (!piece(std::string_view(block.data(), static_cast<std::size_t>(size))))
+      return StreamEnd::Stopped;
   }
+  return StreamEnd::Complete;
+}
+
+std::expected<std::optional<EntryContent>, ArchiveError> ZipDirectory::read(std::string_view name,
+                                                                            std::uint64_t cap) {
+  EntryContent content;
+  auto streamed = stream(name, cap, [&](std::string_view piece) {
+    content.data.append(piece);
+    return true;
+  });
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
+  if (!*streamed) return std::nullopt;
+  content.whole = **streamed == StreamEnd::Complete;
   return content;
 }
+
+const std::vector<ZipDirectory::Listed>& ZipDirectory::entries() const { return state_->listed; }
 
 }  // namespace fernwick::archive

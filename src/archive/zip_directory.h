@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include <functional>
+#include <vector>
+#include "archive/archive_entry.h"
 #include "archive/archive_error.h"
 
 namespace fernwick::archive {
@@ -35,6 +38,14 @@ class ZipDirectory {
   ZipDirectory& operator=(ZipDirectory&&) noexcept;
   ~ZipDirectory();
 
+  /// Every entry in archive order (folders, links and files alike), names as stored, with the
+  /// uncompressed and compressed sizes the directory states.
+  struct Listed {
+    ArchiveEntry entry;
+    std::uint64_t compressed_size = 0;
+  };
+  [[nodiscard]] const std::vector<Listed>& entries() const;
+
   /// Whether the directory lists a file entry of exactly this name (case counts). Folders and
   /// links are no file entries.
   bool has_file(std::string_view name) const;
@@ -44,6 +55,16 @@ class ZipDirectory {
   /// there is no such file entry.
   std::expected<std::optional<EntryContent>, ArchiveError> read(std::string_view name,
                                                                 std::uint64_t cap);
+
+  /// How streaming an entry ended.
+  enum class StreamEnd : std::uint8_t { Complete, OverLimit, Stopped };
+
+  /// Hands the inflated data of the first file entry named `name` to `piece` as it inflates,
+  /// counting the bytes that really come out: more than `cap` ends with OverLimit before the
+  /// piece that crosses it; a piece answering false ends with Stopped. Nothing when there is no
+  /// such file entry.
+  std::expected<std::optional<StreamEnd>, ArchiveError> stream(
+      std::string_view name, std::uint64_t cap, const std::function<bool(std::string_view)>& piece);
 
   [[nodiscard]] const std::filesystem::path& path() const;
 

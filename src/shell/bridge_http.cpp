@@ -10,8 +10,10 @@
 #include "core/log.h"
 #include "shell/asset_request.h"
 #include "shell/bridge_state.h"
+#include "shell/context/access_list.h"
 #include "shell/json_text.h"
 #include "shell/page_request.h"
+#include "shell/page_security.h"
 #include "util/text/percent.h"
 
 namespace fernwick::shell {
@@ -59,6 +61,30 @@ command::Payload payload_of(Request& request) {
   return command::Payload::json(std::move(request.body()));
 }
 
+// The window whose page made the request: the page in its Referer when it is one of this
+// server's own pages that a window of its own shows.
+std::string calling_window(const BridgeState& state, const Request& request) {
+  const auto referer = header(request, http::field::referer);
+  const std::string& origin = state.gate->origin();
+  if (referer && referer->starts_with(origin) && referer->substr(origin.size()).starts_with('/')) {
+    std::string_view page = referer->substr(origin.size());
+    page = page.substr(0, page.find_first_of("?#"));
+    for (const auto& [path, label] : state.options.page_windows) {
+      if (page == path) return label;
+    }
+  }
+  return state.options.window_label;
+}
+
+std::optional<std::string> refusal(const BridgeState& state, const command::Call& call) {
+  if (state.options.access == nullptr) {
+    if (!call.name.starts_with("plugin:")) return std::nullopt;
+    return fmt::format("Command {} not allowed by ACL", call.name);
+  }
+  // Every call reaches the launcher from its own page; the bridge serves no other.
+  return state.options.access->refusal(call.name, {call.window, call.window, true});
+}
+
 asio::awaitable<Response> answer_call(std::shared_ptr<BridgeState> state, Request request,
                                       std::string_view encoded_name) {
   if (request.method() != http::verb::post) {
@@ -68,7 +94,10 @@ asio::awaitable<Response> answer_call(std::shared_ptr<BridgeState> state, Reques
   command::Call call;
   call.name = percent_decode_lossy(encoded_name);
   call.payload = payload_of(request);
-  call.window = state->options.window_label;
+  call.window = calling_window(*state, request);
+  if (auto refused = refusal(*state, call)) {
+    co_return json_response(request, http::status::unprocessable_entity, json_quote(*refused));
+  }
   auto channel = std::make_shared<AnswerChannel>(state->context.get_executor(), 1);
   command::Resolver resolver([channel](command::Answer answer) {
     channel->try_send(boost::system::error_code{}, std::move(answer));
@@ -146,7 +175,11 @@ Response answer_page(BridgeState& state, const Request& request, std::string_vie
     log::logger("shell::bridge").error("bridge: no page file for {}", path);
     return json_response(request, http::status::not_found, json_quote("Not found"));
   }
-  return file_response(request, page->content_type, std::move(page->body));
+  const std::string policy =
+      page->content_type == "text/html" ? content_security_policy(page->body) : "";
+  Response response = file_response(request, page->content_type, std::move(page->body));
+  if (!policy.empty()) response.set("Content-Security-Policy", policy);
+  return response;
 }
 
 }  // namespace

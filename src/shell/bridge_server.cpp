@@ -195,9 +195,7 @@ std::string BridgeServer::url() const { return fmt::format("http://127.0.0.1:{}"
 const std::string& BridgeServer::secret() const { return state_->options.secret; }
 
 std::string BridgeServer::entry_url(std::string_view landing) {
-  std::string target = fmt::format("{}/auth?token={}", url(), state_->gate->issue_launch_token());
-  if (landing != "/") target += "&page=" + util::text::url_encode(landing);
-  return target;
+  return url() + view_entry_path(landing);
 }
 
 std::string BridgeServer::browser_entry_url(const std::filesystem::path& folder,
@@ -213,6 +211,12 @@ std::string BridgeServer::browser_entry_url(const std::filesystem::path& folder,
                   target),
       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   return file_url(page);
+}
+
+std::string BridgeServer::view_entry_path(std::string_view landing) {
+  std::string path = fmt::format("/auth?token={}", state_->gate->issue_launch_token());
+  if (landing != "/") path += "&page=" + util::text::url_encode(landing);
+  return path;
 }
 
 void BridgeServer::emit(std::string_view event, std::string payload_json) {

@@ -7,12 +7,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 
 #include "command/call.h"
 #include "core/event_sink.h"
+
+namespace fernwick::shell::context {
+class PageAccessList;
+}
 
 namespace fernwick::shell {
 
@@ -31,6 +36,13 @@ struct BridgeOptions {
   std::string window_label = "Fernwick";      ///< the calling window of every call
   /// The folders whose pictures GET /asset may answer (asset_request.h); none when empty.
   std::function<std::vector<std::filesystem::path>()> asset_folders;
+  /// The shell operations ("plugin:…") the page may call; a refused one answers 422 with
+  /// "Command {} not allowed by ACL" and runs nothing. Without a list every one is refused.
+  const context::PageAccessList* access = nullptr;
+  /// Pages that windows of their own show ("/console.html" → "console"): a call made by such a
+  /// page (its Referer, of this server's origin) comes from that window, every other call from
+  /// `window_label`.
+  std::vector<std::pair<std::string, std::string>> page_windows;
   /// The port to listen on when it is free (the last run's, so that a page left open finds the
   /// launcher again after a restart); 0 or a taken port: one the system chooses.
   std::uint16_t preferred_port = 0;
@@ -78,6 +90,11 @@ class BridgeServer final : public EventSink {
   /// server (the console page, for example).
   std::string browser_entry_url(const std::filesystem::path& folder,
                                 std::string_view landing = "/");
+
+  /// The path a view of the launcher's own opens first: /auth with a fresh single-use launch
+  /// token, which sets the view's session cookie and lands on `landing`. The token lives only
+  /// in the process's memory: never on a command line, never in a file.
+  std::string view_entry_path(std::string_view landing = "/");
 
   /// Sends {"event":NAME,"payload":PAYLOAD} to every connected event socket. Names are
   /// letters, digits, "-", "/", ":" and "_"; an emit with any other name is logged and dropped.

@@ -13,6 +13,7 @@
 #include "support/files.h"
 #include "support/http_fetch.h"
 #include "support/launcher_process.h"
+#include "util/text/percent.h"
 
 namespace fernwick::test {
 namespace {
@@ -213,6 +214,35 @@ TEST_F(LauncherTest, SecondLaunchHandsItsLinkOverAndSigtermEndsInOrder) {
   EXPECT_TRUE(std::filesystem::exists(home_.path() / ".fernwick" / "common.json"));
 }
 
+// /asset answers pictures lying directly in the folders whose files the page shows, and nothing
+// else the launcher keeps, however the path is spelled.
+TEST_F(LauncherTest, AssetsComeOnlyFromTheFoldersThePageShows) {
+  const auto data = home_.path() / ".fernwick";
+  const auto game = home_.path() / ".minecraft";
+  const std::vector<std::pair<std::filesystem::path, unsigned>> cases = {
+      {data / "icons" / "grass.png", 200},
+      {data / "media" / "background.jpg", 200},
+      {game / "launcher_skins" / "steve.png", 200},
+      {data / "picture.png", 404},
+      {data / "icons" / "nested" / "deep.png", 404},
+      {game / "screenshots" / "shot.png", 404},
+      {home_.path() / "Pictures" / "private.png", 404},
+  };
+  for (const auto& [file, status] : cases) write_file(file, "picture bytes");
+  // A link inside an allowed folder answers for the file it leads to.
+  std::filesystem::create_symlink(home_.path() / "Pictures" / "private.png",
+                                  data / "icons" / "link.png");
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  auto asset = [&](const std::filesystem::path& file) {
+    return client.get("/asset?path=" + util::text::url_encode(file.string()));
+  };
+  for (const auto& [file, status] : cases) EXPECT_EQ(asset(file).status, status) << file;
+  EXPECT_EQ(asset(data / "icons" / "link.png").status, 404u);
+  EXPECT_EQ(asset(data / "icons" / ".." / "picture.png").status, 404u);
+  EXPECT_EQ(asset(data / "media" / "background.jpg").body, "picture bytes");
+}
+
 // A browser launch whose system opener is a script that notes what it was asked to open.
 TEST_F(LauncherTest, TheBrowserGetsAPrivatePageAndAConnectedPageGetsNoSecondTab) {
   const std::filesystem::path bin = home_.path() / "bin";
@@ -226,8 +256,11 @@ TEST_F(LauncherTest, TheBrowserGetsAPrivatePageAndAConnectedPageGetsNoSecondTab)
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   };
-  LauncherProcess launcher({},
-                           {{"DISPLAY", ":0"}, {"PATH", bin.string() + ":" + std::getenv("PATH")}});
+  // A display set but never served (a socket path that does not exist): the launcher cannot
+  // open a window of its own and shows the page in the browser. A display number could be a
+  // window test's virtual display running at the same time.
+  LauncherProcess launcher({}, {{"DISPLAY", (home_.path() / "no-display-socket").string() + ":0"},
+                                {"PATH", bin.string() + ":" + std::getenv("PATH")}});
   ASSERT_TRUE(eventually([&] { return opened_lines().size() == 1; }, "the first tab"));
   // Only the path of a file that only the user can read is on the opener's command line.
   const std::string entry = opened_lines()[0];

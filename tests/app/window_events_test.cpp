@@ -130,5 +130,24 @@ TEST(WindowEvents, GeometryIsKeptInMemoryAndWrittenOnlyAtShutdown) {
                                       "info Window closed: Fernwick"}));
 }
 
+TEST(WindowEvents, ClosingTheMainWindowRunsTheCloseHookAndGoesOn) {
+  test::TempHome home;
+  FakeShell shell;
+  std::vector<std::string> order;
+  set_on_main_window_close([&] { order.push_back("hook"); });
+  on_window_event(shell, "console", {Kind::kCloseRequested});
+  EXPECT_TRUE(order.empty());
+  on_window_event(shell, "Fernwick", {Kind::kCloseRequested});
+  EXPECT_EQ(order, std::vector<std::string>{"hook"});
+  // A hook that fails does not hold the close up.
+  set_on_main_window_close([] { throw std::runtime_error("presence gone"); });
+  test::LogCapture log;
+  on_window_event(shell, "Fernwick", {Kind::kCloseRequested});
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(log.records()[0].text, "Closing the main window: presence gone");
+  EXPECT_FALSE(shell.exit_code.has_value());
+  set_on_main_window_close({});
+}
+
 }  // namespace
 }  // namespace fernwick::app

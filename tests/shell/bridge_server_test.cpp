@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -14,7 +15,10 @@
 
 #include "platform/file_limit.h"
 #include "shell/bridge_secret.h"
+#include "shell/context/access_list.h"
 #include "shell/page_file_map.h"
+#include "shell/page_request.h"
+#include "shell/page_security.h"
 #include "support/bridge_client.h"
 #include "support/files.h"
 #include "support/raw_client.h"
@@ -34,9 +38,12 @@ class BridgeFixture : public ::testing::Test {
     options.secret = secret_;
     options.pages = &embedded_page_files();
     options.body_limit = 1024;
+    options.access = &access_;
+    options.page_windows = {{"/console.html", "console"}};
     options.handler = [this](command::Call& call, command::Resolver& resolver) {
       ++calls_;
       last_name_ = call.name;
+      last_window_ = call.window;
       last_payload_ = call.payload;
       if (call.name == "echo")
         resolver.resolve(command::Answer::json(call.payload.data));
@@ -44,7 +51,7 @@ class BridgeFixture : public ::testing::Test {
         resolver.resolve(command::Answer::error("Failed to \"x\": y"));
       else if (call.name == "raw")
         resolver.resolve(command::Answer::bytes(std::string("\0\1\2", 3)));
-      else if (call.name == "plugin:window|close")
+      else if (call.name == "plugin:window|close" || call.name == "plugin:process|exit")
         resolver.resolve(command::Answer::null());
       else
         return false;
@@ -65,6 +72,7 @@ class BridgeFixture : public ::testing::Test {
   BridgeClient client() const { return {server_->port(), secret_}; }
 
   std::string secret_;
+  context::PageAccessList access_ = context::PageAccessList::launcher();
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_{
       io_.get_executor()};
@@ -72,6 +80,7 @@ class BridgeFixture : public ::testing::Test {
   std::thread thread_;
   std::atomic<int> calls_{0};
   std::string last_name_;
+  std::string last_window_;
   command::Payload last_payload_;
 };
 
@@ -146,6 +155,50 @@ TEST_F(BridgeFixture, CallsAnswerJsonBytesErrorsAndUnknownNames) {
   EXPECT_EQ(client().send({.method = "GET", .target = "/ipc/echo"}).status, 405u);
   EXPECT_EQ(client().send({.target = "/ipc/echo", .body = std::string(2000, ' ')}).status, 413u);
   EXPECT_EQ(calls_, 0);
+}
+
+TEST_F(BridgeFixture, RefusedShellOperationsRunNothingFromEveryWindow) {
+  for (const std::string page : {"/", "/index.html#/settings", "/console.html?name=a&id=b"}) {
+    calls_ = 0;
+    for (const char* name : {"plugin%3Aprocess%7Cexit", "plugin%3Ashell%7Cexecute",
+                             "plugin%3Awindow%7Cset_title"}) {
+      const auto reply = client().call_from(page, name);
+      EXPECT_EQ(reply.status, 422u) << page << " " << name;
+      EXPECT_EQ(reply.body, "\"Command " + percent_decode_lossy(name) + " not allowed by ACL\"");
+    }
+    EXPECT_EQ(calls_, 0) << page;
+    EXPECT_EQ(client().call_from(page, "plugin%3Awindow%7Cclose").status, 200u);
+    EXPECT_EQ(client().call_from(page, "echo").status, 200u) << "own commands are not looked up";
+  }
+}
+
+TEST_F(BridgeFixture, ACallComesFromTheWindowWhosePageMadeIt) {
+  client().call_from("/console.html?name=My%20Game&id=x", "echo");
+  EXPECT_EQ(last_window_, "console");
+  client().call_from("/index.html", "echo");
+  EXPECT_EQ(last_window_, "Fernwick");
+  client().call("echo");
+  EXPECT_EQ(last_window_, "Fernwick");
+  // Only a page of this server speaks for a window.
+  client().send({.target = "/ipc/echo", .body = "{}", .referer = "http://evil/console.html"});
+  EXPECT_EQ(last_window_, "Fernwick");
+}
+
+TEST_F(BridgeFixture, PagesCarryAPolicyThatRunsOnlyTheirOwnScripts) {
+  const auto page = client().get("/");
+  ASSERT_EQ(page.status, 200u);
+  const std::string policy = page.headers.at("Content-Security-Policy");
+  EXPECT_TRUE(policy.starts_with("script-src 'self'")) << policy;
+  EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos);
+  for (const auto script : inline_scripts(page.body)) {
+    EXPECT_NE(policy.find(script_digest(script)), std::string::npos);
+  }
+  const auto files = embedded_page_files().files();
+  const auto script = std::find_if(files.begin(), files.end(), [](const PageFile& f) {
+    return std::string_view(f.path).ends_with(".js");
+  });
+  ASSERT_NE(script, files.end());
+  EXPECT_EQ(client().get(std::string(script->path)).headers.count("Content-Security-Policy"), 0u);
 }
 
 TEST_F(BridgeFixture, AuthOpensACookieSessionAndTheLaunchTokenWorksOnce) {

@@ -39,6 +39,7 @@ struct BridgeRequest {
   std::optional<std::string> authorization;  ///< default "Bearer <secret>"
   std::optional<std::string> cookie;
   bool no_authorization = false;
+  std::optional<std::string> referer;  ///< the page that makes the request
 };
 
 class BridgeClient {
@@ -59,6 +60,7 @@ class BridgeClient {
                   wanted.authorization.value_or("Bearer " + secret_));
     }
     if (wanted.cookie) request.set(bridge_http::field::cookie, *wanted.cookie);
+    if (wanted.referer) request.set(bridge_http::field::referer, *wanted.referer);
     if (wanted.method == "POST") request.set(bridge_http::field::content_type, wanted.content_type);
     request.body() = wanted.body;
     request.prepare_payload();
@@ -81,6 +83,14 @@ class BridgeClient {
   /// Calls a command with a JSON payload.
   BridgeReply call(const std::string& encoded_name, const std::string& json = "{}") const {
     return send({.target = "/ipc/" + encoded_name, .body = json});
+  }
+
+  /// Calls a command as the page at `page` ("/console.html?…") of this bridge does.
+  BridgeReply call_from(const std::string& page, const std::string& encoded_name,
+                        const std::string& json = "{}") const {
+    return send({.target = "/ipc/" + encoded_name,
+                 .body = json,
+                 .referer = "http://" + host() + page});
   }
 
   BridgeReply get(const std::string& target) const {

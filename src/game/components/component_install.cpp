@@ -7,6 +7,7 @@
 #include "core/runtime.h"
 #include "game/components/component_meta.h"
 #include "game/install/maven_coordinate.h"
+#include "game/versions/component_manifest.h"
 #include "game/versions/version_file.h"
 #include "net/download/download_failures.h"
 #include "net/download/download_service.h"
@@ -117,8 +118,9 @@ boost::asio::awaitable<Outcome> install_components(ComponentRequest component,
     co_return std::unexpected(
         ClientDownloaderError::unknown(fmt::format("Invalid component uid: {}", component.uid)));
   }
-  const fs::path folder = game_dir / "components" / component.uid;
-  const fs::path cached = folder / "component.json";
+  const fs::path cached =
+      versions::component_manifest_path(game_dir, component.game_dir, component.uid);
+  const fs::path folder = cached.parent_path();
   std::error_code error;
   serde::Value document;
   if (fs::exists(fs::symlink_status(cached, error))) {

@@ -47,8 +47,10 @@ std::string natives_directory_of(const LaunchInstallation& installation, std::st
 }
 
 VersionOverlays version_overlays_of(const LaunchInstallation& installation) {
-  VersionOverlays overlays{
-      .game_version = installation.version, .optifine = {}, .component_uids = {}};
+  VersionOverlays overlays{.game_version = installation.version,
+                           .optifine = {},
+                           .component_uids = {},
+                           .game_dir = installation.game_dir};
   if (!installation.modloader_type) overlays.optifine = installation.optifine;
   for (const auto& component : installation.components)
     overlays.component_uids.push_back(component.uid);

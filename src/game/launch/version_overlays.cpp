@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "game/versions/component_manifest.h"
 #include "game/versions/version_file_reader.h"
 #include "game/versions/version_merge.h"
 
@@ -23,7 +24,7 @@ std::expected<void, GameError> lay_version_overlays(versions::MinecraftVersionMa
     versions::merge_version_manifest(manifest, std::move(*optifine));
   }
   for (const auto& uid : overlays.component_uids) {
-    const fs::path file = launch_dir / "components" / uid / "component.json";
+    const fs::path file = versions::component_manifest_path(launch_dir, overlays.game_dir, uid);
     if (std::error_code error; !fs::exists(file, error)) continue;
     auto component = versions::read_version_file_now(file);
     if (!component) {

@@ -18,12 +18,14 @@ struct VersionOverlays {
   /// OptiFine's own version file applies only to an installation without a mod loader.
   std::optional<versions::OptifineVersion> optifine;
   std::vector<std::string> component_uids;
+  /// The installation's game folder, where its own component manifests lie.
+  std::filesystem::path game_dir;
 };
 
 /// Merges OptiFine's version file (<game>-optifine-<type>_<patch>) and then every component's
-/// components/<uid>/component.json, in order, into `manifest` as children. A missing or unreadable
-/// OptiFine file ends the launch with its text; a component without a file is passed over, one
-/// that cannot be read is logged and passed over.
+/// manifest (versions::component_manifest_path), in order, into `manifest` as children. A missing
+/// or unreadable OptiFine file ends the launch with its text; a component without a file is passed
+/// over, one that cannot be read is logged and passed over.
 std::expected<void, GameError> lay_version_overlays(versions::MinecraftVersionManifest& manifest,
                                                     const std::filesystem::path& launch_dir,
                                                     const VersionOverlays& overlays);

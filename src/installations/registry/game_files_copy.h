@@ -2,15 +2,41 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 namespace fernwick::installations::registry {
 
-/// Copies the game files of one game directory into another: the folders mods, resourcepacks,
-/// shaderpacks, saves (unless `skip_saves`) and config, then servers.dat, options.txt,
-/// optionsshaders.txt and optionsof.txt when present. A file or folder that cannot be copied is
-/// logged and counted, and the copy goes on; the answer is that count. Throws
-/// InstallationError "Source and destination overlap: {} <-> {}" when one folder lies inside
-/// the other, before anything is copied.
+/// How the game files of one game directory reach another.
+struct GameFilesCopy {
+  /// Whole folders and settings files may be renamed over instead of copied (the source is the
+  /// launcher's own temporary copy); a rename that fails falls back to the copy.
+  bool move_files = false;
+  /// Leaves the worlds ("saves") out.
+  bool skip_saves = false;
+  /// Places one content file (`folder` is "mods", "resourcepacks" or "shaderpacks"), for example
+  /// through the content store; throws on failure. Empty: a plain copy.
+  std::function<void(const std::filesystem::path& source, const std::filesystem::path& destination,
+                     std::string_view folder)>
+      place_content;
+  /// Told of each content folder that was moved whole into the destination.
+  std::function<void(const std::filesystem::path& folder)> content_moved;
+};
+
+/// Copies the game files of one game directory into another: the content folders mods,
+/// resourcepacks and shaderpacks file by file (hidden files such as the content caches always as
+/// plain copies; empty sub-folders are not reproduced), the folders saves (unless skipped) and
+/// config (files already in the destination are kept), then servers.dat, options.txt,
+/// optionsshaders.txt and optionsof.txt when present. Symbolic links to folders are never
+/// followed, so a link loop or a link out of the source copies nothing through it. A file or
+/// folder that cannot be brought over is logged and counted (a whole saves or config folder
+/// counts once), and the copy goes on; the answer is that count. Throws InstallationError
+/// "Source and destination overlap: {} <-> {}" when one folder lies inside the other, before
+/// anything is touched.
+std::uint32_t copy_game_files(const std::filesystem::path& source,
+                              const std::filesystem::path& target, const GameFilesCopy& how);
+
+/// The copy of an installation: plain copies, worlds as `skip_saves` says.
 std::uint32_t copy_game_files(const std::filesystem::path& source,
                               const std::filesystem::path& target, bool skip_saves);
 

@@ -36,12 +36,6 @@ Installation copy_record(Installation source, const std::optional<std::string>& 
   return source;
 }
 
-// A hidden folder beside the installations that takes the files until the copy is whole.
-fs::path staging_folder(const fs::path& installations_dir) {
-  std::random_device random;
-  return installations_dir / fmt::format(".copy-{:08x}{:08x}", random(), random());
-}
-
 void remove_quietly(const fs::path& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);
@@ -71,8 +65,7 @@ Installation InstallationService::copy(std::string_view id,
   Installation copy = copy_record(*source, name);
   settle_name(copy);
 
-  const fs::path installations = context_.installations_dir ? context_.installations_dir() : "";
-  const fs::path staging = staging_folder(installations);
+  const fs::path staging = new_staging_folder();
   try {
     std::error_code ec;
     fs::create_directories(staging, ec);
@@ -87,25 +80,44 @@ Installation InstallationService::copy(std::string_view id,
     remove_quietly(staging);
     throw InstallationError(e.what());
   }
-
-  std::lock_guard lock(mutex_);
   // A source removed while its files were copied leaves at best part of them: no copy is kept.
-  if (!config_ || std::ranges::find(config_->installations, source->id, &Installation::id) ==
-                      config_->installations.end()) {
+  return adopt_locked_if(std::move(copy), staging, source->id);
+}
+
+fs::path InstallationService::new_staging_folder() const {
+  const fs::path installations = context_.installations_dir ? context_.installations_dir() : "";
+  std::random_device random;
+  return installations / fmt::format(".copy-{:08x}{:08x}", random(), random());
+}
+
+Installation InstallationService::adopt(Installation installation, const fs::path& staging) {
+  settle_name(installation);
+  return adopt_locked_if(std::move(installation), staging, std::nullopt);
+}
+
+Installation InstallationService::adopt_locked_if(Installation installation,
+                                                  const fs::path& staging,
+                                                  const std::optional<std::string>& source_id) {
+  std::lock_guard lock(mutex_);
+  if (!config_ ||
+      (source_id && std::ranges::find(config_->installations, *source_id, &Installation::id) ==
+                        config_->installations.end())) {
     remove_quietly(staging);
-    throw InstallationError("installations.copy.notFound");
+    throw InstallationError(source_id ? "installations.copy.notFound"
+                                      : "Installations config not initialized");
   }
   // Neither another installation nor a folder left in the installations folder is taken over.
-  copy.id = take_id_locked(copy, true);
+  installation.id = take_id_locked(installation, true);
+  const fs::path target = staging.parent_path() / installation.id;
   std::error_code ec;
-  fs::rename(staging, installations / copy.id, ec);
+  fs::rename(staging, target, ec);
   if (ec) {
-    logger().error("Failed to copy installation {}: {}", source->id, ec.message());
+    logger().error("Failed to move {} into place: {}", target.string(), ec.message());
     remove_quietly(staging);
-    throw InstallationError(fmt::format("Failed to move {} into place: {}",
-                                        (installations / copy.id).string(), ec.message()));
+    throw InstallationError(
+        fmt::format("Failed to move {} into place: {}", target.string(), ec.message()));
   }
-  return store_locked(std::move(copy));
+  return store_locked(std::move(installation));
 }
 
 }  // namespace fernwick::installations::registry

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -97,6 +98,15 @@ class InstallationService {
   /// Copies an installation (worlds excepted) into a new one; `installation:created` is sent
   /// once the copy is complete, and a failed copy leaves nothing behind.
   Installation copy(std::string_view id, const std::optional<std::string>& name);
+  /// A fresh hidden folder in the installations folder for the files of an installation still
+  /// being made; one a killed launcher leaves behind is removed at the next start.
+  std::filesystem::path new_staging_folder() const;
+  /// Stores a new installation whose game directory was filled beforehand in `staging` (from
+  /// new_staging_folder()): under the lock the folder becomes the installation's own, with a
+  /// fresh id that neither an installation nor a folder holds, its standard folders are made and
+  /// `installation:created` is sent. Throws InstallationError when the list is not loaded or the
+  /// folder cannot be moved; `staging` is removed then.
+  Installation adopt(Installation installation, const std::filesystem::path& staging);
   /// Removes an installation after deciding that it may go: a refusal or a failed deletion
   /// changes nothing. The selection moves to the first remaining installation when it named
   /// the removed one.
@@ -109,6 +119,10 @@ class InstallationService {
   void emit(std::string_view event, const std::string& id) const;
   std::string take_id_locked(const Installation& installation, bool avoid_folders) const;
   Installation store_locked(Installation installation);
+  // Moves a filled staging folder into place as the installation's folder; with `source_id`,
+  // only while that installation is still listed.
+  Installation adopt_locked_if(Installation installation, const std::filesystem::path& staging,
+                               const std::optional<std::string>& source_id);
 
   InstallationContext context_;
   mutable std::mutex mutex_;

@@ -63,7 +63,8 @@ void TransferEngine::start(std::unique_ptr<CurlTransfer> transfer, Handler handl
   std::call_once(started_, [this] { thread_ = std::thread([this] { run(); }); });
   {
     std::lock_guard lock(mutex_);
-    incoming_.push_back({id, std::move(transfer), std::move(handler)});
+    incoming_.push_back({id, std::move(transfer), std::move(handler),
+                         std::make_unique<fernwick::detail::BlockingInFlight>()});
   }
   wake();
 }

@@ -12,6 +12,7 @@
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "core/runtime.h"
 #include "net/http/curl_transfer.h"
 #include "net/http/transfer.h"
 
@@ -46,6 +47,9 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
     std::uint64_t id = 0;
     std::unique_ptr<CurlTransfer> transfer;
     Handler handler;
+    // Counted until the outcome is handed to the handler's executor: a runtime going away waits
+    // for it (or leaves its context be) instead of destroying a context this thread still posts to.
+    std::unique_ptr<fernwick::detail::BlockingInFlight> in_flight;
   };
 
   void run();

@@ -26,7 +26,7 @@ class ComponentInstallTest : public ::testing::Test {
   std::expected<void, ClientDownloaderError> install(std::optional<std::string> version,
                                                      std::string uid = "net.example") {
     // Two trailing slashes: both go before the addresses are formed.
-    ComponentRequest request{std::move(uid), std::move(version), server_.url("/v1//")};
+    ComponentRequest request{std::move(uid), std::move(version), server_.url("/v1//"), {}};
     return run_async(install_components(std::move(request), nullptr, game_.path()));
   }
 
@@ -99,9 +99,9 @@ TEST_F(ComponentInstallTest, FailuresSayWhatWentWrongAndCacheNothingUnsound) {
 // A 200 whose JSON is not a component's metadata would be kept for good (a cache is never asked
 // again) and the launch would skip the component every time: it is refused and nothing is kept.
 TEST_F(ComponentInstallTest, A200ThatIsNoMetadataIsRefusedAndNotCached) {
-  for (const char* body : {R"([])", R"("maintenance")", R"({"libraries":"none"})",
-                           R"({"uid":"net.example","mainClass":5})",
-                           R"({"libraries":[{"name":7}]})"}) {
+  for (const char* body :
+       {R"([])", R"("maintenance")", R"({"libraries":"none"})",
+        R"({"uid":"net.example","mainClass":5})", R"({"libraries":[{"name":7}]})"}) {
     server_.on("GET", "/v1/net.example/2.json").reply(FakeResponse::json(body));
     const auto failed = install("2");
     ASSERT_FALSE(failed.has_value()) << body;

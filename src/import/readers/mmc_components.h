@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+
+#include "import/installation/instance_reader.h"
+#include "serde/value.h"
+
+namespace fernwick::import::readers {
+
+/// For each component of the installation, the manifest made of the instance's
+/// patches/<uid>.json, written as the installation's own (versions::component_manifest_in its
+/// game folder), so that two imports of one uid never share or overwrite each other's. Local
+/// libraries the patch names are copied from the instance's "libraries" folder into the launch
+/// folder's. Every failure is a warning; nothing stops the import.
+void write_component_manifests(const installations::registry::Installation& installation,
+                               const std::filesystem::path& instance_folder,
+                               const installation::ImportTarget& target);
+
+/// One library entry of a patch as the manifest carries it, or nothing when it must be left
+/// out: a local library ("MMC-hint": "local") whose coordinate part is not a plain name, or a
+/// library path (given or taken from its URL) that would leave the libraries folder. A local
+/// library is copied into `libraries_dir`.
+std::optional<serde::Value> import_mmc_library(const serde::Value& entry,
+                                               const std::filesystem::path& instance_folder,
+                                               const std::filesystem::path& libraries_dir);
+
+}  // namespace fernwick::import::readers

@@ -1,0 +1,229 @@
+// Import from other launchers through the bridge of the built launcher, over a home holding those
+// launchers' folders as they write them (the real files of the shared fixtures).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "support/bridge_client.h"
+#include "support/files.h"
+#include "support/launcher_process.h"
+#include "support/shared_fixtures.h"
+#include "support/zip_builder.h"
+
+namespace fernwick::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class ImportE2eTest : public ::testing::Test {
+ protected:
+  const fs::path& home() const { return home_.path(); }
+  fs::path installations_dir() const { return home() / ".fernwick" / "installations"; }
+
+  static void wait_started(const BridgeClient& client) {
+    ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                           "launcher:start"));
+  }
+
+  // The `import:progress` events of the page until one says "done", as "phase current/total".
+  static std::vector<std::string> progress_until_done(EventSocket& events) {
+    std::vector<std::string> seen;
+    while (seen.empty() || !seen.back().starts_with("done")) {
+      const json message = json::parse(events.read());
+      if (message.at("event") != "import:progress") continue;
+      const json& p = message.at("payload");
+      seen.push_back(p.at("phase").get<std::string>() + " " +
+                     std::to_string(p.at("current").get<int>()) + "/" +
+                     std::to_string(p.at("total").get<int>()));
+    }
+    return seen;
+  }
+
+  TempHome home_;
+};
+
+TEST_F(ImportE2eTest, DetectsScansAndImportsTheInstancesOfOtherLaunchers) {
+  FW_REQUIRE_SHARED_FIXTURE(prism_cfg, "launchers/prism-forge/instance.cfg");
+  FW_REQUIRE_SHARED_FIXTURE(prism_pack, "launchers/prism-forge/mmc-pack.json");
+  FW_REQUIRE_SHARED_FIXTURE(multimc_cfg, "launchers/multimc-fabric/instance.cfg");
+  FW_REQUIRE_SHARED_FIXTURE(multimc_pack, "launchers/multimc-fabric/mmc-pack.json");
+  FW_REQUIRE_SHARED_FIXTURE(curseforge, "launchers/curseforge-app/minecraftinstance.json");
+  FW_REQUIRE_SHARED_FIXTURE(profiles, "launchers/official_launcher_profiles.json");
+
+  // Prism Launcher in its XDG data folder, its icons beside the instances.
+  const fs::path prism = home() / ".local/share/PrismLauncher";
+  const fs::path stuffy = prism / "instances" / "Stuffy";
+  fs::create_directories(stuffy);
+  fs::copy_file(prism_cfg, stuffy / "instance.cfg");
+  fs::copy_file(prism_pack, stuffy / "mmc-pack.json");
+  write_file(stuffy / "minecraft/mods/a.jar", "mod");
+  write_file(stuffy / "minecraft/saves/World/level.dat", "level");
+  write_file(stuffy / "minecraft/options.txt", "opts");
+  write_file(prism / "icons/curseforge_valhelsia-6.png", "png");
+  // MultiMC as its Linux package keeps it.
+  const fs::path atm = home() / ".local/share/multimc/instances/ATM";
+  fs::create_directories(atm);
+  fs::copy_file(multimc_cfg, atm / "instance.cfg");
+  fs::copy_file(multimc_pack, atm / "mmc-pack.json");
+  write_file(atm / ".minecraft/mods/fabric-api.jar", "fabric");
+  // The CurseForge app, its instance file naming a Windows install path.
+  const fs::path nothing = home() / "curseforge/minecraft/Instances/Nothing";
+  fs::create_directories(nothing);
+  fs::copy_file(curseforge, nothing / "minecraftinstance.json");
+  write_file(nothing / "mods/n.jar", "neo");
+  write_file(nothing / "saves/N/level.dat", "n");
+  // The official launcher's profiles in the shared game folder.
+  fs::create_directories(home() / ".minecraft");
+  fs::copy_file(profiles, home() / ".minecraft/launcher_profiles.json");
+
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  EventSocket events(static_cast<std::uint16_t>(std::stoi(
+                         launcher.runtime_file().at("url").get<std::string>().substr(17))),
+                     launcher.runtime_file().at("secret"));
+
+  const json rows = json::parse(client.call("detect_launchers").body);
+  ASSERT_EQ(rows.size(), 10u) << rows.dump();
+  std::map<std::string, json> by_kind;
+  std::vector<std::string> kinds;
+  for (const json& row : rows) {
+    kinds.push_back(row.at("kind"));
+    by_kind[row.at("kind")] = row;
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"prism", "multimc", "polymc", "curseforge", "modrinth",
+                                             "mojang", "tlauncher", "legacylauncher", "atlauncher",
+                                             "gdlauncher"}));
+  EXPECT_EQ(by_kind["prism"].at("root"), prism.string());
+  EXPECT_EQ(by_kind["prism"].at("instance_count"), 1);
+  EXPECT_EQ(by_kind["multimc"].at("instance_count"), 1);
+  EXPECT_EQ(by_kind["curseforge"].at("root"), (home() / "curseforge/minecraft").string());
+  EXPECT_EQ(by_kind["curseforge"].at("instance_count"), 1);
+  EXPECT_EQ(by_kind["mojang"].at("instance_count"), 4);
+  EXPECT_TRUE(by_kind["polymc"].at("root").is_null());
+
+  const auto scan = [&](const std::string& kind) {
+    const auto answer = client.call("scan_launcher_instances", json{{"kind", kind}}.dump());
+    EXPECT_EQ(answer.status, 200u) << answer.body;
+    const json listed = json::parse(answer.body);
+    EXPECT_EQ(listed.size(), 1u) << listed.dump();
+    return listed.at(0);
+  };
+  const json stuffy_listed = scan("prism");
+  EXPECT_EQ(stuffy_listed.at("name"), "StuffyCraft-SuperEX-1.20.1");
+  EXPECT_EQ(stuffy_listed.at("minecraft_version"), "1.20.1");
+  EXPECT_EQ(stuffy_listed.at("modloader").at("version"), "47.2.32");
+  EXPECT_EQ(stuffy_listed.at("icon_path"), "data:image/png;base64,cG5n");
+  EXPECT_EQ(stuffy_listed.at("mod_count"), 1);
+  EXPECT_EQ(stuffy_listed.at("world_count"), 1);
+  const json atm_listed = scan("multimc");
+  EXPECT_EQ(atm_listed.at("minecraft_version"), "1.15.1");
+  EXPECT_EQ(atm_listed.at("modloader").at("version"), "0.7.3+build.176");
+  EXPECT_EQ(atm_listed.at("extra_components").size(), 2u);
+  const json nothing_listed = scan("curseforge");
+  EXPECT_EQ(nothing_listed.at("minecraft_version"), "1.20.1");
+  EXPECT_EQ(nothing_listed.at("modloader").at("version"), "1.20.1-47.1.96");
+
+  for (const auto& [kind, id] : std::vector<std::pair<std::string, std::string>>{
+           {"prism", "Stuffy"}, {"multimc", "ATM"}, {"curseforge", "Nothing"}}) {
+    const auto answer =
+        client.call("import_launcher_instances", json{{"kind", kind}, {"ids", {id}}}.dump());
+    ASSERT_EQ(answer.status, 200u) << answer.body;
+    EXPECT_EQ(json::parse(answer.body).at("installations").size(), 1u) << answer.body;
+    EXPECT_EQ(progress_until_done(events), (std::vector<std::string>{"copying 0/1", "done 1/1"}))
+        << kind;
+  }
+
+  std::map<std::string, json> made;
+  for (const json& installation : json::parse(client.call("get_all_installations").body))
+    made[installation.at("name")] = installation;
+  ASSERT_EQ(made.size(), 3u);
+  const json& forge = made["StuffyCraft-SuperEX-1.20.1"];
+  EXPECT_EQ(forge.at("version"), "1.20.1");
+  EXPECT_EQ(forge.at("modloader"), (json{{"type", "Forge"}, {"version", "47.2.32"}}));
+  EXPECT_EQ(forge.at("icon").at("value"), "data:image/png;base64,cG5n");
+  const fs::path forge_dir = installations_dir() / forge.at("id").get<std::string>();
+  EXPECT_EQ(read_file(forge_dir / "mods/a.jar"), "mod");
+  EXPECT_EQ(read_file(forge_dir / "saves/World/level.dat"), "level");
+  EXPECT_EQ(read_file(forge_dir / "options.txt"), "opts");
+  const json& fabric = made["ATM Fabric v1.0"];
+  EXPECT_EQ(fabric.at("modloader"), (json{{"type", "Fabric"}, {"version", "0.7.3+build.176"}}));
+  EXPECT_EQ(fabric.at("played_time"), 3750000);
+  EXPECT_EQ(fabric.at("java_settings").at("java_args"), "-Dmixin.debug=true");
+  EXPECT_EQ(
+      read_file(installations_dir() / fabric.at("id").get<std::string>() / "mods/fabric-api.jar"),
+      "fabric");
+  const json& neoforge = made["PPD MOD TEST"];
+  EXPECT_EQ(neoforge.at("version"), "1.20.1");
+  EXPECT_EQ(neoforge.at("modloader").at("type"), "NeoForge");
+  const fs::path neoforge_dir = installations_dir() / neoforge.at("id").get<std::string>();
+  EXPECT_EQ(read_file(neoforge_dir / "mods/n.jar"), "neo");
+  EXPECT_EQ(read_file(neoforge_dir / "saves/N/level.dat"), "n");
+  // The other launchers' folders are only read.
+  EXPECT_TRUE(fs::exists(stuffy / "minecraft/mods/a.jar"));
+  EXPECT_TRUE(fs::exists(nothing / "mods/n.jar"));
+}
+
+// A Prism export with its instance in one top folder, through `import_modpack_archive`: the
+// installation holds the files, the progress goes reading, extracting, copying, done, and nothing
+// of the unpacking stays in the game folder.
+TEST_F(ImportE2eTest, AnExportedInstanceArchiveImports) {
+  std::vector<ZipMember> members = {
+      {"Packed/instance.cfg", "[General]\nname=Packed\n"},
+      {"Packed/mmc-pack.json",
+       R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"},{"uid":"net.fabricmc.fabric-loader","cachedVersion":"0.15.11"}]})"},
+      {"Packed/.minecraft/saves/World/level.dat", "level"},
+      {"../evil", "x"}};
+  for (int i = 0; i < 30; ++i)
+    members.push_back({"Packed/.minecraft/mods/m" + std::to_string(i) + ".jar", "mod"});
+  const fs::path archive = home() / "Downloads" / "Packed.zip";
+  fs::create_directories(archive.parent_path());
+  write_zip(archive, members);
+
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  EventSocket events(static_cast<std::uint16_t>(std::stoi(
+                         launcher.runtime_file().at("url").get<std::string>().substr(17))),
+                     launcher.runtime_file().at("secret"));
+  const auto answer =
+      client.call("import_modpack_archive", json{{"path", archive.string()}}.dump());
+  ASSERT_EQ(answer.status, 200u) << answer.body;
+  const json made = json::parse(answer.body);
+  EXPECT_EQ(made.at("name"), "Packed");
+  EXPECT_EQ(made.at("modloader"), (json{{"type", "Fabric"}, {"version", "0.15.11"}}));
+  const fs::path folder = installations_dir() / made.at("id").get<std::string>();
+  EXPECT_EQ(read_file(folder / "mods/m29.jar"), "mod");
+  EXPECT_EQ(read_file(folder / "saves/World/level.dat"), "level");
+  EXPECT_FALSE(fs::exists(home() / "evil"));
+  EXPECT_FALSE(fs::exists(home() / ".minecraft/evil"));
+  const std::vector<std::string> progress = progress_until_done(events);
+  ASSERT_GE(progress.size(), 4u);
+  EXPECT_EQ(progress[0], "reading 0/0");
+  EXPECT_EQ(progress[1], "extracting 0/33");
+  EXPECT_EQ(progress[progress.size() - 2], "copying 33/33");
+  EXPECT_EQ(progress.back(), "done 0/0");
+  for (const auto& entry : fs::directory_iterator(home() / ".minecraft"))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".tmp")) << entry.path();
+  EXPECT_TRUE(fs::exists(archive));
+}
+
+// What an archive import killed half-way left in the default game folder is gone after the next
+// start; a ".tmp" folder without the import's mark stays.
+TEST_F(ImportE2eTest, TheFolderOfAKilledArchiveImportGoesAtTheNextStart) {
+  const fs::path game = home() / ".minecraft";
+  write_file(game / ".tmpAb12Cd/.fernwick-archive-import", "");
+  write_file(game / ".tmpAb12Cd/.minecraft/mods/a.jar", "half");
+  write_file(game / ".tmpOther1/keep.txt", "kept");
+  LauncherProcess launcher;
+  wait_started(launcher.client());
+  EXPECT_TRUE(eventually([&] { return !fs::exists(game / ".tmpAb12Cd"); }, "the leftover removed"));
+  EXPECT_EQ(read_file(game / ".tmpOther1/keep.txt"), "kept");
+}
+
+}  // namespace
+}  // namespace fernwick::test

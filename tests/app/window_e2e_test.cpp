@@ -1,0 +1,332 @@
+// The launcher's native window on a virtual display: the page in it, the title bar's
+// operations, what the page may and may not do, and the window's place across starts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/fakes/fake_game_version.h"
+#include "support/files.h"
+#include "support/files_holding.h"
+#include "support/installation_json.h"
+#include "support/launcher_events.h"
+#include "support/launcher_process.h"
+#include "support/temp_home.h"
+#include "support/virtual_display.h"
+#include "util/text/percent.h"
+
+namespace fernwick::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowTest : public TempHomeTest {
+ protected:
+  WindowTest() {
+    fs::create_directories(bin());
+    // The system's opener, as a script that notes what it was asked to open.
+    std::ofstream(bin() / "xdg-open")
+        << "#!/bin/sh\necho \"$1\" >> \"" << opened_file().string() << "\"\n";
+    fs::permissions(bin() / "xdg-open", fs::perms::owner_all);
+  }
+
+  fs::path bin() const { return home() / "bin"; }
+  fs::path opened_file() const { return home() / "opened.txt"; }
+
+  std::vector<std::string> opened() const {
+    std::ifstream in(opened_file());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  LauncherProcess::Environment environment(
+      const std::vector<std::pair<std::string, std::string>>& more = {}) const {
+    LauncherProcess::Environment env = {{"DISPLAY", display_.name()},
+                                        {"PATH", bin().string() + ":" + std::getenv("PATH")}};
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+  }
+
+  // Reads the launcher's output until a line starts with `prefix`; answers that line.
+  static std::string line_starting(LauncherProcess& launcher, std::string_view prefix) {
+    for (int i = 0; i < 400; ++i) {
+      std::string line = launcher.read_stdout_line();
+      if (line.starts_with(prefix)) return line;
+      if (line.empty() && ::testing::Test::HasFailure()) break;
+    }
+    ADD_FAILURE() << "no line starting with " << prefix;
+    return "";
+  }
+
+  static std::string log_text() { return read_text(LauncherProcess::log_file()); }
+
+  static std::string read_text(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  void screenshot(const std::string& name) const {
+    display_.screenshot(fs::path(FERNWICK_SCREENSHOT_DIR) / name);
+  }
+
+  VirtualDisplay display_;
+};
+
+bool is_maximized(const BridgeClient& client) {
+  return client.call("plugin%3Awindow%7Cis_maximized").body == "true";
+}
+
+TEST_F(WindowTest, TheWindowShowsThePageAndItsTitleBarOperationsWork) {
+  LauncherProcess launcher({}, environment(), platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const BridgeClient client = launcher.client();
+  const auto rect = display_.window_rect("Fernwick");
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(rect->width, 1100);
+  EXPECT_EQ(rect->height, 700);
+  // The page has painted in the view; the screen shows it as soon as the server has it drawn.
+  ASSERT_TRUE(eventually([&] { return display_.colours_on_screen() > 20; }, "the painted page"));
+  screenshot("main-window.png");
+
+  EXPECT_FALSE(is_maximized(client));
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cmaximize").status, 200u);
+  ASSERT_TRUE(eventually([&] { return is_maximized(client); }, "the maximised window"));
+  ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick")->width == 1920; },
+                         "the window across the screen"));
+  // The page follows: the far corner of the screen, bare before, shows it.
+  ASSERT_TRUE(eventually([&] { return display_.pixel(1910, 1070) != 0; }, "the page repainted"));
+  screenshot("main-window-maximized.png");
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cunmaximize").status, 200u);
+  ASSERT_TRUE(eventually([&] { return !is_maximized(client); }, "the restored window"));
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cinternal_toggle_maximize").status, 200u);
+  ASSERT_TRUE(eventually([&] { return is_maximized(client); }, "the toggled window"));
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cinternal_toggle_maximize").status, 200u);
+  ASSERT_TRUE(eventually([&] { return !is_maximized(client); }, "the toggled-back window"));
+
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cminimize").status, 200u);
+  ASSERT_TRUE(
+      eventually([&] { return !display_.window_rect("Fernwick"); }, "the minimised window"));
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cset_focus").status, 200u);
+  ASSERT_TRUE(
+      eventually([&] { return display_.window_rect("Fernwick").has_value(); }, "the window back"));
+  // A second launch brings the window forward and ends.
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cminimize").status, 200u);
+  ASSERT_TRUE(eventually([&] { return !display_.window_rect("Fernwick"); }, "minimised again"));
+  EXPECT_EQ(LauncherProcess::run_second({}).code, 0);
+  ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick").has_value(); },
+                         "the window brought forward"));
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cstart_dragging").status, 200u);
+
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cclose").status, 200u);
+  const auto status = launcher.wait_for_exit();
+  EXPECT_EQ(status.signal, 0);
+  EXPECT_EQ(status.code, 0);
+  EXPECT_FALSE(fs::exists(LauncherProcess::bridge_file()));
+  EXPECT_NE(log_text().find("[Fernwick][INFO] Window closed: Fernwick"), std::string::npos);
+  // The view's session never lands in a file of its data folder.
+  const auto view_data = home() / ".local/share/com.marrowby.fernwick/EBWebView";
+  EXPECT_TRUE(fs::exists(view_data));
+  EXPECT_TRUE(files_holding(view_data, {client.secret()}).empty());
+}
+
+// Runs in the main page once it has painted: content that a post or a news item could slip into
+// the page, a link the user follows and a navigation of the page's own.
+constexpr const char* kProbe = R"(
+const violations = [];
+document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
+const script = document.createElement("script");
+script.textContent = "window.__injectedScript = true;";
+document.body.appendChild(script);
+const image = document.createElement("img");
+const failed = new Promise((resolve) => image.addEventListener("error", resolve));
+image.setAttribute("onerror", "window.__injectedHandler = true;");
+image.src = "/asset?path=/no/such/picture.png";
+document.body.appendChild(image);
+await failed;
+const follow = (href, target) => {
+  const link = document.createElement("a");
+  link.href = href;
+  if (target) link.target = target;
+  link.textContent = href;
+  document.body.appendChild(link);
+  link.click();
+};
+follow("https://example.org/news?id=1");
+follow("https://example.org/new-window", "_blank");
+follow("file:///etc/passwd");
+location.href = "https://example.org/moved-by-script";
+await new Promise((resolve) => setTimeout(resolve, 1000));
+return { scriptRan: window.__injectedScript === true, handlerRan: window.__injectedHandler === true,
+         violations: violations.length, location: location.href,
+         os: window.__FERNWICK_OS__ && window.__FERNWICK_OS__.platform,
+         offered: window.__FERNWICK_SHELL__.operations,
+         controls: document.querySelector(".titlebar").getAttribute("data-window-controls") };
+)";
+
+TEST_F(WindowTest, ContentSlippedIntoThePageRunsNothingAndLinksGoToTheBrowser) {
+  write_file(home() / "probe.js", kProbe);
+  LauncherProcess launcher({},
+                           environment({{"FERNWICK_WINDOW_PROBE", (home() / "probe.js").string()}}),
+                           platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const std::string line = line_starting(launcher, "Probe: ");
+  const auto result = nlohmann::json::parse(line.substr(7));
+  EXPECT_EQ(result["scriptRan"], false) << line;
+  EXPECT_EQ(result["handlerRan"], false) << line;
+  EXPECT_GE(result["violations"].get<int>(), 2) << line;
+  EXPECT_EQ(result["location"], launcher.runtime_file()["url"].get<std::string>() + "/index.html")
+      << line;
+  EXPECT_EQ(result["os"], "linux");
+  // The window declares its operations, so the page's own title bar shows its buttons.
+  const auto offered = result["offered"].get<std::vector<std::string>>();
+  for (const char* name : {"window|minimize", "window|close", "process|restart", "shell|open"}) {
+    EXPECT_NE(std::ranges::find(offered, name), offered.end()) << name;
+  }
+  EXPECT_EQ(result["controls"], "true") << line;
+  // A new window that a script asks for without the user is a pop-up: it opens nowhere.
+  ASSERT_TRUE(eventually([&] { return !opened().empty(); }, "the link in the browser"));
+  EXPECT_EQ(opened(), std::vector<std::string>{"https://example.org/news?id=1"});
+  EXPECT_NE(log_text().find("refused to leave the page for https://example.org/moved-by-script"),
+            std::string::npos);
+  screenshot("main-window-after-probe.png");
+}
+
+TEST_F(WindowTest, ShellOperationsAreCheckedForEveryWindowAndRestartStartsAgain) {
+  LauncherProcess launcher({}, environment(), platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const BridgeClient client = launcher.client();
+  for (const std::string page : {"/index.html", "/console.html?name=Game&id=abc"}) {
+    for (const char* name : {"process|exit", "shell|execute", "window|set_title"}) {
+      const auto reply =
+          client.call_from(page, util::text::url_encode(std::string("plugin:") + name));
+      EXPECT_EQ(reply.status, 422u) << page << name;
+      EXPECT_EQ(reply.body, std::string("\"Command plugin:") + name + " not allowed by ACL\"");
+    }
+    // Granted without a body: the same answer as any unknown name.
+    const auto reply =
+        client.call_from(page, "plugin%3Afs%7Cread_file", R"({"path":"/etc/passwd"})");
+    EXPECT_EQ(reply.status, 404u);
+    EXPECT_EQ(reply.body, "\"Command plugin:fs|read_file not found\"");
+    EXPECT_EQ(client.call_from(page, "plugin%3Aapp%7Cversion").body, "\"2.0.7\"");
+  }
+  // The console page's window is not open: its window operations fail, the main one is intact.
+  EXPECT_EQ(client.call_from("/console.html", "plugin%3Awindow%7Cclose").status, 422u);
+  EXPECT_TRUE(display_.window_rect("Fernwick"));
+
+  const std::string first_secret = client.secret();
+  EXPECT_EQ(client.call_from("/index.html", "plugin%3Aprocess%7Crestart").status, 200u);
+  line_starting(launcher, "Main window ready");
+  std::ifstream in(LauncherProcess::bridge_file());
+  const auto restarted = nlohmann::json::parse(in);
+  EXPECT_EQ(restarted["pid"], launcher.pid());
+  EXPECT_NE(restarted["secret"], first_secret);
+  EXPECT_EQ(launcher.terminate().code, 0);
+}
+
+TEST_F(WindowTest, SizeAndPositionComeBackAndAPositionOffEveryMonitorIsCentred) {
+  {
+    LauncherProcess launcher({}, environment(), platform::Output::kPipe);
+    line_starting(launcher, "Main window ready");
+    display_.move_resize("Fernwick", {300, 200, 1300, 800});
+    ASSERT_TRUE(eventually(
+        [&] {
+          const auto rect = display_.window_rect("Fernwick");
+          return rect && rect->x == 300 && rect->y == 200 && rect->width == 1300;
+        },
+        "the window moved by the user"));
+    EXPECT_EQ(launcher.client().call("plugin%3Awindow%7Cclose").status, 200u);
+    EXPECT_EQ(launcher.wait_for_exit().code, 0);
+  }
+  const auto saved = nlohmann::json::parse(read_text(home() / ".fernwick" / "common.json"));
+  EXPECT_EQ(saved["window_size"]["width"], 1300);
+  EXPECT_EQ(saved["window_size"]["height"], 800);
+  EXPECT_EQ(saved["window_size"]["position"]["x"], 300);
+  EXPECT_EQ(saved["window_size"]["position"]["y"], 200);
+  {
+    LauncherProcess launcher({}, environment(), platform::Output::kPipe);
+    line_starting(launcher, "Main window ready");
+    const auto rect = display_.window_rect("Fernwick");
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->x, 300);
+    EXPECT_EQ(rect->y, 200);
+    EXPECT_EQ(rect->width, 1300);
+    EXPECT_EQ(rect->height, 800);
+    EXPECT_EQ(launcher.terminate().code, 0);
+  }
+  auto config = nlohmann::json::parse(read_text(home() / ".fernwick" / "common.json"));
+  config["window_size"]["position"] = {{"x", 5000}, {"y", 5000}};
+  write_file(home() / ".fernwick" / "common.json", config.dump());
+  {
+    LauncherProcess launcher({}, environment(), platform::Output::kPipe);
+    line_starting(launcher, "Main window ready");
+    const auto rect = display_.window_rect("Fernwick");
+    ASSERT_TRUE(rect);
+    EXPECT_NEAR(rect->x, (1920 - rect->width) / 2, 2);
+    EXPECT_NEAR(rect->y, (1080 - rect->height) / 2, 2);
+    EXPECT_NE(log_text().find("Saved window position (5000, 5000) is off every monitor; "
+                              "centering instead"),
+              std::string::npos);
+    EXPECT_EQ(launcher.terminate().code, 0);
+  }
+}
+
+TEST_F(WindowTest, TheGamesConsoleOpensInAWindowOfItsOwnOnItsPage) {
+  FakeVersionServer versions{FERNWICK_VERSION_SOURCES};
+  serve_fake_game_version(versions, FERNWICK_FAKE_GAME_JAR);
+  write_file(home() / ".fernwick" / "common.json",
+             R"({"console_settings":{"show_console_after_game_launching":true}})");
+  LauncherProcess launcher(
+      {}, environment({{"FERNWICK_HOST_MAP", fake_game_host_map(versions.base())}}),
+      platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const BridgeClient client = launcher.client();
+  ASSERT_TRUE(
+      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
+                 "the version list"));
+  const auto added = client.call(
+      "add_installation",
+      nlohmann::json{{"installation", new_installation_json("Mine & Yours", kFakeGameVersion)}}
+          .dump());
+  ASSERT_EQ(added.status, 200u) << added.body;
+  const std::string id = nlohmann::json::parse(added.body).at("id");
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200u);
+  const LauncherEvents events(launcher);
+  // The game talks for two minutes, so that its lines reach the console page however late it
+  // comes up; the lines fill the log box from its top.
+  std::string script = "out Starting\n";
+  for (int i = 0; i < 1200; ++i) script += "out The game says hello\nsleep 100\n";
+  write_file(home() / ".fernwick" / "installations" / id / "fake-game-script.txt", script);
+  EXPECT_EQ(client.call("start_minecraft", nlohmann::json{{"installation", id}}.dump()).body,
+            "null");
+
+  // The title names the installation unencoded; the page reads both values from its address.
+  ASSERT_TRUE(eventually([&] { return display_.window_rect("Консоль Mine & Yours").has_value(); },
+                         "the console window"));
+  const auto console = display_.window_rect("Консоль Mine & Yours");
+  EXPECT_EQ(console->width, 1080);
+  EXPECT_EQ(console->height, 608);
+  EXPECT_NEAR(console->x, (1920 - 1080) / 2, 2);
+  ASSERT_TRUE(
+      eventually([&] { return events.has("game:log", "The game says hello"); }, "the game's line"));
+  // The lower half of the log box is bare until many lines of the game stand in it.
+  const WindowRect lower_log{console->x + 20, console->y + 350, 500, 200};
+  ASSERT_TRUE(eventually([&] { return display_.colours_in(lower_log) > 3; },
+                         "the game's lines on the console page"));
+  screenshot("console-window.png");
+
+  EXPECT_EQ(client.call("stop_minecraft", nlohmann::json{{"installation", id}}.dump()).status,
+            200u);
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cclose").status, 200u);
+  EXPECT_EQ(launcher.wait_for_exit().code, 0);
+  // The console went with the main window.
+  EXPECT_FALSE(display_.window_rect("Консоль Mine & Yours"));
+}
+
+}  // namespace
+}  // namespace fernwick::test
