@@ -86,8 +86,10 @@ asio::awaitable<Outcome> install_loader(LaunchContext& launch) {
 
 asio::awaitable<Outcome> install_components(LaunchContext& launch) {
   for (const auto& component : launch.installation.components) {
-    components::ComponentRequest request{
-        .uid = component.uid, .version = component.version, .meta_url = component.meta_url};
+    components::ComponentRequest request{.uid = component.uid,
+                                         .version = component.version,
+                                         .meta_url = component.meta_url,
+                                         .game_dir = launch.installation.game_dir};
     auto install = components::install_components(std::move(request), launch.downloads,
                                                   launch.installation.launch_dir);
     if (auto installed = co_await std::move(install); !installed) {
