@@ -17,7 +17,8 @@
 
 #include "core/runtime.h"
 #include "game/install/vanilla_install.h"
-#include "game/launch/steps/prepare_command.h"
+#include "game/launch/prepare_command.h"
+#include "game/launch/steps/launch_plan.h"
 #include "game/process/game_process.h"
 #include "game/session/launch_service.h"
 #include "game/versions/versions_repository.h"
@@ -136,18 +137,27 @@ struct BenchLaunch {
                                .services = services};
 };
 
+fernwick::game::launch::CommandInputs command_inputs(const steps::LaunchContext& context) {
+  return {.installation = context.installation,
+          .account = context.account,
+          .settings = context.settings,
+          .auth = context.auth,
+          .java = {std::string(kStandInJava), "/natives"},
+          .loader_jvm_flag = {}};
+}
+
 void BM_PrepareCommand(benchmark::State& state) {
   BenchLaunch launch;
   auto& context = launch.context;
   for (auto _ : state) {
-    auto prepared = steps::prepare_command(context, {kStandInJava, "/natives"});
+    auto prepared = fernwick::game::launch::prepare_command(command_inputs(context));
     benchmark::DoNotOptimize(prepared);
   }
 }
 BENCHMARK(BM_PrepareCommand)->Unit(benchmark::kMillisecond);
 
 asio::awaitable<int> prepare_and_spawn(steps::LaunchContext& context) {
-  auto prepared = steps::prepare_command(context, {kStandInJava, "/natives"});
+  auto prepared = fernwick::game::launch::prepare_command(command_inputs(context));
   auto game = fernwick::game::process::GameProcess::start(co_await asio::this_coro::executor,
                                                           std::move(prepared->command), {}, {});
   const auto exit = co_await (*game)->wait();
@@ -164,26 +174,27 @@ void BM_PrepareAndSpawn(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareAndSpawn)->Unit(benchmark::kMillisecond);
 
-/// The launch service as the launcher runs it, with the vanilla install step (which finds every
-/// file in place and downloads nothing) and the real command builder; it reports when "java"
-/// runs and when the launch has ended.
+/// The launch service as the launcher runs it, with the real install steps (which find every
+/// file in place and download nothing) and the real command builder on the stand-in Java; it
+/// reports when "java" runs and when the launch has ended.
 class StartToSpawn {
  public:
   StartToSpawn() {
     game::session::SessionDependencies deps;
-    deps.services.install_game =
-        [](steps::LaunchContext& launch) -> asio::awaitable<std::expected<void, GameError>> {
-      auto installed = co_await game::install::install_vanilla_version(
-          launch.installation.version, launch.installation.launch_dir, {});
-      if (!installed) {
-        co_return std::unexpected(
-            GameError(GameErrorKind::kClientDownloaderError, installed.error().what()));
+    deps.plan = [] {
+      std::vector<steps::PlannedStep> plan;
+      for (auto& step : steps::launch_plan()) {
+        if (step.name == "choose Java") {
+          plan.push_back({step.name, [](steps::LaunchContext& launch)
+                                         -> asio::awaitable<std::expected<void, GameError>> {
+                            launch.java.path = std::string(kStandInJava);
+                            co_return std::expected<void, GameError>{};
+                          }});
+        } else if (step.name != "check Java" && step.name != "install the Java runtime") {
+          plan.push_back(std::move(step));
+        }
       }
-      co_return std::expected<void, GameError>{};
-    };
-    deps.services.build_command = [](steps::LaunchContext& launch)
-        -> asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> {
-      co_return steps::prepare_command(launch, {kStandInJava, "/natives"});
+      return plan;
     };
     deps.services.emit = [this](std::string_view event, std::string payload) {
       if (event == "game_manager:state" && payload.find("Running") != std::string::npos) {

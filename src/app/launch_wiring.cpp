@@ -11,14 +11,12 @@
 #include "accounts/account_list.h"
 #include "accounts/microsoft/microsoft_accounts.h"
 #include "accounts/service/product_account.h"
-#include "app/launch_install.h"
-#include "app/launch_java.h"
 #include "app/window_events.h"
 #include "command/main_window.h"
 #include "content/store/snapshots.h"
 #include "core/log.h"
 #include "core/runtime.h"
-#include "game/launch/steps/prepare_command.h"
+#include "game/loaders/loader_table.h"
 #include "game/process/play_time.h"
 #include "game/session/console_window.h"
 #include "game/session/launch_account.h"
@@ -26,7 +24,6 @@
 #include "game/tools/authlib_injector.h"
 #include "game/tools/game_session.h"
 #include "game/tools/visualvm.h"
-#include "game/versions/loader_meta_client.h"
 #include "game/versions/version_lookups.h"
 #include "game/versions/versions_repository.h"
 #include "installations/registry/installation_dirs.h"
@@ -78,8 +75,7 @@ steps::LaunchInstallation launch_copy_of(const registry::Installation& own,
   launch.stop_command = own.other_settings.stop_command;
   launch.server = own.other_settings.server;
   if (own.modloader) {
-    const std::string quoted = serde::to_json(own.modloader->type);  // "Forge" and so on
-    launch.modloader_type = quoted.substr(1, quoted.size() - 2);
+    launch.modloader_type = own.modloader->type;
     launch.modloader_version = own.modloader->version;
   }
   for (const auto& component : own.components)
@@ -174,18 +170,6 @@ void credit_account(const std::string& unique_id, serde::uint128 elapsed) {
       *id, [elapsed](std::int64_t total) { return game::process::add_played(total, elapsed); });
 }
 
-asio::awaitable<std::expected<steps::PreparedLaunch, GameError>> build_command(
-    steps::LaunchContext& launch) {
-  auto probe = probe_launch_java(launch_java_path(launch));
-  auto java = co_await std::move(probe);
-  if (!java) co_return std::unexpected(java.error());
-  const steps::JavaChoice choice{java->path,
-                                 steps::natives_directory_of(launch.installation, java->arch)};
-  co_return co_await run_blocking("build launch command", [&launch, &choice] {
-    return steps::prepare_command(launch, choice);
-  });
-}
-
 // A fast start's record is the page's own; its game runs in the default game directory.
 steps::LaunchInstallation fast_installation(const serde::Value& record) {
   auto* service = registry::INSTALLATION_SERVICE.try_get();
@@ -197,40 +181,13 @@ steps::LaunchInstallation fast_installation(const serde::Value& record) {
 }
 
 asio::awaitable<std::expected<std::optional<std::string>, std::string>> listed_loader_version(
-    std::string type, std::string game_version) {
-  using Listed = std::expected<std::optional<std::string>, std::string>;
-  if (type == "Fabric" || type == "Quilt") {
-    std::vector<game::versions::LoaderMetaItem> items;
-    try {
-      // Named before it is awaited: g++ 12 destroys temporaries of an awaited expression twice.
-      auto fetching = type == "Fabric" ? game::versions::fetch_fabric_versions(
-                                             settings::fabric_meta_base_url(), game_version)
-                                       : game::versions::fetch_quilt_versions(
-                                             settings::quilt_meta_base_url(), game_version);
-      items = co_await std::move(fetching);
-    } catch (const std::exception& failure) {
-      co_return Listed(std::unexpected(std::string(failure.what())));
-    }
-    if (items.empty()) co_return Listed(std::nullopt);
-    co_return Listed(items.front().loader.version);
-  }
-  const auto repository = game::versions::current_versions_repository();
-  if (!repository)
-    co_return Listed(std::unexpected(std::string("Version repository not initialized")));
-  if (type == "Forge") {
-    const auto entry = game::versions::forge_versions_for(*repository, game_version);
-    co_return Listed(entry.recommended.value_or(entry.latest));
-  }
-  const auto neoforge =
-      game::versions::neoforge_versions_for(repository->neoforge_versions, game_version);
-  if (neoforge.empty()) co_return Listed(std::nullopt);
-  co_return Listed(neoforge.front());
+    settings::ModloaderType type, std::string game_version) {
+  return game::loaders::loader_row(type).listed_version(std::move(game_version));
 }
 
-std::optional<std::string> installed_loader_version(std::string type, std::string game_version) {
-  const auto kind = settings::loader_kind_named(type);
-  if (!kind) return std::nullopt;
-  return settings::find_installed_loader_version(*kind, game_version);
+std::optional<std::string> installed_loader_version(settings::ModloaderType type,
+                                                    std::string game_version) {
+  return settings::version_json_path(game_version, type);
 }
 
 std::expected<std::vector<game::versions::OptifineVersion>, std::string> optifine_versions(
@@ -327,8 +284,6 @@ void disconnect_launch_from_shell() { launch_shell.store(nullptr); }
 std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor executor) {
   game::session::SessionDependencies dependencies;
   dependencies.services.create_installation_files = &create_installation_files;
-  dependencies.services.install_game = &install_launch_game;
-  dependencies.services.build_command = &build_command;
   dependencies.services.emit = [](std::string_view event, std::string payload) {
     command::emit_event(event, std::move(payload));
   };

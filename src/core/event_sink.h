@@ -13,4 +13,13 @@ class EventSink {
   virtual void emit(std::string_view event, std::string payload_json) = 0;
 };
 
+/// A sink that drops every event: what a service emits into when nobody listens.
+inline EventSink& dropped_events() {
+  struct Dropped final : EventSink {
+    void emit(std::string_view, std::string) override {}
+  };
+  static Dropped sink;
+  return sink;
+}
+
 }  // namespace fernwick

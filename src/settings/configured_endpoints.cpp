@@ -5,8 +5,6 @@
 
 #include "settings/common_config.h"
 #include "settings/endpoints.h"
-#include "settings/game_dirs.h"
-#include "settings/loader_version.h"
 #include "util/file/data_dirs.h"
 
 namespace fernwick::settings {
@@ -70,12 +68,6 @@ std::filesystem::path authlib_injector_path() {
 std::string authlib_injector_url() {
   const auto url = read_network([](const NetworkSettings& s) { return s.authlib_injector_url; });
   return resolve_base_url(url, kAuthlibInjectorDownload);
-}
-
-std::optional<std::string> version_json_path(std::string_view game_version, LoaderKind kind) {
-  const std::filesystem::path versions = COMMON_CONFIG->with(
-      [](const CommonConfiguration& c) { return default_game_dir(c) / "versions"; });
-  return installed_loader_version(versions, game_version, kind);
 }
 
 }  // namespace fernwick::settings

@@ -2,33 +2,17 @@
 
 #include <system_error>
 
+#include "settings/common_config.h"
+#include "settings/game_dirs.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::settings {
 namespace fs = std::filesystem;
 
-std::optional<LoaderKind> loader_kind_named(std::string_view type) {
-  if (type == "Forge") return LoaderKind::Forge;
-  if (type == "NeoForge") return LoaderKind::NeoForge;
-  if (type == "Fabric") return LoaderKind::Fabric;
-  if (type == "Quilt") return LoaderKind::Quilt;
-  return std::nullopt;
-}
-
-std::string_view loader_infix(LoaderKind kind) {
-  switch (kind) {
-    case LoaderKind::Forge: return "-forge-";
-    case LoaderKind::NeoForge: return "-neoforge-";
-    case LoaderKind::Fabric: return "-fabric-";
-    case LoaderKind::Quilt: return "-quilt-";
-  }
-  return "-";
-}
-
 std::optional<std::string> installed_loader_version(const fs::path& versions_dir,
                                                     std::string_view game_version,
-                                                    LoaderKind kind) {
-  const std::string prefix = std::string(game_version) + std::string(loader_infix(kind));
+                                                    ModloaderType type) {
+  const std::string prefix = loader_version_id(type, game_version, "");
   std::error_code ec;
   fs::directory_iterator it(versions_dir, ec);
   if (ec) return std::nullopt;
@@ -49,6 +33,12 @@ std::optional<std::string> installed_loader_version(const fs::path& versions_dir
     }
   }
   return best;
+}
+
+std::optional<std::string> version_json_path(std::string_view game_version, ModloaderType type) {
+  const fs::path versions = COMMON_CONFIG->with(
+      [](const CommonConfiguration& c) { return default_game_dir(c) / "versions"; });
+  return installed_loader_version(versions, game_version, type);
 }
 
 }  // namespace fernwick::settings

@@ -30,21 +30,21 @@ TEST_F(LoaderVersionTest, LatestWrittenMatchingFolderWins) {
   add("1.20.1-forge-48.0.0", 0, /*with_json=*/false);
   add("1.20.1-neoforge-20.1.5", 0);
   add("1.20.10-forge-1.0", 0);
-  EXPECT_EQ(installed_loader_version(versions(), "1.20.1", LoaderKind::Forge), "47.2.0");
-  EXPECT_EQ(installed_loader_version(versions(), "1.20.1", LoaderKind::NeoForge), "20.1.5");
-  EXPECT_EQ(installed_loader_version(versions(), "1.20.1", LoaderKind::Fabric), std::nullopt);
+  EXPECT_EQ(installed_loader_version(versions(), "1.20.1", ModloaderType::kForge), "47.2.0");
+  EXPECT_EQ(installed_loader_version(versions(), "1.20.1", ModloaderType::kNeoForge), "20.1.5");
+  EXPECT_EQ(installed_loader_version(versions(), "1.20.1", ModloaderType::kFabric), std::nullopt);
 }
 
 TEST_F(LoaderVersionTest, EmptyVersionAndNonFileJson) {
   add("1.20.1-forge-", 0);
   add("1.20.1-quilt-0.20", 0, false);
   fs::create_directories(versions() / "1.20.1-quilt-0.20" / "1.20.1-quilt-0.20.json");
-  EXPECT_EQ(installed_loader_version(versions(), "1.20.1", LoaderKind::Forge), "");
-  EXPECT_EQ(installed_loader_version(versions(), "1.20.1", LoaderKind::Quilt), std::nullopt);
+  EXPECT_EQ(installed_loader_version(versions(), "1.20.1", ModloaderType::kForge), "");
+  EXPECT_EQ(installed_loader_version(versions(), "1.20.1", ModloaderType::kQuilt), std::nullopt);
 }
 
 TEST_F(LoaderVersionTest, MissingVersionsFolderGivesNone) {
-  EXPECT_EQ(installed_loader_version(versions(), "1.20.1", LoaderKind::Fabric), std::nullopt);
+  EXPECT_EQ(installed_loader_version(versions(), "1.20.1", ModloaderType::kFabric), std::nullopt);
 }
 
 }  // namespace

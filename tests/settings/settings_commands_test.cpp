@@ -157,7 +157,7 @@ TEST_F(SettingsCommandsTest, EndpointFunctionsReadTheSettingsAtEachCall) {
   EXPECT_EQ(authlib_injector_url(), kAuthlibInjectorDownload);
   EXPECT_EQ(mirror_modrinth_cdn_url("https://cdn.modrinth.com/data/a.jar"),
             files + "/mr/data/a.jar");
-  EXPECT_EQ(version_json_path("1.20.1", LoaderKind::Fabric), "0.15");
+  EXPECT_EQ(version_json_path("1.20.1", ModloaderType::kFabric), "0.15");
 
   ASSERT_EQ(call("save_common_config", R"({"config":{"network_settings":{
       "fabric_meta_base_url":"https://m.example///","update_channel":"beta",

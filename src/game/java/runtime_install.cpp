@@ -66,7 +66,7 @@ std::vector<DownloadJob> runtime_download_jobs(const fs::path& root, const Runti
 
 boost::asio::awaitable<std::expected<void, JavaRuntimeError>> install_java_runtime(
     std::string component, std::string version_hint, fs::path game_dir,
-    net::download::SharedReporter reporter) {
+    net::download::SharedReporter reporter, std::optional<cancellation::CancelToken> cancel) {
   auto& logger = log::logger(net::download::kClientDownloaderLog);
   if (!is_runtime_component_name(component)) {
     co_return std::unexpected(
@@ -101,7 +101,7 @@ boost::asio::awaitable<std::expected<void, JavaRuntimeError>> install_java_runti
 
   auto service = net::download::new_download_service();
   service.jobs = std::move(*jobs);
-  auto run = net::download::download_all(service, reporter);
+  auto run = net::download::download_all(service, reporter, std::move(cancel));
   auto results = co_await std::move(run);
   if (!results) co_return std::unexpected(JavaRuntimeError::unknown(results.error().what()));
   if (auto failed = net::download::failed_downloads_text(*results, "Java runtime " + component,

@@ -2,11 +2,13 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
+#include "cancellation/cancel_token.h"
 #include "game/java/runtime_error.h"
 #include "game/java/runtime_plan.h"
 #include "net/download/download_job.h"
@@ -27,9 +29,10 @@ std::vector<net::download::DownloadJob> runtime_download_jobs(const std::filesys
 /// the packed ones, sets executable modes, makes the links and writes the marker last. A run
 /// stopped half-way leaves no marker, so the next run completes it, fetching only what is
 /// missing. Fails with UnknownError (requests, "{n} file(s) failed to download or verify"),
-/// JavaRuntimeUnavailable, or IO.
+/// JavaRuntimeUnavailable, or IO. A tripped `cancel` stops the downloads ("Download cancelled").
 boost::asio::awaitable<std::expected<void, JavaRuntimeError>> install_java_runtime(
     std::string component, std::string version_hint, std::filesystem::path game_dir,
-    net::download::SharedReporter reporter);
+    net::download::SharedReporter reporter,
+    std::optional<cancellation::CancelToken> cancel = std::nullopt);
 
 }  // namespace fernwick::game::java

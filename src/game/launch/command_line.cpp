@@ -181,7 +181,7 @@ std::expected<std::vector<std::string>, GameError> launch_arguments(
     }
   }
   list.emplace_back("-Dfile.encoding=UTF-8");
-  if (settings.quilt) list.emplace_back("-Dloader.disable_forked_guis=true");
+  if (!settings.loader_jvm_flag.empty()) list.push_back(settings.loader_jvm_flag);
   if (!util::text::trim_unicode_whitespace(settings.java_args).empty()) {
     if (auto pieces = split_arguments(settings.java_args)) {
       list.insert(list.end(), pieces->begin(), pieces->end());

@@ -43,10 +43,8 @@ void GameStates::record(const std::string& id, GameState state) {
       states_[id] = state;
     }
   }
-  if (emit_) {
-    emit_("game_manager:state",
-          serde::to_json(std::tuple{id, std::string(game_state_name(state))}));
-  }
+  events_.emit("game_manager:state",
+               serde::to_json(std::tuple{id, std::string(game_state_name(state))}));
 }
 
 void GameStates::record_for_launch(const std::string& id, std::uint64_t launch, GameState state) {

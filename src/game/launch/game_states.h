@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/event_sink.h"
 
 namespace fernwick::game::launch {
 
@@ -23,10 +24,8 @@ std::string_view game_state_name(GameState state);
 /// the state of the next one.
 class GameStates {
  public:
-  /// Sends `game_manager:state` with [id, state name]; may be empty.
-  using Emit = std::function<void(std::string_view event, std::string payload_json)>;
-
-  explicit GameStates(Emit emit = {}) : emit_(std::move(emit)) {}
+  /// Announces every state as `game_manager:state` with [id, state name] to `events`.
+  explicit GameStates(EventSink& events = dropped_events()) : events_(events) {}
 
   /// Refuses (answers 0) while the installation has a launch in progress; otherwise makes a new
   /// launch current and busy and answers its number.
@@ -48,7 +47,7 @@ class GameStates {
   bool is_busy(std::string_view id) const;
 
  private:
-  Emit emit_;
+  EventSink& events_;
   mutable std::mutex mutex_;
   std::map<std::string, GameState, std::less<>> states_;
   std::map<std::string, std::uint64_t, std::less<>> current_launch_;

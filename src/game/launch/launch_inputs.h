@@ -85,7 +85,8 @@ struct LaunchSettings {
   std::optional<WindowSize> window_size;
   std::optional<bool> fullscreen;
   std::string server;
-  bool quilt = false;
+  /// The mod loader's own JVM flag; empty for none.
+  std::string loader_jvm_flag;
 };
 
 /// The folders and files of a launch, all as full paths.

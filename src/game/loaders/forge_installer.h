@@ -47,7 +47,7 @@ struct ForgeInstallTools {
 };
 
 struct ForgeInstallRequest {
-  LoaderKind kind = LoaderKind::Forge;
+  ModloaderType kind = ModloaderType::kForge;
   std::string game_version;
   std::string loader_version;
   std::filesystem::path game_dir;

@@ -35,7 +35,7 @@ std::expected<InstallerLocation, std::string> universal_jar_location(
 }
 
 std::expected<InstallerLocation, std::string> installer_location(
-    LoaderKind kind, std::string_view maven_base, std::string_view game_version,
+    ModloaderType kind, std::string_view maven_base, std::string_view game_version,
     std::string_view loader_version, bool old_format, std::string_view classifier) {
   for (std::string_view part : {game_version, loader_version, classifier})
     if (!is_plain_version(part))
@@ -44,12 +44,12 @@ std::expected<InstallerLocation, std::string> installer_location(
   std::string group;
   std::string artifact;
   std::string version;
-  if (kind == LoaderKind::NeoForge && game_version != "1.20.1") {
+  if (kind == ModloaderType::kNeoForge && game_version != "1.20.1") {
     group = "net/neoforged";
     artifact = "neoforge";
     version = loader_version;
   } else {
-    group = kind == LoaderKind::NeoForge ? "net/neoforged" : "net/minecraftforge";
+    group = kind == ModloaderType::kNeoForge ? "net/neoforged" : "net/minecraftforge";
     artifact = "forge";
     version = forge_maven_version(game_version, loader_version);
   }

@@ -28,7 +28,7 @@ std::string forge_maven_version(std::string_view game_version, std::string_view 
 /// net/neoforged/forge/1.20.1-<v>/forge-1.20.1-<v>-installer.jar. A game or loader version that is
 /// no plain name ("/", "\\", "..") fails.
 std::expected<InstallerLocation, std::string> installer_location(
-    LoaderKind kind, std::string_view maven_base, std::string_view game_version,
+    ModloaderType kind, std::string_view maven_base, std::string_view game_version,
     std::string_view loader_version, bool old_format = false,
     std::string_view classifier = "universal");
 

@@ -11,14 +11,15 @@ namespace fernwick::game::loaders {
 
 boost::asio::awaitable<std::expected<void, std::string>> download_library_files(
     net::http::HttpClient client, std::filesystem::path libraries_dir,
-    std::vector<LibraryFile> files, net::download::SharedReporter reporter) {
+    std::vector<LibraryFile> files, net::download::SharedReporter reporter,
+    std::optional<cancellation::CancelToken> cancel) {
   net::download::DownloadService service = net::download::new_download_service();
   for (const auto& file : files)
     net::download::push_download_job(service.jobs, {.url = file.url,
                                                     .path = libraries_dir / file.relative_path,
                                                     .sha1 = file.sha1,
                                                     .size = file.size});
-  auto results = co_await net::download::download_all(service, std::move(reporter), std::nullopt,
+  auto results = co_await net::download::download_all(service, std::move(reporter), std::move(cancel),
                                                       std::move(client));
   if (!results) co_return std::unexpected(std::string(results.error().what()));
   std::size_t failed = 0;
@@ -41,7 +42,7 @@ install_profile_loader_files(net::http::HttpClient client, ProfileInstallRequest
     auto options = net::http::new_request_options(
         "GET", loader_profile_url(request.loader, request.meta_base, request.game_version,
                                   request.loader_version));
-    options.context = request.loader == ProfileLoader::Fabric ? "Fabric profile" : "Quilt profile";
+    options.context = std::string(settings::loader_name(request.loader)) + " profile";
     options.with_client(client);
     text = co_await net::http::request_text(std::move(options));
   } catch (const Error& error) {
@@ -61,7 +62,8 @@ install_profile_loader_files(net::http::HttpClient client, ProfileInstallRequest
   std::optional<std::string> download_failure;
   if (profile) {
     auto downloaded =
-        co_await download_library_files(client, request.game_dir / "libraries", files, reporter);
+        co_await download_library_files(client, request.game_dir / "libraries", files, reporter,
+                                        request.cancel);
     if (!downloaded) download_failure = downloaded.error();
   }
   ProfileInstallTools tools{

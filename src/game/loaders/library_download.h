@@ -2,11 +2,13 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
+#include "cancellation/cancel_token.h"
 #include "game/loaders/library_file.h"
 #include "game/loaders/loader_profile.h"
 #include "net/download/progress_reporter.h"
@@ -17,10 +19,11 @@ namespace fernwick::game::loaders {
 
 /// Brings `files` below `libraries_dir` through `client`, each checked against its SHA-1 when it
 /// has one. Any file not in place fails with "{n} library file(s) failed to download or
-/// verify" (each failure logged).
+/// verify" (each failure logged). A tripped `cancel` stops the transfers ("Download cancelled").
 boost::asio::awaitable<std::expected<void, std::string>> download_library_files(
     net::http::HttpClient client, std::filesystem::path libraries_dir,
-    std::vector<LibraryFile> files, net::download::SharedReporter reporter);
+    std::vector<LibraryFile> files, net::download::SharedReporter reporter,
+    std::optional<cancellation::CancelToken> cancel = std::nullopt);
 
 /// install_profile_loader() on the network: the profile fetched with `client`, its libraries
 /// downloaded with it, then the version file written.

@@ -11,9 +11,9 @@
 #include "util/file/path_inside.h"
 
 namespace fernwick::game::loaders {
-std::string loader_profile_url(ProfileLoader loader, std::string_view base,
+std::string loader_profile_url(settings::ModloaderType loader, std::string_view base,
                                std::string_view game_version, std::string_view loader_version) {
-  const std::string_view api = loader == ProfileLoader::Fabric ? "v2" : "v3";
+  const std::string_view api = loader == settings::ModloaderType::kFabric ? "v2" : "v3";
   return install::join_repository_url(base, fmt::format("{}/versions/loader/{}/{}/profile/json",
                                                         api, game_version, loader_version));
 }
@@ -49,9 +49,8 @@ std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view t
 
 std::expected<std::filesystem::path, std::string> install_profile_loader(
     const ProfileInstallRequest& request, const ProfileInstallTools& tools) {
-  const LoaderKind kind =
-      request.loader == ProfileLoader::Fabric ? LoaderKind::Fabric : LoaderKind::Quilt;
-  const std::string id = loader_version_id(kind, request.game_version, request.loader_version);
+  const std::string id =
+      loader_version_id(request.loader, request.game_version, request.loader_version);
   auto& logger = log::logger("game::downloader::modloader::profile_installer");
   auto fail = [&](std::string_view why) {
     logger.error("Installing {} failed: {}", id, why);

@@ -3,21 +3,22 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cancellation/cancel_token.h"
 #include "game/loaders/library_file.h"
+#include "settings/loader_type.h"
 
 // Fabric and Quilt publish a ready version file per game and loader version (the "profile"):
 // it inherits the game version and lists the loader's libraries by Maven name and repository.
 namespace fernwick::game::loaders {
 
-enum class ProfileLoader { Fabric, Quilt };
-
 /// The meta service address of one game and loader version's profile under `base`
 /// (Fabric: {base}/v2/versions/loader/{game}/{loader}/profile/json, Quilt the same under /v3).
-std::string loader_profile_url(ProfileLoader loader, std::string_view base,
+std::string loader_profile_url(settings::ModloaderType loader, std::string_view base,
                                std::string_view game_version, std::string_view loader_version);
 
 /// A profile read and checked: its id, and the library files it needs.
@@ -49,7 +50,7 @@ struct ProfileInstallTools {
 
 /// What to install: the meta service and default repository come from the settings.
 struct ProfileInstallRequest {
-  ProfileLoader loader = ProfileLoader::Fabric;
+  settings::ModloaderType loader = settings::ModloaderType::kFabric;
   std::string meta_base;
   std::string maven_base;
   /// The mirror of the loader's Maven repositories from the settings.
@@ -57,6 +58,8 @@ struct ProfileInstallRequest {
   std::string game_version;
   std::string loader_version;
   std::filesystem::path game_dir;
+  /// Stops the library downloads when tripped.
+  std::optional<cancellation::CancelToken> cancel;
 };
 
 /// Fetches the profile, downloads its libraries and only then writes it as the version file

@@ -12,11 +12,6 @@
 
 namespace fernwick::game::loaders {
 
-std::string loader_version_id(LoaderKind kind, std::string_view game_version,
-                              std::string_view loader_version) {
-  return fmt::format("{}{}{}", game_version, settings::loader_infix(kind), loader_version);
-}
-
 std::expected<std::filesystem::path, std::string> write_loader_version_file(
     const std::filesystem::path& game_dir, std::string_view id, std::string_view version_text) {
   auto folder = util::file::path_inside(game_dir / "versions", id);

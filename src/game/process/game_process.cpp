@@ -6,12 +6,11 @@
 #include <optional>
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/log.h"
+#include "core/runtime.h"
 #include "game/process/line_splitter.h"
 #include "platform/platform_error.h"
 
@@ -68,7 +67,10 @@ asio::awaitable<void> read_output(std::shared_ptr<GameProcess::State> state, Out
     auto [error, count] =
         co_await pipe.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable));
     if (count > 0) splitter.feed(std::string_view(buffer.data(), count), handle_line);
-    if (error == asio::error::eof) break;
+    // End of output, or the pipe closed after the game ended.
+    if (error == asio::error::eof || error == asio::error::operation_aborted ||
+        error == asio::error::bad_descriptor)
+      break;
     if (error) {
       launch_log().warn("Failed to read game output: {}", error.message());
       break;
@@ -84,6 +86,26 @@ asio::awaitable<void> loaded_timeout(std::shared_ptr<GameProcess::State> state) 
   if (error || !state->watch.mark_loaded()) co_return;
   launch_log().info("Game loaded timeout reached, forcing state to Idle");
   mark_loaded(*state);
+}
+
+/// Lets the readers take what the game wrote before it ended, for at most kOutputDrain; then
+/// closes the pipes, so a process that left the game's group and keeps them open cannot hold
+/// the game's end.
+asio::awaitable<void> drain_output(GameProcess::State& state) {
+  if (state.readers_left.load() == 0) co_return;
+  state.readers_done.expires_after(GameProcess::kOutputDrain);
+  // A reader that ended while the timer was reset has cancelled nothing: look again.
+  if (state.readers_left.load() == 0) co_return;
+  auto [readers_ended] =
+      co_await state.readers_done.async_wait(asio::as_tuple(asio::use_awaitable));
+  if (readers_ended || state.readers_left.load() == 0) co_return;
+  launch_log().info("Game output still open after the game ended; closing it");
+  state.readers_done.expires_at(std::chrono::steady_clock::time_point::max());
+  boost::system::error_code ignored;
+  state.process.stdout_pipe().close(ignored);
+  state.process.stderr_pipe().close(ignored);
+  if (state.readers_left.load() == 0) co_return;
+  co_await state.readers_done.async_wait(asio::as_tuple(asio::use_awaitable));
 }
 
 }  // namespace
@@ -112,9 +134,9 @@ std::expected<std::shared_ptr<GameProcess>, std::string> GameProcess::start(
   auto state =
       std::make_shared<State>(executor, std::move(*started), std::move(mask), std::move(hooks));
   state->readers_done.expires_at(std::chrono::steady_clock::time_point::max());
-  asio::co_spawn(executor, read_output(state, OutputStream::kStdout), asio::detached);
-  asio::co_spawn(executor, read_output(state, OutputStream::kStderr), asio::detached);
-  asio::co_spawn(executor, loaded_timeout(state), asio::detached);
+  spawn_logged(executor, "game stdout reader", read_output(state, OutputStream::kStdout));
+  spawn_logged(executor, "game stderr reader", read_output(state, OutputStream::kStderr));
+  spawn_logged(executor, "game loaded timeout", loaded_timeout(state));
   return std::shared_ptr<GameProcess>(new GameProcess(std::move(state)));
 }
 
@@ -137,9 +159,7 @@ asio::awaitable<GameExit> GameProcess::wait() {
   state_->process.kill_group();
   state_->stop_timer.cancel();
   state_->loaded_timer.cancel();
-  if (state_->readers_left.load() > 0) {
-    co_await state_->readers_done.async_wait(asio::as_tuple(asio::use_awaitable));
-  }
+  co_await drain_output(*state_);
   auto exit = GameExit::from(status);
   exit.clean_stop = state_->watch.clean_stop();
   exit.incompatible_lines = state_->watch.incompatible_lines().copy();

@@ -32,6 +32,8 @@ struct GameOutputHooks {
 class GameProcess {
  public:
   static constexpr std::chrono::seconds kStopGrace{10};
+  /// How long the output is still read after the game ended.
+  static constexpr std::chrono::milliseconds kOutputDrain{500};
 
   /// Starts `command` with both output streams piped and its own process group. The error is
   /// the log text of the failed start.

@@ -40,9 +40,10 @@ asio::awaitable<std::expected<void, FastStartRefusal>> resolve_fast_start(
     const FastStartLists& lists) {
   const auto& game_version = installation.version;
   if (installation.modloader_type) {
-    const std::string type = *installation.modloader_type;
+    const auto type = *installation.modloader_type;
+    const auto name = settings::loader_name(type);
     auto listed = co_await lists.loader_version(type, game_version);
-    if (listed && type == "Forge" && listed->value_or("").empty()) {
+    if (listed && type == settings::ModloaderType::kForge && listed->value_or("").empty()) {
       listed = std::unexpected(fmt::format("no Forge build is listed for {}", game_version));
     }
     if (listed) {
@@ -51,19 +52,19 @@ asio::awaitable<std::expected<void, FastStartRefusal>> resolve_fast_start(
       const auto installed = lists.installed_loader_version(type, game_version);
       if (!installed) {
         co_return std::unexpected(
-            FastStartRefusal{fmt::format("Failed to fetch {} versions: {}", type, listed.error()),
-                             fmt::format("Не удалось получить список версий {} для {}: {}", type,
+            FastStartRefusal{fmt::format("Failed to fetch {} versions: {}", name, listed.error()),
+                             fmt::format("Не удалось получить список версий {} для {}: {}", name,
                                          game_version, listed.error())});
       }
-      log::logger("game").warn("{} version list unavailable ({}); using the installed {}", type,
+      log::logger("game").warn("{} version list unavailable ({}); using the installed {}", name,
                                listed.error(), *installed);
       installation.modloader_version = *installed;
     }
   }
   if (!with_optifine) co_return std::expected<void, FastStartRefusal>{};
 
-  if (installation.modloader_type && *installation.modloader_type != "Forge") {
-    const auto& loader = *installation.modloader_type;
+  if (installation.modloader_type && *installation.modloader_type != settings::ModloaderType::kForge) {
+    const auto loader = settings::loader_name(*installation.modloader_type);
     co_return std::unexpected(FastStartRefusal{
         fmt::format("OptiFine is not supported with {}, aborting fast launch", loader),
         fmt::format(

@@ -10,6 +10,7 @@
 
 #include "game/launch/steps/launch_context.h"
 #include "game/versions/loader_version_lists.h"
+#include "settings/loader_type.h"
 
 namespace fernwick::game::session {
 
@@ -18,10 +19,11 @@ struct FastStartLists {
   /// The version the loader type's list names for the game version (none when the list has
   /// none), or the list's error text.
   std::function<boost::asio::awaitable<std::expected<std::optional<std::string>, std::string>>(
-      std::string type, std::string game_version)>
+      settings::ModloaderType type, std::string game_version)>
       loader_version;
   /// The newest loader version of the type already installed in the default game directory.
-  std::function<std::optional<std::string>(std::string type, std::string game_version)>
+  std::function<std::optional<std::string>(settings::ModloaderType type,
+                                           std::string game_version)>
       installed_loader_version;
   /// The OptiFine builds of the game version, or the list's error text.
   std::function<std::expected<std::vector<versions::OptifineVersion>, std::string>(

@@ -1,11 +1,10 @@
 #include "game/session/launch_service.h"
 
 #include <fmt/format.h>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include "core/error.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "game/launch/steps/launch_plan.h"
 #include "game/process/play_time.h"
 #include "serde/json.h"
@@ -30,19 +29,23 @@ std::string debug_text(const std::optional<std::string>& text) {
   return text ? fmt::format("Some(\"{}\")", *text) : "None";
 }
 
+/// "Forge"; none without a loader.
+std::optional<std::string> loader_type_name(const launch::steps::LaunchInstallation& installation) {
+  if (!installation.modloader_type) return std::nullopt;
+  return std::string(settings::loader_name(*installation.modloader_type));
+}
+
 /// "Forge 47.2.0", or "Fabric (no version)"; none without a loader.
 std::optional<std::string> loader_label(const launch::steps::LaunchInstallation& installation) {
   if (!installation.modloader_type) return std::nullopt;
-  return fmt::format("{} {}", *installation.modloader_type,
+  return fmt::format("{} {}", settings::loader_name(*installation.modloader_type),
                      installation.modloader_version.value_or("(no version)"));
 }
 
 }  // namespace
 
 LaunchService::LaunchService(asio::any_io_executor executor, SessionDependencies dependencies)
-    : executor_(std::move(executor)),
-      dependencies_(std::move(dependencies)),
-      states_(dependencies_.services.emit) {
+    : executor_(std::move(executor)), dependencies_(std::move(dependencies)), states_(events_) {
   // Each launch's output and errors are kept under its installation for the page to read.
   dependencies_.services.on_game_output = [this](const std::string& id, std::uint64_t launch,
                                                  const std::string& line) {
@@ -88,8 +91,10 @@ asio::awaitable<void> LaunchService::start(LaunchRequest request) {
   std::shared_ptr<LaunchControl> control;
   const auto launch_number = begin(request.installation, control);
   if (launch_number == 0) co_return;
-  asio::co_spawn(executor_, run(std::move(request), launch_number, std::move(control)),
-                 asio::detached);
+  const auto id = request.installation;
+  spawn_logged(
+      executor_, "launch",
+      guarded(id, launch_number, run(std::move(request), launch_number, std::move(control))));
   co_return;
 }
 
@@ -98,11 +103,22 @@ asio::awaitable<void> LaunchService::start_fast(launch::steps::LaunchInstallatio
   std::shared_ptr<LaunchControl> control;
   const auto launch_number = begin(installation.id, control);
   if (launch_number == 0) co_return;
-  asio::co_spawn(
-      executor_,
-      run_fast(std::move(installation), with_optifine, launch_number, std::move(control)),
-      asio::detached);
+  const auto id = installation.id;
+  spawn_logged(
+      executor_, "fast launch",
+      guarded(id, launch_number,
+              run_fast(std::move(installation), with_optifine, launch_number, std::move(control))));
   co_return;
+}
+
+asio::awaitable<void> LaunchService::guarded(std::string id, std::uint64_t launch_number,
+                                             asio::awaitable<void> run) {
+  try {
+    co_await std::move(run);
+  } catch (const std::exception& failure) {
+    refuse(id, fmt::format("Game launch failed: {}", failure.what()), std::string(failure.what()),
+           launch_number);
+  }
 }
 
 void LaunchService::refuse(const std::string& id, const std::string& log_text,
@@ -138,7 +154,13 @@ asio::awaitable<std::optional<launch::steps::LaunchAccount>> LaunchService::laun
 asio::awaitable<void> LaunchService::run_context(launch::steps::LaunchContext& context,
                                                  const OutcomeReport& report) {
   const auto& id = context.installation.id;
-  const auto outcome = co_await launch::steps::run_launch(context);
+  std::expected<void, launch::GameError> outcome;
+  try {
+    outcome = co_await launch::steps::run_launch(context, dependencies_.plan());
+  } catch (const std::exception& failure) {
+    // Ends like any failed step: the report logs it and tells the page.
+    outcome = std::unexpected(launch::GameError(launch::GameErrorKind::kAnyError, failure.what()));
+  }
   if (context.hid_main_window && dependencies_.services.show_main_window) {
     dependencies_.services.show_main_window(true);
   }
@@ -214,7 +236,7 @@ asio::awaitable<void> LaunchService::run_fast(launch::steps::LaunchInstallation 
                                               std::shared_ptr<LaunchControl> control) {
   const auto id = installation.id;
   game_log().info("Starting fast Minecraft: version={}, modloader={}, optifine={}",
-                  installation.version, debug_text(installation.modloader_type), with_optifine);
+                  installation.version, debug_text(loader_type_name(installation)), with_optifine);
   auto resolved =
       co_await resolve_fast_start(installation, with_optifine, dependencies_.fast_start_lists);
   if (!resolved) {

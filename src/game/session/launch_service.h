@@ -12,9 +12,11 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "core/event_sink.h"
 #include "core/set_once.h"
 #include "game/launch/game_states.h"
 #include "game/launch/steps/launch_context.h"
+#include "game/launch/steps/launch_plan.h"
 #include "game/session/fast_start.h"
 #include "game/session/game_outputs.h"
 #include "serde/number.h"
@@ -52,6 +54,8 @@ struct SessionDependencies {
   std::function<launch::steps::LaunchInstallation(const serde::Value& record)> fast_installation;
   /// The version lists a fast start resolves its loader and OptiFine with.
   FastStartLists fast_start_lists;
+  /// The steps every launch takes (tests put fakes in place of the downloads and the Java).
+  std::function<std::vector<launch::steps::PlannedStep>()> plan = &launch::steps::launch_plan;
 };
 
 /// Starts and stops the launches of installations and keeps their states.
@@ -85,6 +89,10 @@ class LaunchService {
   boost::asio::awaitable<void> run_fast(launch::steps::LaunchInstallation installation,
                                         bool with_optifine, std::uint64_t launch_number,
                                         std::shared_ptr<launch::steps::LaunchControl> control);
+  /// Runs a start routine; an exception that escapes it is logged and ends the launch with
+  /// `game:error` and Idle.
+  boost::asio::awaitable<void> guarded(std::string id, std::uint64_t launch_number,
+                                       boost::asio::awaitable<void> run);
   /// What a start routine reports once its run has ended.
   using OutcomeReport = std::function<void(const launch::steps::LaunchContext&,
                                            const std::expected<void, launch::GameError>&)>;
@@ -113,6 +121,18 @@ class LaunchService {
 
   boost::asio::any_io_executor executor_;
   SessionDependencies dependencies_;
+  /// The services' emit as the states' event sink.
+  class ServicesEvents final : public EventSink {
+   public:
+    explicit ServicesEvents(const launch::steps::LaunchServices& services) : services_(services) {}
+    void emit(std::string_view event, std::string payload_json) override {
+      if (services_.emit) services_.emit(event, std::move(payload_json));
+    }
+
+   private:
+    const launch::steps::LaunchServices& services_;
+  };
+  ServicesEvents events_{dependencies_.services};
   launch::GameStates states_;
   GameOutputs outputs_;
   std::mutex controls_mutex_;

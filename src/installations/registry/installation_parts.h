@@ -9,6 +9,7 @@
 #include "serde/enum.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
+#include "settings/loader_type.h"
 #include "settings/window_size.h"
 
 // The records an installation holds besides its own fields. Where a record is an optional field
@@ -50,19 +51,7 @@ struct fernwick::serde::Record<fernwick::installations::registry::Image> {
 namespace fernwick::installations::registry {
 
 /// The mod loaders an installation can run.
-enum class ModloaderType { kForge, kNeoForge, kFabric, kQuilt };
-
-}  // namespace fernwick::installations::registry
-
-template <>
-struct fernwick::serde::Enum<fernwick::installations::registry::ModloaderType> {
-  using E = fernwick::installations::registry::ModloaderType;
-  static constexpr auto variants =
-      std::array{variant(E::kForge, "Forge"), variant(E::kNeoForge, "NeoForge"),
-                 variant(E::kFabric, "Fabric"), variant(E::kQuilt, "Quilt")};
-};
-
-namespace fernwick::installations::registry {
+using settings::ModloaderType;
 
 /// An installation's mod loader and its version.
 struct Modloader {

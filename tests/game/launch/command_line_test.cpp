@@ -181,7 +181,7 @@ TEST(LaunchArgumentsTest, WindowServerFullscreenAndQuiltAddWhatTheyAsk) {
   settings.window_size = WindowSize{1280, 0};
   settings.server = "play.example:25565";
   settings.fullscreen = true;
-  settings.quilt = true;
+  settings.loader_jvm_flag = "-Dloader.disable_forked_guis=true";
   settings.java_args = "-Dopen=\"quote";
   const LaunchIdentity identity{AccountKind::kMicrosoft, "Alex", "t", "u"};
   const auto version = modern_version();

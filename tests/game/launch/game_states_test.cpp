@@ -5,19 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include "support/event_recorder.h"
+
 namespace fernwick::game::launch {
 namespace {
 
 TEST(GameStatesTest, RecordsAnnouncesAndForgetsIdle) {
-  std::vector<std::string> sent;
-  GameStates states([&](std::string_view event, std::string payload) {
-    sent.push_back(std::string(event) + " " + payload);
-  });
+  test::EventRecorder events;
+  GameStates states(events);
   states.record("a", GameState::kDownloading);
   states.record("b", GameState::kRunning);
   states.record("a", GameState::kIdle);
   states.record("never", GameState::kIdle);
   EXPECT_EQ(states.snapshot(), (std::map<std::string, std::string>{{"b", "Running"}}));
+  std::vector<std::string> sent;
+  for (const auto& event : events.events()) sent.push_back(event.name + " " + event.payload);
   EXPECT_EQ(sent, (std::vector<std::string>{
                       R"(game_manager:state ["a","Downloading"])",
                       R"(game_manager:state ["b","Running"])",

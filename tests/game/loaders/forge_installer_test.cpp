@@ -14,6 +14,9 @@
 namespace fernwick::game::loaders {
 namespace {
 
+using settings::loader_version_id;
+using settings::ModloaderType;
+
 namespace fs = std::filesystem;
 
 const std::string kClientJar =
@@ -50,7 +53,7 @@ struct InstallerRig {
   int processor_exit = 0;
   std::optional<std::string> download_failure;
 
-  ForgeInstallRequest request(LoaderKind kind = LoaderKind::Forge, std::string game = "1.20.1",
+  ForgeInstallRequest request(ModloaderType kind = ModloaderType::kForge, std::string game = "1.20.1",
                               std::string loader = "47.4.10") {
     return ForgeInstallRequest{.kind = kind,
                                .game_version = std::move(game),
@@ -197,7 +200,7 @@ TEST(ForgeInstaller, OldInstallersPlaceTheUniversalJarAndTheirVersionInfo) {
       test::read_file(FERNWICK_TEST_DATA "/data/forge_legacy_install_profile.json");
   rig.entries["forge-1.7.10-10.13.4.1614-1.7.10-universal.jar"] = "universal";
   auto installed =
-      install_from_installer(rig.request(LoaderKind::Forge, "1.7.10", "10.13.4.1614"), rig.tools());
+      install_from_installer(rig.request(ModloaderType::kForge, "1.7.10", "10.13.4.1614"), rig.tools());
   ASSERT_TRUE(installed) << installed.error();
   EXPECT_EQ(*installed,
             rig.game_dir / "versions/1.7.10-forge-10.13.4.1614/1.7.10-forge-10.13.4.1614.json");
@@ -244,7 +247,7 @@ TEST(ForgeInstaller, TheUniversalJarOfOldForgeCarriesItsVersionFile) {
     InstallerRig rig;
     test::write_file(rig.game_dir / "installer.jar", "universal");
     rig.entries["version.json"] = head + (names_forge ? named : "") + rest;
-    const auto request = rig.request(LoaderKind::Forge, "1.12.2", "14.23.5.2859");
+    const auto request = rig.request(ModloaderType::kForge, "1.12.2", "14.23.5.2859");
     auto plan = plan_universal_install(request, rig.tools().installer, install::kLibrariesHost);
     ASSERT_TRUE(plan) << plan.error();
     ASSERT_TRUE(plan->has_value());
@@ -266,7 +269,7 @@ TEST(ForgeInstaller, TheUniversalJarOfOldForgeCarriesItsVersionFile) {
   // A universal jar without a version file leaves the install to the installer.
   InstallerRig bare;
   test::write_file(bare.game_dir / "installer.jar", "universal");
-  auto none = plan_universal_install(bare.request(LoaderKind::Forge, "1.12.2", "14.23.5.2859"),
+  auto none = plan_universal_install(bare.request(ModloaderType::kForge, "1.12.2", "14.23.5.2859"),
                                      bare.tools().installer, install::kLibrariesHost);
   ASSERT_TRUE(none) << none.error();
   EXPECT_FALSE(none->has_value());
@@ -296,7 +299,7 @@ TEST(ForgeInstaller, InstallsThePublishedInstallersWithoutProcessors) {
     rig.entries["install_profile.json"] = test::read_file(legacy);
     rig.entries["forge-1.7.10-10.13.4.1614-1.7.10-universal.jar"] = "universal";
     auto installed = install_from_installer(
-        rig.request(LoaderKind::Forge, "1.7.10", "10.13.4.1614"), rig.tools());
+        rig.request(ModloaderType::kForge, "1.7.10", "10.13.4.1614"), rig.tools());
     ASSERT_TRUE(installed) << installed.error();
     EXPECT_FALSE(rig.downloaded.empty());
   }
@@ -308,7 +311,7 @@ TEST(ForgeInstaller, InstallsThePublishedInstallersWithoutProcessors) {
         "net/minecraftforge/forge/1.12.2-14.23.5.2859/forge-1.12.2-14.23.5.2859.jar";
     rig.entries["maven/" + forge_jar] = "forge";
     auto installed = install_from_installer(
-        rig.request(LoaderKind::Forge, "1.12.2", "14.23.5.2859"), rig.tools());
+        rig.request(ModloaderType::kForge, "1.12.2", "14.23.5.2859"), rig.tools());
     ASSERT_TRUE(installed) << installed.error();
     EXPECT_EQ(test::read_file(rig.game_dir / "libraries" / forge_jar), "forge");
     EXPECT_TRUE(rig.commands.empty());

@@ -18,6 +18,9 @@
 namespace fernwick::game::loaders {
 namespace {
 
+using settings::loader_version_id;
+using settings::ModloaderType;
+
 namespace fs = std::filesystem;
 
 const std::string kPatched =
@@ -68,7 +71,7 @@ struct JavaRig {
             },
         .main_class = jar_main_class_reader(),
         .java = FERNWICK_JAVA};
-    return install_from_installer(ForgeInstallRequest{.kind = LoaderKind::Forge,
+    return install_from_installer(ForgeInstallRequest{.kind = ModloaderType::kForge,
                                                       .game_version = "1.20.1",
                                                       .loader_version = "47.4.10",
                                                       .game_dir = game_dir.path(),

@@ -5,9 +5,12 @@
 namespace fernwick::game::loaders {
 namespace {
 
+using settings::loader_version_id;
+using settings::ModloaderType;
+
 TEST(InstallerLocation, FollowsEachLoadersRepositoryLayout) {
   struct Case {
-    LoaderKind kind;
+    ModloaderType kind;
     std::string_view game;
     std::string_view loader;
     bool old_format;
@@ -15,18 +18,18 @@ TEST(InstallerLocation, FollowsEachLoadersRepositoryLayout) {
     std::string relative;
   };
   for (const auto& c : {
-           Case{LoaderKind::Forge, "1.20.1", "47.4.10", false, "universal",
+           Case{ModloaderType::kForge, "1.20.1", "47.4.10", false, "universal",
                 "net/minecraftforge/forge/1.20.1-47.4.10/forge-1.20.1-47.4.10-installer.jar"},
-           Case{LoaderKind::Forge, "1.7.10", "1.7.10-10.13.4.1614-1.7.10", false, "universal",
+           Case{ModloaderType::kForge, "1.7.10", "1.7.10-10.13.4.1614-1.7.10", false, "universal",
                 "net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/"
                 "forge-1.7.10-10.13.4.1614-1.7.10-installer.jar"},
-           Case{LoaderKind::Forge, "1.4.7", "6.6.2.534", true, "universal",
+           Case{ModloaderType::kForge, "1.4.7", "6.6.2.534", true, "universal",
                 "net/minecraftforge/forge/1.4.7-6.6.2.534/forge-1.4.7-6.6.2.534-universal.zip"},
-           Case{LoaderKind::Forge, "1.2.5", "3.4.9.171", true, "client",
+           Case{ModloaderType::kForge, "1.2.5", "3.4.9.171", true, "client",
                 "net/minecraftforge/forge/1.2.5-3.4.9.171/forge-1.2.5-3.4.9.171-client.zip"},
-           Case{LoaderKind::NeoForge, "1.21.1", "21.1.248", false, "universal",
+           Case{ModloaderType::kNeoForge, "1.21.1", "21.1.248", false, "universal",
                 "net/neoforged/neoforge/21.1.248/neoforge-21.1.248-installer.jar"},
-           Case{LoaderKind::NeoForge, "1.20.1", "47.1.106", false, "universal",
+           Case{ModloaderType::kNeoForge, "1.20.1", "47.1.106", false, "universal",
                 "net/neoforged/forge/1.20.1-47.1.106/forge-1.20.1-47.1.106-installer.jar"},
        }) {
     const auto location = installer_location(c.kind, "http://127.0.0.1:5/maven/", c.game, c.loader,
@@ -36,7 +39,7 @@ TEST(InstallerLocation, FollowsEachLoadersRepositoryLayout) {
     EXPECT_EQ(location->url, "http://127.0.0.1:5/maven/" + c.relative);
   }
   for (std::string_view hostile : {"../../x", "1/2", "a\\b", ""})
-    EXPECT_FALSE(installer_location(LoaderKind::Forge, "http://m", "1.20.1", hostile)) << hostile;
+    EXPECT_FALSE(installer_location(ModloaderType::kForge, "http://m", "1.20.1", hostile)) << hostile;
 }
 
 }  // namespace

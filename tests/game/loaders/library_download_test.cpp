@@ -12,6 +12,9 @@
 namespace fernwick::game::loaders {
 namespace {
 
+using settings::loader_version_id;
+using settings::ModloaderType;
+
 namespace fs = std::filesystem;
 using test::FakeResponse;
 
@@ -36,7 +39,7 @@ struct FabricSite {
   }
 
   ProfileInstallRequest request() const {
-    return ProfileInstallRequest{.loader = ProfileLoader::Fabric,
+    return ProfileInstallRequest{.loader = ModloaderType::kFabric,
                                  .meta_base = server.url("/meta"),
                                  .maven_base = server.url("/default"),
                                  .game_version = "1.21.1",

@@ -13,13 +13,16 @@
 namespace fernwick::game::loaders {
 namespace {
 
+using settings::loader_version_id;
+using settings::ModloaderType;
+
 const std::string kFabricMaven = "https://maven.fabricmc.net";
 
 TEST(LoaderProfileUrl, FollowsEachMetaService) {
   EXPECT_EQ(
-      loader_profile_url(ProfileLoader::Fabric, "https://meta.fabricmc.net/", "1.21.1", "0.16.9"),
+      loader_profile_url(ModloaderType::kFabric, "https://meta.fabricmc.net/", "1.21.1", "0.16.9"),
       "https://meta.fabricmc.net/v2/versions/loader/1.21.1/0.16.9/profile/json");
-  EXPECT_EQ(loader_profile_url(ProfileLoader::Quilt, "http://127.0.0.1:9/meta", "1.20.1", "0.30.0"),
+  EXPECT_EQ(loader_profile_url(ModloaderType::kQuilt, "http://127.0.0.1:9/meta", "1.20.1", "0.30.0"),
             "http://127.0.0.1:9/meta/v3/versions/loader/1.20.1/0.30.0/profile/json");
 }
 
@@ -65,7 +68,7 @@ TEST(LoaderVersionFile, IsWrittenWhereTheLaunchLooksWithItsId) {
   // The loader's own id, even a hostile one, never decides where the file goes.
   const std::string text =
       R"({"id":"../../evil","inheritsFrom":"1.21.1","mainClass":"Knot","libraries":[]})";
-  const std::string id = loader_version_id(LoaderKind::Fabric, "1.21.1", "0.16.9");
+  const std::string id = loader_version_id(ModloaderType::kFabric, "1.21.1", "0.16.9");
   EXPECT_EQ(id, "1.21.1-fabric-0.16.9");
   auto path = write_loader_version_file(game_dir.path(), id, text);
   ASSERT_TRUE(path) << path.error();
@@ -76,7 +79,7 @@ TEST(LoaderVersionFile, IsWrittenWhereTheLaunchLooksWithItsId) {
   EXPECT_EQ(read->inherits_from, "1.21.1");
   EXPECT_EQ(read->main_class, "Knot");
 
-  EXPECT_EQ(loader_version_id(LoaderKind::NeoForge, "1.21.1", "21.1.248"),
+  EXPECT_EQ(loader_version_id(ModloaderType::kNeoForge, "1.21.1", "21.1.248"),
             "1.21.1-neoforge-21.1.248");
   for (std::string_view bad_id : {"../x", "a/b", ""})
     EXPECT_FALSE(write_loader_version_file(game_dir.path(), bad_id, text)) << bad_id;
@@ -120,7 +123,7 @@ struct FakeMeta {
 
 TEST(ProfileLoaderInstall, WritesTheVersionFileOnlyOnceTheLibrariesAreThere) {
   test::TempFolder game_dir;
-  const ProfileInstallRequest request{.loader = ProfileLoader::Fabric,
+  const ProfileInstallRequest request{.loader = ModloaderType::kFabric,
                                       .meta_base = "http://127.0.0.1:1/meta",
                                       .maven_base = kFabricMaven,
                                       .game_version = "1.21.1",
@@ -148,7 +151,7 @@ TEST(ProfileLoaderInstall, WritesTheVersionFileOnlyOnceTheLibrariesAreThere) {
             "net.fabricmc.loader.impl.launch.knot.KnotClient");
 
   auto quilt = request;
-  quilt.loader = ProfileLoader::Quilt;
+  quilt.loader = ModloaderType::kQuilt;
   EXPECT_EQ(install_profile_loader(quilt, meta.tools()).error(),
             "Installing 1.21.1-quilt-0.16.9 failed: Fabric profile: HTTP status 404 Not Found");
 }

@@ -1,6 +1,9 @@
 #include "game/process/game_process.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -169,6 +172,26 @@ TEST(GameProcessTest, AWrapperThatIgnoresTheRequestIsKilledWithItsJavaChild) {
   });
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(pid_gone(pid));
+}
+
+// A process that left the game's group and keeps its output open does not hold the game's end:
+// the output is drained briefly, then its readers are closed.
+TEST(GameProcessTest, TheGameEndsWhenItsProcessEndsEvenIfAChildKeepsItsOutputOpen) {
+  Runtime runtime(2);
+  test::TempFolder folder;
+  Heard heard;
+  const auto pid_file = folder / "child.pid";
+  auto command =
+      platform::Command::shell("echo before; setsid sh -c 'echo $$ > \"" + pid_file.string() +
+                               "\"; exec sleep 30' & sleep 0.2; echo after; exit 4");
+  const auto started = std::chrono::steady_clock::now();
+  const auto exit = run(runtime, command, heard);
+  const auto took = std::chrono::steady_clock::now() - started;
+  const int child = std::atoi(test::read_file(pid_file).c_str());
+  if (child > 0) ::kill(child, SIGKILL);
+  EXPECT_LT(took, 10s);
+  EXPECT_EQ(exit.code, 4);
+  EXPECT_EQ(heard.lines, (std::vector<std::string>{"before", "after"}));
 }
 
 TEST(GameProcessTest, AVeryLongLineArrivesInPieces) {

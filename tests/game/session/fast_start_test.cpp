@@ -8,6 +8,7 @@ namespace fernwick::game::session {
 namespace {
 
 namespace asio = boost::asio;
+using settings::ModloaderType;
 using versions::OptifineVersion;
 
 struct FakeLists {
@@ -18,11 +19,11 @@ struct FakeLists {
 
   FastStartLists lists() {
     FastStartLists l;
-    l.loader_version = [this](std::string, std::string)
+    l.loader_version = [this](settings::ModloaderType, std::string)
         -> asio::awaitable<std::expected<std::optional<std::string>, std::string>> {
       co_return listed;
     };
-    l.installed_loader_version = [this](std::string, std::string) { return installed; };
+    l.installed_loader_version = [this](settings::ModloaderType, std::string) { return installed; };
     l.optifine_versions = [this](std::string) {
       ++optifine_reads;
       return optifine;
@@ -48,7 +49,7 @@ TEST(ResolveFastStartTest, LoaderVersionsAndOptifineOrTheRefusalText) {
   const OptifineVersion forge_build{"1.20.1", "HD_U", "I6", "OptiFine.jar", "Forge 47.2.0"};
   struct Case {
     const char* label;
-    std::optional<std::string> loader;
+    std::optional<settings::ModloaderType> loader;
     bool with_optifine;
     std::expected<std::optional<std::string>, std::string> listed;
     std::optional<std::string> installed;
@@ -57,23 +58,23 @@ TEST(ResolveFastStartTest, LoaderVersionsAndOptifineOrTheRefusalText) {
   };
   const Case cases[] = {
       {"vanilla", std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, nullptr},
-      {"Forge from its list", "Forge", false, "47.2.0", std::nullopt, "47.2.0", nullptr},
-      {"Forge without a build for the version", "Forge", false, std::string(), std::nullopt,
+      {"Forge from its list", ModloaderType::kForge, false, "47.2.0", std::nullopt, "47.2.0", nullptr},
+      {"Forge without a build for the version", ModloaderType::kForge, false, std::string(), std::nullopt,
        std::nullopt,
        "Не удалось получить список версий Forge для 1.20.1: no Forge build is listed for 1.20.1"},
-      {"Forge without a build but one installed", "Forge", false, std::string(), "47.1.0", "47.1.0",
+      {"Forge without a build but one installed", ModloaderType::kForge, false, std::string(), "47.1.0", "47.1.0",
        nullptr},
-      {"an empty Fabric list: no version", "Fabric", false, std::nullopt, "0.15.0", std::nullopt,
+      {"an empty Fabric list: no version", ModloaderType::kFabric, false, std::nullopt, "0.15.0", std::nullopt,
        nullptr},
-      {"Fabric list unreachable, one installed", "Fabric", false,
+      {"Fabric list unreachable, one installed", ModloaderType::kFabric, false,
        std::unexpected(std::string("Fabric versions: request failed")), "0.15.11", "0.15.11",
        nullptr},
-      {"Quilt list unreachable, none installed", "Quilt", false,
+      {"Quilt list unreachable, none installed", ModloaderType::kQuilt, false,
        std::unexpected(std::string("Quilt versions: request failed")), std::nullopt, std::nullopt,
        "Не удалось получить список версий Quilt для 1.20.1: Quilt versions: request failed"},
-      {"OptiFine with Fabric", "Fabric", true, "0.15.11", std::nullopt, "0.15.11",
+      {"OptiFine with Fabric", ModloaderType::kFabric, true, "0.15.11", std::nullopt, "0.15.11",
        "OptiFine несовместим с Fabric: он работает только с Forge или без загрузчика модов"},
-      {"OptiFine with Forge", "Forge", true, "47.2.0", std::nullopt, "47.2.0", nullptr},
+      {"OptiFine with Forge", ModloaderType::kForge, true, "47.2.0", std::nullopt, "47.2.0", nullptr},
   };
   for (const auto& c : cases) {
     FakeLists fake{c.listed, c.installed, std::vector<OptifineVersion>{forge_build}};
@@ -97,7 +98,7 @@ TEST(ResolveFastStartTest, LoaderVersionsAndOptifineOrTheRefusalText) {
 
 TEST(ResolveFastStartTest, OptifineListsAndPicksFailWithTheirTexts) {
   struct Case {
-    std::optional<std::string> loader;
+    std::optional<settings::ModloaderType> loader;
     std::expected<std::vector<OptifineVersion>, std::string> builds;
     const char* page_text;
   };
@@ -105,7 +106,7 @@ TEST(ResolveFastStartTest, OptifineListsAndPicksFailWithTheirTexts) {
       {std::nullopt, std::unexpected(std::string("Version repository not initialized")),
        "Не удалось получить список версий OptiFine для 1.20.1: Version repository not initialized"},
       {std::nullopt, std::vector<OptifineVersion>{}, "OptiFine недоступен для версии 1.20.1"},
-      {"Forge", std::vector<OptifineVersion>{{"1.20.1", "HD_U", "I6", "O.jar", "N/A"}},
+      {ModloaderType::kForge, std::vector<OptifineVersion>{{"1.20.1", "HD_U", "I6", "O.jar", "N/A"}},
        "OptiFine для 1.20.1 пока не поддерживает Forge — можно запустить OptiFine без загрузчика "
        "модов"},
   };

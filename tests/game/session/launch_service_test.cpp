@@ -1,14 +1,18 @@
 #include "game/session/launch_service.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include "core/runtime.h"
-#include "game/launch/steps/prepare_command.h"
+#include "game/launch/prepare_command.h"
 #include "support/event_recorder.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -44,12 +48,7 @@ class FakeLauncher {
 
   SessionDependencies dependencies() {
     SessionDependencies deps;
-    deps.services.install_game =
-        [this](LaunchContext&) -> asio::awaitable<std::expected<void, launch::GameError>> {
-      ++installs_;
-      co_return std::expected<void, launch::GameError>{};
-    };
-    deps.services.build_command = [](LaunchContext& context) { return build(context); };
+    deps.plan = [this] { return plan(); };
     deps.services.emit = [this](std::string_view event, std::string payload) {
       events_.emit(event, std::move(payload));
     };
@@ -90,9 +89,58 @@ class FakeLauncher {
     return deps;
   }
 
-  static asio::awaitable<std::expected<PreparedLaunch, launch::GameError>> build(
-      LaunchContext& context) {
-    co_return launch::steps::prepare_command(context, {"java", "/natives"});
+  /// The real plan with its downloads counted instead of made and the command built with the
+  /// system's `java` and a fixed natives folder.
+  std::vector<launch::steps::PlannedStep> plan() {
+    using Outcome = std::expected<void, launch::GameError>;
+    std::vector<launch::steps::PlannedStep> faked;
+    for (auto& step : launch::steps::launch_plan()) {
+      const std::string_view name = step.name;
+      if (name == "install the game files") {
+        faked.push_back({name, [this](LaunchContext& context) -> asio::awaitable<Outcome> {
+                           const auto& id = context.installation.id;
+                           const auto number = context.launch_number;
+                           context.states.record_for_launch(id, number,
+                                                            launch::GameState::kDownloading);
+                           ++installs_;
+                           if (slow_download_) {
+                             // A download that only a cancel ends early, as the real ones do.
+                             const auto token = context.control->cancel_token();
+                             asio::steady_timer tick(co_await asio::this_coro::executor);
+                             const auto until = std::chrono::steady_clock::now() + 15s;
+                             while (!token->is_cancelled() &&
+                                    std::chrono::steady_clock::now() < until) {
+                               tick.expires_after(20ms);
+                               co_await tick.async_wait(asio::use_awaitable);
+                             }
+                             if (token->is_cancelled())
+                               co_return std::unexpected(launch::GameError(
+                                   launch::GameErrorKind::kClientDownloaderError,
+                                   "Download cancelled"));
+                           }
+                           context.states.record_for_launch(id, number,
+                                                            launch::GameState::kProcessing);
+                           co_return Outcome{};
+                         }});
+      } else if (name == "build the command") {
+        faked.push_back({name, [](LaunchContext& context) -> asio::awaitable<Outcome> {
+                           launch::CommandInputs inputs{.installation = context.installation,
+                                                        .account = context.account,
+                                                        .settings = context.settings,
+                                                        .auth = context.auth,
+                                                        .java = {"java", "/natives"},
+                                                        .loader_jvm_flag = {}};
+                           auto prepared = launch::prepare_command(inputs);
+                           if (!prepared) co_return std::unexpected(prepared.error());
+                           context.prepared = std::move(*prepared);
+                           co_return Outcome{};
+                         }});
+      } else if (!name.starts_with("install") && !name.ends_with("Java") &&
+                 name != "remove stale OptiFine jars") {
+        faked.push_back(std::move(step));
+      }
+    }
+    return faked;
   }
 
   /// Installs the fake game as version `id`: its version file (legacy game arguments, or a
@@ -168,7 +216,9 @@ class FakeLauncher {
   LaunchAccount account_;
   launch::steps::LaunchSettingsCopy settings_;
   bool has_account_ = true;
-  int installs_ = 0;
+  std::atomic<int> installs_ = 0;
+  /// The fake download lasts 15 s unless the launch's cancel token trips.
+  bool slow_download_ = false;
   test::EventRecorder events_;
   mutable std::mutex mutex_;
   std::vector<bool> window_;
@@ -392,7 +442,7 @@ TEST(LaunchServiceTest, CrashesAreExplainedAndASecondStartIsRefused) {
   runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
   runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
   ASSERT_TRUE(launcher.wait_done(service));
-  EXPECT_EQ(launcher.installs_, 1);
+  EXPECT_EQ(launcher.installs_.load(), 1);
   EXPECT_EQ(launcher.errors(),
             (std::vector<std::string>{"Installation inst-1 is already being launched or running",
                                       "Игра не смогла запуститься (код выхода: 1):\n\n"
@@ -462,6 +512,69 @@ TEST(LaunchServiceTest, EarlyEndsGoIdleWithTheirText) {
   }
 }
 
+// An exception that escapes a launch, in a step or before the steps, is logged and ends the launch
+// like any failure: `game:error` with its text, then Idle, and the installation is free again.
+TEST(LaunchServiceTest, AnExceptionEscapingTheRunIsLoggedAndEndsTheLaunch) {
+  for (const bool in_a_step : {true, false}) {
+    const std::string label = in_a_step ? "thrown by a step" : "thrown before the steps";
+    Runtime runtime(2);
+    FakeLauncher launcher;
+    auto deps = launcher.dependencies();
+    if (in_a_step) {
+      deps.services.create_installation_files =
+          [](const LaunchInstallation&) -> std::expected<void, std::string> {
+        throw std::runtime_error("disk vanished");
+      };
+    } else {
+      deps.current_account = []() -> asio::awaitable<std::expected<LaunchAccount, std::string>> {
+        throw std::runtime_error("disk vanished");
+      };
+    }
+    test::LogCapture captured;
+    LaunchService service(runtime.executor(), std::move(deps));
+    runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+    ASSERT_TRUE(launcher.events_.wait_for("game:error")) << label;
+    ASSERT_TRUE(launcher.wait_done(service)) << label;
+    ASSERT_TRUE(test::wait_until([&] {
+      const auto states = launcher.states();
+      return !states.empty() && states.back() == "Idle";
+    })) << label;
+    const auto errors = launcher.errors();
+    ASSERT_EQ(errors.size(), 1u) << label;
+    EXPECT_NE(errors[0].find("disk vanished"), std::string::npos) << errors[0];
+    const auto records = captured.records();
+    EXPECT_TRUE(std::ranges::any_of(records, [](const test::LogRecord& record) {
+      return record.level == "error" && record.text.find("disk vanished") != std::string::npos;
+    })) << label;
+    EXPECT_EQ(launcher.installs_.load(), 0) << label;
+  }
+}
+
+// Stop during the download cancels it: the launch ends at once without Processing or an error,
+// and the installation can be started again straight away.
+TEST(LaunchServiceTest, StopDuringTheDownloadCancelsItAndEndsTheLaunchAtOnce) {
+  Runtime runtime(2);
+  FakeLauncher launcher;
+  launcher.slow_download_ = true;
+  LaunchService service(runtime.executor(), launcher.dependencies());
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(test::wait_until([&] { return launcher.installs_ == 1; }));
+  const auto stopped = std::chrono::steady_clock::now();
+  service.stop("inst-1");
+  ASSERT_TRUE(launcher.wait_done(service, 3s));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, 3s);
+  const auto states = launcher.states();
+  EXPECT_EQ(std::ranges::find(states, "Processing"), states.end());
+  EXPECT_EQ(states.back(), "Idle");
+  EXPECT_TRUE(launcher.errors().empty());
+
+  runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(test::wait_until([&] { return launcher.installs_ == 2; }));
+  EXPECT_TRUE(launcher.errors().empty());  // not refused as already running
+  service.stop("inst-1");
+  EXPECT_TRUE(launcher.wait_done(service, 3s));
+}
+
 // The installation's files are made before anything is installed; when they cannot be, the
 // launch ends with the system's text and installs nothing.
 TEST(LaunchServiceTest, AGameFolderThatCannotBeMadeEndsTheLaunchFirst) {
@@ -481,7 +594,7 @@ TEST(LaunchServiceTest, AGameFolderThatCannotBeMadeEndsTheLaunchFirst) {
   EXPECT_EQ(made, std::vector<std::string>{launcher.installation_.game_dir.string()});
   EXPECT_EQ(launcher.errors(),
             std::vector<std::string>{"Failed to create /games/x/mods: Permission denied"});
-  EXPECT_EQ(launcher.installs_, 0);
+  EXPECT_EQ(launcher.installs_.load(), 0);
   EXPECT_TRUE(launcher.record().empty());
 }
 

@@ -8,6 +8,8 @@ namespace fernwick::game::launch::steps {
 bool LaunchControl::request_stop() {
   std::lock_guard lock(mutex_);
   stop_requested_ = true;
+  // A download in flight stops at once.
+  cancel_.trip();
   if (!game_) return false;
   game_->request_stop();
   return true;

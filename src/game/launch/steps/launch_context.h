@@ -14,90 +14,28 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "cancellation/cancel_token.h"
+#include "game/java/launch_java_check.h"
 #include "game/launch/game_error.h"
 #include "game/launch/game_states.h"
+#include "game/launch/launch_copies.h"
 #include "game/launch/launch_inputs.h"
 #include "game/launch/steps/pending_rollback.h"
 #include "game/process/crash_report.h"
 #include "game/process/game_process.h"
 #include "game/versions/loader_version_lists.h"
+#include "net/download/progress_reporter.h"
 #include "platform/process.h"
 
 namespace fernwick::game::launch::steps {
 
-/// One extra component of an installation, laid over the version file.
-struct LaunchComponent {
-  std::string uid;
-  std::optional<std::string> version;
-  std::optional<std::string> meta_url;
-};
-
-/// The launch's own copy of what it reads of the installation.
-struct LaunchInstallation {
-  std::string id;
-  std::string name;
-  std::string version;
-  std::filesystem::path game_dir;
-  std::filesystem::path launch_dir;
-  /// The installation's own JVM argument text; the launcher default applies when absent.
-  std::optional<std::string> java_args;
-  std::optional<std::string> start_command;
-  std::optional<std::string> wrapper_command;
-  std::optional<std::string> stop_command;
-  /// A server to join, replacing the stored one for this launch only.
-  std::optional<std::string> server;
-  /// The mod loader's type name ("Forge", "NeoForge", "Fabric", "Quilt") and version.
-  std::optional<std::string> modloader_type;
-  std::optional<std::string> modloader_version;
-  /// The OptiFine build chosen for the installation.
-  std::optional<versions::OptifineVersion> optifine;
-  std::vector<LaunchComponent> components;
-  /// The installation's own Java; set to the empty text, the runtime the version asks for.
-  std::optional<std::string> java_path;
-  /// The installation's own game settings; the launcher defaults apply when absent.
-  std::optional<std::uint32_t> memory_mb;
-  std::optional<WindowSize> window_size;
-  std::optional<bool> fullscreen;
-};
-
-/// The launch's own copy of the account that started it.
-struct LaunchAccount {
-  std::string unique_id;
-  std::string username;
-  LaunchIdentity identity;
-  /// A Microsoft account that needs a new sign-in.
-  bool invalid_token = false;
-};
-
-enum class ProfilerKind { kJfr, kVisualVm };
-
-/// The launcher settings a launch reads, copied when it starts.
-struct LaunchSettingsCopy {
-  std::string after_launch_behavior = "keep_open";
-  std::optional<std::string> pre_launch_command;
-  std::optional<std::string> wrapper_command;
-  std::optional<std::string> post_exit_command;
-  bool show_console_after_game_launching = false;
-  bool show_console_after_game_crashing = false;
-  bool close_console_after_game_exiting = false;
-  /// The default game settings of the launcher.
-  std::optional<std::uint32_t> memory_mb;
-  std::optional<std::string> java_args;
-  std::optional<std::string> java_path;
-  std::optional<WindowSize> window_size;
-  std::optional<bool> fullscreen;
-  std::optional<std::string> connect_to_server;
-};
-
-/// The ready-to-start game command.
-struct PreparedLaunch {
-  platform::Command command;
-  /// The Java executable and every argument: what `$INST_JAVA_ARGS` shows.
-  std::vector<std::string> command_line;
-  std::string java_path;
-  /// Texts never to be shown in the log or on the page (access tokens).
-  std::vector<std::string> secrets;
-};
+// The launch's copies, as the steps name them.
+using launch::LaunchAccount;
+using launch::LaunchComponent;
+using launch::LaunchInstallation;
+using launch::LaunchSettingsCopy;
+using launch::PreparedLaunch;
+using launch::ProfilerKind;
 
 struct LaunchContext;
 
@@ -110,26 +48,23 @@ class LaunchControl {
   bool stop_requested() const;
   /// Hands the started game over; a stop that came first is passed on to it at once.
   void attach(std::shared_ptr<process::GameProcess> game);
+  /// The token the launch's downloads stop on.
+  std::optional<cancellation::CancelToken> cancel_token() const { return cancel_.token(); }
 
  private:
+  cancellation::CancelSender cancel_;
   mutable std::mutex mutex_;
   bool stop_requested_ = false;
   std::shared_ptr<process::GameProcess> game_;
 };
 
 /// What a launch needs of its neighbours; filled by the wiring, by fakes in tests. Every member
-/// but install_game and build_command may be empty.
+/// may be empty.
 struct LaunchServices {
   /// Makes the installation's game folder with its content folders and files (blocking); the
   /// error is the system's text.
   std::function<std::expected<void, std::string>(const LaunchInstallation&)>
       create_installation_files;
-  /// Installs and verifies the game files, mod loader, components and OptiFine.
-  std::function<boost::asio::awaitable<std::expected<void, GameError>>(LaunchContext&)>
-      install_game;
-  /// Builds the game command from the installed files.
-  std::function<boost::asio::awaitable<std::expected<PreparedLaunch, GameError>>(LaunchContext&)>
-      build_command;
   /// Sends an event to the page.
   std::function<void(std::string_view event, std::string payload_json)> emit;
   /// Shows (true) or hides (false) the main window.
@@ -175,6 +110,10 @@ struct LaunchContext {
 
   /// The game session stage's outcome, before the command is built.
   std::optional<AuthChoice> auth;
+  /// The download's progress, reported as `downloader:progress`.
+  net::download::SharedReporter downloads = std::make_shared<net::download::ProgressReporter>();
+  /// The Java the launch runs: chosen, then checked (which fills in its processor).
+  java::CheckedJava java;
   std::optional<PreparedLaunch> prepared;
   std::shared_ptr<process::GameProcess> game;
   std::optional<process::GameExit> exit;

@@ -2,18 +2,20 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
+#include "cancellation/cancel_token.h"
 #include "game/install/client_downloader_error.h"
 #include "game/versions/version_file.h"
 #include "net/download/download_job.h"
 #include "net/download/progress_reporter.h"
 
-namespace fernwick::game::forge {
+namespace fernwick::game::loaders {
 
 /// The installation a Forge install is for.
 struct ForgeRequest {
@@ -21,6 +23,7 @@ struct ForgeRequest {
   std::string forge_version;
   std::filesystem::path game_dir;
   net::download::SharedReporter reporter;  ///< may be null
+  std::optional<cancellation::CancelToken> cancel;
 };
 
 /// How a game version takes Forge: the legacy way builds the version file without Forge's
@@ -48,9 +51,6 @@ class ForgeSteps {
   virtual Result build_legacy_version(const ForgeRequest& request) = 0;
 };
 
-/// "{game version}-forge-{Forge version}".
-std::string forge_version_id(const ForgeRequest& request);
-
 /// Removes every occurrence of the old Forge Maven repository block that Forge's installer
 /// leaves in version files (it breaks their JSON).
 std::string strip_forge_maven_block(std::string_view text);
@@ -68,4 +68,4 @@ std::vector<net::download::DownloadJob> forge_library_jobs(
 boost::asio::awaitable<std::expected<void, install::ClientDownloaderError>> install_forge(
     ForgeRequest request, ForgeSteps& steps);
 
-}  // namespace fernwick::game::forge
+}  // namespace fernwick::game::loaders

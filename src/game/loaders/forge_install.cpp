@@ -1,4 +1,4 @@
-#include "game/forge/forge_install.h"
+#include "game/loaders/forge_install.h"
 
 #include <utility>
 #include <variant>
@@ -7,6 +7,7 @@
 #include "game/install/game_version.h"
 #include "game/install/library_jobs.h"
 #include "game/java/runtime_plan.h"
+#include "game/loaders/loader_version_file.h"
 #include "game/versions/rules.h"
 #include "game/versions/version_file_reader.h"
 #include "net/download/download_failures.h"
@@ -16,7 +17,7 @@
 #include "util/file/path_inside.h"
 #include "util/text/utf8.h"
 
-namespace fernwick::game::forge {
+namespace fernwick::game::loaders {
 
 namespace fs = std::filesystem;
 using install::ClientDownloaderError;
@@ -54,10 +55,6 @@ ForgeWay forge_way(std::string_view game_version) {
     way.classifier = "client";
   }
   return way;
-}
-
-std::string forge_version_id(const ForgeRequest& request) {
-  return request.game_version + "-forge-" + request.forge_version;
 }
 
 std::string strip_forge_maven_block(std::string_view text) {
@@ -108,7 +105,8 @@ boost::asio::awaitable<std::expected<void, ClientDownloaderError>> install_forge
   auto run_step = steps.run_installer(request, way);
   if (auto ran = co_await std::move(run_step); !ran) co_return ran;
 
-  const std::string id = forge_version_id(request);
+  const std::string id =
+      loader_version_id(ModloaderType::kForge, request.game_version, request.forge_version);
   const fs::path version_file = versions::version_file_path(request.game_dir, id);
   auto rewrite =
       run_blocking("Forge version file", [&version_file]() -> std::expected<void, std::string> {
@@ -135,7 +133,7 @@ boost::asio::awaitable<std::expected<void, ClientDownloaderError>> install_forge
   auto service = net::download::new_download_service();
   service.jobs = forge_library_jobs(*manifest, request.game_dir / "libraries");
   if (service.jobs.empty()) co_return std::expected<void, ClientDownloaderError>{};
-  auto run = net::download::download_all(service, request.reporter);
+  auto run = net::download::download_all(service, request.reporter, request.cancel);
   auto results = co_await std::move(run);
   if (!results) co_return std::unexpected(ClientDownloaderError::unknown(results.error().what()));
   if (auto failed =
@@ -145,4 +143,4 @@ boost::asio::awaitable<std::expected<void, ClientDownloaderError>> install_forge
   co_return std::expected<void, ClientDownloaderError>{};
 }
 
-}  // namespace fernwick::game::forge
+}  // namespace fernwick::game::loaders

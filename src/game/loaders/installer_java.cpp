@@ -1,4 +1,4 @@
-#include "game/loader_install/installer_java.h"
+#include "game/loaders/installer_java.h"
 
 #include <cstdlib>
 #include <utility>
@@ -12,20 +12,13 @@
 #include "game/java/runtime_install.h"
 #include "game/java/runtime_layout.h"
 #include "game/java/runtime_selection.h"
+#include "game/java/system_java.h"
 #include "net/download/log_targets.h"
 
-namespace fernwick::game::loader_install {
+namespace fernwick::game::loaders {
 
 namespace fs = std::filesystem;
 using install::ClientDownloaderError;
-
-std::string default_java_executable() {
-  if (const char* home = std::getenv("JAVA_HOME"); home != nullptr && *home != '\0') {
-    const fs::path java = fs::path(home) / "bin" / "java";
-    if (std::error_code error; fs::is_regular_file(java, error)) return java.string();
-  }
-  return "java";
-}
 
 namespace {
 
@@ -39,7 +32,7 @@ bool runs_wanted_java(unsigned found, unsigned wanted) {
 /// The machine's own Java when it runs what `version_hint` asks for; the refusal's text otherwise.
 std::expected<std::string, std::string> checked_system_java(const std::string& component,
                                                             const std::string& version_hint) {
-  const std::string java = default_java_executable();
+  const std::string java = java::default_java_executable();
   const auto output = java::probe_java_output(java, java::kProbeTimeLimit);
   const auto version = output ? java::parse_java_version(*output) : std::nullopt;
   const unsigned found = version ? java::java_major_version(*version) : 0;
@@ -65,8 +58,9 @@ std::expected<std::string, std::string> checked_system_java(const std::string& c
 
 boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> ensure_runtime_java(
     std::string component, std::string version_hint, fs::path game_dir,
-    net::download::SharedReporter reporter) {
-  auto install = java::install_java_runtime(component, version_hint, game_dir, std::move(reporter));
+    net::download::SharedReporter reporter, std::optional<cancellation::CancelToken> cancel) {
+  auto install = java::install_java_runtime(component, version_hint, game_dir, std::move(reporter),
+                                            std::move(cancel));
   auto installed = co_await std::move(install);
   if (installed) co_return java::runtime_java_path(game_dir, component).string();
   using Kind = java::JavaRuntimeError::Kind;
@@ -87,4 +81,4 @@ boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> ensure
   co_return std::unexpected(ClientDownloaderError(kind, error.what()));
 }
 
-}  // namespace fernwick::game::loader_install
+}  // namespace fernwick::game::loaders

@@ -1,4 +1,4 @@
-#include "game/loader_install/installer_steps.h"
+#include "game/loaders/installer_steps.h"
 
 #include <utility>
 
@@ -7,7 +7,7 @@
 #include "core/runtime.h"
 #include "game/install/library_jobs.h"
 #include "game/install/vanilla_install.h"
-#include "game/loader_install/installer_java.h"
+#include "game/loaders/installer_java.h"
 #include "game/loaders/forge_installer.h"
 #include "game/loaders/installer_jar.h"
 #include "game/loaders/installer_location.h"
@@ -15,7 +15,7 @@
 #include "net/download/download_service.h"
 #include "platform/process.h"
 
-namespace fernwick::game::loader_install {
+namespace fernwick::game::loaders {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,8 +24,8 @@ using Outcome = std::expected<void, ClientDownloaderError>;
 
 /// The repository of old version files' libraries that name none.
 
-loaders::ForgeInstallRequest installer_request(const InstallerSource& source,
-                                               const forge::ForgeRequest& request,
+ForgeInstallRequest installer_request(const InstallerSource& source,
+                                               const ForgeRequest& request,
                                                const fs::path& installer) {
   return {.kind = source.kind,
           .game_version = request.game_version,
@@ -34,7 +34,7 @@ loaders::ForgeInstallRequest installer_request(const InstallerSource& source,
           .installer_path = installer};
 }
 
-loaders::ProcessorOutcome run_with_limit(const platform::Command& command,
+ProcessorOutcome run_with_limit(const platform::Command& command,
                                          std::chrono::milliseconds limit) {
   auto captured = platform::run_and_capture(command, limit);
   return {.status = captured.status,
@@ -43,7 +43,7 @@ loaders::ProcessorOutcome run_with_limit(const platform::Command& command,
           .timed_out = captured.timed_out};
 }
 
-bool runs_client_processors(const loaders::ForgeInstallPlan& plan) {
+bool runs_client_processors(const ForgeInstallPlan& plan) {
   if (!plan.profile) return false;
   for (const auto& processor : plan.profile->processors)
     if (processor.runs_on("client")) return true;
@@ -52,16 +52,16 @@ bool runs_client_processors(const loaders::ForgeInstallPlan& plan) {
 
 }  // namespace
 
-forge::ForgeSteps::Result InstallerSteps::fetch_to_libraries(
-    const forge::ForgeRequest& request,
-    const std::expected<loaders::InstallerLocation, std::string>& location, std::string_view what) {
+ForgeSteps::Result InstallerSteps::fetch_to_libraries(
+    const ForgeRequest& request,
+    const std::expected<InstallerLocation, std::string>& location, std::string_view what) {
   if (!location)
     co_return std::unexpected(ClientDownloaderError::unknown(
         fmt::format("Forge {} download failed: {}", what, location.error())));
   const fs::path target = request.game_dir / "libraries" / location->relative_path;
   auto service = net::download::new_download_service();
   net::download::push_download_job(service.jobs, {.url = location->url, .path = target});
-  auto run = net::download::download_all(service, request.reporter, std::nullopt, source_.client);
+  auto run = net::download::download_all(service, request.reporter, request.cancel, source_.client);
   auto results = co_await std::move(run);
   if (!results)
     co_return std::unexpected(ClientDownloaderError::unknown(
@@ -75,17 +75,18 @@ forge::ForgeSteps::Result InstallerSteps::fetch_to_libraries(
   co_return Outcome{};
 }
 
-forge::ForgeSteps::Result InstallerSteps::download_installer(const forge::ForgeRequest& request,
-                                                             const forge::ForgeWay& way) {
+ForgeSteps::Result InstallerSteps::download_installer(const ForgeRequest& request,
+                                                             const ForgeWay& way) {
   const auto location =
-      loaders::installer_location(source_.kind, source_.maven_base, request.game_version,
+      installer_location(source_.kind, source_.maven_base, request.game_version,
                                   request.forge_version, way.old_format, way.classifier);
   co_return co_await fetch_to_libraries(request, location, "installer");
 }
 
-forge::ForgeSteps::Result InstallerSteps::install_vanilla(const forge::ForgeRequest& request) {
+ForgeSteps::Result InstallerSteps::install_vanilla(const ForgeRequest& request) {
   install::InstallOptions options;
   options.reporter = request.reporter;
+  options.cancel = request.cancel;
   auto install =
       install::install_vanilla_version(request.game_version, request.game_dir, std::move(options));
   auto installed = co_await std::move(install);
@@ -93,29 +94,29 @@ forge::ForgeSteps::Result InstallerSteps::install_vanilla(const forge::ForgeRequ
   co_return Outcome{};
 }
 
-forge::ForgeSteps::Result InstallerSteps::run_installer(const forge::ForgeRequest& request,
-                                                        const forge::ForgeWay&) {
+ForgeSteps::Result InstallerSteps::run_installer(const ForgeRequest& request,
+                                                        const ForgeWay&) {
   auto steps = install_from_downloaded(request);
   co_return co_await std::move(steps);
 }
 
-forge::ForgeSteps::Result InstallerSteps::build_legacy_version(const forge::ForgeRequest& request) {
+ForgeSteps::Result InstallerSteps::build_legacy_version(const ForgeRequest& request) {
   // The universal jar carries the version file: the installer is not needed.
-  const auto location = loaders::universal_jar_location(source_.maven_base, request.game_version,
+  const auto location = universal_jar_location(source_.maven_base, request.game_version,
                                                         request.forge_version);
   auto fetch = fetch_to_libraries(request, location, "universal jar");
   if (auto fetched = co_await std::move(fetch); !fetched) co_return fetched;
   const auto universal = installer_request(source_, request, *installer_);
   auto read = run_blocking("Forge universal jar", [&universal] {
-    return loaders::plan_universal_install(
-        universal, loaders::open_installer_archive(universal.installer_path),
+    return plan_universal_install(
+        universal, open_installer_archive(universal.installer_path),
         install::kLibrariesHost);
   });
   auto plan = co_await std::move(read);
   if (!plan) co_return std::unexpected(ClientDownloaderError::unknown(plan.error()));
   if (!*plan) {
     // A universal jar without a version file: the old installer brings one.
-    const forge::ForgeWay installer_way{
+    const ForgeWay installer_way{
         .legacy = true, .old_format = false, .classifier = "universal"};
     auto download = download_installer(request, installer_way);
     if (auto downloaded = co_await std::move(download); !downloaded) co_return downloaded;
@@ -126,14 +127,14 @@ forge::ForgeSteps::Result InstallerSteps::build_legacy_version(const forge::Forg
   co_return co_await std::move(finish);
 }
 
-forge::ForgeSteps::Result InstallerSteps::install_from_downloaded(
-    const forge::ForgeRequest& request) {
+ForgeSteps::Result InstallerSteps::install_from_downloaded(
+    const ForgeRequest& request) {
   if (!installer_)
     co_return std::unexpected(ClientDownloaderError::unknown("The installer was not downloaded"));
   const auto installer = installer_request(source_, request, *installer_);
   auto read = run_blocking("Forge installer", [&installer] {
-    return loaders::plan_installer_install(
-        installer, loaders::open_installer_archive(installer.installer_path),
+    return plan_installer_install(
+        installer, open_installer_archive(installer.installer_path),
         install::kLibrariesHost);
   });
   auto plan = co_await std::move(read);
@@ -142,12 +143,12 @@ forge::ForgeSteps::Result InstallerSteps::install_from_downloaded(
   co_return co_await std::move(finish);
 }
 
-forge::ForgeSteps::Result InstallerSteps::finish_plan(const forge::ForgeRequest& request,
-                                                      const loaders::ForgeInstallRequest& installer,
-                                                      loaders::ForgeInstallPlan plan) {
+ForgeSteps::Result InstallerSteps::finish_plan(const ForgeRequest& request,
+                                                      const ForgeInstallRequest& installer,
+                                                      ForgeInstallPlan plan) {
   if (!plan.downloads.empty()) {
-    auto download = loaders::download_library_files(source_.client, request.game_dir / "libraries",
-                                                    plan.downloads, request.reporter);
+    auto download = download_library_files(source_.client, request.game_dir / "libraries",
+                                           plan.downloads, request.reporter, request.cancel);
     if (auto downloaded = co_await std::move(download); !downloaded)
       co_return std::unexpected(ClientDownloaderError::unknown(
           fmt::format("Installing {} failed: {}", plan.id, downloaded.error())));
@@ -155,24 +156,25 @@ forge::ForgeSteps::Result InstallerSteps::finish_plan(const forge::ForgeRequest&
   std::string java;
   if (runs_client_processors(plan)) {
     auto ensure =
-        ensure_runtime_java(source_.runtime_component, "", request.game_dir, request.reporter);
+        ensure_runtime_java(source_.runtime_component, "", request.game_dir, request.reporter,
+                            request.cancel);
     auto found = co_await std::move(ensure);
     if (!found) co_return std::unexpected(found.error());
     java = std::move(*found);
   }
   auto finish = run_blocking("Forge processors", [&installer, &plan, &java] {
-    const loaders::ForgeInstallTools tools{
-        .installer = loaders::open_installer_archive(installer.installer_path),
+    const ForgeInstallTools tools{
+        .installer = open_installer_archive(installer.installer_path),
         .download_libraries = {},
         .run = &run_with_limit,
-        .main_class = loaders::jar_main_class_reader(),
+        .main_class = jar_main_class_reader(),
         .java = java,
         .default_library_repository = std::string(install::kLibrariesHost)};
-    return loaders::finish_installer_install(installer, tools, plan);
+    return finish_installer_install(installer, tools, plan);
   });
   if (auto finished = co_await std::move(finish); !finished)
     co_return std::unexpected(ClientDownloaderError::unknown(finished.error()));
   co_return Outcome{};
 }
 
-}  // namespace fernwick::game::loader_install
+}  // namespace fernwick::game::loaders

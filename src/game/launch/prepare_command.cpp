@@ -1,4 +1,4 @@
-#include "game/launch/steps/prepare_command.h"
+#include "game/launch/prepare_command.h"
 
 #include "core/log.h"
 #include "game/launch/class_path.h"
@@ -8,9 +8,9 @@
 #include "game/launch/version_chain.h"
 #include "game/launch/version_overlays.h"
 #include "platform/system_info.h"
-#include "settings/loader_version.h"
+#include "settings/loader_type.h"
 
-namespace fernwick::game::launch::steps {
+namespace fernwick::game::launch {
 namespace {
 
 std::string full_path(const std::filesystem::path& path) {
@@ -20,16 +20,16 @@ std::string full_path(const std::filesystem::path& path) {
 }
 
 /// The settings of this launch: the installation's own values over the launcher's.
-LaunchSettings settings_of(const LaunchContext& launch) {
-  const auto& own = launch.installation;
-  const auto& defaults = launch.settings;
+LaunchSettings settings_of(const CommandInputs& inputs) {
+  const auto& own = inputs.installation;
+  const auto& defaults = inputs.settings;
   LaunchSettings settings;
   settings.memory_mb = own.memory_mb.value_or(defaults.memory_mb.value_or(1024));
   settings.java_args = own.java_args.value_or(defaults.java_args.value_or(""));
   settings.window_size = own.window_size ? own.window_size : defaults.window_size;
   settings.fullscreen = own.fullscreen ? own.fullscreen : defaults.fullscreen;
   settings.server = own.server.value_or(defaults.connect_to_server.value_or(""));
-  settings.quilt = own.modloader_type == "Quilt";
+  settings.loader_jvm_flag = inputs.loader_jvm_flag;
   return settings;
 }
 
@@ -59,15 +59,14 @@ VersionOverlays version_overlays_of(const LaunchInstallation& installation) {
 
 std::optional<std::string> launch_version_id(const LaunchInstallation& installation) {
   if (!installation.modloader_type) return installation.version;
-  const auto kind = settings::loader_kind_named(*installation.modloader_type);
-  if (!kind || !installation.modloader_version) return std::nullopt;
-  return installation.version + std::string(settings::loader_infix(*kind)) +
-         *installation.modloader_version;
+  if (!installation.modloader_version) return std::nullopt;
+  return settings::loader_version_id(*installation.modloader_type, installation.version,
+                                     *installation.modloader_version);
 }
 
-std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& launch,
-                                                         const JavaChoice& java) {
-  const auto& installation = launch.installation;
+std::expected<PreparedLaunch, GameError> prepare_command(const CommandInputs& inputs) {
+  const auto& installation = inputs.installation;
+  const auto& java = inputs.java;
   const auto versions_dir = installation.launch_dir / "versions";
   const auto top_id = launch_version_id(installation);
   if (!top_id) return std::unexpected(GameError(GameErrorKind::kMissingData, "modloader version"));
@@ -104,16 +103,17 @@ std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& la
   }
   paths.version_name = installation.version;
 
+  const auto& identity = inputs.account.identity;
   AuthChoice auth;
-  if (launch.auth) {
-    auth = *launch.auth;
+  if (inputs.auth) {
+    auth = *inputs.auth;
   } else {
     // Without the session stage an account of our own service starts offline.
-    auth.offline_fallback = launch.account.identity.kind == AccountKind::kFernwick;
+    auth.offline_fallback = identity.kind == AccountKind::kFernwick;
   }
-  const auto settings = settings_of(launch);
-  const auto values = launch_placeholders(paths, version, launch.account.identity, auth, settings);
-  auto arguments = launch_arguments(values, version, auth, launch.account.identity.kind, settings);
+  const auto settings = settings_of(inputs);
+  const auto values = launch_placeholders(paths, version, identity, auth, settings);
+  auto arguments = launch_arguments(values, version, auth, identity.kind, settings);
   if (!arguments) return std::unexpected(arguments.error());
   adjust_options_file(installation.game_dir, settings.fullscreen);
 
@@ -126,9 +126,9 @@ std::expected<PreparedLaunch, GameError> prepare_command(const LaunchContext& la
                           {"FORMAT_MESSAGES_PATTERN_DISABLE_LOOKUPS", "true"}};
   prepared.command_line = std::move(*arguments);
   prepared.command_line.insert(prepared.command_line.begin(), java.java_path);
-  prepared.secrets = {launch.account.identity.access_token};
+  prepared.secrets = {identity.access_token};
   if (auth.session) prepared.secrets.push_back(auth.session->access_token);
   return prepared;
 }
 
-}  // namespace fernwick::game::launch::steps
+}  // namespace fernwick::game::launch

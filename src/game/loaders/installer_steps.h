@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/forge/forge_install.h"
+#include "game/loaders/forge_install.h"
 #include "game/loaders/forge_installer.h"
 #include "game/loaders/installer_location.h"
 #include "game/loaders/loader_version_file.h"
@@ -15,33 +15,33 @@
 // The Forge steps on the network and the disk: the installer from the loader's Maven, the game
 // version, the installer's libraries and client processors run on a Java runtime, and the old
 // installers' version file. NeoForge's installer takes the same steps.
-namespace fernwick::game::loader_install {
+namespace fernwick::game::loaders {
 
 /// Where a loader's installers are published and which Java their processors run on.
 struct InstallerSource {
-  loaders::LoaderKind kind = loaders::LoaderKind::Forge;
+  ModloaderType kind = ModloaderType::kForge;
   std::string maven_base;
   /// The runtime component of the processors' Java.
   std::string runtime_component;
   net::http::HttpClient client;
 };
 
-class InstallerSteps final : public forge::ForgeSteps {
+class InstallerSteps final : public ForgeSteps {
  public:
   explicit InstallerSteps(InstallerSource source) : source_(std::move(source)) {}
 
   /// Brings the installer to its Maven path below the libraries folder. Fails with "Forge
   /// installer download failed: {why}" or "No Downloaded files".
-  Result download_installer(const forge::ForgeRequest& request,
-                            const forge::ForgeWay& way) override;
-  Result install_vanilla(const forge::ForgeRequest& request) override;
+  Result download_installer(const ForgeRequest& request,
+                            const ForgeWay& way) override;
+  Result install_vanilla(const ForgeRequest& request) override;
   /// Reads the downloaded installer, downloads its libraries, runs its client processors and
   /// writes the version file last.
-  Result run_installer(const forge::ForgeRequest& request, const forge::ForgeWay& way) override;
+  Result run_installer(const ForgeRequest& request, const ForgeWay& way) override;
   /// Game versions up to 1.12.2: the universal jar from the loader's Maven and the version file
   /// it carries, no processors and no installer (only a universal jar without a version file
   /// takes the old installer's).
-  Result build_legacy_version(const forge::ForgeRequest& request) override;
+  Result build_legacy_version(const ForgeRequest& request) override;
 
   /// The runtime component the processors run on from now on.
   void use_runtime(std::string component) { source_.runtime_component = std::move(component); }
@@ -49,16 +49,16 @@ class InstallerSteps final : public forge::ForgeSteps {
  private:
   /// Downloads one file of the loader's Maven to its path below the libraries folder and keeps
   /// it as the installer to read. Fails with "Forge {what} download failed: {why}".
-  Result fetch_to_libraries(const forge::ForgeRequest& request,
-                            const std::expected<loaders::InstallerLocation, std::string>& location,
+  Result fetch_to_libraries(const ForgeRequest& request,
+                            const std::expected<InstallerLocation, std::string>& location,
                             std::string_view what);
-  Result install_from_downloaded(const forge::ForgeRequest& request);
+  Result install_from_downloaded(const ForgeRequest& request);
   /// Downloads a plan's libraries, runs its client processors and writes its version file.
-  Result finish_plan(const forge::ForgeRequest& request,
-                     const loaders::ForgeInstallRequest& installer, loaders::ForgeInstallPlan plan);
+  Result finish_plan(const ForgeRequest& request,
+                     const ForgeInstallRequest& installer, ForgeInstallPlan plan);
 
   InstallerSource source_;
   std::optional<std::filesystem::path> installer_;
 };
 
-}  // namespace fernwick::game::loader_install
+}  // namespace fernwick::game::loaders

@@ -1,4 +1,5 @@
-#include "game/forge/forge_install.h"
+#include "game/loaders/forge_install.h"
+#include "settings/loader_type.h"
 
 #include <filesystem>
 #include <string>
@@ -13,8 +14,11 @@
 #include "support/files.h"
 #include "support/run_async.h"
 
-namespace fernwick::game::forge {
+namespace fernwick::game::loaders {
 namespace {
+
+using settings::loader_version_id;
+using settings::ModloaderType;
 
 namespace fs = std::filesystem;
 using fernwick::test::FakeHttpServer;
@@ -39,7 +43,8 @@ class RecordingSteps final : public ForgeSteps {
   Result run_installer(const ForgeRequest& request, const ForgeWay&) override {
     calls.push_back("run_installer");
     if (version_file) {
-      const std::string id = forge_version_id(request);
+      const std::string id =
+          loader_version_id(ModloaderType::kForge, request.game_version, request.forge_version);
       fernwick::test::write_file(request.game_dir / "versions" / id / (id + ".json"),
                                  *version_file);
     }
@@ -200,4 +205,4 @@ TEST_F(ForgeTaskTest, NoLibrariesSucceedsAndBrokenFilesFail) {
 }
 
 }  // namespace
-}  // namespace fernwick::game::forge
+}  // namespace fernwick::game::loaders

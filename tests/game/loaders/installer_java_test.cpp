@@ -1,4 +1,4 @@
-#include "game/loader_install/installer_java.h"
+#include "game/loaders/installer_java.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include "support/log_capture.h"
 #include "support/run_async.h"
 
-namespace fernwick::game::loader_install {
+namespace fernwick::game::loaders {
 namespace {
 
 namespace fs = std::filesystem;
@@ -104,4 +104,4 @@ TEST_F(SystemJavaTest, ASystemJavaThatDoesNotStartIsNoStandIn) {
 }
 
 }  // namespace
-}  // namespace fernwick::game::loader_install
+}  // namespace fernwick::game::loaders

@@ -1,4 +1,4 @@
-#include "game/loader_install/optifine_fetch.h"
+#include "game/loaders/optifine_fetch.h"
 
 #include <system_error>
 #include <utility>
@@ -13,7 +13,7 @@
 #include "net/download/download_service.h"
 #include "net/http/request.h"
 
-namespace fernwick::game::loader_install {
+namespace fernwick::game::loaders {
 namespace {
 
 namespace asio = boost::asio;
@@ -32,7 +32,7 @@ asio::awaitable<std::optional<std::string>> download_to(OptifineSite site, std::
   fs::remove(target, ignored);
   auto service = net::download::new_download_service();
   net::download::push_download_job(service.jobs, {.url = std::move(url), .path = target});
-  auto run = net::download::download_all(service, site.reporter, std::nullopt, site.client);
+  auto run = net::download::download_all(service, site.reporter, site.cancel, site.client);
   auto results = co_await std::move(run);
   if (!results) co_return std::string(results.error().what());
   if (results->empty() || !results->front())
@@ -46,7 +46,7 @@ asio::awaitable<std::optional<std::string>> download_through_page(OptifineSite s
   std::string page;
   try {
     auto options = net::http::new_request_options(
-        "GET", loaders::optifine_download_page_url(site.base, site.filename));
+        "GET", optifine_download_page_url(site.base, site.filename));
     options.context = "OptiFine download page";
     options.with_client(site.client);
     page = co_await net::http::request_text(std::move(options));
@@ -54,7 +54,7 @@ asio::awaitable<std::optional<std::string>> download_through_page(OptifineSite s
     page.clear();
     co_return std::string(error.what());
   }
-  auto link = loaders::optifine_link_from_page(page, site.base);
+  auto link = optifine_link_from_page(page, site.base);
   if (!link) co_return std::string("The OptiFine download page links no file");
   auto download = download_to(site, std::move(*link), std::move(target));
   co_return co_await std::move(download);
@@ -62,15 +62,15 @@ asio::awaitable<std::optional<std::string>> download_through_page(OptifineSite s
 
 }  // namespace
 
-loaders::OptifineFetchers optifine_site_fetchers(OptifineSite site,
+OptifineFetchers optifine_site_fetchers(OptifineSite site,
                                                  asio::any_io_executor executor) {
-  return loaders::OptifineFetchers{
+  return OptifineFetchers{
       .direct =
           [site, executor](const fs::path& target) {
             // Its outcome is judged by the archive probe, not by the transfer.
             wait_for(
                 executor,
-                download_to(site, loaders::optifine_direct_url(site.base, site.filename), target));
+                download_to(site, optifine_direct_url(site.base, site.filename), target));
           },
       .download_page = [site,
                         executor](const fs::path& target) -> std::expected<void, std::string> {
@@ -82,4 +82,4 @@ loaders::OptifineFetchers optifine_site_fetchers(OptifineSite site,
       .is_valid_jar = [](const fs::path& path) { return archive::probe_archive(path); }};
 }
 
-}  // namespace fernwick::game::loader_install
+}  // namespace fernwick::game::loaders
