@@ -144,15 +144,17 @@ std::uint32_t copy_game_files(const fs::path& source, const fs::path& target,
         fmt::format("Source and destination overlap: {} <-> {}", source.string(), target.string()));
   }
   std::uint32_t failed = 0;
+  // Whether a source folder has anything to bring; one that cannot be read counts as failed.
+  const auto has_content = [&failed](const fs::path& folder) {
+    const auto has_entries = dir_has_entries(folder);
+    if (has_entries) return *has_entries;
+    logger().warn("Failed to read {} during import: {}", folder.string(),
+                  has_entries.error().message());
+    failed = add(failed, 1);
+    return false;
+  };
   for (const std::string_view folder : {"mods", "resourcepacks", "shaderpacks"}) {
-    const auto has_entries = dir_has_entries(source / folder);
-    if (!has_entries) {
-      logger().warn("Failed to read {} during import: {}", (source / folder).string(),
-                    has_entries.error().message());
-      failed = add(failed, 1);
-      continue;
-    }
-    if (!*has_entries) continue;
+    if (!has_content(source / folder)) continue;
     if (how.move_files && try_rename(source / folder, target / folder)) {
       if (how.content_moved) how.content_moved(target / folder);
       continue;
@@ -161,14 +163,7 @@ std::uint32_t copy_game_files(const fs::path& source, const fs::path& target,
   }
   for (const std::string_view folder : {"saves", "config"}) {
     if (how.skip_saves && folder == "saves") continue;
-    const auto has_entries = dir_has_entries(source / folder);
-    if (!has_entries) {
-      logger().warn("Failed to read {} during import: {}", (source / folder).string(),
-                    has_entries.error().message());
-      failed = add(failed, 1);
-      continue;
-    }
-    if (!*has_entries) continue;
+    if (!has_content(source / folder)) continue;
     if (how.move_files && try_rename(source / folder, target / folder)) continue;
     std::error_code ec;
     fs::create_directories(target / folder, ec);
