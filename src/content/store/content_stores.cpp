@@ -1,7 +1,6 @@
 #include "content/store/content_stores.h"
 
 #include <algorithm>
-#include <thread>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -9,6 +8,7 @@
 #include "content/store/file_facts.h"
 #include "content/store/store_error.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "platform/atomic_file.h"
 #include "platform/file_moves.h"
 #include "platform/file_read.h"
@@ -159,7 +159,12 @@ void ContentStores::reconcile_content_dir(const fs::path& folder) {
   if (!domain_of_folder(folder)) return;
   auto store = store_for_dir(folder);
   if (!store) return;
-  std::thread([store = std::move(store), folder] { store->reconcile(folder); }).detach();
+  // On the blocking pool and counted in flight, so that a runtime which stops waits for it
+  // instead of the process ending under it.
+  blocking_pool().post([store = std::move(store), folder,
+                        in_flight = std::make_shared<fernwick::detail::BlockingInFlight>()] {
+    store->reconcile(folder);
+  });
 }
 
 std::vector<fs::path> ContentStores::served_by(const fs::path& root,
