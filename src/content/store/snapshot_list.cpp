@@ -1,6 +1,5 @@
 // Listing, deleting and pruning snapshots; the pending rollbacks beside them.
 #include <algorithm>
-#include <thread>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -11,6 +10,7 @@
 #include "content/store/store_error.h"
 #include "content/store/tree_files.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "platform/atomic_file.h"
 #include "platform/file_read.h"
 #include "platform/platform_error.h"
@@ -43,7 +43,12 @@ Snapshots::Snapshots(ContentStores& stores, std::function<bool()> operations_act
     : stores_(stores),
       paths_(stores.snapshots_root()),
       operations_active_(std::move(operations_active)),
-      start_sweep_([](std::function<void()> sweep) { std::thread(std::move(sweep)).detach(); }) {}
+      start_sweep_([](std::function<void()> sweep) {
+        // Counted in flight, so that a runtime which stops waits for the sweep.
+        blocking_pool().post(
+            [sweep = std::move(sweep),
+             in_flight = std::make_shared<fernwick::detail::BlockingInFlight>()] { sweep(); });
+      }) {}
 
 void Snapshots::set_sweep_starter(std::function<void(std::function<void()>)> starter) {
   start_sweep_ = std::move(starter);
