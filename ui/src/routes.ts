@@ -3,6 +3,7 @@
 // fetched after the first paint so that a first visit finds it at hand.
 import { createElement, use, type ComponentType } from "react";
 import type { MessageKey } from "./i18n/locales/ru-RU";
+import { mark } from "./marks";
 import { match } from "./router";
 import type { ContentKind, Installation } from "./state/types";
 
@@ -117,13 +118,9 @@ export function resolve(path: string): Resolved {
   return { kind: "not-found" };
 }
 
-/** Fetches every screen's chunk, one after another, while the page is idle. */
+/** Fetches every screen's chunk once the page is idle, and marks when all of them have settled. */
 export function preloadScreens() {
   const all = [HOME, INSTALLATIONS, INSTALLATION, ACCOUNTS, SETTINGS, ...INSTALLATION_TABS.map((t) => t.view), ...SETTINGS_TABS.map((t) => t.view), NOT_FOUND];
   const idle = (work: () => void) => ("requestIdleCallback" in window ? window.requestIdleCallback(work, { timeout: 500 }) : setTimeout(work, 50));
-  const next = (index: number) => {
-    if (index >= all.length) return;
-    idle(() => void all[index].preload().then(() => next(index + 1)));
-  };
-  next(0);
+  idle(() => void Promise.allSettled(all.map((screen) => screen.preload())).then(() => mark("screens_preloaded")));
 }

@@ -34,9 +34,9 @@ async function polish() {
   await phase(await openLauncher(), async ({ page, missing }) => {
     await home(page);
     await page.getByRole("heading", { name: "Главная" }).waitFor({ timeout: STEP_TIMEOUT });
-    // Once the page is idle every screen's module is at hand: no first visit shows the screen's
+    // Once the page has fetched every screen's module ahead, no first visit shows the screen's
     // loading text.
-    await page.waitForLoadState("networkidle");
+    await page.waitForFunction(() => performance.getEntriesByName("fernwick:screens_preloaded").length > 0, null, { timeout: STEP_TIMEOUT });
     await page.evaluate(() => {
       window.__loadingSeen = [];
       new MutationObserver(() => {
