@@ -180,16 +180,6 @@ steps::LaunchInstallation fast_installation(const serde::Value& record) {
   return launch_copy_of(own, service->context());
 }
 
-asio::awaitable<std::expected<std::optional<std::string>, std::string>> listed_loader_version(
-    settings::ModloaderType type, std::string game_version) {
-  return game::loaders::loader_row(type).listed_version(std::move(game_version));
-}
-
-std::optional<std::string> installed_loader_version(settings::ModloaderType type,
-                                                    std::string game_version) {
-  return settings::version_json_path(game_version, type);
-}
-
 std::expected<std::vector<game::versions::OptifineVersion>, std::string> optifine_versions(
     std::string game_version) {
   const auto repository = game::versions::current_versions_repository();
@@ -207,7 +197,7 @@ asio::awaitable<std::optional<game::launch::GameSession>> fetch_product_game_ses
   co_return co_await game::tools::fetch_game_session(base, std::move(token));
 }
 
-asio::awaitable<std::expected<game::launch::AuthChoice, GameError>> choose_auth(
+asio::awaitable<std::expected<std::optional<game::launch::AuthChoice>, GameError>> choose_auth(
     const steps::LaunchAccount& account) {
   game::tools::AuthServices services;
   services.session_token = []() -> asio::awaitable<std::optional<std::string>> {
@@ -227,7 +217,9 @@ asio::awaitable<std::expected<game::launch::AuthChoice, GameError>> choose_auth(
     return game::tools::ensure_authlib_injector(std::move(source));
   };
   services.agent_api_root = skins::client::skins_api_base() + "/";
-  co_return co_await game::tools::choose_auth(account.identity.kind, services);
+  auto choice = co_await game::tools::choose_auth(account.identity.kind, services);
+  if (!choice) co_return std::unexpected(std::move(choice.error()));
+  co_return std::optional<game::launch::AuthChoice>(std::move(*choice));
 }
 
 // VisualVM is kept in the tools folder of the default game directory.
@@ -240,10 +232,6 @@ asio::awaitable<std::expected<std::string, std::string>> ensure_visualvm() {
   auto program = co_await game::tools::ensure_visualvm(std::move(source));
   if (!program) co_return std::unexpected(program.error());
   co_return program->string();
-}
-
-std::expected<void, std::string> launch_visualvm(const std::string& program, int pid) {
-  return game::tools::launch_visualvm(program, pid);
 }
 
 // The shell the launches reach the main window through; none before the setup routine and once
@@ -275,6 +263,98 @@ void request_shutdown() {
       [shell] { on_window_event(*shell, kMainWindowLabel, {WindowEvent::Kind::kDestroyed}); });
 }
 
+// The launcher's host: its settings, the shell's windows and the presence.
+class ShellLaunchHost final : public steps::LaunchHost {
+ public:
+  steps::LaunchSettingsCopy settings() override { return launch_settings(); }
+  void show_main_window(bool visible) override { app::show_main_window(visible); }
+  void console_window(bool open, const std::string& id, const std::string& name) override {
+    app::console_window(open, id, name);
+  }
+  void show_presence(const std::string& text) override {
+    telemetry::presence::set_discord_activity(text);
+  }
+  // The co-op part takes this over; until then the log keeps it.
+  void on_lan_world(const std::string& id, std::uint16_t port) override {
+    log::logger("game").info("Installation {} opened a world to the local network on port {}", id,
+                             port);
+  }
+  void request_shutdown() override { app::request_shutdown(); }
+};
+
+class LauncherAccounts final : public steps::LaunchAccounts {
+ public:
+  asio::awaitable<std::expected<steps::LaunchAccount, std::string>> current_account() override {
+    return app::current_account();
+  }
+  asio::awaitable<std::expected<std::optional<game::launch::AuthChoice>, GameError>> choose_auth(
+      const steps::LaunchAccount& account) override {
+    return app::choose_auth(account);
+  }
+  void credit_account(const std::string& unique_id, serde::uint128 elapsed) override {
+    app::credit_account(unique_id, elapsed);
+  }
+};
+
+// The pending rollbacks are kept beside the installations' snapshots.
+class SnapshotRollbacks final : public steps::PendingRollbacks {
+ public:
+  std::optional<content::store::PendingRollback> read(const std::string& id) const override {
+    return content::store::snapshots().read_pending(id);
+  }
+  void record(const content::store::PendingRollback& record) const override {
+    content::store::snapshots().record_pending(record);
+  }
+  void clear(const std::string& id) const override {
+    content::store::snapshots().clear_pending(id);
+  }
+  void prune(const std::string& id) const override { content::store::snapshots().prune(id); }
+};
+
+class LauncherInstalls final : public steps::LaunchInstalls {
+ public:
+  std::optional<steps::LaunchInstallation> find_installation(const std::string& id) override {
+    return app::find_installation(id);
+  }
+  steps::LaunchInstallation fast_installation(const serde::Value& record) override {
+    return app::fast_installation(record);
+  }
+  std::expected<void, std::string> create_installation_files(
+      const steps::LaunchInstallation& installation) override {
+    return app::create_installation_files(installation);
+  }
+  void credit_installation(const std::string& id, serde::uint128 start,
+                           serde::uint128 elapsed) override {
+    app::credit_installation(id, start, elapsed);
+  }
+  const steps::PendingRollbacks& rollbacks() override { return rollbacks_; }
+  asio::awaitable<std::expected<std::string, std::string>> ensure_visualvm() override {
+    return app::ensure_visualvm();
+  }
+  std::expected<void, std::string> launch_visualvm(const std::string& program, int pid) override {
+    return game::tools::launch_visualvm(program, pid);
+  }
+
+ private:
+  SnapshotRollbacks rollbacks_;
+};
+
+class LauncherVersionLists final : public game::session::FastStartLists {
+ public:
+  asio::awaitable<std::expected<std::optional<std::string>, std::string>> loader_version(
+      settings::ModloaderType type, std::string game_version) override {
+    return game::loaders::loader_row(type).listed_version(std::move(game_version));
+  }
+  std::optional<std::string> installed_loader_version(settings::ModloaderType type,
+                                                      std::string game_version) override {
+    return settings::version_json_path(game_version, type);
+  }
+  std::expected<std::vector<game::versions::OptifineVersion>, std::string> optifine_versions(
+      std::string game_version) override {
+    return app::optifine_versions(std::move(game_version));
+  }
+};
+
 }  // namespace
 
 void connect_launch_to_shell(ShellWindows& shell) { launch_shell.store(&shell); }
@@ -282,41 +362,17 @@ void connect_launch_to_shell(ShellWindows& shell) { launch_shell.store(&shell); 
 void disconnect_launch_from_shell() { launch_shell.store(nullptr); }
 
 std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor executor) {
-  game::session::SessionDependencies dependencies;
-  dependencies.services.create_installation_files = &create_installation_files;
-  dependencies.services.emit = [](std::string_view event, std::string payload) {
-    command::emit_event(event, std::move(payload));
-  };
-  // The co-op part takes these over; until then the log keeps them.
-  dependencies.services.on_lan_world = [](const std::string& id, std::uint16_t port) {
-    log::logger("game").info("Installation {} opened a world to the local network on port {}", id,
-                             port);
-  };
-  dependencies.services.choose_auth = &choose_auth;
-  dependencies.services.rollbacks = {
-      .read = [](const std::string& id) { return content::store::snapshots().read_pending(id); },
-      .record =
-          [](const content::store::PendingRollback& record) {
-            content::store::snapshots().record_pending(record);
-          },
-      .clear = [](const std::string& id) { content::store::snapshots().clear_pending(id); },
-      .prune = [](const std::string& id) { content::store::snapshots().prune(id); }};
-  dependencies.services.ensure_visualvm = &ensure_visualvm;
-  dependencies.services.launch_visualvm = &launch_visualvm;
-  dependencies.services.show_main_window = &show_main_window;
-  dependencies.services.show_presence = [](const std::string& text) {
-    telemetry::presence::set_discord_activity(text);
-  };
-  dependencies.services.console_window = &console_window;
-  dependencies.request_shutdown = &request_shutdown;
-  dependencies.fast_installation = &fast_installation;
-  dependencies.fast_start_lists = {&listed_loader_version, &installed_loader_version,
-                                   &optifine_versions};
-  dependencies.find_installation = &find_installation;
-  dependencies.current_account = &current_account;
-  dependencies.settings = &launch_settings;
-  dependencies.credit_installation = &credit_installation;
-  dependencies.credit_account = &credit_account;
+  // The service lives until the process ends; so do its neighbours.
+  static ShellLaunchHost host;
+  static LauncherAccounts accounts;
+  static LauncherInstalls installs;
+  static LauncherVersionLists version_lists;
+  game::session::SessionDependencies dependencies{
+      .hooks = {.events = command::main_window_events(),
+                .host = host,
+                .accounts = accounts,
+                .installs = installs},
+      .fast_start_lists = version_lists};
   auto service =
       std::make_unique<game::session::LaunchService>(std::move(executor), std::move(dependencies));
   game::session::LAUNCH_SERVICE.set(service.get());

@@ -18,4 +18,9 @@ void emit_event(std::string_view event, std::string payload_json) {
   (*handle)->emit(event, std::move(payload_json));
 }
 
+EventSink& main_window_events() {
+  static MainWindowEvents events;
+  return events;
+}
+
 }  // namespace fernwick::command

@@ -22,6 +22,16 @@ bool usable_with_forge(const versions::OptifineVersion& build) {
 
 }  // namespace
 
+asio::awaitable<std::expected<std::optional<std::string>, std::string>>
+FastStartLists::loader_version(settings::ModloaderType /*type*/, std::string /*game_version*/) {
+  co_return std::optional<std::string>{};
+}
+
+FastStartLists& no_fast_start_lists() {
+  static FastStartLists none;
+  return none;
+}
+
 std::optional<versions::OptifineVersion> pick_optifine_version(
     const std::vector<versions::OptifineVersion>& builds, bool forge) {
   std::vector<const versions::OptifineVersion*> candidates;
@@ -37,7 +47,7 @@ std::optional<versions::OptifineVersion> pick_optifine_version(
 
 asio::awaitable<std::expected<void, FastStartRefusal>> resolve_fast_start(
     launch::steps::LaunchInstallation& installation, bool with_optifine,
-    const FastStartLists& lists) {
+    FastStartLists& lists) {
   const auto& game_version = installation.version;
   if (installation.modloader_type) {
     const auto type = *installation.modloader_type;

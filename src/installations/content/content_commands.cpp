@@ -95,14 +95,6 @@ fs::path content_dir_or_fail(const std::string& id, const ContentKind& kind) {
   return *folder;
 }
 
-/// Watchers emit on the one event road to the page.
-class MainWindowEvents final : public EventSink {
- public:
-  void emit(std::string_view event, std::string payload_json) override {
-    command::emit_event(event, std::move(payload_json));
-  }
-};
-
 // Blocking tasks are built apart from their co_await: g++ 12 destroys the temporaries of an
 // awaited expression twice, and these lambdas own strings.
 
@@ -161,7 +153,7 @@ asio::awaitable<void> show_content(ContentFileArgs args) {
 template <const ContentKind& kKind>
 asio::awaitable<void> watch_content(InstallationArgs args) {
   const auto folder = content_dir_or_fail(args.id, kKind);
-  ContentWatchers::of(kKind).watch(args.id, folder, std::make_shared<MainWindowEvents>());
+  ContentWatchers::of(kKind).watch(args.id, folder, std::make_shared<command::MainWindowEvents>());
   co_return;
 }
 

@@ -52,8 +52,8 @@ asio::awaitable<Outcome> remove_stale_optifine(LaunchContext& launch) {
 }
 
 asio::awaitable<Outcome> install_game_files(LaunchContext& launch) {
+  // Downloading was announced when the launch began.
   const auto& installation = launch.installation;
-  launch.states.record_for_launch(installation.id, launch.launch_number, GameState::kDownloading);
   // A loader's install brings its game version first.
   if (installation.modloader_type) co_return done();
   install::InstallOptions options;
