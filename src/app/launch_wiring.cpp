@@ -367,12 +367,11 @@ std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor 
   static LauncherAccounts accounts;
   static LauncherInstalls installs;
   static LauncherVersionLists version_lists;
-  game::session::SessionDependencies dependencies{
-      .hooks = {.events = command::main_window_events(),
-                .host = host,
-                .accounts = accounts,
-                .installs = installs},
-      .fast_start_lists = version_lists};
+  game::session::SessionDependencies dependencies{.hooks = {.events = command::main_window_events(),
+                                                            .host = host,
+                                                            .accounts = accounts,
+                                                            .installs = installs},
+                                                  .fast_start_lists = version_lists};
   auto service =
       std::make_unique<game::session::LaunchService>(std::move(executor), std::move(dependencies));
   game::session::LAUNCH_SERVICE.set(service.get());

@@ -46,8 +46,7 @@ std::optional<versions::OptifineVersion> pick_optifine_version(
 }
 
 asio::awaitable<std::expected<void, FastStartRefusal>> resolve_fast_start(
-    launch::steps::LaunchInstallation& installation, bool with_optifine,
-    FastStartLists& lists) {
+    launch::steps::LaunchInstallation& installation, bool with_optifine, FastStartLists& lists) {
   const auto& game_version = installation.version;
   if (installation.modloader_type) {
     const auto type = *installation.modloader_type;
@@ -73,7 +72,8 @@ asio::awaitable<std::expected<void, FastStartRefusal>> resolve_fast_start(
   }
   if (!with_optifine) co_return std::expected<void, FastStartRefusal>{};
 
-  if (installation.modloader_type && *installation.modloader_type != settings::ModloaderType::kForge) {
+  if (installation.modloader_type &&
+      *installation.modloader_type != settings::ModloaderType::kForge) {
     const auto loader = settings::loader_name(*installation.modloader_type);
     co_return std::unexpected(FastStartRefusal{
         fmt::format("OptiFine is not supported with {}, aborting fast launch", loader),

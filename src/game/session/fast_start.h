@@ -53,7 +53,6 @@ std::optional<versions::OptifineVersion> pick_optifine_version(
 /// build for the game version counts as a list that has nothing to offer: the start is refused
 /// with the list's text rather than run with an empty Forge version.
 boost::asio::awaitable<std::expected<void, FastStartRefusal>> resolve_fast_start(
-    launch::steps::LaunchInstallation& installation, bool with_optifine,
-    FastStartLists& lists);
+    launch::steps::LaunchInstallation& installation, bool with_optifine, FastStartLists& lists);
 
 }  // namespace fernwick::game::session

@@ -7,8 +7,9 @@ namespace fernwick::game::launch::steps {
 boost::asio::awaitable<std::expected<void, GameError>> create_game_files(LaunchContext& launch) {
   auto& installs = launch.hooks.installs;
   const auto& installation = launch.installation;
-  auto created = co_await run_blocking(
-      "create installation files", [&] { return installs.create_installation_files(installation); });
+  auto created = co_await run_blocking("create installation files", [&] {
+    return installs.create_installation_files(installation);
+  });
   if (!created) co_return std::unexpected(GameError(GameErrorKind::kIo, created.error()));
   co_return std::expected<void, GameError>{};
 }

@@ -3,8 +3,9 @@
 #include "game/launch/steps/launch_context.h"
 
 // The download of a launch: each step brings one part of the installation into place, all
-// reporting `downloader:progress` (the launch has announced Downloading as it began); the last ends the progress,
-// logs the download's end and announces Processing. A failing one ends the progress too.
+// reporting `downloader:progress` (the launch has announced Downloading as it began); the last ends
+// the progress, logs the download's end and announces Processing. A failing one ends the progress
+// too.
 namespace fernwick::game::launch::steps {
 
 /// Clears OptiFine jars of other choices from the mods folder.

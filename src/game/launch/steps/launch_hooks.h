@@ -94,8 +94,8 @@ class LaunchInstalls {
 class LaunchOutputs {
  public:
   virtual ~LaunchOutputs() = default;
-  virtual void add_line(const std::string& /*id*/, std::uint64_t /*launch*/,
-                        std::string /*line*/) {}
+  virtual void add_line(const std::string& /*id*/, std::uint64_t /*launch*/, std::string /*line*/) {
+  }
   virtual void set_error(const std::string& /*id*/, std::string /*text*/) {}
 };
 
