@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string_view>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -157,9 +158,8 @@ void credit_installation(const std::string& id, serde::uint128 start, serde::uin
     log::logger("game").error("Failed to save the play time of {}: {}", id, failure.what());
     return;
   }
-  std::string payload = "[" + serde::to_json(id) + ",";
-  serde::append_uint128(payload, installation->played_time);
-  command::emit_event("installation:played_time", payload + "]");
+  command::emit_event("installation:played_time",
+                      serde::to_json(std::tuple{id, installation->played_time}));
 }
 
 void credit_account(const std::string& unique_id, serde::uint128 elapsed) {
@@ -223,15 +223,13 @@ asio::awaitable<std::expected<std::optional<game::launch::AuthChoice>, GameError
 }
 
 // VisualVM is kept in the tools folder of the default game directory.
-asio::awaitable<std::expected<std::string, std::string>> ensure_visualvm() {
+asio::awaitable<std::expected<fs::path, std::string>> ensure_visualvm() {
   game::tools::VisualVmSource source{
       {std::string(settings::kVisualVmDownload), std::string(settings::kVisualVmSha256)},
       settings::COMMON_CONFIG->with([](const settings::CommonConfiguration& c) {
         return settings::default_game_dir(c) / "tools" / "visualvm";
       })};
-  auto program = co_await game::tools::ensure_visualvm(std::move(source));
-  if (!program) co_return std::unexpected(program.error());
-  co_return program->string();
+  co_return co_await game::tools::ensure_visualvm(std::move(source));
 }
 
 // The shell the launches reach the main window through; none before the setup routine and once
@@ -328,10 +326,10 @@ class LauncherInstalls final : public steps::LaunchInstalls {
     app::credit_installation(id, start, elapsed);
   }
   const steps::PendingRollbacks& rollbacks() override { return rollbacks_; }
-  asio::awaitable<std::expected<std::string, std::string>> ensure_visualvm() override {
+  asio::awaitable<std::expected<fs::path, std::string>> ensure_visualvm() override {
     return app::ensure_visualvm();
   }
-  std::expected<void, std::string> launch_visualvm(const std::string& program, int pid) override {
+  std::expected<void, std::string> launch_visualvm(const fs::path& program, int pid) override {
     return game::tools::launch_visualvm(program, pid);
   }
 

@@ -590,7 +590,7 @@ TEST(LaunchServiceTest, VisualVmOpensOnTheGameOrEndsTheLaunchWithItsReason) {
     FakeLauncher launcher;
     launcher.script("exit 0\n");
     auto& installs = launcher.install_hooks_;
-    installs.visualvm = std::string("/tools/visualvm");
+    installs.visualvm = std::filesystem::path("/tools/visualvm");
     if (!ready) {
       installs.visualvm =
           std::unexpected(std::string("VisualVM download failed: HTTP 404 Not Found"));

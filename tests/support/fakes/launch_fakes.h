@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -121,7 +122,7 @@ class FakeLaunchInstalls final : public game::launch::steps::LaunchInstalls {
   std::optional<game::launch::LaunchInstallation> installation;
   std::expected<void, std::string> files;
   std::optional<std::string> files_throw;
-  std::expected<std::string, std::string> visualvm =
+  std::expected<std::filesystem::path, std::string> visualvm =
       std::unexpected(std::string("VisualVM is not available in this build"));
   MemoryRollbacks memory_rollbacks;
   Recorded<std::string> made;
@@ -144,11 +145,12 @@ class FakeLaunchInstalls final : public game::launch::steps::LaunchInstalls {
     credited.add(id + ":" + std::to_string(static_cast<std::uint64_t>(elapsed) > 0));
   }
   const game::launch::steps::PendingRollbacks& rollbacks() override { return memory_rollbacks; }
-  boost::asio::awaitable<std::expected<std::string, std::string>> ensure_visualvm() override {
+  boost::asio::awaitable<std::expected<std::filesystem::path, std::string>> ensure_visualvm()
+      override {
     ++visualvm_ensured;
     co_return visualvm;
   }
-  std::expected<void, std::string> launch_visualvm(const std::string&, int pid) override {
+  std::expected<void, std::string> launch_visualvm(const std::filesystem::path&, int pid) override {
     visualvm_opened_on.add(pid);
     return {};
   }

@@ -23,7 +23,8 @@ const PendingRollbacks& LaunchInstalls::rollbacks() {
   return none;
 }
 
-boost::asio::awaitable<std::expected<std::string, std::string>> LaunchInstalls::ensure_visualvm() {
+boost::asio::awaitable<std::expected<std::filesystem::path, std::string>>
+LaunchInstalls::ensure_visualvm() {
   co_return std::unexpected(std::string("VisualVM is not available in this build"));
 }
 

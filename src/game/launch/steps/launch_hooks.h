@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -82,8 +83,9 @@ class LaunchInstalls {
   /// The pending modpack rollbacks, settled when a game ends.
   virtual const PendingRollbacks& rollbacks();
   /// Makes VisualVM ready (its program, or the text why not) and opens it on a game's pid.
-  virtual boost::asio::awaitable<std::expected<std::string, std::string>> ensure_visualvm();
-  virtual std::expected<void, std::string> launch_visualvm(const std::string& /*program*/,
+  virtual boost::asio::awaitable<std::expected<std::filesystem::path, std::string>>
+  ensure_visualvm();
+  virtual std::expected<void, std::string> launch_visualvm(const std::filesystem::path& /*program*/,
                                                            int /*pid*/) {
     return {};
   }
