@@ -15,6 +15,7 @@
 #include "app/install_support.h"
 #include "app/launch_wiring.h"
 #include "command/main_window.h"
+#include "command/main_window_events.h"
 #include "content/store/content_stores.h"
 #include "content/store/domain.h"
 #include "content/store/installations_port.h"

@@ -1,5 +1,6 @@
 #include "command/main_window.h"
 
+#include "command/main_window_events.h"
 #include "core/log.h"
 
 namespace fernwick::command {

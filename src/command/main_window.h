@@ -55,15 +55,4 @@ extern std::atomic<bool> LAUNCHER_START_EMITTED;
 /// it is logged ("Dropped event {}: the main window is not ready").
 void emit_event(std::string_view event, std::string payload_json);
 
-/// The one event road as the services' event sink: every event goes through emit_event.
-class MainWindowEvents final : public EventSink {
- public:
-  void emit(std::string_view event, std::string payload_json) override {
-    emit_event(event, std::move(payload_json));
-  }
-};
-
-/// The sink the services are handed in the running launcher.
-EventSink& main_window_events();
-
 }  // namespace fernwick::command

@@ -10,6 +10,7 @@
 
 #include "command/frame.h"
 #include "command/main_window.h"
+#include "command/main_window_events.h"
 #include "content/store/content_stores.h"
 #include "content/store/installations_port.h"
 #include "core/log.h"
