@@ -41,7 +41,7 @@ class Recorded {
 
 /// The launcher's host: answers `launch_settings`, records windows, console, presence and the
 /// game's start, end and local-network worlds.
-class RecordingLaunchHost final : public game::launch::steps::LaunchHost {
+class RecordingLaunchHost : public game::launch::steps::LaunchHost {
  public:
   game::launch::LaunchSettingsCopy launch_settings;
   Recorded<bool> main_window;

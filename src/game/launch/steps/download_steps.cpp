@@ -112,6 +112,11 @@ asio::awaitable<Outcome> install_optifine(LaunchContext& launch) {
   co_return downloaded(launch, installed);
 }
 
+void remove_optifine_after_exit(LaunchContext& launch) {
+  if (!launch.exit) return;
+  loaders::remove_stale_optifine_jars(launch.installation.game_dir / "mods", std::nullopt);
+}
+
 asio::awaitable<Outcome> install_java_runtime(LaunchContext& launch) {
   const auto runtime =
       configured_java_path(launch).empty() ? launch_runtime_of(launch.installation) : std::nullopt;

@@ -18,6 +18,9 @@ boost::asio::awaitable<std::expected<void, GameError>> install_loader(LaunchCont
 boost::asio::awaitable<std::expected<void, GameError>> install_components(LaunchContext& launch);
 /// The installation's OptiFine choice.
 boost::asio::awaitable<std::expected<void, GameError>> install_optifine(LaunchContext& launch);
+/// Once the game has ended, clears every OptiFine jar the launches put in the mods folder; the
+/// next launch places its own again.
+void remove_optifine_after_exit(LaunchContext& launch);
 /// The Java runtime the version asks for, unless a Java path is configured; then the download
 /// ends: "Download completed." and Processing.
 boost::asio::awaitable<std::expected<void, GameError>> install_java_runtime(LaunchContext& launch);

@@ -24,7 +24,7 @@ std::vector<PlannedStep> launch_plan() {
   plan.push_back({"install the game files", &install_game_files});
   plan.push_back({"install the mod loader", &install_loader});
   plan.push_back({"install the components", &install_components});
-  plan.push_back({"install OptiFine", &install_optifine});
+  plan.push_back({"install OptiFine", &install_optifine, &remove_optifine_after_exit});
   plan.push_back({"install the Java runtime", &install_java_runtime});
   plan.push_back({"apply the profiler", &apply_profiler});
   plan.push_back({"choose the game session", &choose_session});
@@ -34,6 +34,7 @@ std::vector<PlannedStep> launch_plan() {
   plan.push_back({"pre-launch command", &run_pre_launch});
   plan.push_back({"spawn the game", &spawn_game, &show_main_window_again});
   plan.push_back({"wait for exit", &wait_for_exit});
+  plan.push_back({"post-exit command", &run_post_exit});
   return plan;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "core/runtime.h"
-#include "game/launch/steps/run_custom_command.h"
+#include "game/launch/steps/spawn_game.h"
 #include "game/process/play_time.h"
 #include "serde/json.h"
 
@@ -31,12 +31,9 @@ boost::asio::awaitable<std::expected<void, GameError>> wait_for_exit(LaunchConte
   if (failed_update) launch.emit("modpack:update_failed", serde::to_json(*failed_update));
   launch.exit = std::move(exit);
   host.show_presence("В главном меню");
-  // With "close" the launcher leaves after the run's accounting, through its orderly shutdown.
-  if (launch.settings.after_launch_behavior != "close") {
-    const auto text =
-        chosen_command(launch.installation.stop_command, launch.settings.post_exit_command);
-    if (text) co_await run_custom_command(launch, *text);
-  }
+  // Back before the post-exit command, which may take its time; the spawn's finalizer finds it
+  // shown.
+  show_main_window_again(launch);
   co_return std::expected<void, GameError>{};
 }
 

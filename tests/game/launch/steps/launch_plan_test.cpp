@@ -24,7 +24,12 @@ using Outcome = std::expected<void, GameError>;
 /// One launch of an installation whose game folder is a temporary one, reaching the recording
 /// fakes.
 struct FakeLaunch {
-  FakeLaunch() {
+  /// `other_host` in place of the recording one.
+  explicit FakeLaunch(LaunchHost* other_host = nullptr)
+      : hooks{.events = events,
+              .host = other_host != nullptr ? *other_host : host,
+              .accounts = accounts,
+              .installs = installs} {
     context.installation.id = "inst-1";
     context.installation.name = "World";
     context.installation.game_dir = folder.path();
@@ -38,7 +43,7 @@ struct FakeLaunch {
   test::FakeLaunchAccounts accounts;
   test::FakeLaunchInstalls installs;
   GameStates states{events};
-  LaunchHooks hooks{.events = events, .host = host, .accounts = accounts, .installs = installs};
+  LaunchHooks hooks;
   LaunchContext context{.states = states, .hooks = hooks};
 };
 
@@ -117,34 +122,67 @@ TEST(LaunchPlanTest, TheMainWindowHiddenAtSpawnIsShownAgainOnce) {
   }
 }
 
-// The real spawn and wait through the plan: the game runs, the window it hid comes back after the
-// game ended, and the host hears of the start, the end and the presence in order.
-TEST(LaunchPlanTest, AGameRunThroughThePlanTellsTheHostAndRestoresTheWindow) {
+/// A host that notes, each time the main window is shown or hidden, whether the post-exit
+/// command has run by then.
+struct PostExitWatch final : test::RecordingLaunchHost {
+  std::filesystem::path marker;
+  test::Recorded<bool> post_exit_ran;
+  void show_main_window(bool visible) override {
+    post_exit_ran.add(std::filesystem::exists(marker));
+    RecordingLaunchHost::show_main_window(visible);
+  }
+};
+
+// The real spawn, wait and post-exit command through the plan: the game runs, the window it hid
+// comes back once as soon as the game has ended (before the post-exit command), and the host
+// hears of the start, the end and the presence in order.
+TEST(LaunchPlanTest, AGameRunThroughThePlanTellsTheHostAndRestoresTheWindowOnce) {
   Runtime runtime(2);
-  FakeLaunch launch;
+  test::TempFolder scratch;
+  PostExitWatch host;
+  host.marker = scratch / "post-exit-ran";
+  FakeLaunch launch(&host);
   launch.context.settings.after_launch_behavior = "hide";
   launch.context.settings.close_console_after_game_exiting = true;
+  launch.context.settings.post_exit_command = "touch '" + host.marker.string() + "'";
   launch.context.prepared =
       PreparedLaunch{.command = {.program = "/bin/sh", .args = {"-c", "echo hello; exit 0"}}};
-  const auto plan = launch_plan();
   std::vector<PlannedStep> tail;
-  for (const auto& step : plan) {
-    if (step.name == "spawn the game" || step.name == "wait for exit") tail.push_back(step);
+  for (const auto& step : launch_plan()) {
+    if (step.name == "spawn the game" || step.name == "wait for exit" ||
+        step.name == "post-exit command")
+      tail.push_back(step);
   }
-  ASSERT_EQ(tail.size(), 2u);
+  ASSERT_EQ(tail.size(), 3u);
   const auto ended = runtime.block_on(run_launch(launch.context, tail));
   ASSERT_TRUE(ended) << ended.error().what();
-  EXPECT_EQ(launch.host.main_window.get(), (std::vector<bool>{false, true}));
-  EXPECT_EQ(launch.host.started.get(), std::vector<std::string>{"inst-1"});
-  EXPECT_EQ(launch.host.exited.get(), std::vector<std::string>{"inst-1"});
-  EXPECT_EQ(launch.host.console.get(), std::vector<std::string>{"close inst-1"});
-  EXPECT_EQ(launch.host.presence.get(),
-            (std::vector<std::string>{"Играет в World", "В главном меню"}));
+  EXPECT_EQ(host.main_window.get(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(host.post_exit_ran.get(), (std::vector<bool>{false, false}));
+  EXPECT_TRUE(std::filesystem::exists(host.marker));
+  EXPECT_EQ(host.started.get(), std::vector<std::string>{"inst-1"});
+  EXPECT_EQ(host.exited.get(), std::vector<std::string>{"inst-1"});
+  EXPECT_EQ(host.console.get(), std::vector<std::string>{"close inst-1"});
+  EXPECT_EQ(host.presence.get(), (std::vector<std::string>{"Играет в World", "В главном меню"}));
   EXPECT_FALSE(launch.context.hid_main_window);
   ASSERT_TRUE(launch.context.exit);
   EXPECT_FALSE(launch.context.exit->crashed());
   EXPECT_EQ(launch.events.payloads("game:log"), std::vector<nlohmann::json>{"hello"});
   EXPECT_TRUE(launch.installs.memory_rollbacks.done.empty());
+}
+
+// The OptiFine jars a launch put in the mods folder leave it once the game has ended; a launch
+// that ended before the game ran leaves them, and other mods always stay.
+TEST(LaunchStepsTest, OptifineJarsLeaveTheModsFolderOnceTheGameHasEnded) {
+  for (const bool game_ran : {false, true}) {
+    FakeLaunch launch;
+    const auto mods = launch.folder / "mods";
+    test::write_file(mods / "Optifine-1.20.1-HD_U-I6.jar", "jar");
+    test::write_file(mods / "sodium.jar", "jar");
+    if (game_ran) launch.context.exit.emplace();
+    remove_optifine_after_exit(launch.context);
+    EXPECT_EQ(std::filesystem::exists(mods / "Optifine-1.20.1-HD_U-I6.jar"), !game_ran) << game_ran;
+    EXPECT_TRUE(std::filesystem::exists(mods / "sodium.jar")) << game_ran;
+  }
 }
 
 // Downloading is announced once, when the launch begins; the install step does not announce it
