@@ -1,6 +1,6 @@
 // An installation's overview: play or stop with progress and state, its own game output and
 // error, the console window, its folder and its snapshots.
-import { call } from "../bridge/client";
+import { openInstallationDir } from "../commands/installations";
 import { useI18n } from "../i18n/i18n";
 import { useAction } from "../state/useAction";
 import { useGameOutput } from "../state/gameOutput";
@@ -40,7 +40,7 @@ export default function InstallationHomePage({ installation }: InstallationTabPr
           <button type="button" onClick={() => openConsole(installation.id, installation.name)}>
             {t("installation.openConsole")}
           </button>
-          <button type="button" className="ghost" onClick={() => void act(() => call("open_installation_dir", { id: installation.id }))}>
+          <button type="button" className="ghost" onClick={() => void act(() => openInstallationDir(installation.id))}>
             {t("installation.openFolder")}
           </button>
         </div>

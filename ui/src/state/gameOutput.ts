@@ -5,7 +5,8 @@
 // READ_PAUSE ms. Lines stay in the order the game wrote them and none is shown twice. A
 // subscription of its own, so a log line re-renders only what shows that installation's output.
 import { useCallback, useEffect, useSyncExternalStore } from "react";
-import { call, listen, RECONNECTED } from "../bridge/client";
+import { listen, RECONNECTED } from "../bridge/client";
+import { getGameOutput, type GameOutputAnswer as Answer } from "../commands/game";
 import { LOG_LIMIT } from "../gameLog";
 import { levelOf, type LogLevel } from "../logLevels";
 
@@ -20,14 +21,6 @@ export interface GameOutput {
   /** Lines the run has written in all (the oldest beyond LOG_LIMIT are no longer held). */
   total: number;
   lines: LogLine[];
-  error: string | null;
-}
-
-interface Answer {
-  run: number;
-  total: number;
-  first: number;
-  lines: string[];
   error: string | null;
 }
 
@@ -67,7 +60,7 @@ async function read(id: string) {
   reading.add(id);
   const held = outputs.get(id) ?? EMPTY;
   try {
-    const answer = await call<Answer>("get_game_output", { installation: id, run: held.run, from: held.total });
+    const answer = await getGameOutput({ installation: id, run: held.run, from: held.total });
     const current = outputs.get(id) ?? EMPTY;
     if (answer.run !== current.run || answer.total !== current.total || answer.error !== current.error) publish(id, merged(current, answer));
   } catch {
