@@ -17,9 +17,15 @@ export function openConsole(id: string, name: string) {
   window.open(address, `fernwick-console-${id}`);
 }
 
+/** The installation's game output: the only part of the overview a new line draws again. */
+function InstallationOutput({ id }: { id: string }) {
+  const { t } = useI18n();
+  const output = useGameOutput(id);
+  return <LogView lines={output.lines} label={t("installation.output")} height={220} empty={t("console.empty")} testId="game-output" />;
+}
+
 export default function InstallationHomePage({ installation }: InstallationTabProps) {
   const { t, language } = useI18n();
-  const output = useGameOutput(installation.id);
   const { error, setError, act } = useAction();
   const loader = installation.modloader ? `${installation.modloader.type} ${installation.modloader.version ?? ""}`.trim() : t("installation.vanilla");
 
@@ -48,7 +54,7 @@ export default function InstallationHomePage({ installation }: InstallationTabPr
       <ErrorNotice error={error} fallback="errors.openFailed" onClose={() => setError(null)} />
       <div className="card">
         <h2>{t("installation.output")}</h2>
-        <LogView lines={output.lines} label={t("installation.output")} height={220} empty={t("console.empty")} testId="game-output" />
+        <InstallationOutput id={installation.id} />
       </div>
       <SnapshotsCard installation={installation} />
     </div>

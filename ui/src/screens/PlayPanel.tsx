@@ -5,7 +5,7 @@ import { useState } from "react";
 import { startGame, stopGame } from "../commands/game";
 import { useT } from "../i18n/i18n";
 import { isRunning, useLauncher } from "../state/launcher";
-import { dismissedRun, dismissError, useGameOutput } from "../state/gameOutput";
+import { dismissedRun, dismissError, useGameError } from "../state/gameOutput";
 import type { Installation } from "../state/types";
 import { ProgressBar } from "../components/ProgressBar";
 import { ErrorNotice, ErrorText, Notice } from "../components/Field";
@@ -15,7 +15,7 @@ export function PlayPanel({ installation }: { installation: Installation }) {
   const t = useT();
   const launcher = useLauncher();
   const { gameStates, progress } = launcher;
-  const output = useGameOutput(installation.id);
+  const output = useGameError(installation.id);
   const [callError, setCallError] = useState<unknown>(null);
   const state = gameStates[installation.id];
   const running = isRunning(launcher, installation.id);
