@@ -22,18 +22,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-// The real index with each file's size and SHA-1 made those of what the fake CDN serves.
-nlohmann::json real_index(const fs::path& fixture) {
-  auto index = nlohmann::json::parse(fernwick::test::read_file(fixture));
-  for (auto& file : index["files"]) {
-    const auto url = file["downloads"][0].get<std::string>();
-    const auto bytes = mod_bytes(segment_after(url, "/data/"), segment_after(url, "/versions/"));
-    file["fileSize"] = bytes.size();
-    file["hashes"] = {{"sha1", net::http::sha1_hex(bytes)}};
-  }
-  return index;
-}
-
 class ModpackInstallTest : public ModpackWorldTest {
  protected:
   void publish_modrinth_pack(const std::string& archive_bytes) {
@@ -66,11 +54,12 @@ class ModpackInstallTest : public ModpackWorldTest {
 
 TEST_F(ModpackInstallTest, RealShapedMrpackInstallsLinkedWithOverridesInOrderAndLockFile) {
   FW_REQUIRE_SHARED_FIXTURE(fixture, "modrinth/modrinth.index.json");
-  publish_modrinth_pack(zip_of({{"modrinth.index.json", real_index(fixture).dump()},
-                                {"overrides/options.txt", "from overrides"},
-                                {"overrides/config/sodium.json", "from overrides"},
-                                {"client-overrides/config/sodium.json", "from client-overrides"},
-                                {"overrides/mods/no-telemetry-1.7.0.jar", "patched by the pack"}}));
+  publish_modrinth_pack(
+      zip_of({{"modrinth.index.json", fernwick::test::real_shaped_index(fixture).dump()},
+              {"overrides/options.txt", "from overrides"},
+              {"overrides/config/sodium.json", "from overrides"},
+              {"client-overrides/config/sodium.json", "from client-overrides"},
+              {"overrides/mods/no-telemetry-1.7.0.jar", "patched by the pack"}}));
   ASSERT_EQ(install(request()), "ok");
 
   ASSERT_TRUE(installed_->linked_modpack);
@@ -99,7 +88,7 @@ TEST_F(ModpackInstallTest, RealShapedMrpackInstallsLinkedWithOverridesInOrderAnd
 
 TEST_F(ModpackInstallTest, FailingFileRemovesTheNewInstallationAndStillSendsDone) {
   FW_REQUIRE_SHARED_FIXTURE(fixture, "modrinth/modrinth.index.json");
-  auto index = real_index(fixture);
+  auto index = fernwick::test::real_shaped_index(fixture);
   index["files"][5]["hashes"]["sha1"] = std::string(40, '0');  // a mirror that serves other bytes
   publish_modrinth_pack(
       zip_of({{"modrinth.index.json", index.dump()}, {"overrides/options.txt", "x"}}));
@@ -115,7 +104,7 @@ TEST_F(ModpackInstallTest, FailingFileRemovesTheNewInstallationAndStillSendsDone
 TEST_F(ModpackInstallTest, HostilePacksLeaveNoInstallationAndNothingOutside) {
   FW_REQUIRE_SHARED_FIXTURE(fixture, "modrinth/modrinth.index.json");
   for (const auto& path : {"../../x", "/etc/x", "C:/x", "mods\\..\\..\\x"}) {
-    auto index = real_index(fixture);
+    auto index = fernwick::test::real_shaped_index(fixture);
     index["files"][0]["path"] = path;
     services.add_modrinth_project(
         "bad",
@@ -125,7 +114,7 @@ TEST_F(ModpackInstallTest, HostilePacksLeaveNoInstallationAndNothingOutside) {
                                       .bytes = zip_of({{"modrinth.index.json", index.dump()}})}}}});
     EXPECT_EQ(install(request("modrinth", "bad")), std::string("Invalid path in modpack: ") + path);
   }
-  auto index = real_index(fixture);
+  auto index = fernwick::test::real_shaped_index(fixture);
   services.add_modrinth_project(
       "bad", {FakeContentVersion{
                  .id = "b",
