@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/http/sha1.h"
@@ -228,6 +229,39 @@ TEST_F(ModpacksE2eTest, AFailingFileRemovesTheNewInstallationAndStillSendsOneDon
   EXPECT_EQ(call("get_all_installations", json::object()), json::array());
   EXPECT_TRUE(installation_folders().empty());
   EXPECT_FALSE(fs::exists(data_dir() / "staging" / "pack1"));
+}
+
+TEST_F(ModpacksE2eTest, AnInstallKilledHalfWayIsGoneOnceTheLauncherStartsAgain) {
+  services_.add_modrinth_project(
+      "pack1",
+      {pack_version("v1", "1.0.0",
+                    zip_of({{"modrinth.index.json", index_of({{"AANobbMI", "s1", "sodium-1.jar"},
+                                                              {"gvQqBUqZ", "l1", "lithium-1.jar"}})
+                                                        .dump()}}))});
+  const std::string stalled = "/cdn/data/gvQqBUqZ/versions/l1/lithium-1.jar";
+  services_.server()
+      .on("GET", stalled)
+      .reply(FakeResponse::text(200, mod_bytes("gvQqBUqZ", "l1")).after(std::chrono::seconds(30)));
+  start();
+  std::thread caller([client = launcher_->client()] {
+    try {
+      client.call("install_modpack",
+                  R"({"source":"modrinth","modpackId":"pack1","modpackName":"P"})");
+    } catch (const std::exception&) {
+      // the launcher was killed before it answered
+    }
+  });
+  ASSERT_TRUE(
+      eventually([&] { return services_.server().count(stalled) > 0; }, "the stalled download"));
+  launcher_->kill_now();
+  caller.join();
+  ASSERT_EQ(installation_folders().size(), 1u);  // what the kill left
+
+  fs::remove(LauncherProcess::bridge_file());  // the killed launcher's, not the next one's
+  start();
+  EXPECT_TRUE(eventually([] { return installation_folders().empty(); },
+                         "the unfinished installation's removal"));
+  EXPECT_EQ(call("get_all_installations", json::object()), json::array());
 }
 
 class ModpackUpdateE2eTest : public ModpacksE2eTest {

@@ -7,6 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "content/modpacks/modpack_update.h"
+#include "content/modpacks/unfinished_installs.h"
 #include "content/store/snapshot_paths.h"
 #include "core/log.h"
 #include "core/runtime.h"
@@ -79,9 +80,12 @@ asio::awaitable<void> start_staging_cleanup() {
   auto* installations = installations::registry::INSTALLATION_SERVICE.is_set()
                             ? &installations::registry::INSTALLATION_SERVICE.get()
                             : nullptr;
+  auto executor = co_await asio::this_coro::executor;
   spawn_logged(
-      co_await asio::this_coro::executor, "cleanup abandoned staging",
+      executor, "cleanup abandoned staging",
       cleanup_abandoned_staging(util::file::data_dirs().data_dir / "staging", installations));
+  spawn_logged(executor, "remove unfinished modpack installs",
+               remove_unfinished_installs(installations));
 }
 
 }  // namespace fernwick::content::modpacks

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "content/modpacks/modpack_lock.h"
+#include "content/modpacks/unfinished_installs.h"
 #include "modpack_world.h"
 #include "net/http/sha1.h"
 #include "support/files.h"
@@ -193,6 +194,27 @@ TEST_F(ModpackInstallTest, CurseForgePackInstallsAndRefusesAFileNameThatClimbs) 
   EXPECT_EQ(install(request("curseforge", "285109")), "Invalid path in modpack: ../options.txt");
   EXPECT_EQ(installation_count(), 1U);
   EXPECT_FALSE(fs::exists(instances() / "options.txt"));
+}
+
+TEST_F(ModpackInstallTest, OnlyInstallsAnotherRunLeftUnderWayAreRemoved) {
+  publish_modrinth_pack(zip_of({{"modrinth.index.json",
+                                 R"({"formatVersion":1,"name":"p","files":[],
+                                     "dependencies":{"minecraft":"1.20.1"}})"}}));
+  ASSERT_EQ(install(request()), "ok");
+  const auto finished = *installed_;
+  EXPECT_FALSE(fs::exists(instances() / finished.id / kInstallingMarkerName));
+  ASSERT_EQ(install(request()), "ok");
+  const auto cut_off = *installed_;
+  fernwick::test::write_file(instances() / cut_off.id / kInstallingMarkerName, "an earlier run");
+  ASSERT_EQ(install(request()), "ok");
+  const auto under_way = *installed_;
+  mark_install_under_way(instances() / under_way.id);
+
+  fernwick::test::run_async(remove_unfinished_installs(&service_));
+  EXPECT_TRUE(service_.find(finished.id));
+  EXPECT_TRUE(service_.find(under_way.id));
+  EXPECT_FALSE(service_.find(cut_off.id));
+  EXPECT_FALSE(fs::exists(instances() / cut_off.id));
 }
 
 }  // namespace
