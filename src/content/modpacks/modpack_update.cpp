@@ -222,15 +222,15 @@ std::vector<std::string> prepare_mods_folder(const fs::path& game_dir, const Pac
   return keep_disabled;
 }
 
-asio::awaitable<accounts::AsyncLock::Guard> lock_modpack_operations(std::string id) {
+asio::awaitable<AsyncLock::Guard> lock_modpack_operations(std::string id) {
   // Kept for the life of the process and bound to no runtime: a lock outlives any one task.
   static auto& mutex = *new std::mutex;
-  static auto& locks = *new std::map<std::string, std::shared_ptr<accounts::AsyncLock>>;
-  std::shared_ptr<accounts::AsyncLock> lock;
+  static auto& locks = *new std::map<std::string, std::shared_ptr<AsyncLock>>;
+  std::shared_ptr<AsyncLock> lock;
   {
     std::lock_guard hold(mutex);
     auto& slot = locks[id];
-    if (!slot) slot = std::make_shared<accounts::AsyncLock>(asio::system_executor());
+    if (!slot) slot = std::make_shared<AsyncLock>(asio::system_executor());
     lock = slot;
   }
   auto locking = lock->lock();

@@ -9,9 +9,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "accounts/async_lock.h"
 #include "content/modpacks/modpack_context.h"
 #include "content/modpacks/modpack_state.h"
+#include "core/async_lock.h"
 #include "installations/registry/installation.h"
 #include "serde/record.h"
 
@@ -69,7 +69,7 @@ struct fernwick::serde::Record<fernwick::content::modpacks::ModpackUpdatePlan> {
 namespace fernwick::content::modpacks {
 
 /// The lock that keeps the plans and transactions of one installation apart.
-boost::asio::awaitable<accounts::AsyncLock::Guard> lock_modpack_operations(std::string id);
+boost::asio::awaitable<AsyncLock::Guard> lock_modpack_operations(std::string id);
 
 /// The installation and its linked pack. Throws "Installations config not initialized",
 /// "Installation not found", "Installation is not linked to a modpack".

@@ -56,7 +56,7 @@ asio::awaitable<void> cleanup_abandoned_staging(
                               [&] { return abandoned_folders(staging_root, now); });
   const auto folders = co_await std::move(listing);
   for (const auto& folder : folders) {
-    std::optional<accounts::AsyncLock::Guard> guard;
+    std::optional<AsyncLock::Guard> guard;
     if (const auto owner = owner_of(folder, installations)) {
       auto locking = lock_modpack_operations(*owner);
       guard.emplace(co_await std::move(locking));
