@@ -29,10 +29,15 @@ fs::path home() { return fs::path(std::getenv("HOME")); }
 fs::path data_dir() { return home() / ".fernwick"; }
 fs::path installations_dir() { return data_dir() / "installations"; }
 
-/// The SHA-1 of every file below the folder, by relative path.
+/// The SHA-1 of every file below the folder, by relative path; nothing while the launcher moves
+/// files under the walk.
 std::map<std::string, std::string> hashes_below(const fs::path& folder) {
   std::map<std::string, std::string> hashes;
-  for (const auto& [path, bytes] : files_below(folder)) hashes[path] = net::http::sha1_hex(bytes);
+  try {
+    for (const auto& [path, bytes] : files_below(folder)) hashes[path] = net::http::sha1_hex(bytes);
+  } catch (const std::exception&) {
+    return {};
+  }
   return hashes;
 }
 
@@ -340,6 +345,7 @@ TEST_F(ModpackUpdateE2eTest, PlanThenApplyReusesTheStagedArchiveAndKeepsThePlaye
   EXPECT_EQ(files.at("saves/World/level.dat"), "my world");
   EXPECT_EQ(files.at("config/pack.toml"), "v2 config");
   EXPECT_EQ(json::parse(files.at(".fernwick-modpack.json")).at("version_id"), "v2");
+  EXPECT_FALSE(files.contains(".fernwick-modpack-updating"));
   std::size_t irises_kept = 0;
   for (const auto& [path, bytes] : files) {
     irises_kept += path.starts_with(".fernwick-user-backup/") && path.ends_with("/iris-2.jar") &&
@@ -369,6 +375,33 @@ TEST_F(ModpackUpdateE2eTest, A404HalfWayRollsBackToTheSameTreeSavesIncluded) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), "done 0/0");
   EXPECT_NE(std::ranges::find(progress, "rolling_back 0/0"), progress.end());
+}
+
+TEST_F(ModpackUpdateE2eTest, AnUpdateKilledHalfWayIsRolledBackOnceTheLauncherStartsAgain) {
+  const auto before = hashes_below(game_);
+  const std::string stalled = "/cdn/data/YL57xq9U/versions/i2/iris-2.jar";
+  services_.server()
+      .on("GET", stalled)
+      .reply(FakeResponse::text(200, mod_bytes("YL57xq9U", "i2")).after(std::chrono::seconds(30)));
+  std::thread caller([client = launcher_->client(), id = id_] {
+    try {
+      client.call("apply_modpack_update",
+                  json{{"id", id}, {"versionId", "v2"}, {"backupSaves", false}}.dump());
+    } catch (const std::exception&) {
+      // the launcher was killed before it answered
+    }
+  });
+  ASSERT_TRUE(
+      eventually([&] { return services_.server().count(stalled) > 0; }, "the stalled download"));
+  launcher_->kill_now();
+  caller.join();
+  ASSERT_NE(hashes_below(game_), before);  // the kill left the update half-made
+
+  fs::remove(LauncherProcess::bridge_file());
+  start();
+  EXPECT_TRUE(eventually([&] { return hashes_below(game_) == before; },
+                         "the game folder as it was before the update"));
+  EXPECT_EQ(call("get_installation", {{"id", id_}}).at("linked_modpack").at("version_id"), "v1");
 }
 
 }  // namespace

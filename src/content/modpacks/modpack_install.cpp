@@ -5,7 +5,7 @@
 #include "content/modpacks/modpack_error.h"
 #include "content/modpacks/modpack_lock.h"
 #include "content/modpacks/pack_version.h"
-#include "content/modpacks/unfinished_installs.h"
+#include "content/modpacks/unfinished_operations.h"
 #include "content/providers/content_folders.h"
 #include "core/log.h"
 #include "core/runtime.h"

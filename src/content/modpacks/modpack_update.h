@@ -68,6 +68,18 @@ struct fernwick::serde::Record<fernwick::content::modpacks::ModpackUpdatePlan> {
 
 namespace fernwick::content::modpacks {
 
+/// An update under way: what a failed or cut-off one is rolled back with.
+struct UpdateUnderWay {
+  std::string installation_id;
+  std::filesystem::path game_dir;
+  std::string snapshot_id;       ///< taken before the update changed anything
+  bool had_user_backup = false;  ///< `.fernwick-user-backup` was there before the update
+};
+
+/// Puts the game folder and the installation's record back as the snapshot has them, and
+/// removes the user-file backup the update made. Blocking; throws when the restore fails.
+void restore_before_update(const ModpackContext& context, const UpdateUnderWay& update);
+
 /// The lock that keeps the plans and transactions of one installation apart.
 boost::asio::awaitable<AsyncLock::Guard> lock_modpack_operations(std::string id);
 

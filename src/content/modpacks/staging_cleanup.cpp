@@ -7,7 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "content/modpacks/modpack_update.h"
-#include "content/modpacks/unfinished_installs.h"
+#include "content/modpacks/unfinished_operations.h"
 #include "content/store/snapshot_paths.h"
 #include "core/log.h"
 #include "core/runtime.h"
@@ -84,8 +84,10 @@ asio::awaitable<void> start_staging_cleanup() {
   spawn_logged(
       executor, "cleanup abandoned staging",
       cleanup_abandoned_staging(util::file::data_dirs().data_dir / "staging", installations));
-  spawn_logged(executor, "remove unfinished modpack installs",
-               remove_unfinished_installs(installations));
+  if (installations) {
+    spawn_logged(executor, "finish cut-off modpack operations",
+                 finish_cut_off_operations(process_modpack_context()));
+  }
 }
 
 }  // namespace fernwick::content::modpacks

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "content/modpacks/modpack_lock.h"
-#include "content/modpacks/unfinished_installs.h"
+#include "content/modpacks/unfinished_operations.h"
 #include "modpack_world.h"
 #include "net/http/sha1.h"
 #include "support/files.h"
@@ -210,7 +210,7 @@ TEST_F(ModpackInstallTest, OnlyInstallsAnotherRunLeftUnderWayAreRemoved) {
   const auto under_way = *installed_;
   mark_install_under_way(instances() / under_way.id);
 
-  fernwick::test::run_async(remove_unfinished_installs(&service_));
+  fernwick::test::run_async(finish_cut_off_operations(context()));
   EXPECT_TRUE(service_.find(finished.id));
   EXPECT_TRUE(service_.find(under_way.id));
   EXPECT_FALSE(service_.find(cut_off.id));
