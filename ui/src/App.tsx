@@ -7,7 +7,7 @@ import { useLeaveQuestion, useRoute } from "./router";
 import { mark } from "./marks";
 import { LauncherProvider } from "./state/launcher";
 import type { CommonConfig } from "./state/types";
-import { ACCOUNTS, HOME, INSTALLATION, INSTALLATIONS, NOT_FOUND, preloadScreens, resolve, retryFailedScreens, SETTINGS, type Resolved } from "./routes";
+import { ACCOUNTS, HOME, INSTALLATION, INSTALLATIONS, MODPACKS, NOT_FOUND, preloadScreens, resolve, retryFailedScreens, SETTINGS, type Resolved } from "./routes";
 import { TitleBar } from "./components/TitleBar";
 import { Sidebar } from "./components/Sidebar";
 import { StartScreen } from "./components/StartScreen";
@@ -28,6 +28,8 @@ function screenFor(route: Resolved): ReactNode {
       return <INSTALLATION.Component id={route.id} tab={route.tab} />;
     case "accounts":
       return <ACCOUNTS.Component />;
+    case "modpacks":
+      return <MODPACKS.Component />;
     case "settings":
       return <SETTINGS.Component tab={route.tab} />;
     default:

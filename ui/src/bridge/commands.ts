@@ -68,6 +68,21 @@ export const PAGE_COMMANDS = [
   "watch_mods_dir",
   "watch_resourcepacks_dir",
   "watch_shaders_dir",
+  // Adding content, modpacks
+  "search_modifications",
+  "get_modification_categories",
+  "get_modpack_versions",
+  "download_modification",
+  "cancel_download",
+  "check_mod_updates",
+  "check_resourcepack_updates",
+  "check_shader_updates",
+  "install_modpack",
+  "plan_modpack_update",
+  "apply_modpack_update",
+  "reinstall_modpack",
+  "unlink_modpack",
+  "installation_saves_size",
 ] as const;
 
 export type CommandName = (typeof PAGE_COMMANDS)[number];
