@@ -111,8 +111,8 @@ export const checkUpdates = (kind: ContentKind, installationId: string) => call<
 
 /** The address of a file the source lets only its own site hand out, from the failure's text. */
 export function restrictedDownload(text: string): string | null {
-  const found = /^CURSEFORGE_RESTRICTED:(\S+)$/.exec(text.trim());
-  return found && isWebAddress(found[1]) ? found[1] : null;
+  const found = /^CURSEFORGE_RESTRICTED:(.+)$/.exec(text.trim());
+  return found && isWebAddress(found[1]) ? new URL(found[1]).href : null;
 }
 
 /** Whether a text is an http or https address: the only ones the page opens. */
