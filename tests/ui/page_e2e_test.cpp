@@ -480,5 +480,32 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   EXPECT_FALSE(fs::exists(game_dir / "mods" / "locked.jar"));
 }
 
+// A Prism instance (a small tree shaped as Prism writes it) is found where Prism keeps its data,
+// chosen and imported from the installations screen; its mods and worlds come along.
+TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
+  const fs::path prism = home_.path() / ".local/share/PrismLauncher";
+  fs::create_directories(prism);
+  fs::copy(FERNWICK_TEST_DATA "/data/prism", prism, fs::copy_options::recursive);
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  run_flow(launcher, "importing");
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+
+  const auto listed = nlohmann::json::parse(launcher.client().call("get_all_installations").body);
+  nlohmann::json imported;
+  for (const auto& installation : listed) {
+    if (installation["name"] == "Tiny Forge") imported = installation;
+  }
+  ASSERT_TRUE(imported.is_object()) << listed.dump();
+  EXPECT_EQ(imported["version"], "1.20.1");
+  EXPECT_EQ(imported["modloader"]["type"], "Forge");
+  const fs::path game_dir =
+      home_.path() / ".fernwick" / "installations" / imported["id"].get<std::string>();
+  EXPECT_EQ(read_file(game_dir / "mods" / "tiny.jar"), "not really a jar");
+  EXPECT_EQ(read_file(game_dir / "saves" / "Island" / "level.dat"), "level");
+  EXPECT_TRUE(fs::exists(prism / "instances" / "tiny-forge" / "instance.cfg"))
+      << "importing copies, the other launcher keeps its instance";
+}
+
 }  // namespace
 }  // namespace fernwick::test

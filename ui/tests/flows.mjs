@@ -8,6 +8,7 @@
 //   play       a Fabric installation plays the fake game; running marks, console, errors
 //   content    mods, packs, shaders, snapshots and Java against the backend
 //   sources    adding content and modpacks from the fake content sources
+//   importing  a Prism instance imported from the installations screen
 import { first, restart } from "./flows/first.mjs";
 import { polish } from "./flows/polish.mjs";
 import { offline } from "./flows/offline.mjs";
@@ -15,8 +16,9 @@ import { reconnect } from "./flows/reconnect.mjs";
 import { play } from "./flows/play.mjs";
 import { content } from "./flows/content.mjs";
 import { sources } from "./flows/sources.mjs";
+import { importing } from "./flows/importing.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, play, content, sources };
+const phases = { first, restart, polish, offline, reconnect, play, content, sources, importing };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

@@ -83,6 +83,11 @@ export const PAGE_COMMANDS = [
   "reinstall_modpack",
   "unlink_modpack",
   "installation_saves_size",
+  "detect_launchers",
+  "scan_launcher_instances",
+  "import_launcher_instances",
+  "import_modpack_archive",
+  "cancel_import",
 ] as const;
 
 export type CommandName = (typeof PAGE_COMMANDS)[number];
