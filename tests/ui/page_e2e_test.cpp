@@ -507,5 +507,44 @@ TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
       << "importing copies, the other launcher keeps its instance";
 }
 
+// At start a newer launcher is offered with its notes (hostile ones shown as text); this
+// launcher is no AppImage, so the update fails with the reason and nothing is replaced; the
+// changelog pages through twelve releases ten at a time.
+TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
+  versions_.server()
+      .on("GET", "/api/v1/updater/public/new-updater/check/*")
+      .reply(FakeResponse::json(nlohmann::json{
+          {"version", "99.0.0"},
+          {"notes", "<script>window.__pwned=1</script>\nFaster starts"},
+          {"platforms",
+           {{"linux-x86_64", {{"url", versions_.base() + "/update.AppImage"}, {"signature", "x"}}},
+            {"linux-aarch64",
+             {{"url", versions_.base() + "/update.AppImage"}, {"signature", "x"}}}}}}
+                                    .dump()));
+  versions_.server()
+      .on("GET", "/api/v1/updater/public/new-updater/releases")
+      .reply_with([](const RecordedRequest& r) {
+        const bool second = r.query.find("page=2") != std::string::npos;
+        nlohmann::json items = nlohmann::json::array();
+        for (int i = second ? 10 : 0; i < (second ? 12 : 10); ++i) {
+          items.push_back({{"version", "1." + std::to_string(12 - i) + ".0"},
+                           {"channel", "release"},
+                           {"notes", "Release notes " + std::to_string(12 - i)},
+                           {"pub_date", "2026-01-01T00:00:00Z"}});
+        }
+        return FakeResponse::json(nlohmann::json{
+            {"items", items},
+            {"page", second ? 2 : 1},
+            {"page_count", 2},
+            {"total", 12}}.dump());
+      });
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  run_flow(launcher, "updates");
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+  EXPECT_EQ(versions_.server().count("/update.AppImage"), 0u)
+      << "nothing is fetched for a launcher that could not put it in place";
+}
+
 }  // namespace
 }  // namespace fernwick::test

@@ -16,6 +16,7 @@ import { DelayedFallback } from "./components/DelayedFallback";
 import { ConnectionBanner } from "./components/ConnectionBanner";
 import { ConfirmDialog } from "./components/ConfirmDialog";
 import { RollbackOffer } from "./screens/RollbackOffer";
+import { UpdateDialog } from "./screens/UpdateDialog";
 import { reportTimeline } from "./timeline";
 
 function screenFor(route: Resolved): ReactNode {
@@ -87,6 +88,7 @@ export function App({ config }: { config: CommonConfig | null }) {
             </main>
           </div>
           <RollbackOffer />
+          <UpdateDialog />
           <LeaveQuestion />
         </LauncherProvider>
       ) : (

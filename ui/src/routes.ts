@@ -116,6 +116,7 @@ export const SETTINGS_TABS: Tab<object>[] = [
   { path: "/minecraft", label: "settings.game.title", view: screen(() => import("./screens/settings/GameSettings")) },
   { path: "/network", label: "settings.network.title", view: screen(() => import("./screens/settings/NetworkSettings")) },
   { path: "/data", label: "settings.data.title", view: screen(() => import("./screens/settings/DataSettings")) },
+  { path: "/changelog", label: "settings.changelog.title", view: screen(() => import("./screens/settings/ChangelogSettings")) },
 ];
 
 /** What a path shows: the screen, its parameters and the tab chosen below it. */

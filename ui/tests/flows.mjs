@@ -9,6 +9,7 @@
 //   content    mods, packs, shaders, snapshots and Java against the backend
 //   sources    adding content and modpacks from the fake content sources
 //   importing  a Prism instance imported from the installations screen
+//   updates    the launcher's update offered at start, and the changelog
 import { first, restart } from "./flows/first.mjs";
 import { polish } from "./flows/polish.mjs";
 import { offline } from "./flows/offline.mjs";
@@ -17,8 +18,9 @@ import { play } from "./flows/play.mjs";
 import { content } from "./flows/content.mjs";
 import { sources } from "./flows/sources.mjs";
 import { importing } from "./flows/importing.mjs";
+import { updates } from "./flows/updates.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, play, content, sources, importing };
+const phases = { first, restart, polish, offline, reconnect, play, content, sources, importing, updates };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

@@ -88,6 +88,9 @@ export const PAGE_COMMANDS = [
   "import_launcher_instances",
   "import_modpack_archive",
   "cancel_import",
+  "check_for_update",
+  "download_and_install_update",
+  "get_launcher_releases",
 ] as const;
 
 export type CommandName = (typeof PAGE_COMMANDS)[number];

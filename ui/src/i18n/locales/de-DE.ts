@@ -381,6 +381,15 @@ const de: Messages = {
   "play.phase.reading": "Lesen",
   "play.phase.extracting": "Entpacken",
   "play.phase.copying": "Dateien werden kopiert",
+  "update.title": "Version {version} ist da",
+  "update.text": "Installiert ist {current}. Den Launcher auf {version} aktualisieren? Danach startet er neu.",
+  "update.starting": "Download wird vorbereitet…",
+  "update.failed": "Der Launcher ließ sich nicht aktualisieren.",
+  "update.later": "Später",
+  "update.install": "Aktualisieren",
+  "settings.changelog.title": "Neuigkeiten",
+  "settings.changelog.failed": "Die Versionen des Launchers ließen sich nicht abrufen.",
+  "settings.changelog.empty": "Noch keine Versionen",
 };
 
 export default de;

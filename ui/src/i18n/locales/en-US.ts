@@ -381,6 +381,15 @@ const en: Messages = {
   "play.phase.reading": "Reading",
   "play.phase.extracting": "Extracting",
   "play.phase.copying": "Copying files",
+  "update.title": "Version {version} is out",
+  "update.text": "You have {current}. Update the launcher to {version}? It starts again afterwards.",
+  "update.starting": "Getting the download ready…",
+  "update.failed": "The launcher could not be updated.",
+  "update.later": "Later",
+  "update.install": "Update",
+  "settings.changelog.title": "What's new",
+  "settings.changelog.failed": "The launcher's releases could not be fetched.",
+  "settings.changelog.empty": "No releases yet",
 };
 
 export default en;

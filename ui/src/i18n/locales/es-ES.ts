@@ -381,6 +381,15 @@ const es: Messages = {
   "play.phase.reading": "Leyendo",
   "play.phase.extracting": "Extrayendo",
   "play.phase.copying": "Copiando archivos",
+  "update.title": "Ya está la versión {version}",
+  "update.text": "Tienes la {current}. ¿Actualizar el launcher a la {version}? Después se reiniciará.",
+  "update.starting": "Preparando la descarga…",
+  "update.failed": "No se pudo actualizar el launcher.",
+  "update.later": "Más tarde",
+  "update.install": "Actualizar",
+  "settings.changelog.title": "Novedades",
+  "settings.changelog.failed": "No se pudo obtener la lista de versiones del launcher.",
+  "settings.changelog.empty": "Aún no hay versiones",
 };
 
 export default es;

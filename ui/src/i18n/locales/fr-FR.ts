@@ -381,6 +381,15 @@ const fr: Messages = {
   "play.phase.reading": "Lecture",
   "play.phase.extracting": "Extraction",
   "play.phase.copying": "Copie des fichiers",
+  "update.title": "La version {version} est disponible",
+  "update.text": "Vous avez la {current}. Mettre à jour le lanceur vers la {version} ? Il redémarrera ensuite.",
+  "update.starting": "Préparation du téléchargement…",
+  "update.failed": "Impossible de mettre à jour le lanceur.",
+  "update.later": "Plus tard",
+  "update.install": "Mettre à jour",
+  "settings.changelog.title": "Nouveautés",
+  "settings.changelog.failed": "Impossible d'obtenir la liste des versions du lanceur.",
+  "settings.changelog.empty": "Aucune version pour l'instant",
 };
 
 export default fr;

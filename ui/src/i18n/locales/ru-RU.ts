@@ -380,6 +380,15 @@ const ru = {
   "play.phase.reading": "Чтение",
   "play.phase.extracting": "Распаковка архива",
   "play.phase.copying": "Копирование файлов",
+  "update.title": "Вышла версия {version}",
+  "update.text": "Сейчас установлена {current}. Обновить лаунчер до {version}? После обновления он запустится заново.",
+  "update.starting": "Подготовка загрузки…",
+  "update.failed": "Обновить лаунчер не удалось.",
+  "update.later": "Позже",
+  "update.install": "Обновить",
+  "settings.changelog.title": "Что нового",
+  "settings.changelog.failed": "Не удалось получить список версий лаунчера.",
+  "settings.changelog.empty": "Версий пока нет",
 };
 
 export type MessageKey = keyof typeof ru;

@@ -381,6 +381,15 @@ const uk: Messages = {
   "play.phase.reading": "Читання",
   "play.phase.extracting": "Розпакування архіву",
   "play.phase.copying": "Копіювання файлів",
+  "update.title": "Вийшла версія {version}",
+  "update.text": "Зараз встановлена {current}. Оновити лаунчер до {version}? Після оновлення він запуститься знову.",
+  "update.starting": "Підготовка завантаження…",
+  "update.failed": "Оновити лаунчер не вдалося.",
+  "update.later": "Пізніше",
+  "update.install": "Оновити",
+  "settings.changelog.title": "Що нового",
+  "settings.changelog.failed": "Не вдалося отримати список версій лаунчера.",
+  "settings.changelog.empty": "Версій поки немає",
 };
 
 export default uk;

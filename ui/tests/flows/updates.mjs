@@ -1,0 +1,32 @@
+// The launcher's update as a new user meets it: offered at start with its notes (hostile ones
+// shown as text); this launcher cannot put an update in place, and says so; the changelog shows
+// ten releases a page.
+import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
+
+export async function updates() {
+  await phase(await openLauncher(), async ({ page }) => {
+    await home(page);
+    const offer = page.getByRole("dialog", { name: "Вышла версия 99.0.0" });
+    await offer.waitFor({ timeout: STEP_TIMEOUT });
+    await offer.getByText("<script>window.__pwned=1</script>", { exact: false }).waitFor();
+    check((await page.evaluate(() => window.__pwned)) === undefined, "the notes ran a script");
+    await shot(page, "update-offer");
+    await accessible(page, "the update offer");
+    await offer.getByRole("button", { name: "Обновить" }).click();
+    await offer.getByRole("alert").getByText("Обновить лаунчер не удалось.").waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "update-failed");
+    await offer.getByRole("button", { name: "Позже" }).click();
+    await offer.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+
+    await go(page, "/settings/changelog");
+    await page.getByText("Release notes 12").waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.locator(".release").count()) === 10, "a page of the changelog holds other than ten releases");
+    await page.getByText("Страница 1 из 2").waitFor();
+    await settled(page);
+    await shot(page, "settings-changelog");
+    await accessible(page, "the changelog");
+    await page.getByRole("button", { name: "Дальше" }).click();
+    await page.getByText("Release notes 1", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.locator(".release").count()) === 2, "the last page of the changelog");
+  });
+}
