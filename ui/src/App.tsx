@@ -17,6 +17,7 @@ import { ConnectionBanner } from "./components/ConnectionBanner";
 import { ConfirmDialog } from "./components/ConfirmDialog";
 import { RollbackOffer } from "./screens/RollbackOffer";
 import { UpdateDialog } from "./screens/UpdateDialog";
+import { PresenceStatus } from "./state/presence";
 import { reportTimeline } from "./timeline";
 
 function screenFor(route: Resolved): ReactNode {
@@ -89,6 +90,7 @@ export function App({ config }: { config: CommonConfig | null }) {
           </div>
           <RollbackOffer />
           <UpdateDialog />
+          <PresenceStatus route={resolve(path)} />
           <LeaveQuestion />
         </LauncherProvider>
       ) : (

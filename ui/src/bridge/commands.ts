@@ -91,6 +91,7 @@ export const PAGE_COMMANDS = [
   "check_for_update",
   "download_and_install_update",
   "get_launcher_releases",
+  "discord_set_activity",
 ] as const;
 
 export type CommandName = (typeof PAGE_COMMANDS)[number];

@@ -1,10 +1,15 @@
 // The launcher's update as a new user meets it: offered at start with its notes (hostile ones
 // shown as text); this launcher cannot put an update in place, and says so; the changelog shows
-// ten releases a page.
+// ten releases a page; each screen sends its Discord status.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 export async function updates() {
   await phase(await openLauncher(), async ({ page }) => {
+    // The Discord status each screen sends.
+    const statuses = [];
+    page.on("request", (request) => {
+      if (new URL(request.url()).pathname === "/ipc/discord_set_activity") statuses.push(JSON.parse(request.postData() ?? "{}").key);
+    });
     await home(page);
     const offer = page.getByRole("dialog", { name: "Вышла версия 99.0.0" });
     await offer.waitFor({ timeout: STEP_TIMEOUT });
@@ -25,6 +30,8 @@ export async function updates() {
     await settled(page);
     await shot(page, "settings-changelog");
     await accessible(page, "the changelog");
+    for (const until = Date.now() + STEP_TIMEOUT; statuses.at(-1) !== "discord.status.settings" && Date.now() < until; ) await page.waitForTimeout(50);
+    check(statuses.includes("discord.status.home") && statuses.at(-1) === "discord.status.settings", `the Discord statuses sent: ${statuses.join(", ")}`);
     await page.getByRole("button", { name: "Дальше" }).click();
     await page.getByText("Release notes 1", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     check((await page.locator(".release").count()) === 2, "the last page of the changelog");
