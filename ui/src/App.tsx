@@ -18,6 +18,7 @@ import { ConfirmDialog } from "./components/ConfirmDialog";
 import { RollbackOffer } from "./screens/RollbackOffer";
 import { UpdateDialog } from "./screens/UpdateDialog";
 import { PresenceStatus } from "./state/presence";
+import { AppBackground } from "./components/AppBackground";
 import { reportTimeline } from "./timeline";
 
 function screenFor(route: Resolved): ReactNode {
@@ -91,6 +92,7 @@ export function App({ config }: { config: CommonConfig | null }) {
           <RollbackOffer />
           <UpdateDialog />
           <PresenceStatus route={resolve(path)} />
+          <AppBackground />
           <LeaveQuestion />
         </LauncherProvider>
       ) : (

@@ -92,6 +92,14 @@ export const PAGE_COMMANDS = [
   "download_and_install_update",
   "get_launcher_releases",
   "discord_set_activity",
+  "list_main_media",
+  "get_main_media",
+  "add_main_media",
+  "select_main_media",
+  "delete_main_media",
+  "clear_main_media",
+  "open_main_media_dir",
+  "get_installed_font_families",
 ] as const;
 
 export type CommandName = (typeof PAGE_COMMANDS)[number];

@@ -1,6 +1,7 @@
 // The launcher's update as a new user meets it: offered at start with its notes (hostile ones
 // shown as text); this launcher cannot put an update in place, and says so; the changelog shows
-// ten releases a page; each screen sends its Discord status.
+// ten releases a page; each screen sends its Discord status; the font size is kept and a
+// background is asked of the file dialog only.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 export async function updates() {
@@ -35,5 +36,18 @@ export async function updates() {
     await page.getByRole("button", { name: "Дальше" }).click();
     await page.getByText("Release notes 1", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     check((await page.locator(".release").count()) === 2, "the last page of the changelog");
+
+    // Appearance: the font size is kept and applied; a background comes only from the file
+    // dialog, which a browser tab lacks.
+    await go(page, "/settings/appearance");
+    await page.getByLabel("Размер").selectOption("18");
+    await page.waitForFunction(() => getComputedStyle(document.documentElement).fontSize === "18px", null, { timeout: STEP_TIMEOUT });
+    check((await page.evaluate(() => JSON.parse(localStorage.getItem("font")).size)) === 18, "the font size was not kept");
+    await page.getByRole("button", { name: "Добавить фон…" }).click();
+    await page.getByText("Выбрать папку или файл можно только в окне лаунчера.").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Своих фонов пока нет").waitFor();
+    await settled(page);
+    await shot(page, "settings-appearance");
+    await accessible(page, "the appearance settings");
   });
 }

@@ -390,6 +390,18 @@ const de: Messages = {
   "settings.changelog.title": "Neuigkeiten",
   "settings.changelog.failed": "Die Versionen des Launchers ließen sich nicht abrufen.",
   "settings.changelog.empty": "Noch keine Versionen",
+  "settings.appearance.font": "Schrift",
+  "settings.appearance.fontFamily": "Familie",
+  "settings.appearance.fontDefault": "Schrift des Launchers",
+  "settings.appearance.fontSize": "Größe",
+  "settings.appearance.background": "Hintergrund",
+  "settings.appearance.media": "Bilder und Videos",
+  "settings.appearance.noBackgrounds": "Noch keine eigenen Hintergründe",
+  "settings.appearance.chosen": "Gewählt",
+  "settings.appearance.choose": "Wählen",
+  "settings.appearance.addBackground": "Hintergrund hinzufügen…",
+  "settings.appearance.noBackground": "Kein Hintergrund",
+  "settings.appearance.openMedia": "Ordner der Hintergründe öffnen",
 };
 
 export default de;

@@ -390,6 +390,18 @@ const en: Messages = {
   "settings.changelog.title": "What's new",
   "settings.changelog.failed": "The launcher's releases could not be fetched.",
   "settings.changelog.empty": "No releases yet",
+  "settings.appearance.font": "Font",
+  "settings.appearance.fontFamily": "Family",
+  "settings.appearance.fontDefault": "The launcher's font",
+  "settings.appearance.fontSize": "Size",
+  "settings.appearance.background": "Background",
+  "settings.appearance.media": "Pictures and videos",
+  "settings.appearance.noBackgrounds": "No backgrounds of your own yet",
+  "settings.appearance.chosen": "Chosen",
+  "settings.appearance.choose": "Choose",
+  "settings.appearance.addBackground": "Add a background…",
+  "settings.appearance.noBackground": "No background",
+  "settings.appearance.openMedia": "Open the backgrounds folder",
 };
 
 export default en;

@@ -390,6 +390,18 @@ const es: Messages = {
   "settings.changelog.title": "Novedades",
   "settings.changelog.failed": "No se pudo obtener la lista de versiones del launcher.",
   "settings.changelog.empty": "Aún no hay versiones",
+  "settings.appearance.font": "Fuente",
+  "settings.appearance.fontFamily": "Familia",
+  "settings.appearance.fontDefault": "Fuente del launcher",
+  "settings.appearance.fontSize": "Tamaño",
+  "settings.appearance.background": "Fondo",
+  "settings.appearance.media": "Imágenes y vídeos",
+  "settings.appearance.noBackgrounds": "Aún no hay fondos propios",
+  "settings.appearance.chosen": "Elegido",
+  "settings.appearance.choose": "Elegir",
+  "settings.appearance.addBackground": "Añadir fondo…",
+  "settings.appearance.noBackground": "Sin fondo",
+  "settings.appearance.openMedia": "Abrir la carpeta de fondos",
 };
 
 export default es;

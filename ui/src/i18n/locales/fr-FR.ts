@@ -390,6 +390,18 @@ const fr: Messages = {
   "settings.changelog.title": "Nouveautés",
   "settings.changelog.failed": "Impossible d'obtenir la liste des versions du lanceur.",
   "settings.changelog.empty": "Aucune version pour l'instant",
+  "settings.appearance.font": "Police",
+  "settings.appearance.fontFamily": "Famille",
+  "settings.appearance.fontDefault": "Police du lanceur",
+  "settings.appearance.fontSize": "Taille",
+  "settings.appearance.background": "Arrière-plan",
+  "settings.appearance.media": "Images et vidéos",
+  "settings.appearance.noBackgrounds": "Pas encore d'arrière-plans à vous",
+  "settings.appearance.chosen": "Choisi",
+  "settings.appearance.choose": "Choisir",
+  "settings.appearance.addBackground": "Ajouter un arrière-plan…",
+  "settings.appearance.noBackground": "Sans arrière-plan",
+  "settings.appearance.openMedia": "Ouvrir le dossier des arrière-plans",
 };
 
 export default fr;

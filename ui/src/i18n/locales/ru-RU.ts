@@ -389,6 +389,18 @@ const ru = {
   "settings.changelog.title": "Что нового",
   "settings.changelog.failed": "Не удалось получить список версий лаунчера.",
   "settings.changelog.empty": "Версий пока нет",
+  "settings.appearance.font": "Шрифт",
+  "settings.appearance.fontFamily": "Семейство",
+  "settings.appearance.fontDefault": "Шрифт лаунчера",
+  "settings.appearance.fontSize": "Размер",
+  "settings.appearance.background": "Фон",
+  "settings.appearance.media": "Картинки и видео",
+  "settings.appearance.noBackgrounds": "Своих фонов пока нет",
+  "settings.appearance.chosen": "Выбран",
+  "settings.appearance.choose": "Выбрать",
+  "settings.appearance.addBackground": "Добавить фон…",
+  "settings.appearance.noBackground": "Без фона",
+  "settings.appearance.openMedia": "Открыть папку фонов",
 };
 
 export type MessageKey = keyof typeof ru;

@@ -390,6 +390,18 @@ const uk: Messages = {
   "settings.changelog.title": "Що нового",
   "settings.changelog.failed": "Не вдалося отримати список версій лаунчера.",
   "settings.changelog.empty": "Версій поки немає",
+  "settings.appearance.font": "Шрифт",
+  "settings.appearance.fontFamily": "Родина",
+  "settings.appearance.fontDefault": "Шрифт лаунчера",
+  "settings.appearance.fontSize": "Розмір",
+  "settings.appearance.background": "Тло",
+  "settings.appearance.media": "Зображення та відео",
+  "settings.appearance.noBackgrounds": "Власних тел поки немає",
+  "settings.appearance.chosen": "Вибрано",
+  "settings.appearance.choose": "Вибрати",
+  "settings.appearance.addBackground": "Додати тло…",
+  "settings.appearance.noBackground": "Без тла",
+  "settings.appearance.openMedia": "Відкрити теку тел",
 };
 
 export default uk;
