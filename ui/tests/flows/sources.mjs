@@ -8,6 +8,9 @@ import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
+/** Steps that wait for the fake sources through the launcher, which a busy machine slows down. */
+const SOURCE_TIMEOUT = 60_000;
+
 async function waitForFile(path, limit = 60_000) {
   const until = Date.now() + limit;
   while (!existsSync(path)) {
@@ -42,7 +45,7 @@ export async function sources() {
     await page.getByLabel("Поиск", { exact: true }).fill("tiny");
     await page.getByRole("button", { name: "Найти" }).click();
     const tiny = hit(page, "Tiny Mod");
-    await tiny.waitFor({ timeout: STEP_TIMEOUT });
+    await tiny.waitFor({ timeout: SOURCE_TIMEOUT });
     await page.getByText("Страница 1 из 3").waitFor();
     // A hostile description is shown as the text it is.
     await hit(page, "Hostile Mod").getByText(/<script>window.__pwned=1<\/script>/).waitFor();
@@ -57,19 +60,19 @@ export async function sources() {
 
     // A project's versions, then the install.
     await tiny.getByRole("button", { name: "Версии" }).click();
-    await tiny.getByRole("region", { name: "Версии Tiny Mod" }).getByText("1.0.0").waitFor({ timeout: STEP_TIMEOUT });
+    await tiny.getByRole("region", { name: "Версии Tiny Mod" }).getByText("1.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
     await tiny.getByRole("button", { name: "Установить «Tiny Mod»" }).click();
-    await tiny.getByText("Установлено: tiny-mod-1.0.0.jar").waitFor({ timeout: STEP_TIMEOUT });
+    await tiny.getByText("Установлено: tiny-mod-1.0.0.jar").waitFor({ timeout: SOURCE_TIMEOUT });
     await shot(page, "add-mods-installed");
     writeFileSync(join(signals, "installed"), "");
 
     // CurseForge: a file only its site hands out is a link to that page, opened in the browser.
     await page.getByLabel("Источник").selectOption("curseforge");
     const locked = hit(page, "Locked Mod");
-    await locked.waitFor({ timeout: STEP_TIMEOUT });
+    await locked.waitFor({ timeout: SOURCE_TIMEOUT });
     await locked.getByRole("button", { name: "Установить «Locked Mod»" }).click();
     const link = locked.getByRole("link", { name: "Скачать в браузере" });
-    await link.or(locked.getByRole("alert")).first().waitFor({ timeout: STEP_TIMEOUT });
+    await link.or(locked.getByRole("alert")).first().waitFor({ timeout: SOURCE_TIMEOUT });
     check(await link.isVisible(), `the restricted file was not offered in the browser: ${await locked.getByRole("alert").evaluate((alert) => alert.textContent)}`);
     const address = await link.getAttribute("href");
     check(/^https:\/\/www\.curseforge\.com\//.test(address ?? ""), `the restricted file's page: ${address}`);
@@ -97,38 +100,42 @@ export async function sources() {
     await entry.waitFor({ timeout: STEP_TIMEOUT });
     await waitForFile(join(signals, "newer"));
     await page.getByRole("button", { name: "Проверить обновления" }).click();
-    await entry.getByTestId("update-mark").getByText("Есть обновление: 2.0.0").waitFor({ timeout: STEP_TIMEOUT });
+    await entry.getByTestId("update-mark").getByText("Есть обновление: 2.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
     await shot(page, "installation-mods-update");
     await accessible(page, "the mods with an update");
 
     // A modpack from its versions into a new installation.
     await go(page, "/modpacks");
     const pack = hit(page, "Tiny Pack");
-    await pack.waitFor({ timeout: STEP_TIMEOUT });
+    await pack.waitFor({ timeout: SOURCE_TIMEOUT });
     await settled(page);
     await shot(page, "modpacks");
     await accessible(page, "the modpacks");
     await pack.getByRole("button", { name: "Установить «Tiny Pack»" }).click();
-    await pack.getByLabel("Версия", { exact: true }).selectOption("p1");
+    // The label's name also holds the chosen option's text.
+    const versions = pack.getByRole("combobox", { name: /^Версия/ });
+    await versions.locator('option[value="p1"]').waitFor({ state: "attached", timeout: SOURCE_TIMEOUT });
+    await versions.selectOption("p1");
     await pack.getByLabel("Название установки").fill("Пак");
     await pack.getByRole("button", { name: "Установить", exact: true }).click();
-    await pack.getByText("Установка «Пак» готова.").waitFor({ timeout: 60_000 });
+    await pack.getByText("Установка «Пак» готова.").waitFor({ timeout: SOURCE_TIMEOUT });
     await shot(page, "modpacks-installed");
     await pack.getByRole("link", { name: "Открыть" }).click();
 
     // The update's plan, then the update: a file fails, the installation is put back.
     const card = page.getByTestId("modpack-card");
     await card.waitFor({ timeout: STEP_TIMEOUT });
+    await card.getByLabel("Версия сборки").locator('option[value="p2"]').waitFor({ state: "attached", timeout: SOURCE_TIMEOUT });
     await card.getByLabel("Версия сборки").selectOption("p2");
     await card.getByRole("button", { name: "Что изменится" }).click();
     const plan = page.getByTestId("modpack-plan");
-    await plan.getByText("Добавится: 1, обновится: 0, уберётся: 1").waitFor({ timeout: 60_000 });
+    await plan.getByText("Добавится: 1, обновится: 0, уберётся: 1").waitFor({ timeout: SOURCE_TIMEOUT });
     await plan.getByText("broken", { exact: false }).first().waitFor();
     await plan.scrollIntoViewIfNeeded();
     await shot(page, "modpack-plan");
     await accessible(page, "the modpack plan");
     await plan.getByRole("button", { name: "Обновить" }).click();
-    await card.getByRole("alert").getByText("Обновление сборки не удалось, установка возвращена как была.").waitFor({ timeout: 60_000 });
+    await card.getByRole("alert").getByText("Обновление сборки не удалось, установка возвращена как была.").waitFor({ timeout: SOURCE_TIMEOUT });
     // The failure's own words are kept behind the sentence; the installation is still on 1.0.0.
     const details = card.getByRole("alert").getByText("Подробности");
     await details.click();
