@@ -22,11 +22,12 @@ const STEPS = [
   { link: "Установки", heading: "Установки" },
   { link: "Аккаунты", heading: "Аккаунты" },
   { link: "Настройки", heading: "Настройки" },
-  ...["Оформление", "Java", "Игра", "Сеть", "Данные"].map((tab) => ({ tab, panel: tab })),
+  ...["Оформление", "Java", "Игра", "Сеть", "Данные", "Что нового"].map((tab) => ({ tab, panel: tab })),
+  { link: "Сборки модов", heading: "Сборки модов" },
   { link: "Главная", heading: "Главная" },
   { link: "Установки", heading: "Установки", again: true },
   { link: "Замер", heading: "Замер" },
-  ...["Настройки", "Моды", "Ресурспаки", "Шейдеры"].map((tab) => ({ tab, panel: tab })),
+  ...["Настройки", "Моды", "Ресурспаки", "Шейдеры", "Добавить"].map((tab) => ({ tab, panel: tab })),
 ];
 
 /** Milliseconds from the click to the frame after the screen's content came. */

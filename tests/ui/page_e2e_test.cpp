@@ -19,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "content/store/snapshots.h"
+#include "net/http/sha1.h"
+#include "support/fakes/content_services.h"
 #include "support/fakes/fake_game_version.h"
 #include "support/fakes/version_server.h"
 #include "support/files.h"
@@ -375,6 +377,186 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   const auto settings =
       nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
   EXPECT_EQ(settings["minecraft_settings"]["java_settings"]["java_path"], java->string());
+}
+
+// The bytes of a ZIP with these entries, made in `scratch`.
+std::string zip_bytes(const fs::path& scratch, const std::vector<ZipMember>& members) {
+  const auto path = scratch / "made.zip";
+  write_zip(path, members);
+  auto bytes = read_file(path);
+  fs::remove(path);
+  return bytes;
+}
+
+// A Modrinth pack index of mods on the CDN; a mod whose published digest is not its bytes' makes
+// the pack's install fail on that file.
+nlohmann::json pack_index(const std::vector<std::pair<std::string, bool>>& mods) {
+  nlohmann::json index{{"formatVersion", 1},
+                       {"game", "minecraft"},
+                       {"name", "Tiny Pack"},
+                       {"versionId", "1"},
+                       {"dependencies", {{"minecraft", "1.21.1"}, {"fabric-loader", "0.16.9"}}},
+                       {"files", nlohmann::json::array()}};
+  for (const auto& [name, honest] : mods) {
+    const std::string bytes = "jar of " + name;
+    index["files"].push_back(
+        {{"path", "mods/" + name + ".jar"},
+         {"downloads", {"https://cdn.modrinth.com/data/" + name + "/" + name + ".jar"}},
+         {"env", {{"client", "required"}, {"server", "required"}}},
+         {"fileSize", bytes.size()},
+         {"hashes", {{"sha1", net::http::sha1_hex(honest ? bytes : bytes + "!")}}}});
+  }
+  return index;
+}
+
+// Adding content and modpacks against the fake sources, tried as a new user: search and add a
+// mod (its update marked once the source publishes a newer one), a file the source lets only its
+// site hand out shown as a link, hostile descriptions and links that run nothing; a modpack
+// installed, its update planned and applied with a file that fails, and rolled back.
+TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
+  FakeContentServices services;
+  const TempFolder scratch;
+  const std::string tiny_jar =
+      zip_bytes(scratch.path(), {{"fabric.mod.json", R"({"schemaVersion":1,"id":"tinymod",)"
+                                                     R"("name":"Tiny Mod","version":"1.0.0"})"}});
+  const auto tiny = [&](std::string id, std::string number, std::string date) {
+    return FakeContentVersion{.id = std::move(id),
+                              .version_number = number,
+                              .files = {{.name = "tiny-mod-" + number + ".jar", .bytes = tiny_jar}},
+                              .game_versions = {"1.21.1"},
+                              .date = std::move(date)};
+  };
+  services.add_modrinth_project("tinymod", {tiny("t1", "1.0.0", "2024-01-01T00:00:00Z")});
+  services.add_curseforge_project(
+      "777", {{.id = "7001",
+               .version_number = "Locked 1.0",
+               .files = {{.name = "locked.jar", .bytes = "locked", .without_url = true}},
+               .game_versions = {"1.21.1"}}});
+  const auto pack_version = [&](std::string id, std::string number, nlohmann::json index) {
+    return FakeContentVersion{
+        .id = std::move(id),
+        .version_number = number,
+        .files = {{.name = "tiny-pack-" + number + ".mrpack",
+                   .bytes = zip_bytes(scratch.path(), {{"modrinth.index.json", index.dump()},
+                                                       {"overrides/config/pack.toml", number}})}},
+        .game_versions = {"1.21.1"}};
+  };
+  services.add_modrinth_project(
+      "tinypack", {pack_version("p2", "2.0.0", pack_index({{"alpha", true}, {"broken", false}})),
+                   pack_version("p1", "1.0.0", pack_index({{"alpha", true}, {"beta", true}}))});
+  services.server().on("GET", "/cdn/data/*").reply_with([](const RecordedRequest& r) {
+    const auto name = r.path.substr(r.path.rfind('/') + 1);
+    return FakeResponse::text(200, "jar of " + name.substr(0, name.size() - 4));
+  });
+  auto hostile = FakeContentServices::modrinth_hit(
+      "hostile", "Hostile Mod",
+      R"(<script>window.__pwned=1</script><img src=x onerror="window.__pwned=1"> read me)");
+  auto locked = FakeContentServices::curseforge_mod(777, "Locked Mod");
+  auto trap = FakeContentServices::curseforge_mod(778, "Trap Mod", "<b>bold</b>");
+  trap["links"]["websiteUrl"] = "javascript:window.__pwned=1";
+  services.set_modrinth_hits({FakeContentServices::modrinth_hit("tinymod", "Tiny Mod"), hostile,
+                              FakeContentServices::modrinth_hit("tinypack", "Tiny Pack")},
+                             45);
+  services.set_curseforge_mods({locked, trap}, 2);
+
+  const std::string map = services.cdn_host_map() + ";" + getenv("FERNWICK_HOST_MAP");
+  ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
+  auto settings = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
+  settings["network_settings"]["modrinth_base_url"] = services.modrinth_base();
+  settings["network_settings"]["curseforge_base_url"] = services.curseforge_base();
+  write_file(home_.path() / ".fernwick" / "common.json", settings.dump());
+
+  const fs::path signals = home_.path() / "signals";
+  fs::create_directories(signals);
+  LauncherProcess launcher({}, {{"FERNWICK_IP_INFO_URL", services.ip_info_base()}});
+  wait_ready(launcher);
+  const std::string id = add_installation(launcher, "Песочница");
+  auto running = std::async(std::launch::async, [&] {
+    return flow(launcher, "sources", {{"FW_SIGNALS", signals.string()}});
+  });
+  // Once the mod is in, the source publishes a newer version for the update check to find.
+  const bool installed = wait_until([&] {
+    return fs::exists(signals / "installed") ||
+           running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  if (installed && fs::exists(signals / "installed")) {
+    services.add_modrinth_project("tinymod", {tiny("t2", "2.0.0", "2024-06-01T00:00:00Z"),
+                                              tiny("t1", "1.0.0", "2024-01-01T00:00:00Z")});
+    write_file(signals / "newer", "");
+  }
+  const auto [status, output] = running.get();
+  EXPECT_EQ(status, 0) << "flow sources:\n" << output;
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+
+  const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
+  EXPECT_EQ(read_file(game_dir / "mods" / "tiny-mod-1.0.0.jar"), tiny_jar);
+  EXPECT_FALSE(fs::exists(game_dir / "mods" / "locked.jar"));
+}
+
+// A Prism instance (a small tree shaped as Prism writes it) is found where Prism keeps its data,
+// chosen and imported from the installations screen; its mods and worlds come along.
+TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
+  const fs::path prism = home_.path() / ".local/share/PrismLauncher";
+  fs::create_directories(prism);
+  fs::copy(FERNWICK_TEST_DATA "/data/prism", prism, fs::copy_options::recursive);
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  run_flow(launcher, "importing");
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+
+  const auto listed = nlohmann::json::parse(launcher.client().call("get_all_installations").body);
+  nlohmann::json imported;
+  for (const auto& installation : listed) {
+    if (installation["name"] == "Tiny Forge") imported = installation;
+  }
+  ASSERT_TRUE(imported.is_object()) << listed.dump();
+  EXPECT_EQ(imported["version"], "1.20.1");
+  EXPECT_EQ(imported["modloader"]["type"], "Forge");
+  const fs::path game_dir =
+      home_.path() / ".fernwick" / "installations" / imported["id"].get<std::string>();
+  EXPECT_EQ(read_file(game_dir / "mods" / "tiny.jar"), "not really a jar");
+  EXPECT_EQ(read_file(game_dir / "saves" / "Island" / "level.dat"), "level");
+  EXPECT_TRUE(fs::exists(prism / "instances" / "tiny-forge" / "instance.cfg"))
+      << "importing copies, the other launcher keeps its instance";
+}
+
+// At start a newer launcher is offered with its notes (hostile ones shown as text); this
+// launcher is no AppImage, so the update fails with the reason and nothing is replaced; the
+// changelog pages through twelve releases ten at a time.
+TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
+  versions_.server()
+      .on("GET", "/api/v1/updater/public/new-updater/check/*")
+      .reply(FakeResponse::json(nlohmann::json{
+          {"version", "99.0.0"},
+          {"notes", "<script>window.__pwned=1</script>\nFaster starts"},
+          {"platforms",
+           {{"linux-x86_64", {{"url", versions_.base() + "/update.AppImage"}, {"signature", "x"}}},
+            {"linux-aarch64",
+             {{"url", versions_.base() + "/update.AppImage"}, {"signature", "x"}}}}}}
+                                    .dump()));
+  versions_.server()
+      .on("GET", "/api/v1/updater/public/new-updater/releases")
+      .reply_with([](const RecordedRequest& r) {
+        const bool second = r.query.find("page=2") != std::string::npos;
+        nlohmann::json items = nlohmann::json::array();
+        for (int i = second ? 10 : 0; i < (second ? 12 : 10); ++i) {
+          items.push_back({{"version", "1." + std::to_string(12 - i) + ".0"},
+                           {"channel", "release"},
+                           {"notes", "Release notes " + std::to_string(12 - i)},
+                           {"pub_date", "2026-01-01T00:00:00Z"}});
+        }
+        return FakeResponse::json(nlohmann::json{
+            {"items", items},
+            {"page", second ? 2 : 1},
+            {"page_count", 2},
+            {"total", 12}}.dump());
+      });
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  run_flow(launcher, "updates");
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+  EXPECT_EQ(versions_.server().count("/update.AppImage"), 0u)
+      << "nothing is fetched for a launcher that could not put it in place";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ import { useLeaveQuestion, useRoute } from "./router";
 import { mark } from "./marks";
 import { LauncherProvider } from "./state/launcher";
 import type { CommonConfig } from "./state/types";
-import { ACCOUNTS, HOME, INSTALLATION, INSTALLATIONS, NOT_FOUND, preloadScreens, resolve, retryFailedScreens, SETTINGS, type Resolved } from "./routes";
+import { ACCOUNTS, HOME, INSTALLATION, INSTALLATIONS, MODPACKS, NOT_FOUND, preloadScreens, resolve, retryFailedScreens, SETTINGS, type Resolved } from "./routes";
 import { TitleBar } from "./components/TitleBar";
 import { Sidebar } from "./components/Sidebar";
 import { StartScreen } from "./components/StartScreen";
@@ -17,6 +17,9 @@ import { DelayedFallback } from "./components/DelayedFallback";
 import { ConnectionBanner } from "./components/ConnectionBanner";
 import { ConfirmDialog } from "./components/ConfirmDialog";
 import { RollbackOffer } from "./screens/RollbackOffer";
+import { UpdateDialog } from "./screens/UpdateDialog";
+import { PresenceStatus } from "./state/presence";
+import { AppBackground } from "./components/AppBackground";
 import { reportTimeline } from "./timeline";
 
 function screenFor(route: Resolved): ReactNode {
@@ -29,6 +32,8 @@ function screenFor(route: Resolved): ReactNode {
       return <INSTALLATION.Component id={route.id} tab={route.tab} />;
     case "accounts":
       return <ACCOUNTS.Component />;
+    case "modpacks":
+      return <MODPACKS.Component />;
     case "settings":
       return <SETTINGS.Component tab={route.tab} />;
     default:
@@ -86,6 +91,9 @@ export function App({ config }: { config: CommonConfig | null }) {
             </main>
           </div>
           <RollbackOffer />
+          <UpdateDialog />
+          <PresenceStatus route={resolve(path)} />
+          <AppBackground />
           <LeaveQuestion />
         </LauncherProvider>
       ) : (

@@ -24,12 +24,19 @@ interface Rule {
   key: MessageKey;
   /** The sentence's values from the match; `name` of a path is its last part. */
   values?: (match: RegExpMatchArray) => Record<string, string>;
+  /** The backend's words kept as the detail, when only part of the text says more. */
+  detail?: (match: RegExpMatchArray) => string;
 }
 
 const fileName = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? path;
 
 // Most specific first: the first rule whose pattern matches the text decides.
 const RULES: Rule[] = [
+  // "key|detail": a message key of the page and the words of the failure behind it.
+  { pattern: /^modpack\.update\.rolledBack\|([\s\S]*)$/, key: "modpack.update.rolledBack", detail: (m) => m[1] },
+  { pattern: /^modpack\.update\.rollbackFailed\|([\s\S]*)$/, key: "modpack.update.rollbackFailed", detail: (m) => m[1] },
+  { pattern: /^import\.error\.notInstalled$/, key: "import.error.notInstalled" },
+  { pattern: /^import\.error\.noInstancesInFolder$/, key: "import.error.noInstancesInFolder" },
   { pattern: /^Installation (.+) is busy$/, key: "errors.installationBusy" },
   { pattern: /^Installation (.+) is already being launched or running$/, key: "errors.alreadyRunning" },
   { pattern: /^Installation (.+) not found$|^Installation not found$|^installations\.copy\.notFound$/, key: "errors.installationNotFound" },
@@ -76,6 +83,7 @@ export function describeError(error: unknown, t: Translate, fallback: MessageKey
     const found = raw.match(rule.pattern);
     if (!found) continue;
     const text = t(rule.key, rule.values?.(found));
+    if (rule.detail) return { text, detail: rule.detail(found).trim() || null };
     const isKey = /^[a-z]+(\.[a-zA-Z]+)+$/.test(raw);
     return { text, detail: isKey || raw === text ? null : raw };
   }

@@ -2,6 +2,7 @@ import { createRoot } from "react-dom/client";
 import { getCommonConfig } from "./commands/settings";
 import { I18nProvider, isLanguage, type Language } from "./i18n/i18n";
 import { applyTheme, storedTheme } from "./theme";
+import { applyFont, storedFont } from "./fonts";
 import { mark } from "./marks";
 import type { CommonConfig } from "./state/types";
 import { App } from "./App";
@@ -12,6 +13,7 @@ import "./styles/global.css";
 mark("module_eval");
 const { theme, primary } = storedTheme();
 applyTheme(theme, primary);
+applyFont(storedFont());
 
 // The home screen is the first one shown: fetch its module while the backend starts.
 void HOME.preload();

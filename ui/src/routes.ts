@@ -6,6 +6,7 @@ import type { MessageKey } from "./i18n/locales/ru-RU";
 import { mark } from "./marks";
 import { match } from "./router";
 import type { ContentKind, Installation } from "./state/types";
+import type { AddKind } from "./screens/AddContentPage";
 
 /** A screen module loaded on demand; `Component` renders it, `preload` fetches it ahead. */
 export interface Screen<P> {
@@ -58,6 +59,7 @@ export const INSTALLATIONS = screen(() => import("./screens/InstallationsPage"))
 export const INSTALLATION = screen(() => import("./screens/InstallationLayout"));
 export const ACCOUNTS = screen(() => import("./screens/AccountsPage"));
 export const SETTINGS = screen(() => import("./screens/SettingsLayout"));
+export const MODPACKS = screen(() => import("./screens/ModpacksPage"));
 export const NOT_FOUND = screen(() => import("./screens/NotFoundPage"));
 
 /** A tab of a tab bar: its path below the screen's own, its label and its view. */
@@ -65,6 +67,8 @@ export interface Tab<P> {
   path: string;
   label: MessageKey;
   view: Screen<P>;
+  /** A view reached from another tab's screen: the bar shows that tab as chosen instead. */
+  under?: string;
 }
 
 /** What every tab of an installation is given. */
@@ -79,13 +83,31 @@ function contentTab(kind: ContentKind): Screen<InstallationTabProps> {
   );
 }
 
+/** The adding screen for one kind, as a tab. */
+function addTab(kind: AddKind): Screen<InstallationTabProps> {
+  return screen(() =>
+    import("./screens/AddContentPage").then((module) => ({
+      default: ({ installation }: InstallationTabProps) => createElement(module.default, { installation, kind }),
+    })),
+  );
+}
+
 export const INSTALLATION_TABS: Tab<InstallationTabProps>[] = [
   { path: "", label: "installation.tab.home", view: screen(() => import("./screens/InstallationHomePage")) },
   { path: "/settings", label: "installation.tab.settings", view: screen(() => import("./screens/InstallationSettingsPage")) },
   { path: "/mods", label: "installation.tab.mods", view: contentTab("mods") },
   { path: "/resourcepacks", label: "installation.tab.resourcepacks", view: contentTab("resourcepacks") },
   { path: "/shaders", label: "installation.tab.shaders", view: contentTab("shaders") },
+  { path: "/add", label: "installation.tab.add", view: addTab("mods") },
+  { path: "/add/mods", label: "installation.tab.mods", view: addTab("mods"), under: "/add" },
+  { path: "/add/resourcepacks", label: "installation.tab.resourcepacks", view: addTab("resourcepacks"), under: "/add" },
+  { path: "/add/shaders", label: "installation.tab.shaders", view: addTab("shaders"), under: "/add" },
+  { path: "/add/worlds", label: "addContent.worlds", view: addTab("worlds"), under: "/add" },
 ];
+
+/** The tabs a tab bar shows, and whether `item` is the one chosen when `current` is shown. */
+export const barTabs = <P,>(tabs: Tab<P>[]) => tabs.filter((tab) => tab.under === undefined);
+export const chosenTab = <P,>(item: Tab<P>, current: Tab<P>) => item === current || current.under === item.path;
 
 export const SETTINGS_TABS: Tab<object>[] = [
   { path: "", label: "settings.general.title", view: screen(() => import("./screens/settings/GeneralSettings")) },
@@ -94,6 +116,7 @@ export const SETTINGS_TABS: Tab<object>[] = [
   { path: "/minecraft", label: "settings.game.title", view: screen(() => import("./screens/settings/GameSettings")) },
   { path: "/network", label: "settings.network.title", view: screen(() => import("./screens/settings/NetworkSettings")) },
   { path: "/data", label: "settings.data.title", view: screen(() => import("./screens/settings/DataSettings")) },
+  { path: "/changelog", label: "settings.changelog.title", view: screen(() => import("./screens/settings/ChangelogSettings")) },
 ];
 
 /** What a path shows: the screen, its parameters and the tab chosen below it. */
@@ -102,6 +125,7 @@ export type Resolved =
   | { kind: "installations" }
   | { kind: "installation"; id: string; tab: Tab<InstallationTabProps> }
   | { kind: "accounts" }
+  | { kind: "modpacks" }
   | { kind: "settings"; tab: Tab<object> }
   | { kind: "not-found" };
 
@@ -110,6 +134,7 @@ export function resolve(path: string): Resolved {
   if (clean === "/") return { kind: "home" };
   if (clean === "/installations") return { kind: "installations" };
   if (clean === "/accounts") return { kind: "accounts" };
+  if (clean === "/modpacks") return { kind: "modpacks" };
   for (const tab of SETTINGS_TABS) if (clean === "/settings" + tab.path) return { kind: "settings", tab };
   for (const tab of INSTALLATION_TABS) {
     const params = match(`/installations/:installation${tab.path}`, clean);
@@ -120,7 +145,7 @@ export function resolve(path: string): Resolved {
 
 /** Fetches every screen's chunk once the page is idle, and marks when all of them have settled. */
 export function preloadScreens() {
-  const all = [HOME, INSTALLATIONS, INSTALLATION, ACCOUNTS, SETTINGS, ...INSTALLATION_TABS.map((t) => t.view), ...SETTINGS_TABS.map((t) => t.view), NOT_FOUND];
+  const all = [HOME, INSTALLATIONS, INSTALLATION, ACCOUNTS, SETTINGS, MODPACKS, ...INSTALLATION_TABS.map((t) => t.view), ...SETTINGS_TABS.map((t) => t.view), NOT_FOUND];
   const idle = (work: () => void) => ("requestIdleCallback" in window ? window.requestIdleCallback(work, { timeout: 500 }) : setTimeout(work, 50));
   idle(() => void Promise.allSettled(all.map((screen) => screen.preload())).then(() => mark("screens_preloaded")));
 }

@@ -8,6 +8,9 @@
 //   play       a Fabric installation plays the fake game; running marks, console, errors
 //   content    mods, packs, shaders, snapshots and Java against the backend
 //   stream     a 10,000-line game log draws the console, not the screens that do not show it
+//   sources    adding content and modpacks from the fake content sources
+//   importing  a Prism instance imported from the installations screen
+//   updates    the launcher's update offered at start, and the changelog
 import { first, restart } from "./flows/first.mjs";
 import { polish } from "./flows/polish.mjs";
 import { offline } from "./flows/offline.mjs";
@@ -15,8 +18,11 @@ import { reconnect } from "./flows/reconnect.mjs";
 import { play } from "./flows/play.mjs";
 import { content } from "./flows/content.mjs";
 import { stream } from "./flows/stream.mjs";
+import { sources } from "./flows/sources.mjs";
+import { importing } from "./flows/importing.mjs";
+import { updates } from "./flows/updates.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, play, content, stream };
+const phases = { first, restart, polish, offline, reconnect, play, content, stream, sources, importing, updates };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

@@ -4,3 +4,5 @@ import { call } from "../bridge/client";
 
 export const hasLauncherStart = () => call<boolean>("has_launcher_start");
 export const startupTimeline = () => call<{ name: string; at_ms: number }[]>("startup_timeline");
+/** Shows this screen's status in Discord (the key names the text). */
+export const setDiscordActivity = (key: string) => call<void>("discord_set_activity", { key });

@@ -12,6 +12,13 @@ const PHASE_KEYS: Record<string, MessageKey> = {
   downloading: "play.phase.downloading",
   unpacking: "play.phase.unpacking",
   installing: "play.phase.installing",
+  downloading_pack: "play.phase.downloadingPack",
+  installing_mods: "play.phase.installingMods",
+  dependencies: "play.phase.dependencies",
+  checking_updates: "play.phase.checkingUpdates",
+  reading: "play.phase.reading",
+  extracting: "play.phase.extracting",
+  copying: "play.phase.copying",
 };
 
 /** The last part of an address or a path, without its query, decoded; an asset's content hash

@@ -5,6 +5,7 @@ const ITEMS: { path: string; label: MessageKey; icon: string }[] = [
   { path: "/", label: "nav.home", icon: "⌂" },
   { path: "/installations", label: "nav.installations", icon: "▦" },
   { path: "/accounts", label: "nav.accounts", icon: "☺" },
+  { path: "/modpacks", label: "nav.modpacks", icon: "▣" },
   { path: "/settings", label: "nav.settings", icon: "⚙" },
 ];
 

@@ -11,6 +11,7 @@ import { Field, ErrorNotice } from "../components/Field";
 import { InstallationIcon } from "../components/InstallationIcon";
 import { McText } from "../components/McText";
 import { formatBytes } from "../format";
+import { checkUpdates, type ContentUpdate } from "../commands/contentSearch";
 
 interface KindPage {
   event: string;
@@ -103,6 +104,20 @@ export default function ContentPage({ installation, kind }: { installation: Inst
     else if (Array.isArray(picked.value) && picked.value.length) await act(() => addContentFiles(kind, { id, paths: picked.value as string[] }));
   };
 
+  // The update check's marks, by list entry; null until asked.
+  const [updates, setUpdates] = useState<Record<string, ContentUpdate> | null>(null);
+  const [checking, setChecking] = useState(false);
+  const check = () =>
+    act(async () => {
+      setChecking(true);
+      try {
+        const found = await checkUpdates(kind, id);
+        setUpdates(Object.fromEntries(found.map((update) => [update.mod_id, update])));
+      } finally {
+        setChecking(false);
+      }
+    });
+
   const note = (entry: ContentEntry) => (kind === "mods" ? loaderNote(entry, installation, t) : null);
 
   // A refused path keeps what was typed, to be mended rather than typed again.
@@ -116,10 +131,23 @@ export default function ContentPage({ installation, kind }: { installation: Inst
     <div className="stack">
       <div className="page-head">
         <h2>{t(kindPage.title)}</h2>
-        <button type="button" className="primary" onClick={() => void addFiles()}>
-          {t("content.add")}
-        </button>
+        <div className="row">
+          <a className="button" href={`#/installations/${encodeURIComponent(id)}/add/${kind}`}>
+            {t("content.findMore")}
+          </a>
+          <button type="button" disabled={checking || !entries?.length} onClick={() => void check()}>
+            {t("content.checkUpdates")}
+          </button>
+          <button type="button" className="primary" onClick={() => void addFiles()}>
+            {t("content.add")}
+          </button>
+        </div>
       </div>
+      {updates && Object.keys(updates).length === 0 && (
+        <p className="muted" role="status">
+          {t("content.noUpdates")}
+        </p>
+      )}
       {pathEntry !== null && (
         <form
           className="card row"
@@ -164,6 +192,11 @@ export default function ContentPage({ installation, kind }: { installation: Inst
                 {entry.description && (
                   <span className="list-description">
                     <McText text={entry.description} />
+                  </span>
+                )}
+                {updates?.[entry.id] && (
+                  <span className="list-note update-mark" data-testid="update-mark">
+                    {t("content.updateAvailable", { version: updates[entry.id].new_version })}
                   </span>
                 )}
                 {note(entry) && (

@@ -7,6 +7,7 @@ import { useGameOutput } from "../state/gameOutput";
 import type { InstallationTabProps } from "../routes";
 import { PlayPanel } from "./PlayPanel";
 import { SnapshotsCard } from "./SnapshotsCard";
+import { ModpackCard } from "./ModpackCard";
 import { ErrorNotice } from "../components/Field";
 import { LogView } from "../components/LogView";
 import { formatDuration } from "../format";
@@ -56,6 +57,7 @@ export default function InstallationHomePage({ installation }: InstallationTabPr
         <h2>{t("installation.output")}</h2>
         <InstallationOutput id={installation.id} />
       </div>
+      <ModpackCard installation={installation} />
       <SnapshotsCard installation={installation} />
     </div>
   );

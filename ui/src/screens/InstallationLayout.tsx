@@ -3,7 +3,7 @@ import { Suspense, useEffect } from "react";
 import { CONTENT_KINDS, unwatchContent, watchContent } from "../commands/content";
 import { useT } from "../i18n/i18n";
 import { isRunning, useLauncher } from "../state/launcher";
-import { INSTALLATION_TABS, type InstallationTabProps, type Tab } from "../routes";
+import { barTabs, chosenTab, INSTALLATION_TABS, type InstallationTabProps, type Tab } from "../routes";
 import { InstallationIcon } from "../components/InstallationIcon";
 import { GameStateBadge } from "../components/GameStateBadge";
 import { Tabs } from "../components/Tabs";
@@ -53,7 +53,7 @@ export default function InstallationLayout({ id, tab }: { id: string; tab: Tab<I
           {tab.path !== "" && isRunning(launcher, id) && <GameStateBadge state={launcher.gameStates[id]} />}
         </div>
       </div>
-      <Tabs label={installation.name} tabs={INSTALLATION_TABS.map((item) => ({ href: base + item.path, label: item.label, active: item === tab }))} />
+      <Tabs label={installation.name} tabs={barTabs(INSTALLATION_TABS).map((item) => ({ href: base + item.path, label: item.label, active: chosenTab(item, tab) }))} />
       <div role="tabpanel" aria-label={t(tab.label)}>
         <Suspense fallback={<DelayedFallback />}>
           {/* Keyed, so that one tab's list, typed paths and late answers never show under another. */}

@@ -12,6 +12,7 @@ import { ErrorNotice } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { GameStateBadge } from "../components/GameStateBadge";
 import { AddInstallationDialog } from "./AddInstallationDialog";
+import { ImportDialog } from "./ImportDialog";
 import { navigate } from "../router";
 
 export default function InstallationsPage() {
@@ -19,6 +20,7 @@ export default function InstallationsPage() {
   const launcher = useLauncher();
   const { installations, currentInstallation, reloadInstallations } = launcher;
   const [adding, setAdding] = useState(false);
+  const [importing, setImporting] = useState(false);
   const [removing, setRemoving] = useState<Installation | null>(null);
 
   const { error, setError, act: attempt } = useAction(reloadInstallations);
@@ -29,9 +31,14 @@ export default function InstallationsPage() {
     <section className="page">
       <div className="page-head">
         <h1>{t("installations.title")}</h1>
-        <button type="button" className="primary" onClick={() => setAdding(true)}>
-          {t("installations.add")}
-        </button>
+        <div className="row">
+          <button type="button" onClick={() => setImporting(true)}>
+            {t("import.open")}
+          </button>
+          <button type="button" className="primary" onClick={() => setAdding(true)}>
+            {t("installations.add")}
+          </button>
+        </div>
       </div>
       <ErrorNotice error={error} onClose={() => setError(null)} />
       {installations.length === 0 ? (
@@ -86,6 +93,7 @@ export default function InstallationsPage() {
         </ul>
       )}
       {adding && <AddInstallationDialog onClose={() => setAdding(false)} />}
+      {importing && <ImportDialog onClose={() => setImporting(false)} />}
       {removing && (
         <ConfirmDialog
           title={t("installations.removeTitle")}

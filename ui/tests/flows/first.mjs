@@ -89,7 +89,7 @@ async function installationScreens(page, created) {
   await page.getByRole("tab", { name: "Ресурспаки", selected: true }).waitFor({ timeout: STEP_TIMEOUT });
   check((await page.evaluate(() => document.activeElement?.textContent)) === "Ресурспаки", "ArrowLeft did not move the focus to the tab before");
   await page.keyboard.press("End");
-  await page.getByRole("tab", { name: "Шейдеры", selected: true }).waitFor();
+  await page.getByRole("tab", { name: "Добавить", selected: true }).waitFor();
   await page.keyboard.press("ArrowRight");
   await page.getByRole("tab", { name: "Обзор", selected: true }).waitFor();
 
@@ -240,7 +240,7 @@ export async function first() {
     await settings(page);
 
     // Unknown routes show the 404 heading, also below the settings; the keyboard reaches the navigation.
-    for (const route of ["/no/such/route", "/settings/changelog"]) {
+    for (const route of ["/no/such/route", "/settings/no-such-section"]) {
       await go(page, route);
       await page.getByRole("heading", { name: "404" }).waitFor();
     }

@@ -1,0 +1,39 @@
+// The launcher's own updates: the check, the download and install (its progress arrives as
+// `updater://progress`), and the list of releases for the changelog.
+import { call, shell } from "../bridge/client";
+
+export interface UpdateInfo {
+  version: string;
+  currentVersion: string;
+  notes: string | null;
+}
+
+export interface UpdateProgress {
+  downloaded: number;
+  contentLength: number | null;
+}
+
+export interface LauncherRelease {
+  version: string;
+  channel: string;
+  notes: string;
+  pub_date?: string | null;
+}
+
+export interface ReleasePage {
+  items: LauncherRelease[];
+  page: number;
+  page_count: number;
+  total: number;
+}
+
+/** Answers the offer, or null when the launcher is up to date. */
+export const checkForUpdate = () => call<UpdateInfo | null>("check_for_update");
+
+export const downloadAndInstallUpdate = () => call<void>("download_and_install_update");
+
+/** One page (counted from 1) of the releases of the launcher's channel. */
+export const launcherReleases = (page: number, pageSize: number) => call<ReleasePage>("get_launcher_releases", { page, pageSize });
+
+/** Starts the launcher again through the shell, after an update is in place. */
+export const restartLauncher = () => shell("process|restart");

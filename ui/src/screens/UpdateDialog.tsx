@@ -1,0 +1,68 @@
+// At start, when the setting asks for it: a newer launcher is offered with its notes (shown as
+// text); the update downloads with its progress and the launcher starts again through the shell.
+import { useEffect, useId, useState } from "react";
+import { listen } from "../bridge/client";
+import { useI18n } from "../i18n/i18n";
+import { useLauncher } from "../state/launcher";
+import { checkForUpdate, downloadAndInstallUpdate, restartLauncher, type UpdateInfo, type UpdateProgress } from "../commands/updates";
+import { Dialog } from "../components/Dialog";
+import { ErrorText } from "../components/Field";
+import { ProgressBar } from "../components/ProgressBar";
+
+export function UpdateDialog() {
+  const { t } = useI18n();
+  const { config } = useLauncher();
+  const titleId = useId();
+  const [offer, setOffer] = useState<UpdateInfo | null>(null);
+  const [progress, setProgress] = useState<UpdateProgress | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<unknown>(null);
+  const wanted = config !== null && config.network_settings?.check_updates !== false;
+
+  useEffect(() => {
+    if (!wanted) return;
+    let live = true;
+    checkForUpdate().then((found) => live && setOffer(found), () => {});
+    return () => void (live = false);
+  }, [wanted]);
+  useEffect(() => listen("updater://progress", (payload: UpdateProgress) => setProgress(payload)), []);
+
+  if (!offer) return null;
+  const install = async () => {
+    setBusy(true);
+    setError(null);
+    setProgress(null);
+    try {
+      await downloadAndInstallUpdate();
+      await restartLauncher();
+    } catch (failure) {
+      setError(failure);
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <Dialog labelledBy={titleId} onClose={busy ? undefined : () => setOffer(null)}>
+      <h2 id={titleId}>{t("update.title", { version: offer.version })}</h2>
+      <p>{t("update.text", { current: offer.currentVersion, version: offer.version })}</p>
+      {offer.notes && <div className="release-notes">{offer.notes}</div>}
+      {busy && progress && (
+        <ProgressBar progress={{ max_value: progress.contentLength ?? 0, current_value: progress.downloaded, current_item: null, phase: "downloading" }} />
+      )}
+      {busy && !progress && <p className="muted">{t("update.starting")}</p>}
+      {error !== null && (
+        <div className="danger-text" role="alert">
+          <ErrorText error={error} fallback="update.failed" />
+        </div>
+      )}
+      <div className="dialog-buttons">
+        <button type="button" disabled={busy} onClick={() => setOffer(null)}>
+          {t("update.later")}
+        </button>
+        <button type="button" className="primary" disabled={busy} onClick={() => void install()}>
+          {t("update.install")}
+        </button>
+      </div>
+    </Dialog>
+  );
+}

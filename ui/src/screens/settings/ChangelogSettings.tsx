@@ -1,0 +1,57 @@
+// The launcher's releases, newest first, ten to a page; their notes are shown as text.
+import { useEffect, useState } from "react";
+import { useI18n } from "../../i18n/i18n";
+import { launcherReleases, type ReleasePage } from "../../commands/updates";
+import { ErrorNotice } from "../../components/Field";
+
+const PAGE_SIZE = 10;
+
+export default function ChangelogSettings() {
+  const { t, language } = useI18n();
+  const [page, setPage] = useState(1);
+  const [releases, setReleases] = useState<ReleasePage | null>(null);
+  const [error, setError] = useState<unknown>(null);
+  useEffect(() => {
+    let live = true;
+    setError(null);
+    launcherReleases(page, PAGE_SIZE).then(
+      (found) => live && setReleases(found),
+      (failure) => live && setError(failure),
+    );
+    return () => void (live = false);
+  }, [page]);
+  const date = (text?: string | null) => {
+    const parsed = text ? new Date(text) : null;
+    return parsed && !Number.isNaN(parsed.getTime()) ? parsed.toLocaleDateString(language) : null;
+  };
+  return (
+    <div className="stack">
+      <h2>{t("settings.changelog.title")}</h2>
+      <ErrorNotice error={error} fallback="settings.changelog.failed" onClose={() => setError(null)} />
+      {releases && releases.items.length === 0 && <p className="muted empty">{t("settings.changelog.empty")}</p>}
+      {releases && releases.items.length > 0 && (
+        <ul className="list" aria-label={t("settings.changelog.title")}>
+          {releases.items.map((release) => (
+            <li key={`${release.channel}-${release.version}`} className="list-item release">
+              <div className="list-main">
+                <span className="list-title">{[release.version, release.channel !== "release" ? release.channel : null, date(release.pub_date)].filter(Boolean).join(" · ")}</span>
+                <div className="release-notes">{release.notes}</div>
+              </div>
+            </li>
+          ))}
+        </ul>
+      )}
+      {releases && releases.page_count > 1 && (
+        <nav className="row pager" aria-label={t("addContent.pages")}>
+          <button type="button" disabled={page <= 1} onClick={() => setPage(page - 1)}>
+            {t("addContent.previous")}
+          </button>
+          <span>{t("addContent.page", { page: page.toLocaleString(language), pages: releases.page_count.toLocaleString(language) })}</span>
+          <button type="button" disabled={page >= releases.page_count} onClick={() => setPage(page + 1)}>
+            {t("addContent.next")}
+          </button>
+        </nav>
+      )}
+    </div>
+  );
+}

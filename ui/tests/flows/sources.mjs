@@ -1,0 +1,148 @@
+// Adding content and modpacks from the fake sources, as a new user would: search, page and add
+// a mod, then check for updates once the source has published a newer one (FW_SIGNALS: the flow
+// writes "installed", the test answers "newer"); a CurseForge file its author lets only the site
+// hand out is a link to download it in the browser; hostile descriptions and links run nothing;
+// a modpack installed from its versions, its update planned and applied with a file that fails,
+// shown as rolled back with the failure's words as the detail.
+import { existsSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
+
+/** Steps that wait for the fake sources through the launcher, which a busy machine slows down. */
+const SOURCE_TIMEOUT = 60_000;
+
+async function waitForFile(path, limit = 60_000) {
+  const until = Date.now() + limit;
+  while (!existsSync(path)) {
+    check(Date.now() < until, `${path} never came`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+/** The search hit whose title is `name`. */
+function hit(page, name) {
+  return page.getByTestId("hit").filter({ has: page.locator(".list-title", { hasText: name }) });
+}
+
+async function nothingRan(page) {
+  const ran = await page.evaluate(() => window.__pwned);
+  check(ran === undefined, `hostile content ran: ${ran}`);
+  check((await page.locator('img[src="x"]').count()) === 0, "a source's <img> became markup");
+  check((await page.locator('a[href^="javascript:"]').count()) === 0, "a javascript: address became a link");
+}
+
+export async function sources() {
+  const signals = process.env.FW_SIGNALS;
+  check(signals, "FW_SIGNALS must be set");
+  await phase(await openLauncher(), async ({ page, context }) => {
+    await home(page);
+    await go(page, "/installations");
+    await page.getByRole("link", { name: /Песочница/ }).click();
+    await page.getByRole("heading", { name: "Песочница", level: 1 }).waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("tab", { name: "Добавить" }).click();
+
+    // Search, with a page of results and the pager.
+    await page.getByLabel("Поиск", { exact: true }).fill("tiny");
+    await page.getByRole("button", { name: "Найти" }).click();
+    const tiny = hit(page, "Tiny Mod");
+    await tiny.waitFor({ timeout: SOURCE_TIMEOUT });
+    await page.getByText("Страница 1 из 3").waitFor();
+    // A hostile description is shown as the text it is.
+    await hit(page, "Hostile Mod").getByText(/<script>window.__pwned=1<\/script>/).waitFor();
+    await nothingRan(page);
+    await settled(page);
+    await shot(page, "add-mods-search");
+    await accessible(page, "the search for mods");
+    await page.getByRole("button", { name: "Дальше" }).click();
+    await page.getByText("Страница 2 из 3").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("button", { name: "Назад" }).click();
+    await page.getByText("Страница 1 из 3").waitFor({ timeout: STEP_TIMEOUT });
+
+    // A project's versions, then the install.
+    await tiny.getByRole("button", { name: "Версии" }).click();
+    await tiny.getByRole("region", { name: "Версии Tiny Mod" }).getByText("1.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
+    await tiny.getByRole("button", { name: "Установить «Tiny Mod»" }).click();
+    await tiny.getByText("Установлено: tiny-mod-1.0.0.jar").waitFor({ timeout: SOURCE_TIMEOUT });
+    await shot(page, "add-mods-installed");
+    writeFileSync(join(signals, "installed"), "");
+
+    // CurseForge: a file only its site hands out is a link to that page, opened in the browser.
+    await page.getByLabel("Источник").selectOption("curseforge");
+    const locked = hit(page, "Locked Mod");
+    await locked.waitFor({ timeout: SOURCE_TIMEOUT });
+    await locked.getByRole("button", { name: "Установить «Locked Mod»" }).click();
+    const link = locked.getByRole("link", { name: "Скачать в браузере" });
+    await link.or(locked.getByRole("alert")).first().waitFor({ timeout: SOURCE_TIMEOUT });
+    check(await link.isVisible(), `the restricted file was not offered in the browser: ${await locked.getByRole("alert").evaluate((alert) => alert.textContent)}`);
+    const address = await link.getAttribute("href");
+    check(/^https:\/\/www\.curseforge\.com\//.test(address ?? ""), `the restricted file's page: ${address}`);
+    const opened = context.waitForEvent("page", { timeout: STEP_TIMEOUT });
+    await link.click();
+    const tab = await opened;
+    await tab.waitForURL(address, { timeout: STEP_TIMEOUT });
+    await tab.close();
+    // A javascript: address from a source stays plain text.
+    await hit(page, "Trap Mod").getByText("<b>bold</b>").waitFor();
+    await nothingRan(page);
+    await settled(page);
+    await shot(page, "add-mods-restricted");
+    await accessible(page, "a restricted file");
+
+    // Worlds: the saves folder.
+    await page.getByRole("link", { name: "Миры" }).click();
+    await page.getByText("Миров пока нет").waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "add-worlds");
+    await accessible(page, "the worlds");
+
+    // The mod is in the list; once a newer version is out the update check marks it.
+    await page.getByRole("tab", { name: "Моды", exact: true }).click();
+    const entry = page.locator(".list-item", { has: page.getByText("Tiny Mod", { exact: true }) });
+    await entry.waitFor({ timeout: STEP_TIMEOUT });
+    await waitForFile(join(signals, "newer"));
+    await page.getByRole("button", { name: "Проверить обновления" }).click();
+    await entry.getByTestId("update-mark").getByText("Есть обновление: 2.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
+    await shot(page, "installation-mods-update");
+    await accessible(page, "the mods with an update");
+
+    // A modpack from its versions into a new installation.
+    await go(page, "/modpacks");
+    const pack = hit(page, "Tiny Pack");
+    await pack.waitFor({ timeout: SOURCE_TIMEOUT });
+    await settled(page);
+    await shot(page, "modpacks");
+    await accessible(page, "the modpacks");
+    await pack.getByRole("button", { name: "Установить «Tiny Pack»" }).click();
+    // The label's name also holds the chosen option's text.
+    const versions = pack.getByRole("combobox", { name: /^Версия/ });
+    await versions.locator('option[value="p1"]').waitFor({ state: "attached", timeout: SOURCE_TIMEOUT });
+    await versions.selectOption("p1");
+    await pack.getByLabel("Название установки").fill("Пак");
+    await pack.getByRole("button", { name: "Установить", exact: true }).click();
+    await pack.getByText("Установка «Пак» готова.").waitFor({ timeout: SOURCE_TIMEOUT });
+    await shot(page, "modpacks-installed");
+    await pack.getByRole("link", { name: "Открыть" }).click();
+
+    // The update's plan, then the update: a file fails, the installation is put back.
+    const card = page.getByTestId("modpack-card");
+    await card.waitFor({ timeout: STEP_TIMEOUT });
+    await card.getByLabel("Версия сборки").locator('option[value="p2"]').waitFor({ state: "attached", timeout: SOURCE_TIMEOUT });
+    await card.getByLabel("Версия сборки").selectOption("p2");
+    await card.getByRole("button", { name: "Что изменится" }).click();
+    const plan = page.getByTestId("modpack-plan");
+    await plan.getByText("Добавится: 1, обновится: 0, уберётся: 1").waitFor({ timeout: SOURCE_TIMEOUT });
+    await plan.getByText("broken", { exact: false }).first().waitFor();
+    await plan.scrollIntoViewIfNeeded();
+    await shot(page, "modpack-plan");
+    await accessible(page, "the modpack plan");
+    await plan.getByRole("button", { name: "Обновить" }).click();
+    await card.getByRole("alert").getByText("Обновление сборки не удалось, установка возвращена как была.").waitFor({ timeout: SOURCE_TIMEOUT });
+    // The failure's own words are kept behind the sentence; the installation is still on 1.0.0.
+    const details = card.getByRole("alert").getByText("Подробности");
+    await details.click();
+    check(/broken/.test(await card.getByRole("alert").innerText()), "the rolled-back update's detail does not name the failed file");
+    await card.getByText(/версия 1\.0\.0/).waitFor();
+    await shot(page, "modpack-rolled-back");
+    await accessible(page, "the rolled-back update");
+    await nothingRan(page);
+  });
+}

@@ -1,0 +1,53 @@
+// The launcher's update as a new user meets it: offered at start with its notes (hostile ones
+// shown as text); this launcher cannot put an update in place, and says so; the changelog shows
+// ten releases a page; each screen sends its Discord status; the font size is kept and a
+// background is asked of the file dialog only.
+import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
+
+export async function updates() {
+  await phase(await openLauncher(), async ({ page }) => {
+    // The Discord status each screen sends.
+    const statuses = [];
+    page.on("request", (request) => {
+      if (new URL(request.url()).pathname === "/ipc/discord_set_activity") statuses.push(JSON.parse(request.postData() ?? "{}").key);
+    });
+    await home(page);
+    const offer = page.getByRole("dialog", { name: "Вышла версия 99.0.0" });
+    await offer.waitFor({ timeout: STEP_TIMEOUT });
+    await offer.getByText("<script>window.__pwned=1</script>", { exact: false }).waitFor();
+    check((await page.evaluate(() => window.__pwned)) === undefined, "the notes ran a script");
+    await shot(page, "update-offer");
+    await accessible(page, "the update offer");
+    await offer.getByRole("button", { name: "Обновить" }).click();
+    await offer.getByRole("alert").getByText("Обновить лаунчер не удалось.").waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "update-failed");
+    await offer.getByRole("button", { name: "Позже" }).click();
+    await offer.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+
+    await go(page, "/settings/changelog");
+    await page.getByText("Release notes 12").waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.locator(".release").count()) === 10, "a page of the changelog holds other than ten releases");
+    await page.getByText("Страница 1 из 2").waitFor();
+    await settled(page);
+    await shot(page, "settings-changelog");
+    await accessible(page, "the changelog");
+    for (const until = Date.now() + STEP_TIMEOUT; statuses.at(-1) !== "discord.status.settings" && Date.now() < until; ) await page.waitForTimeout(50);
+    check(statuses.includes("discord.status.home") && statuses.at(-1) === "discord.status.settings", `the Discord statuses sent: ${statuses.join(", ")}`);
+    await page.getByRole("button", { name: "Дальше" }).click();
+    await page.getByText("Release notes 1", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.locator(".release").count()) === 2, "the last page of the changelog");
+
+    // Appearance: the font size is kept and applied; a background comes only from the file
+    // dialog, which a browser tab lacks.
+    await go(page, "/settings/appearance");
+    await page.getByLabel("Размер").selectOption("18");
+    await page.waitForFunction(() => getComputedStyle(document.documentElement).fontSize === "18px", null, { timeout: STEP_TIMEOUT });
+    check((await page.evaluate(() => JSON.parse(localStorage.getItem("font")).size)) === 18, "the font size was not kept");
+    await page.getByRole("button", { name: "Добавить фон…" }).click();
+    await page.getByText("Выбрать папку или файл можно только в окне лаунчера.").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Своих фонов пока нет").waitFor();
+    await settled(page);
+    await shot(page, "settings-appearance");
+    await accessible(page, "the appearance settings");
+  });
+}
