@@ -20,6 +20,7 @@
 
 #include "content/store/snapshots.h"
 #include "support/fakes/fake_game_version.h"
+#include "support/fakes/social_world.h"
 #include "support/fakes/version_server.h"
 #include "support/files.h"
 #include "support/installation_json.h"
@@ -119,7 +120,7 @@ class PageE2eTest : public ::testing::Test {
          {"https://files.minecraftforge.net", "https://meta.fabricmc.net",
           "https://meta.quiltmc.org", "https://maven.neoforged.net",
           "https://libraries.minecraft.net", "https://resources.download.minecraft.net",
-          "https://piston-data.mojang.com", "https://login.live.com"}) {
+          "https://piston-data.mojang.com", "https://login.live.com", "https://cms.fernwick.app"}) {
       map += std::string(";") + origin + "=" + down;
     }
     ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
@@ -362,6 +363,55 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   const auto settings =
       nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
   EXPECT_EQ(settings["minecraft_settings"]["java_settings"]["java_path"], java->string());
+}
+
+// A new user reads the news, posts, comments, likes and reports in the feed, follows profiles,
+// edits their own and adds a catalogue server, against the social service, the catalogue and
+// the news server of one loopback fake whose texts try to run script in the page.
+TEST_F(PageE2eTest, NewsFeedProfilesAndCommunitiesShowStrangersTextsAsText) {
+  FakeSocialWorld world;
+  const std::string base = versions_.base();
+  write_file(home_.path() / ".fernwick" / "common.json",
+             nlohmann::json{{"network_settings",
+                             {{"social_base_url", world.social_base()},
+                              {"servers_base_url", world.servers_base()},
+                              {"forge_files_base_url", base + "/"},
+                              {"fabric_meta_base_url", base},
+                              {"quilt_meta_base_url", base}}}}
+                 .dump());
+  const nlohmann::json session = {{"access_token", "social-token"},
+                                  {"access_token_expires_at", "2099-01-01T00:00:00Z"},
+                                  {"refresh_token", "social-refresh"},
+                                  {"refresh_token_expires_at", "2099-01-01T00:00:00Z"}};
+  write_file(home_.path() / ".fernwick" / "profiles.json",
+             nlohmann::json{{"accounts",
+                             {{{"type", "Fernwick"},
+                               {"username", FakeSocialWorld::kMe},
+                               {"unique_id", "0b7c7d5e-1111-4222-8333-444455556666"},
+                               {"played_time", 0},
+                               {"created_at", "2026-01-01T00:00:00Z"},
+                               {"last_played", nullptr},
+                               {"email", nullptr},
+                               {"session", session}}}},
+                            {"current_profile", "0b7c7d5e-1111-4222-8333-444455556666"}}
+                 .dump());
+  // The news origin goes to the fake; the first pair of an origin wins.
+  const std::string map = world.news_host_map() + ";" + std::getenv("FERNWICK_HOST_MAP");
+  LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map}});
+  wait_ready(launcher);
+  add_installation(launcher, "Сервер");
+  run_flow(launcher, "social");
+
+  // One report of the post with its reason, one of a comment; nothing of the deleted post left.
+  const auto reports = world.reports();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.front()["path"], "/api/v1/social/posts/p-img/report");
+  EXPECT_EQ(reports.front()["body"]["reasons"], nlohmann::json::array({"spam"}));
+  const auto followed = world.followed();
+  EXPECT_NE(std::find(followed.begin(), followed.end(), "frog🐸"), followed.end());
+  EXPECT_NE(std::find(followed.begin(), followed.end(), "player1"), followed.end());
+  for (const auto& post : world.posts())
+    EXPECT_NE(post["author"]["nickname"], FakeSocialWorld::kMe);
 }
 
 }  // namespace

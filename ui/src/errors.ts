@@ -47,6 +47,8 @@ const RULES: Rule[] = [
   { pattern: /^Нечего выгружать$/, key: "errors.nothingToUpload" },
   { pattern: /^game\.error\.authlibUnavailable$/, key: "errors.authlibUnavailable" },
   { pattern: /^game\.error\.fernwickSessionUnavailable$/, key: "errors.serviceSessionUnavailable" },
+  { pattern: /^social\.error\.signInRequired$/, key: "errors.socialSignIn" },
+  { pattern: /^social\.error\.accountUnavailable$/, key: "errors.socialAccount" },
   { pattern: /^servers\.menu\.noInstallation$/, key: "errors.installationNotFound" },
   { pattern: /^Failed to copy (.+): not a (\.\w+) file$/, key: "errors.notContentFile", values: (m) => ({ name: fileName(m[1]), suffix: m[2] }) },
   { pattern: /^Failed to copy (.+): OptiFine is chosen/, key: "errors.optifineNotAMod", values: (m) => ({ name: fileName(m[1]) }) },
