@@ -25,6 +25,7 @@
 #include "support/files.h"
 #include "support/installation_json.h"
 #include "support/launcher_process.h"
+#include "support/png_pictures.h"
 #include "support/temp_home.h"
 #include "support/wait_until.h"
 #include "support/zip_builder.h"
@@ -412,6 +413,24 @@ TEST_F(PageE2eTest, NewsFeedProfilesAndCommunitiesShowStrangersTextsAsText) {
   EXPECT_NE(std::find(followed.begin(), followed.end(), "player1"), followed.end());
   for (const auto& post : world.posts())
     EXPECT_NE(post["author"]["nickname"], FakeSocialWorld::kMe);
+}
+
+// A skin saved from a file the (played) file dialog chose, turned in the 3D viewer, renamed,
+// given a cape, copied and the copy deleted: the library on disk holds what the page showed.
+TEST_F(PageE2eTest, TheSkinWorkshopSavesFromTheFileDialogAndShowsTheSkinIn3D) {
+  const fs::path skin = home_.path() / "chosen" / "my skin.png";
+  const fs::path cape = home_.path() / "chosen" / "cape.png";
+  write_file(skin, png_file(skin_picture(64, 64)));
+  write_file(cape, png_file(cape_picture(64, 32)));
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  run_flow(launcher, "skins", {{"FW_SKIN", skin.string()}, {"FW_CAPE", cape.string()}});
+
+  const auto saved = nlohmann::json::parse(launcher.client().call("get_saved_skins").body);
+  ASSERT_EQ(saved.size(), 1U) << saved.dump();
+  EXPECT_EQ(saved[0]["name"], "Переименованный");
+  EXPECT_EQ(saved[0]["variant"], "classic");
+  EXPECT_EQ(saved[0]["has_cape"], true);
 }
 
 }  // namespace

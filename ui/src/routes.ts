@@ -64,6 +64,8 @@ export const NEWS = screen(() => import("./screens/NewsPage"));
 export const FEED = screen(() => import("./screens/FeedPage"));
 export const PROFILE = screen(() => import("./screens/ProfilePage"));
 export const COMMUNITIES = screen(() => import("./screens/CommunitiesPage"));
+/** Not fetched ahead: its chunk carries the 3D library, fetched on the first visit only. */
+export const SKINS = screen(() => import("./screens/SkinsPage"));
 
 /** A tab of a tab bar: its path below the screen's own, its label and its view. */
 export interface Tab<P> {
@@ -112,6 +114,7 @@ export type Resolved =
   | { kind: "feed"; tab: FeedTab }
   | { kind: "profile"; nickname: string | null }
   | { kind: "communities"; id: string | null }
+  | { kind: "skins" }
   | { kind: "not-found" };
 
 export function resolve(path: string): Resolved {
@@ -120,6 +123,7 @@ export function resolve(path: string): Resolved {
   if (clean === "/installations") return { kind: "installations" };
   if (clean === "/accounts") return { kind: "accounts" };
   if (clean === "/news") return { kind: "news" };
+  if (clean === "/skins") return { kind: "skins" };
   if (clean === "/feed") return { kind: "feed", tab: "latest" };
   if (clean === "/feed/trending") return { kind: "feed", tab: "trending" };
   if (clean === "/feed/bookmarks") return { kind: "feed", tab: "bookmarks" };

@@ -8,6 +8,7 @@
 //   play       a Fabric installation plays the fake game; running marks, console, errors
 //   content    mods, packs, shaders, snapshots and Java against the backend
 //   social     news, the feed, profiles and communities, with hostile texts from the fakes
+//   skins      the skin library from the file dialog, the 3D viewer, capes
 import { first, restart } from "./flows/first.mjs";
 import { polish } from "./flows/polish.mjs";
 import { offline } from "./flows/offline.mjs";
@@ -15,8 +16,9 @@ import { reconnect } from "./flows/reconnect.mjs";
 import { play } from "./flows/play.mjs";
 import { content } from "./flows/content.mjs";
 import { social } from "./flows/social.mjs";
+import { skins } from "./flows/skins.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, play, content, social };
+const phases = { first, restart, polish, offline, reconnect, play, content, social, skins };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

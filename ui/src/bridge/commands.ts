@@ -99,6 +99,24 @@ export const PAGE_COMMANDS = [
   "server_details",
   "server_rules",
   "add_server_to_list",
+  // The skin workshop.
+  "get_saved_skins",
+  "save_skin_from_file",
+  "save_skin_from_url",
+  "update_saved_skin",
+  "duplicate_saved_skin",
+  "replace_saved_skin",
+  "set_saved_skin_cape",
+  "clear_saved_skin_cape",
+  "delete_saved_skin",
+  "read_saved_skin",
+  "read_saved_skin_cape",
+  "get_my_skin",
+  "upload_skin",
+  "reset_skin",
+  "apply_saved_skin_to_fernwick",
+  "fetch_texture",
+  "get_account_head",
 ] as const;
 
 export type CommandName = (typeof PAGE_COMMANDS)[number];
