@@ -433,5 +433,14 @@ TEST_F(PageE2eTest, TheSkinWorkshopSavesFromTheFileDialogAndShowsTheSkinIn3D) {
   EXPECT_EQ(saved[0]["has_cape"], true);
 }
 
+// The co-op screen with what this launcher answers: hosting choices, an invitation typed or
+// from the clipboard, and every failure (a command not built yet included) as a sentence.
+TEST_F(PageE2eTest, TheCoopScreenTakesInvitationsAndExplainsEveryAnswer) {
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  add_installation(launcher, "Сервер");
+  run_flow(launcher, "coop");
+}
+
 }  // namespace
 }  // namespace fernwick::test

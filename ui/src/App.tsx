@@ -7,7 +7,7 @@ import { useLeaveQuestion, useRoute } from "./router";
 import { mark } from "./marks";
 import { LauncherProvider } from "./state/launcher";
 import type { CommonConfig } from "./state/types";
-import { ACCOUNTS, COMMUNITIES, SKINS, FEED, HOME, NEWS, PROFILE, INSTALLATION, INSTALLATIONS, NOT_FOUND, preloadScreens, resolve, retryFailedScreens, SETTINGS, type Resolved } from "./routes";
+import { ACCOUNTS, COMMUNITIES, COOP, SKINS, FEED, HOME, NEWS, PROFILE, INSTALLATION, INSTALLATIONS, NOT_FOUND, preloadScreens, resolve, retryFailedScreens, SETTINGS, type Resolved } from "./routes";
 import { TitleBar } from "./components/TitleBar";
 import { Sidebar } from "./components/Sidebar";
 import { StartScreen } from "./components/StartScreen";
@@ -30,6 +30,8 @@ function screenFor(route: Resolved): ReactNode {
       return <ACCOUNTS.Component />;
     case "settings":
       return <SETTINGS.Component tab={route.tab} />;
+    case "coop":
+      return <COOP.Component />;
     case "skins":
       return <SKINS.Component />;
     case "news":

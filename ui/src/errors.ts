@@ -28,6 +28,23 @@ interface Rule {
 
 const fileName = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? path;
 
+/** Every "lobby.error.*" key the co-op commands answer, each explained in the locale files. */
+const LOBBY_ERRORS = [
+  "accountUnavailable",
+  "closed",
+  "full",
+  "incompatible",
+  "installationNotFound",
+  "loaderMismatch",
+  "mcVersionMismatch",
+  "modpackMismatch",
+  "modsInstallFailed",
+  "modsMismatch",
+  "notFound",
+  "serviceUnavailable",
+  "signInRequired",
+] as const;
+
 // Most specific first: the first rule whose pattern matches the text decides.
 const RULES: Rule[] = [
   { pattern: /^Installation (.+) is busy$/, key: "errors.installationBusy" },
@@ -56,6 +73,8 @@ const RULES: Rule[] = [
   { pattern: /^skins\.error\.capeFailed$/, key: "skins.errorCapeFailed" },
   { pattern: /^skins\.error\.noSkin$|^Скин не найден$|^Скин по данному нику или ссылке не найден$/, key: "skins.errorNoSkin" },
   { pattern: /^Скин должен быть 64×64 или 64×32 пикселя \(получено (\d+)×(\d+)\)$/, key: "skins.errorSize", values: (m) => ({ width: m[1], height: m[2] }) },
+  ...LOBBY_ERRORS.map((name): Rule => ({ pattern: new RegExp(`^lobby\\.error\\.${name}$`), key: `coop.error.${name}` })),
+  { pattern: /^lobby\.join\.alreadyInLobby$/, key: "coop.error.alreadyInLobby" },
   { pattern: /^servers\.menu\.noInstallation$/, key: "errors.installationNotFound" },
   { pattern: /^Failed to copy (.+): not a (\.\w+) file$/, key: "errors.notContentFile", values: (m) => ({ name: fileName(m[1]), suffix: m[2] }) },
   { pattern: /^Failed to copy (.+): OptiFine is chosen/, key: "errors.optifineNotAMod", values: (m) => ({ name: fileName(m[1]) }) },

@@ -66,6 +66,7 @@ export const PROFILE = screen(() => import("./screens/ProfilePage"));
 export const COMMUNITIES = screen(() => import("./screens/CommunitiesPage"));
 /** Not fetched ahead: its chunk carries the 3D library, fetched on the first visit only. */
 export const SKINS = screen(() => import("./screens/SkinsPage"));
+export const COOP = screen(() => import("./screens/CoopPage"));
 
 /** A tab of a tab bar: its path below the screen's own, its label and its view. */
 export interface Tab<P> {
@@ -115,6 +116,7 @@ export type Resolved =
   | { kind: "profile"; nickname: string | null }
   | { kind: "communities"; id: string | null }
   | { kind: "skins" }
+  | { kind: "coop" }
   | { kind: "not-found" };
 
 export function resolve(path: string): Resolved {
@@ -124,6 +126,7 @@ export function resolve(path: string): Resolved {
   if (clean === "/accounts") return { kind: "accounts" };
   if (clean === "/news") return { kind: "news" };
   if (clean === "/skins") return { kind: "skins" };
+  if (clean === "/coop") return { kind: "coop" };
   if (clean === "/feed") return { kind: "feed", tab: "latest" };
   if (clean === "/feed/trending") return { kind: "feed", tab: "trending" };
   if (clean === "/feed/bookmarks") return { kind: "feed", tab: "bookmarks" };
@@ -143,7 +146,7 @@ export function resolve(path: string): Resolved {
 
 /** Fetches every screen's chunk once the page is idle, and marks when all of them have settled. */
 export function preloadScreens() {
-  const all = [HOME, INSTALLATIONS, INSTALLATION, ACCOUNTS, SETTINGS, ...INSTALLATION_TABS.map((t) => t.view), ...SETTINGS_TABS.map((t) => t.view), NOT_FOUND, NEWS, FEED, PROFILE, COMMUNITIES];
+  const all = [HOME, INSTALLATIONS, INSTALLATION, ACCOUNTS, SETTINGS, ...INSTALLATION_TABS.map((t) => t.view), ...SETTINGS_TABS.map((t) => t.view), NOT_FOUND, NEWS, FEED, PROFILE, COMMUNITIES, COOP];
   const idle = (work: () => void) => ("requestIdleCallback" in window ? window.requestIdleCallback(work, { timeout: 500 }) : setTimeout(work, 50));
   idle(() => void Promise.allSettled(all.map((screen) => screen.preload())).then(() => mark("screens_preloaded")));
 }

@@ -9,6 +9,7 @@
 //   content    mods, packs, shaders, snapshots and Java against the backend
 //   social     news, the feed, profiles and communities, with hostile texts from the fakes
 //   skins      the skin library from the file dialog, the 3D viewer, capes
+//   coop       the co-op screen against what the launcher answers
 import { first, restart } from "./flows/first.mjs";
 import { polish } from "./flows/polish.mjs";
 import { offline } from "./flows/offline.mjs";
@@ -17,8 +18,9 @@ import { play } from "./flows/play.mjs";
 import { content } from "./flows/content.mjs";
 import { social } from "./flows/social.mjs";
 import { skins } from "./flows/skins.mjs";
+import { coop } from "./flows/coop.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, play, content, social, skins };
+const phases = { first, restart, polish, offline, reconnect, play, content, social, skins, coop };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

@@ -117,6 +117,18 @@ export const PAGE_COMMANDS = [
   "apply_saved_skin_to_fernwick",
   "fetch_texture",
   "get_account_head",
+  // Co-op lobbies.
+  "coop_service_online",
+  "get_lobby_state",
+  "create_lobby",
+  "change_lobby_installation",
+  "join_lobby",
+  "kick_lobby_player",
+  "leave_lobby",
+  "close_lobby",
+  "get_lobby_installation_options",
+  "prepare_lobby_installation",
+  "take_pending_deep_link",
 ] as const;
 
 export type CommandName = (typeof PAGE_COMMANDS)[number];
