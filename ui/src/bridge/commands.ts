@@ -117,6 +117,12 @@ export const PAGE_COMMANDS = [
   "apply_saved_skin_to_fernwick",
   "fetch_texture",
   "get_account_head",
+  // Microsoft accounts' skins.
+  "account_get_textures",
+  "account_upload_skin",
+  "account_reset_skin",
+  "account_set_cape",
+  "apply_saved_skin",
   // Co-op lobbies.
   "coop_service_online",
   "get_lobby_state",

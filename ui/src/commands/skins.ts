@@ -37,3 +37,16 @@ export const resetSkin = () => call<SkinProfile>("reset_skin");
 export const applySavedSkin = (skinId: string, model: SkinVariant) => call<{ profile: SkinProfile; cape_error: string | null }>("apply_saved_skin_to_fernwick", { skinId, model });
 export const fetchTexture = (url: string) => call<Uint8Array>("fetch_texture", { url });
 export const accountHead = (uuid: string, username: string, size: number) => call<Uint8Array>("get_account_head", { uuid, username, size });
+
+/** A Microsoft account's skin and capes (the game's own services). */
+export interface AccountTextures {
+  skin_url: string | null;
+  variant: SkinVariant;
+  capes: { id: string; url: string; alias: string | null; active: boolean }[];
+}
+
+export const accountTextures = (uuid: string) => call<AccountTextures>("account_get_textures", { uuid });
+export const accountUploadSkin = (uuid: string, filePath: string, variant: SkinVariant) => call<null>("account_upload_skin", { uuid, filePath, variant });
+export const accountResetSkin = (uuid: string) => call<null>("account_reset_skin", { uuid });
+export const accountSetCape = (uuid: string, capeId: string | null) => call<null>("account_set_cape", { uuid, capeId });
+export const applySavedSkinToAccount = (uuid: string, skinId: string, variant: SkinVariant) => call<null>("apply_saved_skin", { uuid, skinId, variant });

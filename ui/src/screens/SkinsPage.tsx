@@ -6,6 +6,13 @@ import { useCallback, useEffect, useId, useState } from "react";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import {
+  accountHead,
+  accountResetSkin,
+  accountSetCape,
+  accountTextures,
+  accountUploadSkin,
+  applySavedSkinToAccount,
+  type AccountTextures,
   applySavedSkin,
   clearSavedSkinCape,
   deleteSavedSkin,
@@ -114,7 +121,8 @@ function LibraryItem({
   onChanged: () => void;
   onDelete: () => void;
   act: (work: () => Promise<unknown>) => Promise<boolean>;
-  canApply: boolean;
+  /** What "wear it" does for the current account, or null when it has no skin of its own. */
+  canApply: ((skin: SavedSkin) => Promise<unknown>) | null;
 }) {
   const t = useT();
   const [editing, setEditing] = useState(false);
@@ -190,10 +198,7 @@ function LibraryItem({
           <button
             type="button"
             onClick={() =>
-              void act(async () => {
-                const applied = await applySavedSkin(skin.id, skin.variant);
-                if (applied.cape_error) throw applied.cape_error;
-              })
+              void act(() => canApply(skin))
             }
           >
             {t("skins.apply")}
@@ -204,6 +209,64 @@ function LibraryItem({
         </button>
       </div>
     </li>
+  );
+}
+
+function MicrosoftSkin({ uuid, act }: { uuid: string; act: (work: () => Promise<unknown>) => Promise<boolean> }) {
+  const t = useT();
+  const [textures, setTextures] = useState<AccountTextures | null>(null);
+  const [variant, setVariant] = useState<SkinVariant>("classic");
+  const reload = useCallback(
+    () =>
+      void accountTextures(uuid).then(
+        (answer) => {
+          setTextures(answer);
+          setVariant(answer.variant);
+        },
+        () => setTextures(null),
+      ),
+    [uuid],
+  );
+  useEffect(reload, [reload]);
+  const skin = useBlobUrl(textures?.skin_url ? () => fetchTexture(textures.skin_url!) : null, textures?.skin_url ?? "");
+  const active = textures?.capes.find((cape) => cape.active)?.id ?? "";
+  const change = (work: () => Promise<unknown>) => act(async () => (await work(), reload()));
+  return (
+    <div className="card stack">
+      <h2>{t("skins.account")}</h2>
+      {skin ? <img className="skin-texture" src={skin} alt={t("skins.accountTexture")} /> : <p className="muted">{t("skins.noAccountSkin")}</p>}
+      <div className="row">
+        <VariantPicker value={variant} onChange={setVariant} />
+        {canPickFiles() && (
+          <button
+            type="button"
+            onClick={() =>
+              void change(async () => {
+                const path = await pickPng(t("skins.pngFiles"));
+                if (path) await accountUploadSkin(uuid, path, variant);
+              })
+            }
+          >
+            {t("skins.upload")}
+          </button>
+        )}
+        <button type="button" onClick={() => void change(() => accountResetSkin(uuid))}>
+          {t("skins.reset")}
+        </button>
+      </div>
+      {textures && textures.capes.length > 0 && (
+        <Field label={t("skins.cape")}>
+          <select value={active} onChange={(event) => void change(() => accountSetCape(uuid, event.target.value || null))}>
+            <option value="">{t("skins.noCape")}</option>
+            {textures.capes.map((cape) => (
+              <option key={cape.id} value={cape.id}>
+                {cape.alias ?? cape.id}
+              </option>
+            ))}
+          </select>
+        </Field>
+      )}
+    </div>
   );
 }
 
@@ -246,6 +309,16 @@ export default function SkinsPage() {
   const { accounts, currentAccount } = useLauncher();
   const account = accounts.find((a) => a.unique_id === currentAccount);
   const productAccount = account?.type === "Fernwick";
+  const microsoftAccount = account?.type === "Microsoft";
+  const head = useBlobUrl(account ? () => accountHead(account.unique_id, account.username, 32) : null, account?.unique_id ?? "");
+  const wear = productAccount
+    ? async (skin: SavedSkin) => {
+        const applied = await applySavedSkin(skin.id, skin.variant);
+        if (applied.cape_error) throw applied.cape_error;
+      }
+    : microsoftAccount && account
+      ? (skin: SavedSkin) => applySavedSkinToAccount(account.unique_id, skin.id, skin.variant)
+      : null;
   const [skins, setSkins] = useState<SavedSkin[] | null>(null);
   const [selected, setSelected] = useState<string | null>(null);
   const [error, setError] = useState<unknown>(null);
@@ -282,7 +355,10 @@ export default function SkinsPage() {
 
   return (
     <section className="page">
-      <h1>{t("skins.title")}</h1>
+      <div className="row">
+        {head && <img className="skin-head" src={head} alt={t("skins.head", { name: account?.username ?? "" })} width={32} height={32} />}
+        <h1>{t("skins.title")}</h1>
+      </div>
       {error !== null && (
         <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
           <ErrorText error={error} fallback="skins.failed" />
@@ -314,13 +390,14 @@ export default function SkinsPage() {
                     onChanged={() => void reload()}
                     onDelete={() => setDeleting(skin)}
                     act={act}
-                    canApply={productAccount}
+                    canApply={wear}
                   />
                 ))}
               </ul>
             )}
           </div>
           {productAccount && <AccountSkin act={act} />}
+          {microsoftAccount && account && <MicrosoftSkin uuid={account.unique_id} act={act} />}
         </div>
         <div className="card stack skin-view-card">
           <h2>{t("skins.preview")}</h2>

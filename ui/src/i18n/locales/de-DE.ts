@@ -413,6 +413,9 @@ const de: Messages = {
   "skins.errorCapeFailed": "Der Skin sitzt, der Umhang nicht.",
   "skins.errorNoSkin": "Der Skin wurde nicht gefunden.",
   "skins.errorSize": "Ein Skin muss 64×64 oder 64×32 Pixel groß sein; dieser ist {width}×{height}.",
+  "skins.cape": "Umhang",
+  "skins.noCape": "Kein Umhang",
+  "skins.head": "Kopf von {name}",
   // Co-op.
   "nav.coop": "Koop",
   "coop.title": "Koop-Spiel",

@@ -413,6 +413,9 @@ const en: Messages = {
   "skins.errorCapeFailed": "The skin is on, the cape is not.",
   "skins.errorNoSkin": "The skin was not found.",
   "skins.errorSize": "A skin must be 64×64 or 64×32 pixels; this one is {width}×{height}.",
+  "skins.cape": "Cape",
+  "skins.noCape": "No cape",
+  "skins.head": "{name}'s head",
   // Co-op.
   "nav.coop": "Co-op",
   "coop.title": "Co-op",

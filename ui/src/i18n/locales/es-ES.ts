@@ -413,6 +413,9 @@ const es: Messages = {
   "skins.errorCapeFailed": "El skin está puesto, la capa no.",
   "skins.errorNoSkin": "No se encontró el skin.",
   "skins.errorSize": "Un skin debe medir 64×64 o 64×32 píxeles; este mide {width}×{height}.",
+  "skins.cape": "Capa",
+  "skins.noCape": "Sin capa",
+  "skins.head": "Cabeza de {name}",
   // Co-op.
   "nav.coop": "Cooperativo",
   "coop.title": "Juego cooperativo",

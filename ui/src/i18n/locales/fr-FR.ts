@@ -413,6 +413,9 @@ const fr: Messages = {
   "skins.errorCapeFailed": "Le skin est porté, la cape non.",
   "skins.errorNoSkin": "Le skin est introuvable.",
   "skins.errorSize": "Un skin doit faire 64×64 ou 64×32 pixels ; celui-ci fait {width}×{height}.",
+  "skins.cape": "Cape",
+  "skins.noCape": "Sans cape",
+  "skins.head": "Tête de {name}",
   // Co-op.
   "nav.coop": "Coop",
   "coop.title": "Jeu en coop",

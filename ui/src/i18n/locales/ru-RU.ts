@@ -412,6 +412,9 @@ const ru = {
   "skins.errorCapeFailed": "Скин надет, а плащ — нет.",
   "skins.errorNoSkin": "Скин не найден.",
   "skins.errorSize": "Скин должен быть 64×64 или 64×32 пикселя, а этот {width}×{height}.",
+  "skins.cape": "Плащ",
+  "skins.noCape": "Без плаща",
+  "skins.head": "Голова {name}",
   // Co-op.
   "nav.coop": "Совместная игра",
   "coop.title": "Совместная игра",

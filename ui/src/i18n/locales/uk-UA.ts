@@ -413,6 +413,9 @@ const uk: Messages = {
   "skins.errorCapeFailed": "Скін вдягнено, а плащ — ні.",
   "skins.errorNoSkin": "Скін не знайдено.",
   "skins.errorSize": "Скін має бути 64×64 або 64×32 пікселі, а цей {width}×{height}.",
+  "skins.cape": "Плащ",
+  "skins.noCape": "Без плаща",
+  "skins.head": "Голова {name}",
   // Co-op.
   "nav.coop": "Спільна гра",
   "coop.title": "Спільна гра",
