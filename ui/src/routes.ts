@@ -64,7 +64,7 @@ export const NEWS = screen(() => import("./screens/NewsPage"));
 export const FEED = screen(() => import("./screens/FeedPage"));
 export const PROFILE = screen(() => import("./screens/ProfilePage"));
 export const COMMUNITIES = screen(() => import("./screens/CommunitiesPage"));
-/** Not fetched ahead: its chunk carries the 3D library, fetched on the first visit only. */
+/** Its chunk alone carries the 3D library; fetched ahead after all the others. */
 export const SKINS = screen(() => import("./screens/SkinsPage"));
 export const COOP = screen(() => import("./screens/CoopPage"));
 
@@ -148,5 +148,5 @@ export function resolve(path: string): Resolved {
 export function preloadScreens() {
   const all = [HOME, INSTALLATIONS, INSTALLATION, ACCOUNTS, SETTINGS, ...INSTALLATION_TABS.map((t) => t.view), ...SETTINGS_TABS.map((t) => t.view), NOT_FOUND, NEWS, FEED, PROFILE, COMMUNITIES, COOP];
   const idle = (work: () => void) => ("requestIdleCallback" in window ? window.requestIdleCallback(work, { timeout: 500 }) : setTimeout(work, 50));
-  idle(() => void Promise.allSettled(all.map((screen) => screen.preload())).then(() => mark("screens_preloaded")));
+  idle(() => void Promise.allSettled(all.map((screen) => screen.preload())).then(() => SKINS.preload().finally(() => mark("screens_preloaded"))));
 }

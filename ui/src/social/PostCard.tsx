@@ -1,6 +1,6 @@
 // One post of the feed: its author, its text (as text), its tags, and what the reader can do
 // with it: like, bookmark, comment, report, or delete one's own.
-import { useState } from "react";
+import { memo, useState } from "react";
 import { useI18n } from "../i18n/i18n";
 import { bookmarkPost, likePost, viewPost } from "../commands/feed";
 import { ErrorText, Notice } from "../components/Field";
@@ -9,7 +9,8 @@ import { LongText } from "./LongText";
 import { Comments } from "./Comments";
 import { remoteDate } from "./dates";
 
-export function PostCard({
+/** Drawn again only when its post or its handlers change, not on every frame of a scroll. */
+export const PostCard = memo(function PostCard({
   post,
   me,
   onChange,
@@ -98,4 +99,4 @@ export function PostCard({
       {open && <Comments postId={post.id} me={me} onCount={(change) => onChange({ ...post, comments: Math.max(0, post.comments + change) })} />}
     </article>
   );
-}
+});
