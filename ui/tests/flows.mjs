@@ -7,6 +7,7 @@
 //   reconnect  opened from the printed line; the launcher restarts under the open tab
 //   play       a Fabric installation plays the fake game; running marks, console, errors
 //   content    mods, packs, shaders, snapshots and Java against the backend
+//   stream     a 10,000-line game log draws the console, not the screens that do not show it
 //   social     news, the feed, profiles and communities, with hostile texts from the fakes
 //   skins      the skin library from the file dialog, the 3D viewer, capes
 //   coop       the co-op screen against what the launcher answers
@@ -16,11 +17,12 @@ import { offline } from "./flows/offline.mjs";
 import { reconnect } from "./flows/reconnect.mjs";
 import { play } from "./flows/play.mjs";
 import { content } from "./flows/content.mjs";
+import { stream } from "./flows/stream.mjs";
 import { social } from "./flows/social.mjs";
 import { skins } from "./flows/skins.mjs";
 import { coop } from "./flows/coop.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, play, content, social, skins, coop };
+const phases = { first, restart, polish, offline, reconnect, play, content, stream, social, skins, coop };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);
