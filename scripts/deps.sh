@@ -33,6 +33,8 @@ packages=(
   libicu-dev
   # the native window (GTK 3 with WebKitGTK), and the display and window manager its tests use
   libwebkit2gtk-4.1-dev xvfb xauth openbox libx11-dev
+  # the modpack benchmark serves its mirror with nginx and times aria2c beside the launcher
+  nginx aria2
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

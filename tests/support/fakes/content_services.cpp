@@ -243,6 +243,19 @@ FakeContentServices::FakeContentServices() : projects_(std::make_shared<Projects
                                             {"resultCount", list.size()},
                                             {"totalCount", list.size()}}}}));
   });
+  // The batch look-up of files by id (fileIds in the body), across every project.
+  server_.on("POST", "/curseforge/v1/mods/files").reply_with([projects](const RecordedRequest& r) {
+    const auto wanted = json::parse(r.body).at("fileIds");
+    std::lock_guard lock(projects->mutex);
+    json found = json::array();
+    for (const auto& [id, files] : projects->curseforge) {
+      for (const json& file : files) {
+        if (std::find(wanted.begin(), wanted.end(), file["id"]) != wanted.end())
+          found.push_back(file);
+      }
+    }
+    return projects->delayed(json_answer({{"data", found}}));
+  });
   // Recorded answers name the real CDN; what is served there is never the published file.
   server_.on("GET", "/cdn/*").reply(FakeResponse::text(200, "not the published file"));
   server_.on("GET", "/ipinfo/json").reply_with([projects](const RecordedRequest&) {
