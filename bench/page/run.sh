@@ -14,3 +14,4 @@ cd ui
 node ../bench/page/page_bench.mjs "$fernwick" "${1:-5}"
 node ../bench/page/route_bench.mjs "$fernwick" "${1:-5}"
 node ../bench/page/log_bench.mjs "$fernwick" "$PWD/../$build/fake-game/fake-game.jar"
+node ../bench/page/social_bench.mjs "$fernwick" "${1:-5}"

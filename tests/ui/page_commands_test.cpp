@@ -3,6 +3,7 @@
 // area that owns it is built.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -70,6 +71,37 @@ TEST(PageCommands, EveryCalledNameIsACommandAndBuiltWhereItsAreaIs) {
   RecordProperty("awaiting_areas", note.str());
   if (!awaiting.empty())
     std::cout << "called by the page, area not built yet:" << note.str() << '\n';
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every message key the social, skin and co-op commands can answer (a quoted "social.…",
+// "skins.…" or "lobby.…" key anywhere in the backend's sources) has its sentence in the page's
+// table of message keys, whose sentences the locale files must all hold (the page's types check
+// that).
+TEST(PageCommands, EveryMessageKeyOfTheSocialSkinAndCoopCommandsHasASentence) {
+  const std::string errors = read_text(FERNWICK_PAGE_ERRORS);
+  ASSERT_NE(errors.find("MESSAGE_KEYS"), std::string::npos)
+      << "could not read " << FERNWICK_PAGE_ERRORS;
+  const std::regex key("\"((?:social|skins|lobby)\\.[a-z]+\\.[A-Za-z]+)\"");
+  std::set<std::string> keys;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(FERNWICK_BACKEND_SOURCES)) {
+    const auto extension = entry.path().extension();
+    if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+    const std::string text = read_text(entry.path());
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), key);
+         it != std::sregex_iterator(); ++it)
+      keys.insert((*it)[1]);
+  }
+  EXPECT_FALSE(keys.empty()) << "no message key found under " << FERNWICK_BACKEND_SOURCES;
+  for (const auto& name : keys) {
+    EXPECT_NE(errors.find("[\"" + name + "\","), std::string::npos)
+        << name << " is answered by the backend but the page has no sentence for it";
+  }
 }
 
 }  // namespace

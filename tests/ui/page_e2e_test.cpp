@@ -22,10 +22,12 @@
 #include "net/http/sha1.h"
 #include "support/fakes/content_services.h"
 #include "support/fakes/fake_game_version.h"
+#include "support/fakes/social_world.h"
 #include "support/fakes/version_server.h"
 #include "support/files.h"
 #include "support/installation_json.h"
 #include "support/launcher_process.h"
+#include "support/png_pictures.h"
 #include "support/temp_home.h"
 #include "support/wait_until.h"
 #include "support/zip_builder.h"
@@ -121,7 +123,7 @@ class PageE2eTest : public ::testing::Test {
          {"https://files.minecraftforge.net", "https://meta.fabricmc.net",
           "https://meta.quiltmc.org", "https://maven.neoforged.net",
           "https://libraries.minecraft.net", "https://resources.download.minecraft.net",
-          "https://piston-data.mojang.com", "https://login.live.com"}) {
+          "https://piston-data.mojang.com", "https://login.live.com", "https://cms.fernwick.app"}) {
       map += std::string(";") + origin + "=" + down;
     }
     ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
@@ -557,6 +559,80 @@ TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
   EXPECT_EQ(versions_.server().count("/update.AppImage"), 0u)
       << "nothing is fetched for a launcher that could not put it in place";
+// A new user reads the news, posts, comments, likes and reports in the feed, follows profiles,
+// edits their own and adds a catalogue server, against the social service, the catalogue and
+// the news server of one loopback fake whose texts try to run script in the page.
+TEST_F(PageE2eTest, NewsFeedProfilesAndCommunitiesShowStrangersTextsAsText) {
+  FakeSocialWorld world;
+  const std::string base = versions_.base();
+  write_file(home_.path() / ".fernwick" / "common.json",
+             nlohmann::json{{"network_settings",
+                             {{"social_base_url", world.social_base()},
+                              {"servers_base_url", world.servers_base()},
+                              {"forge_files_base_url", base + "/"},
+                              {"fabric_meta_base_url", base},
+                              {"quilt_meta_base_url", base}}}}
+                 .dump());
+  const nlohmann::json session = {{"access_token", "social-token"},
+                                  {"access_token_expires_at", "2099-01-01T00:00:00Z"},
+                                  {"refresh_token", "social-refresh"},
+                                  {"refresh_token_expires_at", "2099-01-01T00:00:00Z"}};
+  write_file(home_.path() / ".fernwick" / "profiles.json",
+             nlohmann::json{{"accounts",
+                             {{{"type", "Fernwick"},
+                               {"username", FakeSocialWorld::kMe},
+                               {"unique_id", "0b7c7d5e-1111-4222-8333-444455556666"},
+                               {"played_time", 0},
+                               {"created_at", "2026-01-01T00:00:00Z"},
+                               {"last_played", nullptr},
+                               {"email", nullptr},
+                               {"session", session}}}},
+                            {"current_profile", "0b7c7d5e-1111-4222-8333-444455556666"}}
+                 .dump());
+  // The news origin goes to the fake; the first pair of an origin wins.
+  const std::string map = world.news_host_map() + ";" + std::getenv("FERNWICK_HOST_MAP");
+  LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map}});
+  wait_ready(launcher);
+  add_installation(launcher, "Сервер");
+  run_flow(launcher, "social");
+
+  // One report of the post with its reason, one of a comment; nothing of the deleted post left.
+  const auto reports = world.reports();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.front()["path"], "/api/v1/social/posts/p-img/report");
+  EXPECT_EQ(reports.front()["body"]["reasons"], nlohmann::json::array({"spam"}));
+  const auto followed = world.followed();
+  EXPECT_NE(std::find(followed.begin(), followed.end(), "frog🐸"), followed.end());
+  EXPECT_NE(std::find(followed.begin(), followed.end(), "player1"), followed.end());
+  for (const auto& post : world.posts())
+    EXPECT_NE(post["author"]["nickname"], FakeSocialWorld::kMe);
+}
+
+// A skin saved from a file the (played) file dialog chose, turned in the 3D viewer, renamed,
+// given a cape, copied and the copy deleted: the library on disk holds what the page showed.
+TEST_F(PageE2eTest, TheSkinWorkshopSavesFromTheFileDialogAndShowsTheSkinIn3D) {
+  const fs::path skin = home_.path() / "chosen" / "my skin.png";
+  const fs::path cape = home_.path() / "chosen" / "cape.png";
+  write_file(skin, png_file(skin_picture(64, 64)));
+  write_file(cape, png_file(cape_picture(64, 32)));
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  run_flow(launcher, "skins", {{"FW_SKIN", skin.string()}, {"FW_CAPE", cape.string()}});
+
+  const auto saved = nlohmann::json::parse(launcher.client().call("get_saved_skins").body);
+  ASSERT_EQ(saved.size(), 1U) << saved.dump();
+  EXPECT_EQ(saved[0]["name"], "Переименованный");
+  EXPECT_EQ(saved[0]["variant"], "classic");
+  EXPECT_EQ(saved[0]["has_cape"], true);
+}
+
+// The co-op screen with what this launcher answers: hosting choices, an invitation typed or
+// from the clipboard, and every failure (a command not built yet included) as a sentence.
+TEST_F(PageE2eTest, TheCoopScreenTakesInvitationsAndExplainsEveryAnswer) {
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  add_installation(launcher, "Сервер");
+  run_flow(launcher, "coop");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ import { useLeaveQuestion, useRoute } from "./router";
 import { mark } from "./marks";
 import { LauncherProvider } from "./state/launcher";
 import type { CommonConfig } from "./state/types";
-import { ACCOUNTS, HOME, INSTALLATION, INSTALLATIONS, MODPACKS, NOT_FOUND, preloadScreens, resolve, retryFailedScreens, SETTINGS, type Resolved } from "./routes";
+import { ACCOUNTS, COMMUNITIES, COOP, SKINS, FEED, HOME, NEWS, PROFILE, INSTALLATION, INSTALLATIONS, MODPACKS, NOT_FOUND, preloadScreens, resolve, retryFailedScreens, SETTINGS, type Resolved } from "./routes";
 import { TitleBar } from "./components/TitleBar";
 import { Sidebar } from "./components/Sidebar";
 import { StartScreen } from "./components/StartScreen";
@@ -36,6 +36,18 @@ function screenFor(route: Resolved): ReactNode {
       return <MODPACKS.Component />;
     case "settings":
       return <SETTINGS.Component tab={route.tab} />;
+    case "coop":
+      return <COOP.Component />;
+    case "skins":
+      return <SKINS.Component />;
+    case "news":
+      return <NEWS.Component />;
+    case "feed":
+      return <FEED.Component tab={route.tab} />;
+    case "profile":
+      return <PROFILE.Component key={route.nickname ?? ""} nickname={route.nickname} />;
+    case "communities":
+      return <COMMUNITIES.Component id={route.id} />;
     default:
       return <NOT_FOUND.Component />;
   }

@@ -30,6 +30,34 @@ interface Rule {
 
 const fileName = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? path;
 
+/** Every message key the social, skin and co-op commands answer, and its sentence. */
+export const MESSAGE_KEYS: [string, MessageKey][] = [
+  ["social.error.signInRequired", "errors.socialSignIn"],
+  ["social.error.accountUnavailable", "errors.socialAccount"],
+  ["skins.error.signInRequired", "errors.socialSignIn"],
+  ["skins.error.notPng", "skins.errorNotPng"],
+  ["skins.error.unreadable", "skins.errorNotPng"],
+  ["skins.error.fileUnreadable", "skins.errorNotPng"],
+  ["skins.error.tooLarge", "skins.errorTooLarge"],
+  ["skins.error.capeShape", "skins.errorCapeShape"],
+  ["skins.error.capeFailed", "skins.errorCapeFailed"],
+  ["skins.error.noSkin", "skins.errorNoSkin"],
+  ["lobby.error.accountUnavailable", "coop.error.accountUnavailable"],
+  ["lobby.error.closed", "coop.error.closed"],
+  ["lobby.error.full", "coop.error.full"],
+  ["lobby.error.incompatible", "coop.error.incompatible"],
+  ["lobby.error.installationNotFound", "coop.error.installationNotFound"],
+  ["lobby.error.loaderMismatch", "coop.error.loaderMismatch"],
+  ["lobby.error.mcVersionMismatch", "coop.error.mcVersionMismatch"],
+  ["lobby.error.modpackMismatch", "coop.error.modpackMismatch"],
+  ["lobby.error.modsInstallFailed", "coop.error.modsInstallFailed"],
+  ["lobby.error.modsMismatch", "coop.error.modsMismatch"],
+  ["lobby.error.notFound", "coop.error.notFound"],
+  ["lobby.error.serviceUnavailable", "coop.error.serviceUnavailable"],
+  ["lobby.error.signInRequired", "coop.error.signInRequired"],
+  ["lobby.join.alreadyInLobby", "coop.error.alreadyInLobby"],
+];
+
 // Most specific first: the first rule whose pattern matches the text decides.
 const RULES: Rule[] = [
   // "key|detail": a message key of the page and the words of the failure behind it.
@@ -37,6 +65,9 @@ const RULES: Rule[] = [
   { pattern: /^modpack\.update\.rollbackFailed\|([\s\S]*)$/, key: "modpack.update.rollbackFailed", detail: (m) => m[1] },
   { pattern: /^import\.error\.notInstalled$/, key: "import.error.notInstalled" },
   { pattern: /^import\.error\.noInstancesInFolder$/, key: "import.error.noInstancesInFolder" },
+  ...MESSAGE_KEYS.map(([key, sentence]): Rule => ({ pattern: new RegExp(`^${key.replaceAll(".", "\\.")}$`), key: sentence })),
+  { pattern: /^Файл не является PNG$|^Не удалось прочитать изображение/, key: "skins.errorNotPng" },
+  { pattern: /^Скин не найден$|^Скин по данному нику или ссылке не найден$/, key: "skins.errorNoSkin" },
   { pattern: /^Installation (.+) is busy$/, key: "errors.installationBusy" },
   { pattern: /^Installation (.+) is already being launched or running$/, key: "errors.alreadyRunning" },
   { pattern: /^Installation (.+) not found$|^Installation not found$|^installations\.copy\.notFound$/, key: "errors.installationNotFound" },
@@ -54,6 +85,7 @@ const RULES: Rule[] = [
   { pattern: /^Нечего выгружать$/, key: "errors.nothingToUpload" },
   { pattern: /^game\.error\.authlibUnavailable$/, key: "errors.authlibUnavailable" },
   { pattern: /^game\.error\.fernwickSessionUnavailable$/, key: "errors.serviceSessionUnavailable" },
+  { pattern: /^Скин должен быть 64×64 или 64×32 пикселя \(получено (\d+)×(\d+)\)$/, key: "skins.errorSize", values: (m) => ({ width: m[1], height: m[2] }) },
   { pattern: /^servers\.menu\.noInstallation$/, key: "errors.installationNotFound" },
   { pattern: /^Failed to copy (.+): not a (\.\w+) file$/, key: "errors.notContentFile", values: (m) => ({ name: fileName(m[1]), suffix: m[2] }) },
   { pattern: /^Failed to copy (.+): OptiFine is chosen/, key: "errors.optifineNotAMod", values: (m) => ({ name: fileName(m[1]) }) },

@@ -7,6 +7,7 @@ import { mark } from "./marks";
 import { match } from "./router";
 import type { ContentKind, Installation } from "./state/types";
 import type { AddKind } from "./screens/AddContentPage";
+import type { FeedTab } from "./screens/FeedPage";
 
 /** A screen module loaded on demand; `Component` renders it, `preload` fetches it ahead. */
 export interface Screen<P> {
@@ -61,6 +62,13 @@ export const ACCOUNTS = screen(() => import("./screens/AccountsPage"));
 export const SETTINGS = screen(() => import("./screens/SettingsLayout"));
 export const MODPACKS = screen(() => import("./screens/ModpacksPage"));
 export const NOT_FOUND = screen(() => import("./screens/NotFoundPage"));
+export const NEWS = screen(() => import("./screens/NewsPage"));
+export const FEED = screen(() => import("./screens/FeedPage"));
+export const PROFILE = screen(() => import("./screens/ProfilePage"));
+export const COMMUNITIES = screen(() => import("./screens/CommunitiesPage"));
+/** Its chunk alone carries the 3D library; fetched ahead after all the others. */
+export const SKINS = screen(() => import("./screens/SkinsPage"));
+export const COOP = screen(() => import("./screens/CoopPage"));
 
 /** A tab of a tab bar: its path below the screen's own, its label and its view. */
 export interface Tab<P> {
@@ -127,6 +135,12 @@ export type Resolved =
   | { kind: "accounts" }
   | { kind: "modpacks" }
   | { kind: "settings"; tab: Tab<object> }
+  | { kind: "news" }
+  | { kind: "feed"; tab: FeedTab }
+  | { kind: "profile"; nickname: string | null }
+  | { kind: "communities"; id: string | null }
+  | { kind: "skins" }
+  | { kind: "coop" }
   | { kind: "not-found" };
 
 export function resolve(path: string): Resolved {
@@ -135,6 +149,18 @@ export function resolve(path: string): Resolved {
   if (clean === "/installations") return { kind: "installations" };
   if (clean === "/accounts") return { kind: "accounts" };
   if (clean === "/modpacks") return { kind: "modpacks" };
+  if (clean === "/news") return { kind: "news" };
+  if (clean === "/skins") return { kind: "skins" };
+  if (clean === "/coop") return { kind: "coop" };
+  if (clean === "/feed") return { kind: "feed", tab: "latest" };
+  if (clean === "/feed/trending") return { kind: "feed", tab: "trending" };
+  if (clean === "/feed/bookmarks") return { kind: "feed", tab: "bookmarks" };
+  if (clean === "/profile") return { kind: "profile", nickname: null };
+  if (clean === "/communities") return { kind: "communities", id: null };
+  const profile = match("/profile/:nickname", clean);
+  if (profile) return { kind: "profile", nickname: profile.nickname };
+  const server = match("/communities/:id", clean);
+  if (server) return { kind: "communities", id: server.id };
   for (const tab of SETTINGS_TABS) if (clean === "/settings" + tab.path) return { kind: "settings", tab };
   for (const tab of INSTALLATION_TABS) {
     const params = match(`/installations/:installation${tab.path}`, clean);
@@ -145,7 +171,7 @@ export function resolve(path: string): Resolved {
 
 /** Fetches every screen's chunk once the page is idle, and marks when all of them have settled. */
 export function preloadScreens() {
-  const all = [HOME, INSTALLATIONS, INSTALLATION, ACCOUNTS, SETTINGS, MODPACKS, ...INSTALLATION_TABS.map((t) => t.view), ...SETTINGS_TABS.map((t) => t.view), NOT_FOUND];
+  const all = [HOME, INSTALLATIONS, INSTALLATION, ACCOUNTS, SETTINGS, MODPACKS, ...INSTALLATION_TABS.map((t) => t.view), ...SETTINGS_TABS.map((t) => t.view), NOT_FOUND, NEWS, FEED, PROFILE, COMMUNITIES, COOP];
   const idle = (work: () => void) => ("requestIdleCallback" in window ? window.requestIdleCallback(work, { timeout: 500 }) : setTimeout(work, 50));
-  idle(() => void Promise.allSettled(all.map((screen) => screen.preload())).then(() => mark("screens_preloaded")));
+  idle(() => void Promise.allSettled(all.map((screen) => screen.preload())).then(() => SKINS.preload().finally(() => mark("screens_preloaded"))));
 }

@@ -11,6 +11,9 @@
 //   sources    adding content and modpacks from the fake content sources
 //   importing  a Prism instance imported from the installations screen
 //   updates    the launcher's update offered at start, and the changelog
+//   social     news, the feed, profiles and communities, with hostile texts from the fakes
+//   skins      the skin library from the file dialog, the 3D viewer, capes
+//   coop       the co-op screen against what the launcher answers
 import { first, restart } from "./flows/first.mjs";
 import { polish } from "./flows/polish.mjs";
 import { offline } from "./flows/offline.mjs";
@@ -21,8 +24,11 @@ import { stream } from "./flows/stream.mjs";
 import { sources } from "./flows/sources.mjs";
 import { importing } from "./flows/importing.mjs";
 import { updates } from "./flows/updates.mjs";
+import { social } from "./flows/social.mjs";
+import { skins } from "./flows/skins.mjs";
+import { coop } from "./flows/coop.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, play, content, stream, sources, importing, updates };
+const phases = { first, restart, polish, offline, reconnect, play, content, stream, sources, importing, updates, social, skins, coop };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

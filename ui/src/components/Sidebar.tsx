@@ -6,6 +6,11 @@ const ITEMS: { path: string; label: MessageKey; icon: string }[] = [
   { path: "/installations", label: "nav.installations", icon: "▦" },
   { path: "/accounts", label: "nav.accounts", icon: "☺" },
   { path: "/modpacks", label: "nav.modpacks", icon: "▣" },
+  { path: "/skins", label: "nav.skins", icon: "◆" },
+  { path: "/coop", label: "nav.coop", icon: "⇄" },
+  { path: "/news", label: "nav.news", icon: "✉" },
+  { path: "/feed", label: "nav.feed", icon: "☰" },
+  { path: "/communities", label: "nav.communities", icon: "⌘" },
   { path: "/settings", label: "nav.settings", icon: "⚙" },
 ];
 

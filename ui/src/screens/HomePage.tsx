@@ -6,6 +6,7 @@ import { isRunning, useLauncher } from "../state/launcher";
 import { InstallationIcon } from "../components/InstallationIcon";
 import { GameStateBadge } from "../components/GameStateBadge";
 import { PlayPanel } from "./PlayPanel";
+import { NewsTeaser } from "../social/NewsTeaser";
 
 export default function HomePage() {
   const { t } = useI18n();
@@ -50,6 +51,7 @@ export default function HomePage() {
           </a>
         </div>
       </div>
+      <NewsTeaser />
       {others.length > 0 && (
         <div className="card">
           <h2>{t("home.running")}</h2>

@@ -19,6 +19,15 @@ export function presenceKey(route: Resolved): string {
       return "discord.status.installations";
     case "settings":
       return "discord.status.settings";
+    case "news":
+      return "discord.status.news";
+    case "feed":
+    case "profile":
+      return "discord.status.feed";
+    case "communities":
+      return "discord.status.communities";
+    case "coop":
+      return "discord.status.lobby";
     default:
       return "discord.status.home";
   }

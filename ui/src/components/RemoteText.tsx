@@ -1,0 +1,51 @@
+// Text written by strangers (news bodies, server descriptions and rules): Markdown made into
+// HTML by `marked` with every raw HTML piece of the source shown as text, then cleaned by
+// DOMPurify on a short allow-list. No picture is fetched, no script or handler survives, and a
+// link opens in the system's browser only when it is http or https.
+import { useMemo, type MouseEvent } from "react";
+import { Marked, type Tokens } from "marked";
+import DOMPurify from "dompurify";
+import { openInBrowser } from "../opener";
+
+const escapeHtml = (source: string) => source.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+
+const markdown = new Marked({
+  async: false,
+  gfm: true,
+  renderer: {
+    // Raw HTML in the source is shown as the text it is.
+    html: (token: Tokens.HTML | Tokens.Tag) => escapeHtml(token.text),
+    // A picture would be a request to a stranger's server: its description stands in.
+    image: (token: Tokens.Image) => escapeHtml(token.text),
+  },
+});
+
+const purifier = DOMPurify();
+const ALLOWED_TAGS = ["p", "br", "hr", "strong", "em", "b", "i", "del", "s", "code", "pre", "blockquote", "ul", "ol", "li", "h1", "h2", "h3", "h4", "h5", "h6", "a", "table", "thead", "tbody", "tr", "th", "td"];
+const WEB_ADDRESS = /^https?:\/\//i;
+
+/** Whether `href` may be opened: an absolute http or https address. */
+export function isWebAddress(href: string | null | undefined): href is string {
+  return typeof href === "string" && WEB_ADDRESS.test(href.trim());
+}
+
+/** The cleaned HTML of a Markdown text. */
+export function remoteHtml(source: string): string {
+  const html = markdown.parse(source) as string;
+  return purifier.sanitize(html, { ALLOWED_TAGS, ALLOWED_ATTR: ["href", "title"], ALLOWED_URI_REGEXP: WEB_ADDRESS, ALLOW_DATA_ATTR: false });
+}
+
+/** A link in remote text never navigates the page: a web address opens in the browser. */
+function openLink(event: MouseEvent<HTMLElement>) {
+  const link = (event.target as HTMLElement).closest("a");
+  if (!link) return;
+  event.preventDefault();
+  const href = link.getAttribute("href");
+  if (isWebAddress(href)) void openInBrowser(href);
+}
+
+export function RemoteMarkdown({ source, className }: { source: string; className?: string }) {
+  const html = useMemo(() => remoteHtml(source), [source]);
+  // The HTML has just been cleaned on the allow-list above.
+  return <div className={`remote-text ${className ?? ""}`} onClick={openLink} dangerouslySetInnerHTML={{ __html: html }} />;
+}

@@ -1,0 +1,310 @@
+// Co-op: playing one's LAN world with friends through the co-op service. Without a lobby: host
+// one for an installation (optionally letting guests bring their own installations) or join one
+// from an invitation (pasted, from the clipboard, or a deep link the launcher received). In a
+// lobby: its players (the host can kick), the tunnel, the invitation, preparing an installation
+// for a joined lobby with the progress of its mods, and leaving or closing it.
+import { useCallback, useEffect, useState } from "react";
+import { listen, shellAnswer } from "../bridge/client";
+import { useT } from "../i18n/i18n";
+import type { MessageKey } from "../i18n/locales/ru-RU";
+import { useLauncher } from "../state/launcher";
+import { copyText } from "../clipboard";
+import {
+  closeLobby,
+  coopServiceOnline,
+  createLobby,
+  GUEST_INSTALLATIONS_POLICY,
+  invitationSession,
+  joinLobby,
+  kickLobbyPlayer,
+  leaveLobby,
+  lobbyInstallationOptions,
+  lobbyState,
+  prepareLobbyInstallation,
+  takePendingDeepLink,
+  type Compatibility,
+  type LobbyInstallationOptions,
+  type LobbyModsProgress,
+  type LobbyState,
+  type TunnelState,
+} from "../commands/coop";
+import { ErrorText, Field, Notice, Toggle } from "../components/Field";
+
+function tunnelText(tunnel: TunnelState, t: (key: MessageKey, values?: Record<string, string | number>) => string): string {
+  switch (tunnel.state) {
+    case "connected":
+      return t("coop.tunnel.connected", { players: tunnel.players });
+    case "failed":
+      return t("coop.tunnel.failed", { reason: tunnel.reason });
+    default:
+      return t(`coop.tunnel.${tunnel.state}` as MessageKey);
+  }
+}
+
+async function clipboardText(): Promise<string | null> {
+  const shell = await shellAnswer("clipboard-manager|read_text");
+  if (shell.present) return typeof shell.value === "string" ? shell.value : null;
+  try {
+    return await navigator.clipboard.readText();
+  } catch {
+    return null;
+  }
+}
+
+function HostCard({ act }: { act: (work: () => Promise<unknown>) => Promise<boolean> }) {
+  const t = useT();
+  const { installations, currentInstallation } = useLauncher();
+  const [installation, setInstallation] = useState(currentInstallation ?? installations[0]?.id ?? "");
+  const [guests, setGuests] = useState(false);
+  return (
+    <div className="card stack">
+      <h2>{t("coop.host")}</h2>
+      {installations.length === 0 ? (
+        <p className="muted">{t("coop.noInstallation")}</p>
+      ) : (
+        <>
+          <Field label={t("coop.installation")}>
+            <select value={installation} onChange={(event) => setInstallation(event.target.value)}>
+              {installations.map((i) => (
+                <option key={i.id} value={i.id}>
+                  {i.name}
+                </option>
+              ))}
+            </select>
+          </Field>
+          <Toggle label={t("coop.guestInstallations")} hint={t("coop.guestInstallationsHint")} checked={guests} onChange={setGuests} />
+          <div className="row">
+            <button type="button" className="primary" disabled={!installation} onClick={() => void act(() => createLobby(installation, guests ? GUEST_INSTALLATIONS_POLICY : null))}>
+              {t("coop.open")}
+            </button>
+          </div>
+        </>
+      )}
+    </div>
+  );
+}
+
+function JoinCard({ invitation, setInvitation, act }: { invitation: string; setInvitation: (text: string) => void; act: (work: () => Promise<unknown>) => Promise<boolean> }) {
+  const t = useT();
+  const [note, setNote] = useState<string | null>(null);
+  const session = invitationSession(invitation);
+  const paste = async () => {
+    setNote(null);
+    const text = await clipboardText();
+    if (text === null) setNote(t("coop.clipboardUnavailable"));
+    else if (!invitationSession(text)) setNote(t("coop.noInvitation"));
+    else setInvitation(text.trim());
+  };
+  return (
+    <form
+      className="card stack"
+      onSubmit={(event) => {
+        event.preventDefault();
+        if (session) void act(() => joinLobby(session));
+      }}
+    >
+      <h2>{t("coop.join")}</h2>
+      <Field label={t("coop.invitation")} hint={invitation && !session ? t("coop.noInvitation") : undefined}>
+        <input value={invitation} onChange={(event) => setInvitation(event.target.value)} placeholder="fernwick://join/…" />
+      </Field>
+      {note && <p className="muted">{note}</p>}
+      <div className="row">
+        <button type="button" onClick={() => void paste()}>
+          {t("coop.paste")}
+        </button>
+        <button type="submit" className="primary" disabled={!session}>
+          {t("coop.joinButton")}
+        </button>
+      </div>
+    </form>
+  );
+}
+
+function Preparation({ lobby, act }: { lobby: LobbyState; act: (work: () => Promise<unknown>) => Promise<boolean> }) {
+  const t = useT();
+  const { installations } = useLauncher();
+  const [options, setOptions] = useState<LobbyInstallationOptions | null>(null);
+  const [choice, setChoice] = useState<string>("");
+  const [progress, setProgress] = useState<LobbyModsProgress | null>(null);
+  const [failed, setFailed] = useState<string[]>([]);
+  useEffect(() => {
+    void lobbyInstallationOptions().then(
+      (answer) => {
+        setOptions(answer);
+        setChoice(answer.options[0]?.installation_id ?? "new");
+      },
+      () => setChoice("new"),
+    );
+    const stops = [listen<LobbyModsProgress>("lobby:mods", setProgress), listen<string[]>("lobby:mods_failed", (names) => setFailed(Array.isArray(names) ? names : []))];
+    return () => stops.forEach((stop) => stop());
+  }, [lobby.session_id]);
+  const name = (id: string) => installations.find((i) => i.id === id)?.name ?? id;
+  return (
+    <div className="card stack">
+      <h2>{t("coop.prepare")}</h2>
+      {lobby.installation_id && <p>{t("coop.prepared", { name: name(lobby.installation_id) })}</p>}
+      <Field label={t("coop.installation")}>
+        <select value={choice} onChange={(event) => setChoice(event.target.value)}>
+          {(options?.options ?? []).map((option) => (
+            <option key={option.installation_id} value={option.installation_id}>
+              {option.missing > 0 ? t("coop.optionMissing", { name: name(option.installation_id), count: option.missing }) : name(option.installation_id)}
+            </option>
+          ))}
+          <option value="new">{t("coop.createNew", { name: options?.fallback_name || t("coop.newInstallation") })}</option>
+        </select>
+      </Field>
+      <div className="row">
+        <button type="button" className="primary" onClick={() => void act(() => prepareLobbyInstallation(choice === "new" ? null : choice, choice === "new"))}>
+          {t("coop.prepareButton")}
+        </button>
+      </div>
+      {progress && progress.phase !== "done" && (
+        <label className="field">
+          <span className="field-label">{t("coop.modsProgress", { current: progress.current, total: progress.total, name: progress.name })}</span>
+          <progress max={Math.max(progress.total, 1)} value={progress.current} />
+        </label>
+      )}
+      {progress?.phase === "done" && <Notice kind="info">{t("coop.modsDone")}</Notice>}
+      {failed.length > 0 && <Notice kind="warning">{t("coop.modsFailed", { names: failed.join(", ") })}</Notice>}
+    </div>
+  );
+}
+
+function Lobby({ lobby, act }: { lobby: LobbyState; act: (work: () => Promise<unknown>) => Promise<boolean> }) {
+  const t = useT();
+  const host = lobby.role === "host";
+  const [copied, setCopied] = useState<string | null>(null);
+  const invitation = lobby.invite_url ?? `fernwick://join/${lobby.session_id}`;
+  return (
+    <div className="stack">
+      <div className="card stack">
+        <h2>{t(host ? "coop.hosting" : "coop.joined", { host: lobby.host_name })}</h2>
+        <dl className="facts">
+          <dt>{t("coop.status")}</dt>
+          <dd>{t(`coop.status.${lobby.status}` as MessageKey)}</dd>
+          <dt>{t("coop.version")}</dt>
+          <dd>
+            {lobby.runtime.mc_version}
+            {lobby.runtime.loader && lobby.runtime.loader.type !== "vanilla" && ` · ${lobby.runtime.loader.type} ${lobby.runtime.loader.version ?? ""}`}
+            {lobby.runtime.modpack && ` · ${lobby.runtime.modpack.name}`}
+          </dd>
+          <dt>{t("coop.address")}</dt>
+          <dd>{lobby.server_address}</dd>
+          {host && (
+            <>
+              <dt>{t("coop.tunnel")}</dt>
+              <dd data-testid="tunnel">{tunnelText(lobby.tunnel, t)}</dd>
+            </>
+          )}
+          {host && !lobby.game_running && (
+            <>
+              <dt>{t("coop.world")}</dt>
+              <dd>{t("coop.openToLan")}</dd>
+            </>
+          )}
+        </dl>
+        <div className="row">
+          <code className="grow">{invitation}</code>
+          <button type="button" onClick={() => void copyText(invitation).then((done) => setCopied(done ? t("coop.copied") : t("coop.copyFailed")))}>
+            {t("coop.copyInvitation")}
+          </button>
+        </div>
+        {copied && <p className="muted">{copied}</p>}
+      </div>
+      <div className="card stack">
+        <h2>{t("coop.players", { count: lobby.player_count, max: lobby.max_players ?? "∞" })}</h2>
+        <ul className="list compact" aria-label={t("coop.playersLabel")}>
+          {lobby.players.map((player) => (
+            <li key={player.uuid || player.name} className="row">
+              <span className="grow">
+                <bdi>{player.name}</bdi>
+              </span>
+              {host && player.uuid && (
+                <button type="button" className="ghost" onClick={() => void act(() => kickLobbyPlayer(player.uuid))}>
+                  {t("coop.kick")}
+                </button>
+              )}
+            </li>
+          ))}
+        </ul>
+      </div>
+      {!host && <Preparation lobby={lobby} act={act} />}
+      <div className="row">
+        <button type="button" className="danger" onClick={() => void act(() => (host ? closeLobby() : leaveLobby()))}>
+          {t(host ? "coop.close" : "coop.leave")}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export default function CoopPage() {
+  const t = useT();
+  const [online, setOnline] = useState<boolean | null>(null);
+  const [checkError, setCheckError] = useState<unknown>(null);
+  const [lobby, setLobby] = useState<LobbyState | null>(null);
+  const [error, setError] = useState<unknown>(null);
+  const [notice, setNotice] = useState<{ kind: "info" | "warning"; text: string } | null>(null);
+  const [invitation, setInvitation] = useState("");
+
+  const act = useCallback(async (work: () => Promise<unknown>) => {
+    setError(null);
+    try {
+      await work();
+      setLobby(await lobbyState().catch(() => null));
+      return true;
+    } catch (failure) {
+      setError(failure);
+      return false;
+    }
+  }, []);
+
+  useEffect(() => {
+    coopServiceOnline().then(setOnline, (failure) => {
+      setOnline(false);
+      setCheckError(failure);
+    });
+    lobbyState().then(setLobby, () => {});
+    // A link handed to the launcher before this screen was open, then the ones that come.
+    takePendingDeepLink().then((link) => link && setInvitation(link), () => {});
+    const mismatch = (record: Compatibility) => record.mismatches.map((m) => `${m.field}: ${m.expected ?? "—"} / ${m.actual ?? "—"}`).join("; ");
+    const stops = [
+      listen<LobbyState | null>("lobby:state", setLobby),
+      listen<TunnelState>("lobby:tunnel_state", (tunnel) => setLobby((current) => (current ? { ...current, tunnel } : current))),
+      listen("lobby:kicked", () => setNotice({ kind: "warning", text: t("coop.kicked") })),
+      listen<Compatibility>("lobby:join_warnings", (record) => setNotice({ kind: "warning", text: t("coop.joinWarnings", { list: mismatch(record) }) })),
+      listen<Compatibility>("lobby:join_rejected", (record) => setNotice({ kind: "warning", text: t("coop.joinRejected", { list: mismatch(record) }) })),
+      listen<string>("coop:deep_link", (session) => typeof session === "string" && setInvitation(session)),
+    ];
+    return () => stops.forEach((stop) => stop());
+  }, [t]);
+
+  return (
+    <section className="page">
+      <h1>{t("coop.title")}</h1>
+      {online === false && (
+        <Notice kind="warning">
+          {checkError ? <ErrorText error={checkError} fallback="coop.serviceDown" /> : t("coop.serviceDown")}
+        </Notice>
+      )}
+      {notice && (
+        <Notice kind={notice.kind} onClose={() => setNotice(null)} closeLabel={t("common.close")}>
+          {notice.text}
+        </Notice>
+      )}
+      {error !== null && (
+        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
+          <ErrorText error={error} fallback="coop.failed" />
+        </Notice>
+      )}
+      {lobby ? (
+        <Lobby lobby={lobby} act={act} />
+      ) : (
+        <div className="coop-grid">
+          <HostCard act={act} />
+          <JoinCard invitation={invitation} setInvitation={setInvitation} act={act} />
+        </div>
+      )}
+    </section>
+  );
+}

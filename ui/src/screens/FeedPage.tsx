@@ -1,0 +1,204 @@
+// The social feed: the latest posts (searched, or under one tag), the trending ones and one's
+// bookmarks, page by page by the service's cursor; writing a post; suggested profiles and
+// trending tags beside.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useT } from "../i18n/i18n";
+import { bookmarks, createPost, deletePost, feed, trendingPosts, trendingTags } from "../commands/feed";
+import { Tabs } from "../components/Tabs";
+import { ErrorText, Field, Notice } from "../components/Field";
+import { ConfirmDialog } from "../components/ConfirmDialog";
+import { nextCursor, readPost, readPosts, readTags, type Post } from "../social/records";
+import { PostList } from "../social/PostList";
+import { ReportDialog } from "../social/ReportDialog";
+import { SuggestedProfiles } from "../social/SuggestedProfiles";
+import { useMe } from "../social/useMe";
+
+export type FeedTab = "latest" | "trending" | "bookmarks";
+
+/** The tags of a new post: its #words, each once. */
+export function tagsOf(text: string): string[] {
+  return [...new Set([...text.matchAll(/(?:^|\s)#([\p{L}\p{N}_]{1,32})/gu)].map((m) => m[1].toLowerCase()))];
+}
+
+async function fetchPage(tab: FeedTab, cursor: string | null, tag: string | null, search: string) {
+  if (tab === "trending") return { posts: readPosts(await trendingPosts(null)), cursor: null };
+  const answer = tab === "bookmarks" ? await bookmarks(cursor) : await feed({ cursor, tag, query: search.trim() || null });
+  return { posts: readPosts(answer), cursor: nextCursor(answer) };
+}
+
+export default function FeedPage({ tab }: { tab: FeedTab }) {
+  const t = useT();
+  const me = useMe();
+  const [posts, setPosts] = useState<Post[]>([]);
+  const [cursor, setCursor] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState<unknown>(null);
+  const [tag, setTag] = useState<string | null>(null);
+  const [search, setSearch] = useState("");
+  const [draft, setDraft] = useState("");
+  const [notice, setNotice] = useState<string | null>(null);
+  const [deleting, setDeleting] = useState<Post | null>(null);
+  const [reporting, setReporting] = useState<Post | null>(null);
+  const [tags, setTags] = useState<string[]>([]);
+  // Answers of an older filter are dropped.
+  const generation = useRef(0);
+
+  const load = useCallback(
+    async (from: string | null) => {
+      const mine = ++generation.current;
+      setLoading(true);
+      setError(null);
+      try {
+        const page = await fetchPage(tab, from, tag, search);
+        if (mine !== generation.current) return;
+        setPosts((current) => {
+          if (!from) return page.posts;
+          const known = new Set(current.map((p) => p.id));
+          return [...current, ...page.posts.filter((p) => !known.has(p.id))];
+        });
+        setCursor(page.cursor);
+      } catch (failure) {
+        if (mine === generation.current) setError(failure);
+      } finally {
+        if (mine === generation.current) setLoading(false);
+      }
+    },
+    [tab, tag, search],
+  );
+  useEffect(() => {
+    setPosts([]);
+    setCursor(null);
+    void load(null);
+  }, [load]);
+  useEffect(() => {
+    let live = true;
+    trendingTags(null).then(
+      (answer) => live && setTags(readTags(answer).slice(0, 12)),
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const more = useCallback(() => {
+    if (cursor) void load(cursor);
+  }, [cursor, load]);
+  const change = useCallback((post: Post) => setPosts((current) => current.map((p) => (p.id === post.id ? post : p))), []);
+
+  const publish = async () => {
+    setError(null);
+    try {
+      const created = readPost(await createPost(draft, tagsOf(draft)));
+      setDraft("");
+      setNotice(t("feed.published"));
+      if (created && tab === "latest") setPosts((current) => [created, ...current]);
+      else void load(null);
+    } catch (failure) {
+      setError(failure);
+    }
+  };
+  const remove = async (post: Post) => {
+    setDeleting(null);
+    setError(null);
+    try {
+      await deletePost(post.id);
+      setPosts((current) => current.filter((p) => p.id !== post.id));
+      setNotice(t("feed.deleted"));
+    } catch (failure) {
+      setError(failure);
+    }
+  };
+
+  return (
+    <section className="page feed-page">
+      <h1>{t("feed.title")}</h1>
+      <Tabs
+        label={t("feed.title")}
+        tabs={[
+          { href: "#/feed", label: "feed.tab.latest", active: tab === "latest" },
+          { href: "#/feed/trending", label: "feed.tab.trending", active: tab === "trending" },
+          { href: "#/feed/bookmarks", label: "feed.tab.bookmarks", active: tab === "bookmarks" },
+        ]}
+      />
+      <div className="feed-layout">
+        <div className="stack feed-main">
+          {tab === "latest" && (
+            <form
+              className="card stack composer"
+              onSubmit={(event) => {
+                event.preventDefault();
+                if (draft.trim()) void publish();
+              }}
+            >
+              <Field label={t("feed.compose")}>
+                <textarea value={draft} rows={3} maxLength={5000} onChange={(event) => setDraft(event.target.value)} placeholder={t("feed.composePlaceholder")} />
+              </Field>
+              <div className="row">
+                <button type="submit" className="primary" disabled={!draft.trim()}>
+                  {t("feed.publish")}
+                </button>
+              </div>
+            </form>
+          )}
+          {tab === "latest" && (
+            <div className="row">
+              <Field label={t("feed.search")}>
+                <input type="search" value={search} onChange={(event) => setSearch(event.target.value)} />
+              </Field>
+              {tag && (
+                <button type="button" className="tag active" onClick={() => setTag(null)} aria-label={t("feed.clearTag", { tag })}>
+                  #{tag} ✕
+                </button>
+              )}
+            </div>
+          )}
+          {notice && (
+            <Notice kind="info" onClose={() => setNotice(null)} closeLabel={t("common.close")}>
+              {notice}
+            </Notice>
+          )}
+          {error !== null && (
+            <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
+              <ErrorText error={error} fallback="feed.failed" />
+            </Notice>
+          )}
+          {!loading && posts.length === 0 && error === null ? (
+            <p className="empty muted">{t(tab === "bookmarks" ? "feed.noBookmarks" : "feed.empty")}</p>
+          ) : (
+            <PostList posts={posts} me={me} hasMore={cursor !== null} loading={loading} onMore={more} onChange={change} onDelete={setDeleting} onReport={setReporting} onTag={setTag} />
+          )}
+        </div>
+        <aside className="stack feed-aside" aria-label={t("feed.aside")}>
+          <SuggestedProfiles />
+          {tags.length > 0 && (
+            <div className="card">
+              <h2>{t("feed.trendingTags")}</h2>
+              <div className="row tags">
+                {tags.map((name) => (
+                  <a key={name} className="tag" href="#/feed" onClick={() => setTag(name)}>
+                    #{name}
+                  </a>
+                ))}
+              </div>
+            </div>
+          )}
+        </aside>
+      </div>
+      {deleting && (
+        <ConfirmDialog title={t("feed.deleteTitle")} text={t("feed.deleteText")} confirmLabel={t("common.delete")} onConfirm={() => void remove(deleting)} onCancel={() => setDeleting(null)} />
+      )}
+      {reporting && (
+        <ReportDialog
+          target="post"
+          id={reporting.id}
+          onCancel={() => setReporting(null)}
+          onDone={() => {
+            setReporting(null);
+            setNotice(t("feed.report.sent"));
+          }}
+        />
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,150 @@
+// News: a page of 12 posts at a time from the news server, searched by title and limited to the
+// ticked categories, each with its picture; a post opens in place with its whole text.
+import { useEffect, useState } from "react";
+import { useI18n } from "../i18n/i18n";
+import type { MessageKey } from "../i18n/locales/ru-RU";
+import { getNews, NEWS_CATEGORIES, type NewsCategory, type NewsItem, type NewsPage as Page } from "../commands/news";
+import { ErrorText, Field, Notice } from "../components/Field";
+import { RemoteMarkdown } from "../components/RemoteText";
+import { NewsPicture } from "../social/NewsPicture";
+import { remoteDate } from "../social/dates";
+
+export const NEWS_PAGE_SIZE = 12;
+
+/** The news server's language of the page's language ("en-US" -> "en"). */
+export function newsLocale(language: string): string {
+  return language.split("-")[0];
+}
+
+export function categoryLabel(category: string): MessageKey | null {
+  return (NEWS_CATEGORIES as string[]).includes(category) ? (`news.category.${category}` as MessageKey) : null;
+}
+
+function NewsArticle({ item, onClose }: { item: NewsItem; onClose: () => void }) {
+  const { t, language } = useI18n();
+  const label = categoryLabel(item.category);
+  return (
+    <article className="card news-article" aria-labelledby={`news-${item.id}`}>
+      <button type="button" className="ghost" onClick={onClose}>
+        ← {t("news.back")}
+      </button>
+      <h2 id={`news-${item.id}`}>{item.title}</h2>
+      <p className="muted">
+        {remoteDate(item.creation_date, language)}
+        {label && ` · ${t(label)}`}
+      </p>
+      {item.image && <NewsPicture url={item.image} className="wide" />}
+      <RemoteMarkdown source={item.body || item.description} />
+    </article>
+  );
+}
+
+export default function NewsPage() {
+  const { t, language } = useI18n();
+  const [search, setSearch] = useState("");
+  const [categories, setCategories] = useState<NewsCategory[]>([]);
+  const [pageNumber, setPageNumber] = useState(1);
+  const [page, setPage] = useState<Page | null>(null);
+  const [error, setError] = useState<unknown>(null);
+  const [open, setOpen] = useState<NewsItem | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    setError(null);
+    getNews({ page: pageNumber, pageSize: NEWS_PAGE_SIZE, locale: newsLocale(language), search, categories }).then(
+      (answer) => live && setPage(answer),
+      (failure) => {
+        if (!live) return;
+        setError(failure);
+        setPage({ items: [], page: 0, page_count: 0, total: 0 });
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [pageNumber, language, search, categories]);
+
+  const toggle = (category: NewsCategory) => {
+    setPageNumber(1);
+    setCategories((current) => (current.includes(category) ? current.filter((c) => c !== category) : [...current, category]));
+  };
+
+  if (open) {
+    return (
+      <section className="page">
+        <NewsArticle item={open} onClose={() => setOpen(null)} />
+      </section>
+    );
+  }
+  const pages = Math.max(page?.page_count ?? 0, 1);
+  return (
+    <section className="page">
+      <h1>{t("news.title")}</h1>
+      <div className="card stack">
+        <Field label={t("news.search")}>
+          <input
+            type="search"
+            value={search}
+            onChange={(event) => {
+              setPageNumber(1);
+              setSearch(event.target.value);
+            }}
+          />
+        </Field>
+        <fieldset className="choices">
+          <legend className="field-label">{t("news.categories")}</legend>
+          {NEWS_CATEGORIES.map((category) => (
+            <label key={category} className="toggle">
+              <input type="checkbox" checked={categories.includes(category)} onChange={() => toggle(category)} />
+              <span>{t(`news.category.${category}` as MessageKey)}</span>
+            </label>
+          ))}
+        </fieldset>
+      </div>
+      {error !== null && (
+        <Notice kind="error">
+          <ErrorText error={error} fallback="news.failed" />
+        </Notice>
+      )}
+      {page === null ? (
+        <p className="muted" role="status">
+          {t("common.loading")}
+        </p>
+      ) : page.items.length === 0 ? (
+        error === null && <p className="empty muted">{t("news.empty")}</p>
+      ) : (
+        <ul className="list news-list" aria-label={t("news.title")}>
+          {page.items.map((item) => {
+            const label = categoryLabel(item.category);
+            return (
+              <li key={item.id} className="list-item news-item">
+                <NewsPicture url={item.image} />
+                <div className="list-main">
+                  <button type="button" className="link list-title" onClick={() => setOpen(item)}>
+                    {item.title || t("news.untitled")}
+                  </button>
+                  <span className="list-description">{item.description}</span>
+                  <span className="muted">
+                    {remoteDate(item.creation_date, language)}
+                    {label && ` · ${t(label)}`}
+                  </span>
+                </div>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+      {pages > 1 && (
+        <nav className="row pager" aria-label={t("news.pages")}>
+          <button type="button" disabled={pageNumber <= 1} onClick={() => setPageNumber(pageNumber - 1)}>
+            {t("news.previous")}
+          </button>
+          <span>{t("news.pageOf", { page: pageNumber, pages })}</span>
+          <button type="button" disabled={pageNumber >= pages} onClick={() => setPageNumber(pageNumber + 1)}>
+            {t("news.next")}
+          </button>
+        </nav>
+      )}
+    </section>
+  );
+}

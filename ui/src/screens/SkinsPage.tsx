@@ -1,0 +1,429 @@
+// The skin workshop: the library of saved skins (added from a file chosen in the file dialog or
+// from a web address; renamed, switched between classic and slim, duplicated, replaced, given
+// or rid of a cape, deleted), the chosen skin in 3D, and the product account's own skin
+// (uploaded, reset, or replaced by a library skin).
+import { useCallback, useEffect, useId, useState } from "react";
+import { useT } from "../i18n/i18n";
+import { useLauncher } from "../state/launcher";
+import {
+  accountHead,
+  accountResetSkin,
+  accountSetCape,
+  accountTextures,
+  accountUploadSkin,
+  applySavedSkinToAccount,
+  type AccountTextures,
+  applySavedSkin,
+  clearSavedSkinCape,
+  deleteSavedSkin,
+  duplicateSavedSkin,
+  fetchTexture,
+  mySkin,
+  readSavedSkin,
+  readSavedSkinCape,
+  replaceSavedSkin,
+  resetSkin,
+  savedSkins,
+  saveSkinFromFile,
+  saveSkinFromUrl,
+  setSavedSkinCape,
+  updateSavedSkin,
+  uploadSkin,
+  type SavedSkin,
+  type SkinProfile,
+  type SkinVariant,
+} from "../commands/skins";
+import { ErrorText, Field, Notice } from "../components/Field";
+import { ConfirmDialog } from "../components/ConfirmDialog";
+import { isWebAddress } from "../components/RemoteText";
+import { SkinViewer } from "../skins/SkinViewer";
+import { useBlobUrl } from "../skins/useBlobUrl";
+import { canPickFiles, pickPng } from "../skins/pickPng";
+
+function VariantPicker({ value, onChange }: { value: SkinVariant; onChange: (variant: SkinVariant) => void }) {
+  const t = useT();
+  return (
+    <Field label={t("skins.model")}>
+      <select value={value} onChange={(event) => onChange(event.target.value as SkinVariant)}>
+        <option value="classic">{t("skins.classic")}</option>
+        <option value="slim">{t("skins.slim")}</option>
+      </select>
+    </Field>
+  );
+}
+
+function AddSkin({ onAdded, act }: { onAdded: (skin: SavedSkin) => void; act: (work: () => Promise<unknown>) => Promise<boolean> }) {
+  const t = useT();
+  const [name, setName] = useState("");
+  const [variant, setVariant] = useState<SkinVariant>("classic");
+  const [url, setUrl] = useState("");
+  const fromFile = () =>
+    act(async () => {
+      const path = await pickPng(t("skins.pngFiles"));
+      if (!path) return;
+      onAdded(await saveSkinFromFile(name.trim(), variant, path));
+      setName("");
+    });
+  const fromUrl = () =>
+    act(async () => {
+      onAdded(await saveSkinFromUrl(name.trim(), variant, url.trim()));
+      setUrl("");
+      setName("");
+    });
+  return (
+    <div className="card stack">
+      <h2>{t("skins.add")}</h2>
+      <div className="row">
+        <Field label={t("skins.name")}>
+          <input value={name} maxLength={64} onChange={(event) => setName(event.target.value)} placeholder={t("skins.namePlaceholder")} />
+        </Field>
+        <VariantPicker value={variant} onChange={setVariant} />
+      </div>
+      {canPickFiles() ? (
+        <div className="row">
+          <button type="button" className="primary" onClick={() => void fromFile()}>
+            {t("skins.fromFile")}
+          </button>
+        </div>
+      ) : (
+        <p className="muted">{t("skins.noFileDialog")}</p>
+      )}
+      <form
+        className="row"
+        onSubmit={(event) => {
+          event.preventDefault();
+          if (isWebAddress(url)) void fromUrl();
+        }}
+      >
+        <Field label={t("skins.url")}>
+          <input type="url" value={url} onChange={(event) => setUrl(event.target.value)} placeholder="https://" />
+        </Field>
+        <button type="submit" disabled={!isWebAddress(url)}>
+          {t("skins.fromUrl")}
+        </button>
+      </form>
+    </div>
+  );
+}
+
+function LibraryItem({
+  skin,
+  selected,
+  onSelect,
+  onChanged,
+  onDelete,
+  act,
+  canApply,
+}: {
+  skin: SavedSkin;
+  selected: boolean;
+  onSelect: () => void;
+  onChanged: () => void;
+  onDelete: () => void;
+  act: (work: () => Promise<unknown>) => Promise<boolean>;
+  /** What "wear it" does for the current account, or null when it has no skin of its own. */
+  canApply: ((skin: SavedSkin) => Promise<unknown>) | null;
+}) {
+  const t = useT();
+  const [editing, setEditing] = useState(false);
+  const [name, setName] = useState(skin.name);
+  const [variant, setVariant] = useState<SkinVariant>(skin.variant);
+  const titleId = useId();
+  const withFile = (work: (path: string) => Promise<unknown>) =>
+    act(async () => {
+      const path = await pickPng(t("skins.pngFiles"));
+      if (path) await work(path);
+      onChanged();
+    });
+  return (
+    <li className={`list-item skin-item ${selected ? "selected" : ""}`} aria-labelledby={titleId}>
+      <div className="list-main">
+        <button type="button" id={titleId} className="link list-title" aria-pressed={selected} onClick={onSelect}>
+          {skin.name}
+        </button>
+        <span className="list-description">
+          {t(skin.variant === "slim" ? "skins.slim" : "skins.classic")}
+          {skin.has_cape && ` · ${t("skins.withCape")}`}
+        </span>
+        {editing && (
+          <form
+            className="row"
+            onSubmit={(event) => {
+              event.preventDefault();
+              void act(async () => {
+                await updateSavedSkin(skin.id, name.trim() || skin.name, variant);
+                setEditing(false);
+                onChanged();
+              });
+            }}
+          >
+            <Field label={t("skins.name")}>
+              <input value={name} maxLength={64} onChange={(event) => setName(event.target.value)} />
+            </Field>
+            <VariantPicker value={variant} onChange={setVariant} />
+            <button type="submit" className="primary">
+              {t("common.save")}
+            </button>
+            <button type="button" onClick={() => setEditing(false)}>
+              {t("common.cancel")}
+            </button>
+          </form>
+        )}
+      </div>
+      <div className="list-actions row">
+        {!editing && (
+          <button type="button" onClick={() => setEditing(true)}>
+            {t("common.edit")}
+          </button>
+        )}
+        <button type="button" onClick={() => void act(async () => (await duplicateSavedSkin(skin.id), onChanged()))}>
+          {t("skins.duplicate")}
+        </button>
+        {canPickFiles() && (
+          <>
+            <button type="button" onClick={() => void withFile((path) => replaceSavedSkin(skin.id, path))}>
+              {t("skins.replace")}
+            </button>
+            <button type="button" onClick={() => void withFile((path) => setSavedSkinCape(skin.id, path))}>
+              {t("skins.setCape")}
+            </button>
+          </>
+        )}
+        {skin.has_cape && (
+          <button type="button" onClick={() => void act(async () => (await clearSavedSkinCape(skin.id), onChanged()))}>
+            {t("skins.clearCape")}
+          </button>
+        )}
+        {canApply && (
+          <button
+            type="button"
+            onClick={() =>
+              void act(() => canApply(skin))
+            }
+          >
+            {t("skins.apply")}
+          </button>
+        )}
+        <button type="button" className="danger" onClick={onDelete}>
+          {t("common.delete")}
+        </button>
+      </div>
+    </li>
+  );
+}
+
+function MicrosoftSkin({ uuid, act }: { uuid: string; act: (work: () => Promise<unknown>) => Promise<boolean> }) {
+  const t = useT();
+  const [textures, setTextures] = useState<AccountTextures | null>(null);
+  const [variant, setVariant] = useState<SkinVariant>("classic");
+  const reload = useCallback(
+    () =>
+      void accountTextures(uuid).then(
+        (answer) => {
+          setTextures(answer);
+          setVariant(answer.variant);
+        },
+        () => setTextures(null),
+      ),
+    [uuid],
+  );
+  useEffect(reload, [reload]);
+  const skin = useBlobUrl(textures?.skin_url ? () => fetchTexture(textures.skin_url!) : null, textures?.skin_url ?? "");
+  const active = textures?.capes.find((cape) => cape.active)?.id ?? "";
+  const change = (work: () => Promise<unknown>) => act(async () => (await work(), reload()));
+  return (
+    <div className="card stack">
+      <h2>{t("skins.account")}</h2>
+      {skin ? <img className="skin-texture" src={skin} alt={t("skins.accountTexture")} /> : <p className="muted">{t("skins.noAccountSkin")}</p>}
+      <div className="row">
+        <VariantPicker value={variant} onChange={setVariant} />
+        {canPickFiles() && (
+          <button
+            type="button"
+            onClick={() =>
+              void change(async () => {
+                const path = await pickPng(t("skins.pngFiles"));
+                if (path) await accountUploadSkin(uuid, path, variant);
+              })
+            }
+          >
+            {t("skins.upload")}
+          </button>
+        )}
+        <button type="button" onClick={() => void change(() => accountResetSkin(uuid))}>
+          {t("skins.reset")}
+        </button>
+      </div>
+      {textures && textures.capes.length > 0 && (
+        <Field label={t("skins.cape")}>
+          <select value={active} onChange={(event) => void change(() => accountSetCape(uuid, event.target.value || null))}>
+            <option value="">{t("skins.noCape")}</option>
+            {textures.capes.map((cape) => (
+              <option key={cape.id} value={cape.id}>
+                {cape.alias ?? cape.id}
+              </option>
+            ))}
+          </select>
+        </Field>
+      )}
+    </div>
+  );
+}
+
+function AccountSkin({ act }: { act: (work: () => Promise<unknown>) => Promise<boolean> }) {
+  const t = useT();
+  const [profile, setProfile] = useState<SkinProfile | null>(null);
+  const [variant, setVariant] = useState<SkinVariant>("classic");
+  const reload = useCallback(() => void mySkin().then(setProfile, () => setProfile(null)), []);
+  useEffect(reload, [reload]);
+  const skin = useBlobUrl(profile?.skin_url ? () => fetchTexture(profile.skin_url!) : null, profile?.skin_url ?? "");
+  return (
+    <div className="card stack">
+      <h2>{t("skins.account")}</h2>
+      {skin ? <img className="skin-texture" src={skin} alt={t("skins.accountTexture")} /> : <p className="muted">{t("skins.noAccountSkin")}</p>}
+      <div className="row">
+        <VariantPicker value={variant} onChange={setVariant} />
+        {canPickFiles() && (
+          <button
+            type="button"
+            onClick={() =>
+              void act(async () => {
+                const path = await pickPng(t("skins.pngFiles"));
+                if (path) setProfile(await uploadSkin(path, variant));
+              })
+            }
+          >
+            {t("skins.upload")}
+          </button>
+        )}
+        <button type="button" onClick={() => void act(async () => setProfile(await resetSkin()))}>
+          {t("skins.reset")}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export default function SkinsPage() {
+  const t = useT();
+  const { accounts, currentAccount } = useLauncher();
+  const account = accounts.find((a) => a.unique_id === currentAccount);
+  const productAccount = account?.type === "Fernwick";
+  const microsoftAccount = account?.type === "Microsoft";
+  const head = useBlobUrl(account ? () => accountHead(account.unique_id, account.username, 32) : null, account?.unique_id ?? "");
+  const wear = productAccount
+    ? async (skin: SavedSkin) => {
+        const applied = await applySavedSkin(skin.id, skin.variant);
+        if (applied.cape_error) throw applied.cape_error;
+      }
+    : microsoftAccount && account
+      ? (skin: SavedSkin) => applySavedSkinToAccount(account.unique_id, skin.id, skin.variant)
+      : null;
+  const [skins, setSkins] = useState<SavedSkin[] | null>(null);
+  const [selected, setSelected] = useState<string | null>(null);
+  const [error, setError] = useState<unknown>(null);
+  const [deleting, setDeleting] = useState<SavedSkin | null>(null);
+  const [version, setVersion] = useState(0);
+
+  const reload = useCallback(async () => {
+    try {
+      const list = await savedSkins();
+      setSkins(list);
+      setVersion((v) => v + 1);
+      setSelected((current) => (current && list.some((s) => s.id === current) ? current : (list[0]?.id ?? null)));
+    } catch (failure) {
+      setError(failure);
+      setSkins((current) => current ?? []);
+    }
+  }, []);
+  useEffect(() => void reload(), [reload]);
+
+  const act = useCallback(async (work: () => Promise<unknown>) => {
+    setError(null);
+    try {
+      await work();
+      return true;
+    } catch (failure) {
+      setError(failure);
+      return false;
+    }
+  }, []);
+
+  const chosen = skins?.find((s) => s.id === selected) ?? null;
+  const skinUrl = useBlobUrl(chosen ? () => readSavedSkin(chosen.id) : null, `${chosen?.id}-${version}`);
+  const capeUrl = useBlobUrl(chosen?.has_cape ? () => readSavedSkinCape(chosen.id) : null, `${chosen?.id}-${chosen?.has_cape}-${version}`);
+
+  return (
+    <section className="page">
+      <div className="row">
+        {head && <img className="skin-head" src={head} alt={t("skins.head", { name: account?.username ?? "" })} width={32} height={32} />}
+        <h1>{t("skins.title")}</h1>
+      </div>
+      {error !== null && (
+        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
+          <ErrorText error={error} fallback="skins.failed" />
+        </Notice>
+      )}
+      <div className="skins-layout">
+        <div className="stack">
+          <AddSkin
+            act={act}
+            onAdded={(skin) => {
+              setSelected(skin.id);
+              void reload();
+            }}
+          />
+          <div className="card stack">
+            <h2>{t("skins.library")}</h2>
+            {skins === null ? (
+              <p className="muted">{t("common.loading")}</p>
+            ) : skins.length === 0 ? (
+              <p className="empty muted">{t("skins.empty")}</p>
+            ) : (
+              <ul className="list" aria-label={t("skins.library")}>
+                {skins.map((skin) => (
+                  <LibraryItem
+                    key={`${skin.id}-${skin.name}-${skin.variant}`}
+                    skin={skin}
+                    selected={skin.id === selected}
+                    onSelect={() => setSelected(skin.id)}
+                    onChanged={() => void reload()}
+                    onDelete={() => setDeleting(skin)}
+                    act={act}
+                    canApply={wear}
+                  />
+                ))}
+              </ul>
+            )}
+          </div>
+          {productAccount && <AccountSkin act={act} />}
+          {microsoftAccount && account && <MicrosoftSkin uuid={account.unique_id} act={act} />}
+        </div>
+        <div className="card stack skin-view-card">
+          <h2>{t("skins.preview")}</h2>
+          {chosen && skinUrl ? (
+            <SkinViewer skin={skinUrl} cape={chosen.has_cape ? capeUrl : null} variant={chosen.variant} label={t("skins.viewerLabel", { name: chosen.name })} />
+          ) : (
+            <p className="muted">{t("skins.nothingChosen")}</p>
+          )}
+        </div>
+      </div>
+      {deleting && (
+        <ConfirmDialog
+          title={t("skins.deleteTitle")}
+          text={t("skins.deleteText", { name: deleting.name })}
+          confirmLabel={t("common.delete")}
+          onCancel={() => setDeleting(null)}
+          onConfirm={() => {
+            const gone = deleting;
+            setDeleting(null);
+            void act(async () => {
+              await deleteSavedSkin(gone.id);
+              await reload();
+            });
+          }}
+        />
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,74 @@
+// The skin workshop as a new user meets it: a skin saved from a file chosen in the file dialog
+// (the shell's dialog is played by the flow: FW_SKIN and FW_CAPE are the files it answers),
+// turned in the 3D viewer, renamed and switched to classic, duplicated, given a cape and the
+// copy deleted. No path is ever typed: the only road for one is the dialog.
+import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
+
+export async function skins() {
+  const skin = process.env.FW_SKIN;
+  const cape = process.env.FW_CAPE;
+  check(skin && cape, "FW_SKIN and FW_CAPE must be set");
+  const answers = [];
+  const opened = await openLauncher({
+    route: async (context) => {
+      await context.addInitScript(() => (window.__FERNWICK_SHELL__ = { operations: ["dialog|open"] }));
+      await context.route(/\/ipc\/plugin(%3A|:)dialog(%7C|\|)open$/, (request) => request.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(answers.shift() ?? null) }));
+    },
+  });
+  await phase(opened, async ({ page, missing }) => {
+    await home(page);
+    await go(page, "/skins");
+    await page.getByRole("heading", { name: "Мастерская скинов" }).waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Скинов пока нет").waitFor({ timeout: STEP_TIMEOUT });
+
+    await page.getByLabel("Название").first().fill("Мой скин");
+    await page.getByLabel("Модель").first().selectOption("slim");
+    answers.push([skin]);
+    await page.getByRole("button", { name: "Из файла…" }).click();
+    const item = page.locator(".skin-item", { hasText: "Мой скин" });
+    await item.getByText("Тонкие руки").waitFor({ timeout: STEP_TIMEOUT });
+    const viewer = page.locator(".skin-viewer");
+    await viewer.locator("canvas[data-loaded=true]").waitFor({ timeout: STEP_TIMEOUT });
+    check((await viewer.getAttribute("data-variant")) === "slim", "the viewer does not show slim arms");
+    await page.waitForFunction(() => performance.getEntriesByName("fernwick:skin_viewer_first_frame").length > 0, null, { timeout: STEP_TIMEOUT });
+
+    // Turned by the buttons and by the keyboard.
+    await viewer.getByRole("button", { name: /Повернуть вправо/ }).click();
+    await viewer.getByRole("button", { name: /Повернуть вправо/ }).click();
+    check((await viewer.getAttribute("data-angle")) === "45", `turned right twice: ${await viewer.getAttribute("data-angle")}`);
+    await viewer.getByRole("img", { name: "Скин «Мой скин» в 3D" }).press("ArrowLeft");
+    check((await viewer.getAttribute("data-angle")) === "23", `turned back by the key: ${await viewer.getAttribute("data-angle")}`);
+    await shot(page, "skins-viewer");
+    await accessible(page, "the skin workshop");
+
+    // Renamed and switched to classic.
+    await item.getByRole("button", { name: "Изменить" }).click();
+    await item.getByLabel("Название").fill("Переименованный");
+    await item.getByLabel("Модель").selectOption("classic");
+    await item.getByRole("button", { name: "Сохранить" }).click();
+    const renamed = page.locator(".skin-item", { hasText: "Переименованный" });
+    await renamed.getByText("Классическая").waitFor({ timeout: STEP_TIMEOUT });
+    await page.locator(".skin-viewer[data-variant=classic]").waitFor({ timeout: STEP_TIMEOUT });
+
+    // A cape from the dialog shows on the skin.
+    answers.push([cape]);
+    await renamed.getByRole("button", { name: "Плащ…" }).click();
+    await renamed.getByText(/с плащом/).waitFor({ timeout: STEP_TIMEOUT });
+    await page.locator(".skin-viewer[data-cape=true] canvas[data-loaded=true]").waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "skins-cape");
+
+    // A copy, then the copy deleted after the question.
+    await renamed.getByRole("button", { name: "Копия" }).click();
+    await page.locator(".skin-item").nth(1).waitFor({ timeout: STEP_TIMEOUT });
+    const copy = page.locator(".skin-item").filter({ hasNotText: /^Переименованный$/ }).nth(1);
+    await copy.getByRole("button", { name: "Удалить" }).click();
+    await page.getByRole("alertdialog", { name: "Удалить скин?" }).getByRole("button", { name: "Удалить" }).click();
+    await page.locator(".skin-item").nth(1).waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+
+    // A dialog that was cancelled adds nothing.
+    answers.push(null);
+    await page.getByRole("button", { name: "Из файла…" }).click();
+    check((await page.locator(".skin-item").count()) === 1, "a cancelled dialog added a skin");
+    check(missing.length === 0, `the page asked for what is not there: ${missing.join(", ")}`);
+  });
+}
