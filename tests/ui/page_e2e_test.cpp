@@ -559,6 +559,8 @@ TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
   EXPECT_EQ(versions_.server().count("/update.AppImage"), 0u)
       << "nothing is fetched for a launcher that could not put it in place";
+}
+
 // A new user reads the news, posts, comments, likes and reports in the feed, follows profiles,
 // edits their own and adds a catalogue server, against the social service, the catalogue and
 // the news server of one loopback fake whose texts try to run script in the page.
