@@ -175,8 +175,9 @@ asio::awaitable<void> run_on_strand(TunnelTarget target, std::shared_ptr<TunnelL
   std::chrono::nanoseconds backoff = kFirstBackoff;
   for (;;) {
     const auto started = Clock::now();
-    const std::string error =
-        co_await Attempt{target, lobby, options, closed_by_server, reports}.run();
+    // Named, not a temporary inside the co_await: g++ 12 mishandles those.
+    Attempt attempt{target, lobby, options, closed_by_server, reports};
+    const std::string error = co_await attempt.run();
     tunnel_log().warn("coop: tunnel connection ended: {}", error);
     co_await reports->settle();
     backoff = next_tunnel_backoff(backoff, Clock::now() - started);
