@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -271,6 +273,57 @@ TEST(TunnelSessionTest, TokenIsNeverSentToAnAddressOtherThanTheCoopServiceOverTl
     EXPECT_EQ(server.connections(), 0u);
     EXPECT_EQ(lobby->states(), std::vector<TunnelState>{failed("tunnel_url_refused")});
   }
+}
+
+TEST(TunnelSessionTest, CancelledTaskEndsAtOnceAndItsStreamsEnd) {
+  std::atomic<bool> stream_ended{false};
+  FakeTunnelServer server([&](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.send_text(std::string(kAuthOk));
+    auto stream = co_await peer.yamux().open();
+    co_await stream->write(preamble("{}") + "still playing");
+    co_await test::read_all(*stream);
+    stream_ended = true;
+    co_await peer.read_text();
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  bool task_ended = false;
+  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    test::LanEchoServer lan(ex);
+    asio::cancellation_signal cancel;
+    asio::co_spawn(ex, run_tunnel_session(target_for(lan.port()), lobby, options_for(server)),
+                   asio::bind_cancellation_slot(cancel.slot(),
+                                                [&](std::exception_ptr) { task_ended = true; }));
+    while (lan.connections() == 0) co_await test::pause(5ms);
+    co_await test::pause(50ms);
+    cancel.emit(asio::cancellation_type::terminal);
+    while (!task_ended) co_await test::pause(5ms);
+    while (!stream_ended) co_await test::pause(5ms);
+    lan.stop();
+  });
+  EXPECT_EQ(lobby->states(), std::vector<TunnelState>{connected(0)});
+}
+
+TEST(TunnelSessionTest, CancelledWhileWaitingForTheAuthReply) {
+  FakeTunnelServer server([](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.read_text();
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  bool task_ended = false;
+  test::run_until_done(
+      [&](asio::any_io_executor ex) -> asio::awaitable<void> {
+        asio::cancellation_signal cancel;
+        asio::co_spawn(ex, run_tunnel_session(target_for(1), lobby, options_for(server)),
+                       asio::bind_cancellation_slot(
+                           cancel.slot(), [&](std::exception_ptr) { task_ended = true; }));
+        while (server.connections() == 0) co_await test::pause(5ms);
+        co_await test::pause(50ms);
+        cancel.emit(asio::cancellation_type::terminal);
+        while (!task_ended) co_await test::pause(5ms);
+      },
+      10s);
+  EXPECT_EQ(lobby->states(), std::vector<TunnelState>{});
 }
 
 }  // namespace
