@@ -9,8 +9,10 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "core/runtime.h"
 #include "support/fakes/fake_tunnel_server.h"
 #include "support/log_capture.h"
 #include "tunnel_test_support.h"
@@ -121,6 +123,37 @@ TEST(TunnelSessionTest, RelaysPlayerStreamsToTheLanWorldUntilTheServerClosesTheS
   EXPECT_EQ(warned[0], "coop: unknown control frame type: surprise");
   EXPECT_EQ(warned[1].rfind("coop: unparseable control frame: ", 0), 0u);
   EXPECT_EQ(warned[2], "coop: tunnel connection ended: tunnel closed by server");
+}
+
+TEST(TunnelSessionTest, RelaysOnTheLaunchersRuntimeWithItsSeveralThreads) {
+  std::atomic<int> echoed_right{0};
+  FakeTunnelServer server([&](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.send_text(std::string(kAuthOk));
+    std::vector<net::yamux::Stream> streams;
+    for (int i = 0; i < 16; ++i) {
+      auto stream = co_await peer.yamux().open();
+      co_await stream->write(preamble("{}") + std::string(200000, static_cast<char>('a' + i)));
+      stream->close_write();
+      streams.push_back(std::move(*stream));
+    }
+    for (int i = 0; i < 16; ++i) {
+      if (co_await test::read_all(streams[i]) == std::string(200000, static_cast<char>('a' + i))) {
+        ++echoed_right;
+      }
+    }
+    co_await peer.send_text(R"({"type":"session_closed"})");
+    co_await peer.read_text();
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  Runtime runtime(4);
+  runtime.block_on([&]() -> asio::awaitable<void> {
+    test::LanEchoServer lan(co_await asio::this_coro::executor);
+    co_await run_tunnel_session(target_for(lan.port()), lobby, options_for(server));
+    lan.stop();
+  }());
+  EXPECT_EQ(echoed_right, 16);
+  EXPECT_EQ(lobby->states(), (std::vector<TunnelState>{connected(0), failed("session_closed")}));
 }
 
 TEST(TunnelSessionTest, PlayerCountsAreRecordedInTheOrderTheyCame) {
