@@ -202,57 +202,36 @@ TEST(TunnelSessionTest, ReconnectsAfterADropWhileTheTunnelIsWanted) {
 }
 
 TEST(TunnelSessionTest, EndsWithoutTouchingTheStateOnceTheTunnelIsNoLongerWanted) {
+  enum class Reply : std::uint8_t { kText, kBinary, kClose, kDrop };
   struct Case {
     std::string name;
-    FakeTunnelServer::Script script;
+    Reply reply;
+    std::string text;
     std::string ended;
   };
   const std::vector<Case> cases = {
-      {"refused with a message",
-       [](TunnelPeer& peer) -> asio::awaitable<void> {
-         co_await peer.read_text();
-         co_await peer.send_text(R"({"type":"auth_failed","message":"bad token"})");
-         co_await peer.read_text();
-       },
+      {"refused with a message", Reply::kText, R"({"type":"auth_failed","message":"bad token"})",
        "auth rejected: bad token"},
-      {"refused without a message",
-       [](TunnelPeer& peer) -> asio::awaitable<void> {
-         co_await peer.read_text();
-         co_await peer.send_text(R"({"type":"nope"})");
-         co_await peer.read_text();
-       },
-       "auth rejected: nope"},
-      {"reply without type",
-       [](TunnelPeer& peer) -> asio::awaitable<void> {
-         co_await peer.read_text();
-         co_await peer.send_text(R"({"message":"hi"})");
-         co_await peer.read_text();
-       },
+      {"refused without a message", Reply::kText, R"({"type":"nope"})", "auth rejected: nope"},
+      {"reply without type", Reply::kText, R"({"message":"hi"})",
        "auth reply parse: missing field `type` at line 1 column 16"},
-      {"binary reply",
-       [](TunnelPeer& peer) -> asio::awaitable<void> {
-         co_await peer.read_text();
-         co_await peer.send_binary("auth_ok");
-         co_await peer.read_text();
-       },
-       "unexpected non-text auth reply"},
-      {"close instead of a reply",
-       [](TunnelPeer& peer) -> asio::awaitable<void> {
-         co_await peer.read_text();
-         co_await peer.close(1000);
-       },
-       "unexpected non-text auth reply"},
-      {"connection cut before the reply",
-       [](TunnelPeer& peer) -> asio::awaitable<void> {
-         co_await peer.read_text();
-         peer.drop();
-       },
-       "connection closed during auth"},
+      {"binary reply", Reply::kBinary, "auth_ok", "unexpected non-text auth reply"},
+      {"close instead of a reply", Reply::kClose, "", "unexpected non-text auth reply"},
+      {"connection cut before the reply", Reply::kDrop, "", "connection closed during auth"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
-    FakeTunnelServer server(c.script);
+    FakeTunnelServer server([&c](TunnelPeer& peer) -> asio::awaitable<void> {
+      co_await peer.read_text();
+      switch (c.reply) {
+        case Reply::kText: co_await peer.send_text(c.text); break;
+        case Reply::kBinary: co_await peer.send_binary(c.text); break;
+        case Reply::kClose: co_await peer.close(1000); co_return;
+        case Reply::kDrop: peer.drop(); co_return;
+      }
+      co_await peer.read_text();
+    });
     auto lobby = std::make_shared<RecordingLobby>();
     lobby->still_wanted = [] { return false; };
     test::run_until_done([&](asio::any_io_executor) -> asio::awaitable<void> {
