@@ -11,7 +11,6 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/http/error.hpp>
 
 #include "coop/tunnel/tunnel_address.h"
 #include "coop/tunnel/tunnel_backoff.h"
@@ -85,13 +84,6 @@ class PlayerReports : public std::enable_shared_from_this<PlayerReports> {
   bool running_ = false;
   net::yamux::WakeSignal idle_signal_;
 };
-
-bool is_end_of_stream(const websocket::StreamEnd& end) {
-  static const std::string eof = asio::error::make_error_code(asio::error::eof).message();
-  static const std::string http_end =
-      boost::beast::http::make_error_code(boost::beast::http::error::end_of_stream).message();
-  return end.message == eof || end.message == http_end;
-}
 
 net::yamux::SessionConfig tunnel_yamux_config() {
   net::yamux::SessionConfig config;

@@ -7,6 +7,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/http/error.hpp>
 
 #include "coop/tunnel/tunnel_messages.h"
 #include "core/log.h"
@@ -50,7 +51,7 @@ class TunnelSocket final : public net::yamux::Transport,
       if (idle_) co_return std::unexpected(TransportEnd{true, idle_text()});
       *last_data_ = Clock::now();
       if (!message) {
-        if (message.error().closed) {
+        if (message.error().closed || is_end_of_stream(message.error())) {
           co_return std::unexpected(TransportEnd{false, "the tunnel server closed the connection"});
         }
         co_return std::unexpected(TransportEnd{true, message.error().message});
@@ -131,6 +132,13 @@ class TunnelSocket final : public net::yamux::Transport,
 };
 
 }  // namespace
+
+bool is_end_of_stream(const net::websocket::StreamEnd& end) {
+  static const std::string eof = asio::error::make_error_code(asio::error::eof).message();
+  static const std::string http_end =
+      boost::beast::http::make_error_code(boost::beast::http::error::end_of_stream).message();
+  return !end.closed && (end.message == eof || end.message == http_end);
+}
 
 std::shared_ptr<net::yamux::Transport> new_tunnel_socket(
     const asio::any_io_executor& executor, std::shared_ptr<net::websocket::WebSocket> socket,

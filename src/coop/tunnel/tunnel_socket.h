@@ -20,6 +20,10 @@ struct KeepAlive {
   std::chrono::seconds idle_limit{90};
 };
 
+/// Whether the connection simply ended (the server went away without a close frame) rather
+/// than failing.
+bool is_end_of_stream(const net::websocket::StreamEnd& end);
+
 /// The tunnel websocket as the byte stream of the Yamux session: binary messages carry its
 /// bytes, text messages are the tunnel server's control frames. "players" counts go to
 /// `on_players` in arrival order; "session_closed" sets `closed_by_server` and ends the stream.

@@ -191,10 +191,14 @@ TEST(TunnelSessionTest, ReconnectsAfterADropWhileTheTunnelIsWanted) {
     co_await peer.send_text(R"({"type":"session_closed"})");
     co_await peer.read_text();
   });
+  LogCapture log;
   auto lobby = std::make_shared<RecordingLobby>();
   test::run_until_done([&](asio::any_io_executor) -> asio::awaitable<void> {
     co_await run_tunnel_session(target_for(1), lobby, options_for(server));
   });
+  EXPECT_EQ(warnings(log),
+            (std::vector<std::string>{"coop: tunnel connection ended: tunnel closed by server",
+                                      "coop: tunnel connection ended: tunnel closed by server"}));
   EXPECT_EQ(lobby->states(), (std::vector<TunnelState>{connected(0), failed("reconnecting"),
                                                        connected(0), failed("session_closed")}));
   EXPECT_EQ(server.connections(), 2u);
