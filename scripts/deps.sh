@@ -35,6 +35,8 @@ packages=(
   libwebkit2gtk-4.1-dev xvfb xauth openbox libx11-dev
   # the co-op tunnel's interop tests and bench build an independent Yamux peer offline
   golang-go golang-github-hashicorp-yamux-dev golang-github-gorilla-websocket-dev
+  # the modpack benchmark serves its mirror with nginx and times aria2c beside the launcher
+  nginx aria2
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

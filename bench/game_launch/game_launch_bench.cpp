@@ -130,11 +130,11 @@ steps::LaunchAccount offline_account() {
 struct BenchLaunch {
   InstalledVersion installed;
   GameStates states;
-  steps::LaunchServices services;
+  steps::LaunchHooks hooks;
   steps::LaunchContext context{.installation = installed.installation(),
                                .account = offline_account(),
                                .states = states,
-                               .services = services};
+                               .hooks = hooks};
 };
 
 fernwick::game::launch::CommandInputs command_inputs(const steps::LaunchContext& context) {
@@ -174,46 +174,65 @@ void BM_PrepareAndSpawn(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareAndSpawn)->Unit(benchmark::kMillisecond);
 
+/// The page of the measured launches: notes when "java" runs.
+class RunningWatch final : public EventSink {
+ public:
+  std::promise<void> running;
+
+  void emit(std::string_view event, std::string payload) override {
+    if (event == "game_manager:state" && payload.find("Running") != std::string::npos) {
+      running.set_value();
+    }
+    if (event == "game:error") std::abort();  // the measured road must not fail
+  }
+};
+
+/// The installed version and an offline account.
+class BenchNeighbours final : public steps::LaunchInstalls, public steps::LaunchAccounts {
+ public:
+  explicit BenchNeighbours(const InstalledVersion& installed) : installed_(installed) {}
+  std::optional<steps::LaunchInstallation> find_installation(const std::string&) override {
+    return installed_.installation();
+  }
+  asio::awaitable<std::expected<steps::LaunchAccount, std::string>> current_account() override {
+    co_return offline_account();
+  }
+
+ private:
+  const InstalledVersion& installed_;
+};
+
 /// The launch service as the launcher runs it, with the real install steps (which find every
 /// file in place and download nothing) and the real command builder on the stand-in Java; it
 /// reports when "java" runs and when the launch has ended.
 class StartToSpawn {
  public:
   StartToSpawn() {
-    game::session::SessionDependencies deps;
+    game::session::SessionDependencies deps{
+        .hooks = {.events = page_, .accounts = neighbours_, .installs = neighbours_}};
     deps.plan = [] {
       std::vector<steps::PlannedStep> plan;
       for (auto& step : steps::launch_plan()) {
         if (step.name == "choose Java") {
-          plan.push_back({step.name, [](steps::LaunchContext& launch)
-                                         -> asio::awaitable<std::expected<void, GameError>> {
-                            launch.java.path = std::string(kStandInJava);
-                            co_return std::expected<void, GameError>{};
-                          }});
+          plan.push_back(
+              {step.name,
+               [](steps::LaunchContext& launch) -> asio::awaitable<std::expected<void, GameError>> {
+                 launch.java.path = std::string(kStandInJava);
+                 co_return std::expected<void, GameError>{};
+               }});
         } else if (step.name != "check Java" && step.name != "install the Java runtime") {
           plan.push_back(std::move(step));
         }
       }
       return plan;
     };
-    deps.services.emit = [this](std::string_view event, std::string payload) {
-      if (event == "game_manager:state" && payload.find("Running") != std::string::npos) {
-        running_.set_value();
-      }
-      if (event == "game:error") std::abort();  // the measured road must not fail
-    };
-    deps.find_installation = [this](const std::string&) { return installed_.installation(); };
-    deps.current_account =
-        []() -> asio::awaitable<std::expected<steps::LaunchAccount, std::string>> {
-      co_return offline_account();
-    };
     service_.emplace(runtime_.executor(), std::move(deps));
   }
 
   /// One launch: answers when "java" has been started; waits for its end afterwards.
   void start(benchmark::State& state) {
-    running_ = {};
-    auto running = running_.get_future();
+    page_.running = {};
+    auto running = page_.running.get_future();
     runtime_.block_on(service_->start({"bench", std::nullopt, std::nullopt}));
     running.wait();
     state.PauseTiming();
@@ -223,8 +242,9 @@ class StartToSpawn {
 
  private:
   InstalledVersion installed_;
+  BenchNeighbours neighbours_{installed_};
+  RunningWatch page_;
   Runtime runtime_{2};
-  std::promise<void> running_;
   std::optional<game::session::LaunchService> service_;
 };
 

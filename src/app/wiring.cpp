@@ -15,6 +15,7 @@
 #include "app/install_support.h"
 #include "app/launch_wiring.h"
 #include "command/main_window.h"
+#include "command/main_window_events.h"
 #include "content/store/content_stores.h"
 #include "content/store/domain.h"
 #include "content/store/installations_port.h"
@@ -159,16 +160,6 @@ std::optional<std::vector<installations::storage::InstallationFolders>> installa
   return folders;
 }
 
-/// The event road of the accounts: through the main window, as every event.
-class MainWindowEvents final : public EventSink {
- public:
-  void emit(std::string_view event, std::string payload_json) override {
-    command::emit_event(event, std::move(payload_json));
-  }
-};
-
-MainWindowEvents main_window_events;
-
 void announce_fernwick_change(const std::optional<accounts::service::FernwickAccount>& account) {
   command::emit_event("fernwick:changed", account ? serde::to_json(*account) : "null");
 }
@@ -231,7 +222,7 @@ std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
   accounts::PROFILES_CONFIG.try_emplace(
       std::move(configuration),
       [saver](const accounts::records::ProfilesConfiguration& c) { saver->save(c); },
-      &main_window_events, [] { announce_fernwick_change(std::nullopt); });
+      &command::main_window_events(), [] { announce_fernwick_change(std::nullopt); });
   startup_timing::mark_stage(startup_timing::StartupStage::kProfilesConfigLoaded);
   accounts::microsoft::MicrosoftSetup microsoft;
   microsoft.client_id = &microsoft_client_id;

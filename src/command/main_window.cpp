@@ -1,5 +1,6 @@
 #include "command/main_window.h"
 
+#include "command/main_window_events.h"
 #include "core/log.h"
 
 namespace fernwick::command {
@@ -16,6 +17,11 @@ void emit_event(std::string_view event, std::string payload_json) {
     return;
   }
   (*handle)->emit(event, std::move(payload_json));
+}
+
+EventSink& main_window_events() {
+  static MainWindowEvents events;
+  return events;
 }
 
 }  // namespace fernwick::command

@@ -65,6 +65,12 @@ class LauncherEvents {
     return states(id);
   }
 
+  /// Forgets the events that came so far.
+  void clear() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->events.clear();
+  }
+
   bool has(const std::string& event, const json& payload) const {
     const auto all = payloads(event);
     return std::ranges::find(all, payload) != all.end();

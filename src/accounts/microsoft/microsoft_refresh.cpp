@@ -28,11 +28,11 @@ MicrosoftRefresh::MicrosoftRefresh(accounts::AccountList& accounts,
                                    std::function<std::string()> client_id)
     : accounts_(accounts), endpoints_(std::move(endpoints)), client_id_(std::move(client_id)) {}
 
-std::shared_ptr<accounts::AsyncLock> MicrosoftRefresh::lock_for(
+std::shared_ptr<AsyncLock> MicrosoftRefresh::lock_for(
     const records::Uuid& id, const boost::asio::any_io_executor& executor) {
   std::lock_guard guard(locks_mutex_);
   auto& lock = locks_[id];
-  if (!lock) lock = std::make_shared<accounts::AsyncLock>(executor);
+  if (!lock) lock = std::make_shared<AsyncLock>(executor);
   return lock;
 }
 

@@ -9,8 +9,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "accounts/account_list.h"
-#include "accounts/async_lock.h"
 #include "accounts/microsoft/endpoints.h"
+#include "core/async_lock.h"
 
 namespace fernwick::accounts::microsoft {
 
@@ -37,15 +37,15 @@ class MicrosoftRefresh {
   boost::asio::awaitable<std::string> ensure_fresh_microsoft_token(records::Uuid id);
 
  private:
-  std::shared_ptr<accounts::AsyncLock> lock_for(const records::Uuid& id,
-                                                const boost::asio::any_io_executor& executor);
+  std::shared_ptr<AsyncLock> lock_for(const records::Uuid& id,
+                                      const boost::asio::any_io_executor& executor);
   boost::asio::awaitable<void> refresh_for_launch(records::Uuid id);
 
   accounts::AccountList& accounts_;
   microsoft::MicrosoftEndpoints endpoints_;
   std::function<std::string()> client_id_;
   std::mutex locks_mutex_;
-  std::map<records::Uuid, std::shared_ptr<accounts::AsyncLock>> locks_;
+  std::map<records::Uuid, std::shared_ptr<AsyncLock>> locks_;
 };
 
 }  // namespace fernwick::accounts::microsoft

@@ -9,8 +9,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "accounts/account_list.h"
-#include "accounts/async_lock.h"
 #include "accounts/service/service_records.h"
+#include "core/async_lock.h"
 
 namespace fernwick::accounts::service {
 
@@ -55,7 +55,7 @@ class SessionPolicy {
   boost::asio::awaitable<std::optional<std::string>> refresh_locked();
 
   Dependencies deps_;
-  std::unique_ptr<accounts::AsyncLock> refresh_lock_;
+  std::unique_ptr<AsyncLock> refresh_lock_;
   std::mutex failure_mutex_;
   std::optional<std::chrono::steady_clock::time_point> last_soft_failure_;
 };

@@ -5,6 +5,7 @@
 #include "content/modpacks/modpack_error.h"
 #include "content/modpacks/modpack_lock.h"
 #include "content/modpacks/pack_version.h"
+#include "content/modpacks/unfinished_operations.h"
 #include "content/providers/content_folders.h"
 #include "core/log.h"
 #include "core/runtime.h"
@@ -72,6 +73,9 @@ asio::awaitable<void> fill_installation(const InstallModpackRequest& request,
                                         const ModpackContext& context) {
   const auto game_dir =
       installations::registry::installation_game_dir(created, context.installations->context());
+  // A launcher killed from here on leaves the mark, and its next start removes the installation.
+  auto marking = run_blocking("install_modpack", [&] { mark_install_under_way(game_dir); });
+  co_await std::move(marking);
   auto resolving = resolve_modpack_files(request.source, archive);
   auto contents = co_await std::move(resolving);
   auto downloading = download_modpack_files({.archive = archive,
@@ -88,6 +92,7 @@ asio::awaitable<void> fill_installation(const InstallModpackRequest& request,
   co_await std::move(downloading);
   auto locking = run_blocking("install_modpack", [&] {
     write_modpack_lock(game_dir, meta.version_id, meta.version_number, contents.files);
+    mark_install_finished(game_dir);
   });
   co_await std::move(locking);
 }

@@ -13,6 +13,7 @@
 #include "content/modpacks/pack_paths.h"
 #include "content/modpacks/pack_version.h"
 #include "content/modpacks/staging.h"
+#include "content/modpacks/unfinished_operations.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "installations/content/registry_port.h"
@@ -222,15 +223,15 @@ std::vector<std::string> prepare_mods_folder(const fs::path& game_dir, const Pac
   return keep_disabled;
 }
 
-asio::awaitable<accounts::AsyncLock::Guard> lock_modpack_operations(std::string id) {
+asio::awaitable<AsyncLock::Guard> lock_modpack_operations(std::string id) {
   // Kept for the life of the process and bound to no runtime: a lock outlives any one task.
   static auto& mutex = *new std::mutex;
-  static auto& locks = *new std::map<std::string, std::shared_ptr<accounts::AsyncLock>>;
-  std::shared_ptr<accounts::AsyncLock> lock;
+  static auto& locks = *new std::map<std::string, std::shared_ptr<AsyncLock>>;
+  std::shared_ptr<AsyncLock> lock;
   {
     std::lock_guard hold(mutex);
     auto& slot = locks[id];
-    if (!slot) slot = std::make_shared<accounts::AsyncLock>(asio::system_executor());
+    if (!slot) slot = std::make_shared<AsyncLock>(asio::system_executor());
     lock = slot;
   }
   auto locking = lock->lock();
@@ -330,6 +331,21 @@ asio::awaitable<ModpackUpdatePlan> plan_modpack_update(std::string id,
   co_return co_await std::move(planning);
 }
 
+void restore_before_update(const ModpackContext& context, const UpdateUnderWay& update) {
+  const auto port = installations::content::registry_installations(*context.installations);
+  std::vector<fs::path> others;
+  for (const auto& place : port->list().value_or(std::vector<store::InstallationPlace>{})) {
+    if (place.id != update.installation_id) others.push_back(place.game_dir);
+  }
+  context.snapshots->restore_files(update.installation_id, update.game_dir, update.snapshot_id,
+                                   others, [&](const store::Snapshot& manifest) {
+                                     port->apply_snapshot(update.installation_id, manifest);
+                                   });
+  // What the failed update moved aside is back in mods now.
+  std::error_code ignored;
+  if (!update.had_user_backup) fs::remove_all(update.game_dir / ".fernwick-user-backup", ignored);
+}
+
 asio::awaitable<Installation> run_modpack_transaction(std::string id,
                                                       std::optional<std::string> version_id,
                                                       bool backup_saves,
@@ -369,6 +385,16 @@ asio::awaitable<Installation> run_modpack_transaction(std::string id,
   }
   std::error_code ignored;
   const bool had_backup = fs::exists(game_dir / ".fernwick-user-backup", ignored);
+  if (snapshot) {
+    // A launcher killed from here on leaves the mark, and its next start restores the snapshot.
+    auto marking = run_blocking("apply_modpack_update", [&] {
+      mark_update_under_way({.installation_id = id,
+                             .game_dir = game_dir,
+                             .snapshot_id = snapshot->id,
+                             .had_user_backup = had_backup});
+    });
+    co_await std::move(marking);
+  }
 
   std::optional<Installation> updated;
   std::optional<std::string> failure;
@@ -393,8 +419,10 @@ asio::awaitable<Installation> run_modpack_transaction(std::string id,
       for (const auto& name : keep_disabled) keep_mod_disabled(game_dir / "mods", name);
       write_modpack_lock(game_dir, pack.meta.version_id, pack.meta.version_number,
                          pack.contents.files);
-      return service.update_for_modpack(id, pack.meta.mc_version, pack.meta.version_id,
-                                        pack.meta.version_number, pack.meta.modloader);
+      auto record = service.update_for_modpack(id, pack.meta.mc_version, pack.meta.version_id,
+                                               pack.meta.version_number, pack.meta.modloader);
+      mark_update_finished(game_dir);
+      return record;
     });
     updated = co_await std::move(finishing);
   } catch (const std::exception& e) {
@@ -433,19 +461,14 @@ asio::awaitable<Installation> run_modpack_transaction(std::string id,
   bool restored = false;
   try {
     auto restoring = run_blocking("apply_modpack_update", [&] {
-      const auto port = installations::content::registry_installations(service);
-      std::vector<fs::path> others;
-      for (const auto& place : port->list().value_or(std::vector<store::InstallationPlace>{})) {
-        if (place.id != id) others.push_back(place.game_dir);
-      }
-      context.snapshots->restore_files(
-          id, game_dir, snapshot->id, others,
-          [&](const store::Snapshot& manifest) { port->apply_snapshot(id, manifest); });
-      // What the failed update moved aside is back in mods now.
-      if (!had_backup) fs::remove_all(game_dir / ".fernwick-user-backup", ignored);
+      restore_before_update(context, {.installation_id = id,
+                                      .game_dir = game_dir,
+                                      .snapshot_id = snapshot->id,
+                                      .had_user_backup = had_backup});
     });
     co_await std::move(restoring);
     restored = true;
+    mark_update_finished(game_dir);
   } catch (const std::exception& e) {
     logger().error("Failed to roll back modpack update of {}: {}", id, e.what());
   }

@@ -9,9 +9,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "accounts/async_lock.h"
 #include "content/modpacks/modpack_context.h"
 #include "content/modpacks/modpack_state.h"
+#include "core/async_lock.h"
 #include "installations/registry/installation.h"
 #include "serde/record.h"
 
@@ -68,8 +68,20 @@ struct fernwick::serde::Record<fernwick::content::modpacks::ModpackUpdatePlan> {
 
 namespace fernwick::content::modpacks {
 
+/// An update under way: what a failed or cut-off one is rolled back with.
+struct UpdateUnderWay {
+  std::string installation_id;
+  std::filesystem::path game_dir;
+  std::string snapshot_id;       ///< taken before the update changed anything
+  bool had_user_backup = false;  ///< `.fernwick-user-backup` was there before the update
+};
+
+/// Puts the game folder and the installation's record back as the snapshot has them, and
+/// removes the user-file backup the update made. Blocking; throws when the restore fails.
+void restore_before_update(const ModpackContext& context, const UpdateUnderWay& update);
+
 /// The lock that keeps the plans and transactions of one installation apart.
-boost::asio::awaitable<accounts::AsyncLock::Guard> lock_modpack_operations(std::string id);
+boost::asio::awaitable<AsyncLock::Guard> lock_modpack_operations(std::string id);
 
 /// The installation and its linked pack. Throws "Installations config not initialized",
 /// "Installation not found", "Installation is not linked to a modpack".

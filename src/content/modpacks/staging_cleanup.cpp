@@ -7,6 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "content/modpacks/modpack_update.h"
+#include "content/modpacks/unfinished_operations.h"
 #include "content/store/snapshot_paths.h"
 #include "core/log.h"
 #include "core/runtime.h"
@@ -55,7 +56,7 @@ asio::awaitable<void> cleanup_abandoned_staging(
                               [&] { return abandoned_folders(staging_root, now); });
   const auto folders = co_await std::move(listing);
   for (const auto& folder : folders) {
-    std::optional<accounts::AsyncLock::Guard> guard;
+    std::optional<AsyncLock::Guard> guard;
     if (const auto owner = owner_of(folder, installations)) {
       auto locking = lock_modpack_operations(*owner);
       guard.emplace(co_await std::move(locking));
@@ -79,9 +80,14 @@ asio::awaitable<void> start_staging_cleanup() {
   auto* installations = installations::registry::INSTALLATION_SERVICE.is_set()
                             ? &installations::registry::INSTALLATION_SERVICE.get()
                             : nullptr;
+  auto executor = co_await asio::this_coro::executor;
   spawn_logged(
-      co_await asio::this_coro::executor, "cleanup abandoned staging",
+      executor, "cleanup abandoned staging",
       cleanup_abandoned_staging(util::file::data_dirs().data_dir / "staging", installations));
+  if (installations) {
+    spawn_logged(executor, "finish cut-off modpack operations",
+                 finish_cut_off_operations(process_modpack_context()));
+  }
 }
 
 }  // namespace fernwick::content::modpacks

@@ -20,7 +20,8 @@ boost::asio::awaitable<void> cleanup_abandoned_staging(
     std::filesystem::path staging_root, installations::registry::InstallationService* installations,
     std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
 
-/// The start-up step: starts the cleanup of the launcher's staging folder in the background.
+/// The start-up step: starts the cleanup of the launcher's staging folder, and the finish of
+/// the installs and updates a killed launcher left under way, in the background.
 boost::asio::awaitable<void> start_staging_cleanup();
 
 }  // namespace fernwick::content::modpacks

@@ -22,6 +22,16 @@ bool usable_with_forge(const versions::OptifineVersion& build) {
 
 }  // namespace
 
+asio::awaitable<std::expected<std::optional<std::string>, std::string>>
+FastStartLists::loader_version(settings::ModloaderType /*type*/, std::string /*game_version*/) {
+  co_return std::optional<std::string>{};
+}
+
+FastStartLists& no_fast_start_lists() {
+  static FastStartLists none;
+  return none;
+}
+
 std::optional<versions::OptifineVersion> pick_optifine_version(
     const std::vector<versions::OptifineVersion>& builds, bool forge) {
   std::vector<const versions::OptifineVersion*> candidates;
@@ -36,8 +46,7 @@ std::optional<versions::OptifineVersion> pick_optifine_version(
 }
 
 asio::awaitable<std::expected<void, FastStartRefusal>> resolve_fast_start(
-    launch::steps::LaunchInstallation& installation, bool with_optifine,
-    const FastStartLists& lists) {
+    launch::steps::LaunchInstallation& installation, bool with_optifine, FastStartLists& lists) {
   const auto& game_version = installation.version;
   if (installation.modloader_type) {
     const auto type = *installation.modloader_type;
@@ -63,7 +72,8 @@ asio::awaitable<std::expected<void, FastStartRefusal>> resolve_fast_start(
   }
   if (!with_optifine) co_return std::expected<void, FastStartRefusal>{};
 
-  if (installation.modloader_type && *installation.modloader_type != settings::ModloaderType::kForge) {
+  if (installation.modloader_type &&
+      *installation.modloader_type != settings::ModloaderType::kForge) {
     const auto loader = settings::loader_name(*installation.modloader_type);
     co_return std::unexpected(FastStartRefusal{
         fmt::format("OptiFine is not supported with {}, aborting fast launch", loader),

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,22 +13,29 @@
 
 namespace fernwick::game::session {
 
-/// What the fast start asks of the version lists; filled by the wiring.
-struct FastStartLists {
+/// What the fast start asks of the version lists; the wiring answers from the real lists, with
+/// nothing overridden every list is empty.
+class FastStartLists {
+ public:
+  virtual ~FastStartLists() = default;
   /// The version the loader type's list names for the game version (none when the list has
   /// none), or the list's error text.
-  std::function<boost::asio::awaitable<std::expected<std::optional<std::string>, std::string>>(
-      settings::ModloaderType type, std::string game_version)>
-      loader_version;
+  virtual boost::asio::awaitable<std::expected<std::optional<std::string>, std::string>>
+  loader_version(settings::ModloaderType type, std::string game_version);
   /// The newest loader version of the type already installed in the default game directory.
-  std::function<std::optional<std::string>(settings::ModloaderType type,
-                                           std::string game_version)>
-      installed_loader_version;
+  virtual std::optional<std::string> installed_loader_version(settings::ModloaderType /*type*/,
+                                                              std::string /*game_version*/) {
+    return std::nullopt;
+  }
   /// The OptiFine builds of the game version, or the list's error text.
-  std::function<std::expected<std::vector<versions::OptifineVersion>, std::string>(
-      std::string game_version)>
-      optifine_versions;
+  virtual std::expected<std::vector<versions::OptifineVersion>, std::string> optifine_versions(
+      std::string /*game_version*/) {
+    return {};
+  }
 };
+
+/// The lists of a launcher that reads none.
+FastStartLists& no_fast_start_lists();
 
 /// Why a fast start ends before its run: the log record and, for most, the page's text.
 struct FastStartRefusal {
@@ -47,7 +53,6 @@ std::optional<versions::OptifineVersion> pick_optifine_version(
 /// build for the game version counts as a list that has nothing to offer: the start is refused
 /// with the list's text rather than run with an empty Forge version.
 boost::asio::awaitable<std::expected<void, FastStartRefusal>> resolve_fast_start(
-    launch::steps::LaunchInstallation& installation, bool with_optifine,
-    const FastStartLists& lists);
+    launch::steps::LaunchInstallation& installation, bool with_optifine, FastStartLists& lists);
 
 }  // namespace fernwick::game::session

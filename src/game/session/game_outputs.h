@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "game/launch/steps/launch_hooks.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
 
@@ -42,7 +43,7 @@ namespace fernwick::game::session {
 
 /// The output backlog of every installation's latest run, in the order the lines were written.
 /// Safe to use from the output readers and the command tasks at once.
-class GameOutputs {
+class GameOutputs final : public launch::steps::LaunchOutputs {
  public:
   /// Lines kept per run; older ones are dropped.
   static constexpr std::size_t kLineLimit = 10'000;
@@ -50,9 +51,9 @@ class GameOutputs {
   /// A new launch of the installation: its earlier output and error are forgotten.
   void begin_run(const std::string& id, std::uint64_t run);
   /// Appends a line of launch `run`; a line of a launch that is no longer the latest is dropped.
-  void add_line(const std::string& id, std::uint64_t run, std::string line);
+  void add_line(const std::string& id, std::uint64_t run, std::string line) override;
   /// The error the page was told for the installation's latest run.
-  void set_error(const std::string& id, std::string text);
+  void set_error(const std::string& id, std::string text) override;
 
   /// The latest run's lines from line `from` on (from its first kept line when `from` is older,
   /// or when `run` names another run than the latest), with its error.

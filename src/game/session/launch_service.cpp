@@ -45,16 +45,9 @@ std::optional<std::string> loader_label(const launch::steps::LaunchInstallation&
 }  // namespace
 
 LaunchService::LaunchService(asio::any_io_executor executor, SessionDependencies dependencies)
-    : executor_(std::move(executor)), dependencies_(std::move(dependencies)), states_(events_) {
-  // Each launch's output and errors are kept under its installation for the page to read.
-  dependencies_.services.on_game_output = [this](const std::string& id, std::uint64_t launch,
-                                                 const std::string& line) {
-    outputs_.add_line(id, launch, line);
-  };
-  dependencies_.services.on_game_error = [this](const std::string& id, const std::string& text) {
-    outputs_.set_error(id, text);
-  };
-}
+    : executor_(std::move(executor)),
+      dependencies_(std::move(dependencies)),
+      states_(dependencies_.hooks.events) {}
 
 std::uint64_t LaunchService::begin(const std::string& id, std::shared_ptr<LaunchControl>& control) {
   const auto launch_number = states_.begin_launch(id);
@@ -63,9 +56,7 @@ std::uint64_t LaunchService::begin(const std::string& id, std::shared_ptr<Launch
     const auto text = fmt::format("Installation {} is already being launched or running", id);
     game_log().warn("{}", text);
     outputs_.set_error(id, text);
-    if (dependencies_.services.emit) {
-      dependencies_.services.emit("game:error", serde::to_json(text));
-    }
+    events().emit("game:error", serde::to_json(text));
     return 0;
   }
   outputs_.begin_run(id, launch_number);
@@ -128,15 +119,13 @@ void LaunchService::refuse(const std::string& id, const std::string& log_text,
   end_launch(id, launch_number);
   states_.record_for_launch(id, launch_number, GameState::kIdle);
   if (page_text) outputs_.set_error(id, *page_text);
-  if (page_text && dependencies_.services.emit) {
-    dependencies_.services.emit("game:error", serde::to_json(*page_text));
-  }
+  if (page_text) events().emit("game:error", serde::to_json(*page_text));
 }
 
 asio::awaitable<std::optional<launch::steps::LaunchAccount>> LaunchService::launch_account(
     const std::string& id, std::uint64_t launch_number, std::string_view action,
     std::string_view missing_page_prefix) {
-  auto account = co_await dependencies_.current_account();
+  auto account = co_await dependencies_.hooks.accounts.current_account();
   if (!account) {
     refuse(id, fmt::format("Cannot {}: {}", action, account.error()),
            std::string(missing_page_prefix) + account.error(), launch_number);
@@ -161,18 +150,14 @@ asio::awaitable<void> LaunchService::run_context(launch::steps::LaunchContext& c
     // Ends like any failed step: the report logs it and tells the page.
     outcome = std::unexpected(launch::GameError(launch::GameErrorKind::kAnyError, failure.what()));
   }
-  if (context.hid_main_window && dependencies_.services.show_main_window) {
-    dependencies_.services.show_main_window(true);
-  }
   report(context, outcome);
   context.game.reset();
   // Idle is the launch's last word: the page may start the installation again the moment it
   // hears it, so the launch has ended before.
   end_launch(id, context.launch_number);
   states_.record_for_launch(id, context.launch_number, GameState::kIdle);
-  if (context.exit && context.settings.after_launch_behavior == "close" &&
-      dependencies_.request_shutdown) {
-    dependencies_.request_shutdown();
+  if (context.exit && context.settings.after_launch_behavior == "close") {
+    dependencies_.hooks.host.request_shutdown();
   }
 }
 
@@ -184,11 +169,11 @@ launch::steps::LaunchContext LaunchService::context_of(
       .installation = std::move(installation),
       .account = std::move(account),
       .profiler = profiler,
-      .settings =
-          dependencies_.settings ? dependencies_.settings() : launch::steps::LaunchSettingsCopy{},
+      .settings = dependencies_.hooks.host.settings(),
       .states = states_,
       .launch_number = launch_number,
-      .services = dependencies_.services,
+      .hooks = dependencies_.hooks,
+      .outputs = outputs_,
       .control = std::move(control),
   };
 }
@@ -196,8 +181,7 @@ launch::steps::LaunchContext LaunchService::context_of(
 asio::awaitable<void> LaunchService::run(LaunchRequest request, std::uint64_t launch_number,
                                          std::shared_ptr<LaunchControl> control) {
   const auto id = request.installation;
-  auto installation =
-      dependencies_.find_installation ? dependencies_.find_installation(id) : std::nullopt;
+  auto installation = dependencies_.hooks.installs.find_installation(id);
   if (!installation) {
     const auto text = fmt::format("Installation {} not found", id);
     refuse(id, text, text, launch_number);
@@ -223,10 +207,8 @@ asio::awaitable<void> LaunchService::run(LaunchRequest request, std::uint64_t la
     if (!ended.exit) return;
     // The game ran: its time counts, also when it was stopped or crashed.
     const auto elapsed = process::elapsed_millis(start, process::now_millis());
-    if (dependencies_.credit_installation) dependencies_.credit_installation(id, start, elapsed);
-    if (dependencies_.credit_account) {
-      dependencies_.credit_account(ended.account.unique_id, elapsed);
-    }
+    dependencies_.hooks.installs.credit_installation(id, start, elapsed);
+    dependencies_.hooks.accounts.credit_account(ended.account.unique_id, elapsed);
     game_log().info("Minecraft finish");
   });
 }
@@ -264,8 +246,7 @@ asio::awaitable<void> LaunchService::run_fast(launch::steps::LaunchInstallation 
 
 launch::steps::LaunchInstallation LaunchService::read_fast_installation(
     const serde::Value& record) const {
-  if (!dependencies_.fast_installation) throw Error("The fast start is not available");
-  return dependencies_.fast_installation(record);
+  return dependencies_.hooks.installs.fast_installation(record);
 }
 
 void LaunchService::stop(const std::string& id) {
@@ -279,11 +260,9 @@ void LaunchService::stop(const std::string& id) {
     }
   }
   const bool game_asked = control && control->request_stop();
-  if (!game_asked && dependencies_.services.on_game_exited) {
-    dependencies_.services.on_game_exited(id);
-  }
+  if (!game_asked) dependencies_.hooks.host.on_game_exited(id);
   states_.record(id, GameState::kIdle);
-  if (dependencies_.services.emit) dependencies_.services.emit("downloader:progress", "null");
+  events().emit("downloader:progress", "null");
 }
 
 }  // namespace fernwick::game::session

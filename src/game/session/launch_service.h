@@ -19,7 +19,6 @@
 #include "game/launch/steps/launch_plan.h"
 #include "game/session/fast_start.h"
 #include "game/session/game_outputs.h"
-#include "serde/number.h"
 #include "serde/value.h"
 
 namespace fernwick::game::session {
@@ -33,27 +32,10 @@ struct LaunchRequest {
 
 /// What the launch service needs of the rest of the launcher; filled by the wiring.
 struct SessionDependencies {
-  launch::steps::LaunchServices services;
-  /// The installation with this id, copied; none when there is no such installation.
-  std::function<std::optional<launch::steps::LaunchInstallation>(const std::string& id)>
-      find_installation;
-  /// Refreshes the accounts and answers the current one, or the text why there is none.
-  std::function<boost::asio::awaitable<std::expected<launch::steps::LaunchAccount, std::string>>()>
-      current_account;
-  /// The launcher settings a launch reads, copied.
-  std::function<launch::steps::LaunchSettingsCopy()> settings;
-  /// Adds play time to the installation (and sets its last launch time to `start`) and to the
-  /// account; each emits its own event. Either may be empty.
-  std::function<void(const std::string& id, serde::uint128 start, serde::uint128 elapsed)>
-      credit_installation;
-  std::function<void(const std::string& unique_id, serde::uint128 elapsed)> credit_account;
-  /// Leaves the launcher through its orderly shutdown ("close after launch").
-  std::function<void()> request_shutdown;
-  /// The launch copy of a fast start's installation record (the page's JSON form), with the
-  /// default game directory as its game folder; throws when the value is no such record.
-  std::function<launch::steps::LaunchInstallation(const serde::Value& record)> fast_installation;
+  /// The page's events, the host, the accounts and the installs.
+  launch::steps::LaunchHooks hooks;
   /// The version lists a fast start resolves its loader and OptiFine with.
-  FastStartLists fast_start_lists;
+  FastStartLists& fast_start_lists = no_fast_start_lists();
   /// The steps every launch takes (tests put fakes in place of the downloads and the Java).
   std::function<std::vector<launch::steps::PlannedStep>()> plan = &launch::steps::launch_plan;
 };
@@ -106,8 +88,8 @@ class LaunchService {
                                           std::optional<launch::steps::ProfilerKind> profiler,
                                           std::uint64_t launch_number,
                                           std::shared_ptr<launch::steps::LaunchControl> control);
-  /// Runs the steps and settles what every launch ends with: Idle, the main window shown again
-  /// when the launch hid it, `report`, the end of the launch and "close after launch".
+  /// Runs the steps and settles what every launch ends with: Idle, `report`, the end of the
+  /// launch and "close after launch".
   boost::asio::awaitable<void> run_context(launch::steps::LaunchContext& context,
                                            const OutcomeReport& report);
   /// Registers a launch of `id` and records Downloading; 0 when one already runs (refused).
@@ -119,20 +101,10 @@ class LaunchService {
   /// reach the process group of a game that is gone.
   void end_launch(const std::string& id, std::uint64_t launch_number);
 
+  EventSink& events() const { return dependencies_.hooks.events; }
+
   boost::asio::any_io_executor executor_;
   SessionDependencies dependencies_;
-  /// The services' emit as the states' event sink.
-  class ServicesEvents final : public EventSink {
-   public:
-    explicit ServicesEvents(const launch::steps::LaunchServices& services) : services_(services) {}
-    void emit(std::string_view event, std::string payload_json) override {
-      if (services_.emit) services_.emit(event, std::move(payload_json));
-    }
-
-   private:
-    const launch::steps::LaunchServices& services_;
-  };
-  ServicesEvents events_{dependencies_.services};
   launch::GameStates states_;
   GameOutputs outputs_;
   std::mutex controls_mutex_;

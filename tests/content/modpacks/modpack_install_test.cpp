@@ -8,6 +8,7 @@
 #include <map>
 
 #include "content/modpacks/modpack_lock.h"
+#include "content/modpacks/unfinished_operations.h"
 #include "modpack_world.h"
 #include "net/http/sha1.h"
 #include "support/files.h"
@@ -21,18 +22,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-
-// The real index with each file's size and SHA-1 made those of what the fake CDN serves.
-nlohmann::json real_index(const fs::path& fixture) {
-  auto index = nlohmann::json::parse(fernwick::test::read_file(fixture));
-  for (auto& file : index["files"]) {
-    const auto url = file["downloads"][0].get<std::string>();
-    const auto bytes = mod_bytes(segment_after(url, "/data/"), segment_after(url, "/versions/"));
-    file["fileSize"] = bytes.size();
-    file["hashes"] = {{"sha1", net::http::sha1_hex(bytes)}};
-  }
-  return index;
-}
 
 class ModpackInstallTest : public ModpackWorldTest {
  protected:
@@ -66,11 +55,12 @@ class ModpackInstallTest : public ModpackWorldTest {
 
 TEST_F(ModpackInstallTest, RealShapedMrpackInstallsLinkedWithOverridesInOrderAndLockFile) {
   FW_REQUIRE_SHARED_FIXTURE(fixture, "modrinth/modrinth.index.json");
-  publish_modrinth_pack(zip_of({{"modrinth.index.json", real_index(fixture).dump()},
-                                {"overrides/options.txt", "from overrides"},
-                                {"overrides/config/sodium.json", "from overrides"},
-                                {"client-overrides/config/sodium.json", "from client-overrides"},
-                                {"overrides/mods/no-telemetry-1.7.0.jar", "patched by the pack"}}));
+  publish_modrinth_pack(
+      zip_of({{"modrinth.index.json", fernwick::test::real_shaped_index(fixture).dump()},
+              {"overrides/options.txt", "from overrides"},
+              {"overrides/config/sodium.json", "from overrides"},
+              {"client-overrides/config/sodium.json", "from client-overrides"},
+              {"overrides/mods/no-telemetry-1.7.0.jar", "patched by the pack"}}));
   ASSERT_EQ(install(request()), "ok");
 
   ASSERT_TRUE(installed_->linked_modpack);
@@ -99,7 +89,7 @@ TEST_F(ModpackInstallTest, RealShapedMrpackInstallsLinkedWithOverridesInOrderAnd
 
 TEST_F(ModpackInstallTest, FailingFileRemovesTheNewInstallationAndStillSendsDone) {
   FW_REQUIRE_SHARED_FIXTURE(fixture, "modrinth/modrinth.index.json");
-  auto index = real_index(fixture);
+  auto index = fernwick::test::real_shaped_index(fixture);
   index["files"][5]["hashes"]["sha1"] = std::string(40, '0');  // a mirror that serves other bytes
   publish_modrinth_pack(
       zip_of({{"modrinth.index.json", index.dump()}, {"overrides/options.txt", "x"}}));
@@ -115,7 +105,7 @@ TEST_F(ModpackInstallTest, FailingFileRemovesTheNewInstallationAndStillSendsDone
 TEST_F(ModpackInstallTest, HostilePacksLeaveNoInstallationAndNothingOutside) {
   FW_REQUIRE_SHARED_FIXTURE(fixture, "modrinth/modrinth.index.json");
   for (const auto& path : {"../../x", "/etc/x", "C:/x", "mods\\..\\..\\x"}) {
-    auto index = real_index(fixture);
+    auto index = fernwick::test::real_shaped_index(fixture);
     index["files"][0]["path"] = path;
     services.add_modrinth_project(
         "bad",
@@ -125,7 +115,7 @@ TEST_F(ModpackInstallTest, HostilePacksLeaveNoInstallationAndNothingOutside) {
                                       .bytes = zip_of({{"modrinth.index.json", index.dump()}})}}}});
     EXPECT_EQ(install(request("modrinth", "bad")), std::string("Invalid path in modpack: ") + path);
   }
-  auto index = real_index(fixture);
+  auto index = fernwick::test::real_shaped_index(fixture);
   services.add_modrinth_project(
       "bad", {FakeContentVersion{
                  .id = "b",
@@ -204,6 +194,27 @@ TEST_F(ModpackInstallTest, CurseForgePackInstallsAndRefusesAFileNameThatClimbs) 
   EXPECT_EQ(install(request("curseforge", "285109")), "Invalid path in modpack: ../options.txt");
   EXPECT_EQ(installation_count(), 1U);
   EXPECT_FALSE(fs::exists(instances() / "options.txt"));
+}
+
+TEST_F(ModpackInstallTest, OnlyInstallsAnotherRunLeftUnderWayAreRemoved) {
+  publish_modrinth_pack(zip_of({{"modrinth.index.json",
+                                 R"({"formatVersion":1,"name":"p","files":[],
+                                     "dependencies":{"minecraft":"1.20.1"}})"}}));
+  ASSERT_EQ(install(request()), "ok");
+  const auto finished = *installed_;
+  EXPECT_FALSE(fs::exists(instances() / finished.id / kInstallingMarkerName));
+  ASSERT_EQ(install(request()), "ok");
+  const auto cut_off = *installed_;
+  fernwick::test::write_file(instances() / cut_off.id / kInstallingMarkerName, "an earlier run");
+  ASSERT_EQ(install(request()), "ok");
+  const auto under_way = *installed_;
+  mark_install_under_way(instances() / under_way.id);
+
+  fernwick::test::run_async(finish_cut_off_operations(context()));
+  EXPECT_TRUE(service_.find(finished.id));
+  EXPECT_TRUE(service_.find(under_way.id));
+  EXPECT_FALSE(service_.find(cut_off.id));
+  EXPECT_FALSE(fs::exists(instances() / cut_off.id));
 }
 
 }  // namespace

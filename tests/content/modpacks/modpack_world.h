@@ -15,8 +15,8 @@
 #include "content/modpacks/modpack_context.h"
 #include "content/store/content_stores.h"
 #include "content/store/snapshots.h"
-#include "net/http/sha1.h"
 #include "support/fakes/content_world.h"
+#include "support/fakes/modpack_files.h"
 #include "support/files.h"
 #include "support/zip_builder.h"
 
@@ -28,34 +28,12 @@ using fernwick::test::FakeContentVersion;
 using fernwick::test::FakeResponse;
 using fernwick::test::ZipMember;
 
-/// What the fake CDN serves at ".../data/{project}/versions/{version}/...".
-inline std::string mod_bytes(const std::string& project, const std::string& version) {
-  return "jar of " + project + " " + version;
-}
-
-/// The segment after `marker` in a CDN path.
-inline std::string segment_after(const std::string& path, const std::string& marker) {
-  const auto start = path.find(marker) + marker.size();
-  return path.substr(start, path.find('/', start) - start);
-}
-
-/// The CDN address of one pack mod.
-inline std::string cdn_url(const std::string& project, const std::string& version,
-                           const std::string& file) {
-  return "https://cdn.modrinth.com/data/" + project + "/versions/" + version + "/" + file;
-}
-
-/// Every file below the folder (temporaries included) with its bytes, by relative path.
-inline std::map<std::string, std::string> files_below(const fs::path& folder) {
-  std::map<std::string, std::string> found;
-  if (!fs::exists(folder)) return found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file())
-      found[entry.path().lexically_relative(folder).generic_string()] =
-          fernwick::test::read_file(entry.path());
-  }
-  return found;
-}
+using fernwick::test::cdn_url;
+using fernwick::test::files_below;
+using fernwick::test::index_of;
+using fernwick::test::mod_bytes;
+using fernwick::test::pack_version;
+using fernwick::test::segment_after;
 
 class ModpackWorldTest : public fernwick::test::ContentWorldTest {
  protected:
@@ -63,12 +41,7 @@ class ModpackWorldTest : public fernwick::test::ContentWorldTest {
     ::setenv("FERNWICK_HOST_MAP", services.cdn_host_map().c_str(), 1);
     ContentWorldTest::SetUp();
     if (IsSkipped()) return;
-    services.server()
-        .on("GET", "/cdn/data/*")
-        .reply_with([](const fernwick::test::RecordedRequest& r) {
-          return FakeResponse::text(
-              200, mod_bytes(segment_after(r.path, "/data/"), segment_after(r.path, "/versions/")));
-        });
+    fernwick::test::serve_pack_mods(services);
     snapshots_.set_sweep_starter([](const std::function<void()>&) {});
     ASSERT_TRUE(service_.load(installations::registry::InstallationConfiguration{}));
   }
@@ -102,32 +75,6 @@ class ModpackWorldTest : public fernwick::test::ContentWorldTest {
     auto bytes = fernwick::test::read_file(path);
     fs::remove(path);
     return bytes;
-  }
-
-  /// A Modrinth index of mods at the fake CDN: (project, version, file name) each.
-  static nlohmann::json index_of(const std::vector<std::array<std::string, 3>>& mods) {
-    nlohmann::json index{{"formatVersion", 1},
-                         {"game", "minecraft"},
-                         {"name", "Pack"},
-                         {"dependencies", {{"minecraft", "1.20.1"}, {"fabric-loader", "0.15.0"}}},
-                         {"files", nlohmann::json::array()}};
-    for (const auto& [project, version, file] : mods) {
-      const auto bytes = mod_bytes(project, version);
-      index["files"].push_back({{"path", "mods/" + file},
-                                {"downloads", {cdn_url(project, version, file)}},
-                                {"env", {{"client", "required"}, {"server", "required"}}},
-                                {"fileSize", bytes.size()},
-                                {"hashes", {{"sha1", net::http::sha1_hex(bytes)}}}});
-    }
-    return index;
-  }
-
-  /// A pack version whose archive is the given entries.
-  static FakeContentVersion pack_version(std::string id, std::string number, std::string archive) {
-    return FakeContentVersion{.id = std::move(id),
-                              .version_number = number,
-                              .files = {FakeContentFile{.name = "pack-" + number + ".mrpack",
-                                                        .bytes = std::move(archive)}}};
   }
 
   installations::registry::InstallationService service_{installation_context()};

@@ -59,7 +59,7 @@ TEST_F(StagingCleanupTest, AFolderRestagedWhileWaitingForItsLockStays) {
 
   // A plan holds the installation's lock and stages afresh before letting go.
   boost::asio::io_context io;
-  std::optional<accounts::AsyncLock::Guard> plan;
+  std::optional<AsyncLock::Guard> plan;
   boost::asio::co_spawn(
       io,
       [&]() -> boost::asio::awaitable<void> {

@@ -11,25 +11,30 @@ namespace asio = boost::asio;
 using settings::ModloaderType;
 using versions::OptifineVersion;
 
-struct FakeLists {
+/// The version lists answering what the case put in place; OptiFine reads are counted.
+class FakeLists final : public FastStartLists {
+ public:
+  FakeLists(std::expected<std::optional<std::string>, std::string> listed,
+            std::optional<std::string> installed,
+            std::expected<std::vector<OptifineVersion>, std::string> optifine)
+      : listed(std::move(listed)), installed(std::move(installed)), optifine(std::move(optifine)) {}
+
+  asio::awaitable<std::expected<std::optional<std::string>, std::string>> loader_version(
+      ModloaderType, std::string) override {
+    co_return listed;
+  }
+  std::optional<std::string> installed_loader_version(ModloaderType, std::string) override {
+    return installed;
+  }
+  std::expected<std::vector<OptifineVersion>, std::string> optifine_versions(std::string) override {
+    ++optifine_reads;
+    return optifine;
+  }
+
   std::expected<std::optional<std::string>, std::string> listed;
   std::optional<std::string> installed;
   std::expected<std::vector<OptifineVersion>, std::string> optifine;
   int optifine_reads = 0;
-
-  FastStartLists lists() {
-    FastStartLists l;
-    l.loader_version = [this](settings::ModloaderType, std::string)
-        -> asio::awaitable<std::expected<std::optional<std::string>, std::string>> {
-      co_return listed;
-    };
-    l.installed_loader_version = [this](settings::ModloaderType, std::string) { return installed; };
-    l.optifine_versions = [this](std::string) {
-      ++optifine_reads;
-      return optifine;
-    };
-    return l;
-  }
 };
 
 TEST(PickOptifineVersionTest, ForgeBuildsOnlyAndTheLastThatIsNoPreview) {
@@ -58,14 +63,15 @@ TEST(ResolveFastStartTest, LoaderVersionsAndOptifineOrTheRefusalText) {
   };
   const Case cases[] = {
       {"vanilla", std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, nullptr},
-      {"Forge from its list", ModloaderType::kForge, false, "47.2.0", std::nullopt, "47.2.0", nullptr},
-      {"Forge without a build for the version", ModloaderType::kForge, false, std::string(), std::nullopt,
-       std::nullopt,
+      {"Forge from its list", ModloaderType::kForge, false, "47.2.0", std::nullopt, "47.2.0",
+       nullptr},
+      {"Forge without a build for the version", ModloaderType::kForge, false, std::string(),
+       std::nullopt, std::nullopt,
        "Не удалось получить список версий Forge для 1.20.1: no Forge build is listed for 1.20.1"},
-      {"Forge without a build but one installed", ModloaderType::kForge, false, std::string(), "47.1.0", "47.1.0",
-       nullptr},
-      {"an empty Fabric list: no version", ModloaderType::kFabric, false, std::nullopt, "0.15.0", std::nullopt,
-       nullptr},
+      {"Forge without a build but one installed", ModloaderType::kForge, false, std::string(),
+       "47.1.0", "47.1.0", nullptr},
+      {"an empty Fabric list: no version", ModloaderType::kFabric, false, std::nullopt, "0.15.0",
+       std::nullopt, nullptr},
       {"Fabric list unreachable, one installed", ModloaderType::kFabric, false,
        std::unexpected(std::string("Fabric versions: request failed")), "0.15.11", "0.15.11",
        nullptr},
@@ -74,7 +80,8 @@ TEST(ResolveFastStartTest, LoaderVersionsAndOptifineOrTheRefusalText) {
        "Не удалось получить список версий Quilt для 1.20.1: Quilt versions: request failed"},
       {"OptiFine with Fabric", ModloaderType::kFabric, true, "0.15.11", std::nullopt, "0.15.11",
        "OptiFine несовместим с Fabric: он работает только с Forge или без загрузчика модов"},
-      {"OptiFine with Forge", ModloaderType::kForge, true, "47.2.0", std::nullopt, "47.2.0", nullptr},
+      {"OptiFine with Forge", ModloaderType::kForge, true, "47.2.0", std::nullopt, "47.2.0",
+       nullptr},
   };
   for (const auto& c : cases) {
     FakeLists fake{c.listed, c.installed, std::vector<OptifineVersion>{forge_build}};
@@ -83,8 +90,7 @@ TEST(ResolveFastStartTest, LoaderVersionsAndOptifineOrTheRefusalText) {
     installation.modloader_type = c.loader;
     installation.modloader_version = "from the page";
     if (!c.loader) installation.modloader_version.reset();
-    const auto lists = fake.lists();
-    const auto resolved = test::run_async(resolve_fast_start(installation, c.with_optifine, lists));
+    const auto resolved = test::run_async(resolve_fast_start(installation, c.with_optifine, fake));
     if (c.page_text) {
       ASSERT_FALSE(resolved) << c.label;
       EXPECT_EQ(resolved.error().page_text, std::string(c.page_text)) << c.label;
@@ -106,7 +112,8 @@ TEST(ResolveFastStartTest, OptifineListsAndPicksFailWithTheirTexts) {
       {std::nullopt, std::unexpected(std::string("Version repository not initialized")),
        "Не удалось получить список версий OptiFine для 1.20.1: Version repository not initialized"},
       {std::nullopt, std::vector<OptifineVersion>{}, "OptiFine недоступен для версии 1.20.1"},
-      {ModloaderType::kForge, std::vector<OptifineVersion>{{"1.20.1", "HD_U", "I6", "O.jar", "N/A"}},
+      {ModloaderType::kForge,
+       std::vector<OptifineVersion>{{"1.20.1", "HD_U", "I6", "O.jar", "N/A"}},
        "OptiFine для 1.20.1 пока не поддерживает Forge — можно запустить OptiFine без загрузчика "
        "модов"},
   };
@@ -115,8 +122,7 @@ TEST(ResolveFastStartTest, OptifineListsAndPicksFailWithTheirTexts) {
     launch::steps::LaunchInstallation installation;
     installation.version = "1.20.1";
     installation.modloader_type = c.loader;
-    const auto lists = fake.lists();
-    const auto resolved = test::run_async(resolve_fast_start(installation, true, lists));
+    const auto resolved = test::run_async(resolve_fast_start(installation, true, fake));
     ASSERT_FALSE(resolved) << c.page_text;
     EXPECT_EQ(resolved.error().page_text, std::string(c.page_text));
   }

@@ -6,14 +6,15 @@
 #include <mutex>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <gtest/gtest.h>
 
 #include "core/runtime.h"
 #include "game/launch/prepare_command.h"
 #include "support/event_recorder.h"
+#include "support/fakes/launch_fakes.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/wait_until.h"
@@ -46,47 +47,27 @@ class FakeLauncher {
     install_version("fake-1", false);
   }
 
-  SessionDependencies dependencies() {
-    SessionDependencies deps;
-    deps.plan = [this] { return plan(); };
-    deps.services.emit = [this](std::string_view event, std::string payload) {
-      events_.emit(event, std::move(payload));
-    };
-    deps.services.show_main_window = [this](bool visible) {
-      std::lock_guard lock(mutex_);
-      window_.push_back(visible);
-    };
-    deps.services.show_presence = [this](const std::string& text) {
-      std::lock_guard lock(mutex_);
-      presence_.push_back(text);
-    };
-    deps.services.on_game_exited = [this](const std::string& id) {
-      std::lock_guard lock(mutex_);
-      exits_.push_back(id);
-    };
-    deps.services.on_lan_world = [this](const std::string&, std::uint16_t port) {
-      std::lock_guard lock(mutex_);
-      lan_ports_.push_back(port);
-    };
-    deps.find_installation = [this](const std::string& id) -> std::optional<LaunchInstallation> {
-      if (id != installation_.id) return std::nullopt;
-      return installation_;
-    };
-    deps.current_account = [this]() -> asio::awaitable<std::expected<LaunchAccount, std::string>> {
-      if (!has_account_) co_return std::unexpected(std::string("No account is currently selected"));
-      co_return account_;
-    };
-    deps.settings = [this] { return settings_; };
-    deps.credit_installation = [this](const std::string& id, serde::uint128,
-                                      serde::uint128 elapsed) {
-      std::lock_guard lock(mutex_);
-      credits_.push_back(id + ":" + std::to_string(static_cast<std::uint64_t>(elapsed) > 0));
-    };
-    deps.credit_account = [this](const std::string& unique_id, serde::uint128) {
-      std::lock_guard lock(mutex_);
-      credits_.push_back(unique_id);
-    };
-    return deps;
+  /// The service's neighbours: the recording fakes, answering with the launcher's installation,
+  /// account and settings as the test left them; events go to `events` (the recorder unless
+  /// given).
+  SessionDependencies dependencies(EventSink* events = nullptr) {
+    install_hooks_.installation = installation_;
+    accounts_.account = account_;
+    if (!has_account_)
+      accounts_.account = std::unexpected(std::string("No account is currently selected"));
+    host_.launch_settings = settings_;
+    return {.hooks = {.events = events != nullptr ? *events : events_,
+                      .host = host_,
+                      .accounts = accounts_,
+                      .installs = install_hooks_},
+            .plan = [this] { return plan(); }};
+  }
+
+  /// The play time credited: the installations', then the accounts'.
+  std::vector<std::string> credits() const {
+    auto all = install_hooks_.credited.get();
+    for (auto& id : accounts_.credited.get()) all.push_back(std::move(id));
+    return all;
   }
 
   /// The real plan with its downloads counted instead of made and the command built with the
@@ -97,31 +78,27 @@ class FakeLauncher {
     for (auto& step : launch::steps::launch_plan()) {
       const std::string_view name = step.name;
       if (name == "install the game files") {
-        faked.push_back({name, [this](LaunchContext& context) -> asio::awaitable<Outcome> {
-                           const auto& id = context.installation.id;
-                           const auto number = context.launch_number;
-                           context.states.record_for_launch(id, number,
-                                                            launch::GameState::kDownloading);
-                           ++installs_;
-                           if (slow_download_) {
-                             // A download that only a cancel ends early, as the real ones do.
-                             const auto token = context.control->cancel_token();
-                             asio::steady_timer tick(co_await asio::this_coro::executor);
-                             const auto until = std::chrono::steady_clock::now() + 15s;
-                             while (!token->is_cancelled() &&
-                                    std::chrono::steady_clock::now() < until) {
-                               tick.expires_after(20ms);
-                               co_await tick.async_wait(asio::use_awaitable);
-                             }
-                             if (token->is_cancelled())
-                               co_return std::unexpected(launch::GameError(
-                                   launch::GameErrorKind::kClientDownloaderError,
-                                   "Download cancelled"));
-                           }
-                           context.states.record_for_launch(id, number,
-                                                            launch::GameState::kProcessing);
-                           co_return Outcome{};
-                         }});
+        faked.push_back(
+            {name, [this](LaunchContext& context) -> asio::awaitable<Outcome> {
+               const auto& id = context.installation.id;
+               const auto number = context.launch_number;
+               ++installs_;
+               if (slow_download_) {
+                 // A download that only a cancel ends early, as the real ones do.
+                 const auto token = context.control->cancel_token();
+                 asio::steady_timer tick(co_await asio::this_coro::executor);
+                 const auto until = std::chrono::steady_clock::now() + 15s;
+                 while (!token->is_cancelled() && std::chrono::steady_clock::now() < until) {
+                   tick.expires_after(20ms);
+                   co_await tick.async_wait(asio::use_awaitable);
+                 }
+                 if (token->is_cancelled())
+                   co_return std::unexpected(launch::GameError(
+                       launch::GameErrorKind::kClientDownloaderError, "Download cancelled"));
+               }
+               context.states.record_for_launch(id, number, launch::GameState::kProcessing);
+               co_return Outcome{};
+             }});
       } else if (name == "build the command") {
         faked.push_back({name, [](LaunchContext& context) -> asio::awaitable<Outcome> {
                            launch::CommandInputs inputs{.installation = context.installation,
@@ -217,15 +194,12 @@ class FakeLauncher {
   launch::steps::LaunchSettingsCopy settings_;
   bool has_account_ = true;
   std::atomic<int> installs_ = 0;
+  test::RecordingLaunchHost host_;
+  test::FakeLaunchAccounts accounts_;
+  test::FakeLaunchInstalls install_hooks_;
   /// The fake download lasts 15 s unless the launch's cancel token trips.
   bool slow_download_ = false;
   test::EventRecorder events_;
-  mutable std::mutex mutex_;
-  std::vector<bool> window_;
-  std::vector<std::string> presence_;
-  std::vector<std::uint16_t> lan_ports_;
-  std::vector<std::string> exits_;
-  std::vector<std::string> credits_;
 };
 
 TEST(LaunchServiceTest, ARunReportsStatesStreamsOutputAndCountsPlayTime) {
@@ -255,17 +229,17 @@ TEST(LaunchServiceTest, ARunReportsStatesStreamsOutputAndCountsPlayTime) {
                                         record.text.find("********") != std::string::npos);
   }
   EXPECT_TRUE(wrapper_logged);
-  EXPECT_EQ(launcher.states(), (std::vector<std::string>{"Downloading", "Downloading", "Processing",
-                                                         "Running", "Idle", "Idle"}));
+  EXPECT_EQ(launcher.states(),
+            (std::vector<std::string>{"Downloading", "Processing", "Running", "Idle", "Idle"}));
   EXPECT_TRUE(launcher.errors().empty());
   const auto logs = launcher.events_.payloads("game:log");
   EXPECT_NE(std::ranges::find(logs, nlohmann::json("echo ********")), logs.end());
-  EXPECT_EQ(launcher.lan_ports_, std::vector<std::uint16_t>{41234});
-  EXPECT_EQ(launcher.credits_,
+  EXPECT_EQ(launcher.host_.lan_ports.get(), std::vector<std::uint16_t>{41234});
+  EXPECT_EQ(launcher.credits(),
             (std::vector<std::string>{"inst-1:1", "0b7c2a4e-1111-2222-3333-444455556666"}));
-  EXPECT_EQ(launcher.window_, (std::vector<bool>{false, true}));
+  EXPECT_EQ(launcher.host_.main_window.get(), (std::vector<bool>{false, true}));
   const std::string& name = launcher.installation_.name;
-  EXPECT_EQ(launcher.presence_,
+  EXPECT_EQ(launcher.host_.presence.get(),
             (std::vector<std::string>{"Запускает " + name, "Играет в " + name, "В главном меню"}));
 
   const auto record = launcher.record();
@@ -290,24 +264,24 @@ TEST(LaunchServiceTest, WhenIdleIsAnnouncedTheLaunchHasEndedAndBeenReported) {
   Runtime runtime(2);
   FakeLauncher launcher;
   launcher.script("exit 0\n");
-  LaunchService* running = nullptr;
-  std::vector<std::pair<bool, std::size_t>> at_idle;  // busy, credits so far
-  auto deps = launcher.dependencies();
-  deps.services.emit = [&](std::string_view event, std::string payload) {
-    if (event == "game_manager:state" && payload.find("\"Idle\"") != std::string::npos) {
-      std::lock_guard lock(launcher.mutex_);
-      at_idle.emplace_back(running->states().is_busy("inst-1"), launcher.credits_.size());
+  // At each Idle: whether the installation was still busy, and the credits given so far.
+  struct IdleWatch final : EventSink {
+    FakeLauncher* launcher = nullptr;
+    LaunchService* running = nullptr;
+    test::Recorded<std::pair<bool, std::size_t>> at_idle;
+    void emit(std::string_view event, std::string payload) override {
+      if (event == "game_manager:state" && payload.find("\"Idle\"") != std::string::npos) {
+        at_idle.add({running->states().is_busy("inst-1"), launcher->credits().size()});
+      }
+      launcher->events_.emit(event, std::move(payload));
     }
-    launcher.events_.emit(event, std::move(payload));
-  };
-  LaunchService service(runtime.executor(), std::move(deps));
-  running = &service;
+  } watch;
+  watch.launcher = &launcher;
+  LaunchService service(runtime.executor(), launcher.dependencies(&watch));
+  watch.running = &service;
   runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
-  ASSERT_TRUE(test::wait_until([&] {
-    std::lock_guard lock(launcher.mutex_);
-    return !at_idle.empty();
-  }));
-  std::lock_guard lock(launcher.mutex_);
+  ASSERT_TRUE(test::wait_until([&] { return watch.at_idle.size() > 0; }));
+  const auto at_idle = watch.at_idle.get();
   ASSERT_EQ(at_idle.size(), 1u);
   EXPECT_FALSE(at_idle.back().first);
   EXPECT_EQ(at_idle.back().second, 2u);
@@ -388,16 +362,12 @@ TEST(LaunchServiceTest, AGameSessionOfOurServiceReachesTheGameAndNeverTheLog) {
   launcher.account_.identity = {launch::AccountKind::kFernwick, "Steve", "",
                                 launcher.account_.unique_id};
   launcher.script("out session game-session-token\nexit 0\n");
-  auto deps = launcher.dependencies();
-  deps.services.choose_auth = [](const LaunchAccount&)
-      -> asio::awaitable<std::expected<launch::AuthChoice, launch::GameError>> {
-    launch::AuthChoice choice;
-    choice.session = launch::GameSession{"game-session-token",
-                                         "aaaabbbb-cccc-dddd-eeee-ffff00001111", "SkinNick"};
-    co_return choice;
-  };
+  launch::AuthChoice choice;
+  choice.session =
+      launch::GameSession{"game-session-token", "aaaabbbb-cccc-dddd-eeee-ffff00001111", "SkinNick"};
+  launcher.accounts_.auth = choice;
   test::LogCapture captured;
-  LaunchService service(runtime.executor(), std::move(deps));
+  LaunchService service(runtime.executor(), launcher.dependencies());
   runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
   ASSERT_TRUE(launcher.wait_done(service));
   const auto record = launcher.record();
@@ -420,18 +390,14 @@ TEST(LaunchServiceTest, AGameSessionOfOurServiceReachesTheGameAndNeverTheLog) {
 TEST(LaunchServiceTest, ARefusedSessionEndsTheLaunchWithThePagesKey) {
   Runtime runtime(2);
   FakeLauncher launcher;
-  auto deps = launcher.dependencies();
-  deps.services.choose_auth = [](const LaunchAccount&)
-      -> asio::awaitable<std::expected<launch::AuthChoice, launch::GameError>> {
-    co_return std::unexpected(
-        launch::GameError(launch::GameErrorKind::kLocalized, "game.error.authlibUnavailable"));
-  };
-  LaunchService service(runtime.executor(), std::move(deps));
+  launcher.accounts_.auth = std::unexpected(
+      launch::GameError(launch::GameErrorKind::kLocalized, "game.error.authlibUnavailable"));
+  LaunchService service(runtime.executor(), launcher.dependencies());
   runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
   ASSERT_TRUE(launcher.wait_done(service));
   EXPECT_EQ(launcher.errors(), std::vector<std::string>{"game.error.authlibUnavailable"});
   EXPECT_TRUE(launcher.record().empty());
-  EXPECT_TRUE(launcher.credits_.empty());
+  EXPECT_TRUE(launcher.credits().empty());
 }
 
 TEST(LaunchServiceTest, CrashesAreExplainedAndASecondStartIsRefused) {
@@ -508,7 +474,7 @@ TEST(LaunchServiceTest, EarlyEndsGoIdleWithTheirText) {
     EXPECT_EQ(launcher.errors(), std::vector<std::string>{c.error}) << c.label;
     EXPECT_EQ(launcher.states(), (std::vector<std::string>{"Downloading", "Idle"})) << c.label;
     EXPECT_TRUE(service.states().snapshot().empty()) << c.label;
-    EXPECT_TRUE(launcher.credits_.empty()) << c.label;
+    EXPECT_TRUE(launcher.credits().empty()) << c.label;
   }
 }
 
@@ -519,19 +485,13 @@ TEST(LaunchServiceTest, AnExceptionEscapingTheRunIsLoggedAndEndsTheLaunch) {
     const std::string label = in_a_step ? "thrown by a step" : "thrown before the steps";
     Runtime runtime(2);
     FakeLauncher launcher;
-    auto deps = launcher.dependencies();
     if (in_a_step) {
-      deps.services.create_installation_files =
-          [](const LaunchInstallation&) -> std::expected<void, std::string> {
-        throw std::runtime_error("disk vanished");
-      };
+      launcher.install_hooks_.files_throw = "disk vanished";
     } else {
-      deps.current_account = []() -> asio::awaitable<std::expected<LaunchAccount, std::string>> {
-        throw std::runtime_error("disk vanished");
-      };
+      launcher.accounts_.account_throws = "disk vanished";
     }
     test::LogCapture captured;
-    LaunchService service(runtime.executor(), std::move(deps));
+    LaunchService service(runtime.executor(), launcher.dependencies());
     runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
     ASSERT_TRUE(launcher.events_.wait_for("game:error")) << label;
     ASSERT_TRUE(launcher.wait_done(service)) << label;
@@ -580,18 +540,14 @@ TEST(LaunchServiceTest, StopDuringTheDownloadCancelsItAndEndsTheLaunchAtOnce) {
 TEST(LaunchServiceTest, AGameFolderThatCannotBeMadeEndsTheLaunchFirst) {
   Runtime runtime(2);
   FakeLauncher launcher;
-  auto deps = launcher.dependencies();
-  std::vector<std::string> made;
-  deps.services.create_installation_files =
-      [&made](const LaunchInstallation& installation) -> std::expected<void, std::string> {
-    made.push_back(installation.game_dir.string());
-    return std::unexpected(std::string("Failed to create /games/x/mods: Permission denied"));
-  };
-  LaunchService service(runtime.executor(), std::move(deps));
+  launcher.install_hooks_.files =
+      std::unexpected(std::string("Failed to create /games/x/mods: Permission denied"));
+  LaunchService service(runtime.executor(), launcher.dependencies());
   runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
   ASSERT_TRUE(launcher.events_.wait_for("game:error"));
   ASSERT_TRUE(launcher.wait_done(service));
-  EXPECT_EQ(made, std::vector<std::string>{launcher.installation_.game_dir.string()});
+  EXPECT_EQ(launcher.install_hooks_.made.get(),
+            std::vector<std::string>{launcher.installation_.game_dir.string()});
   EXPECT_EQ(launcher.errors(),
             std::vector<std::string>{"Failed to create /games/x/mods: Permission denied"});
   EXPECT_EQ(launcher.installs_.load(), 0);
@@ -611,7 +567,7 @@ TEST(LaunchServiceTest, StopEndsTheGameAndCountsItsTime) {
   ASSERT_TRUE(launcher.wait_done(service));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_TRUE(launcher.errors().empty());
-  EXPECT_EQ(launcher.credits_.size(), 2u);
+  EXPECT_EQ(launcher.credits().size(), 2u);
   EXPECT_EQ(launcher.events_.count("downloader:progress"), 1u);
 }
 
@@ -625,8 +581,7 @@ TEST(LaunchServiceTest, AStopAfterTheGameEndedReachesNoGame) {
   runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
   ASSERT_TRUE(launcher.wait_done(service));
   service.stop("inst-1");
-  std::lock_guard lock(launcher.mutex_);
-  EXPECT_EQ(launcher.exits_, (std::vector<std::string>{"inst-1", "inst-1"}));
+  EXPECT_EQ(launcher.host_.exited.get(), (std::vector<std::string>{"inst-1", "inst-1"}));
 }
 
 TEST(LaunchServiceTest, VisualVmOpensOnTheGameOrEndsTheLaunchWithItsReason) {
@@ -634,23 +589,13 @@ TEST(LaunchServiceTest, VisualVmOpensOnTheGameOrEndsTheLaunchWithItsReason) {
     Runtime runtime(2);
     FakeLauncher launcher;
     launcher.script("exit 0\n");
-    auto deps = launcher.dependencies();
-    int ensured = 0;
-    std::vector<int> opened_on;
-    deps.services.ensure_visualvm =
-        [&]() -> asio::awaitable<std::expected<std::string, std::string>> {
-      ++ensured;
-      if (!ready)
-        co_return std::unexpected(std::string("VisualVM download failed: HTTP 404 Not Found"));
-      co_return std::string("/tools/visualvm");
-    };
-    deps.services.launch_visualvm = [&](const std::string& program,
-                                        int pid) -> std::expected<void, std::string> {
-      EXPECT_EQ(program, "/tools/visualvm");
-      opened_on.push_back(pid);
-      return {};
-    };
-    LaunchService service(runtime.executor(), std::move(deps));
+    auto& installs = launcher.install_hooks_;
+    installs.visualvm = std::filesystem::path("/tools/visualvm");
+    if (!ready) {
+      installs.visualvm =
+          std::unexpected(std::string("VisualVM download failed: HTTP 404 Not Found"));
+    }
+    LaunchService service(runtime.executor(), launcher.dependencies());
     runtime.block_on(
         service.start({"inst-1", std::nullopt, launch::steps::ProfilerKind::kVisualVm}));
     ASSERT_TRUE(launcher.wait_done(service));
@@ -658,15 +603,16 @@ TEST(LaunchServiceTest, VisualVmOpensOnTheGameOrEndsTheLaunchWithItsReason) {
       EXPECT_EQ(launcher.errors(),
                 std::vector<std::string>{"VisualVM: VisualVM download failed: HTTP 404 Not Found"});
       EXPECT_TRUE(launcher.record().empty());
-      EXPECT_EQ(ensured, 1);
+      EXPECT_EQ(installs.visualvm_ensured.load(), 1);
       continue;
     }
     // Made ready before the command is built, asked again once the game runs, opened on its pid.
     EXPECT_TRUE(launcher.errors().empty());
-    EXPECT_EQ(ensured, 2);
+    EXPECT_EQ(installs.visualvm_ensured.load(), 2);
     const auto record = launcher.record();
     ASSERT_FALSE(record.empty());
-    EXPECT_EQ(opened_on, std::vector<int>{std::stoi(record.front().substr(4))});
+    EXPECT_EQ(installs.visualvm_opened_on.get(),
+              std::vector<int>{std::stoi(record.front().substr(4))});
   }
 }
 

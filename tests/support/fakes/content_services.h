@@ -46,7 +46,7 @@ struct FakeContentVersion {
 
 /// Modrinth and CurseForge on one loopback server, under the services' own paths:
 /// Modrinth below modrinth_base() ("/modrinth/v2"), CurseForge below curseforge_base()
-/// ("/curseforge/v1"), downloads below "/files", the Modrinth CDN below "/cdn" (reach it through
+/// ("/curseforge/v1", the batch file look-up included), downloads below "/files", the Modrinth CDN below "/cdn" (reach it through
 /// cdn_host_map()) and the IP-information service below ip_info_base().
 ///
 /// Out of the box it answers the tag lists, an empty search page of each source and the

@@ -30,9 +30,7 @@ std::vector<std::string> jfr_arguments(const std::filesystem::path& folder) {
 boost::asio::awaitable<std::expected<void, GameError>> apply_profiler(LaunchContext& launch) {
   if (launch.profiler == ProfilerKind::kVisualVm) {
     log::logger("game").info("Ensuring VisualVM is available...");
-    std::expected<std::string, std::string> ready =
-        std::unexpected(std::string("VisualVM is not available in this build"));
-    if (launch.services.ensure_visualvm) ready = co_await launch.services.ensure_visualvm();
+    const auto ready = co_await launch.hooks.installs.ensure_visualvm();
     if (ready) co_return std::expected<void, GameError>{};
     log::logger("game").error("Failed to prepare VisualVM: {}", ready.error());
     // The launch's error carries the text to the page once.

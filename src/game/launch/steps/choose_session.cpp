@@ -3,8 +3,7 @@
 namespace fernwick::game::launch::steps {
 
 boost::asio::awaitable<std::expected<void, GameError>> choose_session(LaunchContext& launch) {
-  if (!launch.services.choose_auth) co_return std::expected<void, GameError>{};
-  auto choice = co_await launch.services.choose_auth(launch.account);
+  auto choice = co_await launch.hooks.accounts.choose_auth(launch.account);
   if (!choice) co_return std::unexpected(choice.error());
   launch.auth = std::move(*choice);
   co_return std::expected<void, GameError>{};

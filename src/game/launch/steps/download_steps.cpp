@@ -52,8 +52,8 @@ asio::awaitable<Outcome> remove_stale_optifine(LaunchContext& launch) {
 }
 
 asio::awaitable<Outcome> install_game_files(LaunchContext& launch) {
+  // Downloading was announced when the launch began.
   const auto& installation = launch.installation;
-  launch.states.record_for_launch(installation.id, launch.launch_number, GameState::kDownloading);
   // A loader's install brings its game version first.
   if (installation.modloader_type) co_return done();
   install::InstallOptions options;
@@ -110,6 +110,11 @@ asio::awaitable<Outcome> install_optifine(LaunchContext& launch) {
       launch.control->cancel_token());
   auto installed = co_await std::move(install);
   co_return downloaded(launch, installed);
+}
+
+void remove_optifine_after_exit(LaunchContext& launch) {
+  if (!launch.exit) return;
+  loaders::remove_stale_optifine_jars(launch.installation.game_dir / "mods", std::nullopt);
 }
 
 asio::awaitable<Outcome> install_java_runtime(LaunchContext& launch) {

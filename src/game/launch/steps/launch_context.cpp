@@ -27,7 +27,7 @@ void LaunchControl::attach(std::shared_ptr<process::GameProcess> game) {
 }
 
 void LaunchContext::emit_game_error(const std::string& text) const {
-  if (services.on_game_error) services.on_game_error(installation.id, text);
+  outputs.set_error(installation.id, text);
   emit("game:error", serde::to_json(text));
 }
 

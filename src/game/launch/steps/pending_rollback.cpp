@@ -21,7 +21,6 @@ void logged(const std::string& id, const char* what, Call call) {
 std::optional<content::store::PendingRollback> settle_pending_rollback(
     const PendingRollbacks& rollbacks, const std::string& id, bool crashed,
     const std::optional<std::string>& failure, std::uint64_t now_millis) {
-  if (!rollbacks.read) return std::nullopt;
   std::optional<content::store::PendingRollback> pending;
   logged(id, "read", [&] { pending = rollbacks.read(id); });
   if (!pending) return std::nullopt;
@@ -31,11 +30,11 @@ std::optional<content::store::PendingRollback> settle_pending_rollback(
     pending->crashed_at = now_millis;
     pending->failure = failure;
     // The page hears of the failed update even when it could not be recorded.
-    if (rollbacks.record) logged(id, "record", [&] { rollbacks.record(*pending); });
+    logged(id, "record", [&] { rollbacks.record(*pending); });
     return pending;
   }
-  if (rollbacks.clear) logged(id, "clear", [&] { rollbacks.clear(id); });
-  if (rollbacks.prune) logged(id, "prune the snapshots of", [&] { rollbacks.prune(id); });
+  logged(id, "clear", [&] { rollbacks.clear(id); });
+  logged(id, "prune the snapshots of", [&] { rollbacks.prune(id); });
   return std::nullopt;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,20 +11,25 @@ namespace fernwick::game::launch::steps {
 /// How long after a modpack update a crash still counts as the update's failure: 72 hours.
 inline constexpr std::uint64_t kRollbackWindowMillis = 259'200'000;
 
-/// The pending modpack rollbacks of the installations, kept beside their snapshots. Blocking.
-struct PendingRollbacks {
-  std::function<std::optional<content::store::PendingRollback>(const std::string& id)> read;
-  std::function<void(const content::store::PendingRollback&)> record;
-  std::function<void(const std::string& id)> clear;
+/// The pending modpack rollbacks of the installations, kept beside their snapshots. Blocking;
+/// with nothing overridden there are none.
+class PendingRollbacks {
+ public:
+  virtual ~PendingRollbacks() = default;
+  virtual std::optional<content::store::PendingRollback> read(const std::string& /*id*/) const {
+    return std::nullopt;
+  }
+  virtual void record(const content::store::PendingRollback& /*record*/) const {}
+  virtual void clear(const std::string& /*id*/) const {}
   /// Keeps the installation's newest snapshots and drops the others.
-  std::function<void(const std::string& id)> prune;
+  virtual void prune(const std::string& /*id*/) const {}
 };
 
 /// Settles the installation's pending rollback once its game has ended: a crash within the
 /// window after the update (the update's time in the future counts as now) marks the update as
 /// failed, with the crash's time and `failure`, and answers the record to announce; a clean end,
 /// or a crash after the window, clears the record and prunes the snapshots. Nothing without a
-/// record or without `rollbacks.read`.
+/// record.
 std::optional<content::store::PendingRollback> settle_pending_rollback(
     const PendingRollbacks& rollbacks, const std::string& id, bool crashed,
     const std::optional<std::string>& failure, std::uint64_t now_millis);

@@ -40,4 +40,13 @@ boost::asio::awaitable<std::expected<void, GameError>> run_pre_launch(LaunchCont
   co_return std::expected<void, GameError>{};
 }
 
+boost::asio::awaitable<std::expected<void, GameError>> run_post_exit(LaunchContext& launch) {
+  if (!launch.exit || launch.settings.after_launch_behavior == "close")
+    co_return std::expected<void, GameError>{};
+  const auto text =
+      chosen_command(launch.installation.stop_command, launch.settings.post_exit_command);
+  if (text) co_await run_custom_command(launch, *text);
+  co_return std::expected<void, GameError>{};
+}
+
 }  // namespace fernwick::game::launch::steps

@@ -18,5 +18,8 @@ boost::asio::awaitable<void> run_custom_command(const LaunchContext& launch,
 
 /// The pre-launch command, before the game starts.
 boost::asio::awaitable<std::expected<void, GameError>> run_pre_launch(LaunchContext& launch);
+/// The post-exit command, once the game has ended; none with "close after launch", where the
+/// launcher leaves after the run's accounting.
+boost::asio::awaitable<std::expected<void, GameError>> run_post_exit(LaunchContext& launch);
 
 }  // namespace fernwick::game::launch::steps

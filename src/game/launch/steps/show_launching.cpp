@@ -5,7 +5,7 @@
 namespace fernwick::game::launch::steps {
 
 boost::asio::awaitable<std::expected<void, GameError>> show_launching(LaunchContext& launch) {
-  launch.show_presence(fmt::format("Запускает {}", launch.installation.name));
+  launch.hooks.host.show_presence(fmt::format("Запускает {}", launch.installation.name));
   co_return std::expected<void, GameError>{};
 }
 

@@ -18,30 +18,28 @@ namespace {
 process::GameOutputHooks output_hooks(const LaunchContext& launch) {
   // The readers outlive nothing of the launch but these copies; the state they report is taken
   // only while this launch is still the installation's current one.
-  const auto& services = launch.services;
+  const auto& hooks = launch.hooks;
+  auto& outputs = launch.outputs;
   auto* states = &launch.states;
   const auto id = launch.installation.id;
   const auto number = launch.launch_number;
-  process::GameOutputHooks hooks;
-  hooks.on_line = [&services, id, number](const std::string& line) {
-    if (services.on_game_output) services.on_game_output(id, number, line);
-    if (services.emit) services.emit("game:log", serde::to_json(line));
+  process::GameOutputHooks output;
+  output.on_line = [&hooks, &outputs, id, number](const std::string& line) {
+    outputs.add_line(id, number, line);
+    hooks.events.emit("game:log", serde::to_json(line));
   };
-  hooks.on_loaded = [states, id, number] {
+  output.on_loaded = [states, id, number] {
     states->record_for_launch(id, number, GameState::kIdle);
   };
-  hooks.on_lan_port = [&services, id](std::uint16_t port) {
-    if (services.on_lan_world) services.on_lan_world(id, port);
-  };
-  return hooks;
+  output.on_lan_port = [&hooks, id](std::uint16_t port) { hooks.host.on_lan_world(id, port); };
+  return output;
 }
 
 // VisualVM follows the game that has just started; a failure leaves the game running.
 asio::awaitable<void> open_visualvm(const LaunchContext& launch) {
-  const auto& services = launch.services;
-  if (!services.ensure_visualvm || !services.launch_visualvm) co_return;
-  auto program = co_await services.ensure_visualvm();
-  auto opened = program ? services.launch_visualvm(*program, launch.game->pid())
+  auto& installs = launch.hooks.installs;
+  auto program = co_await installs.ensure_visualvm();
+  auto opened = program ? installs.launch_visualvm(*program, launch.game->pid())
                         : std::expected<void, std::string>(std::unexpected(program.error()));
   if (!opened) log::logger("game").error("Failed to launch VisualVM: {}", opened.error());
 }
@@ -72,18 +70,25 @@ asio::awaitable<std::expected<void, GameError>> spawn_game(LaunchContext& launch
   launch.control->attach(*game);
   const auto& id = launch.installation.id;
   launch.states.record_for_launch(id, launch.launch_number, GameState::kRunning);
-  if (launch.services.on_game_started) launch.services.on_game_started(id);
+  auto& host = launch.hooks.host;
+  host.on_game_started(id);
   if (launch.profiler == ProfilerKind::kVisualVm) co_await open_visualvm(launch);
-  if (launch.settings.show_console_after_game_launching && launch.services.console_window) {
-    launch.services.console_window(true, id, launch.installation.name);
+  if (launch.settings.show_console_after_game_launching) {
+    host.console_window(true, id, launch.installation.name);
   }
   const auto& behavior = launch.settings.after_launch_behavior;
-  if ((behavior == "hide" || behavior == "close") && launch.services.show_main_window) {
-    launch.services.show_main_window(false);
+  if (behavior == "hide" || behavior == "close") {
+    host.show_main_window(false);
     launch.hid_main_window = true;
   }
-  launch.show_presence(fmt::format("Играет в {}", launch.installation.name));
+  host.show_presence(fmt::format("Играет в {}", launch.installation.name));
   co_return std::expected<void, GameError>{};
+}
+
+void show_main_window_again(LaunchContext& launch) {
+  if (!launch.hid_main_window) return;
+  launch.hid_main_window = false;
+  launch.hooks.host.show_main_window(true);
 }
 
 }  // namespace fernwick::game::launch::steps

@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "core/runtime.h"
-#include "game/launch/steps/run_custom_command.h"
+#include "game/launch/steps/spawn_game.h"
 #include "game/process/play_time.h"
 #include "serde/json.h"
 
@@ -11,14 +11,13 @@ namespace fernwick::game::launch::steps {
 boost::asio::awaitable<std::expected<void, GameError>> wait_for_exit(LaunchContext& launch) {
   auto exit = co_await launch.game->wait();
   const auto& id = launch.installation.id;
-  if (launch.services.on_game_exited) launch.services.on_game_exited(id);
+  auto& host = launch.hooks.host;
+  host.on_game_exited(id);
   const bool crashed = exit.crashed() && !launch.control->stop_requested();
-  if (launch.services.console_window) {
-    if (crashed && launch.settings.show_console_after_game_crashing) {
-      launch.services.console_window(true, id, launch.installation.name);
-    } else if (launch.settings.close_console_after_game_exiting) {
-      launch.services.console_window(false, id, launch.installation.name);
-    }
+  if (crashed && launch.settings.show_console_after_game_crashing) {
+    host.console_window(true, id, launch.installation.name);
+  } else if (launch.settings.close_console_after_game_exiting) {
+    host.console_window(false, id, launch.installation.name);
   }
   if (crashed) {
     log::logger("game").error("Game crashed with exit code {}", exit.code_text());
@@ -26,22 +25,15 @@ boost::asio::awaitable<std::expected<void, GameError>> wait_for_exit(LaunchConte
   }
   const auto failure = exit.failure_text();
   auto failed_update = co_await run_blocking("settle pending rollback", [&] {
-    return settle_pending_rollback(launch.services.rollbacks, id, crashed, failure,
+    return settle_pending_rollback(launch.hooks.installs.rollbacks(), id, crashed, failure,
                                    static_cast<std::uint64_t>(process::now_millis()));
   });
   if (failed_update) launch.emit("modpack:update_failed", serde::to_json(*failed_update));
   launch.exit = std::move(exit);
-  launch.show_presence("В главном меню");
-  if (launch.hid_main_window && launch.services.show_main_window) {
-    launch.services.show_main_window(true);
-    launch.hid_main_window = false;
-  }
-  // With "close" the launcher leaves after the run's accounting, through its orderly shutdown.
-  if (launch.settings.after_launch_behavior != "close") {
-    const auto text =
-        chosen_command(launch.installation.stop_command, launch.settings.post_exit_command);
-    if (text) co_await run_custom_command(launch, *text);
-  }
+  host.show_presence("В главном меню");
+  // Back before the post-exit command, which may take its time; the spawn's finalizer finds it
+  // shown.
+  show_main_window_again(launch);
   co_return std::expected<void, GameError>{};
 }
 

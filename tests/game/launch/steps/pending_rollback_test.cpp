@@ -1,10 +1,8 @@
 #include "game/launch/steps/pending_rollback.h"
 
-#include <map>
-#include <stdexcept>
-
 #include <gtest/gtest.h>
 
+#include "support/fakes/launch_fakes.h"
 #include "support/log_capture.h"
 
 namespace fernwick::game::launch::steps {
@@ -15,32 +13,7 @@ using content::store::PendingRollback;
 constexpr std::uint64_t kHour = 3'600'000;
 constexpr std::uint64_t kNow = 1'000 * kHour;
 
-/// Pending records in memory, with what was done to them.
-struct Records {
-  std::map<std::string, PendingRollback> stored;
-  std::vector<std::string> done;
-  bool failing_writes = false;
-
-  PendingRollbacks rollbacks() {
-    return {.read = [this](const std::string& id) -> std::optional<PendingRollback> {
-              const auto found = stored.find(id);
-              if (found == stored.end()) return std::nullopt;
-              return found->second;
-            },
-            .record =
-                [this](const PendingRollback& record) {
-                  done.push_back("record");
-                  if (failing_writes) throw std::runtime_error("disk full");
-                  stored[record.installation_id] = record;
-                },
-            .clear =
-                [this](const std::string& id) {
-                  done.push_back("clear");
-                  stored.erase(id);
-                },
-            .prune = [this](const std::string&) { done.push_back("prune"); }};
-  }
-};
+using Records = test::MemoryRollbacks;
 
 PendingRollback applied(std::uint64_t at) {
   PendingRollback record;
@@ -70,7 +43,7 @@ TEST(PendingRollbackTest, ACrashSoonAfterAnUpdateMarksItFailedAndAnythingElseSet
     Records records;
     records.stored["pack"] = applied(c.applied_at);
     const auto announced =
-        settle_pending_rollback(records.rollbacks(), "pack", c.crashed, "Mod X is broken", kNow);
+        settle_pending_rollback(records, "pack", c.crashed, "Mod X is broken", kNow);
     EXPECT_EQ(announced.has_value(), c.failed) << c.label;
     if (c.failed) {
       PendingRollback expected = applied(c.applied_at);
@@ -88,14 +61,14 @@ TEST(PendingRollbackTest, ACrashSoonAfterAnUpdateMarksItFailedAndAnythingElseSet
 
 TEST(PendingRollbackTest, WithoutARecordNothingIsDoneAndAFailedWriteIsStillAnnounced) {
   Records records;
-  EXPECT_FALSE(settle_pending_rollback(records.rollbacks(), "pack", true, {}, kNow).has_value());
+  EXPECT_FALSE(settle_pending_rollback(records, "pack", true, {}, kNow).has_value());
   EXPECT_TRUE(records.done.empty());
-  EXPECT_FALSE(settle_pending_rollback({}, "pack", true, {}, kNow).has_value());
+  EXPECT_FALSE(settle_pending_rollback(PendingRollbacks{}, "pack", true, {}, kNow).has_value());
 
   records.stored["pack"] = applied(kNow - kHour);
   records.failing_writes = true;
   test::LogCapture log;
-  const auto announced = settle_pending_rollback(records.rollbacks(), "pack", true, {}, kNow);
+  const auto announced = settle_pending_rollback(records, "pack", true, {}, kNow);
   ASSERT_TRUE(announced.has_value());
   EXPECT_EQ(announced->crashed_at, kNow);
   EXPECT_EQ(announced->failure, std::nullopt);

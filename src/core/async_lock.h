@@ -6,7 +6,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
 
-namespace fernwick::accounts {
+namespace fernwick {
 
 /// A mutex for coroutines: a waiting task suspends instead of blocking its thread, so it may be
 /// held across a request. Safe to use from any thread.
@@ -43,4 +43,4 @@ class AsyncLock {
   boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> slot_;
 };
 
-}  // namespace fernwick::accounts
+}  // namespace fernwick
