@@ -130,8 +130,10 @@ asio::awaitable<LobbyState> create_lobby(std::shared_ptr<CoopState> coop,
   }
   api::CreateLobbyResponse created;
   try {
-    created = co_await coop->services().requests.create_lobby(
-        token, {std::move(runtime), std::move(compatibility)});
+    // Named apart from the co_await: g++ 12 destroys temporaries of an awaited expression twice.
+    api::CreateLobbyRequest request{std::move(runtime), std::move(compatibility)};
+    auto creating = coop->services().requests.create_lobby(token, std::move(request));
+    created = co_await std::move(creating);
   } catch (const net::http::HttpRequestError& failure) {
     throw LobbyError(service_unavailable_error(failure));
   }
@@ -179,8 +181,9 @@ asio::awaitable<LobbyState> change_lobby_installation(std::shared_ptr<CoopState>
   if (!kept) throw LobbyError("lobby.error.notFound");
   api::CreateLobbyResponse created;
   try {
-    created =
-        co_await coop->services().requests.create_lobby(token, {std::move(runtime), kept->second});
+    api::CreateLobbyRequest request{std::move(runtime), kept->second};
+    auto creating = coop->services().requests.create_lobby(token, std::move(request));
+    created = co_await std::move(creating);
   } catch (const net::http::HttpRequestError& failure) {
     throw LobbyError(service_unavailable_error(failure));
   }

@@ -30,7 +30,7 @@ std::string created_lobby(const std::string& session_id, const std::string& body
 
 }  // namespace
 
-FakeCoopService::FakeCoopService() {
+FakeCoopService::FakeCoopService() : rest_({.threads = 4}) {
   rest_.on("*", std::string(kPrefix) + "/*").reply_with([this](const RecordedRequest& request) {
     return answer(request);
   });

@@ -36,7 +36,9 @@ class FakeCoopService {
   [[nodiscard]] std::string host_map_text() const;
 
   FakeHttpServer& rest() { return rest_; }
+  [[nodiscard]] const FakeHttpServer& rest() const { return rest_; }
   FakeWebSocketServer& socket() { return socket_; }
+  [[nodiscard]] const FakeWebSocketServer& socket() const { return socket_; }
 
   /// Stores a lobby as GET lobbies/{id} answers it (a LobbyInfo object).
   void put_lobby(const std::string& session_id, std::string lobby_info_json);
