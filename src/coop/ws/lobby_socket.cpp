@@ -86,7 +86,9 @@ asio::awaitable<AttemptEnd> connect_and_listen(std::shared_ptr<CoopState> coop,
                          (upgrade ? "upgrade: " : "connect: ") + opened.error().message};
   }
   auto socket = *opened;
-  control->on_cancel([socket] { socket->abort(); });
+  control->on_cancel([weak = std::weak_ptr(socket)] {
+    if (auto open = weak.lock()) open->abort();
+  });
   if (auto failed = co_await socket->send_text(subscribe_message(session_id, *token))) {
     co_return AttemptEnd{AttemptEnd::Kind::kConnectFailed, "subscribe: " + *failed};
   }

@@ -56,6 +56,13 @@ struct CoopHarness {
     coop = std::make_shared<coop::state::CoopState>(std::move(services));
   }
 
+  // The lobby's tasks go before the runtime that runs them.
+  ~CoopHarness() {
+    coop->with_lobby([](std::optional<coop::state::ActiveLobby>& lobby) { lobby.reset(); });
+  }
+  CoopHarness(const CoopHarness&) = delete;
+  CoopHarness& operator=(const CoopHarness&) = delete;
+
   void sign_in(std::string new_token, std::string id, std::string nickname) {
     std::lock_guard lock(mutex);
     token = std::move(new_token);
