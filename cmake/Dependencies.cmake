@@ -34,3 +34,7 @@ add_library(fw_asio INTERFACE)
 target_link_libraries(fw_asio INTERFACE Boost::boost Threads::Threads)
 target_compile_definitions(fw_asio INTERFACE
   BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_HAS_CO_AWAIT)
+
+# Go (golang-go with golang-github-hashicorp-yamux-dev and golang-github-gorilla-websocket-dev)
+# builds the independent Yamux peer of the co-op tunnel's interop tests and bench, offline; the
+# tests skip without it (tests/coop/tunnel/CMakeLists.txt).

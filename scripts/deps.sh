@@ -33,6 +33,8 @@ packages=(
   libicu-dev
   # the native window (GTK 3 with WebKitGTK), and the display and window manager its tests use
   libwebkit2gtk-4.1-dev xvfb xauth openbox libx11-dev
+  # the co-op tunnel's interop tests and bench build an independent Yamux peer offline
+  golang-go golang-github-hashicorp-yamux-dev golang-github-gorilla-websocket-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
@@ -121,4 +123,11 @@ rpc=$(cd "$(dirname "$0")/../tests/telemetry/presence/discord_rpc" && pwd)
 if ! cmp -s "$rpc/package-lock.json" "$rpc/node_modules/.fernwick-installed-lock.json"; then
   (cd "$rpc" && npm ci --no-audit --no-fund --loglevel=error)
   cp "$rpc/package-lock.json" "$rpc/node_modules/.fernwick-installed-lock.json"
+fi
+
+# An independent Yamux server (@chainsafe/libp2p-yamux) for the co-op tunnel's interop test.
+yamux_peer=$(cd "$(dirname "$0")/../tests/coop/tunnel/interop/node" && pwd)
+if ! cmp -s "$yamux_peer/package-lock.json" "$yamux_peer/node_modules/.fernwick-installed-lock.json"; then
+  (cd "$yamux_peer" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$yamux_peer/package-lock.json" "$yamux_peer/node_modules/.fernwick-installed-lock.json"
 fi

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include <boost/asio/awaitable.hpp>
 
+#include "coop/tunnel/stream_relay.h"
+#include "coop/tunnel/tunnel_socket.h"
 #include "coop/tunnel/tunnel_state.h"
+#include "net/http/host_map.h"
 
 namespace fernwick::coop::tunnel {
 
@@ -35,5 +39,19 @@ struct TunnelTarget {
 /// when cancelled, when the server closes the session, or when the tunnel is no longer wanted.
 boost::asio::awaitable<void> run_tunnel_session(TunnelTarget target,
                                                 std::shared_ptr<TunnelLobby> lobby);
+
+/// What tests and benches change of the tunnel task.
+struct TunnelOptions {
+  /// Where fixed addresses go; the process's map when empty.
+  std::shared_ptr<const net::http::HostMap> host_map;
+  KeepAlive keep_alive;
+  std::chrono::milliseconds preamble_timeout = kPreambleTimeout;
+  /// Multiplies every reconnect wait.
+  double backoff_scale = 1.0;
+};
+
+boost::asio::awaitable<void> run_tunnel_session(TunnelTarget target,
+                                                std::shared_ptr<TunnelLobby> lobby,
+                                                TunnelOptions options);
 
 }  // namespace fernwick::coop::tunnel

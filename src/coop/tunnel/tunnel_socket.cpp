@@ -1,0 +1,155 @@
+#include "coop/tunnel/tunnel_socket.h"
+
+#include <fmt/format.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "coop/tunnel/tunnel_messages.h"
+#include "core/log.h"
+#include "net/yamux/wake_signal.h"
+
+namespace fernwick::coop::tunnel {
+namespace {
+
+namespace asio = boost::asio;
+using net::yamux::TransportEnd;
+using Clock = std::chrono::steady_clock;
+
+spdlog::logger& tunnel_log() { return log::logger("coop::tunnel"); }
+
+class TunnelSocket final : public net::yamux::Transport,
+                           public std::enable_shared_from_this<TunnelSocket> {
+ public:
+  TunnelSocket(std::shared_ptr<net::websocket::WebSocket> socket, asio::any_io_executor executor,
+               std::shared_ptr<bool> closed_by_server,
+               std::function<void(std::uint32_t)> on_players, KeepAlive keep_alive)
+      : socket_(std::move(socket)),
+        closed_by_server_(std::move(closed_by_server)),
+        on_players_(std::move(on_players)),
+        keep_alive_(keep_alive),
+        last_data_(std::make_shared<Clock::time_point>(Clock::now())),
+        timer_(executor),
+        writer_free_(executor) {}
+
+  void start(const asio::any_io_executor& executor) {
+    socket_->on_control([last_data = std::weak_ptr(last_data_)](auto, std::string_view) {
+      if (auto last = last_data.lock()) *last = Clock::now();
+    });
+    asio::co_spawn(
+        executor, [self = shared_from_this()] { return self->keep_alive(); }, asio::detached);
+  }
+
+  asio::awaitable<std::expected<std::string, TransportEnd>> read() override {
+    for (;;) {
+      if (idle_) co_return std::unexpected(TransportEnd{true, idle_text()});
+      auto message = co_await socket_->read();
+      if (idle_) co_return std::unexpected(TransportEnd{true, idle_text()});
+      *last_data_ = Clock::now();
+      if (!message) {
+        if (message.error().closed) {
+          co_return std::unexpected(TransportEnd{false, "the tunnel server closed the connection"});
+        }
+        co_return std::unexpected(TransportEnd{true, message.error().message});
+      }
+      if (!message->text) {
+        if (message->data.empty()) continue;
+        co_return std::move(message->data);
+      }
+      auto frame = deserialize_control_frame(message->data);
+      if (!frame) {
+        tunnel_log().warn("coop: unparseable control frame: {}", frame.error());
+      } else if (frame->type == "session_closed") {
+        *closed_by_server_ = true;
+        co_return std::unexpected(TransportEnd{false, "session closed by server"});
+      } else if (frame->type == "players") {
+        if (frame->count) on_players_(*frame->count);
+      } else {
+        tunnel_log().warn("coop: unknown control frame type: {}", frame->type);
+      }
+    }
+  }
+
+  asio::awaitable<std::optional<std::string>> write(std::string bytes) override {
+    co_await take_writer();
+    auto error = co_await socket_->send_binary(std::move(bytes));
+    give_writer();
+    co_return error;
+  }
+
+  void close() override {
+    if (closed_) return;
+    closed_ = true;
+    timer_.cancel();
+    socket_->abort();
+  }
+
+ private:
+  [[nodiscard]] std::string idle_text() const {
+    return fmt::format("no data from tunnel server for {}s", keep_alive_.idle_limit.count());
+  }
+
+  // The websocket takes one write at a time: the session's frames and the keep-alive pings.
+  asio::awaitable<void> take_writer() {
+    while (writing_) co_await writer_free_.wait();
+    writing_ = true;
+  }
+  void give_writer() {
+    writing_ = false;
+    writer_free_.notify();
+  }
+
+  asio::awaitable<void> keep_alive() {
+    auto next_tick = Clock::now();
+    while (!closed_) {
+      timer_.expires_at(next_tick);
+      boost::system::error_code ignored;
+      co_await timer_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+      if (closed_) co_return;
+      const auto now = Clock::now();
+      // A late tick is not made up: the next comes one period after it.
+      next_tick = now + keep_alive_.period;
+      if (now - *last_data_ >= keep_alive_.idle_limit) {
+        idle_ = true;
+        socket_->abort();
+        co_return;
+      }
+      co_await take_writer();
+      if (closed_) {
+        give_writer();
+        co_return;
+      }
+      auto error = co_await socket_->ping();
+      give_writer();
+      if (error) co_return;  // the read sees the broken connection
+    }
+  }
+
+  std::shared_ptr<net::websocket::WebSocket> socket_;
+  std::shared_ptr<bool> closed_by_server_;
+  std::function<void(std::uint32_t)> on_players_;
+  KeepAlive keep_alive_;
+  std::shared_ptr<Clock::time_point> last_data_;
+  asio::steady_timer timer_;
+  net::yamux::WakeSignal writer_free_;
+  bool writing_ = false;
+  bool closed_ = false;
+  bool idle_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<net::yamux::Transport> new_tunnel_socket(
+    const asio::any_io_executor& executor, std::shared_ptr<net::websocket::WebSocket> socket,
+    std::shared_ptr<bool> closed_by_server, std::function<void(std::uint32_t)> on_players,
+    KeepAlive keep_alive) {
+  auto tunnel = std::make_shared<TunnelSocket>(
+      std::move(socket), executor, std::move(closed_by_server), std::move(on_players), keep_alive);
+  tunnel->start(executor);
+  return tunnel;
+}
+
+}  // namespace fernwick::coop::tunnel

@@ -1,0 +1,389 @@
+#include "net/yamux/session.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include <fmt/format.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "net/yamux/connection.h"
+
+namespace fernwick::net::yamux {
+
+namespace asio = boost::asio;
+
+Session::Session(asio::any_io_executor executor, std::shared_ptr<Transport> transport,
+                 SessionConfig config)
+    : connection_(
+          std::make_shared<detail::Connection>(std::move(executor), std::move(transport), config)) {
+  connection_->start();
+}
+
+Session::~Session() { connection_->shut_down({false, "session closed"}); }
+
+asio::awaitable<std::expected<Stream, SessionEnd>> Session::accept() {
+  return connection_->accept();
+}
+
+asio::awaitable<std::expected<Stream, std::string>> Session::open() { return connection_->open(); }
+
+void Session::go_away() { connection_->go_away(GoAwayCode::kNormal); }
+
+std::size_t Session::stream_count() const { return connection_->stream_count(); }
+
+namespace detail {
+namespace {
+
+constexpr std::size_t kCompactAbove = 64 * 1024;
+
+std::uint64_t extra_window_budget(const SessionConfig& config) {
+  const std::uint64_t base = std::uint64_t{config.max_streams} * kInitialStreamWindow;
+  return config.connection_receive_window > base ? config.connection_receive_window - base : 0;
+}
+
+}  // namespace
+
+Connection::Connection(asio::any_io_executor executor, std::shared_ptr<Transport> transport,
+                       SessionConfig config)
+    : executor_(std::move(executor)),
+      transport_(std::move(transport)),
+      config_(config),
+      accept_changed_(executor_),
+      next_id_(config.role == Role::kClient ? 1 : 2),
+      extra_budget_(extra_window_budget(config)),
+      out_ready_(executor_),
+      out_drained_(executor_) {
+  config_.max_frame_data = std::max<std::uint32_t>(config_.max_frame_data, 1);
+  config_.stream_receive_window = std::max(config_.stream_receive_window, kInitialStreamWindow);
+}
+
+void Connection::start() {
+  asio::co_spawn(
+      executor_, [self = shared_from_this()] { return self->read_frames(); }, asio::detached);
+  asio::co_spawn(
+      executor_, [self = shared_from_this()] { return self->write_frames(); }, asio::detached);
+}
+
+void Connection::shut_down(SessionEnd end) {
+  if (ended_) return;
+  ended_ = std::move(end);
+  for (auto& [id, stream] : streams_) {
+    stream->remote_closed = true;
+    stream->removed = true;
+    stream->changed.notify();
+  }
+  streams_.clear();
+  accepted_.clear();
+  reserved_total_ = 0;
+  accept_changed_.notify();
+  out_drained_.notify();
+  out_ready_.notify();
+  if (!close_after_flush_) {
+    out_.clear();
+    transport_->close();
+  }
+}
+
+void Connection::fail(std::string message) {
+  go_away(GoAwayCode::kProtocolError);
+  close_after_flush_ = true;
+  shut_down({true, std::move(message)});
+}
+
+asio::awaitable<bool> Connection::fill(std::size_t count) {
+  while (in_.size() - in_pos_ < count) {
+    if (in_pos_ > 0) {
+      in_.erase(0, in_pos_);
+      in_pos_ = 0;
+    }
+    auto chunk = co_await transport_->read();
+    if (ended_) co_return false;
+    if (!chunk) {
+      if (chunk.error().failed) {
+        shut_down({true, chunk.error().message});
+      } else if (in_.size() > in_pos_) {
+        shut_down({true, "the connection ended inside a frame"});
+      } else {
+        shut_down({false, "the peer closed the connection"});
+      }
+      co_return false;
+    }
+    in_.append(*chunk);
+  }
+  co_return true;
+}
+
+asio::awaitable<void> Connection::read_frames() {
+  while (!ended_) {
+    if (!co_await fill(kHeaderSize)) co_return;
+    auto header = parse_header(std::string_view(in_).substr(in_pos_, kHeaderSize));
+    if (!header) {
+      fail(header.error());
+      co_return;
+    }
+    std::size_t payload_size = 0;
+    if (header->type == FrameType::kData) {
+      if (auto error = check_data_length(*header)) {
+        fail(*error);
+        co_return;
+      }
+      payload_size = header->length;
+      if (!co_await fill(kHeaderSize + payload_size)) co_return;
+    }
+    auto payload = std::string_view(in_).substr(in_pos_ + kHeaderSize, payload_size);
+    auto error = handle(*header, payload);
+    in_pos_ += kHeaderSize + payload_size;
+    if (error) {
+      fail(*error);
+      co_return;
+    }
+  }
+}
+
+asio::awaitable<void> Connection::write_frames() {
+  for (;;) {
+    if (ended_ && !close_after_flush_) co_return;
+    if (out_.empty()) {
+      if (ended_) {
+        transport_->close();
+        co_return;
+      }
+      co_await out_ready_.wait();
+      continue;
+    }
+    const std::size_t n = std::min(out_.size(), config_.transport_write_limit);
+    std::string chunk = out_.substr(0, n);
+    out_.erase(0, n);
+    out_drained_.notify();
+    auto error = co_await transport_->write(std::move(chunk));
+    if (error) {
+      close_after_flush_ = false;
+      shut_down({true, fmt::format("write: {}", *error)});
+      co_return;
+    }
+  }
+}
+
+std::optional<std::string> Connection::check_data_length(const FrameHeader& header) const {
+  if (header.length > config_.stream_receive_window) {
+    return fmt::format("data frame of {} bytes is larger than the receive window of {}",
+                       header.length, config_.stream_receive_window);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Connection::handle(const FrameHeader& header, std::string_view payload) {
+  switch (header.type) {
+    case FrameType::kPing:
+      if (header.flags & flag::kSyn) {
+        send({FrameType::kPing, flag::kAck, 0, header.length});
+      }
+      return std::nullopt;
+    case FrameType::kGoAway:
+      remote_go_away_ = true;
+      accept_changed_.notify();
+      if (header.length != static_cast<std::uint32_t>(GoAwayCode::kNormal)) {
+        shut_down({true, fmt::format("the peer went away with error code {}", header.length)});
+      }
+      return std::nullopt;
+    case FrameType::kData:
+    case FrameType::kWindowUpdate: return handle_stream_frame(header, payload);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Connection::handle_stream_frame(const FrameHeader& header,
+                                                           std::string_view payload) {
+  if (header.stream_id == 0) return "stream frame on stream 0";
+  std::shared_ptr<StreamState> stream;
+  if (header.flags & flag::kSyn) {
+    if (streams_.contains(header.stream_id)) {
+      return fmt::format("stream {} opened twice", header.stream_id);
+    }
+    const bool peer_numbering = (header.stream_id % 2 == 0) == (config_.role == Role::kClient);
+    if (!peer_numbering) {
+      return fmt::format("the peer opened stream {} with this side's numbering", header.stream_id);
+    }
+    if (local_go_away_ || streams_.size() >= config_.max_streams) {
+      send({FrameType::kWindowUpdate, flag::kRst, header.stream_id, 0});
+      return std::nullopt;
+    }
+    stream = make_stream(header.stream_id);
+    send({FrameType::kWindowUpdate, flag::kAck, header.stream_id,
+          stream->receive_window - kInitialStreamWindow});
+    accepted_.push_back(stream);
+    accept_changed_.notify();
+  } else {
+    auto it = streams_.find(header.stream_id);
+    if (it == streams_.end()) return std::nullopt;  // a stream already gone: dropped
+    stream = it->second;
+  }
+
+  if (header.type == FrameType::kData && !payload.empty()) {
+    if (payload.size() > stream->receive_credit) {
+      return fmt::format("stream {} sent {} bytes beyond its receive window ({} left)", stream->id,
+                         payload.size(), stream->receive_credit);
+    }
+    stream->receive_credit -= static_cast<std::uint32_t>(payload.size());
+    stream->received.append(payload);
+  } else if (header.type == FrameType::kWindowUpdate) {
+    const std::uint64_t credit = std::uint64_t{stream->send_credit} + header.length;
+    if (credit > std::numeric_limits<std::uint32_t>::max()) {
+      return fmt::format("window update overflows the window of stream {}", stream->id);
+    }
+    stream->send_credit = static_cast<std::uint32_t>(credit);
+  }
+  if (header.flags & flag::kFin) stream->remote_closed = true;
+  if (header.flags & flag::kRst) {
+    stream->reset = true;
+    remove(*stream);
+  }
+  stream->changed.notify();
+  remove_if_done(*stream);
+  return std::nullopt;
+}
+
+std::shared_ptr<StreamState> Connection::make_stream(std::uint32_t id) {
+  auto stream = std::make_shared<StreamState>(id, executor_);
+  const std::uint64_t wanted = config_.stream_receive_window - kInitialStreamWindow;
+  const std::uint64_t left = extra_budget_ > reserved_total_ ? extra_budget_ - reserved_total_ : 0;
+  stream->reserved = std::min(wanted, left);
+  reserved_total_ += stream->reserved;
+  stream->receive_window = kInitialStreamWindow + static_cast<std::uint32_t>(stream->reserved);
+  stream->receive_credit = stream->receive_window;
+  streams_.emplace(id, stream);
+  return stream;
+}
+
+void Connection::remove(StreamState& stream) {
+  if (stream.removed) return;
+  stream.removed = true;
+  reserved_total_ -= stream.reserved;
+  streams_.erase(stream.id);
+}
+
+void Connection::remove_if_done(StreamState& stream) {
+  if (stream.local_closed && stream.remote_closed) remove(stream);
+}
+
+void Connection::send(const FrameHeader& header, std::string_view payload) {
+  if (ended_) return;
+  append_header(out_, header);
+  out_.append(payload);
+  out_ready_.notify();
+}
+
+void Connection::go_away(GoAwayCode code) {
+  if (local_go_away_ || ended_) return;
+  local_go_away_ = true;
+  send({FrameType::kGoAway, 0, 0, static_cast<std::uint32_t>(code)});
+}
+
+asio::awaitable<std::expected<Stream, SessionEnd>> Connection::accept() {
+  for (;;) {
+    if (!accepted_.empty()) {
+      auto stream = std::move(accepted_.front());
+      accepted_.pop_front();
+      co_return Stream(shared_from_this(), std::move(stream));
+    }
+    if (ended_) co_return std::unexpected(*ended_);
+    if (remote_go_away_) co_return std::unexpected(SessionEnd{false, "the peer went away"});
+    co_await accept_changed_.wait();
+  }
+}
+
+asio::awaitable<std::expected<Stream, std::string>> Connection::open() {
+  if (ended_) co_return std::unexpected(ended_->message);
+  if (remote_go_away_) co_return std::unexpected(std::string("the peer went away"));
+  if (streams_.size() >= config_.max_streams) {
+    co_return std::unexpected(fmt::format("{} streams are open already", streams_.size()));
+  }
+  if (next_id_ > std::numeric_limits<std::uint32_t>::max() - 2) {
+    co_return std::unexpected(std::string("stream ids are used up"));
+  }
+  auto stream = make_stream(next_id_);
+  next_id_ += 2;
+  send({FrameType::kWindowUpdate, flag::kSyn, stream->id,
+        stream->receive_window - kInitialStreamWindow});
+  co_return Stream(shared_from_this(), std::move(stream));
+}
+
+asio::awaitable<std::expected<std::size_t, std::string>> Connection::read(StreamState& stream,
+                                                                          std::span<char> into) {
+  for (;;) {
+    if (stream.reset) co_return std::unexpected(std::string("stream reset"));
+    const std::size_t available = stream.received.size() - stream.received_pos;
+    if (available > 0 && !into.empty()) {
+      const std::size_t n = std::min(available, into.size());
+      std::memcpy(into.data(), stream.received.data() + stream.received_pos, n);
+      stream.received_pos += n;
+      if (stream.received_pos == stream.received.size()) {
+        stream.received.clear();
+        stream.received_pos = 0;
+      } else if (stream.received_pos > kCompactAbove) {
+        stream.received.erase(0, stream.received_pos);
+        stream.received_pos = 0;
+      }
+      stream.consumed += static_cast<std::uint32_t>(n);
+      if (!stream.remote_closed && !stream.removed &&
+          stream.consumed >= stream.receive_window / 2) {
+        send({FrameType::kWindowUpdate, 0, stream.id, stream.consumed});
+        stream.receive_credit += stream.consumed;
+        stream.consumed = 0;
+      }
+      co_return n;
+    }
+    if (stream.remote_closed || into.empty()) co_return 0;
+    co_await stream.changed.wait();
+  }
+}
+
+asio::awaitable<std::optional<std::string>> Connection::write(StreamState& stream,
+                                                              std::string_view bytes) {
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    if (stream.reset) co_return "stream reset";
+    if (stream.local_closed) co_return "stream closed for writing";
+    if (ended_) co_return fmt::format("session ended: {}", ended_->message);
+    if (stream.removed) co_return "stream closed";
+    if (stream.send_credit == 0) {
+      co_await stream.changed.wait();
+      continue;
+    }
+    const std::size_t n =
+        std::min<std::size_t>({bytes.size() - offset, stream.send_credit, config_.max_frame_data});
+    send({FrameType::kData, 0, stream.id, static_cast<std::uint32_t>(n)}, bytes.substr(offset, n));
+    stream.send_credit -= static_cast<std::uint32_t>(n);
+    offset += n;
+    while (out_.size() > config_.write_queue_limit && !ended_) co_await out_drained_.wait();
+  }
+  co_return std::nullopt;
+}
+
+std::optional<std::string> Connection::close_write(StreamState& stream) {
+  if (stream.reset) return "stream reset";
+  if (stream.local_closed) return std::nullopt;
+  if (ended_) return fmt::format("session ended: {}", ended_->message);
+  stream.local_closed = true;
+  if (!stream.removed) send({FrameType::kWindowUpdate, flag::kFin, stream.id, 0});
+  remove_if_done(stream);
+  return std::nullopt;
+}
+
+void Connection::reset(StreamState& stream) {
+  if (stream.reset) return;
+  if (!stream.removed) send({FrameType::kWindowUpdate, flag::kRst, stream.id, 0});
+  stream.reset = true;
+  remove(stream);
+  stream.changed.notify();
+}
+
+void Connection::release(StreamState& stream) {
+  if (!stream.removed) reset(stream);
+}
+
+}  // namespace detail
+}  // namespace fernwick::net::yamux

@@ -1,0 +1,277 @@
+#include "coop/tunnel/tunnel_session.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "support/fakes/fake_tunnel_server.h"
+#include "support/log_capture.h"
+#include "tunnel_test_support.h"
+
+namespace fernwick::coop::tunnel {
+namespace {
+
+namespace asio = boost::asio;
+using fernwick::test::FakeTunnelServer;
+using fernwick::test::LogCapture;
+using fernwick::test::TunnelPeer;
+using test::connected;
+using test::failed;
+using test::preamble;
+using test::RecordingLobby;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kAuthOk = R"({"type":"auth_ok"})";
+
+/// What the scripts of the fake tunnel server saw, read by the test's thread.
+struct ServerLog {
+  std::mutex mutex;
+  std::vector<std::string> auth_texts;
+  std::vector<std::string> echoes;
+
+  void add_auth(std::string text) {
+    std::lock_guard lock(mutex);
+    auth_texts.push_back(std::move(text));
+  }
+  void add_echo(std::string text) {
+    std::lock_guard lock(mutex);
+    echoes.push_back(std::move(text));
+  }
+};
+
+TunnelTarget target_for(std::uint16_t lan_port) {
+  return {"wss://api.fernwick.app/api/v1/coop/tunnel", "abcdefghij12", "host-secret", lan_port};
+}
+
+TunnelOptions options_for(const FakeTunnelServer& server) {
+  TunnelOptions options;
+  options.host_map = std::make_shared<net::http::HostMap>(
+      net::http::HostMap::parse("wss://api.fernwick.app=" + server.url("")).value());
+  options.backoff_scale = 0.01;
+  return options;
+}
+
+std::vector<std::string> warnings(const LogCapture& log) {
+  std::vector<std::string> out;
+  for (const auto& record : log.records()) {
+    if (record.target == "Fernwick::coop::tunnel" && record.level == "warning") {
+      out.push_back(record.text);
+    }
+  }
+  return out;
+}
+
+bool logged(const LogCapture& log, std::string_view text) {
+  for (const auto& record : log.records()) {
+    if (record.target == "Fernwick::coop::tunnel" && record.text == text) return true;
+  }
+  return false;
+}
+
+TEST(TunnelSessionTest, RelaysPlayerStreamsToTheLanWorldUntilTheServerClosesTheSession) {
+  LogCapture log;
+  ServerLog seen;
+  FakeTunnelServer server([&](TunnelPeer& peer) -> asio::awaitable<void> {
+    seen.add_auth((co_await peer.read_text()).value_or("<none>"));
+    co_await peer.send_text(std::string(kAuthOk));
+    co_await peer.send_text(R"({"type":"players","count":3})");
+    for (int i = 0; i < 3; ++i) {
+      auto stream = co_await peer.yamux().open();
+      co_await stream->write(preamble(R"({"peer_ip":"198.51.100.7"})") + "player " +
+                             std::to_string(i) + std::string(100000, 'x'));
+      stream->close_write();
+      seen.add_echo(co_await test::read_all(*stream));
+    }
+    co_await peer.send_text(R"({"type":"surprise"})");
+    co_await peer.send_text(R"({"type":"players","count":-2})");
+    co_await peer.send_text(R"({"type":"session_closed"})");
+    co_await peer.read_text();
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    test::LanEchoServer lan(ex);
+    co_await run_tunnel_session(target_for(lan.port()), lobby, options_for(server));
+    EXPECT_EQ(lan.connections(), 3u);
+    lan.stop();
+  });
+
+  EXPECT_EQ(lobby->states(),
+            (std::vector<TunnelState>{connected(0), connected(3), failed("session_closed")}));
+  EXPECT_EQ(server.connections(), 1u);
+  EXPECT_EQ(lobby->still_wanted_calls(), 0u);
+  std::lock_guard lock(seen.mutex);
+  EXPECT_EQ(seen.auth_texts,
+            (std::vector<std::string>{
+                R"({"host_token":"host-secret","session_id":"abcdefghij12","type":"auth"})"}));
+  ASSERT_EQ(seen.echoes.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(seen.echoes[i], "player " + std::to_string(i) + std::string(100000, 'x'));
+  }
+  EXPECT_TRUE(logged(log, "coop: tunnel authenticated, session up"));
+  EXPECT_TRUE(logged(log, "coop: session closed by server, not reconnecting"));
+  auto warned = warnings(log);
+  ASSERT_EQ(warned.size(), 3u);
+  EXPECT_EQ(warned[0], "coop: unknown control frame type: surprise");
+  EXPECT_EQ(warned[1].rfind("coop: unparseable control frame: ", 0), 0u);
+  EXPECT_EQ(warned[2], "coop: tunnel connection ended: tunnel closed by server");
+}
+
+TEST(TunnelSessionTest, PlayerCountsAreRecordedInTheOrderTheyCame) {
+  FakeTunnelServer server([&](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.send_text(std::string(kAuthOk));
+    peer.yamux();
+    co_await peer.send_text(R"({"type":"players","count":5})");
+    co_await peer.send_text(R"({"type":"players","count":2})");
+    co_await peer.send_text(R"({"type":"players"})");
+    co_await test::pause(300ms);
+    co_await peer.send_text(R"({"type":"session_closed"})");
+    co_await peer.read_text();
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  // Recording the first count is slow, as when the co-op state is busy.
+  lobby->delay = [](const TunnelState& state) { return state == connected(5) ? 150ms : 0ms; };
+  test::run_until_done([&](asio::any_io_executor) -> asio::awaitable<void> {
+    co_await run_tunnel_session(target_for(1), lobby, options_for(server));
+  });
+  EXPECT_EQ(lobby->states(), (std::vector<TunnelState>{connected(0), connected(5), connected(2),
+                                                       failed("session_closed")}));
+}
+
+TEST(TunnelSessionTest, ReconnectsAfterADropWhileTheTunnelIsWanted) {
+  std::atomic<int> attempt{0};
+  FakeTunnelServer server([&](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.send_text(std::string(kAuthOk));
+    if (attempt++ == 0) {
+      peer.drop();
+      co_return;
+    }
+    peer.yamux();
+    co_await peer.send_text(R"({"type":"session_closed"})");
+    co_await peer.read_text();
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  test::run_until_done([&](asio::any_io_executor) -> asio::awaitable<void> {
+    co_await run_tunnel_session(target_for(1), lobby, options_for(server));
+  });
+  EXPECT_EQ(lobby->states(), (std::vector<TunnelState>{connected(0), failed("reconnecting"),
+                                                       connected(0), failed("session_closed")}));
+  EXPECT_EQ(server.connections(), 2u);
+  EXPECT_EQ(lobby->still_wanted_calls(), 2u);
+}
+
+TEST(TunnelSessionTest, EndsWithoutTouchingTheStateOnceTheTunnelIsNoLongerWanted) {
+  struct Case {
+    std::string name;
+    FakeTunnelServer::Script script;
+    std::string ended;
+  };
+  const std::vector<Case> cases = {
+      {"refused with a message",
+       [](TunnelPeer& peer) -> asio::awaitable<void> {
+         co_await peer.read_text();
+         co_await peer.send_text(R"({"type":"auth_failed","message":"bad token"})");
+         co_await peer.read_text();
+       },
+       "auth rejected: bad token"},
+      {"refused without a message",
+       [](TunnelPeer& peer) -> asio::awaitable<void> {
+         co_await peer.read_text();
+         co_await peer.send_text(R"({"type":"nope"})");
+         co_await peer.read_text();
+       },
+       "auth rejected: nope"},
+      {"reply without type",
+       [](TunnelPeer& peer) -> asio::awaitable<void> {
+         co_await peer.read_text();
+         co_await peer.send_text(R"({"message":"hi"})");
+         co_await peer.read_text();
+       },
+       "auth reply parse: missing field `type` at line 1 column 16"},
+      {"binary reply",
+       [](TunnelPeer& peer) -> asio::awaitable<void> {
+         co_await peer.read_text();
+         co_await peer.send_binary("auth_ok");
+         co_await peer.read_text();
+       },
+       "unexpected non-text auth reply"},
+      {"close instead of a reply",
+       [](TunnelPeer& peer) -> asio::awaitable<void> {
+         co_await peer.read_text();
+         co_await peer.close(1000);
+       },
+       "unexpected non-text auth reply"},
+      {"connection cut before the reply",
+       [](TunnelPeer& peer) -> asio::awaitable<void> {
+         co_await peer.read_text();
+         peer.drop();
+       },
+       "connection closed during auth"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    FakeTunnelServer server(c.script);
+    auto lobby = std::make_shared<RecordingLobby>();
+    lobby->still_wanted = [] { return false; };
+    test::run_until_done([&](asio::any_io_executor) -> asio::awaitable<void> {
+      co_await run_tunnel_session(target_for(1), lobby, options_for(server));
+    });
+    EXPECT_EQ(lobby->states(), std::vector<TunnelState>{});
+    EXPECT_EQ(warnings(log), std::vector<std::string>{"coop: tunnel connection ended: " + c.ended});
+  }
+}
+
+TEST(TunnelSessionTest, SilentServerIsGivenUpAfterTheIdleLimit) {
+  LogCapture log;
+  FakeTunnelServer server([](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.send_text(std::string(kAuthOk));
+    // Reads nothing more, so the client's pings go unanswered.
+    co_await test::pause(4000ms);
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  lobby->still_wanted = [] { return false; };
+  auto options = options_for(server);
+  options.keep_alive = {.period = 100ms, .idle_limit = 1s};
+  test::run_until_done([&](asio::any_io_executor) -> asio::awaitable<void> {
+    co_await run_tunnel_session(target_for(1), lobby, options);
+  });
+  EXPECT_EQ(lobby->states(), std::vector<TunnelState>{connected(0)});
+  EXPECT_EQ(warnings(log), std::vector<std::string>{
+                               "coop: tunnel connection ended: yamux: no data from tunnel server "
+                               "for 1s"});
+}
+
+TEST(TunnelSessionTest, TokenIsNeverSentToAnAddressOtherThanTheCoopServiceOverTls) {
+  for (std::string url :
+       {"ws://evil.example/", "wss://evil.example/t", "ws://api.fernwick.app/t"}) {
+    SCOPED_TRACE(url);
+    FakeTunnelServer server([](TunnelPeer& peer) -> asio::awaitable<void> {
+      co_await peer.read_text();
+      co_await peer.send_text(std::string(kAuthOk));
+    });
+    auto options = options_for(server);
+    options.host_map = std::make_shared<net::http::HostMap>(
+        net::http::HostMap::parse("ws://evil.example=" + server.url("") + ";wss://evil.example=" +
+                                  server.url("") + ";ws://api.fernwick.app=" + server.url(""))
+            .value());
+    auto lobby = std::make_shared<RecordingLobby>();
+    auto target = target_for(1);
+    target.tunnel_control_url = url;
+    test::run_until_done([&](asio::any_io_executor) -> asio::awaitable<void> {
+      co_await run_tunnel_session(target, lobby, options);
+    });
+    EXPECT_EQ(server.connections(), 0u);
+    EXPECT_EQ(lobby->states(), std::vector<TunnelState>{failed("tunnel_url_refused")});
+  }
+}
+
+}  // namespace
+}  // namespace fernwick::coop::tunnel

@@ -1,0 +1,440 @@
+#include "net/yamux/session.h"
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "memory_pipe.h"
+#include "net/yamux/frame.h"
+
+namespace fernwick::net::yamux {
+namespace {
+
+namespace asio = boost::asio;
+using test::make_memory_pipe;
+using test::PipeFaults;
+using namespace std::chrono_literals;
+
+/// ASSERT_* for coroutine bodies: records the failure and ends the body.
+#define CO_ASSERT(condition)                \
+  if (!(condition)) {                       \
+    ADD_FAILURE() << "failed: " #condition; \
+    co_return;                              \
+  }
+
+/// Runs a test body on a fresh io_context; fails when it does not end within the deadline.
+void run_test(std::function<asio::awaitable<void>(asio::any_io_executor)> body,
+              std::chrono::seconds deadline = 20s) {
+  asio::io_context io;
+  bool done = false;
+  std::exception_ptr failure;
+  asio::co_spawn(io, body(io.get_executor()), [&](std::exception_ptr e) {
+    done = true;
+    failure = e;
+  });
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (!done && std::chrono::steady_clock::now() < until) io.run_one_for(100ms);
+  ASSERT_TRUE(done) << "the test body hung";
+  if (failure) std::rethrow_exception(failure);
+}
+
+asio::awaitable<void> pause(std::chrono::milliseconds how_long) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, how_long);
+  co_await timer.async_wait(asio::use_awaitable);
+}
+
+std::string pattern(std::size_t size, int seed) {
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 31 + seed) & 0xff);
+  return out;
+}
+
+/// Everything the stream carries until its end (or its error, appended as "<error>").
+asio::awaitable<std::string> read_all(Stream& stream) {
+  std::string out;
+  std::vector<char> buffer(7000);
+  for (;;) {
+    auto n = co_await stream.read_some(buffer);
+    if (!n) co_return out + "<" + n.error() + ">";
+    if (*n == 0) co_return out;
+    out.append(buffer.data(), *n);
+  }
+}
+
+/// Echoes every stream the session accepts; each echo closes its side when the peer's ends.
+asio::awaitable<void> echo_streams(Session& session, std::optional<SessionEnd>* end = nullptr) {
+  for (;;) {
+    auto stream = co_await session.accept();
+    if (!stream) {
+      if (end) *end = stream.error();
+      co_return;
+    }
+    asio::co_spawn(
+        co_await asio::this_coro::executor,
+        [](Stream s) -> asio::awaitable<void> {
+          std::vector<char> buffer(5000);
+          for (;;) {
+            auto n = co_await s.read_some(buffer);
+            if (!n || *n == 0) break;
+            if (co_await s.write(std::string_view(buffer.data(), *n))) co_return;
+          }
+          s.close_write();
+        }(std::move(*stream)),
+        asio::detached);
+  }
+}
+
+/// The far end of a session, driven frame by frame.
+struct RawPeer {
+  std::shared_ptr<Transport> transport;
+  std::string in;
+
+  asio::awaitable<void> send(FrameHeader header, std::string_view payload = {}) {
+    std::string out;
+    append_header(out, header);
+    out.append(payload);
+    co_await transport->write(std::move(out));
+  }
+  asio::awaitable<void> send_raw(std::string bytes) { co_await transport->write(std::move(bytes)); }
+
+  asio::awaitable<bool> fill(std::size_t count) {
+    while (in.size() < count) {
+      auto chunk = co_await transport->read();
+      if (!chunk) co_return false;
+      in += *chunk;
+    }
+    co_return true;
+  }
+  /// The next frame the session sent, or none at the end of the transport.
+  asio::awaitable<std::optional<std::pair<FrameHeader, std::string>>> next() {
+    if (!co_await fill(kHeaderSize)) co_return std::nullopt;
+    auto header = parse_header(in).value();
+    const std::size_t length = header.type == FrameType::kData ? header.length : 0;
+    if (!co_await fill(kHeaderSize + length)) co_return std::nullopt;
+    auto payload = in.substr(kHeaderSize, length);
+    in.erase(0, kHeaderSize + length);
+    co_return std::pair{header, payload};
+  }
+};
+
+SessionConfig server_config() {
+  SessionConfig config;
+  config.role = Role::kServer;
+  config.max_streams = 2000;
+  return config;
+}
+
+TEST(YamuxSessionTest, EchoesThroughStreamsWhateverSizesTheTransportReadsIn) {
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{12}, std::size_t{13},
+                            std::size_t{4096}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(chunk);
+    run_test([chunk](asio::any_io_executor ex) -> asio::awaitable<void> {
+      auto pipe = make_memory_pipe(ex, {.read_chunk = chunk}, {.read_chunk = chunk});
+      Session client(ex, pipe.a);
+      Session server(ex, pipe.b, server_config());
+      asio::co_spawn(ex, echo_streams(client), asio::detached);
+      for (int i = 0; i < 3; ++i) {
+        auto stream = co_await server.open();
+        EXPECT_EQ(stream->id(), 2u + 2 * i);
+        const auto sent = pattern(chunk == 1 ? 3000 : 70000, i);
+        EXPECT_EQ(co_await stream->write(sent), std::nullopt);
+        EXPECT_EQ(stream->close_write(), std::nullopt);
+        EXPECT_EQ(co_await read_all(*stream), sent);
+      }
+      EXPECT_EQ(server.stream_count(), 0u);
+      EXPECT_EQ(client.stream_count(), 0u);
+    });
+  }
+}
+
+TEST(YamuxSessionTest, DataFramesCarryAtMost16KiB) {
+  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto pipe = make_memory_pipe(ex);
+    Session client(ex, pipe.a);
+    asio::co_spawn(ex, echo_streams(client), asio::detached);
+    RawPeer peer{pipe.b};
+    co_await peer.send({FrameType::kWindowUpdate, flag::kSyn, 2, 0});
+    co_await peer.send({FrameType::kData, flag::kFin, 2, 40000}, pattern(40000, 1));
+    std::string echoed;
+    std::vector<std::uint32_t> sizes;
+    for (;;) {
+      auto frame = co_await peer.next();
+      if (!frame) break;
+      if (frame->first.type == FrameType::kData && frame->first.length > 0) {
+        sizes.push_back(frame->first.length);
+        echoed += frame->second;
+      }
+      if (frame->first.flags & flag::kFin) break;
+    }
+    EXPECT_EQ(echoed, pattern(40000, 1));
+    for (auto size : sizes) EXPECT_LE(size, 16384u);
+    EXPECT_GE(sizes.size(), 3u);
+  });
+}
+
+TEST(YamuxSessionTest, WriterWaitsForTheWindowAndGoesOnWhenTheReaderReads) {
+  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto pipe = make_memory_pipe(ex);
+    SessionConfig config;
+    config.stream_receive_window = kInitialStreamWindow;
+    Session client(ex, pipe.a, config);
+    Session server(ex, pipe.b, server_config());
+    auto stream = co_await server.open();
+    const auto sent = pattern(1 << 20, 3);
+    bool written = false;
+    asio::co_spawn(
+        ex,
+        [&]() -> asio::awaitable<void> {
+          EXPECT_EQ(co_await stream->write(sent), std::nullopt);
+          written = true;
+          stream->close_write();
+        },
+        asio::detached);
+    auto accepted = co_await client.accept();
+    co_await pause(100ms);
+    EXPECT_FALSE(written) << "the writer went past the receiver's window";
+    EXPECT_EQ(co_await read_all(*accepted), sent);
+    EXPECT_TRUE(written);
+  });
+}
+
+TEST(YamuxSessionTest, ConnectionWindowCapsWhatStreamsAreGranted) {
+  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto pipe = make_memory_pipe(ex);
+    SessionConfig config;
+    config.max_streams = 4;
+    config.stream_receive_window = 1 << 20;
+    config.connection_receive_window = 4 * kInitialStreamWindow + 512 * 1024;
+    Session client(ex, pipe.a, config);
+    RawPeer peer{pipe.b};
+    std::vector<std::uint32_t> granted;
+    for (std::uint32_t id : {2u, 4u, 6u}) {
+      co_await peer.send({FrameType::kWindowUpdate, flag::kSyn, id, 0});
+      auto ack = co_await peer.next();
+      EXPECT_EQ(ack->first.flags, flag::kAck);
+      granted.push_back(ack->first.length);
+    }
+    EXPECT_EQ(granted, (std::vector<std::uint32_t>{512 * 1024, 0, 0}));
+  });
+}
+
+TEST(YamuxSessionTest, HalfClosedStreamKeepsCarryingTheOtherWay) {
+  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto pipe = make_memory_pipe(ex);
+    Session client(ex, pipe.a);
+    Session server(ex, pipe.b, server_config());
+    auto opened = co_await server.open();
+    co_await opened->write("hello");
+    opened->close_write();
+    EXPECT_EQ(co_await opened->write("more"), "stream closed for writing");
+
+    auto accepted = co_await client.accept();
+    EXPECT_EQ(co_await read_all(*accepted), "hello");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(co_await accepted->write("world"), std::nullopt);
+    accepted->close_write();
+    EXPECT_EQ(co_await read_all(*opened), "worldworldworld");
+    EXPECT_EQ(client.stream_count(), 0u);
+  });
+}
+
+TEST(YamuxSessionTest, StreamBeyond512IsResetAndRoomComesBackWhenOneCloses) {
+  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto pipe = make_memory_pipe(ex);
+    Session client(ex, pipe.a);
+    Session server(ex, pipe.b, server_config());
+    std::vector<Stream> opened;
+    for (int i = 0; i < 513; ++i) opened.push_back((co_await server.open()).value());
+    std::vector<Stream> accepted;
+    for (int i = 0; i < 512; ++i) accepted.push_back((co_await client.accept()).value());
+    std::vector<char> buffer(16);
+    auto refused = co_await opened[512].read_some(buffer);
+    CO_ASSERT(!(refused.has_value()));
+    EXPECT_EQ(refused.error(), "stream reset");
+    EXPECT_EQ(client.stream_count(), 512u);
+
+    accepted.front().reset();
+    auto ended = co_await opened.front().read_some(buffer);
+    EXPECT_FALSE(ended.has_value());
+    auto again = co_await server.open();
+    co_await again->write("x");
+    auto taken = co_await client.accept();
+    EXPECT_EQ(taken->id(), again->id());
+  });
+}
+
+TEST(YamuxSessionTest, HostileFramesEndTheSessionWithAProtocolGoAway) {
+  struct Case {
+    std::string name;
+    std::function<asio::awaitable<void>(RawPeer&)> send;
+    std::string error;
+  };
+  auto raw = [](std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out.push_back(static_cast<char>(v));
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"bad version",
+       [&](RawPeer& p) {
+         return p.send_raw(raw({2, 1, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0}));
+       },
+       "unsupported protocol version 2"},
+      {"unknown type",
+       [&](RawPeer& p) {
+         return p.send_raw(raw({0, 9, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0}));
+       },
+       "unknown frame type 9"},
+      {"length over any window",
+       [](RawPeer& p) {
+         return p.send({FrameType::kData, flag::kSyn, 2, 0x7fffffff});
+       },
+       "data frame of 2147483647 bytes is larger than the receive window of 4194304"},
+      {"data beyond the stream's credit",
+       [](RawPeer& p) -> asio::awaitable<void> {
+         co_await p.send({FrameType::kData, flag::kSyn, 2, 3 << 20}, pattern(3 << 20, 0));
+         co_await p.send({FrameType::kData, 0, 2, 2 << 20}, pattern(2 << 20, 0));
+       },
+       "stream 2 sent 2097152 bytes beyond its receive window (1048576 left)"},
+      {"stream frame on stream 0",
+       [](RawPeer& p) {
+         return p.send({FrameType::kWindowUpdate, 0, 0, 5});
+       },
+       "stream frame on stream 0"},
+      {"peer opens a stream of this side's numbering",
+       [](RawPeer& p) {
+         return p.send({FrameType::kWindowUpdate, flag::kSyn, 3, 0});
+       },
+       "the peer opened stream 3 with this side's numbering"},
+      {"stream opened twice",
+       [](RawPeer& p) -> asio::awaitable<void> {
+         co_await p.send({FrameType::kWindowUpdate, flag::kSyn, 2, 0});
+         co_await p.send({FrameType::kWindowUpdate, flag::kSyn, 2, 0});
+       },
+       "stream 2 opened twice"},
+      {"window update past 4 GiB",
+       [](RawPeer& p) -> asio::awaitable<void> {
+         co_await p.send({FrameType::kWindowUpdate, flag::kSyn, 2, 0xffff0000});
+       },
+       "window update overflows the window of stream 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_test([&c](asio::any_io_executor ex) -> asio::awaitable<void> {
+      auto pipe = make_memory_pipe(ex);
+      Session client(ex, pipe.a);
+      RawPeer peer{pipe.b};
+      co_await c.send(peer);
+      std::expected<Stream, SessionEnd> accepted = co_await client.accept();
+      while (accepted) accepted = co_await client.accept();
+      EXPECT_TRUE(accepted.error().failed);
+      EXPECT_EQ(accepted.error().message, c.error);
+      std::optional<FrameHeader> go_away;
+      while (auto frame = co_await peer.next()) {
+        if (frame->first.type == FrameType::kGoAway) go_away = frame->first;
+      }
+      CO_ASSERT(go_away.has_value());
+      EXPECT_EQ(go_away->length, static_cast<std::uint32_t>(GoAwayCode::kProtocolError));
+    });
+  }
+}
+
+TEST(YamuxSessionTest, TransportFailingAtAnyReadOrWriteEndsEveryWaiter) {
+  for (std::size_t fail_at = 0; fail_at < 16; ++fail_at) {
+    for (bool fail_write : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << (fail_write ? "write " : "read ") << fail_at);
+      run_test([=](asio::any_io_executor ex) -> asio::awaitable<void> {
+        PipeFaults faults{.read_chunk = 3000};
+        (fail_write ? faults.fail_write_after : faults.fail_read_after) = fail_at;
+        auto pipe = make_memory_pipe(ex, faults);
+        std::optional<SessionEnd> client_end;
+        {
+          Session client(ex, pipe.a);
+          Session server(ex, pipe.b, server_config());
+          asio::co_spawn(ex, echo_streams(client, &client_end), asio::detached);
+          for (int i = 0; i < 2; ++i) {
+            auto stream = co_await server.open();
+            if (!stream) break;
+            const auto sent = pattern(100000, i);
+            if (co_await stream->write(sent)) break;
+            stream->close_write();
+            if (co_await read_all(*stream) != sent) break;
+          }
+          co_await pause(20ms);
+        }
+        co_await pause(20ms);
+        CO_ASSERT(client_end.has_value());
+        if (client_end->failed) {
+          EXPECT_EQ(client_end->message,
+                    fail_write ? "write: injected write failure" : "injected read failure");
+        }
+      });
+    }
+  }
+}
+
+TEST(YamuxSessionTest, PingIsAnsweredWithItsValue) {
+  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto pipe = make_memory_pipe(ex);
+    Session client(ex, pipe.a);
+    RawPeer peer{pipe.b};
+    co_await peer.send({FrameType::kPing, flag::kSyn, 0, 77});
+    auto pong = co_await peer.next();
+    EXPECT_EQ(pong->first, (FrameHeader{FrameType::kPing, flag::kAck, 0, 77}));
+  });
+}
+
+TEST(YamuxSessionTest, GoAwayEndsAcceptingWhileOpenStreamsGoOn) {
+  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto pipe = make_memory_pipe(ex);
+    Session client(ex, pipe.a);
+    Session server(ex, pipe.b, server_config());
+    auto opened = co_await server.open();
+    co_await opened->write("ping");
+    server.go_away();
+    auto accepted = co_await client.accept();
+    CO_ASSERT(accepted.has_value());
+    auto next = co_await client.accept();
+    CO_ASSERT(!(next.has_value()));
+    EXPECT_FALSE(next.error().failed);
+    co_await accepted->write("pong");
+    accepted->close_write();
+    opened->close_write();
+    EXPECT_EQ(co_await read_all(*opened), "pong");
+    EXPECT_EQ(co_await read_all(*accepted), "ping");
+  });
+}
+
+TEST(YamuxSessionTest, StreamsReadWhatArrivedBeforeTheSessionWentAway) {
+  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto pipe = make_memory_pipe(ex);
+    Session client(ex, pipe.a);
+    std::optional<Stream> accepted;
+    {
+      Session server(ex, pipe.b, server_config());
+      auto opened = co_await server.open();
+      co_await opened->write("last words");
+      accepted.emplace((co_await client.accept()).value());
+      co_await pause(20ms);
+    }
+    EXPECT_EQ(co_await read_all(*accepted), "last words");
+    EXPECT_NE(co_await accepted->write("late"), std::nullopt);
+    auto end = co_await client.accept();
+    CO_ASSERT(!(end.has_value()));
+    EXPECT_FALSE(end.error().failed);
+  });
+}
+
+}  // namespace
+}  // namespace fernwick::net::yamux
