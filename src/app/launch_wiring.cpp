@@ -14,6 +14,7 @@
 #include "app/window_events.h"
 #include "command/main_window.h"
 #include "content/store/snapshots.h"
+#include "coop/state/lan_world.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "game/loaders/loader_table.h"
@@ -287,10 +288,16 @@ std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor 
   dependencies.services.emit = [](std::string_view event, std::string payload) {
     command::emit_event(event, std::move(payload));
   };
-  // The co-op part takes these over; until then the log keeps them.
+  // The co-op part follows the game: its start and end, and a world opened to the network.
   dependencies.services.on_lan_world = [](const std::string& id, std::uint16_t port) {
-    log::logger("game").info("Installation {} opened a world to the local network on port {}", id,
-                             port);
+    if (auto* coop = coop::state::COOP_STATE.try_get())
+      coop::state::notify_lan_world(*coop, id, port);
+  };
+  dependencies.services.on_game_started = [](const std::string& id) {
+    if (auto* coop = coop::state::COOP_STATE.try_get()) coop::state::on_game_started(*coop, id);
+  };
+  dependencies.services.on_game_exited = [](const std::string& id) {
+    if (auto* coop = coop::state::COOP_STATE.try_get()) coop::state::on_game_exited(*coop, id);
   };
   dependencies.services.choose_auth = &choose_auth;
   dependencies.services.rollbacks = {

@@ -54,6 +54,10 @@ struct CoopServices {
   std::function<std::chrono::milliseconds(std::chrono::milliseconds)> pause =
       [](std::chrono::milliseconds wait) { return wait; };
   TunnelStarter start_tunnel;
+  /// What the installation with this id runs, as a lobby of it would; none when no
+  /// installation has that id.
+  std::function<std::optional<api::LobbyRuntime>(const std::string& installation_id)> host_runtime =
+      [](const std::string&) { return std::optional<api::LobbyRuntime>(); };
   /// The installation a joining player plays a lobby with, and what it runs; none without a
   /// fitting one.
   std::function<std::optional<std::pair<std::string, api::ClientRuntime>>(const api::LobbyRuntime&)>

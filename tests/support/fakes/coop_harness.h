@@ -19,7 +19,8 @@ namespace fernwick::test {
 
 /// The co-op state wired to a FakeCoopService through the host map, an event recorder for the
 /// page and a product account the test changes. Waits of the co-op tasks run at 1/100 of their
-/// length. Tunnels are not started: each start is recorded with a handle the test can inspect.
+/// length. Installations "inst-1" and "inst-2" run the plain game 1.20.1. Tunnels are not started:
+/// each start is recorded with a handle the test can inspect.
 struct CoopHarness {
   CoopHarness() {
     auto map = std::make_shared<const net::http::HostMap>(
@@ -52,6 +53,10 @@ struct CoopHarness {
       std::lock_guard lock(mutex);
       tunnels.push_back({std::move(target), handle});
       return handle;
+    };
+    services.host_runtime = [](const std::string& id) -> std::optional<coop::api::LobbyRuntime> {
+      if (id != "inst-1" && id != "inst-2") return std::nullopt;
+      return coop::api::LobbyRuntime{.kind = "vanilla", .mc_version = "1.20.1"};
     };
     coop = std::make_shared<coop::state::CoopState>(std::move(services));
   }
