@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fakes/coop_harness.h"
+#include "support/fakes/fake_content_provider.h"
 #include "support/files.h"
 
 namespace fernwick::coop::mods {
@@ -10,35 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace providers = content::providers;
-
-// A content source that writes the version's file, or fails for project ids starting "bad".
-class FakeProvider final : public providers::ModificationProvider {
- public:
-  std::string_view name() const override { return "modrinth"; }
-  boost::asio::awaitable<std::vector<providers::ModificationCategory>> categories(
-      std::string) const override {
-    co_return std::vector<providers::ModificationCategory>{};
-  }
-  boost::asio::awaitable<providers::ModificationSearchPage> search(
-      providers::ModificationSearchRequest) const override {
-    co_return providers::ModificationSearchPage{};
-  }
-  boost::asio::awaitable<providers::InstalledFile> install(
-      providers::InstallRequest) const override {
-    throw Error("not used");
-  }
-  boost::asio::awaitable<providers::InstalledFile> install_version(
-      providers::InstallVersionRequest request) const override {
-    if (request.project_id.starts_with("bad")) throw Error("download refused");
-    const auto file = request.version_id + ".jar";
-    test::write_file(request.target_dir / file, "x");
-    co_return providers::InstalledFile{file, request.version_id, std::nullopt};
-  }
-  boost::asio::awaitable<std::optional<providers::AvailableVersion>> versions(
-      std::string, std::string, std::optional<std::string>, std::string) const override {
-    co_return std::nullopt;
-  }
-};
 
 api::ModRef entry(std::string project, std::string name, std::string kind = "mod",
                   std::string source = "modrinth") {
@@ -61,7 +33,7 @@ struct Installer {
   }
   test::CoopHarness h;
   test::TempFolder game;
-  FakeProvider provider;
+  test::FakeContentProvider provider;
   LobbyContentSources sources;
   std::vector<std::string> origins;
 };
