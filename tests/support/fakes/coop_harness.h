@@ -48,7 +48,8 @@ struct CoopHarness {
     services.host_map = map;
     services.pause = [](std::chrono::milliseconds wait) { return wait / 100; };
     services.start_tunnel = [this](coop::tunnel::TunnelTarget target,
-                                   std::shared_ptr<coop::tunnel::TunnelLobby>) {
+                                   std::shared_ptr<coop::tunnel::TunnelLobby> lobby) {
+      if (real_tunnel) return real_tunnel(std::move(target), std::move(lobby));
       auto handle = coop::state::TaskHandle::detached_for_test(runtime.executor());
       std::lock_guard lock(mutex);
       tunnels.push_back({std::move(target), handle});
@@ -107,6 +108,8 @@ struct CoopHarness {
   std::optional<std::string> token = "token-a";
   std::optional<coop::state::CoopAccount> account = coop::state::CoopAccount{"acc-a", "Alice"};
   std::vector<StartedTunnel> tunnels;
+  /// Starts the tunnel instead of recording it, when set.
+  coop::state::TunnelStarter real_tunnel;
   std::shared_ptr<coop::state::CoopState> coop;
   Runtime runtime{2};
 };
