@@ -115,9 +115,12 @@ TEST_F(LauncherTest, BuildInfoAnswersItsKeysInOrderAndStartUpIsAnnounced) {
   const auto timeline = nlohmann::json::parse(client.call("startup_timeline").body);
   std::vector<std::string> names;
   for (const auto& entry : timeline) names.push_back(entry.at("name"));
-  EXPECT_EQ(names.back(), "launcher_start_emitted");
+  // Background work (the analytics' start event) may finish after the announcement; the
+  // stages the announcement waits for come before it.
+  const auto announced = std::ranges::find(names, "launcher_start_emitted");
+  ASSERT_NE(announced, names.end());
   for (const auto* stage : {"sentry_init", "builder_start", "setup_hook_done", "window_ready"}) {
-    EXPECT_NE(std::ranges::find(names, stage), names.end()) << stage;
+    EXPECT_NE(std::ranges::find(names.begin(), announced, stage), announced) << stage;
   }
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
+
+#include <boost/asio/any_io_executor.hpp>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -33,6 +37,18 @@ std::string run_async_error(boost::asio::awaitable<T> task) {
   }
   return "no error";
 }
+
+/// ASSERT_* for coroutine bodies: records the failure and ends the body.
+#define CO_ASSERT(condition)                \
+  if (!(condition)) {                       \
+    ADD_FAILURE() << "failed: " #condition; \
+    co_return;                              \
+  }
+
+/// Runs a coroutine, and whatever it starts, on a fresh single-threaded io_context until the
+/// coroutine ends; fails the test when it has not ended by the deadline (a hang).
+void run_until_done(std::function<boost::asio::awaitable<void>(boost::asio::any_io_executor)> body,
+                    std::chrono::seconds deadline = std::chrono::seconds(30));
 
 /// A loopback port on which nothing listens, so that connecting is refused.
 std::uint16_t refused_port();

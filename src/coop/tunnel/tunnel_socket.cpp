@@ -33,7 +33,7 @@ class TunnelSocket final : public net::yamux::Transport,
         keep_alive_(keep_alive),
         last_data_(std::make_shared<Clock::time_point>(Clock::now())),
         timer_(executor),
-        writer_free_(executor) {}
+        writer_(executor) {}
 
   void start(const asio::any_io_executor& executor) {
     socket_->on_control([last_data = std::weak_ptr(last_data_)](auto, std::string_view) {
@@ -74,9 +74,9 @@ class TunnelSocket final : public net::yamux::Transport,
   }
 
   asio::awaitable<std::optional<std::string>> write(std::string bytes) override {
-    co_await take_writer();
+    co_await writer_.take();
     auto error = co_await socket_->send_binary(std::move(bytes));
-    give_writer();
+    writer_.give();
     co_return error;
   }
 
@@ -90,16 +90,6 @@ class TunnelSocket final : public net::yamux::Transport,
  private:
   [[nodiscard]] std::string idle_text() const {
     return fmt::format("no data from tunnel server for {}s", keep_alive_.idle_limit.count());
-  }
-
-  // The websocket takes one write at a time: the session's frames and the keep-alive pings.
-  asio::awaitable<void> take_writer() {
-    while (writing_) co_await writer_free_.wait();
-    writing_ = true;
-  }
-  void give_writer() {
-    writing_ = false;
-    writer_free_.notify();
   }
 
   asio::awaitable<void> keep_alive() {
@@ -117,13 +107,13 @@ class TunnelSocket final : public net::yamux::Transport,
         socket_->abort();
         co_return;
       }
-      co_await take_writer();
+      co_await writer_.take();
       if (closed_) {
-        give_writer();
+        writer_.give();
         co_return;
       }
       auto error = co_await socket_->ping();
-      give_writer();
+      writer_.give();
       if (error) co_return;  // the read sees the broken connection
     }
   }
@@ -134,8 +124,8 @@ class TunnelSocket final : public net::yamux::Transport,
   KeepAlive keep_alive_;
   std::shared_ptr<Clock::time_point> last_data_;
   asio::steady_timer timer_;
-  net::yamux::WakeSignal writer_free_;
-  bool writing_ = false;
+  // The websocket takes one write at a time: Yamux frames, text and pings.
+  net::yamux::TakeTurns writer_;
   bool closed_ = false;
   bool idle_ = false;
 };

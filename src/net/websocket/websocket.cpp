@@ -111,6 +111,9 @@ class StreamTransport final : public WebSocket::Transport {
     stream_.set_option(
         ws::stream_base::timeout{left_until(deadline), ws::stream_base::none(), false});
     stream_.read_message_max(options.message_limit);
+    // Outgoing frames are masked through this buffer; the default 4 KiB splits a large message
+    // into many small frames and writes.
+    stream_.write_buffer_bytes(64 * 1024);
     stream_.control_callback([this](ws::frame_type kind, beast::string_view payload) {
       if (!owner_->observer) return;
       const ControlFrame frame = kind == ws::frame_type::ping   ? ControlFrame::kPing

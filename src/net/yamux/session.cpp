@@ -111,7 +111,12 @@ asio::awaitable<bool> Connection::fill(std::size_t count) {
       }
       co_return false;
     }
-    in_.append(*chunk);
+    if (in_pos_ == in_.size()) {
+      in_ = std::move(*chunk);
+      in_pos_ = 0;
+    } else {
+      in_.append(*chunk);
+    }
   }
   co_return true;
 }
@@ -154,9 +159,13 @@ asio::awaitable<void> Connection::write_frames() {
       co_await out_ready_.wait();
       continue;
     }
-    const std::size_t n = std::min(out_.size(), config_.transport_write_limit);
-    std::string chunk = out_.substr(0, n);
-    out_.erase(0, n);
+    std::string chunk;
+    if (out_.size() <= config_.transport_write_limit) {
+      chunk.swap(out_);
+    } else {
+      chunk = out_.substr(0, config_.transport_write_limit);
+      out_.erase(0, config_.transport_write_limit);
+    }
     out_drained_.notify();
     auto error = co_await transport_->write(std::move(chunk));
     if (error) {

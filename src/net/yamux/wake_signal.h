@@ -36,4 +36,23 @@ class WakeSignal {
   boost::asio::steady_timer timer_;
 };
 
+/// Lets one coroutine at a time through, as a connection that takes one write at a time needs.
+class TakeTurns {
+ public:
+  explicit TakeTurns(const boost::asio::any_io_executor& executor) : free_(executor) {}
+
+  boost::asio::awaitable<void> take() {
+    while (busy_) co_await free_.wait();
+    busy_ = true;
+  }
+  void give() {
+    busy_ = false;
+    free_.notify();
+  }
+
+ private:
+  WakeSignal free_;
+  bool busy_ = false;
+};
+
 }  // namespace fernwick::net::yamux

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "core/runtime.h"
 #include "support/fakes/fake_tunnel_server.h"
 #include "support/log_capture.h"
 #include "tunnel_test_support.h"
@@ -121,6 +125,37 @@ TEST(TunnelSessionTest, RelaysPlayerStreamsToTheLanWorldUntilTheServerClosesTheS
   EXPECT_EQ(warned[2], "coop: tunnel connection ended: tunnel closed by server");
 }
 
+TEST(TunnelSessionTest, RelaysOnTheLaunchersRuntimeWithItsSeveralThreads) {
+  std::atomic<int> echoed_right{0};
+  FakeTunnelServer server([&](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.send_text(std::string(kAuthOk));
+    std::vector<net::yamux::Stream> streams;
+    for (int i = 0; i < 16; ++i) {
+      auto stream = co_await peer.yamux().open();
+      co_await stream->write(preamble("{}") + std::string(200000, static_cast<char>('a' + i)));
+      stream->close_write();
+      streams.push_back(std::move(*stream));
+    }
+    for (int i = 0; i < 16; ++i) {
+      if (co_await test::read_all(streams[i]) == std::string(200000, static_cast<char>('a' + i))) {
+        ++echoed_right;
+      }
+    }
+    co_await peer.send_text(R"({"type":"session_closed"})");
+    co_await peer.read_text();
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  Runtime runtime(4);
+  runtime.block_on([&]() -> asio::awaitable<void> {
+    test::LanEchoServer lan(co_await asio::this_coro::executor);
+    co_await run_tunnel_session(target_for(lan.port()), lobby, options_for(server));
+    lan.stop();
+  }());
+  EXPECT_EQ(echoed_right, 16);
+  EXPECT_EQ(lobby->states(), (std::vector<TunnelState>{connected(0), failed("session_closed")}));
+}
+
 TEST(TunnelSessionTest, PlayerCountsAreRecordedInTheOrderTheyCame) {
   FakeTunnelServer server([&](TunnelPeer& peer) -> asio::awaitable<void> {
     co_await peer.read_text();
@@ -167,57 +202,36 @@ TEST(TunnelSessionTest, ReconnectsAfterADropWhileTheTunnelIsWanted) {
 }
 
 TEST(TunnelSessionTest, EndsWithoutTouchingTheStateOnceTheTunnelIsNoLongerWanted) {
+  enum class Reply : std::uint8_t { kText, kBinary, kClose, kDrop };
   struct Case {
     std::string name;
-    FakeTunnelServer::Script script;
+    Reply reply;
+    std::string text;
     std::string ended;
   };
   const std::vector<Case> cases = {
-      {"refused with a message",
-       [](TunnelPeer& peer) -> asio::awaitable<void> {
-         co_await peer.read_text();
-         co_await peer.send_text(R"({"type":"auth_failed","message":"bad token"})");
-         co_await peer.read_text();
-       },
+      {"refused with a message", Reply::kText, R"({"type":"auth_failed","message":"bad token"})",
        "auth rejected: bad token"},
-      {"refused without a message",
-       [](TunnelPeer& peer) -> asio::awaitable<void> {
-         co_await peer.read_text();
-         co_await peer.send_text(R"({"type":"nope"})");
-         co_await peer.read_text();
-       },
-       "auth rejected: nope"},
-      {"reply without type",
-       [](TunnelPeer& peer) -> asio::awaitable<void> {
-         co_await peer.read_text();
-         co_await peer.send_text(R"({"message":"hi"})");
-         co_await peer.read_text();
-       },
+      {"refused without a message", Reply::kText, R"({"type":"nope"})", "auth rejected: nope"},
+      {"reply without type", Reply::kText, R"({"message":"hi"})",
        "auth reply parse: missing field `type` at line 1 column 16"},
-      {"binary reply",
-       [](TunnelPeer& peer) -> asio::awaitable<void> {
-         co_await peer.read_text();
-         co_await peer.send_binary("auth_ok");
-         co_await peer.read_text();
-       },
-       "unexpected non-text auth reply"},
-      {"close instead of a reply",
-       [](TunnelPeer& peer) -> asio::awaitable<void> {
-         co_await peer.read_text();
-         co_await peer.close(1000);
-       },
-       "unexpected non-text auth reply"},
-      {"connection cut before the reply",
-       [](TunnelPeer& peer) -> asio::awaitable<void> {
-         co_await peer.read_text();
-         peer.drop();
-       },
-       "connection closed during auth"},
+      {"binary reply", Reply::kBinary, "auth_ok", "unexpected non-text auth reply"},
+      {"close instead of a reply", Reply::kClose, "", "unexpected non-text auth reply"},
+      {"connection cut before the reply", Reply::kDrop, "", "connection closed during auth"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
-    FakeTunnelServer server(c.script);
+    FakeTunnelServer server([&c](TunnelPeer& peer) -> asio::awaitable<void> {
+      co_await peer.read_text();
+      switch (c.reply) {
+        case Reply::kText: co_await peer.send_text(c.text); break;
+        case Reply::kBinary: co_await peer.send_binary(c.text); break;
+        case Reply::kClose: co_await peer.close(1000); co_return;
+        case Reply::kDrop: peer.drop(); co_return;
+      }
+      co_await peer.read_text();
+    });
     auto lobby = std::make_shared<RecordingLobby>();
     lobby->still_wanted = [] { return false; };
     test::run_until_done([&](asio::any_io_executor) -> asio::awaitable<void> {
@@ -271,6 +285,57 @@ TEST(TunnelSessionTest, TokenIsNeverSentToAnAddressOtherThanTheCoopServiceOverTl
     EXPECT_EQ(server.connections(), 0u);
     EXPECT_EQ(lobby->states(), std::vector<TunnelState>{failed("tunnel_url_refused")});
   }
+}
+
+TEST(TunnelSessionTest, CancelledTaskEndsAtOnceAndItsStreamsEnd) {
+  std::atomic<bool> stream_ended{false};
+  FakeTunnelServer server([&](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.send_text(std::string(kAuthOk));
+    auto stream = co_await peer.yamux().open();
+    co_await stream->write(preamble("{}") + "still playing");
+    co_await test::read_all(*stream);
+    stream_ended = true;
+    co_await peer.read_text();
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  bool task_ended = false;
+  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    test::LanEchoServer lan(ex);
+    asio::cancellation_signal cancel;
+    asio::co_spawn(ex, run_tunnel_session(target_for(lan.port()), lobby, options_for(server)),
+                   asio::bind_cancellation_slot(cancel.slot(),
+                                                [&](std::exception_ptr) { task_ended = true; }));
+    while (lan.connections() == 0) co_await test::pause(5ms);
+    co_await test::pause(50ms);
+    cancel.emit(asio::cancellation_type::terminal);
+    while (!task_ended) co_await test::pause(5ms);
+    while (!stream_ended) co_await test::pause(5ms);
+    lan.stop();
+  });
+  EXPECT_EQ(lobby->states(), std::vector<TunnelState>{connected(0)});
+}
+
+TEST(TunnelSessionTest, CancelledWhileWaitingForTheAuthReply) {
+  FakeTunnelServer server([](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.read_text();
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  bool task_ended = false;
+  test::run_until_done(
+      [&](asio::any_io_executor ex) -> asio::awaitable<void> {
+        asio::cancellation_signal cancel;
+        asio::co_spawn(ex, run_tunnel_session(target_for(1), lobby, options_for(server)),
+                       asio::bind_cancellation_slot(
+                           cancel.slot(), [&](std::exception_ptr) { task_ended = true; }));
+        while (server.connections() == 0) co_await test::pause(5ms);
+        co_await test::pause(50ms);
+        cancel.emit(asio::cancellation_type::terminal);
+        while (!task_ended) co_await test::pause(5ms);
+      },
+      10s);
+  EXPECT_EQ(lobby->states(), std::vector<TunnelState>{});
 }
 
 }  // namespace

@@ -31,23 +31,6 @@ namespace fernwick::coop::tunnel::test {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-void run_until_done(std::function<asio::awaitable<void>(asio::any_io_executor)> body,
-                    std::chrono::seconds deadline) {
-  asio::io_context io;
-  bool done = false;
-  std::exception_ptr failure;
-  asio::co_spawn(io, body(io.get_executor()), [&](std::exception_ptr e) {
-    done = true;
-    failure = e;
-  });
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  while (!done && std::chrono::steady_clock::now() < until) {
-    io.run_one_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(done) << "the test body did not end in time";
-  if (failure) std::rethrow_exception(failure);
-}
-
 asio::awaitable<void> pause(std::chrono::milliseconds how_long) {
   asio::steady_timer timer(co_await asio::this_coro::executor, how_long);
   co_await timer.async_wait(asio::use_awaitable);

@@ -15,6 +15,7 @@
 
 #include "coop/tunnel/tunnel_session.h"
 #include "net/yamux/stream.h"
+#include "support/run_async.h"
 
 namespace fernwick::coop::tunnel {
 
@@ -25,16 +26,7 @@ void PrintTo(const TunnelState& state, std::ostream* out);
 
 namespace fernwick::coop::tunnel::test {
 
-/// ASSERT_* for coroutine bodies: records the failure and ends the body.
-#define CO_ASSERT(condition)                \
-  if (!(condition)) {                       \
-    ADD_FAILURE() << "failed: " #condition; \
-    co_return;                              \
-  }
-
-/// Runs a coroutine on a fresh io_context; fails the test when it has not ended in time.
-void run_until_done(std::function<boost::asio::awaitable<void>(boost::asio::any_io_executor)> body,
-                    std::chrono::seconds deadline = std::chrono::seconds(30));
+using fernwick::test::run_until_done;
 
 boost::asio::awaitable<void> pause(std::chrono::milliseconds how_long);
 

@@ -18,37 +18,16 @@
 
 #include "memory_pipe.h"
 #include "net/yamux/frame.h"
+#include "support/run_async.h"
 
 namespace fernwick::net::yamux {
 namespace {
 
 namespace asio = boost::asio;
+using fernwick::test::run_until_done;
 using test::make_memory_pipe;
 using test::PipeFaults;
 using namespace std::chrono_literals;
-
-/// ASSERT_* for coroutine bodies: records the failure and ends the body.
-#define CO_ASSERT(condition)                \
-  if (!(condition)) {                       \
-    ADD_FAILURE() << "failed: " #condition; \
-    co_return;                              \
-  }
-
-/// Runs a test body on a fresh io_context; fails when it does not end within the deadline.
-void run_test(std::function<asio::awaitable<void>(asio::any_io_executor)> body,
-              std::chrono::seconds deadline = 20s) {
-  asio::io_context io;
-  bool done = false;
-  std::exception_ptr failure;
-  asio::co_spawn(io, body(io.get_executor()), [&](std::exception_ptr e) {
-    done = true;
-    failure = e;
-  });
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  while (!done && std::chrono::steady_clock::now() < until) io.run_one_for(100ms);
-  ASSERT_TRUE(done) << "the test body hung";
-  if (failure) std::rethrow_exception(failure);
-}
 
 asio::awaitable<void> pause(std::chrono::milliseconds how_long) {
   asio::steady_timer timer(co_await asio::this_coro::executor, how_long);
@@ -140,7 +119,7 @@ TEST(YamuxSessionTest, EchoesThroughStreamsWhateverSizesTheTransportReadsIn) {
   for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{12}, std::size_t{13},
                             std::size_t{4096}, std::size_t{1} << 20}) {
     SCOPED_TRACE(chunk);
-    run_test([chunk](asio::any_io_executor ex) -> asio::awaitable<void> {
+    run_until_done([chunk](asio::any_io_executor ex) -> asio::awaitable<void> {
       auto pipe = make_memory_pipe(ex, {.read_chunk = chunk}, {.read_chunk = chunk});
       Session client(ex, pipe.a);
       Session server(ex, pipe.b, server_config());
@@ -160,7 +139,7 @@ TEST(YamuxSessionTest, EchoesThroughStreamsWhateverSizesTheTransportReadsIn) {
 }
 
 TEST(YamuxSessionTest, DataFramesCarryAtMost16KiB) {
-  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+  run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
     auto pipe = make_memory_pipe(ex);
     Session client(ex, pipe.a);
     asio::co_spawn(ex, echo_streams(client), asio::detached);
@@ -185,7 +164,7 @@ TEST(YamuxSessionTest, DataFramesCarryAtMost16KiB) {
 }
 
 TEST(YamuxSessionTest, WriterWaitsForTheWindowAndGoesOnWhenTheReaderReads) {
-  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+  run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
     auto pipe = make_memory_pipe(ex);
     SessionConfig config;
     config.stream_receive_window = kInitialStreamWindow;
@@ -211,7 +190,7 @@ TEST(YamuxSessionTest, WriterWaitsForTheWindowAndGoesOnWhenTheReaderReads) {
 }
 
 TEST(YamuxSessionTest, ConnectionWindowCapsWhatStreamsAreGranted) {
-  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+  run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
     auto pipe = make_memory_pipe(ex);
     SessionConfig config;
     config.max_streams = 4;
@@ -231,7 +210,7 @@ TEST(YamuxSessionTest, ConnectionWindowCapsWhatStreamsAreGranted) {
 }
 
 TEST(YamuxSessionTest, HalfClosedStreamKeepsCarryingTheOtherWay) {
-  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+  run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
     auto pipe = make_memory_pipe(ex);
     Session client(ex, pipe.a);
     Session server(ex, pipe.b, server_config());
@@ -250,7 +229,7 @@ TEST(YamuxSessionTest, HalfClosedStreamKeepsCarryingTheOtherWay) {
 }
 
 TEST(YamuxSessionTest, StreamBeyond512IsResetAndRoomComesBackWhenOneCloses) {
-  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+  run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
     auto pipe = make_memory_pipe(ex);
     Session client(ex, pipe.a);
     Session server(ex, pipe.b, server_config());
@@ -331,7 +310,7 @@ TEST(YamuxSessionTest, HostileFramesEndTheSessionWithAProtocolGoAway) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    run_test([&c](asio::any_io_executor ex) -> asio::awaitable<void> {
+    run_until_done([&c](asio::any_io_executor ex) -> asio::awaitable<void> {
       auto pipe = make_memory_pipe(ex);
       Session client(ex, pipe.a);
       RawPeer peer{pipe.b};
@@ -354,7 +333,7 @@ TEST(YamuxSessionTest, TransportFailingAtAnyReadOrWriteEndsEveryWaiter) {
   for (std::size_t fail_at = 0; fail_at < 16; ++fail_at) {
     for (bool fail_write : {true, false}) {
       SCOPED_TRACE(::testing::Message() << (fail_write ? "write " : "read ") << fail_at);
-      run_test([=](asio::any_io_executor ex) -> asio::awaitable<void> {
+      run_until_done([=](asio::any_io_executor ex) -> asio::awaitable<void> {
         PipeFaults faults{.read_chunk = 3000};
         (fail_write ? faults.fail_write_after : faults.fail_read_after) = fail_at;
         auto pipe = make_memory_pipe(ex, faults);
@@ -385,7 +364,7 @@ TEST(YamuxSessionTest, TransportFailingAtAnyReadOrWriteEndsEveryWaiter) {
 }
 
 TEST(YamuxSessionTest, PingIsAnsweredWithItsValue) {
-  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+  run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
     auto pipe = make_memory_pipe(ex);
     Session client(ex, pipe.a);
     RawPeer peer{pipe.b};
@@ -396,7 +375,7 @@ TEST(YamuxSessionTest, PingIsAnsweredWithItsValue) {
 }
 
 TEST(YamuxSessionTest, GoAwayEndsAcceptingWhileOpenStreamsGoOn) {
-  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+  run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
     auto pipe = make_memory_pipe(ex);
     Session client(ex, pipe.a);
     Session server(ex, pipe.b, server_config());
@@ -417,7 +396,7 @@ TEST(YamuxSessionTest, GoAwayEndsAcceptingWhileOpenStreamsGoOn) {
 }
 
 TEST(YamuxSessionTest, StreamsReadWhatArrivedBeforeTheSessionWentAway) {
-  run_test([](asio::any_io_executor ex) -> asio::awaitable<void> {
+  run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
     auto pipe = make_memory_pipe(ex);
     Session client(ex, pipe.a);
     std::optional<Stream> accepted;

@@ -31,7 +31,7 @@ class Connection final : public TunnelPeer,
                          public std::enable_shared_from_this<Connection> {
  public:
   explicit Connection(tcp::socket socket)
-      : socket_(std::move(socket)), writer_free_(socket_.get_executor()) {
+      : socket_(std::move(socket)), writer_(socket_.get_executor()) {
     socket_.binary(true);
     socket_.auto_fragment(false);
     socket_.read_message_max(64u << 20);
@@ -59,9 +59,9 @@ class Connection final : public TunnelPeer,
   }
 
   asio::awaitable<void> close(std::uint16_t code) override {
-    co_await take_writer();
+    co_await writer_.take();
     co_await socket_.async_close(ws::close_reason(code), kNoThrow);
-    give_writer();
+    writer_.give();
   }
 
   void drop() override {
@@ -94,10 +94,10 @@ class Connection final : public TunnelPeer,
     }
   }
   asio::awaitable<std::optional<std::string>> write(std::string bytes) override {
-    co_await take_writer();
+    co_await writer_.take();
     socket_.text(false);
     auto [error, size] = co_await socket_.async_write(asio::buffer(bytes), kNoThrow);
-    give_writer();
+    writer_.give();
     co_return error ? std::optional(error.message()) : std::nullopt;
   }
   void close() override { drop(); }
@@ -109,23 +109,15 @@ class Connection final : public TunnelPeer,
 
  private:
   asio::awaitable<void> send(bool text, std::string data) {
-    co_await take_writer();
+    co_await writer_.take();
     socket_.text(text);
     co_await socket_.async_write(asio::buffer(data), kNoThrow);
-    give_writer();
-  }
-  asio::awaitable<void> take_writer() {
-    while (writing_) co_await writer_free_.wait();
-    writing_ = true;
-  }
-  void give_writer() {
-    writing_ = false;
-    writer_free_.notify();
+    writer_.give();
   }
 
   ws::stream<beast::tcp_stream> socket_;
-  net::yamux::WakeSignal writer_free_;
-  bool writing_ = false;
+  // The websocket takes one write at a time: Yamux frames, text and pings.
+  net::yamux::TakeTurns writer_;
   std::optional<net::yamux::Session> session_;
 };
 
