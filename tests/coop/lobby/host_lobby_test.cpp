@@ -70,7 +70,10 @@ TEST(HostLobbyTest, ATunnelToTheLanWorldLivesWithTheLobbyAndTheWorld) {
 
   asio::post(h.runtime.executor(), [&] { world.stop(); });
   ASSERT_TRUE(h.events.wait_for("lobby:tunnel_state", 4));
-  ASSERT_TRUE(test::wait_until([&] { return server.finished() == 1; }));
+  h.coop->with_lobby([](std::optional<state::ActiveLobby>& lobby) {
+    EXPECT_FALSE(lobby->tunnel_task.has_value());
+    EXPECT_FALSE(lobby->lan_port.has_value());
+  });
   h.run(release_lobby(h.coop));
   EXPECT_TRUE(h.service.calls().back() == "DELETE /lobbies/lobby000001");
 
