@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "util/text/percent.h"
+#include "util/text/query.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::app {
@@ -16,12 +16,6 @@ constexpr std::string_view kScheme = "fernwick";
 constexpr std::string_view kHost = "join";
 constexpr size_t kMinIdLength = 10;
 constexpr size_t kMaxIdLength = 64;
-
-std::string form_decode(std::string_view text) {
-  std::string spaced(text);
-  std::ranges::replace(spaced, '+', ' ');
-  return util::text::utf8_lossy(util::text::percent_decode(spaced));
-}
 
 bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -75,22 +69,6 @@ std::optional<std::string> valid_session_id(std::string_view candidate) {
 
 }  // namespace
 
-std::optional<std::string> form_value(std::string_view query, std::string_view name) {
-  size_t start = 0;
-  while (start <= query.size()) {
-    const size_t end = std::min(query.find('&', start), query.size());
-    const std::string_view pair = query.substr(start, end - start);
-    start = end + 1;
-    if (pair.empty()) continue;
-    const size_t equals = pair.find('=');
-    const std::string_view key = pair.substr(0, equals);
-    const std::string_view value =
-        equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
-    if (form_decode(key) == name) return form_decode(value);
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> parse_deep_link(std::string_view text) {
   const std::string link = clean_link(text);
   const auto url = boost::urls::parse_uri(link);
@@ -105,9 +83,9 @@ std::optional<std::string> parse_deep_link(std::string_view text) {
     if (!segment.empty()) return valid_session_id(segment);
   }
   const std::string_view query = url->has_query() ? std::string_view(url->encoded_query()) : "";
-  const auto value = form_value(query, "session");
+  const auto value = util::text::first_value(query, "session", util::text::PlusSign::kSpace);
   if (!value) return std::nullopt;
-  return valid_session_id(*value);
+  return valid_session_id(util::text::utf8_lossy(*value));
 }
 
 std::vector<std::string> deep_links_among(const std::vector<std::string>& arguments) {

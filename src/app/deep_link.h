@@ -16,8 +16,4 @@ std::optional<std::string> parse_deep_link(std::string_view url);
 /// deep-link facility reports for a launch's argument list.
 std::vector<std::string> deep_links_among(const std::vector<std::string>& arguments);
 
-/// Decodes an application/x-www-form-urlencoded query and returns the value of the first pair
-/// named `name` ("+" as space, percent-escapes decoded).
-std::optional<std::string> form_value(std::string_view query, std::string_view name);
-
 }  // namespace fernwick::app

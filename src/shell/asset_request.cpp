@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "shell/page_request.h"
-#include "util/text/percent.h"
+#include "util/text/query.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::shell {
@@ -16,20 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 5> kImageExtensions = {".png", ".jpg", ".jpeg", ".gif",
                                                               ".webp"};
-
-std::optional<std::string> query_value(std::string_view query, std::string_view key) {
-  while (!query.empty()) {
-    const auto end = query.find('&');
-    const std::string_view pair = query.substr(0, end);
-    const auto equals = pair.find('=');
-    if (equals != std::string_view::npos && pair.substr(0, equals) == key) {
-      return util::text::percent_decode(pair.substr(equals + 1));
-    }
-    if (end == std::string_view::npos) break;
-    query.remove_prefix(end + 1);
-  }
-  return std::nullopt;
-}
 
 bool is_image_name(const fs::path& path) {
   const std::string extension = util::text::ascii_lower(path.extension().string());
@@ -51,8 +37,9 @@ bool lies_directly_in(const fs::path& file, std::span<const fs::path> folders) {
 }  // namespace
 
 std::optional<AssetFile> read_asset(std::string_view query, std::span<const fs::path> folders) {
-  const auto requested = query_value(query, "path");
-  if (!requested || requested->empty()) return std::nullopt;
+  const auto requested = util::text::first_value(query, "path", util::text::PlusSign::kItself);
+  // A NUL byte would cut the name short at the system's call: another file than the one asked.
+  if (!requested || requested->empty() || requested->contains('\0')) return std::nullopt;
   std::error_code error;
   const fs::path file = fs::canonical(fs::path(*requested), error);
   if (error || !fs::is_regular_file(file, error) || !is_image_name(file) ||

@@ -14,7 +14,7 @@
 #include "shell/json_text.h"
 #include "shell/page_request.h"
 #include "shell/page_security.h"
-#include "util/text/percent.h"
+#include "util/text/query.h"
 
 namespace fernwick::shell {
 namespace {
@@ -110,35 +110,23 @@ asio::awaitable<Response> answer_call(std::shared_ptr<BridgeState> state, Reques
   co_return answer_to_response(request, std::move(answer));
 }
 
-// The decoded value of `name` in a query, if it is there.
-std::optional<std::string> query_value(std::string_view query, std::string_view name) {
-  while (!query.empty()) {
-    const size_t end = query.find('&');
-    const std::string_view pair = query.substr(0, end);
-    if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') {
-      return util::text::percent_decode(pair.substr(name.size() + 1));
-    }
-    query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
-  }
-  return std::nullopt;
-}
-
 // Where a new browser session goes: a page of this server ("/console.html?..."), never another
 // origin ("//host", "/\\host") and never a text that could end the header line.
-std::string landing_page(const std::optional<std::string>& page) {
-  if (!page || !page->starts_with('/') || page->starts_with("//")) return "/";
-  for (const char c : *page) {
+std::string landing_page(const util::text::QueryField* page) {
+  if (page == nullptr || !page->value.starts_with('/') || page->value.starts_with("//")) return "/";
+  for (const char c : page->value) {
     if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "/";
   }
-  return *page;
+  return page->value;
 }
 
 Response answer_auth(BridgeState& state, const Request& request, std::string_view query) {
-  const auto token = query_value(query, "token");
-  const auto session = token ? state.gate->open_session(*token) : std::nullopt;
+  const auto fields = util::text::decode_query(query, util::text::PlusSign::kItself);
+  const auto* token = util::text::first_field(fields, "token");
+  const auto session = token ? state.gate->open_session(token->value) : std::nullopt;
   if (!session) return unauthorized(request);
   Response response{http::status::see_other, request.version()};
-  response.set(http::field::location, landing_page(query_value(query, "page")));
+  response.set(http::field::location, landing_page(util::text::first_field(fields, "page")));
   response.set(http::field::set_cookie, BridgeGate::session_cookie(*session));
   response.set(http::field::cache_control, "no-store");
   response.keep_alive(request.keep_alive());

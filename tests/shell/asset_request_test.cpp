@@ -42,14 +42,15 @@ TEST(AssetRequest, AnswersOnlyPicturesDirectlyInsideTheAllowedFolders) {
   EXPECT_EQ(photo->content_type, "image/jpeg");
 
   const std::vector<std::string> refused = {
-      query_for(icons / "notes.txt"),           // not a picture
-      query_for(icons / "inner" / "deep.png"),  // below the folder, not in it
-      query_for(temp / "secret.png"),           // outside
-      query_for(icons / ".." / "secret.png"),   // outside through ".."
-      query_for(icons / "link.png"),            // a link that leads outside
-      query_for(icons / "missing.png"),         // absent
-      query_for(icons),                         // a folder
-      "path=",                                  // empty
+      query_for(icons / "notes.txt"),              // not a picture
+      query_for(icons / "inner" / "deep.png"),     // below the folder, not in it
+      query_for(temp / "secret.png"),              // outside
+      query_for(icons / ".." / "secret.png"),      // outside through ".."
+      query_for(icons / "link.png"),               // a link that leads outside
+      query_for(icons / "missing.png"),            // absent
+      query_for(icons),                            // a folder
+      "path=",                                     // empty
+      query_for(icons / "grass.png") + "%00.txt",  // a name cut short at a NUL byte
       "other=" + util::text::url_encode((icons / "grass.png").string()),  // no path key
   };
   for (const auto& query : refused) EXPECT_FALSE(read_asset(query, folders).has_value()) << query;

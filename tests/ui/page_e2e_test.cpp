@@ -277,6 +277,19 @@ TEST_F(PageE2eTest, PlayKeepsEachGameRunningMarkedWithItsOwnOutputAndErrors) {
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 }
 
+// A game log of 10,000 lines streams into the console window while Home, which does not show
+// the log, is not drawn again for it.
+TEST_F(PageE2eTest, AStreamingGameLogRedrawsOnlyWhatShowsIt) {
+  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
+  const std::string map = fake_game_host_map(versions_.base());
+  ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
+  LauncherProcess launcher;
+  wait_ready(launcher, kFakeGameVersion);
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  run_flow(launcher, "stream", {{"FW_HOME", home_.path().string()}});
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+}
+
 // The content, snapshot and Java screens against the real backend: a mod, a resource pack and a
 // shader pack each added from a typed path (the shell has no file dialog here), toggled and
 // deleted; a file that is no content refused; a snapshot restored and deleted; the machine's

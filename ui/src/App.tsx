@@ -1,7 +1,8 @@
 // The main window: own title bar, the start screen until the backend has started, then the
 // screen the route table picks for the route, each behind its own error boundary.
 import { Suspense, useCallback, useEffect, useState, type ReactNode } from "react";
-import { call, listen, RECONNECTED } from "./bridge/client";
+import { listen, RECONNECTED } from "./bridge/client";
+import { startupTimeline } from "./commands/launcher";
 import { useT } from "./i18n/i18n";
 import { useLeaveQuestion, useRoute } from "./router";
 import { mark } from "./marks";
@@ -65,7 +66,7 @@ export function App({ config }: { config: CommonConfig | null }) {
     requestAnimationFrame(() => {
       mark("content_painted");
       mark("splash_unmounted");
-      void call<{ name: string; at_ms: number }[]>("startup_timeline").then(reportTimeline, () => {});
+      void startupTimeline().then(reportTimeline, () => {});
       // Every other screen's module, fetched while nothing else happens.
       preloadScreens();
     });

@@ -1,8 +1,7 @@
 import { createRoot } from "react-dom/client";
-import { call } from "./bridge/client";
+import { getCommonConfig } from "./commands/settings";
 import { I18nProvider, isLanguage } from "./i18n/i18n";
 import { applyTheme, storedTheme } from "./theme";
-import type { CommonConfig } from "./state/types";
 import { ConsolePage } from "./screens/ConsolePage";
 import "./styles/global.css";
 
@@ -10,7 +9,7 @@ const { theme, primary } = storedTheme();
 applyTheme(theme, primary);
 const query = new URLSearchParams(window.location.search);
 
-void call<CommonConfig>("get_common_config")
+void getCommonConfig()
   .catch(() => null)
   .then((config) => {
     createRoot(document.getElementById("root")!).render(

@@ -1,5 +1,5 @@
 import { createRoot } from "react-dom/client";
-import { call } from "./bridge/client";
+import { getCommonConfig } from "./commands/settings";
 import { I18nProvider, isLanguage, type Language } from "./i18n/i18n";
 import { applyTheme, storedTheme } from "./theme";
 import { mark } from "./marks";
@@ -19,7 +19,7 @@ void HOME.preload();
 async function start() {
   let config: CommonConfig | null = null;
   try {
-    config = await call<CommonConfig>("get_common_config");
+    config = await getCommonConfig();
   } catch {
     config = null;
   }

@@ -7,14 +7,16 @@
 //   reconnect  opened from the printed line; the launcher restarts under the open tab
 //   play       a Fabric installation plays the fake game; running marks, console, errors
 //   content    mods, packs, shaders, snapshots and Java against the backend
+//   stream     a 10,000-line game log draws the console, not the screens that do not show it
 import { first, restart } from "./flows/first.mjs";
 import { polish } from "./flows/polish.mjs";
 import { offline } from "./flows/offline.mjs";
 import { reconnect } from "./flows/reconnect.mjs";
 import { play } from "./flows/play.mjs";
 import { content } from "./flows/content.mjs";
+import { stream } from "./flows/stream.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, play, content };
+const phases = { first, restart, polish, offline, reconnect, play, content, stream };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

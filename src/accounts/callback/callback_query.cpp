@@ -1,10 +1,11 @@
 #include "accounts/callback/callback_query.h"
 
+#include <span>
 #include <vector>
 
 #include <openssl/crypto.h>
 
-#include "util/text/percent.h"
+#include "util/text/query.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::accounts::callback {
@@ -26,10 +27,12 @@ std::vector<std::string_view> words(std::string_view text, std::size_t limit) {
   return out;
 }
 
-std::string decode_value(std::string_view raw) {
-  std::string decoded = util::text::percent_decode(raw);
-  if (!util::text::is_valid_utf8(decoded)) return std::string(raw);
-  return decoded;
+// The decoded value, or the value as spelled when its decoded bytes are not UTF-8.
+std::optional<std::string> value_of(std::span<const util::text::QueryField> fields,
+                                    std::string_view name) {
+  const auto* field = util::text::last_field(fields, name);
+  if (field == nullptr) return std::nullopt;
+  return util::text::is_valid_utf8(field->value) ? field->value : field->raw_value;
 }
 
 }  // namespace
@@ -38,19 +41,10 @@ CallbackQuery parse_callback_query(std::string_view target) {
   CallbackQuery query;
   const auto mark = target.find('?');
   if (mark == std::string_view::npos) return query;
-  std::string_view rest = target.substr(mark + 1);
-  while (true) {
-    const auto amp = rest.find('&');
-    const std::string_view piece = rest.substr(0, amp);
-    const auto eq = piece.find('=');
-    if (eq != std::string_view::npos) {
-      const std::string_view name = piece.substr(0, eq);
-      if (name == "code") query.code = decode_value(piece.substr(eq + 1));
-      if (name == "state") query.state = decode_value(piece.substr(eq + 1));
-    }
-    if (amp == std::string_view::npos) break;
-    rest = rest.substr(amp + 1);
-  }
+  const auto fields =
+      util::text::decode_query(target.substr(mark + 1), util::text::PlusSign::kItself);
+  query.code = value_of(fields, "code");
+  query.state = value_of(fields, "state");
   return query;
 }
 

@@ -13,9 +13,9 @@ struct CallbackQuery {
 };
 
 /// `code` and `state` of a request target: the part after the first "?", split at "&", each
-/// piece at its first "=" (pieces without one skipped); names compared exactly and not
-/// decoded; values percent-decoded ("+" stays "+"), the raw value when the decoded bytes are
-/// not UTF-8; a name given twice counts with its last value.
+/// piece at its first "=" (pieces without one skipped); names and values percent-decoded ("+"
+/// stays "+"), names compared exactly, the raw value when its decoded bytes are not UTF-8; a
+/// name given twice counts with its last value.
 CallbackQuery parse_callback_query(std::string_view target);
 
 /// Whether the request's first word is exactly "GET" and its target's path (before any "?")

@@ -7,6 +7,8 @@
 #include "net/http/sha1.h"
 #include "support/files.h"
 #include "support/shared_fixtures.h"
+#include "util/text/percent.h"
+#include "util/text/query.h"
 
 namespace fernwick::test {
 namespace {
@@ -26,36 +28,9 @@ std::string percent_encode(std::string_view text) {
   return out;
 }
 
-std::string percent_decode(std::string_view text, bool plus_is_space) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+' && plus_is_space) {
-      out.push_back(' ');
-    } else if (text[i] == '%' && i + 2 < text.size() &&
-               std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-               std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
 // The decoded value of the first query pair called `name`.
 std::optional<std::string> query_value(const std::string& query, std::string_view name) {
-  std::string_view rest = query;
-  while (!rest.empty()) {
-    const auto amp = rest.find('&');
-    const auto pair = rest.substr(0, amp);
-    const auto eq = pair.find('=');
-    if (percent_decode(pair.substr(0, eq), true) == name)
-      return eq == std::string_view::npos ? "" : percent_decode(pair.substr(eq + 1), true);
-    if (amp == std::string_view::npos) break;
-    rest.remove_prefix(amp + 1);
-  }
-  return std::nullopt;
+  return util::text::first_value(query, name, util::text::PlusSign::kSpace);
 }
 
 std::string lower(std::string text) {
@@ -93,7 +68,7 @@ std::vector<std::string> pieces_after(std::string_view path, std::string_view pr
   std::string_view rest = path.substr(prefix.size());
   while (true) {
     const auto slash = rest.find('/');
-    pieces.push_back(percent_decode(rest.substr(0, slash), false));
+    pieces.push_back(util::text::percent_decode(rest.substr(0, slash)));
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);
   }

@@ -8,7 +8,7 @@
 
 #include "accounts/microsoft/endpoints.h"
 #include "support/fake_http_server.h"
-#include "util/text/percent.h"
+#include "util/text/query.h"
 
 namespace fernwick::test {
 
@@ -58,15 +58,7 @@ class FakeMicrosoftServices {
 
   /// A decoded value of a form-encoded query, or "".
   static std::string query_value(std::string_view query, std::string_view name) {
-    std::size_t at = 0;
-    while (at <= query.size()) {
-      const std::size_t end = std::min(query.find('&', at), query.size());
-      const std::string_view piece = query.substr(at, end - at);
-      if (piece.starts_with(std::string(name) + "="))
-        return util::text::percent_decode(piece.substr(name.size() + 1));
-      at = end + 1;
-    }
-    return "";
+    return util::text::first_value(query, name, util::text::PlusSign::kSpace).value_or("");
   }
 
   [[nodiscard]] accounts::microsoft::MicrosoftEndpoints endpoints() const {

@@ -2,8 +2,7 @@
 // from the loader's own list for the game version, and OptiFine as an option where it runs
 // (without a loader, or with Forge).
 import { useEffect, useId, useState } from "react";
-import { call } from "../bridge/client";
-import type { CommandName } from "../bridge/commands";
+import { getLoaderVersions, getOptifineVersions } from "../commands/versions";
 import { useT } from "../i18n/i18n";
 import { LOADERS, type LoaderType, type OptifineBuild } from "../state/types";
 import { ErrorText } from "./Field";
@@ -15,22 +14,9 @@ export interface LoaderChoice {
   optifine: OptifineBuild | null;
 }
 
-const VERSION_LISTS: Record<LoaderType, CommandName> = {
-  Fabric: "get_fabric_versions",
-  Quilt: "get_quilt_versions",
-  Forge: "get_forge_versions",
-  NeoForge: "get_neoforge_versions",
-};
-
-interface ForgeList {
-  recommended?: string | null;
-  latest?: string;
-  all_versions?: string[];
-}
-
 /** A loader's versions for a game version, newest first, and the one to offer first. */
 async function loaderVersions(loader: LoaderType, gameVersion: string): Promise<{ versions: string[]; preferred: string | null }> {
-  const answer = await call<string[] | ForgeList>(VERSION_LISTS[loader], { version: gameVersion });
+  const answer = await getLoaderVersions(loader, gameVersion);
   if (Array.isArray(answer)) return { versions: answer, preferred: answer[0] ?? null };
   const versions = answer.all_versions ?? [];
   return { versions, preferred: answer.recommended ?? answer.latest ?? versions[0] ?? null };
@@ -69,7 +55,7 @@ export function LoaderPicker({ gameVersion, value, onChange }: { gameVersion: st
   useEffect(() => {
     if (!gameVersion) return;
     let live = true;
-    call<OptifineBuild[]>("get_optifine_versions", { version: gameVersion }).then(
+    getOptifineVersions(gameVersion).then(
       (builds) => live && setOptifineBuilds(builds),
       () => live && setOptifineBuilds([]),
     );

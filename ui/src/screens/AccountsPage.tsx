@@ -2,7 +2,7 @@
 // name the game cannot use is stored; remove after a question; the current account; and the
 // Microsoft sign-in in the system browser.
 import { useState } from "react";
-import { call } from "../bridge/client";
+import { addFreeAccount, getMicrosoftOauthUrl, removeAccount, renameFreeAccount, setCurrentProfile } from "../commands/accounts";
 import { openInBrowser } from "../opener";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
@@ -50,13 +50,13 @@ export default function AccountsPage() {
     else setDoubtful({ name: chosen, store });
   };
 
-  const add = (chosen: string) => void act(() => call("add_free_account", { name: chosen })).then((done) => done && setName(""));
-  const rename = (id: string, chosen: string) => void act(() => call("rename_free_account", { uuid: id, newName: chosen })).then((done) => done && setRenaming(null));
+  const add = (chosen: string) => void act(() => addFreeAccount(chosen)).then((done) => done && setName(""));
+  const rename = (id: string, chosen: string) => void act(() => renameFreeAccount({ uuid: id, newName: chosen })).then((done) => done && setRenaming(null));
 
   const signIn = async () => {
     setStatus(null);
     try {
-      const url = await call<string>("get_microsoft_oauth_url");
+      const url = await getMicrosoftOauthUrl();
       await openInBrowser(url);
       // A blocked new tab leaves the user the address itself.
       setStatus({ kind: "info", text: t("accounts.microsoftWaiting"), link: url });
@@ -152,7 +152,7 @@ export default function AccountsPage() {
               </div>
               <div className="list-actions">
                 {account.unique_id !== currentAccount && (
-                  <button type="button" className="ghost" onClick={() => void act(() => call("set_current_profile", { profile: account.unique_id }))}>
+                  <button type="button" className="ghost" onClick={() => void act(() => setCurrentProfile(account.unique_id))}>
                     {t("accounts.makeCurrent")}
                   </button>
                 )}
@@ -192,7 +192,7 @@ export default function AccountsPage() {
           onConfirm={() => {
             const id = removing.unique_id;
             setRemoving(null);
-            void act(() => call("remove_account", { uuid: id }));
+            void act(() => removeAccount(id));
           }}
         />
       )}

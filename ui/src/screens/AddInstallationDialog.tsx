@@ -1,7 +1,7 @@
 // The dialog that makes a new installation: a name, a game version, a mod loader (with its
 // version and OptiFine) and an icon.
 import { useEffect, useId, useState } from "react";
-import { call } from "../bridge/client";
+import { addInstallation, getInstallationIconList } from "../commands/installations";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { useGameVersions } from "../state/versions";
@@ -42,7 +42,7 @@ export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
   const [error, setError] = useState<unknown>(null);
 
   useEffect(() => {
-    call<Image[]>("get_installation_icon_list").then(setIcons, () => setIcons([]));
+    getInstallationIconList().then(setIcons, () => setIcons([]));
   }, []);
   // The newest release is offered first, once the list is there.
   useEffect(() => {
@@ -58,8 +58,7 @@ export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
     setSaving(true);
     setError(null);
     try {
-      await call("add_installation", {
-        installation: {
+      await addInstallation({
           id: "",
           name: name.trim() || version.id,
           version: version.id,
@@ -72,7 +71,6 @@ export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
           played_time: 0,
           create_time: Date.now(),
           last_launch_time: 0,
-        },
       });
       await reloadInstallations();
       onClose();

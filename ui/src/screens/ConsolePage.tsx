@@ -2,7 +2,7 @@
 // 10,000 lines, also when the window opens late), coloured by level and searchable; stop,
 // upload to the paste service, copy and clear.
 import { useEffect, useMemo, useState } from "react";
-import { call } from "../bridge/client";
+import { stopGame, uploadLogs } from "../commands/game";
 import { useT } from "../i18n/i18n";
 import { useGameOutput } from "../state/gameOutput";
 import { TitleBar } from "../components/TitleBar";
@@ -32,7 +32,7 @@ export function ConsolePage({ name, id }: { name: string; id: string }) {
   const upload = async () => {
     setStatus(null);
     try {
-      const url = await call<string>("upload_logs_to_pastebin", { content: text() });
+      const url = await uploadLogs(text());
       const copied = await copyText(url);
       setStatus({ kind: "info", text: t(copied ? "console.uploaded" : "console.uploadedNotCopied", { url }) });
     } catch (error) {
@@ -42,7 +42,7 @@ export function ConsolePage({ name, id }: { name: string; id: string }) {
   const stop = async () => {
     setStatus(null);
     try {
-      await call("stop_minecraft", { installation: id });
+      await stopGame(id);
     } catch (error) {
       setStatus({ kind: "error", error });
     }

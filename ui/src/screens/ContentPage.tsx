@@ -1,8 +1,8 @@
 // The mods, resource packs or shader packs of one installation: toggle, add and delete. A mod
 // made for another loader than the installation's says so.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { call, CallError, listen, shellAnswer } from "../bridge/client";
-import type { CommandName } from "../bridge/commands";
+import { CallError, listen, shellAnswer } from "../bridge/client";
+import { addContentFiles, contentIcon, deleteContent, hasContentIcons, installationSupportsShaders, listContent, toggleContent } from "../commands/content";
 import { useI18n, type Translate } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
 import { useAction } from "../state/useAction";
@@ -12,45 +12,30 @@ import { InstallationIcon } from "../components/InstallationIcon";
 import { McText } from "../components/McText";
 import { formatBytes } from "../format";
 
-interface KindCommands {
-  list: CommandName;
-  add: CommandName;
-  remove: CommandName;
-  toggle: CommandName;
-  /** The picture inside the file; shader packs carry none. */
-  icon?: CommandName;
+interface KindPage {
   event: string;
   title: MessageKey;
   extension: string;
 }
 
-const KINDS: Record<Kind, KindCommands> = {
-  mods: { list: "get_installation_mods", add: "add_mod_files", remove: "delete_mod", toggle: "toggle_mod", icon: "get_mod_icon", event: "mods:changed", title: "installation.tab.mods", extension: "jar" },
-  resourcepacks: {
-    list: "get_installation_resourcepacks",
-    add: "add_resourcepack_files",
-    remove: "delete_resourcepack",
-    toggle: "toggle_resourcepack",
-    icon: "get_resourcepack_icon",
-    event: "resourcepacks:changed",
-    title: "installation.tab.resourcepacks",
-    extension: "zip",
-  },
-  shaders: { list: "get_installation_shaders", add: "add_shader_files", remove: "delete_shader", toggle: "toggle_shader", event: "shaders:changed", title: "installation.tab.shaders", extension: "zip" },
+const KINDS: Record<Kind, KindPage> = {
+  mods: { event: "mods:changed", title: "installation.tab.mods", extension: "jar" },
+  resourcepacks: { event: "resourcepacks:changed", title: "installation.tab.resourcepacks", extension: "zip" },
+  shaders: { event: "shaders:changed", title: "installation.tab.shaders", extension: "zip" },
 };
 
 /** A content file's picture: its web address, else the one inside the file, else its initial. */
-function ContentIcon({ id, entry, command }: { id: string; entry: ContentEntry; command?: CommandName }) {
+function ContentIcon({ id, entry, kind }: { id: string; entry: ContentEntry; kind: Kind }) {
   const [inside, setInside] = useState<string | null>(null);
   useEffect(() => {
-    if (entry.icon_url || !command) return;
+    if (entry.icon_url || !hasContentIcons(kind)) return;
     let live = true;
-    call<string | null>(command, { id, filename: entry.filename }).then(
+    contentIcon(kind, { id, filename: entry.filename }).then(
       (uri) => live && setInside(uri),
       () => {},
     );
     return () => void (live = false);
-  }, [command, entry.filename, entry.icon_url, entry.modified_at, id]);
+  }, [kind, entry.filename, entry.icon_url, entry.modified_at, id]);
   const source = entry.icon_url ?? inside;
   return <InstallationIcon icon={source ? { type: "url", value: source } : null} name={entry.name || entry.filename} size={36} />;
 }
@@ -77,7 +62,7 @@ export function loaderNote(entry: ContentEntry, installation: Installation, t: T
 export default function ContentPage({ installation, kind }: { installation: Installation; kind: Kind }) {
   const { t, language } = useI18n();
   const id = installation.id;
-  const commands = KINDS[kind];
+  const kindPage = KINDS[kind];
   const [entries, setEntries] = useState<ContentEntry[] | null>(null);
   const [unavailable, setUnavailable] = useState(false);
   const [pathEntry, setPathEntry] = useState<string | null>(null);
@@ -85,7 +70,7 @@ export default function ContentPage({ installation, kind }: { installation: Inst
   useEffect(() => {
     if (kind !== "shaders") return;
     let live = true;
-    call<boolean>("installation_supports_shaders", { id }).then((supported) => live && setShadersSupported(supported !== false), () => {});
+    installationSupportsShaders(id).then((supported) => live && setShadersSupported(supported !== false), () => {});
     return () => void (live = false);
   }, [id, kind]);
 
@@ -94,28 +79,28 @@ export default function ContentPage({ installation, kind }: { installation: Inst
   const latest = useRef(0);
   const reload = useCallback(() => {
     const request = ++latest.current;
-    call<ContentEntry[]>(commands.list, { id }).then((listed) => request === latest.current && setEntries(listed), (failure) => {
+    listContent(kind, id).then((listed) => request === latest.current && setEntries(listed), (failure) => {
       if (request !== latest.current) return;
       setEntries(null);
       // A launcher without the content commands answers them as unknown.
       if (failure instanceof CallError && failure.status === 404) setUnavailable(true);
       else setError(failure);
     });
-  }, [commands.list, id]);
+  }, [kind, id]);
   const { error, setError, act } = useAction(reload);
   useEffect(() => {
     setError(null);
     reload();
-    return listen(commands.event, (changed: string) => changed === id && reload());
-  }, [commands.event, id, reload]);
+    return listen(kindPage.event, (changed: string) => changed === id && reload());
+  }, [kindPage.event, id, reload]);
 
 
   // The shell's file dialog when it has one (a cancelled dialog adds nothing); otherwise, as in a
   // browser tab, the paths are typed.
   const addFiles = async () => {
-    const picked = await shellAnswer("dialog|open", { multiple: true, filters: [{ name: t(commands.title), extensions: [commands.extension] }] });
+    const picked = await shellAnswer("dialog|open", { multiple: true, filters: [{ name: t(kindPage.title), extensions: [kindPage.extension] }] });
     if (!picked.present) setPathEntry((typed) => typed ?? "");
-    else if (Array.isArray(picked.value) && picked.value.length) await act(() => call(commands.add, { id, paths: picked.value }));
+    else if (Array.isArray(picked.value) && picked.value.length) await act(() => addContentFiles(kind, { id, paths: picked.value as string[] }));
   };
 
   const note = (entry: ContentEntry) => (kind === "mods" ? loaderNote(entry, installation, t) : null);
@@ -123,14 +108,14 @@ export default function ContentPage({ installation, kind }: { installation: Inst
   // A refused path keeps what was typed, to be mended rather than typed again.
   const addTyped = (paths: string[]) =>
     act(async () => {
-      await call(commands.add, { id, paths });
+      await addContentFiles(kind, { id, paths });
       setPathEntry(null);
     });
 
   return (
     <div className="stack">
       <div className="page-head">
-        <h2>{t(commands.title)}</h2>
+        <h2>{t(kindPage.title)}</h2>
         <button type="button" className="primary" onClick={() => void addFiles()}>
           {t("content.add")}
         </button>
@@ -170,10 +155,10 @@ export default function ContentPage({ installation, kind }: { installation: Inst
                   role="switch"
                   checked={entry.enabled}
                   aria-label={t("content.enabled", { name: entry.name || entry.filename })}
-                  onChange={() => void act(() => call(commands.toggle, { id, filename: entry.filename }))}
+                  onChange={() => void act(() => toggleContent(kind, { id, filename: entry.filename }))}
                 />
               </label>
-              <ContentIcon id={id} entry={entry} command={commands.icon} />
+              <ContentIcon id={id} entry={entry} kind={kind} />
               <div className="list-main">
                 <span className="list-title">{entry.name || entry.filename}</span>
                 {entry.description && (
@@ -191,7 +176,7 @@ export default function ContentPage({ installation, kind }: { installation: Inst
                   {[entry.version === "?" ? null : entry.version, entry.filename, formatBytes(entry.filesize, language)].filter(Boolean).join(" · ")}
                 </span>
               </div>
-              <button type="button" className="ghost danger-text" onClick={() => void act(() => call(commands.remove, { id, filename: entry.filename }))}>
+              <button type="button" className="ghost danger-text" onClick={() => void act(() => deleteContent(kind, { id, filename: entry.filename }))}>
                 {t("common.delete")}
               </button>
             </li>

@@ -1,6 +1,6 @@
 // Home: the current installation with Play (or Stop while its game runs), every other game that
 // runs, each with Stop, and the current account.
-import { call } from "../bridge/client";
+import { stopGame } from "../commands/game";
 import { useI18n } from "../i18n/i18n";
 import { isRunning, useLauncher } from "../state/launcher";
 import { InstallationIcon } from "../components/InstallationIcon";
@@ -61,7 +61,7 @@ export default function HomePage() {
                   <span className="list-title">{other.name}</span>
                 </a>
                 <GameStateBadge state={launcher.gameStates[other.id]} />
-                <button type="button" className="danger" onClick={() => void call("stop_minecraft", { installation: other.id }).catch(() => {})}>
+                <button type="button" className="danger" onClick={() => void stopGame(other.id).catch(() => {})}>
                   {t("play.stop")}
                 </button>
               </li>

@@ -1,6 +1,6 @@
 // An installation's overview: play or stop with progress and state, its own game output and
 // error, the console window, its folder and its snapshots.
-import { call } from "../bridge/client";
+import { openInstallationDir } from "../commands/installations";
 import { useI18n } from "../i18n/i18n";
 import { useAction } from "../state/useAction";
 import { useGameOutput } from "../state/gameOutput";
@@ -17,9 +17,15 @@ export function openConsole(id: string, name: string) {
   window.open(address, `fernwick-console-${id}`);
 }
 
+/** The installation's game output: the only part of the overview a new line draws again. */
+function InstallationOutput({ id }: { id: string }) {
+  const { t } = useI18n();
+  const output = useGameOutput(id);
+  return <LogView lines={output.lines} label={t("installation.output")} height={220} empty={t("console.empty")} testId="game-output" />;
+}
+
 export default function InstallationHomePage({ installation }: InstallationTabProps) {
   const { t, language } = useI18n();
-  const output = useGameOutput(installation.id);
   const { error, setError, act } = useAction();
   const loader = installation.modloader ? `${installation.modloader.type} ${installation.modloader.version ?? ""}`.trim() : t("installation.vanilla");
 
@@ -40,7 +46,7 @@ export default function InstallationHomePage({ installation }: InstallationTabPr
           <button type="button" onClick={() => openConsole(installation.id, installation.name)}>
             {t("installation.openConsole")}
           </button>
-          <button type="button" className="ghost" onClick={() => void act(() => call("open_installation_dir", { id: installation.id }))}>
+          <button type="button" className="ghost" onClick={() => void act(() => openInstallationDir(installation.id))}>
             {t("installation.openFolder")}
           </button>
         </div>
@@ -48,7 +54,7 @@ export default function InstallationHomePage({ installation }: InstallationTabPr
       <ErrorNotice error={error} fallback="errors.openFailed" onClose={() => setError(null)} />
       <div className="card">
         <h2>{t("installation.output")}</h2>
-        <LogView lines={output.lines} label={t("installation.output")} height={220} empty={t("console.empty")} testId="game-output" />
+        <InstallationOutput id={installation.id} />
       </div>
       <SnapshotsCard installation={installation} />
     </div>

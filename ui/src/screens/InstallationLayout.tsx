@@ -1,6 +1,6 @@
 // One installation's screens under a common head with the tabs of the route table.
 import { Suspense, useEffect } from "react";
-import { call } from "../bridge/client";
+import { CONTENT_KINDS, unwatchContent, watchContent } from "../commands/content";
 import { useT } from "../i18n/i18n";
 import { isRunning, useLauncher } from "../state/launcher";
 import { INSTALLATION_TABS, type InstallationTabProps, type Tab } from "../routes";
@@ -16,9 +16,9 @@ export default function InstallationLayout({ id, tab }: { id: string; tab: Tab<I
 
   useEffect(() => {
     // The content folders are watched while the installation is open.
-    for (const command of ["watch_mods_dir", "watch_resourcepacks_dir", "watch_shaders_dir"] as const) void call(command, { id }).catch(() => {});
+    for (const kind of CONTENT_KINDS) void watchContent(kind, id).catch(() => {});
     return () => {
-      for (const command of ["unwatch_mods_dir", "unwatch_resourcepacks_dir", "unwatch_shaders_dir"] as const) void call(command, { id }).catch(() => {});
+      for (const kind of CONTENT_KINDS) void unwatchContent(kind, id).catch(() => {});
     };
   }, [id]);
 

@@ -1,7 +1,7 @@
 // An installation's own settings: name, game version, mod loader (with OptiFine), memory, Java
 // arguments, window and description. Unsaved edits hold the route until the user decides.
 import { useEffect, useState } from "react";
-import { call } from "../bridge/client";
+import { updateInstallation } from "../commands/installations";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { useGameVersions } from "../state/versions";
@@ -50,7 +50,7 @@ export default function InstallationSettingsPage({ installation }: InstallationT
   const save = async () => {
     setStatus(null);
     try {
-      await call("update_installation", { installation: draft });
+      await updateInstallation(draft);
       setSaved(draft);
       await reloadInstallations();
       setStatus({ kind: "info", text: null });

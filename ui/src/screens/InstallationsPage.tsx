@@ -1,7 +1,8 @@
 // The installations list: select, add, copy, edit, remove and reorder; a running game is marked
 // with its state and can be stopped from here.
 import { useState } from "react";
-import { call } from "../bridge/client";
+import { copyInstallation, removeInstallation, setCurrentInstallation, swapInstallations } from "../commands/installations";
+import { stopGame } from "../commands/game";
 import { useT } from "../i18n/i18n";
 import { isRunning, useLauncher } from "../state/launcher";
 import { useAction } from "../state/useAction";
@@ -22,7 +23,7 @@ export default function InstallationsPage() {
 
   const { error, setError, act: attempt } = useAction(reloadInstallations);
 
-  const swap = (index: number, other: number) => attempt(() => call("swap_installations", { index1: index, index2: other }));
+  const swap = (index: number, other: number) => attempt(() => swapInstallations({ index1: index, index2: other }));
 
   return (
     <section className="page">
@@ -50,12 +51,12 @@ export default function InstallationsPage() {
                 {running && <GameStateBadge state={launcher.gameStates[installation.id]} />}
                 <div className="list-actions">
                   {running && (
-                    <button type="button" className="danger" onClick={() => void attempt(() => call("stop_minecraft", { installation: installation.id }))}>
+                    <button type="button" className="danger" onClick={() => void attempt(() => stopGame(installation.id))}>
                       {t("play.stop")}
                     </button>
                   )}
                   {installation.id !== currentInstallation && (
-                    <button type="button" className="ghost" onClick={() => void attempt(() => call("set_current_installation", { installation: installation.id }))}>
+                    <button type="button" className="ghost" onClick={() => void attempt(() => setCurrentInstallation(installation.id))}>
                       {t("installations.select")}
                     </button>
                   )}
@@ -71,7 +72,7 @@ export default function InstallationsPage() {
                   <button
                     type="button"
                     className="ghost"
-                    onClick={() => void attempt(() => call("copy_installation", { id: installation.id, name: t("installations.copyName", { name: installation.name }) }))}
+                    onClick={() => void attempt(() => copyInstallation({ id: installation.id, name: t("installations.copyName", { name: installation.name }) }))}
                   >
                     {t("common.copy")}
                   </button>
@@ -94,7 +95,7 @@ export default function InstallationsPage() {
           onConfirm={() => {
             const id = removing.id;
             setRemoving(null);
-            void attempt(() => call("remove_installation", { id }));
+            void attempt(() => removeInstallation(id));
           }}
         />
       )}

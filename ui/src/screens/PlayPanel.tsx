@@ -2,10 +2,10 @@
 // (also after it has loaded), its state and install progress, and the error of its own latest
 // run.
 import { useState } from "react";
-import { call } from "../bridge/client";
+import { startGame, stopGame } from "../commands/game";
 import { useT } from "../i18n/i18n";
 import { isRunning, useLauncher } from "../state/launcher";
-import { dismissedRun, dismissError, useGameOutput } from "../state/gameOutput";
+import { dismissedRun, dismissError, useGameError } from "../state/gameOutput";
 import type { Installation } from "../state/types";
 import { ProgressBar } from "../components/ProgressBar";
 import { ErrorNotice, ErrorText, Notice } from "../components/Field";
@@ -15,15 +15,15 @@ export function PlayPanel({ installation }: { installation: Installation }) {
   const t = useT();
   const launcher = useLauncher();
   const { gameStates, progress } = launcher;
-  const output = useGameOutput(installation.id);
+  const output = useGameError(installation.id);
   const [callError, setCallError] = useState<unknown>(null);
   const state = gameStates[installation.id];
   const running = isRunning(launcher, installation.id);
 
-  const run = async (command: "start_minecraft" | "stop_minecraft") => {
+  const run = async (command: "start" | "stop") => {
     setCallError(null);
     try {
-      await call(command, { installation: installation.id });
+      await (command === "start" ? startGame : stopGame)(installation.id);
     } catch (error) {
       setCallError(error);
     }
@@ -34,11 +34,11 @@ export function PlayPanel({ installation }: { installation: Installation }) {
     <div className="play-panel">
       <div className="row">
         {running ? (
-          <button type="button" className="danger large" onClick={() => void run("stop_minecraft")}>
+          <button type="button" className="danger large" onClick={() => void run("stop")}>
             {t("play.stop")}
           </button>
         ) : (
-          <button type="button" className="primary large" onClick={() => void run("start_minecraft")}>
+          <button type="button" className="primary large" onClick={() => void run("start")}>
             {t("play.play")}
           </button>
         )}

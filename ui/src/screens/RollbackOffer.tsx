@@ -1,7 +1,8 @@
 // After a modpack update that failed (or whose game crashed), the offer to go back to the
 // snapshot taken before it, or to keep the update.
 import { useEffect, useState } from "react";
-import { call, listen } from "../bridge/client";
+import { listen } from "../bridge/client";
+import { dismissModpackRollback, pendingModpackRollbacks, restoreSnapshot } from "../commands/installations";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import type { PendingRollback } from "../state/types";
@@ -17,7 +18,7 @@ export function RollbackOffer() {
 
   useEffect(() => {
     // At start the first update whose game crashed since; later every failure as it happens.
-    void call<PendingRollback[]>("pending_modpack_rollbacks").then(
+    void pendingModpackRollbacks().then(
       (pending) => setOffer((current) => current ?? pending.find((entry) => entry.crashed_at != null) ?? null),
       () => {},
     );
@@ -39,10 +40,10 @@ export function RollbackOffer() {
   };
   const restore = () =>
     answer(async () => {
-      await call("restore_installation_snapshot", { id: offer.installation_id, snapshotId: offer.snapshot_id });
+      await restoreSnapshot({ id: offer.installation_id, snapshotId: offer.snapshot_id });
       await reloadInstallations();
     });
-  const keep = () => answer(() => call("dismiss_modpack_rollback", { id: offer.installation_id }));
+  const keep = () => answer(() => dismissModpackRollback(offer.installation_id));
   const versions = offer.from_version && offer.to_version ? t("rollback.versions", { from: offer.from_version, to: offer.to_version }) : "";
 
   return (

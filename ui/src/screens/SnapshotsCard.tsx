@@ -2,7 +2,7 @@
 // Snapshots are taken before a modpack update or reinstall while the setting asks for them; the
 // card says so, as the launcher offers no way to take one by hand.
 import { useCallback, useEffect, useState } from "react";
-import { call } from "../bridge/client";
+import { deleteSnapshot, listSnapshots, restoreSnapshot } from "../commands/installations";
 import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
 import { useLauncher } from "../state/launcher";
@@ -22,7 +22,7 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
   const [restored, setRestored] = useState(false);
 
   const reload = useCallback(() => {
-    call<Snapshot[]>("list_installation_snapshots", { id: installation.id }).then(setSnapshots, () => setSnapshots(null));
+    listSnapshots(installation.id).then(setSnapshots, () => setSnapshots(null));
   }, [installation.id]);
   useEffect(reload, [reload]);
   const { error, setError, act } = useAction(reload);
@@ -33,7 +33,7 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
     setRestoring(null);
     setRestored(false);
     void act(async () => {
-      await call("restore_installation_snapshot", { id: installation.id, snapshotId: snapshot.id });
+      await restoreSnapshot({ id: installation.id, snapshotId: snapshot.id });
       setRestored(true);
       // The restore writes the snapshot's version and loader back into the installation.
       await reloadInstallations();
@@ -73,7 +73,7 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
                   className="ghost danger-text"
                   onClick={() => {
                     setRestored(false);
-                    void act(() => call("delete_installation_snapshot", { id: installation.id, snapshotId: snapshot.id }));
+                    void act(() => deleteSnapshot({ id: installation.id, snapshotId: snapshot.id }));
                   }}
                 >
                   {t("common.delete")}

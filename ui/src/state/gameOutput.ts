@@ -3,9 +3,11 @@
 // number, so they only say "something new": each installation that a screen shows is read
 // again from the launcher (`get_game_output`, from the first line not yet held), at most every
 // READ_PAUSE ms. Lines stay in the order the game wrote them and none is shown twice. A
-// subscription of its own, so a log line re-renders only what shows that installation's output.
+// subscription of its own, so a log line re-renders only what shows that installation's output;
+// what shows only the run's error (useGameError) is drawn again only when the error changes.
 import { useCallback, useEffect, useSyncExternalStore } from "react";
-import { call, listen, RECONNECTED } from "../bridge/client";
+import { listen, RECONNECTED } from "../bridge/client";
+import { getGameOutput, type GameOutputAnswer as Answer } from "../commands/game";
 import { LOG_LIMIT } from "../gameLog";
 import { levelOf, type LogLevel } from "../logLevels";
 
@@ -23,27 +25,34 @@ export interface GameOutput {
   error: string | null;
 }
 
-interface Answer {
+/** An installation's latest run and how it failed, without its lines. */
+export interface GameError {
   run: number;
-  total: number;
-  first: number;
-  lines: string[];
   error: string | null;
 }
 
 const EMPTY: GameOutput = { run: 0, total: 0, lines: [], error: null };
+const NO_ERROR: GameError = { run: 0, error: null };
 const READ_PAUSE = 100;
 
 const outputs = new Map<string, GameOutput>();
+/** The run and error of each output, replaced only when one of the two changes. */
+const errors = new Map<string, GameError>();
 const watchers = new Map<string, number>();
 const subscribers = new Map<string, Set<() => void>>();
 const reading = new Set<string>();
 const again = new Set<string>();
 const timers = new Map<string, ReturnType<typeof setTimeout>>();
 
+function notify(id: string) {
+  for (const subscriber of subscribers.get(id) ?? []) subscriber();
+}
+
 function publish(id: string, output: GameOutput) {
   outputs.set(id, output);
-  for (const notify of subscribers.get(id) ?? []) notify();
+  const held = errors.get(id);
+  if (!held || held.run !== output.run || held.error !== output.error) errors.set(id, { run: output.run, error: output.error });
+  notify(id);
 }
 
 /** `held` followed by the lines of `answer` it does not hold yet, levels carried across. */
@@ -67,7 +76,7 @@ async function read(id: string) {
   reading.add(id);
   const held = outputs.get(id) ?? EMPTY;
   try {
-    const answer = await call<Answer>("get_game_output", { installation: id, run: held.run, from: held.total });
+    const answer = await getGameOutput({ installation: id, run: held.run, from: held.total });
     const current = outputs.get(id) ?? EMPTY;
     if (answer.run !== current.run || answer.total !== current.total || answer.error !== current.error) publish(id, merged(current, answer));
   } catch {
@@ -115,8 +124,9 @@ export function watchOutput(id: string): () => void {
   };
 }
 
-/** The installation's output, kept fresh while the calling component is shown. */
-export function useGameOutput(id: string): GameOutput {
+/** `snapshot` of the installation's output, kept fresh while the calling component is shown;
+ * the component is drawn again only when the snapshot is another object. */
+function useOutputStore<T>(id: string, snapshot: () => T): T {
   useEffect(() => watchOutput(id), [id]);
   const subscribe = useCallback(
     (notify: () => void) => {
@@ -127,7 +137,18 @@ export function useGameOutput(id: string): GameOutput {
     },
     [id],
   );
-  return useSyncExternalStore(subscribe, () => outputs.get(id) ?? EMPTY);
+  return useSyncExternalStore(subscribe, snapshot);
+}
+
+/** The installation's output, kept fresh while the calling component is shown. */
+export function useGameOutput(id: string): GameOutput {
+  return useOutputStore(id, () => outputs.get(id) ?? EMPTY);
+}
+
+/** The installation's latest run and its error, kept fresh while the calling component is shown;
+ * new lines of output do not draw it again. */
+export function useGameError(id: string): GameError {
+  return useOutputStore(id, () => errors.get(id) ?? NO_ERROR);
 }
 
 /** The run whose error the user closed, per installation, for this browser session. */
@@ -138,6 +159,9 @@ export function dismissedRun(id: string): number | null {
 
 export function dismissError(id: string, run: number) {
   sessionStorage.setItem(`fernwick:dismissed-error:${id}`, String(run));
+  const error = errors.get(id);
+  if (error) errors.set(id, { ...error });
   const output = outputs.get(id);
-  if (output) publish(id, { ...output });
+  if (output) outputs.set(id, { ...output });
+  notify(id);
 }

@@ -2,8 +2,11 @@
 // running games and install progress, kept fresh by the backend's events and read again
 // whenever the event socket comes back. The game output lives apart (gameOutput.ts).
 import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
-import { call, listen, RECONNECTED } from "../bridge/client";
-import type { CommandName } from "../bridge/commands";
+import { listen, RECONNECTED } from "../bridge/client";
+import { getAllAccounts, getCurrentProfile } from "../commands/accounts";
+import { getGameStates, getRunningGames } from "../commands/game";
+import { getAllInstallations, getCurrentInstallation } from "../commands/installations";
+import { getCommonConfig, saveCommonConfig } from "../commands/settings";
 import type { Account, CommonConfig, Installation, Progress } from "./types";
 
 interface LauncherState {
@@ -26,9 +29,9 @@ interface LauncherState {
 const Context = createContext<LauncherState | null>(null);
 
 /** A command's answer, or `fallback` when the call fails: a list the backend cannot give reads as empty. */
-async function callOr<T>(name: CommandName, fallback: T): Promise<T> {
+async function answerOr<T>(answer: Promise<T>, fallback: T): Promise<T> {
   try {
-    return await call<T>(name);
+    return await answer;
   } catch {
     return fallback;
   }
@@ -68,32 +71,32 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
   const reloadInstallations = useCallback(async () => {
     const asked = ++installationsRead.current;
     const askedCurrent = ++currentRead.current;
-    const list = await callOr<Installation[]>("get_all_installations", []);
+    const list = await answerOr(getAllInstallations(), []);
     if (asked === installationsRead.current) setInstallations(list);
-    const current = (await callOr<Installation | null>("get_current_installation", null))?.id ?? null;
+    const current = (await answerOr(getCurrentInstallation(), null))?.id ?? null;
     if (askedCurrent === currentRead.current) setCurrentInstallation(current);
   }, []);
 
   const reloadAccounts = useCallback(async () => {
-    setAccounts(await callOr<Account[]>("get_all_accounts", []));
-    setCurrentAccount((await callOr<Account | null>("get_current_profile", null))?.unique_id ?? null);
+    setAccounts(await answerOr(getAllAccounts(), []));
+    setCurrentAccount((await answerOr(getCurrentProfile(), null))?.unique_id ?? null);
   }, []);
 
   // Only the newest answer counts, so a slow early answer never brings back an ended game.
   const reloadRunning = useCallback(async () => {
     const asked = ++runningRead.current;
-    const ids = await callOr<string[] | null>("get_running_games", null);
+    const ids = await answerOr(getRunningGames(), null);
     if (ids && asked === runningRead.current) setRunning(new Set(ids));
   }, []);
 
   const reloadStates = useCallback(async () => {
-    const states = await callOr<Record<string, string> | null>("get_game_state", null);
+    const states = await answerOr(getGameStates(), null);
     setGameStates(states && typeof states === "object" ? states : {});
     await reloadRunning();
   }, [reloadRunning]);
 
   const saveConfig = useCallback(async (next: CommonConfig) => {
-    await call("save_common_config", { config: next });
+    await saveCommonConfig(next);
     setConfig(next);
   }, []);
 
@@ -104,11 +107,11 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
       void reloadStates();
     };
     reloadAll();
-    if (!initialConfig) void call<CommonConfig>("get_common_config").then(setConfig, () => {});
+    if (!initialConfig) void getCommonConfig().then(setConfig, () => {});
     const stops = [
       listen(RECONNECTED, () => {
         reloadAll();
-        void call<CommonConfig>("get_common_config").then(setConfig, () => {});
+        void getCommonConfig().then(setConfig, () => {});
       }),
       listen("installation:created", () => void reloadInstallations()),
       listen("installation:current", (payload: Installation | string) => {

@@ -2,7 +2,8 @@
 // could not reach the version service and has no copy). The launcher keeps trying by itself
 // and announces a list it gets with `versions:updated`; "retry" asks it again at once.
 import { useCallback, useEffect, useState } from "react";
-import { call, listen } from "../bridge/client";
+import { listen } from "../bridge/client";
+import { getMinecraftVersions } from "../commands/versions";
 import type { GameVersion } from "./types";
 
 export type VersionList = { status: "loading" } | { status: "ready"; versions: GameVersion[] } | { status: "failed"; error: unknown };
@@ -11,7 +12,7 @@ export function useGameVersions(): VersionList & { retry: () => void } {
   const [list, setList] = useState<VersionList>({ status: "loading" });
   const load = useCallback(() => {
     setList((current) => (current.status === "ready" ? current : { status: "loading" }));
-    call<GameVersion[]>("get_minecraft_versions").then(
+    getMinecraftVersions().then(
       (versions) => setList({ status: "ready", versions }),
       (error) => setList((current) => (current.status === "ready" ? current : { status: "failed", error })),
     );

@@ -21,7 +21,7 @@ const CRASH_SCRIPT = ['err Exception in thread "main" java.lang.RuntimeException
 const ENGLISH_BACKEND = [/is busy/, /already being launched/, /ocurred/, /Installation \S+ /, /\bRunning\b/, /not found/];
 
 /** Makes an installation in the dialog; answers its id. */
-async function create(page, name, loader) {
+export async function create(page, name, loader) {
   await go(page, "/installations");
   await page.getByRole("button", { name: "Новая установка" }).click();
   const dialog = page.getByRole("dialog");
@@ -39,7 +39,7 @@ async function create(page, name, loader) {
   return decodeURIComponent((await link.getAttribute("href")).split("/").pop());
 }
 
-function script(id, lines) {
+export function script(id, lines) {
   const folder = join(process.env.FW_HOME, ".fernwick", "installations", id);
   mkdirSync(folder, { recursive: true });
   writeFileSync(join(folder, "fake-game-script.txt"), lines.join("\n") + "\n");

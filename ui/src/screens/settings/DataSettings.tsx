@@ -1,6 +1,6 @@
 // Data: what the launcher keeps on disk, and clearing the caches.
 import { useCallback, useEffect, useState } from "react";
-import { call } from "../../bridge/client";
+import { clearCache, getCacheInfo, getStorageInfo, type StorageInfo } from "../../commands/settings";
 import { useI18n } from "../../i18n/i18n";
 import type { MessageKey } from "../../i18n/locales/ru-RU";
 import { StatusNotice, Toggle, type Status } from "../../components/Field";
@@ -22,12 +22,6 @@ function sizeOf(value: unknown): number {
   return 0;
 }
 
-interface StorageInfo {
-  installations?: { id: string; name: string; version_bytes?: unknown; mods?: unknown; resourcepacks?: unknown; worlds?: unknown }[];
-  available_bytes?: number;
-  [key: string]: unknown;
-}
-
 export default function DataSettings() {
   const { t, language } = useI18n();
   const [storage, setStorage] = useState<StorageInfo | null>(null);
@@ -36,15 +30,15 @@ export default function DataSettings() {
   const [status, setStatus] = useState<Status | null>(null);
 
   const reload = useCallback(() => {
-    call<StorageInfo>("get_storage_info").then(setStorage, () => setStorage(null));
-    call<Record<string, number>>("get_cache_info").then(setCache, () => setCache(null));
+    getStorageInfo().then(setStorage, () => setStorage(null));
+    getCacheInfo().then(setCache, () => setCache(null));
   }, []);
   useEffect(reload, [reload]);
 
   const clear = async () => {
     setStatus(null);
     try {
-      await call("clear_cache", { options: chosen });
+      await clearCache(chosen);
       setStatus({ kind: "info", text: t("settings.data.cleared") });
     } catch (error) {
       setStatus({ kind: "error", error, fallback: "settings.data.clearFailed" });

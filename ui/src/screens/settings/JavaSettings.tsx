@@ -1,6 +1,6 @@
 // The default Java of the game: the discovered runtimes and the launcher's choice.
 import { useEffect, useState } from "react";
-import { call } from "../../bridge/client";
+import { checkJavaPath, scanJavaInstallations } from "../../commands/settings";
 import { useT } from "../../i18n/i18n";
 import type { JavaInstallation } from "../../state/types";
 import { Field, Notice } from "../../components/Field";
@@ -17,7 +17,7 @@ export default function JavaSettings() {
 
   const scan = () => {
     setScanning(true);
-    call<JavaInstallation[]>("scan_java_installations")
+    scanJavaInstallations()
       .then(setRuntimes, () => setRuntimes(null))
       .finally(() => setScanning(false));
   };
@@ -30,7 +30,7 @@ export default function JavaSettings() {
   const submit = async () => {
     const typed = java.java_path;
     if (typed && !runtimes?.some((runtime) => runtime.path === typed)) {
-      const answered = await call<string | null>("check_java_path", { path: typed }).catch(() => null);
+      const answered = await checkJavaPath(typed).catch(() => null);
       if (answered === null) {
         setPathError(t("settings.java.notJava", { path: typed }));
         return;

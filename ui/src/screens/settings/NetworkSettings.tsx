@@ -1,6 +1,6 @@
 // Network: parallel downloads, the request timeout and the proxy with its check.
 import { useState } from "react";
-import { call } from "../../bridge/client";
+import { checkProxyConnection } from "../../commands/settings";
 import { useT } from "../../i18n/i18n";
 import { Field, StatusNotice, type Status } from "../../components/Field";
 import { useConfigDraft } from "./useConfigDraft";
@@ -22,7 +22,7 @@ export default function NetworkSettings() {
   const runCheck = async () => {
     setCheck(null);
     try {
-      const answer = await call<number>("check_proxy_connection", { url: checkUrl });
+      const answer = await checkProxyConnection(checkUrl);
       setCheck({ kind: "info", text: t("settings.network.checkOk", { status: String(answer) }) });
     } catch (error) {
       setCheck({ kind: "error", error, fallback: "settings.network.checkFailed" });

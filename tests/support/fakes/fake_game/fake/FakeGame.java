@@ -13,7 +13,8 @@ import java.util.List;
  * A stand-in for the game. It writes what it was started with to fake-game-record.txt in its
  * working folder (one "key=value" line each: pid, cwd, the main class it was started through,
  * every JVM flag, every argument, the FW_WRAPPED variable) and then follows fake-game-script.txt from the same folder, one command a
- * line: "out TEXT", "err TEXT", "sleep MILLIS", "exit CODE", "wait" (forever).
+ * line: "out TEXT", "err TEXT", "sleep MILLIS", "exit CODE", "wait" (forever), "await FILE" (until
+ * the file is there, so a test can say when the game goes on).
  */
 public final class FakeGame {
   public static void main(String[] args) throws IOException, InterruptedException {
@@ -62,6 +63,11 @@ public final class FakeGame {
           break;
         case "exit":
           System.exit(Integer.parseInt(rest));
+          break;
+        case "await":
+          while (!Files.exists(Paths.get(rest))) {
+            Thread.sleep(20);
+          }
           break;
         case "wait":
           Thread.sleep(Long.MAX_VALUE);

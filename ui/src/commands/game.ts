@@ -1,0 +1,21 @@
+// The game's commands: start and stop, the states, the running games, the output and the log
+// upload. Screens call these, never `call` with a name.
+import { call } from "../bridge/client";
+
+/** A slice of an installation's latest run: lines from `first` of `total` written in all. */
+export interface GameOutputAnswer {
+  run: number;
+  total: number;
+  first: number;
+  lines: string[];
+  error: string | null;
+}
+
+export const startGame = (installation: string) => call<void>("start_minecraft", { installation });
+export const stopGame = (installation: string) => call<void>("stop_minecraft", { installation });
+/** The launch state of every installation being prepared or starting. */
+export const getGameStates = () => call<Record<string, string> | null>("get_game_state");
+export const getRunningGames = () => call<string[] | null>("get_running_games");
+export const getGameOutput = (args: { installation: string; run: number; from: number }) => call<GameOutputAnswer>("get_game_output", args);
+/** The address of the uploaded text. */
+export const uploadLogs = (content: string) => call<string>("upload_logs_to_pastebin", { content });
