@@ -290,8 +290,11 @@ std::unique_ptr<game::session::LaunchService> wire_launch(asio::any_io_executor 
   };
   // The co-op part follows the game: its start and end, and a world opened to the network.
   dependencies.services.on_lan_world = [](const std::string& id, std::uint16_t port) {
-    if (auto* coop = coop::state::COOP_STATE.try_get())
+    log::logger("game").info("Installation {} opened a world to the local network on port {}", id,
+                             port);
+    if (auto* coop = coop::state::COOP_STATE.try_get()) {
       coop::state::notify_lan_world(*coop, id, port);
+    }
   };
   dependencies.services.on_game_started = [](const std::string& id) {
     if (auto* coop = coop::state::COOP_STATE.try_get()) coop::state::on_game_started(*coop, id);
