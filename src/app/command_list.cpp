@@ -10,6 +10,7 @@
 #include "content/modpacks/modpack_commands.h"
 #include "content/search/search_commands.h"
 #include "content/store/store_commands.h"
+#include "coop/lobby/lobby_commands.h"
 #include "fonts/fonts_commands.h"
 #include "game/java/java_commands.h"
 #include "game/session/game_commands.h"
@@ -59,6 +60,7 @@ constexpr AreaCommands kAreas[] = {
     {"content/search", &content::search::search_commands},
     {"content/modpacks", &content::modpacks::modpack_commands},
     {"import", &import::import_commands},
+    {"coop/lobby", &coop::lobby::lobby_commands},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/launch_neighbours.h"
 #include "app/launch_wiring.h"
 #include "app/window_events.h"
+#include "coop/state/lan_world.h"
 #include "core/log.h"
 #include "game/session/console_window.h"
 #include "telemetry/presence/presence.h"
@@ -74,10 +75,18 @@ class ShellLaunchHost final : public steps::LaunchHost {
   void show_presence(const std::string& text) override {
     telemetry::presence::set_discord_activity(text);
   }
-  // The co-op part takes this over; until then the log keeps it.
+  // The co-op part follows the game: a world opened to the network, its start and its end.
   void on_lan_world(const std::string& id, std::uint16_t port) override {
     log::logger("game").info("Installation {} opened a world to the local network on port {}", id,
                              port);
+    if (auto* coop = coop::state::COOP_STATE.try_get())
+      coop::state::notify_lan_world(*coop, id, port);
+  }
+  void on_game_started(const std::string& id) override {
+    if (auto* coop = coop::state::COOP_STATE.try_get()) coop::state::on_game_started(*coop, id);
+  }
+  void on_game_exited(const std::string& id) override {
+    if (auto* coop = coop::state::COOP_STATE.try_get()) coop::state::on_game_exited(*coop, id);
   }
   void request_shutdown() override { app::request_shutdown(); }
 };

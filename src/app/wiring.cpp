@@ -12,6 +12,7 @@
 #include "accounts/microsoft/microsoft_accounts.h"
 #include "accounts/service/identity_file.h"
 #include "accounts/service/product_account.h"
+#include "app/coop_wiring.h"
 #include "app/install_support.h"
 #include "app/launch_wiring.h"
 #include "command/main_window.h"
@@ -20,7 +21,10 @@
 #include "content/store/domain.h"
 #include "content/store/installations_port.h"
 #include "content/store/snapshots.h"
+#include "coop/lobby/lobby_service.h"
+#include "coop/state/coop_state.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "game/launch/command_line.h"
 #include "game/session/launch_service.h"
 #include "game/versions/launcher_version_lists.h"
@@ -161,6 +165,10 @@ std::optional<std::vector<installations::storage::InstallationFolders>> installa
 }
 
 void announce_fernwick_change(const std::optional<accounts::service::FernwickAccount>& account) {
+  if (auto* coop = coop::state::COOP_STATE.try_get()) {
+    spawn_logged((*coop)->services().executor, "coop account change",
+                 coop::lobby::on_account_changed(*coop));
+  }
   command::emit_event("fernwick:changed", account ? serde::to_json(*account) : "null");
 }
 
@@ -348,9 +356,9 @@ Wiring wire_process(boost::asio::any_io_executor executor) {
   content::store::set_installations_port(
       installations::content::registry_installations(registry::INSTALLATION_SERVICE.get()));
   installations::content::set_archive_opener(&installations::content::open_archive_entries);
-  wiring.launch_service = wire_launch(std::move(executor));
+  wiring.launch_service = wire_launch(executor);
   import::IMPORT_SERVICE.try_emplace(import_dependencies());
-  // The shutdown's lobby release (set_release_on_exit) comes here.
+  wire_coop(std::move(executor));
   return wiring;
 }
 

@@ -1,5 +1,8 @@
 #include "nbt/server_list.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -75,6 +78,38 @@ std::string string_entry(const Compound& entry, std::string_view key) {
   return text ? *text : std::string();
 }
 
+// servers.dat.bak, or the first of servers.dat.bak.1, .2, ... that does not exist: a broken
+// file set aside never replaces one set aside before (the user's list may be in it). Called
+// under the file's lock.
+fs::path free_backup_name(const fs::path& servers_dat) {
+  fs::path backup = servers_dat;
+  backup += ".bak";
+  std::error_code ec;
+  for (int n = 1; fs::symlink_status(backup, ec).type() != fs::file_type::not_found; ++n) {
+    backup = servers_dat;
+    backup += fmt::format(".bak.{}", n);
+  }
+  return backup;
+}
+
+// One lock per servers.dat, for every edit of it in this process: the page's additions and a
+// lobby's entry are read, changed and written one after the other.
+std::unique_lock<std::mutex> lock_server_list(const fs::path& servers_dat) {
+  static std::mutex locks_mutex;
+  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+  std::error_code ec;
+  auto key = fs::weakly_canonical(servers_dat, ec);
+  if (ec) key = fs::absolute(servers_dat, ec);
+  std::mutex* file_lock = nullptr;
+  {
+    std::lock_guard guard(locks_mutex);
+    auto& slot = locks[key.string()];
+    if (!slot) slot = std::make_unique<std::mutex>();
+    file_lock = slot.get();
+  }
+  return std::unique_lock(*file_lock);
+}
+
 // The list read from `servers_dat`; an unparsable file is moved to servers.dat.bak first. An
 // empty file (as a fresh game directory holds) is an empty list.
 NamedTag load_or_set_aside(const fs::path& servers_dat) {
@@ -87,8 +122,7 @@ NamedTag load_or_set_aside(const fs::path& servers_dat) {
         .warn("Failed to parse {}: {}; backing up and starting fresh", servers_dat.string(),
               e.what());
   }
-  fs::path backup = servers_dat;
-  backup += ".bak";
+  const fs::path backup = free_backup_name(servers_dat);
   std::error_code ec;
   fs::rename(servers_dat, backup, ec);
   if (ec) throw Error(fmt::format("Failed to rename {}: {}", servers_dat.string(), ec.message()));
@@ -110,8 +144,11 @@ std::vector<ServerEntry> read_server_list(const fs::path& servers_dat) {
   return entries;
 }
 
-void add_server_entry(const fs::path& game_dir, const std::string& address,
-                      const std::string& name) {
+namespace {
+
+// Reads servers.dat of `game_dir` under its lock, lets `change` edit the list and writes it.
+template <class Change>
+void edit_server_list(const fs::path& game_dir, Change change) {
   std::error_code ec;
   fs::create_directories(game_dir, ec);
   if (ec) {
@@ -119,9 +156,24 @@ void add_server_entry(const fs::path& game_dir, const std::string& address,
         fmt::format("Failed to create game directory {}: {}", game_dir.string(), ec.message()));
   }
   const fs::path servers_dat = game_dir / "servers.dat";
+  const auto lock = lock_server_list(servers_dat);
   NamedTag root = load_or_set_aside(servers_dat);
-  auto& items = *root.tag.get_if<Compound>()->find(kServersKey)->get_if<List>()->tags();
+  change(*root.tag.get_if<Compound>()->find(kServersKey)->get_if<List>()->tags());
+  std::string bytes;
+  try {
+    bytes = write_nbt(root);
+  } catch (const fernwick::Error& e) {
+    throw Error(fmt::format("Failed to serialize servers.dat: {}", e.what()));
+  }
+  try {
+    platform::atomic_write_file(servers_dat, bytes);
+  } catch (const fernwick::Error& e) {
+    throw Error(e.what());
+  }
+}
 
+// The entry with this address moves first (other keys kept), else a new one is put first.
+void upsert(std::vector<Tag>& items, const std::string& address, const std::string& name) {
   Compound entry;
   for (auto it = items.begin(); it != items.end(); ++it) {
     if (string_entry(*it->get_if<Compound>(), "ip") == address) {
@@ -134,18 +186,25 @@ void add_server_entry(const fs::path& game_dir, const std::string& address,
   entry.set("ip", address);
   if (entry.find("hidden") == nullptr) entry.set("hidden", std::int8_t{0});
   items.insert(items.begin(), std::move(entry));
+}
 
-  std::string bytes;
-  try {
-    bytes = write_nbt(root);
-  } catch (const fernwick::Error& e) {
-    throw Error(fmt::format("Failed to serialize servers.dat: {}", e.what()));
-  }
-  try {
-    platform::atomic_write_file(servers_dat, bytes);
-  } catch (const fernwick::Error& e) {
-    throw Error(e.what());
-  }
+}  // namespace
+
+void add_server_entry(const fs::path& game_dir, const std::string& address,
+                      const std::string& name) {
+  edit_server_list(game_dir, [&](std::vector<Tag>& items) { upsert(items, address, name); });
+}
+
+void set_lobby_server_entry(const fs::path& game_dir, const std::string& address,
+                            const std::string& label, std::string_view relay_suffix) {
+  edit_server_list(game_dir, [&](std::vector<Tag>& items) {
+    std::erase_if(items, [&](const Tag& item) {
+      const Tag* ip = item.get_if<Compound>()->find("ip");
+      const auto* text = ip ? ip->get_if<std::string>() : nullptr;
+      return text != nullptr && text->ends_with(relay_suffix) && *text != address;
+    });
+    upsert(items, address, "Fernwick: " + label);
+  });
 }
 
 }  // namespace fernwick::nbt

@@ -29,4 +29,10 @@ std::vector<ServerEntry> read_server_list(const std::filesystem::path& servers_d
 void add_server_entry(const std::filesystem::path& game_dir, const std::string& address,
                       const std::string& name);
 
+/// Puts a co-op lobby's relay `address` first in servers.dat of `game_dir`, named "Fernwick: "
+/// and `label`, and removes the relay entries of earlier lobbies (an `ip` ending with
+/// `relay_suffix`, compared byte for byte). Otherwise as add_server_entry, whose lock it shares.
+void set_lobby_server_entry(const std::filesystem::path& game_dir, const std::string& address,
+                            const std::string& label, std::string_view relay_suffix);
+
 }  // namespace fernwick::nbt

@@ -1,5 +1,7 @@
 #include "nbt/server_list.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "nbt/error.h"
@@ -153,11 +155,106 @@ TEST(ServerList, FailuresLeaveTheOldFile) {
   EXPECT_EQ(add_error(tmp / "dir", "a", "b").rfind("Failed to read ", 0), 0u);
   EXPECT_TRUE(fs::is_directory(tmp / "dir" / "servers.dat"));
 
-  // An unparsable file whose backup name is taken by a non-empty folder cannot be set aside.
+  // An unparsable file whose backup name is taken is kept under the next free name.
   write_file(tmp / "bak" / "servers.dat", "garbage");
   write_file(tmp / "bak" / "servers.dat.bak" / "keep", "x");
-  EXPECT_EQ(add_error(tmp / "bak", "a", "b").rfind("Failed to rename ", 0), 0u);
-  EXPECT_EQ(read_file(tmp / "bak" / "servers.dat"), "garbage");
+  EXPECT_EQ(add_error(tmp / "bak", "a", "b"), "(no error)");
+  EXPECT_EQ(read_file(tmp / "bak" / "servers.dat.bak.1"), "garbage");
+  EXPECT_EQ(read_file(tmp / "bak" / "servers.dat.bak" / "keep"), "x");
+}
+
+// The first backup holds the user's list; a later broken file must not take its place.
+TEST(ServerList, ALaterUnparsableFileKeepsTheEarlierBackup) {
+  TempFolder tmp;
+  write_file(tmp / "servers.dat", "first broken list");
+  add_server_entry(tmp.path(), "x.example", "X");
+  write_file(tmp / "servers.dat", "second broken list");
+  add_server_entry(tmp.path(), "y.example", "Y");
+  EXPECT_EQ(read_file(tmp / "servers.dat.bak"), "first broken list");
+  EXPECT_EQ(read_file(tmp / "servers.dat.bak.1"), "second broken list");
+  EXPECT_EQ(read_server_list(tmp / "servers.dat"), (std::vector<ServerEntry>{{"Y", "y.example"}}));
+}
+
+// Edits of one file from several threads (the page's add_server_to_list and a lobby
+// preparation) are read, changed and written one after the other: none is lost.
+TEST(ServerList, EditsOfOneFileAtOnceLoseNothing) {
+  TempFolder tmp;
+  std::vector<std::jthread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 15; ++i) {
+        const auto address = "s" + std::to_string(t) + "-" + std::to_string(i) + ".example";
+        if (t % 2 == 0) {
+          add_server_entry(tmp.path(), address, "S");
+        } else {
+          set_lobby_server_entry(tmp.path(), address, "L", ".elsewhere.example");
+        }
+      }
+    });
+  }
+  threads.clear();
+  EXPECT_EQ(read_server_list(tmp / "servers.dat").size(), 90u);
+}
+
+TEST(ServerList, TheLobbyEntryReplacesEarlierLobbiesAndKeepsTheRest) {
+  TempFolder tmp;
+  const std::string list = NbtBytes()
+                               .named(10, "")
+                               .named(9, "servers")
+                               .u8(10)
+                               .u32(5)
+                               // an earlier lobby
+                               .named(8, "ip")
+                               .str("old.play.fernwick.app")
+                               .named(8, "name")
+                               .str("Fernwick: old")
+                               .u8(0)
+                               // a user's server
+                               .named(8, "ip")
+                               .str("home.example")
+                               .named(8, "name")
+                               .str("Home")
+                               .u8(0)
+                               // the suffix in other letter case is not a relay
+                               .named(8, "ip")
+                               .str("x.PLAY.fernwick.app")
+                               .named(8, "name")
+                               .str("Case")
+                               .u8(0)
+                               // the lobby's own address, with an icon and hidden 1
+                               .named(8, "ip")
+                               .str("new.play.fernwick.app")
+                               .named(8, "icon")
+                               .str("png")
+                               .named(1, "hidden")
+                               .u8(1)
+                               .u8(0)
+                               // an entry without ip
+                               .named(8, "name")
+                               .str("No address")
+                               .u8(0)
+                               .u8(0)
+                               .bytes();
+  write_file(tmp / "servers.dat", list);
+  set_lobby_server_entry(tmp.path(), "new.play.fernwick.app", "Co-op 1.20.1", ".play.fernwick.app");
+  EXPECT_EQ(read_server_list(tmp / "servers.dat"),
+            (std::vector<ServerEntry>{{"Fernwick: Co-op 1.20.1", "new.play.fernwick.app"},
+                                      {"Home", "home.example"},
+                                      {"Case", "x.PLAY.fernwick.app"},
+                                      {"No address", ""}}));
+}
+
+TEST(ServerList, HostileListsAreSetAsideWithoutTheirDeclaredSize) {
+  for (const std::string& hostile :
+       {NbtBytes().named(10, "").named(9, "servers").u8(10).u32(100'000'000).u8(0).bytes(),
+        gzip(NbtBytes().named(10, "").named(9, "servers").u8(10).u32(100'000'000).u8(0).bytes())}) {
+    TempFolder tmp;
+    write_file(tmp / "servers.dat", hostile);
+    set_lobby_server_entry(tmp.path(), "a.play.fernwick.app", "L", ".play.fernwick.app");
+    EXPECT_EQ(read_file(tmp / "servers.dat.bak"), hostile);
+    EXPECT_EQ(read_server_list(tmp / "servers.dat"),
+              (std::vector<ServerEntry>{{"Fernwick: L", "a.play.fernwick.app"}}));
+  }
 }
 
 TEST(ServerList, RealServerListKeepsItsEntries) {

@@ -71,20 +71,26 @@ LineVerdict OutputWatch::watch(OutputStream stream, std::string_view line,
 }
 
 std::optional<std::uint16_t> match_lan_port(std::string_view line) {
+  // Only the game's own record counts: its message, after the logger's "]: ", must be the
+  // announcement itself with the port ending the line. Chat lines carry what players type.
+  const auto message_at = line.find("]: ");
+  if (message_at == std::string_view::npos) return std::nullopt;
+  auto message = line.substr(message_at + 3);
+  while (!message.empty() &&
+         (message.back() == '\r' || message.back() == ' ' || message.back() == '\t')) {
+    message.remove_suffix(1);
+  }
   for (std::string_view marker : {"Started serving on "sv, "Published LAN server on port "sv}) {
-    for (auto at = line.find(marker); at != std::string_view::npos;
-         at = line.find(marker, at + 1)) {
-      const auto digits = line.substr(at + marker.size());
-      std::size_t count = 0;
-      while (count < digits.size() && count < 5 && digits[count] >= '0' && digits[count] <= '9') {
-        ++count;
-      }
-      if (count == 0) continue;
-      unsigned value = 0;
-      std::from_chars(digits.data(), digits.data() + count, value);
-      if (value <= 65535) return static_cast<std::uint16_t>(value);
+    if (!message.starts_with(marker)) continue;
+    const auto digits = message.substr(marker.size());
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    if (!std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
       return std::nullopt;
     }
+    unsigned value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (value > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(value);
   }
   return std::nullopt;
 }

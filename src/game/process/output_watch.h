@@ -62,7 +62,8 @@ class OutputWatch {
   std::atomic<bool> loaded_{false};
 };
 
-/// The port of a LAN world that a standard-output line announces, if any.
+/// The port of a LAN world that the game's own log record on standard output announces (the
+/// message after the logger's "]: ", the port ending the line), if any.
 std::optional<std::uint16_t> match_lan_port(std::string_view line);
 
 }  // namespace fernwick::game::process

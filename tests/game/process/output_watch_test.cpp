@@ -60,12 +60,32 @@ TEST(OutputWatchTest, LoadedOnceByMarkerTimeOrTimeout) {
   EXPECT_FALSE(timed_out.watch(OutputStream::kStdout, "LWJGL Version 3", 16s).loaded_now);
 }
 
-TEST(MatchLanPortTest, ReadsTheAnnouncedPort) {
-  EXPECT_EQ(match_lan_port("[Server thread/INFO]: Started serving on 51234"), 51234);
-  EXPECT_EQ(match_lan_port("Published LAN server on port 25565!"), 25565);
-  EXPECT_EQ(match_lan_port("Started serving on 70000"), std::nullopt);
-  EXPECT_EQ(match_lan_port("Started serving on port 1"), std::nullopt);
-  EXPECT_EQ(match_lan_port("nothing here"), std::nullopt);
+TEST(MatchLanPortTest, ReadsThePortOnlyFromTheGamesOwnRecord) {
+  struct Case {
+    std::string_view line;
+    std::optional<std::uint16_t> port;
+  };
+  const Case cases[] = {
+      {"[12:00:01] [Server thread/INFO]: Started serving on 51234", 51234},
+      {"[12:00:01] [Server thread/INFO]: Started serving on 51234\r", 51234},
+      {"[12:00:01] [Server thread/INFO] [minecraft/IntegratedServer]: Started serving on 40001",
+       40001},
+      {"[12:00:01] [Server thread/INFO]: Published LAN server on port 25565", 25565},
+      {"[12:00:01] [Server thread/INFO]: Started serving on 00080", 80},
+      // The digits must end the line, and there are at most five of them.
+      {"[12:00:01] [Server thread/INFO]: Started serving on 123456", std::nullopt},
+      {"[12:00:01] [Server thread/INFO]: Started serving on 70000", std::nullopt},
+      {"[12:00:01] [Server thread/INFO]: Started serving on 22, not really", std::nullopt},
+      {"[12:00:01] [Server thread/INFO]: Started serving on port 1", std::nullopt},
+      // Players' chat can say anything.
+      {"[12:00:02] [Render thread/INFO]: [CHAT] Started serving on 22", std::nullopt},
+      {"[12:00:02] [Render thread/INFO]: [CHAT] <Mallory> Started serving on 22", std::nullopt},
+      {"[12:00:02] [Render thread/INFO]: <Mallory> Started serving on 22", std::nullopt},
+      // Only the logger's record counts, not a bare line of some other program.
+      {"Started serving on 51234", std::nullopt},
+      {"nothing here", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(match_lan_port(c.line), c.port) << c.line;
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#include "support/fakes/fake_coop_service.h"
+
+#include <fmt/format.h>
+
+namespace fernwick::test {
+namespace {
+
+// The created lobby's answer, as the service writes it.
+std::string created_lobby(const std::string& session_id, const std::string& body) {
+  // The runtime of the request is echoed back.
+  const auto at = body.find("\"runtime\":");
+  std::string runtime =
+      R"({"kind":"vanilla","mc_version":"1.20.1","loader":null,"modpack":null,"mods":[]})";
+  if (at != std::string::npos) {
+    int depth = 0;
+    std::size_t end = at + 10;
+    for (; end < body.size(); ++end) {
+      if (body[end] == '{') ++depth;
+      if (body[end] == '}' && --depth == 0) break;
+    }
+    runtime = body.substr(at + 10, end - at - 9);
+  }
+  return fmt::format(
+      R"({{"session_id":"{0}","host_token":"host-secret-{0}","invite_url":"https://fernwick.app/join/{0}",)"
+      R"("connect":{{"host":"{0}.play.fernwick.app","port":25565}},)"
+      R"("tunnel_control_url":"wss://api.fernwick.app/api/v1/coop/tunnel/{0}",)"
+      R"("runtime":{1},"max_players":8}})",
+      session_id, runtime);
+}
+
+}  // namespace
+
+FakeCoopService::FakeCoopService() : rest_({.threads = 4}) {
+  rest_.on("*", std::string(kPrefix) + "/*").reply_with([this](const RecordedRequest& request) {
+    return answer(request);
+  });
+  socket_.on_connection([this](FakeWebSocketPeer& peer) {
+    auto subscribe = peer.read();
+    if (!subscribe) return;
+    int number = 0;
+    {
+      std::lock_guard lock(mutex_);
+      subscribes_.push_back(*subscribe);
+      number = next_connection_++;
+      queues_[number];
+      changed_.notify_all();
+    }
+    for (;;) {
+      Command command;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || !queues_[number].empty(); });
+        if (stopping_) break;
+        command = std::move(queues_[number].front());
+        queues_[number].pop_front();
+      }
+      if (command.kind == Command::Kind::kText) {
+        peer.send_text(command.text);
+        continue;
+      }
+      if (command.kind == Command::Kind::kClose) {
+        peer.close(command.code);
+      } else {
+        peer.drop();
+      }
+      break;
+    }
+    std::lock_guard lock(mutex_);
+    queues_.erase(number);
+  });
+}
+
+FakeCoopService::~FakeCoopService() {
+  std::lock_guard lock(mutex_);
+  stopping_ = true;
+  changed_.notify_all();
+}
+
+std::string FakeCoopService::host_map_text() const {
+  return fmt::format("https://api.fernwick.app={};wss://api.fernwick.app={}", rest_.url(""),
+                     socket_.url(""));
+}
+
+void FakeCoopService::put_lobby(const std::string& session_id, std::string lobby_info_json) {
+  std::lock_guard lock(mutex_);
+  lobbies_[session_id] = std::move(lobby_info_json);
+}
+
+bool FakeCoopService::has_lobby(const std::string& session_id) const {
+  std::lock_guard lock(mutex_);
+  return lobbies_.contains(session_id);
+}
+
+void FakeCoopService::broadcast(Command command) {
+  std::lock_guard lock(mutex_);
+  for (auto& [number, queue] : queues_) queue.push_back(command);
+  changed_.notify_all();
+}
+
+void FakeCoopService::push(const std::string& text) { broadcast({Command::Kind::kText, text, 0}); }
+
+void FakeCoopService::close_all(std::uint16_t code) {
+  broadcast({Command::Kind::kClose, {}, code});
+}
+
+void FakeCoopService::drop_all() { broadcast({Command::Kind::kDrop, {}, 0}); }
+
+std::vector<std::string> FakeCoopService::subscribes() const {
+  std::lock_guard lock(mutex_);
+  return subscribes_;
+}
+
+bool FakeCoopService::wait_subscribed(std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return subscribes_.size() >= count; });
+}
+
+std::vector<std::string> FakeCoopService::calls() const {
+  std::vector<std::string> out;
+  for (const auto& request : rest_.requests()) {
+    out.push_back(request.method + " " + request.path.substr(kPrefix.size()));
+  }
+  return out;
+}
+
+FakeResponse FakeCoopService::answer(const RecordedRequest& request) {
+  const std::string path = request.path.substr(kPrefix.size());
+  std::lock_guard lock(mutex_);
+  if (request.method == "GET" && path == "/lobbies/health") return FakeResponse::json("{}");
+  if (request.method == "POST" && path == "/lobbies") {
+    const auto id = fmt::format("lobby{:06}", ++next_lobby_);
+    lobbies_[id] = fmt::format(
+        R"({{"session_id":"{0}","status":"WAITING","runtime":{{"kind":"vanilla","mc_version":"1.20.1","loader":null,"modpack":null,"mods":[]}},"host_name":"Host","player_count":1,"connect":{{"host":"{0}.play.fernwick.app","port":25565}}}})",
+        id);
+    return FakeResponse::json(created_lobby(id, request.body), 201);
+  }
+  const auto rest = path.substr(std::string_view("/lobbies/").size());
+  const auto slash = rest.find('/');
+  const auto id = rest.substr(0, slash);
+  const auto action = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+  auto lobby = lobbies_.find(id);
+  if (lobby == lobbies_.end()) return FakeResponse::status_only(404);
+  if (request.method == "GET" && action.empty()) return FakeResponse::json(lobby->second);
+  if (request.method == "DELETE" && action.empty()) {
+    lobbies_.erase(lobby);
+    return FakeResponse::status_only(204);
+  }
+  if (request.method == "POST" && action == "join") {
+    return FakeResponse::json(
+        R"({"joined":true,"status":"WAITING","runtime":{"kind":"vanilla","mc_version":"1.20.1","loader":null,"modpack":null,"mods":[]},"compatibility":{"compatible":true,"mismatches":[],"checked":true}})");
+  }
+  if (request.method == "POST" &&
+      (action == "leave" || action == "heartbeat" || action == "kick")) {
+    return FakeResponse::status_only(204);
+  }
+  return FakeResponse::status_only(404);
+}
+
+}  // namespace fernwick::test

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/fake_http_server.h"
+#include "support/fake_websocket_server.h"
+
+namespace fernwick::test {
+
+/// A loopback co-op service: its REST interface under /api/v1/coop/public and its lobby
+/// websocket at /api/v1/coop/connect, reached through the host map like the real one.
+///
+/// REST, unless a test scripts a route of its own with rest().on(...): POST lobbies creates a
+/// lobby ("lobby000001", ...) and answers it; GET lobbies/{id} answers a stored lobby (404
+/// otherwise); DELETE lobbies/{id}, POST .../leave, .../heartbeat and .../kick answer 204 and
+/// drop or change the stored lobby; POST .../join admits the player; GET lobbies/health is 200.
+///
+/// Websocket: each connection reads the subscribe message, then sends what the test pushes,
+/// in order, until the client goes or the test closes it.
+class FakeCoopService {
+ public:
+  FakeCoopService();
+  ~FakeCoopService();
+  FakeCoopService(const FakeCoopService&) = delete;
+  FakeCoopService& operator=(const FakeCoopService&) = delete;
+
+  /// "https://api.fernwick.app=http://...;wss://api.fernwick.app=ws://...".
+  [[nodiscard]] std::string host_map_text() const;
+
+  FakeHttpServer& rest() { return rest_; }
+  [[nodiscard]] const FakeHttpServer& rest() const { return rest_; }
+  FakeWebSocketServer& socket() { return socket_; }
+  [[nodiscard]] const FakeWebSocketServer& socket() const { return socket_; }
+
+  /// Stores a lobby as GET lobbies/{id} answers it (a LobbyInfo object).
+  void put_lobby(const std::string& session_id, std::string lobby_info_json);
+  [[nodiscard]] bool has_lobby(const std::string& session_id) const;
+
+  /// Sends a text message on every subscribed connection.
+  void push(const std::string& text);
+  /// Closes every subscribed connection with this code.
+  void close_all(std::uint16_t code);
+  /// Cuts every subscribed connection without a close frame.
+  void drop_all();
+  /// The subscribe messages received, in order.
+  [[nodiscard]] std::vector<std::string> subscribes() const;
+  bool wait_subscribed(std::size_t count,
+                       std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+
+  /// The paths of the REST requests so far, each as "METHOD /path", in order.
+  [[nodiscard]] std::vector<std::string> calls() const;
+
+  /// The REST base as the launcher names it.
+  static constexpr std::string_view kPrefix = "/api/v1/coop/public";
+
+ private:
+  struct Command {
+    enum class Kind : std::uint8_t { kText, kClose, kDrop } kind;
+    std::string text;
+    std::uint16_t code = 0;
+  };
+  void broadcast(Command command);
+  FakeResponse answer(const RecordedRequest& request);
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool stopping_ = false;
+  std::map<std::string, std::string> lobbies_;
+  std::vector<std::string> subscribes_;
+  // One queue per subscribed connection, by connection number.
+  std::map<int, std::deque<Command>> queues_;
+  int next_connection_ = 0;
+  int next_lobby_ = 0;
+  FakeHttpServer rest_;
+  FakeWebSocketServer socket_;
+};
+
+}  // namespace fernwick::test
