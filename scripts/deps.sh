@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the launcher needs to build, run and test.
 # Idempotent: when everything is present it only runs one dpkg query; apt-get update runs only
-# when something is missing. `scripts/deps.sh --fuzz` adds clang for the fuzz targets.
+# when something is missing. `scripts/deps.sh --fuzz` adds clang for the fuzz targets,
+# `--bench` the benchmarks' mirror and peers.
 set -euo pipefail
 
 packages=(
@@ -35,9 +36,12 @@ packages=(
   libwebkit2gtk-4.1-dev xvfb xauth openbox libx11-dev
   # the co-op tunnel's interop tests and bench build an independent Yamux peer offline
   golang-go golang-github-hashicorp-yamux-dev golang-github-gorilla-websocket-dev
-  # the modpack benchmark serves its mirror with nginx and times aria2c beside the launcher
-  nginx aria2
 )
+# `--bench`: the modpack benchmark serves its mirror with nginx and times aria2c beside the
+# launcher (the tests need neither).
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(nginx aria2)
+fi
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 fi

@@ -4,7 +4,7 @@
 # floor on the same file list in the same run, at the same number of downloads at once; then the
 # disk a second installation of the same pack adds, and an update that fails half-way and rolls
 # back byte for byte.
-#   bench/modpacks/run.sh [-n RUNS] [-j PARALLEL]
+#   bench/modpacks/run.sh [-n RUNS] [-j PARALLEL]   (after `scripts/deps.sh --bench`)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
