@@ -1,7 +1,6 @@
 #include "coop/lobby/host_runtime.h"
 
 namespace fernwick::coop::lobby {
-namespace {
 
 std::string loader_type(settings::ModloaderType type) {
   switch (type) {
@@ -13,7 +12,20 @@ std::string loader_type(settings::ModloaderType type) {
   return "vanilla";
 }
 
-}  // namespace
+std::string installation_loader_type(const installations::registry::Installation& installation) {
+  return installation.modloader ? loader_type(installation.modloader->type) : "vanilla";
+}
+
+std::optional<installations::registry::Modloader> modloader_of_runtime(
+    const api::LobbyRuntime& runtime) {
+  if (!runtime.loader) return std::nullopt;
+  for (const auto& identity : settings::kLoaderIdentities) {
+    if (loader_type(identity.type) == runtime.loader->type) {
+      return installations::registry::Modloader{identity.type, runtime.loader->version};
+    }
+  }
+  return std::nullopt;
+}
 
 api::LobbyRuntime host_runtime(const installations::registry::Installation& installation) {
   api::LobbyRuntime runtime;

@@ -1,5 +1,7 @@
 #include "coop/lobby/lobby_commands.h"
 
+#include "coop/lobby/lobby_candidates.h"
+#include "coop/lobby/lobby_preparation.h"
 #include "coop/lobby/lobby_service.h"
 #include "coop/state/coop_state.h"
 
@@ -66,9 +68,27 @@ struct fernwick::serde::Record<fernwick::coop::lobby::KickArgs> {
 };
 
 namespace fernwick::coop::lobby {
+
+struct PrepareArgs {
+  std::optional<std::string> installation_id;
+  std::optional<bool> create_new;
+};
+
+}  // namespace fernwick::coop::lobby
+
+template <>
+struct fernwick::serde::Record<fernwick::coop::lobby::PrepareArgs> {
+  using T = fernwick::coop::lobby::PrepareArgs;
+  static constexpr std::string_view name = "PrepareArgs";
+  static constexpr auto fields =
+      std::tuple{field("installationId", &T::installation_id), field("createNew", &T::create_new)};
+};
+
+namespace fernwick::coop::lobby {
 namespace {
 
 namespace asio = boost::asio;
+using installations::registry::Installation;
 
 std::shared_ptr<state::CoopState> coop() { return state::COOP_STATE.get(); }
 
@@ -112,6 +132,37 @@ asio::awaitable<bool> coop_service_online_command() {
   co_return co_await coop_service_online(coop());
 }
 
+const PreparationServices& preparation() { return LOBBY_PREPARATION.get(); }
+
+// The current lobby's runtime, copied so that the folders are read without the lock.
+std::optional<api::LobbyRuntime> current_runtime() {
+  return coop()->with_lobby([](const std::optional<state::ActiveLobby>& lobby) {
+    return lobby ? std::optional(lobby->runtime) : std::nullopt;
+  });
+}
+
+asio::awaitable<std::vector<Installation>> get_lobby_candidates_command() {
+  auto runtime = current_runtime();
+  if (!runtime) co_return std::vector<Installation>{};
+  co_return lobby_candidate_list(collect_lobby_candidates(preparation().installations), *runtime);
+}
+
+asio::awaitable<LobbyInstallationOptions> get_lobby_installation_options_command() {
+  auto runtime = current_runtime();
+  if (!runtime) co_return LobbyInstallationOptions{};
+  co_return lobby_installation_options(collect_lobby_candidates(preparation().installations),
+                                       *runtime);
+}
+
+asio::awaitable<mods::LobbyModShare> get_lobby_mod_share_command(InstallationArgs args) {
+  co_return lobby_mod_share_of(preparation().installations, args.installation_id);
+}
+
+asio::awaitable<Installation> prepare_lobby_installation_command(PrepareArgs args) {
+  co_return co_await prepare_lobby_installation(coop(), std::move(args.installation_id),
+                                                args.create_new.value_or(false), preparation());
+}
+
 }  // namespace
 
 command::CommandTable lobby_commands() {
@@ -125,6 +176,11 @@ command::CommandTable lobby_commands() {
       command::task_command("close_lobby", &release_lobby_command),
       command::task_command("kick_lobby_player", &kick_lobby_player_command),
       command::task_command("coop_service_online", &coop_service_online_command),
+      command::task_command("get_lobby_candidates", &get_lobby_candidates_command),
+      command::task_command("get_lobby_installation_options",
+                            &get_lobby_installation_options_command),
+      command::task_command("get_lobby_mod_share", &get_lobby_mod_share_command),
+      command::task_command("prepare_lobby_installation", &prepare_lobby_installation_command),
   };
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "coop/lobby/lobby_service.h"
+#include "coop/mods/lobby_mod_share.h"
 #include "nbt/error.h"
 #include "nbt/server_list.h"
 
@@ -35,17 +36,23 @@ asio::awaitable<Installation> choose_installation(const LobbyCopy& lobby,
 
 }  // namespace
 
-std::vector<api::ModRef> missing_lobby_entries(const std::vector<api::ModRef>& lobby,
-                                               const std::vector<api::ModRef>& share) {
-  std::vector<api::ModRef> missing;
-  for (const auto& entry : lobby) {
-    const bool present = std::ranges::any_of(share, [&](const api::ModRef& have) {
-      return have.source == entry.source && have.project_id == entry.project_id &&
-             have.version_id == entry.version_id;
-    });
-    if (!present) missing.push_back(entry);
-  }
-  return missing;
+PreparationServices preparation_over(LobbyInstallations installations) {
+  PreparationServices services;
+  services.find_installation = installations.find;
+  services.game_dir = installations.game_dir;
+  services.shared_entries = [game_dir = installations.game_dir](const Installation& installation) {
+    return mods::build_lobby_mod_share(game_dir(installation)).mods;
+  };
+  services.fits = [shared = services.shared_entries](const Installation& installation,
+                                                     const api::LobbyRuntime& runtime) {
+    return installation_satisfies_runtime(installation, shared(installation), runtime) ||
+           installation_fits_loader_runtime(installation, runtime);
+  };
+  services.best_candidate = [installations](const api::LobbyRuntime& runtime) {
+    return sort_lobby_candidates(runtime, collect_lobby_candidates(installations));
+  };
+  services.installations = std::move(installations);
+  return services;
 }
 
 std::string lobby_server_label(const api::LobbyRuntime& runtime) {
@@ -66,7 +73,7 @@ asio::awaitable<Installation> prepare_lobby_installation(std::shared_ptr<state::
   Installation installation = co_await std::move(choosing);
   if (lobby->runtime.kind == "loader") {
     auto missing =
-        missing_lobby_entries(lobby->runtime.mods, services.shared_entries(installation));
+        mods::missing_lobby_entries(lobby->runtime.mods, services.shared_entries(installation));
     if (!missing.empty()) {
       std::vector<std::string> failures;
       try {

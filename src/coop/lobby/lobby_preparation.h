@@ -11,8 +11,10 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "coop/api/lobby_records.h"
+#include "coop/lobby/lobby_candidates.h"
 #include "coop/mods/lobby_mod_installer.h"
 #include "coop/state/coop_state.h"
+#include "core/set_once.h"
 #include "installations/registry/installation.h"
 
 namespace fernwick::coop::lobby {
@@ -38,11 +40,17 @@ struct PreparationServices {
   std::function<std::size_t()> download_limit = [] { return std::size_t{1}; };
   /// The ending of the co-op service's relay host names.
   std::string relay_suffix;
+  /// The installations the lobby's choices are made among.
+  LobbyInstallations installations;
 };
 
-/// The lobby's entries that the share lacks (same source, project and version).
-std::vector<api::ModRef> missing_lobby_entries(const std::vector<api::ModRef>& lobby,
-                                               const std::vector<api::ModRef>& share);
+/// Services whose installation lookups, fit check, best candidate and shared content are read
+/// from the installations and their content folders; the rest is left to the caller.
+PreparationServices preparation_over(LobbyInstallations installations);
+
+/// The preparation services of the process, filled once by the wiring.
+inline constinit SetOnce<PreparationServices> LOBBY_PREPARATION{
+    "Lobby preparation not initialized", "Lobby preparation already initialized"};
 
 /// The server list's name of the lobby: the modpack's name, else "Co-op {game version}".
 std::string lobby_server_label(const api::LobbyRuntime& runtime);
