@@ -21,6 +21,7 @@
 #include "content/store/snapshots.h"
 #include "net/http/sha1.h"
 #include "support/fakes/content_services.h"
+#include "support/fakes/fake_coop_service.h"
 #include "support/fakes/fake_game_version.h"
 #include "support/fakes/social_world.h"
 #include "support/fakes/version_server.h"
@@ -188,6 +189,26 @@ class PageE2eTest : public ::testing::Test {
         nlohmann::json{{"installation", new_installation_json(name, version)}}.dump());
     EXPECT_EQ(added.status, 200) << added.body;
     return nlohmann::json::parse(added.body).at("id");
+  }
+
+  // A signed-in Fernwick account in profiles.json, its session valid for years.
+  void seed_fernwick_account(const std::string& token) {
+    const nlohmann::json session = {{"access_token", token},
+                                    {"access_token_expires_at", "2099-01-01T00:00:00Z"},
+                                    {"refresh_token", token + "-refresh"},
+                                    {"refresh_token_expires_at", "2099-01-01T00:00:00Z"}};
+    write_file(home_.path() / ".fernwick" / "profiles.json",
+               nlohmann::json{{"accounts",
+                               {{{"type", "Fernwick"},
+                                 {"username", FakeSocialWorld::kMe},
+                                 {"unique_id", "0b7c7d5e-1111-4222-8333-444455556666"},
+                                 {"played_time", 0},
+                                 {"created_at", "2026-01-01T00:00:00Z"},
+                                 {"last_played", nullptr},
+                                 {"email", nullptr},
+                                 {"session", session}}}},
+                              {"current_profile", "0b7c7d5e-1111-4222-8333-444455556666"}}
+                   .dump());
   }
 
   TempHome home_;
@@ -575,22 +596,7 @@ TEST_F(PageE2eTest, NewsFeedProfilesAndCommunitiesShowStrangersTextsAsText) {
                               {"fabric_meta_base_url", base},
                               {"quilt_meta_base_url", base}}}}
                  .dump());
-  const nlohmann::json session = {{"access_token", "social-token"},
-                                  {"access_token_expires_at", "2099-01-01T00:00:00Z"},
-                                  {"refresh_token", "social-refresh"},
-                                  {"refresh_token_expires_at", "2099-01-01T00:00:00Z"}};
-  write_file(home_.path() / ".fernwick" / "profiles.json",
-             nlohmann::json{{"accounts",
-                             {{{"type", "Fernwick"},
-                               {"username", FakeSocialWorld::kMe},
-                               {"unique_id", "0b7c7d5e-1111-4222-8333-444455556666"},
-                               {"played_time", 0},
-                               {"created_at", "2026-01-01T00:00:00Z"},
-                               {"last_played", nullptr},
-                               {"email", nullptr},
-                               {"session", session}}}},
-                            {"current_profile", "0b7c7d5e-1111-4222-8333-444455556666"}}
-                 .dump());
+  seed_fernwick_account("social-token");
   // The news origin goes to the fake; the first pair of an origin wins.
   const std::string map = world.news_host_map() + ";" + std::getenv("FERNWICK_HOST_MAP");
   LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map}});
@@ -628,13 +634,40 @@ TEST_F(PageE2eTest, TheSkinWorkshopSavesFromTheFileDialogAndShowsTheSkinIn3D) {
   EXPECT_EQ(saved[0]["has_cape"], true);
 }
 
-// The co-op screen with what this launcher answers: hosting choices, an invitation typed or
-// from the clipboard, and every failure (a command not built yet included) as a sentence.
-TEST_F(PageE2eTest, TheCoopScreenTakesInvitationsAndExplainsEveryAnswer) {
-  LauncherProcess launcher;
+// A host opens a lobby from the page and closes it; a player joins the lobby the co-op service
+// holds from an invitation on the clipboard, sees its players and leaves; each step reaches the
+// loopback service with the Fernwick account's session.
+TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
+  FakeCoopService service;
+  service.put_lobby(
+      "abcdefghij12",
+      R"({"session_id":"abcdefghij12","status":"WAITING","runtime":{"kind":"vanilla",)"
+      R"("mc_version":"1.21.1","loader":null,"modpack":null,"mods":[]},"host_name":"Hosty",)"
+      R"("player_count":2,"max_players":4,"players":[{"name":"Hosty","uuid":"h-1"},)"
+      R"({"name":"Гость","uuid":"g-1"}],"connect":{"host":"abcdefghij12.play.fernwick.app","port":25565}})");
+  seed_fernwick_account("coop-token");
+  // The co-op origins go to the fake; the first pair of an origin wins.
+  const std::string map = service.host_map_text() + ";" + std::getenv("FERNWICK_HOST_MAP");
+  LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map}});
   wait_ready(launcher);
   add_installation(launcher, "Сервер");
   run_flow(launcher, "coop");
+
+  const auto calls = service.calls();
+  const auto called = [&](const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+  };
+  std::string all;
+  for (const auto& call : calls) all += call + "\n";
+  EXPECT_TRUE(called("POST /lobbies")) << all;
+  EXPECT_TRUE(called("DELETE /lobbies/lobby000001")) << all;
+  EXPECT_TRUE(called("POST /lobbies/abcdefghij12/join")) << all;
+  EXPECT_TRUE(called("POST /lobbies/abcdefghij12/leave")) << all;
+  EXPECT_FALSE(service.has_lobby("lobby000001"));
+  for (const auto& request :
+       service.rest().requests(std::string(FakeCoopService::kPrefix) + "/lobbies"))
+    EXPECT_EQ(request.header("Authorization"), "Bearer coop-token");
+  EXPECT_EQ(launcher.client().call("get_lobby_state").body, "null");
 }
 
 }  // namespace
