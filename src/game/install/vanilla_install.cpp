@@ -38,4 +38,13 @@ install_vanilla_version(std::string version_id, fs::path game_dir, InstallOption
   co_return co_await download_client_files(game_dir, *manifest, std::move(options));
 }
 
+boost::asio::awaitable<std::expected<void, ClientDownloaderError>> install_vanilla_files(
+    std::string version_id, fs::path game_dir, InstallOptions options) {
+  auto install =
+      install_vanilla_version(std::move(version_id), std::move(game_dir), std::move(options));
+  auto installed = co_await std::move(install);
+  if (!installed) co_return std::unexpected(std::move(installed.error()));
+  co_return std::expected<void, ClientDownloaderError>{};
+}
+
 }  // namespace fernwick::game::install

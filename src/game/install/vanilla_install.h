@@ -23,4 +23,8 @@ boost::asio::awaitable<
 install_vanilla_version(std::string version_id, std::filesystem::path game_dir,
                         InstallOptions options);
 
+/// install_vanilla_version() for callers that need only whether it worked, not the downloads.
+boost::asio::awaitable<std::expected<void, ClientDownloaderError>> install_vanilla_files(
+    std::string version_id, std::filesystem::path game_dir, InstallOptions options);
+
 }  // namespace fernwick::game::install

@@ -7,9 +7,9 @@
 #include "core/runtime.h"
 #include "game/install/library_jobs.h"
 #include "game/install/vanilla_install.h"
-#include "game/loaders/installer_java.h"
 #include "game/loaders/forge_installer.h"
 #include "game/loaders/installer_jar.h"
+#include "game/loaders/installer_java.h"
 #include "game/loaders/installer_location.h"
 #include "game/loaders/library_download.h"
 #include "net/download/download_service.h"
@@ -24,9 +24,8 @@ using Outcome = std::expected<void, ClientDownloaderError>;
 
 /// The repository of old version files' libraries that name none.
 
-ForgeInstallRequest installer_request(const InstallerSource& source,
-                                               const ForgeRequest& request,
-                                               const fs::path& installer) {
+ForgeInstallRequest installer_request(const InstallerSource& source, const ForgeRequest& request,
+                                      const fs::path& installer) {
   return {.kind = source.kind,
           .game_version = request.game_version,
           .loader_version = request.forge_version,
@@ -34,8 +33,7 @@ ForgeInstallRequest installer_request(const InstallerSource& source,
           .installer_path = installer};
 }
 
-ProcessorOutcome run_with_limit(const platform::Command& command,
-                                         std::chrono::milliseconds limit) {
+ProcessorOutcome run_with_limit(const platform::Command& command, std::chrono::milliseconds limit) {
   auto captured = platform::run_and_capture(command, limit);
   return {.status = captured.status,
           .out = std::move(captured.out),
@@ -53,8 +51,8 @@ bool runs_client_processors(const ForgeInstallPlan& plan) {
 }  // namespace
 
 ForgeSteps::Result InstallerSteps::fetch_to_libraries(
-    const ForgeRequest& request,
-    const std::expected<InstallerLocation, std::string>& location, std::string_view what) {
+    const ForgeRequest& request, const std::expected<InstallerLocation, std::string>& location,
+    std::string_view what) {
   if (!location)
     co_return std::unexpected(ClientDownloaderError::unknown(
         fmt::format("Forge {} download failed: {}", what, location.error())));
@@ -76,48 +74,40 @@ ForgeSteps::Result InstallerSteps::fetch_to_libraries(
 }
 
 ForgeSteps::Result InstallerSteps::download_installer(const ForgeRequest& request,
-                                                             const ForgeWay& way) {
-  const auto location =
-      installer_location(source_.kind, source_.maven_base, request.game_version,
-                                  request.forge_version, way.old_format, way.classifier);
+                                                      const ForgeWay& way) {
+  const auto location = installer_location(source_.kind, source_.maven_base, request.game_version,
+                                           request.forge_version, way.old_format, way.classifier);
   co_return co_await fetch_to_libraries(request, location, "installer");
 }
 
 ForgeSteps::Result InstallerSteps::install_vanilla(const ForgeRequest& request) {
-  install::InstallOptions options;
-  options.reporter = request.reporter;
-  options.cancel = request.cancel;
+  install::InstallOptions options{.reporter = request.reporter, .cancel = request.cancel};
   auto install =
-      install::install_vanilla_version(request.game_version, request.game_dir, std::move(options));
-  auto installed = co_await std::move(install);
-  if (!installed) co_return std::unexpected(installed.error());
-  co_return Outcome{};
+      install::install_vanilla_files(request.game_version, request.game_dir, std::move(options));
+  co_return co_await std::move(install);
 }
 
-ForgeSteps::Result InstallerSteps::run_installer(const ForgeRequest& request,
-                                                        const ForgeWay&) {
+ForgeSteps::Result InstallerSteps::run_installer(const ForgeRequest& request, const ForgeWay&) {
   auto steps = install_from_downloaded(request);
   co_return co_await std::move(steps);
 }
 
 ForgeSteps::Result InstallerSteps::build_legacy_version(const ForgeRequest& request) {
   // The universal jar carries the version file: the installer is not needed.
-  const auto location = universal_jar_location(source_.maven_base, request.game_version,
-                                                        request.forge_version);
+  const auto location =
+      universal_jar_location(source_.maven_base, request.game_version, request.forge_version);
   auto fetch = fetch_to_libraries(request, location, "universal jar");
   if (auto fetched = co_await std::move(fetch); !fetched) co_return fetched;
   const auto universal = installer_request(source_, request, *installer_);
   auto read = run_blocking("Forge universal jar", [&universal] {
-    return plan_universal_install(
-        universal, open_installer_archive(universal.installer_path),
-        install::kLibrariesHost);
+    return plan_universal_install(universal, open_installer_archive(universal.installer_path),
+                                  install::kLibrariesHost);
   });
   auto plan = co_await std::move(read);
   if (!plan) co_return std::unexpected(ClientDownloaderError::unknown(plan.error()));
   if (!*plan) {
     // A universal jar without a version file: the old installer brings one.
-    const ForgeWay installer_way{
-        .legacy = true, .old_format = false, .classifier = "universal"};
+    const ForgeWay installer_way{.legacy = true, .old_format = false, .classifier = "universal"};
     auto download = download_installer(request, installer_way);
     if (auto downloaded = co_await std::move(download); !downloaded) co_return downloaded;
     auto steps = install_from_downloaded(request);
@@ -127,15 +117,13 @@ ForgeSteps::Result InstallerSteps::build_legacy_version(const ForgeRequest& requ
   co_return co_await std::move(finish);
 }
 
-ForgeSteps::Result InstallerSteps::install_from_downloaded(
-    const ForgeRequest& request) {
+ForgeSteps::Result InstallerSteps::install_from_downloaded(const ForgeRequest& request) {
   if (!installer_)
     co_return std::unexpected(ClientDownloaderError::unknown("The installer was not downloaded"));
   const auto installer = installer_request(source_, request, *installer_);
   auto read = run_blocking("Forge installer", [&installer] {
-    return plan_installer_install(
-        installer, open_installer_archive(installer.installer_path),
-        install::kLibrariesHost);
+    return plan_installer_install(installer, open_installer_archive(installer.installer_path),
+                                  install::kLibrariesHost);
   });
   auto plan = co_await std::move(read);
   if (!plan) co_return std::unexpected(ClientDownloaderError::unknown(plan.error()));
@@ -144,8 +132,8 @@ ForgeSteps::Result InstallerSteps::install_from_downloaded(
 }
 
 ForgeSteps::Result InstallerSteps::finish_plan(const ForgeRequest& request,
-                                                      const ForgeInstallRequest& installer,
-                                                      ForgeInstallPlan plan) {
+                                               const ForgeInstallRequest& installer,
+                                               ForgeInstallPlan plan) {
   if (!plan.downloads.empty()) {
     auto download = download_library_files(source_.client, request.game_dir / "libraries",
                                            plan.downloads, request.reporter, request.cancel);
@@ -155,9 +143,8 @@ ForgeSteps::Result InstallerSteps::finish_plan(const ForgeRequest& request,
   }
   std::string java;
   if (runs_client_processors(plan)) {
-    auto ensure =
-        ensure_runtime_java(source_.runtime_component, "", request.game_dir, request.reporter,
-                            request.cancel);
+    auto ensure = ensure_runtime_java(source_.runtime_component, "", request.game_dir,
+                                      request.reporter, request.cancel);
     auto found = co_await std::move(ensure);
     if (!found) co_return std::unexpected(found.error());
     java = std::move(*found);

@@ -11,13 +11,13 @@
 #include "game/install/library_jobs.h"
 #include "game/install/maven_coordinate.h"
 #include "game/install/vanilla_install.h"
+#include "game/loaders/installer_jar.h"
 #include "game/loaders/installer_java.h"
 #include "game/loaders/installer_steps.h"
-#include "game/loaders/optifine_fetch.h"
-#include "game/loaders/installer_jar.h"
 #include "game/loaders/library_download.h"
 #include "game/loaders/loader_profile.h"
 #include "game/loaders/maven_path.h"
+#include "game/loaders/optifine_fetch.h"
 #include "game/loaders/optifine_install.h"
 #include "game/versions/version_file_reader.h"
 #include "settings/endpoints.h"
@@ -50,14 +50,10 @@ Outcome failed_install(const fs::path& launch_dir, std::string_view id,
 }
 
 boost::asio::awaitable<Outcome> install_game_version(const LoaderInstallRequest& request) {
-  install::InstallOptions options;
-  options.reporter = request.reporter;
-  options.cancel = request.cancel;
+  install::InstallOptions options{.reporter = request.reporter, .cancel = request.cancel};
   auto install =
-      install::install_vanilla_version(request.game_version, request.launch_dir, std::move(options));
-  auto installed = co_await std::move(install);
-  if (!installed) co_return std::unexpected(installed.error());
-  co_return Outcome{};
+      install::install_vanilla_files(request.game_version, request.launch_dir, std::move(options));
+  co_return co_await std::move(install);
 }
 
 InstallResult install_profile(LoaderInstallRequest loader, ProfileInstallRequest request) {
@@ -95,8 +91,7 @@ std::string game_runtime_component(const fs::path& launch_dir, const std::string
 /// An InstallerArchive over a jar that may only come into being later.
 InstallerArchive archive_at(fs::path jar) {
   return InstallerArchive{
-      .read =
-          [jar](std::string_view name) { return open_installer_archive(jar).read(name); },
+      .read = [jar](std::string_view name) { return open_installer_archive(jar).read(name); },
       .extract =
           [jar](std::string_view name, const fs::path& target) {
             return open_installer_archive(jar).extract(name, target);
@@ -104,8 +99,7 @@ InstallerArchive archive_at(fs::path jar) {
 }
 
 /// The libraries of a version file that are not on disk, from the game's library host.
-std::vector<LibraryFile> missing_game_libraries(const fs::path& launch_dir,
-                                                         std::string_view id) {
+std::vector<LibraryFile> missing_game_libraries(const fs::path& launch_dir, std::string_view id) {
   std::vector<LibraryFile> missing;
   auto manifest = versions::read_version_file_now(versions::version_file_path(launch_dir, id));
   if (!manifest) return missing;
@@ -198,10 +192,10 @@ InstallResult fetch_and_install_optifine(net::http::HttpClient client,
   const std::string id = optifine_version_id(game_version, choice);
   const fs::path jar = optifine_library_jar(launch_dir, choice);
   const OptifineInstallRequest request{.choice = choice,
-                                                .with_mod_loader = has_mod_loader,
-                                                .game_version = game_version,
-                                                .game_dir = launch_dir,
-                                                .mods_dir = game_dir / "mods"};
+                                       .with_mod_loader = has_mod_loader,
+                                       .game_version = game_version,
+                                       .game_dir = launch_dir,
+                                       .mods_dir = game_dir / "mods"};
   OptifineSite site{.client = client,
                     .base = std::string(kOptifineSite),
                     .filename = choice.filename,
@@ -220,8 +214,9 @@ InstallResult fetch_and_install_optifine(net::http::HttpClient client,
   if (has_mod_loader) co_return Outcome{};
   auto missing = missing_game_libraries(launch_dir, id);
   if (missing.empty()) co_return Outcome{};
-  auto download = download_library_files(std::move(client), launch_dir / "libraries",
-                                         std::move(missing), std::move(reporter), std::move(cancel));
+  auto download =
+      download_library_files(std::move(client), launch_dir / "libraries", std::move(missing),
+                             std::move(reporter), std::move(cancel));
   if (auto downloaded = co_await std::move(download); !downloaded)
     co_return failed_install(launch_dir, id, ClientDownloaderError::unknown(downloaded.error()));
   co_return Outcome{};
