@@ -81,6 +81,39 @@ asio::awaitable<void> give_up_stale(const CoopState& coop, std::string token,
   }
 }
 
+// Makes a lobby just made or joined on the service the current one, with its tasks. When the
+// account changed or another lobby took the slot while the request was out, the lobby is given
+// up on the service, in the name of the account that made it, instead of being left open.
+asio::awaitable<LobbyState> keep_new_lobby(std::shared_ptr<CoopState> coop, std::string token,
+                                           std::string account_id, ActiveLobby fresh) {
+  const bool host = fresh.is_host();
+  const std::string session_id = fresh.session_id;
+  if (current_account_id(*coop) != account_id) {
+    co_await give_up_stale(*coop, token, session_id, host);
+    throw LobbyError("lobby.error.accountUnavailable");
+  }
+  std::optional<std::string> refused;
+  auto snapshot = coop->with_lobby([&](std::optional<ActiveLobby>& lobby) -> LobbyState {
+    if (lobby) {
+      refused = already_in_lobby_error(*coop, *lobby);
+      return {};
+    }
+    fresh.account_id = account_id;
+    fresh.account_token = token;
+    fresh.socket_task = ws::spawn_lobby_socket(coop, session_id);
+    if (host) fresh.heartbeat_task = spawn_heartbeat(coop, session_id);
+    lobby = std::move(fresh);
+    auto state = state::lobby_state_snapshot(*lobby);
+    coop->emit_lobby_state(state);
+    return state;
+  });
+  if (refused) {
+    co_await give_up_stale(*coop, token, session_id, host);
+    throw LobbyError(*refused);
+  }
+  co_return snapshot;
+}
+
 }  // namespace
 
 std::string service_unavailable_error(const net::http::HttpRequestError& failure) {
@@ -137,32 +170,9 @@ asio::awaitable<LobbyState> create_lobby(std::shared_ptr<CoopState> coop,
   } catch (const net::http::HttpRequestError& failure) {
     throw LobbyError(service_unavailable_error(failure));
   }
-  if (current_account_id(*coop) != account_id) {
-    co_await give_up_stale(*coop, token, created.session_id, true);
-    throw LobbyError("lobby.error.accountUnavailable");
-  }
-  std::optional<std::string> refused;
-  auto snapshot = coop->with_lobby([&](std::optional<ActiveLobby>& lobby) -> LobbyState {
-    if (lobby) {
-      refused = already_in_lobby_error(*coop, *lobby);
-      return {};
-    }
-    ActiveLobby hosted = hosted_lobby(created, installation_id, host_name);
-    hosted.account_id = account_id;
-    hosted.account_token = token;
-    hosted.socket_task = ws::spawn_lobby_socket(coop, hosted.session_id);
-    hosted.heartbeat_task = spawn_heartbeat(coop, hosted.session_id);
-    lobby = std::move(hosted);
-    auto state = state::lobby_state_snapshot(*lobby);
-    coop->emit_lobby_state(state);
-    return state;
-  });
-  if (refused) {
-    // Another lobby became current while the request was out: this one is not kept open.
-    co_await give_up_stale(*coop, token, created.session_id, true);
-    throw LobbyError(*refused);
-  }
-  co_return snapshot;
+  auto keep =
+      keep_new_lobby(coop, token, account_id, hosted_lobby(created, installation_id, host_name));
+  co_return co_await std::move(keep);
 }
 
 asio::awaitable<LobbyState> change_lobby_installation(std::shared_ptr<CoopState> coop,
@@ -273,41 +283,20 @@ asio::awaitable<LobbyState> join_lobby(std::shared_ptr<CoopState> coop, std::str
   } catch (const net::http::HttpRequestError& failure) {
     commands_logger().warn("coop: join registration failed (continuing): {}", failure.what());
   }
-  if (current_account_id(*coop) != account_id) {
-    co_await give_up_stale(*coop, token, *normalized, false);
-    throw LobbyError("lobby.error.accountUnavailable");
-  }
-  std::optional<std::string> refused;
-  auto snapshot = coop->with_lobby([&](std::optional<ActiveLobby>& lobby) -> LobbyState {
-    if (lobby) {
-      refused = already_in_lobby_error(*coop, *lobby);
-      return {};
-    }
-    ActiveLobby joined;
-    joined.session_id = *normalized;
-    joined.server_address = info->connect.host;
-    joined.host_name = info->host_name;
-    joined.players = info->players;
-    joined.runtime = info->runtime;
-    joined.invite_url = info->invite_url;
-    joined.compatibility = info->compatibility;
-    joined.max_players = info->max_players;
-    joined.player_count = info->player_count;
-    joined.status = info->status;
-    if (chosen) joined.installation_id = chosen->first;
-    joined.account_id = account_id;
-    joined.account_token = token;
-    joined.socket_task = ws::spawn_lobby_socket(coop, joined.session_id);
-    lobby = std::move(joined);
-    auto state = state::lobby_state_snapshot(*lobby);
-    coop->emit_lobby_state(state);
-    return state;
-  });
-  if (refused) {
-    co_await give_up_stale(*coop, token, *normalized, false);
-    throw LobbyError(*refused);
-  }
-  co_return snapshot;
+  ActiveLobby joined;
+  joined.session_id = *normalized;
+  joined.server_address = info->connect.host;
+  joined.host_name = info->host_name;
+  joined.players = info->players;
+  joined.runtime = info->runtime;
+  joined.invite_url = info->invite_url;
+  joined.compatibility = info->compatibility;
+  joined.max_players = info->max_players;
+  joined.player_count = info->player_count;
+  joined.status = info->status;
+  if (chosen) joined.installation_id = chosen->first;
+  auto keep = keep_new_lobby(coop, token, account_id, std::move(joined));
+  co_return co_await std::move(keep);
 }
 
 asio::awaitable<void> kick_lobby_player(std::shared_ptr<CoopState> coop, std::string uuid) {
