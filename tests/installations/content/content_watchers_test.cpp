@@ -17,13 +17,20 @@ using namespace std::chrono_literals;
 using test::TempFolder;
 using test::write_file;
 
-TEST(ContentWatchers, ABurstOfContentChangesEmitsOneEventAndOtherFilesNone) {
+/// The mods folder of installation "inst" in a temporary folder, watched on a runtime of its own.
+struct WatchedMods {
+  WatchedMods() { watchers.watch("inst", mods, events, runtime.executor()); }
+
   TempFolder base;
-  const auto mods = base / "mods";
-  auto events = std::make_shared<test::EventRecorder>();
-  Runtime runtime(1);
-  ContentWatchers watchers(kMods);
-  watchers.watch("inst", mods, events, runtime.executor());
+  const std::filesystem::path mods = base / "mods";
+  std::shared_ptr<test::EventRecorder> events = std::make_shared<test::EventRecorder>();
+  Runtime runtime{1};
+  ContentWatchers watchers{kMods};
+};
+
+TEST(ContentWatchers, ABurstOfContentChangesEmitsOneEventAndOtherFilesNone) {
+  WatchedMods watched;
+  auto& [base, mods, events, runtime, watchers] = watched;
   ASSERT_TRUE(std::filesystem::is_directory(mods));
 
   write_file(mods / ".mod_cache.json", "{}");
@@ -69,12 +76,8 @@ TEST(ContentWatchers, APendingChangeIsDroppedWhenTheWatchIsRemovedOrReplaced) {
        }},
   };
   for (const auto& c : cases) {
-    TempFolder base;
-    const auto mods = base / "mods";
-    auto events = std::make_shared<test::EventRecorder>();
-    Runtime runtime(1);
-    ContentWatchers watchers(kMods);
-    watchers.watch("inst", mods, events, runtime.executor());
+    WatchedMods watched;
+    auto& [base, mods, events, runtime, watchers] = watched;
     write_file(mods / "a.jar", "a");
     // Well inside the delay: the watcher has seen the change, its event is still to come.
     std::this_thread::sleep_for(kChangeEventDelay / 2);
