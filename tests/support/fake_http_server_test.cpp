@@ -133,12 +133,18 @@ TEST(FakeHttpServer, SendsChunkedStalledAndHeadAnswersWhole) {
   FakeHttpServer server;
   server.on("GET", "/chunked").reply(FakeResponse::text(200, body).chunked(1000));
   server.on("GET", "/stalled").reply(FakeResponse::text(200, body).stall_after(5000, 20ms));
+  server.on("GET", "/stalled-twice")
+      .reply(FakeResponse::text(200, body)
+                 .chunked(1000)
+                 .stall_after(2500, 20ms)
+                 .stall_after(7000, 20ms));
   server.on("HEAD", "/head").reply(FakeResponse::text(200, body));
 
   auto chunked = http_fetch(server.url("/chunked"));
   EXPECT_EQ(chunked.body, body);
   EXPECT_EQ(chunked.header("Transfer-Encoding"), "chunked");
   EXPECT_EQ(http_fetch(server.url("/stalled")).body, body);
+  EXPECT_EQ(http_fetch(server.url("/stalled-twice")).body, body);
   auto head = http_fetch(server.url("/head"), "HEAD");
   EXPECT_EQ(head.header("Content-Length"), "10000");
   EXPECT_TRUE(head.body.empty());

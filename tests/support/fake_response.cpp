@@ -90,8 +90,7 @@ FakeResponse& FakeResponse::cut_after(std::size_t body_bytes) {
 }
 
 FakeResponse& FakeResponse::stall_after(std::size_t body_bytes, std::chrono::milliseconds wait) {
-  stall_at = body_bytes;
-  stall = wait;
+  stalls.push_back({body_bytes, wait});
   return *this;
 }
 

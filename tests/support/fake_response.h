@@ -48,8 +48,12 @@ struct FakeResponse {
   std::chrono::milliseconds delay{0};  ///< wait before anything is written
   bool drop_before_head = false;       ///< close the connection instead of answering
   std::optional<std::size_t> cut_at;   ///< send the head and this many body bytes, then close
-  std::chrono::milliseconds stall{0};  ///< with stall_at: pause after that many body bytes
-  std::optional<std::size_t> stall_at;
+  /// A pause after this many body bytes.
+  struct Stall {
+    std::size_t at = 0;
+    std::chrono::milliseconds wait{0};
+  };
+  std::vector<Stall> stalls;              ///< in the order of their byte counts
   std::optional<std::size_t> chunk_size;  ///< send the body chunked, pieces of this size
   bool ranges = true;                     ///< answer Range requests of a 200 with 206 / 416
   bool close = false;                     ///< send Connection: close and close afterwards
@@ -72,6 +76,7 @@ struct FakeResponse {
   FakeResponse& with_reason(std::string text);
   FakeResponse& after(std::chrono::milliseconds wait);
   FakeResponse& cut_after(std::size_t body_bytes);
+  /// Pauses after `body_bytes`; several calls pause at each, in increasing byte counts.
   FakeResponse& stall_after(std::size_t body_bytes, std::chrono::milliseconds wait);
   FakeResponse& chunked(std::size_t piece = 4096);
   FakeResponse& without_ranges();

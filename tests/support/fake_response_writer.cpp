@@ -115,25 +115,28 @@ asio::awaitable<bool> write_forever(beast::tcp_stream& stream, const FakeRespons
   }
 }
 
-// Writes the body (or its first cut_at bytes), pausing at stall_at, in pieces when chunked.
+// Writes the body (or its first cut_at bytes), pausing at each stall, in pieces when chunked.
 asio::awaitable<bool> write_body(beast::tcp_stream& stream, const FakeResponse& response) {
   if (response.endless) co_return co_await write_forever(stream, response);
   std::string_view body = response.body;
   std::size_t end = std::min(body.size(), response.cut_at.value_or(body.size()));
   std::size_t piece = response.chunk_size.value_or(body.size() + 1);
+  const auto& stalls = response.stalls;
+  std::size_t next_stall = 0;
   std::size_t pos = 0;
   while (pos < end) {
     std::size_t stop = std::min(end, pos + piece);
-    if (response.stall_at && pos < *response.stall_at && *response.stall_at < stop) {
-      stop = *response.stall_at;
+    while (next_stall < stalls.size() && stalls[next_stall].at < pos) ++next_stall;
+    if (next_stall < stalls.size() && stalls[next_stall].at > pos && stalls[next_stall].at < stop) {
+      stop = stalls[next_stall].at;
     }
     if (!co_await write_raw(stream, body.substr(pos, stop - pos),
                             response.chunk_size.has_value())) {
       co_return false;
     }
     pos = stop;
-    if (response.stall_at && pos == *response.stall_at && !co_await wait(stream, response.stall)) {
-      co_return false;
+    for (; next_stall < stalls.size() && stalls[next_stall].at == pos; ++next_stall) {
+      if (!co_await wait(stream, stalls[next_stall].wait)) co_return false;
     }
   }
   if (response.cut_at) co_return false;

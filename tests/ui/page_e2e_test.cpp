@@ -283,7 +283,9 @@ TEST_F(PageE2eTest, AnOpenTabSurvivesARestartAndIsOpenedAgainFromTheNewLine) {
 }
 
 // A Fabric installation made in the page plays the fake game; a second one crashes. The client
-// stalls halfway, so the download's progress is on screen long enough to be seen.
+// stalls twice: the progress emitted after the first pause (progress is sent at most every
+// 100 ms, so one sent at once after the phase began may be the last before the pause) stays on
+// screen through the second long enough to be seen.
 TEST_F(PageE2eTest, PlayKeepsEachGameRunningMarkedWithItsOwnOutputAndErrors) {
   serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
   const TempFolder scratch;
@@ -292,7 +294,8 @@ TEST_F(PageE2eTest, PlayKeepsEachGameRunningMarkedWithItsOwnOutputAndErrors) {
   versions_.server()
       .on("GET", "/v1/objects/fake/client.jar")
       .reply(FakeResponse::file(FERNWICK_FAKE_GAME_JAR)
-                 .stall_after(jar_size / 2, std::chrono::milliseconds(1500)));
+                 .stall_after(jar_size / 3, std::chrono::milliseconds(800))
+                 .stall_after(jar_size * 2 / 3, std::chrono::milliseconds(1200)));
   const std::string map =
       fake_game_host_map(versions_.base()) + "https://maven.fabricmc.net=" + versions_.base();
   ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
