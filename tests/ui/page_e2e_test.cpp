@@ -71,19 +71,20 @@ void write_mod_jar(const fs::path& path, const std::string& id, const std::strin
                    {"net/example/Main.class", "not really a class"}});
 }
 
-// Fabric for the fake game's version: its loader list and profile on the meta service, the
+// Fabric for a version of the fake game: its loader list and profile on the meta service, the
 // intermediary and the loader from its Maven repository, the fake loader jar standing in for the
 // loader (its KnotClient plays the fake game).
-void serve_fake_fabric(FakeVersionServer& versions, const fs::path& scratch) {
+void serve_fake_fabric(FakeVersionServer& versions, const fs::path& scratch,
+                       const std::string& game_version = kFakeGameVersion) {
   auto& server = versions.server();
-  server.on("GET", std::string("/v2/versions/loader/") + kFakeGameVersion)
+  server.on("GET", "/v2/versions/loader/" + game_version)
       .reply(FakeResponse::json(
           R"([{"loader":{"separator":".","build":9,"maven":"net.fabricmc:fabric-loader:0.16.9",)"
           R"("version":"0.16.9","stable":true},"intermediary":{"maven":"net.fabricmc:intermediary:fake-1",)"
           R"("version":"fake-1","stable":true},"launcherMeta":{"version":2}}])"));
   const nlohmann::json profile = {
       {"id", "fabric-loader-0.16.9-fake-1"},
-      {"inheritsFrom", kFakeGameVersion},
+      {"inheritsFrom", game_version},
       {"releaseTime", "2024-12-30T09:24:30+0000"},
       {"time", "2024-12-30T09:24:30+0000"},
       {"type", "release"},
@@ -92,7 +93,7 @@ void serve_fake_fabric(FakeVersionServer& versions, const fs::path& scratch) {
       {"libraries",
        {{{"name", "net.fabricmc:intermediary:fake-1"}, {"url", "https://maven.fabricmc.net/"}},
         {{"name", "net.fabricmc:fabric-loader:0.16.9"}, {"url", "https://maven.fabricmc.net/"}}}}};
-  server.on("GET", std::string("/v2/versions/loader/") + kFakeGameVersion + "/0.16.9/profile/json")
+  server.on("GET", "/v2/versions/loader/" + game_version + "/0.16.9/profile/json")
       .reply(FakeResponse::json(profile.dump()));
   write_zip(scratch / "tiny.jar", {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"}});
   server.on("GET", "/net/fabricmc/intermediary/fake-1/intermediary-fake-1.jar")
@@ -435,10 +436,14 @@ nlohmann::json pack_index(const std::vector<std::pair<std::string, bool>>& mods)
 // Adding content and modpacks against the fake sources, tried as a new user: search and add a
 // mod (its update marked once the source publishes a newer one), a file the source lets only its
 // site hand out shown as a link, hostile descriptions and links that run nothing; a modpack
-// installed, its update planned and applied with a file that fails, and rolled back.
+// installed, its update planned and applied with a file that fails, and rolled back; updated
+// again, the game (the fake game on the pack's Fabric) crashes and the offer to go back restores
+// the version before.
 TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   FakeContentServices services;
   const TempFolder scratch;
+  serve_fake_game_versions(versions_, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
+  serve_fake_fabric(versions_, scratch.path(), "1.21.1");
   const std::string tiny_jar =
       zip_bytes(scratch.path(), {{"fabric.mod.json", R"({"schemaVersion":1,"id":"tinymod",)"
                                                      R"("name":"Tiny Mod","version":"1.0.0"})"}});
@@ -465,7 +470,8 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
         .game_versions = {"1.21.1"}};
   };
   services.add_modrinth_project(
-      "tinypack", {pack_version("p2", "2.0.0", pack_index({{"alpha", true}, {"broken", false}})),
+      "tinypack", {pack_version("p3", "3.0.0", pack_index({{"alpha", true}, {"gamma", true}})),
+                   pack_version("p2", "2.0.0", pack_index({{"alpha", true}, {"broken", false}})),
                    pack_version("p1", "1.0.0", pack_index({{"alpha", true}, {"beta", true}}))});
   services.server().on("GET", "/cdn/data/*").reply_with([](const RecordedRequest& r) {
     const auto name = r.path.substr(r.path.rfind('/') + 1);
@@ -482,7 +488,9 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
                              45);
   services.set_curseforge_mods({locked, trap}, 2);
 
-  const std::string map = services.cdn_host_map() + ";" + getenv("FERNWICK_HOST_MAP");
+  const std::string map = services.cdn_host_map() + ";" + fake_game_host_map(versions_.base()) +
+                          "https://maven.fabricmc.net=" + versions_.base() + ";" +
+                          getenv("FERNWICK_HOST_MAP");
   ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
   auto settings = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
   settings["network_settings"]["modrinth_base_url"] = services.modrinth_base();
@@ -494,8 +502,10 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   LauncherProcess launcher({}, {{"FERNWICK_IP_INFO_URL", services.ip_info_base()}});
   wait_ready(launcher);
   const std::string id = add_installation(launcher, "Песочница");
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
   auto running = std::async(std::launch::async, [&] {
-    return flow(launcher, "sources", {{"FW_SIGNALS", signals.string()}});
+    return flow(launcher, "sources",
+                {{"FW_SIGNALS", signals.string()}, {"FW_HOME", home_.path().string()}});
   });
   // Once the mod is in, the source publishes a newer version for the update check to find.
   const bool installed = wait_until([&] {
@@ -514,6 +524,20 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
   EXPECT_EQ(read_file(game_dir / "mods" / "tiny-mod-1.0.0.jar"), tiny_jar);
   EXPECT_FALSE(fs::exists(game_dir / "mods" / "locked.jar"));
+
+  // The restore put the pack back at 1.0.0: its record, its files and no offer left.
+  std::optional<nlohmann::json> pack;
+  for (auto& installation :
+       nlohmann::json::parse(launcher.client().call("get_all_installations").body))
+    if (installation.at("name") == "Пак") pack = installation;
+  ASSERT_TRUE(pack.has_value());
+  EXPECT_EQ(pack->at("linked_modpack").at("version_id"), "p1") << pack->dump();
+  const fs::path pack_dir =
+      home_.path() / ".fernwick" / "installations" / pack->at("id").get<std::string>();
+  EXPECT_EQ(read_file(pack_dir / "mods" / "beta.jar"), "jar of beta");
+  EXPECT_EQ(read_file(pack_dir / "config" / "pack.toml"), "1.0.0");
+  EXPECT_FALSE(fs::exists(pack_dir / "mods" / "gamma.jar"));
+  EXPECT_EQ(launcher.client().call("pending_modpack_rollbacks").body, "[]");
 }
 
 // A Prism instance (a small tree shaped as Prism writes it) is found where Prism keeps its data,

@@ -42,7 +42,9 @@ export function ModpackCard({ installation }: { installation: Installation }) {
   const [plan, setPlan] = useState<UpdatePlan | null>(null);
   const [backupSaves, setBackupSaves] = useState(true);
   const [busy, setBusy] = useState<"plan" | "update" | "reinstall" | null>(null);
-  const [done, setDone] = useState<string | null>(null);
+  // What the last update or reinstall did, for the version it left the pack at: once the pack is
+  // at another version (a restored snapshot), the words no longer hold.
+  const [done, setDone] = useState<{ text: string; versionId?: string } | null>(null);
   const [unlinking, setUnlinking] = useState(false);
   const [error, setError] = useState<unknown>(null);
 
@@ -76,16 +78,16 @@ export function ModpackCard({ installation }: { installation: Installation }) {
   const showPlan = () => run("plan", async () => setPlan(await planModpackUpdate(installation.id, target || undefined)));
   const update = () =>
     run("update", async () => {
-      await applyModpackUpdate(installation.id, plan?.target_version_id ?? (target || undefined), backupSaves);
+      const updated = await applyModpackUpdate(installation.id, plan?.target_version_id ?? (target || undefined), backupSaves);
       setPlan(null);
-      setDone(t("modpack.updated"));
+      setDone({ text: t("modpack.updated"), versionId: linkedModpack(updated)?.version_id });
       await reloadInstallations();
     });
   const reinstall = () =>
     run("reinstall", async () => {
-      await reinstallModpack(installation.id, pack.version_id);
+      const reinstalled = await reinstallModpack(installation.id, pack.version_id);
       setPlan(null);
-      setDone(t("modpack.reinstalled"));
+      setDone({ text: t("modpack.reinstalled"), versionId: linkedModpack(reinstalled)?.version_id });
       await reloadInstallations();
     });
   const progress = downloads[installation.id];
@@ -129,9 +131,9 @@ export function ModpackCard({ installation }: { installation: Installation }) {
           </button>
         </div>
       )}
-      {done && (
+      {done && done.versionId === pack.version_id && (
         <p role="status" className="status-text">
-          {done}
+          {done.text}
         </p>
       )}
       <ErrorNotice error={error} fallback="modpack.failed" onClose={() => setError(null)} />

@@ -21,13 +21,17 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
   const [restoring, setRestoring] = useState<Snapshot | null>(null);
   const [restored, setRestored] = useState(false);
 
+  // A new record of the installation may come with a snapshot taken (an update) or used (a
+  // restore from the rollback offer), so each one reads the list again.
   const reload = useCallback(() => {
     listSnapshots(installation.id).then(setSnapshots, () => setSnapshots(null));
-  }, [installation.id]);
+  }, [installation]);
   useEffect(reload, [reload]);
   const { error, setError, act } = useAction(reload);
 
-  const title = (snapshot: Snapshot) => snapshot.label || (REASONS[snapshot.reason] ? t(REASONS[snapshot.reason]) : snapshot.reason);
+  // Why it was taken, then its label (the modpack version it holds).
+  const title = (snapshot: Snapshot) =>
+    [REASONS[snapshot.reason] ? t(REASONS[snapshot.reason]) : snapshot.reason, snapshot.label].filter(Boolean).join(" · ");
   const when = (snapshot: Snapshot) => new Date(snapshot.created_at).toLocaleString(language);
   const restore = (snapshot: Snapshot) => {
     setRestoring(null);

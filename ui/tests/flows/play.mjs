@@ -16,7 +16,7 @@ const LOADED_SCRIPT = [
   "out [Render thread/ERROR]: Failed to load a texture",
   "wait",
 ];
-const CRASH_SCRIPT = ['err Exception in thread "main" java.lang.RuntimeException: boom', "exit 1"];
+export const CRASH_SCRIPT = ['err Exception in thread "main" java.lang.RuntimeException: boom', "exit 1"];
 /** English backend words that must never show on the Russian page. */
 const ENGLISH_BACKEND = [/is busy/, /already being launched/, /ocurred/, /Installation \S+ /, /\bRunning\b/, /not found/];
 

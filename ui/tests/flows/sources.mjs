@@ -3,10 +3,12 @@
 // writes "installed", the test answers "newer"); a CurseForge file its author lets only the site
 // hand out is a link to download it in the browser; hostile descriptions and links run nothing;
 // a modpack installed from its versions, its update planned and applied with a file that fails,
-// shown as rolled back with the failure's words as the detail.
+// shown as rolled back with the failure's words as the detail; updated again, the game crashes
+// (FW_HOME: where the flow leaves the fake game's script) and the offer to go back restores it.
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
+import { CRASH_SCRIPT, script } from "./play.mjs";
 
 /** Steps that wait for the fake sources through the launcher, which a busy machine slows down. */
 const SOURCE_TIMEOUT = 60_000;
@@ -33,7 +35,7 @@ async function nothingRan(page) {
 
 export async function sources() {
   const signals = process.env.FW_SIGNALS;
-  check(signals, "FW_SIGNALS must be set");
+  check(signals && process.env.FW_HOME, "FW_SIGNALS and FW_HOME must be set");
   await phase(await openLauncher(), async ({ page, context }) => {
     await home(page);
     await go(page, "/installations");
@@ -144,5 +146,29 @@ export async function sources() {
     await shot(page, "modpack-rolled-back");
     await accessible(page, "the rolled-back update");
     await nothingRan(page);
+
+    // Updated again to a version that installs; the game crashes after the update, and the offer
+    // to go back restores the version before it.
+    await card.getByLabel("Версия сборки").selectOption("p3");
+    await card.getByRole("button", { name: "Что изменится" }).click();
+    await plan.getByText("gamma", { exact: false }).first().waitFor({ timeout: SOURCE_TIMEOUT });
+    await plan.getByRole("button", { name: "Обновить" }).click();
+    await card.getByText("Сборка обновлена").waitFor({ timeout: SOURCE_TIMEOUT });
+    await card.getByText(/версия 3\.0\.0/).waitFor();
+    const packId = decodeURIComponent(page.url().split("/").pop());
+    script(packId, CRASH_SCRIPT);
+    await page.getByRole("button", { name: "Играть" }).click();
+    const offer = page.getByRole("alertdialog", { name: "Вернуть сборку как было?" });
+    await offer.getByText("Игра в «Пак» завершилась с ошибкой после обновления Tiny Pack. Версия 1.0.0 → 3.0.0.").waitFor({ timeout: 90_000 });
+    await shot(page, "modpack-crashed-offer");
+    await accessible(page, "the offer to go back after a crash");
+    await offer.getByRole("button", { name: "Вернуть как было" }).click();
+    await offer.waitFor({ state: "detached", timeout: SOURCE_TIMEOUT });
+    await card.getByText(/версия 1\.0\.0/).waitFor({ timeout: STEP_TIMEOUT });
+    check((await card.getByText("Сборка обновлена").count()) === 0, "the restored pack still says it was updated");
+    // The snapshot the update took is listed once the update is in, and stays after the restore.
+    await page.getByTestId("snapshots").getByText("Перед обновлением сборки · 1.0.0").first().waitFor({ timeout: STEP_TIMEOUT });
+    await card.scrollIntoViewIfNeeded();
+    await shot(page, "modpack-restored");
   });
 }
