@@ -33,9 +33,15 @@ export async function updates() {
     await accessible(page, "the changelog");
     for (const until = Date.now() + STEP_TIMEOUT; statuses.at(-1) !== "discord.status.settings" && Date.now() < until; ) await page.waitForTimeout(50);
     check(statuses.includes("discord.status.home") && statuses.at(-1) === "discord.status.settings", `the Discord statuses sent: ${statuses.join(", ")}`);
-    await page.getByRole("button", { name: "Дальше" }).click();
+    // The pager: no going back from the first page, nor on from the last.
+    const pager = page.getByRole("navigation", { name: "Страницы", exact: true });
+    check(await pager.getByRole("button", { name: "Назад" }).isDisabled(), "the first page offers a previous one");
+    await pager.getByRole("button", { name: "Дальше" }).click();
     await page.getByText("Release notes 1", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     check((await page.locator(".release").count()) === 2, "the last page of the changelog");
+    await pager.getByText("Страница 2 из 2").waitFor();
+    check(await pager.getByRole("button", { name: "Дальше" }).isDisabled(), "the last page offers a next one");
+    check(await pager.getByRole("button", { name: "Назад" }).isEnabled(), "the last page offers no previous one");
 
     // Appearance: the font size is kept and applied; a background comes only from the file
     // dialog, which a browser tab lacks.

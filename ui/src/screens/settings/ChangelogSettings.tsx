@@ -3,6 +3,7 @@ import { useEffect, useState } from "react";
 import { useI18n } from "../../i18n/i18n";
 import { launcherReleases, type ReleasePage } from "../../commands/updates";
 import { ErrorNotice } from "../../components/Field";
+import { Pager } from "../../components/Pager";
 
 const PAGE_SIZE = 10;
 
@@ -41,17 +42,7 @@ export default function ChangelogSettings() {
           ))}
         </ul>
       )}
-      {releases && releases.page_count > 1 && (
-        <nav className="row pager" aria-label={t("addContent.pages")}>
-          <button type="button" disabled={page <= 1} onClick={() => setPage(page - 1)}>
-            {t("addContent.previous")}
-          </button>
-          <span>{t("addContent.page", { page: page.toLocaleString(language), pages: releases.page_count.toLocaleString(language) })}</span>
-          <button type="button" disabled={page >= releases.page_count} onClick={() => setPage(page + 1)}>
-            {t("addContent.next")}
-          </button>
-        </nav>
-      )}
+      <Pager page={page} pages={releases?.page_count ?? 0} onPage={setPage} />
     </div>
   );
 }
