@@ -651,7 +651,8 @@ TEST_F(PageE2eTest, TheSkinWorkshopSavesFromTheFileDialogAndShowsTheSkinIn3D) {
 // holds from an invitation on the clipboard, sees its players and leaves; each step reaches the
 // loopback service with the Fernwick account's session.
 // The lobby the service holds runs Fabric with two mods from Modrinth that the player has not
-// got; the player prepares a new installation for it, then the Fabric installation they have.
+// got (the service warns so when they join); the player prepares a new installation for it,
+// then the Fabric installation they have.
 TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
   FakeCoopService service;
   service.put_lobby(
@@ -664,6 +665,12 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
       R"("file_name":"lamp-mod-2.1.jar","name":"Lamp Mod","kind":"mod"}]},"host_name":"Hosty",)"
       R"("player_count":2,"max_players":4,"players":[{"name":"Hosty","uuid":"h-1"},)"
       R"({"name":"Гость","uuid":"g-1"}],"connect":{"host":"abcdefghij12.play.fernwick.app","port":25565}})");
+  // The service lets the player in with a warning about what their game lacks.
+  service.set_join_answer(
+      R"({"joined":true,"status":"WAITING","runtime":{"kind":"loader","mc_version":"1.21.1",)"
+      R"("loader":{"type":"fabric","version":"0.16.9"},"modpack":null,"mods":[]},)"
+      R"("compatibility":{"compatible":true,"checked":true,"mismatches":[{"field":"mods",)"
+      R"("expected":"Tiny Mod, Lamp Mod","actual":null,"enforcement":"warn"}]}})");
   FakeContentServices sources;
   const TempFolder scratch;
   const std::string tiny_jar =

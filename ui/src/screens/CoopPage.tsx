@@ -47,6 +47,13 @@ function loaderName(type: string): string {
   return LOADERS.find((loader) => loader.toLowerCase() === type.toLowerCase()) ?? type;
 }
 
+const MISMATCH_FIELDS = ["mc_version", "loader", "loader_version", "modpack", "modpack_version", "mods"];
+
+// The service names what differs by its own field names; the page names them in words.
+function mismatchField(field: string): MessageKey {
+  return MISMATCH_FIELDS.includes(field) ? (`coop.field.${field}` as MessageKey) : "coop.field.other";
+}
+
 async function clipboardText(): Promise<string | null> {
   const shell = await shellAnswer("clipboard-manager|read_text");
   if (shell.present) return typeof shell.value === "string" ? shell.value : null;
@@ -293,7 +300,7 @@ export default function CoopPage() {
     lobbyState().then(setLobby, () => {});
     // A link handed to the launcher before this screen was open, then the ones that come.
     takePendingDeepLink().then((link) => link && setInvitation(link), () => {});
-    const mismatch = (record: Compatibility) => record.mismatches.map((m) => `${m.field}: ${m.expected ?? "—"} / ${m.actual ?? "—"}`).join("; ");
+    const mismatch = (record: Compatibility) => record.mismatches.map((m) => `${t(mismatchField(m.field))}: ${m.expected ?? "—"} / ${m.actual ?? "—"}`).join("; ");
     const stops = [
       listen<LobbyState | null>("lobby:state", setLobby),
       listen<TunnelState>("lobby:tunnel_state", (tunnel) => setLobby((current) => (current ? { ...current, tunnel } : current))),

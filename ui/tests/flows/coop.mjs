@@ -1,8 +1,9 @@
 // The co-op screen against the launcher and a loopback co-op service: a host opens a lobby for
 // an installation (its state, invitation and tunnel shown) and closes it; a player joins the
 // lobby the service holds from an invitation (a text that is none refused first, then one from
-// the clipboard), sees its players, prepares a new installation for the lobby's Fabric and mods
-// (their progress followed to the end), then the Fabric installation they have, and leaves.
+// the clipboard), is warned what their game lacks, sees its players, prepares a new installation
+// for the lobby's Fabric and mods (their progress followed to the end), then the Fabric
+// installation they have, and leaves.
 import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 // The texts the mods' progress line showed, from now on.
@@ -66,6 +67,7 @@ export async function coop() {
     await players.getByText("Hosty").waitFor({ timeout: STEP_TIMEOUT });
     await players.getByText("Гость").waitFor({ timeout: STEP_TIMEOUT });
     check((await page.getByTestId("tunnel").count()) === 0, "a player is shown the host's tunnel");
+    await page.getByText("Ваша игра отличается от лобби: моды: Tiny Mod, Lamp Mod / —").waitFor({ timeout: STEP_TIMEOUT });
     const game = (await page.locator("dl.facts dd").nth(1).innerText()).trim();
     check(game === "1.21.1 · Fabric 0.16.9", `the lobby's game reads "${game}"`);
     await shot(page, "coop-joined");
