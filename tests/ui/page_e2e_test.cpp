@@ -728,15 +728,15 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
 
   // Both installations play the lobby: its game version and loader, its mods in their folders
   // (counted as shared content, so they are not fetched again) and its server in their lists.
-  std::optional<nlohmann::json> created;
+  std::vector<nlohmann::json> created;
   for (auto& installation :
        nlohmann::json::parse(launcher.client().call("get_all_installations").body))
-    if (installation.at("name") == "Co-op 1.21.1 Fabric") created = installation;
-  ASSERT_TRUE(created.has_value()) << "no installation was made for the lobby";
-  EXPECT_EQ(created->at("version"), "1.21.1");
-  EXPECT_EQ(created->value("modloader", nlohmann::json()),
+    if (installation.at("name") == "Co-op 1.21.1 Fabric") created.push_back(installation);
+  ASSERT_EQ(created.size(), 1u) << "installations made for the lobby";
+  EXPECT_EQ(created[0].at("version"), "1.21.1");
+  EXPECT_EQ(created[0].value("modloader", nlohmann::json()),
             (nlohmann::json{{"type", "Fabric"}, {"version", "0.16.9"}}));
-  for (const std::string& id : {created->at("id").get<std::string>(), fabric_id}) {
+  for (const std::string& id : {created[0].at("id").get<std::string>(), fabric_id}) {
     SCOPED_TRACE(id);
     const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
     EXPECT_EQ(read_file(game_dir / "mods" / "tiny-mod-1.0.0.jar"), tiny_jar);

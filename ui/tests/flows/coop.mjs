@@ -85,7 +85,8 @@ export async function coop() {
     );
     await choice.selectOption({ label: "Новая установка «Co-op 1.21.1 Fabric»" });
     await watchModsProgress(page);
-    await preparation.getByRole("button", { name: "Подготовить" }).click();
+    // A double click prepares once: one new installation (the test counts them).
+    await preparation.getByRole("button", { name: "Подготовить" }).dblclick();
     await preparation.getByText("Моды лобби установлены").waitFor({ timeout: STEP_TIMEOUT });
     await preparation.getByText("Выбрана «Co-op 1.21.1 Fabric»: сервер лобби в её списке серверов.").waitFor({ timeout: STEP_TIMEOUT });
     const progress = await page.evaluate(() => window.__modsProgress);
