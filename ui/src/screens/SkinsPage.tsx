@@ -401,11 +401,14 @@ export default function SkinsPage() {
         </div>
         <div className="card stack skin-view-card">
           <h2>{t("skins.preview")}</h2>
-          {chosen && skinUrl ? (
-            <SkinViewer skin={skinUrl} cape={chosen.has_cape ? capeUrl : null} variant={chosen.variant} label={t("skins.viewerLabel", { name: chosen.name })} />
-          ) : (
-            <p className="muted">{t("skins.nothingChosen")}</p>
-          )}
+          <SkinViewer
+            skin={chosen ? skinUrl : null}
+            cape={chosen?.has_cape ? capeUrl : null}
+            variant={chosen?.variant ?? "classic"}
+            label={chosen ? t("skins.viewerLabel", { name: chosen.name }) : t("skins.preview")}
+            hidden={!chosen}
+          />
+          {skins !== null && !chosen && <p className="muted">{t("skins.nothingChosen")}</p>}
         </div>
       </div>
       {deleting && (

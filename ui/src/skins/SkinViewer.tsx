@@ -1,5 +1,7 @@
 // The skin in 3D (skinview3d on three, loaded with this screen only): classic or slim arms, the
-// cape when there is one; turned by dragging, by the arrow keys or by the two buttons.
+// cape when there is one; turned by dragging, by the arrow keys or by the two buttons. The viewer
+// starts before its skin is known (WebGL's start is most of the wait for the first frame), out of
+// sight until there is a skin to show.
 import { useEffect, useRef, useState } from "react";
 import { SkinViewer as Viewer } from "skinview3d";
 import { useT } from "../i18n/i18n";
@@ -8,7 +10,19 @@ import type { SkinVariant } from "../commands/skins";
 
 const STEP = Math.PI / 8;
 
-export function SkinViewer({ skin, cape, variant, label }: { skin: string; cape: string | null; variant: SkinVariant; label: string }) {
+export function SkinViewer({
+  skin,
+  cape,
+  variant,
+  label,
+  hidden = false,
+}: {
+  skin: string | null;
+  cape: string | null;
+  variant: SkinVariant;
+  label: string;
+  hidden?: boolean;
+}) {
   const t = useT();
   const canvas = useRef<HTMLCanvasElement>(null);
   const viewer = useRef<Viewer | null>(null);
@@ -32,7 +46,7 @@ export function SkinViewer({ skin, cape, variant, label }: { skin: string; cape:
 
   useEffect(() => {
     const shown = viewer.current;
-    if (!shown) return;
+    if (!shown || !skin) return;
     let live = true;
     // A picture replaced while it still loads fails to load: the newer one is on its way.
     if (canvas.current) canvas.current.dataset.loaded = "false";
@@ -60,7 +74,7 @@ export function SkinViewer({ skin, cape, variant, label }: { skin: string; cape:
 
   if (failed) return <p className="muted">{t("skins.viewerUnavailable")}</p>;
   return (
-    <div className="skin-viewer" data-angle={angle} data-variant={variant} data-cape={cape ? "true" : "false"}>
+    <div className="skin-viewer" hidden={hidden} data-angle={angle} data-variant={variant} data-cape={cape ? "true" : "false"}>
       <canvas
         ref={canvas}
         tabIndex={0}
