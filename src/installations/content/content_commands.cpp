@@ -5,6 +5,8 @@
 #include <tuple>
 #include <vector>
 
+#include <boost/asio/this_coro.hpp>
+
 #include "command/frame.h"
 #include "command/main_window.h"
 #include "command/main_window_events.h"
@@ -90,8 +92,10 @@ asio::awaitable<void> show_content(ContentFileArgs args) {
 
 template <const ContentKind& kKind>
 asio::awaitable<void> watch_content(InstallationArgs args) {
-  co_await run_blocking("watch content", [&args] {
-    content_folders().watch(args.id, kKind, std::make_shared<command::MainWindowEvents>());
+  auto executor = co_await asio::this_coro::executor;
+  co_await run_blocking("watch content", [&args, &executor] {
+    content_folders().watch(args.id, kKind, std::make_shared<command::MainWindowEvents>(),
+                            executor);
   });
 }
 

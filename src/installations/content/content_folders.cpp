@@ -105,8 +105,10 @@ void ContentFolders::reveal(const std::string& id, const std::string& file_name,
 }
 
 void ContentFolders::watch(const std::string& id, const ContentKind& kind,
-                           std::shared_ptr<EventSink> events) {
-  ContentWatchers::of(kind).watch(id, content_dir_or_fail(id, kind), std::move(events));
+                           std::shared_ptr<EventSink> events,
+                           boost::asio::any_io_executor executor) {
+  ContentWatchers::of(kind).watch(id, content_dir_or_fail(id, kind), std::move(events),
+                                  std::move(executor));
 }
 
 void ContentFolders::unwatch(const std::string& id, const ContentKind& kind) {

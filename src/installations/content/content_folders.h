@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/asio/any_io_executor.hpp>
+
 #include "core/event_sink.h"
 #include "installations/content/content_entries.h"
 #include "installations/content/content_kind.h"
@@ -31,8 +33,9 @@ class ContentFolders {
   void add(const std::string& id, const std::vector<std::string>& paths, const ContentKind& kind);
   /// Shows the file in the file manager when it is there; nothing otherwise.
   void reveal(const std::string& id, const std::string& file_name, const ContentKind& kind);
-  /// Watches the folder, telling `events` of changes; throws ContentError.
-  void watch(const std::string& id, const ContentKind& kind, std::shared_ptr<EventSink> events);
+  /// Watches the folder, telling `events` of changes from `executor`; throws ContentError.
+  void watch(const std::string& id, const ContentKind& kind, std::shared_ptr<EventSink> events,
+             boost::asio::any_io_executor executor);
   void unwatch(const std::string& id, const ContentKind& kind);
   /// The file's icon as a data URI, when its cache names one that its archive holds.
   std::optional<std::string> icon(const std::string& id, const std::string& file_name,

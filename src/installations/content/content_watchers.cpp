@@ -1,7 +1,6 @@
 #include "installations/content/content_watchers.h"
 
-#include <atomic>
-#include <thread>
+#include <algorithm>
 
 #include "installations/content/content_folder_ops.h"
 #include "platform/dir_watcher.h"
@@ -11,20 +10,15 @@
 namespace fernwick::installations::content {
 
 struct ContentWatchers::Watch {
+  std::shared_ptr<Debounce> debounce;
   std::unique_ptr<platform::DirWatcher> watcher;
+
+  // The watcher first, so that no change reaches the debounce once it stops.
+  ~Watch() {
+    watcher.reset();
+    if (debounce) debounce->stop();
+  }
 };
-
-namespace {
-
-/// The debounce of one watcher: shared with the emission threads, which may outlive it.
-struct Debounce {
-  std::atomic<bool> pending{false};
-  std::string payload;
-  std::string_view event;
-  std::shared_ptr<EventSink> sink;
-};
-
-}  // namespace
 
 ContentWatchers::~ContentWatchers() {
   std::lock_guard lock(mutex_);
@@ -32,7 +26,7 @@ ContentWatchers::~ContentWatchers() {
 }
 
 void ContentWatchers::watch(const std::string& installation_id, const std::filesystem::path& folder,
-                            std::shared_ptr<EventSink> events) {
+                            std::shared_ptr<EventSink> events, asio::any_io_executor executor) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) throw ContentError(ec.message());
@@ -44,21 +38,17 @@ void ContentWatchers::watch(const std::string& installation_id, const std::files
       watches_.erase(it);
     }
   }
-  auto debounce = std::make_shared<Debounce>();
-  debounce->payload = serde::to_json(installation_id);
-  debounce->event = kind_.change_event;
-  debounce->sink = std::move(events);
   auto watch = std::make_shared<Watch>();
+  watch->debounce = Debounce::create(
+      std::move(executor), kChangeEventDelay,
+      [events = std::move(events), event = kind_.change_event,
+       payload = serde::to_json(installation_id)] { events->emit(event, payload); });
   try {
     watch->watcher = std::make_unique<platform::DirWatcher>(
-        folder, [debounce, &kind = kind_](const std::vector<std::string>& names) {
-          if (!std::ranges::any_of(names, [&](const auto& n) { return kind.matches(n); })) return;
-          if (debounce->pending.exchange(true)) return;
-          std::thread([debounce] {
-            std::this_thread::sleep_for(kChangeEventDelay);
-            debounce->pending = false;
-            debounce->sink->emit(debounce->event, debounce->payload);
-          }).detach();
+        folder, [debounce = watch->debounce, &kind = kind_](const std::vector<std::string>& names) {
+          if (std::ranges::any_of(names, [&](const auto& n) { return kind.matches(n); })) {
+            debounce->trigger();
+          }
         });
   } catch (const platform::PlatformError& e) {
     throw ContentError(e.what());
