@@ -25,6 +25,7 @@
 #include "support/fakes/fake_game_version.h"
 #include "support/fakes/social_world.h"
 #include "support/fakes/version_server.h"
+#include "support/fernwick_account.h"
 #include "support/files.h"
 #include "support/installation_json.h"
 #include "support/launcher_process.h"
@@ -194,21 +195,9 @@ class PageE2eTest : public ::testing::Test {
 
   // A signed-in Fernwick account in profiles.json, its session valid for years.
   void seed_fernwick_account(const std::string& token) {
-    const nlohmann::json session = {{"access_token", token},
-                                    {"access_token_expires_at", "2099-01-01T00:00:00Z"},
-                                    {"refresh_token", token + "-refresh"},
-                                    {"refresh_token_expires_at", "2099-01-01T00:00:00Z"}};
     write_file(home_.path() / ".fernwick" / "profiles.json",
-               nlohmann::json{{"accounts",
-                               {{{"type", "Fernwick"},
-                                 {"username", FakeSocialWorld::kMe},
-                                 {"unique_id", "0b7c7d5e-1111-4222-8333-444455556666"},
-                                 {"played_time", 0},
-                                 {"created_at", "2026-01-01T00:00:00Z"},
-                                 {"last_played", nullptr},
-                                 {"email", nullptr},
-                                 {"session", session}}}},
-                              {"current_profile", "0b7c7d5e-1111-4222-8333-444455556666"}}
+               signed_in_fernwick_profiles(token, FakeSocialWorld::kMe,
+                                           "0b7c7d5e-1111-4222-8333-444455556666")
                    .dump());
   }
 
@@ -664,21 +653,65 @@ TEST_F(PageE2eTest, TheSkinWorkshopSavesFromTheFileDialogAndShowsTheSkinIn3D) {
 // A host opens a lobby from the page and closes it; a player joins the lobby the co-op service
 // holds from an invitation on the clipboard, sees its players and leaves; each step reaches the
 // loopback service with the Fernwick account's session.
+// The lobby the service holds runs Fabric with two mods from Modrinth that the player has not
+// got (the service warns so when they join); the player prepares a new installation for it,
+// then the Fabric installation they have.
 TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
   FakeCoopService service;
   service.put_lobby(
       "abcdefghij12",
-      R"({"session_id":"abcdefghij12","status":"WAITING","runtime":{"kind":"vanilla",)"
-      R"("mc_version":"1.21.1","loader":null,"modpack":null,"mods":[]},"host_name":"Hosty",)"
+      R"({"session_id":"abcdefghij12","status":"WAITING","runtime":{"kind":"loader",)"
+      R"("mc_version":"1.21.1","loader":{"type":"fabric","version":"0.16.9"},"modpack":null,)"
+      R"("mods":[{"source":"modrinth","project_id":"tinymod","version_id":"t1",)"
+      R"("file_name":"tiny-mod-1.0.0.jar","name":"Tiny Mod","kind":"mod"},)"
+      R"({"source":"modrinth","project_id":"lampmod","version_id":"l1",)"
+      R"("file_name":"lamp-mod-2.1.jar","name":"Lamp Mod","kind":"mod"}]},"host_name":"Hosty",)"
       R"("player_count":2,"max_players":4,"players":[{"name":"Hosty","uuid":"h-1"},)"
       R"({"name":"Гость","uuid":"g-1"}],"connect":{"host":"abcdefghij12.play.fernwick.app","port":25565}})");
+  // The service lets the player in with a warning about what their game lacks.
+  service.set_join_answer(
+      R"({"joined":true,"status":"WAITING","runtime":{"kind":"loader","mc_version":"1.21.1",)"
+      R"("loader":{"type":"fabric","version":"0.16.9"},"modpack":null,"mods":[]},)"
+      R"("compatibility":{"compatible":true,"checked":true,"mismatches":[{"field":"mods",)"
+      R"("expected":"Tiny Mod, Lamp Mod","actual":null,"enforcement":"warn"}]}})");
+  FakeContentServices sources;
+  const TempFolder scratch;
+  const std::string tiny_jar =
+      zip_bytes(scratch.path(),
+                {{"fabric.mod.json", R"({"schemaVersion":1,"id":"tinymod","version":"1.0.0"})"}});
+  const std::string lamp_jar =
+      zip_bytes(scratch.path(),
+                {{"fabric.mod.json", R"({"schemaVersion":1,"id":"lampmod","version":"2.1"})"}});
+  sources.add_modrinth_project("tinymod",
+                               {{.id = "t1",
+                                 .version_number = "1.0.0",
+                                 .files = {{.name = "tiny-mod-1.0.0.jar", .bytes = tiny_jar}},
+                                 .game_versions = {"1.21.1"}}});
+  // The mod downloads slowly enough for its progress to be seen.
+  sources.add_modrinth_project("lampmod",
+                               {{.id = "l1",
+                                 .version_number = "2.1",
+                                 .files = {{.name = "lamp-mod-2.1.jar", .bytes = lamp_jar}},
+                                 .game_versions = {"1.21.1"}}});
+  sources.set_latency(std::chrono::milliseconds(300));
+  auto settings = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
+  settings["network_settings"]["modrinth_base_url"] = sources.modrinth_base();
+  write_file(home_.path() / ".fernwick" / "common.json", settings.dump());
   seed_fernwick_account("coop-token");
   // The co-op origins go to the fake; the first pair of an origin wins.
-  const std::string map = service.host_map_text() + ";" + std::getenv("FERNWICK_HOST_MAP");
+  const std::string map = service.host_map_text() + ";" + sources.cdn_host_map() + ";" +
+                          std::getenv("FERNWICK_HOST_MAP");
   LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map}});
   wait_ready(launcher);
   add_installation(launcher, "Сервер");
+  auto fabric = new_installation_json("Фабрика", "1.21.1");
+  fabric["modloader"] = {{"type", "Fabric"}, {"version", "0.16.9"}};
+  const auto added =
+      launcher.client().call("add_installation", nlohmann::json{{"installation", fabric}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  const std::string fabric_id = nlohmann::json::parse(added.body).at("id");
   run_flow(launcher, "coop");
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
   const auto calls = service.calls();
   const auto called = [&](const std::string& call) {
@@ -695,6 +728,24 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
        service.rest().requests(std::string(FakeCoopService::kPrefix) + "/lobbies"))
     EXPECT_EQ(request.header("Authorization"), "Bearer coop-token");
   EXPECT_EQ(launcher.client().call("get_lobby_state").body, "null");
+
+  // Both installations play the lobby: its game version and loader, its mods in their folders
+  // (counted as shared content, so they are not fetched again) and its server in their lists.
+  std::vector<nlohmann::json> created;
+  for (auto& installation :
+       nlohmann::json::parse(launcher.client().call("get_all_installations").body))
+    if (installation.at("name") == "Co-op 1.21.1 Fabric") created.push_back(installation);
+  ASSERT_EQ(created.size(), 1u) << "installations made for the lobby";
+  EXPECT_EQ(created[0].at("version"), "1.21.1");
+  EXPECT_EQ(created[0].value("modloader", nlohmann::json()),
+            (nlohmann::json{{"type", "Fabric"}, {"version", "0.16.9"}}));
+  for (const std::string& id : {created[0].at("id").get<std::string>(), fabric_id}) {
+    SCOPED_TRACE(id);
+    const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
+    EXPECT_EQ(read_file(game_dir / "mods" / "tiny-mod-1.0.0.jar"), tiny_jar);
+    EXPECT_EQ(read_file(game_dir / "mods" / "lamp-mod-2.1.jar"), lamp_jar);
+    EXPECT_TRUE(fs::exists(game_dir / "servers.dat"));
+  }
 }
 
 }  // namespace

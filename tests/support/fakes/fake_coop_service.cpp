@@ -97,6 +97,11 @@ void FakeCoopService::broadcast(Command command) {
   changed_.notify_all();
 }
 
+void FakeCoopService::set_join_answer(std::string join_result_json) {
+  std::lock_guard lock(mutex_);
+  join_answer_ = std::move(join_result_json);
+}
+
 void FakeCoopService::push(const std::string& text) { broadcast({Command::Kind::kText, text, 0}); }
 
 void FakeCoopService::close_all(std::uint16_t code) {
@@ -146,8 +151,7 @@ FakeResponse FakeCoopService::answer(const RecordedRequest& request) {
     return FakeResponse::status_only(204);
   }
   if (request.method == "POST" && action == "join") {
-    return FakeResponse::json(
-        R"({"joined":true,"status":"WAITING","runtime":{"kind":"vanilla","mc_version":"1.20.1","loader":null,"modpack":null,"mods":[]},"compatibility":{"compatible":true,"mismatches":[],"checked":true}})");
+    return FakeResponse::json(join_answer_);
   }
   if (request.method == "POST" &&
       (action == "leave" || action == "heartbeat" || action == "kick")) {

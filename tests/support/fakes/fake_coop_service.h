@@ -43,6 +43,8 @@ class FakeCoopService {
   /// Stores a lobby as GET lobbies/{id} answers it (a LobbyInfo object).
   void put_lobby(const std::string& session_id, std::string lobby_info_json);
   [[nodiscard]] bool has_lobby(const std::string& session_id) const;
+  /// What POST lobbies/{id}/join answers (a JoinResult object); compatible by default.
+  void set_join_answer(std::string join_result_json);
 
   /// Sends a text message on every subscribed connection.
   void push(const std::string& text);
@@ -74,6 +76,8 @@ class FakeCoopService {
   mutable std::condition_variable changed_;
   bool stopping_ = false;
   std::map<std::string, std::string> lobbies_;
+  std::string join_answer_ =
+      R"({"joined":true,"status":"WAITING","runtime":{"kind":"vanilla","mc_version":"1.20.1","loader":null,"modpack":null,"mods":[]},"compatibility":{"compatible":true,"mismatches":[],"checked":true}})";
   std::vector<std::string> subscribes_;
   // One queue per subscribed connection, by connection number.
   std::map<int, std::deque<Command>> queues_;

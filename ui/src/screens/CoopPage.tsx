@@ -8,6 +8,7 @@ import { listen, shellAnswer } from "../bridge/client";
 import { useT } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
 import { useLauncher } from "../state/launcher";
+import { LOADERS } from "../state/types";
 import { copyText } from "../clipboard";
 import {
   closeLobby,
@@ -39,6 +40,18 @@ function tunnelText(tunnel: TunnelState, t: (key: MessageKey, values?: Record<st
     default:
       return t(`coop.tunnel.${tunnel.state}` as MessageKey);
   }
+}
+
+// The service names loaders in lower case ("fabric"); the page shows them as the launcher does.
+function loaderName(type: string): string {
+  return LOADERS.find((loader) => loader.toLowerCase() === type.toLowerCase()) ?? type;
+}
+
+const MISMATCH_FIELDS = ["mc_version", "loader", "loader_version", "modpack", "modpack_version", "mods"];
+
+// The service names what differs by its own field names; the page names them in words.
+function mismatchField(field: string): MessageKey {
+  return MISMATCH_FIELDS.includes(field) ? (`coop.field.${field}` as MessageKey) : "coop.field.other";
 }
 
 async function clipboardText(): Promise<string | null> {
@@ -127,24 +140,44 @@ function Preparation({ lobby, act }: { lobby: LobbyState; act: (work: () => Prom
   const [choice, setChoice] = useState<string>("");
   const [progress, setProgress] = useState<LobbyModsProgress | null>(null);
   const [failed, setFailed] = useState<string[]>([]);
+  const [preparing, setPreparing] = useState(false);
+  // Each preparation changes what the installations lack (and may add one): the options are
+  // read again after it, with the installation the lobby now has chosen.
+  const [prepared, setPrepared] = useState(0);
   useEffect(() => {
+    let current = true;
     void lobbyInstallationOptions().then(
       (answer) => {
+        if (!current) return;
         setOptions(answer);
-        setChoice(answer.options[0]?.installation_id ?? "new");
+        const chosen = answer.options.find((option) => option.installation_id === lobby.installation_id);
+        setChoice(chosen?.installation_id ?? answer.options[0]?.installation_id ?? "new");
       },
-      () => setChoice("new"),
+      () => current && setChoice("new"),
     );
+    return () => {
+      current = false;
+    };
+  }, [lobby.session_id, lobby.installation_id, prepared]);
+  useEffect(() => {
     const stops = [listen<LobbyModsProgress>("lobby:mods", setProgress), listen<string[]>("lobby:mods_failed", (names) => setFailed(Array.isArray(names) ? names : []))];
     return () => stops.forEach((stop) => stop());
   }, [lobby.session_id]);
+  const prepare = async () => {
+    setPreparing(true);
+    setProgress(null);
+    setFailed([]);
+    await act(() => prepareLobbyInstallation(choice === "new" ? null : choice, choice === "new"));
+    setPreparing(false);
+    setPrepared((count) => count + 1);
+  };
   const name = (id: string) => installations.find((i) => i.id === id)?.name ?? id;
   return (
     <div className="card stack">
       <h2>{t("coop.prepare")}</h2>
       {lobby.installation_id && <p>{t("coop.prepared", { name: name(lobby.installation_id) })}</p>}
       <Field label={t("coop.installation")}>
-        <select value={choice} onChange={(event) => setChoice(event.target.value)}>
+        <select value={choice} disabled={preparing} onChange={(event) => setChoice(event.target.value)}>
           {(options?.options ?? []).map((option) => (
             <option key={option.installation_id} value={option.installation_id}>
               {option.missing > 0 ? t("coop.optionMissing", { name: name(option.installation_id), count: option.missing }) : name(option.installation_id)}
@@ -154,7 +187,7 @@ function Preparation({ lobby, act }: { lobby: LobbyState; act: (work: () => Prom
         </select>
       </Field>
       <div className="row">
-        <button type="button" className="primary" onClick={() => void act(() => prepareLobbyInstallation(choice === "new" ? null : choice, choice === "new"))}>
+        <button type="button" className="primary" disabled={preparing || !choice} onClick={() => void prepare()}>
           {t("coop.prepareButton")}
         </button>
       </div>
@@ -185,7 +218,7 @@ function Lobby({ lobby, act }: { lobby: LobbyState; act: (work: () => Promise<un
           <dt>{t("coop.version")}</dt>
           <dd>
             {lobby.runtime.mc_version}
-            {lobby.runtime.loader && lobby.runtime.loader.type !== "vanilla" && ` · ${lobby.runtime.loader.type} ${lobby.runtime.loader.version ?? ""}`}
+            {lobby.runtime.loader && lobby.runtime.loader.type !== "vanilla" && ` · ${loaderName(lobby.runtime.loader.type)}${lobby.runtime.loader.version ? ` ${lobby.runtime.loader.version}` : ""}`}
             {lobby.runtime.modpack && ` · ${lobby.runtime.modpack.name}`}
           </dd>
           <dt>{t("coop.address")}</dt>
@@ -267,7 +300,7 @@ export default function CoopPage() {
     lobbyState().then(setLobby, () => {});
     // A link handed to the launcher before this screen was open, then the ones that come.
     takePendingDeepLink().then((link) => link && setInvitation(link), () => {});
-    const mismatch = (record: Compatibility) => record.mismatches.map((m) => `${m.field}: ${m.expected ?? "—"} / ${m.actual ?? "—"}`).join("; ");
+    const mismatch = (record: Compatibility) => record.mismatches.map((m) => `${t(mismatchField(m.field))}: ${m.expected ?? "—"} / ${m.actual ?? "—"}`).join("; ");
     const stops = [
       listen<LobbyState | null>("lobby:state", setLobby),
       listen<TunnelState>("lobby:tunnel_state", (tunnel) => setLobby((current) => (current ? { ...current, tunnel } : current))),

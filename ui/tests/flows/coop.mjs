@@ -1,11 +1,28 @@
 // The co-op screen against the launcher and a loopback co-op service: a host opens a lobby for
 // an installation (its state, invitation and tunnel shown) and closes it; a player joins the
 // lobby the service holds from an invitation (a text that is none refused first, then one from
-// the clipboard), sees its players and leaves. Preparing an installation for a joined lobby is
-// not part of this flow: its commands may not be answered by this build.
+// the clipboard), is warned what their game lacks, sees its players, prepares a new installation
+// for the lobby's Fabric and mods (their progress followed to the end), then the Fabric
+// installation they have, and leaves.
 import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
-const PREPARATION_COMMANDS = /^\/ipc\/(get_lobby_installation_options|prepare_lobby_installation)$/;
+// The texts the mods' progress line showed, from now on.
+async function watchModsProgress(page) {
+  await page.evaluate(() => {
+    window.__modsProgress = [];
+    const seen = () => {
+      for (const label of document.querySelectorAll("label.field .field-label")) {
+        const text = label.textContent ?? "";
+        if (text.startsWith("Моды лобби:") && !window.__modsProgress.includes(text)) window.__modsProgress.push(text);
+      }
+    };
+    new MutationObserver(seen).observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+}
+
+async function optionTexts(select) {
+  return (await select.locator("option").allInnerTexts()).map((text) => text.trim());
+}
 
 export async function coop() {
   await phase(await openLauncher(), async ({ page, context, url, missing }) => {
@@ -50,14 +67,61 @@ export async function coop() {
     await players.getByText("Hosty").waitFor({ timeout: STEP_TIMEOUT });
     await players.getByText("Гость").waitFor({ timeout: STEP_TIMEOUT });
     check((await page.getByTestId("tunnel").count()) === 0, "a player is shown the host's tunnel");
+    await page.getByText("Ваша игра отличается от лобби: моды: Tiny Mod, Lamp Mod / —").waitFor({ timeout: STEP_TIMEOUT });
+    const game = (await page.locator("dl.facts dd").nth(1).innerText()).trim();
+    check(game === "1.21.1 · Fabric 0.16.9", `the lobby's game reads "${game}"`);
     await shot(page, "coop-joined");
     await accessible(page, "the co-op screen, joined");
+
+    // Preparing: the player has no installation with the lobby's mods; their Fabric one lacks
+    // both, the vanilla one does not fit. A new installation is made and the mods come in.
+    const preparation = page.locator(".card").filter({ has: page.getByRole("heading", { name: "Установка для лобби" }) });
+    const choice = preparation.getByRole("combobox", { name: "Установка" });
+    await choice.locator("option", { hasText: "Фабрика" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
+    let options = await optionTexts(choice);
+    check(
+      JSON.stringify(options) === JSON.stringify(["Фабрика (не хватает модов: 2)", "Новая установка «Co-op 1.21.1 Fabric»"]),
+      `the installations offered for the lobby: ${options.join(" | ")}`,
+    );
+    await choice.selectOption({ label: "Новая установка «Co-op 1.21.1 Fabric»" });
+    await watchModsProgress(page);
+    // A double click prepares once: one new installation (the test counts them).
+    await preparation.getByRole("button", { name: "Подготовить" }).dblclick();
+    await preparation.getByText("Моды лобби установлены").waitFor({ timeout: STEP_TIMEOUT });
+    await preparation.getByText("Выбрана «Co-op 1.21.1 Fabric»: сервер лобби в её списке серверов.").waitFor({ timeout: STEP_TIMEOUT });
+    const progress = await page.evaluate(() => window.__modsProgress);
+    check(
+      progress.some((text) => /^Моды лобби: [01] из 2 — (Tiny Mod|Lamp Mod)$/.test(text)),
+      `the mods' progress read: ${progress.join(" | ") || "nothing"}`,
+    );
+    check((await preparation.getByText("Не установились").count()) === 0, "a mod is said to have failed");
+    const prepared = await page.locator("body").innerText();
+    check(!/\b(coop|lobby)\.[a-zA-Z]/.test(prepared), `the screen shows a raw key: ${prepared}`);
+    await shot(page, "coop-prepared");
+    await accessible(page, "the co-op screen, an installation prepared");
+
+    // The Fabric installation they had takes the lobby's mods too; the list then offers both
+    // as complete.
+    await choice.selectOption({ label: "Фабрика (не хватает модов: 2)" });
+    await preparation.getByRole("button", { name: "Подготовить" }).click();
+    await preparation.getByText("Выбрана «Фабрика»: сервер лобби в её списке серверов.").waitFor({ timeout: STEP_TIMEOUT });
+    await page.waitForFunction(
+      () => [...document.querySelectorAll("option")].some((option) => option.textContent?.trim() === "Фабрика"),
+      null,
+      { timeout: STEP_TIMEOUT },
+    );
+    options = await optionTexts(choice);
+    check(
+      options.includes("Co-op 1.21.1 Fabric") && options.includes("Фабрика") && !options.some((text) => text.includes("не хватает")),
+      `the installations offered once both have the mods: ${options.join(" | ")}`,
+    );
+    const failure = await page.locator(".error-sentence").allInnerTexts();
+    check(failure.length === 0, `the preparation failed: ${failure.join(" | ")}`);
     await page.getByRole("button", { name: "Покинуть лобби" }).click();
     await hostCard.waitFor({ timeout: STEP_TIMEOUT });
     await shot(page, "coop-left");
 
-    const unexpected = missing.filter((path) => !PREPARATION_COMMANDS.test(path));
-    check(unexpected.length === 0, `the page asked for what is not there: ${unexpected.join(", ")}`);
+    check(missing.length === 0, `the page asked for what is not there: ${missing.join(", ")}`);
     missing.length = 0;
   });
 }
