@@ -37,8 +37,6 @@ std::size_t Session::stream_count() const { return connection_->stream_count(); 
 namespace detail {
 namespace {
 
-constexpr std::size_t kCompactAbove = 64 * 1024;
-
 std::uint64_t extra_window_budget(const SessionConfig& config) {
   const std::uint64_t base = std::uint64_t{config.max_streams} * kInitialStreamWindow;
   return config.connection_receive_window > base ? config.connection_receive_window - base : 0;
@@ -237,7 +235,14 @@ std::optional<std::string> Connection::handle_stream_frame(const FrameHeader& he
                          payload.size(), stream->receive_credit);
     }
     stream->receive_credit -= static_cast<std::uint32_t>(payload.size());
-    stream->received.append(payload);
+    // The read part goes only when the buffer would otherwise grow: the buffer keeps its
+    // capacity, and the unread rest (at most a window) moves once per buffer's worth.
+    auto& received = stream->received;
+    if (stream->received_pos > 0 && received.size() + payload.size() > received.capacity()) {
+      received.erase(0, stream->received_pos);
+      stream->received_pos = 0;
+    }
+    received.append(payload);
   } else if (header.type == FrameType::kWindowUpdate) {
     const std::uint64_t credit = std::uint64_t{stream->send_credit} + header.length;
     if (credit > std::numeric_limits<std::uint32_t>::max()) {
@@ -331,9 +336,6 @@ asio::awaitable<std::expected<std::size_t, std::string>> Connection::read(Stream
       stream.received_pos += n;
       if (stream.received_pos == stream.received.size()) {
         stream.received.clear();
-        stream.received_pos = 0;
-      } else if (stream.received_pos > kCompactAbove) {
-        stream.received.erase(0, stream.received_pos);
         stream.received_pos = 0;
       }
       stream.consumed += static_cast<std::uint32_t>(n);
