@@ -155,11 +155,20 @@ TEST(PresenceWorker, AFailedSettingReconnectsOnceAndShowsTheStatus) {
   EXPECT_EQ(discord.connections(), 2u);
   EXPECT_EQ(nlohmann::json::parse(of_kind(discord, 1)[1].payload)["args"]["activity"]["details"],
             "Browsing the feed");
-  ASSERT_TRUE(test::wait_until([&] { return texts_of(logs).size() == 2; }));
-  EXPECT_EQ(texts_of(logs),
-            (std::vector<std::string>{
-                "warning discord: failed to set activity, attempting reconnect: Broken pipe",
-                "info discord: connected to IPC"}));
+  ASSERT_TRUE(test::wait_until([&] {
+    const auto texts = texts_of(logs);
+    return !texts.empty() && texts.back() == "info discord: connected to IPC";
+  }));
+  auto texts = texts_of(logs);
+  // A cut that comes before the worker has read Discord's answer to the first status fails that
+  // read too (the fake answers on a thread of its own).
+  if (!texts.empty() &&
+      texts.front().starts_with("warning discord: failed to read set_activity response")) {
+    texts.erase(texts.begin());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "warning discord: failed to set activity, attempting reconnect: Broken pipe",
+                       "info discord: connected to IPC"}));
 }
 
 TEST(PresenceWorker, AnswersDiscordsPingsAndReportsItsErrors) {
