@@ -35,7 +35,7 @@ import {
 } from "../commands/skins";
 import { ErrorText, Field, Notice } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
-import { isWebAddress } from "../components/RemoteText";
+import { isWebAddress } from "../opener";
 import { SkinViewer } from "../skins/SkinViewer";
 import { useBlobUrl } from "../skins/useBlobUrl";
 import { canPickFiles, pickPng } from "../skins/pickPng";
