@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useT } from "../i18n/i18n";
 import { bookmarks, createPost, deletePost, feed, trendingPosts, trendingTags } from "../commands/feed";
 import { Tabs } from "../components/Tabs";
-import { ErrorText, Field, Notice } from "../components/Field";
+import { ErrorNotice, Field, Notice } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { nextCursor, readPost, readPosts, readTags, type Post } from "../social/records";
 import { PostList } from "../social/PostList";
@@ -158,11 +158,7 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
               {notice}
             </Notice>
           )}
-          {error !== null && (
-            <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-              <ErrorText error={error} fallback="feed.failed" />
-            </Notice>
-          )}
+          <ErrorNotice error={error} fallback="feed.failed" onClose={() => setError(null)} />
           {!loading && posts.length === 0 && error === null ? (
             <p className="empty muted">{t(tab === "bookmarks" ? "feed.noBookmarks" : "feed.empty")}</p>
           ) : (

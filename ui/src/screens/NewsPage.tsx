@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
 import { getNews, NEWS_CATEGORIES, type NewsCategory, type NewsItem, type NewsPage as Page } from "../commands/news";
-import { ErrorText, Field, Notice } from "../components/Field";
+import { ErrorNotice, Field } from "../components/Field";
 import { RemoteMarkdown } from "../components/RemoteText";
 import { NewsPicture } from "../social/NewsPicture";
 import { remoteDate } from "../social/dates";
@@ -101,11 +101,7 @@ export default function NewsPage() {
           ))}
         </fieldset>
       </div>
-      {error !== null && (
-        <Notice kind="error">
-          <ErrorText error={error} fallback="news.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="news.failed" />
       {page === null ? (
         <p className="muted" role="status">
           {t("common.loading")}

@@ -33,7 +33,7 @@ import {
   type SkinProfile,
   type SkinVariant,
 } from "../commands/skins";
-import { ErrorText, Field, Notice } from "../components/Field";
+import { ErrorNotice, Field } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { isWebAddress } from "../opener";
 import { SkinViewer } from "../skins/SkinViewer";
@@ -359,11 +359,7 @@ export default function SkinsPage() {
         {head && <img className="skin-head" src={head} alt={t("skins.head", { name: account?.username ?? "" })} width={32} height={32} />}
         <h1>{t("skins.title")}</h1>
       </div>
-      {error !== null && (
-        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-          <ErrorText error={error} fallback="skins.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="skins.failed" onClose={() => setError(null)} />
       <div className="skins-layout">
         <div className="stack">
           <AddSkin
