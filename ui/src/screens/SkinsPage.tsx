@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useId, useState } from "react";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
+import { useAction } from "../state/useAction";
 import {
   accountHead,
   accountResetSkin,
@@ -321,7 +322,7 @@ export default function SkinsPage() {
       : null;
   const [skins, setSkins] = useState<SavedSkin[] | null>(null);
   const [selected, setSelected] = useState<string | null>(null);
-  const [error, setError] = useState<unknown>(null);
+  const { error, setError, act } = useAction();
   const [deleting, setDeleting] = useState<SavedSkin | null>(null);
   const [version, setVersion] = useState(0);
 
@@ -338,16 +339,6 @@ export default function SkinsPage() {
   }, []);
   useEffect(() => void reload(), [reload]);
 
-  const act = useCallback(async (work: () => Promise<unknown>) => {
-    setError(null);
-    try {
-      await work();
-      return true;
-    } catch (failure) {
-      setError(failure);
-      return false;
-    }
-  }, []);
 
   const chosen = skins?.find((s) => s.id === selected) ?? null;
   const skinUrl = useBlobUrl(chosen ? () => readSavedSkin(chosen.id) : null, `${chosen?.id}-${version}`);
