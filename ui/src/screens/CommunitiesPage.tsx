@@ -2,10 +2,10 @@
 // (Markdown written by the server's owners, cleaned), and can be added to an installation's
 // server list or played there at once.
 import { useEffect, useState } from "react";
-import { call } from "../bridge/client";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { addServerToList, serverDetails, serverRules, serversCatalog } from "../commands/catalog";
+import { startGame } from "../commands/game";
 import { ErrorNotice, Field, Notice } from "../components/Field";
 import { RemoteMarkdown } from "../components/RemoteText";
 import { readRules, readServer, entries, type Rule, type Server } from "../social/records";
@@ -42,7 +42,7 @@ function ServerDetails({ id }: { id: string }) {
     setNotice(null);
     try {
       await addServerToList(installation, server.address, server.name);
-      if (play) await call("start_minecraft", { installation });
+      if (play) await startGame(installation);
       setNotice(t(play ? "communities.starting" : "communities.added"));
     } catch (failure) {
       setError(failure);
