@@ -5,6 +5,7 @@ import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
 import { getNews, NEWS_CATEGORIES, type NewsCategory, type NewsItem, type NewsPage as Page } from "../commands/news";
 import { ErrorNotice, Field } from "../components/Field";
+import { Pager } from "../components/Pager";
 import { RemoteMarkdown } from "../components/RemoteText";
 import { NewsPicture } from "../social/NewsPicture";
 import { remoteDate } from "../social/dates";
@@ -76,7 +77,6 @@ export default function NewsPage() {
       </section>
     );
   }
-  const pages = Math.max(page?.page_count ?? 0, 1);
   return (
     <section className="page">
       <h1>{t("news.title")}</h1>
@@ -130,17 +130,7 @@ export default function NewsPage() {
           })}
         </ul>
       )}
-      {pages > 1 && (
-        <nav className="row pager" aria-label={t("news.pages")}>
-          <button type="button" disabled={pageNumber <= 1} onClick={() => setPageNumber(pageNumber - 1)}>
-            {t("news.previous")}
-          </button>
-          <span>{t("news.pageOf", { page: pageNumber, pages })}</span>
-          <button type="button" disabled={pageNumber >= pages} onClick={() => setPageNumber(pageNumber + 1)}>
-            {t("news.next")}
-          </button>
-        </nav>
-      )}
+      <Pager page={pageNumber} pages={page?.page_count ?? 0} onPage={setPageNumber} label={t("news.pages")} />
     </section>
   );
 }
