@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
-import { getNews, NEWS_CATEGORIES, type NewsCategory, type NewsItem, type NewsPage as Page } from "../commands/news";
+import { getNews, NEWS_CATEGORIES, newsLocale, type NewsCategory, type NewsItem, type NewsPage as Page } from "../commands/news";
 import { ErrorNotice, Field } from "../components/Field";
 import { Pager } from "../components/Pager";
 import { RemoteMarkdown } from "../components/RemoteText";
@@ -11,11 +11,6 @@ import { NewsPicture } from "../social/NewsPicture";
 import { remoteDate } from "../social/dates";
 
 export const NEWS_PAGE_SIZE = 12;
-
-/** The news server's language of the page's language ("en-US" -> "en"). */
-export function newsLocale(language: string): string {
-  return language.split("-")[0];
-}
 
 export function categoryLabel(category: string): MessageKey | null {
   return (NEWS_CATEGORIES as string[]).includes(category) ? (`news.category.${category}` as MessageKey) : null;
