@@ -38,7 +38,7 @@ import { ErrorNotice, Field } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { isWebAddress } from "../opener";
 import { SkinViewer } from "../skins/SkinViewer";
-import { useBlobUrl } from "../skins/useBlobUrl";
+import { useBlobUrl } from "../state/useBlobUrl";
 import { canPickFiles, pickPng } from "../skins/pickPng";
 
 function VariantPicker({ value, onChange }: { value: SkinVariant; onChange: (variant: SkinVariant) => void }) {
