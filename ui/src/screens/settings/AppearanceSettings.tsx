@@ -93,8 +93,9 @@ function BackgroundCard() {
   const [noDialog, setNoDialog] = useState(false);
   const reload = useCallback(async () => {
     setMedia(await listMedia().catch(() => []));
-    setChosen((await chosenMedia().catch(() => null))?.name ?? null);
-    window.dispatchEvent(new Event(BACKGROUND_CHANGED));
+    const current = await chosenMedia().catch(() => null);
+    setChosen(current?.name ?? null);
+    window.dispatchEvent(new CustomEvent<MediaEntry | null>(BACKGROUND_CHANGED, { detail: current }));
   }, []);
   const { error, setError, act } = useAction(reload);
   useEffect(() => void reload(), [reload]);
