@@ -6,6 +6,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "coop/tunnel/tunnel_backoff.h"
 #include "core/log.h"
 #include "net/http/http_error.h"
 #include "net/websocket/websocket.h"
@@ -156,13 +157,6 @@ std::string subscribe_message(const std::string& session_id, const std::string& 
   return serde::to_json(SubscribeMessage{session_id, token, "COOP_SUBSCRIBE"});
 }
 
-std::chrono::milliseconds jitter_at(std::chrono::system_clock::time_point now) {
-  const auto since_epoch =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  if (since_epoch < 0) return std::chrono::milliseconds(0);
-  return std::chrono::milliseconds((since_epoch % 1000) % 400);
-}
-
 bool lobby_has_current_user(const CoopState& coop, const std::vector<api::LobbyPlayer>& players) {
   const auto account = coop.services().current_account();
   if (!account) return false;
@@ -231,7 +225,8 @@ asio::awaitable<void> run_lobby_socket(std::shared_ptr<CoopState> coop,
       backoff = kFirstBackoff;
     }
     if (!coop->lobby_still_current(session_id)) co_return;
-    wait.expires_after(coop->pause(backoff + jitter_at(std::chrono::system_clock::now())));
+    wait.expires_after(
+        coop->pause(backoff + tunnel::reconnect_jitter(std::chrono::system_clock::now())));
     co_await wait.async_wait(asio::use_awaitable);
     if (!coop->lobby_still_current(session_id)) co_return;
     co_await resynchronise(*coop, session_id);
