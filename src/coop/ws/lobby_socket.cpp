@@ -11,6 +11,7 @@
 #include "net/http/http_error.h"
 #include "net/websocket/websocket.h"
 #include "serde/json.h"
+#include "util/text/utf8.h"
 
 namespace fernwick::coop::ws {
 namespace {
@@ -39,19 +40,9 @@ struct AttemptEnd {
 };
 
 std::string without_dashes_lower(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '-') continue;
-    out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-  }
+  std::string out = util::text::ascii_lower(text);
+  std::erase(out, '-');
   return out;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
 }
 
 // Ends the lobby with this session id; answers whether it was the current one.
@@ -163,7 +154,7 @@ bool lobby_has_current_user(const CoopState& coop, const std::vector<api::LobbyP
   const auto id = without_dashes_lower(account->id);
   return std::ranges::any_of(players, [&](const api::LobbyPlayer& player) {
     if (!id.empty() && without_dashes_lower(player.uuid) == id) return true;
-    return equal_ignoring_case(player.name, account->nickname);
+    return util::text::equals_ascii_ci(player.name, account->nickname);
   });
 }
 
