@@ -244,10 +244,7 @@ asio::awaitable<std::uint32_t> refresh_lobby(std::shared_ptr<CoopState> coop,
   if (info) {
     coop->with_lobby([&](std::optional<ActiveLobby>& lobby) {
       if (!lobby || lobby->session_id != session_id) return;
-      lobby->status = info->status;
-      lobby->player_count = info->player_count;
-      lobby->max_players = info->max_players;
-      if (!info->players.empty()) lobby->players = info->players;
+      state::apply_lobby_info(*lobby, *info);
       coop->emit_lobby_state(state::lobby_state_snapshot(*lobby));
     });
   }

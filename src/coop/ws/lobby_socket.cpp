@@ -123,10 +123,7 @@ asio::awaitable<void> resynchronise(CoopState& coop, const std::string& session_
   }
   coop.with_lobby([&](std::optional<ActiveLobby>& lobby) {
     if (!lobby || lobby->session_id != session_id) return;
-    lobby->status = info->status;
-    lobby->player_count = info->player_count;
-    lobby->max_players = info->max_players;
-    if (!info->players.empty()) lobby->players = info->players;
+    state::apply_lobby_info(*lobby, *info);
     coop.emit_lobby_state(state::lobby_state_snapshot(*lobby));
   });
 }
