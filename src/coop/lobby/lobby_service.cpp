@@ -114,16 +114,21 @@ asio::awaitable<LobbyState> keep_new_lobby(std::shared_ptr<CoopState> coop, std:
   co_return snapshot;
 }
 
+// The HTTP status the service answered with, none when the request failed before an answer.
+std::optional<std::uint16_t> answered_status(const net::http::HttpRequestError& failure) {
+  using Kind = net::http::HttpRequestError::Kind;
+  const auto& inner = failure.innermost();
+  if (inner.kind() != Kind::Status && inner.kind() != Kind::StatusHinted) return std::nullopt;
+  return inner.status();
+}
+
+bool is_server_error(std::uint16_t status) { return status >= 500 && status <= 599; }
+
 }  // namespace
 
 std::string service_unavailable_error(const net::http::HttpRequestError& failure) {
-  const auto& inner = failure.innermost();
-  const auto status = inner.status();
-  const bool status_kind = inner.kind() == net::http::HttpRequestError::Kind::Status ||
-                           inner.kind() == net::http::HttpRequestError::Kind::StatusHinted;
-  if (status_kind && status && *status >= 500 && *status <= 599) {
-    return "lobby.error.serviceUnavailable";
-  }
+  const auto status = answered_status(failure);
+  if (status && is_server_error(*status)) return "lobby.error.serviceUnavailable";
   return failure.what();
 }
 
@@ -239,10 +244,7 @@ asio::awaitable<std::uint32_t> refresh_lobby(std::shared_ptr<CoopState> coop,
   if (info) {
     coop->with_lobby([&](std::optional<ActiveLobby>& lobby) {
       if (!lobby || lobby->session_id != session_id) return;
-      lobby->status = info->status;
-      lobby->player_count = info->player_count;
-      lobby->max_players = info->max_players;
-      if (!info->players.empty()) lobby->players = info->players;
+      state::apply_lobby_info(*lobby, *info);
       coop->emit_lobby_state(state::lobby_state_snapshot(*lobby));
     });
   }
@@ -323,11 +325,8 @@ asio::awaitable<bool> coop_service_online(std::shared_ptr<CoopState> coop) {
   try {
     co_await coop->services().requests.health(std::move(token));
   } catch (const net::http::HttpRequestError& failure) {
-    const auto& inner = failure.innermost();
-    const auto status = inner.status();
-    const bool answered = inner.kind() == net::http::HttpRequestError::Kind::Status ||
-                          inner.kind() == net::http::HttpRequestError::Kind::StatusHinted;
-    co_return answered&& status && (*status < 500 || *status > 599);
+    const auto status = answered_status(failure);
+    co_return status && !is_server_error(*status);
   }
   co_return true;
 }

@@ -1,13 +1,12 @@
 #include "coop/mods/lobby_mod_installer.h"
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/runtime.h"
 #include "net/download/bounded_parallel.h"
 
 namespace fernwick::coop::mods {
@@ -23,12 +22,6 @@ struct ModsProgress {
   std::string name;
   std::string phase;
 };
-
-// Origins are written into the content caches one at a time, as the modpack installer does.
-std::mutex& content_origin_lock() {
-  static std::mutex lock;
-  return lock;
-}
 
 }  // namespace
 }  // namespace fernwick::coop::mods
@@ -91,8 +84,10 @@ boost::asio::awaitable<std::vector<std::string>> install_lobby_mods(
               {entry.project_id, entry.version_id, label, folder, std::nullopt});
           const auto installed = co_await std::move(installing);
           if (sources.record_origin) {
-            std::lock_guard lock(content_origin_lock());
-            sources.record_origin(entry, folder, installed);
+            // The content cache's own folder lock keeps concurrent records apart.
+            auto recording = run_blocking("record lobby content origin",
+                                          [&] { sources.record_origin(entry, folder, installed); });
+            co_await std::move(recording);
           }
         } catch (const std::exception& error) {
           failure = error.what();

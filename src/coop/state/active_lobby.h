@@ -42,6 +42,10 @@ struct ActiveLobby {
   [[nodiscard]] bool is_host() const { return host_token.has_value(); }
 };
 
+/// Takes the service's view of the lobby: its status, counts and, when the answer lists them,
+/// its players.
+void apply_lobby_info(ActiveLobby& lobby, const api::LobbyInfo& info);
+
 /// Stops the websocket, heartbeat and tunnel tasks, emptying their slots; the LAN watcher ends
 /// by itself once the tunnel is no longer wanted.
 void abort_lobby_tasks(ActiveLobby& lobby);

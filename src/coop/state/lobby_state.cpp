@@ -13,6 +13,13 @@ TunnelStateJson tunnel_state_json(const tunnel::TunnelState& state) {
   return TunnelDisconnected{};
 }
 
+void apply_lobby_info(ActiveLobby& lobby, const api::LobbyInfo& info) {
+  lobby.status = info.status;
+  lobby.player_count = info.player_count;
+  lobby.max_players = info.max_players;
+  if (!info.players.empty()) lobby.players = info.players;
+}
+
 void abort_lobby_tasks(ActiveLobby& lobby) {
   for (auto* slot : {&lobby.socket_task, &lobby.heartbeat_task, &lobby.tunnel_task}) {
     if (auto handle = std::exchange(*slot, std::nullopt)) handle->cancel();

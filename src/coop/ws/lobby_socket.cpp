@@ -6,10 +6,12 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "coop/tunnel/tunnel_backoff.h"
 #include "core/log.h"
 #include "net/http/http_error.h"
 #include "net/websocket/websocket.h"
 #include "serde/json.h"
+#include "util/text/utf8.h"
 
 namespace fernwick::coop::ws {
 namespace {
@@ -38,19 +40,9 @@ struct AttemptEnd {
 };
 
 std::string without_dashes_lower(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '-') continue;
-    out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-  }
+  std::string out = util::text::ascii_lower(text);
+  std::erase(out, '-');
   return out;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
 }
 
 // Ends the lobby with this session id; answers whether it was the current one.
@@ -131,10 +123,7 @@ asio::awaitable<void> resynchronise(CoopState& coop, const std::string& session_
   }
   coop.with_lobby([&](std::optional<ActiveLobby>& lobby) {
     if (!lobby || lobby->session_id != session_id) return;
-    lobby->status = info->status;
-    lobby->player_count = info->player_count;
-    lobby->max_players = info->max_players;
-    if (!info->players.empty()) lobby->players = info->players;
+    state::apply_lobby_info(*lobby, *info);
     coop.emit_lobby_state(state::lobby_state_snapshot(*lobby));
   });
 }
@@ -156,20 +145,13 @@ std::string subscribe_message(const std::string& session_id, const std::string& 
   return serde::to_json(SubscribeMessage{session_id, token, "COOP_SUBSCRIBE"});
 }
 
-std::chrono::milliseconds jitter_at(std::chrono::system_clock::time_point now) {
-  const auto since_epoch =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  if (since_epoch < 0) return std::chrono::milliseconds(0);
-  return std::chrono::milliseconds((since_epoch % 1000) % 400);
-}
-
 bool lobby_has_current_user(const CoopState& coop, const std::vector<api::LobbyPlayer>& players) {
   const auto account = coop.services().current_account();
   if (!account) return false;
   const auto id = without_dashes_lower(account->id);
   return std::ranges::any_of(players, [&](const api::LobbyPlayer& player) {
     if (!id.empty() && without_dashes_lower(player.uuid) == id) return true;
-    return equal_ignoring_case(player.name, account->nickname);
+    return util::text::equals_ascii_ci(player.name, account->nickname);
   });
 }
 
@@ -231,7 +213,8 @@ asio::awaitable<void> run_lobby_socket(std::shared_ptr<CoopState> coop,
       backoff = kFirstBackoff;
     }
     if (!coop->lobby_still_current(session_id)) co_return;
-    wait.expires_after(coop->pause(backoff + jitter_at(std::chrono::system_clock::now())));
+    wait.expires_after(
+        coop->pause(backoff + tunnel::reconnect_jitter(std::chrono::system_clock::now())));
     co_await wait.async_wait(asio::use_awaitable);
     if (!coop->lobby_still_current(session_id)) co_return;
     co_await resynchronise(*coop, session_id);

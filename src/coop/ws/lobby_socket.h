@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +24,6 @@ boost::asio::awaitable<void> run_lobby_socket(std::shared_ptr<state::CoopState> 
 
 /// The subscribe message: {"session_id":..,"token":..,"type":"COOP_SUBSCRIBE"}.
 std::string subscribe_message(const std::string& session_id, const std::string& token);
-
-/// 0 to 399 ms from the wall clock: its milliseconds within the second, modulo 400.
-std::chrono::milliseconds jitter_at(std::chrono::system_clock::time_point now);
 
 /// Whether the signed-in product account is among the players (by id without dashes, or by
 /// name, both ignoring ASCII case).

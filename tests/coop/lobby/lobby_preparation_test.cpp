@@ -7,6 +7,7 @@
 #include "support/fakes/coop_harness.h"
 #include "support/fakes/fake_content_provider.h"
 #include "support/files.h"
+#include "support/shared_fixtures.h"
 
 namespace fernwick::coop::lobby {
 namespace {
@@ -106,6 +107,35 @@ TEST(LobbyPreparationTest, FailedContentIsReportedAndNothingElseChanges) {
   EXPECT_EQ(failed.size(), 2u);
   EXPECT_FALSE(fs::exists(p.game / "servers.dat"));
   EXPECT_FALSE(p.h.coop->get_lobby_state()->installation_id);
+}
+
+// The installation's folder as a player's disk holds it: not made yet, or with the game's own
+// server list that still names an earlier lobby. The lobby's server goes first, the earlier
+// lobby's entry goes, and every server of the player stays in its order.
+TEST(LobbyPreparationTest, TheLobbysServerJoinsTheServerListThePlayersDiskHolds) {
+  {
+    Preparation p;
+    p.put(player_lobby("abcdefghij12", {}));
+    const fs::path unmade = p.game / "installations" / "fabric-1";
+    p.services.game_dir = [&](const Installation&) { return unmade; };
+    p.h.run(prepare_lobby_installation(p.h.coop, "fabric-1", false, p.services));
+    EXPECT_EQ(nbt::read_server_list(unmade / "servers.dat"),
+              (std::vector<nbt::ServerEntry>{
+                  {"Fernwick: Co-op 1.20.1", "abcdefghij12.play.fernwick.app"}}));
+  }
+  FW_REQUIRE_SHARED_FIXTURE(game_list, "nbt/servers.dat");
+  Preparation p;
+  fs::copy_file(game_list, p.game / "servers.dat");
+  const auto players_servers = nbt::read_server_list(p.game / "servers.dat");
+  ASSERT_FALSE(players_servers.empty());
+  nbt::set_lobby_server_entry(p.game.path(), "zzzzzzzzzz99.play.fernwick.app", "Earlier",
+                              ".play.fernwick.app");
+  p.put(player_lobby("abcdefghij12", {}));
+  p.h.run(prepare_lobby_installation(p.h.coop, "fabric-1", false, p.services));
+  std::vector<nbt::ServerEntry> expected{
+      {"Fernwick: Co-op 1.20.1", "abcdefghij12.play.fernwick.app"}};
+  expected.insert(expected.end(), players_servers.begin(), players_servers.end());
+  EXPECT_EQ(nbt::read_server_list(p.game / "servers.dat"), expected);
 }
 
 // The lobby may end and another take its place while the content installs: the installation

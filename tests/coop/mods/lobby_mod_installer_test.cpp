@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "support/fakes/coop_harness.h"
 #include "support/fakes/fake_content_provider.h"
 #include "support/files.h"
@@ -23,8 +25,10 @@ struct Installer {
     sources.provider = [this](std::string_view source) -> const providers::ModificationProvider* {
       return source == "modrinth" ? &provider : nullptr;
     };
+    // Origins are recorded on the blocking pool, a few at once.
     sources.record_origin = [this](const api::ModRef& e, const fs::path&,
                                    const providers::InstalledFile& installed) {
+      std::lock_guard lock(origins_mutex);
       origins.push_back(e.project_id + "=" + installed.file_name);
     };
   }
@@ -35,6 +39,7 @@ struct Installer {
   test::TempFolder game;
   test::FakeContentProvider provider;
   LobbyContentSources sources;
+  std::mutex origins_mutex;
   std::vector<std::string> origins;
 };
 

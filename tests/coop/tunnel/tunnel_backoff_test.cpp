@@ -30,6 +30,7 @@ TEST(TunnelBackoffTest, JitterIsTheClocksMillisecondsModulo400) {
   EXPECT_EQ(reconnect_jitter(at(1'700'000'000'234ms)), 234ms);
   EXPECT_EQ(reconnect_jitter(at(1'700'000'000'399ms)), 399ms);
   EXPECT_EQ(reconnect_jitter(at(1'700'000'000'400ms)), 0ms);
+  EXPECT_EQ(reconnect_jitter(at(1'700'000'000'750ms)), 350ms);
   EXPECT_EQ(reconnect_jitter(at(1'700'000'000'999ms)), 199ms);
   EXPECT_EQ(reconnect_jitter(at(-5ms)), 0ms);
 }

@@ -36,15 +36,9 @@ MessageOutcome handle(test::CoopHarness& h, const std::string& text) {
   return handle_lobby_message(*h.coop, "lobby000001", text);
 }
 
-TEST(LobbySocketTest, SubscribeTextAndJitterFollowTheServicesForm) {
+TEST(LobbySocketTest, SubscribeTextFollowsTheServicesForm) {
   EXPECT_EQ(subscribe_message("lobby000001", "tok"),
             R"({"session_id":"lobby000001","token":"tok","type":"COOP_SUBSCRIBE"})");
-  using namespace std::chrono;
-  const auto at = [](int ms) { return system_clock::time_point(hours(12) + milliseconds(ms)); };
-  EXPECT_EQ(jitter_at(at(750)), milliseconds(350));
-  EXPECT_EQ(jitter_at(at(399)), milliseconds(399));
-  EXPECT_EQ(jitter_at(at(400)), milliseconds(0));
-  EXPECT_EQ(jitter_at(system_clock::time_point(-seconds(5))), milliseconds(0));
 }
 
 TEST(LobbySocketTest, UpdatesApplyToTheirOwnLobbyOnly) {
