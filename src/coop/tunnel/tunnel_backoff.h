@@ -13,7 +13,4 @@ inline constexpr std::chrono::nanoseconds kLongAttempt = std::chrono::seconds(60
 std::chrono::nanoseconds next_tunnel_backoff(std::chrono::nanoseconds backoff,
                                              std::chrono::nanoseconds attempt_length);
 
-/// 0 to 399 ms from the wall clock's sub-second milliseconds; 0 before 1970.
-std::chrono::milliseconds reconnect_jitter(std::chrono::system_clock::time_point now);
-
 }  // namespace fernwick::coop::tunnel

@@ -17,6 +17,7 @@
 #include "coop/tunnel/tunnel_messages.h"
 #include "core/log.h"
 #include "net/http/shared_client.h"
+#include "net/websocket/reconnect_jitter.h"
 #include "net/websocket/websocket.h"
 #include "net/yamux/session.h"
 #include "net/yamux/wake_signal.h"
@@ -181,7 +182,7 @@ asio::awaitable<void> run_on_strand(TunnelTarget target, std::shared_ptr<TunnelL
     }
     if (!co_await lobby->tunnel_still_wanted(target.session_id, target.lan_port)) co_return;
     co_await lobby->set_tunnel_state(target.session_id, failed("reconnecting"));
-    const auto wait = backoff + reconnect_jitter(std::chrono::system_clock::now());
+    const auto wait = backoff + net::websocket::reconnect_jitter(std::chrono::system_clock::now());
     co_await sleep_for(std::chrono::duration_cast<Clock::duration>(wait * options.backoff_scale));
     if (!co_await lobby->tunnel_still_wanted(target.session_id, target.lan_port)) co_return;
   }

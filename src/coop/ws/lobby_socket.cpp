@@ -6,9 +6,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "coop/tunnel/tunnel_backoff.h"
 #include "core/log.h"
 #include "net/http/http_error.h"
+#include "net/websocket/reconnect_jitter.h"
 #include "net/websocket/websocket.h"
 #include "serde/json.h"
 #include "util/text/utf8.h"
@@ -214,7 +214,7 @@ asio::awaitable<void> run_lobby_socket(std::shared_ptr<CoopState> coop,
     }
     if (!coop->lobby_still_current(session_id)) co_return;
     wait.expires_after(
-        coop->pause(backoff + tunnel::reconnect_jitter(std::chrono::system_clock::now())));
+        coop->pause(backoff + net::websocket::reconnect_jitter(std::chrono::system_clock::now())));
     co_await wait.async_wait(asio::use_awaitable);
     if (!coop->lobby_still_current(session_id)) co_return;
     co_await resynchronise(*coop, session_id);

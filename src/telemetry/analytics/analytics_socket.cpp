@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/runtime.h"
+#include "net/websocket/reconnect_jitter.h"
 #include "telemetry/analytics/hardware_id.h"
 
 namespace fernwick::telemetry::analytics {
@@ -52,13 +53,6 @@ std::chrono::milliseconds next_delay(std::chrono::milliseconds previous,
   return std::min(previous * 2, wiring.largest_delay);
 }
 
-std::chrono::milliseconds jitter_at(std::chrono::system_clock::time_point now) {
-  const auto since_epoch =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  if (since_epoch < 0) return std::chrono::milliseconds(0);
-  return std::chrono::milliseconds((since_epoch % 1000) % 400);
-}
-
 AnalyticsSocket::AnalyticsSocket(asio::any_io_executor executor, AnalyticsWiring wiring)
     : strand_(asio::make_strand(std::move(executor))),
       wiring_(std::move(wiring)),
@@ -89,7 +83,7 @@ asio::awaitable<std::optional<std::string>> AnalyticsSocket::connect_once() {
   if (!opened) {
     const bool upgrade = opened.error().stage == net::websocket::ConnectFailure::Stage::kUpgrade;
     co_return (upgrade ? "websocket upgrade failed: " : "websocket connect failed: ") +
-              opened.error().message;
+        opened.error().message;
   }
   current_ = *opened;
   if (stopped_) current_->abort();
@@ -133,7 +127,8 @@ asio::awaitable<void> AnalyticsSocket::run() {
       logger().info("analytics: websocket closed by server");
     }
     delay = next_delay(delay, Clock::now() - started, wiring_);
-    pause_.expires_after(wiring_.pause(delay, jitter_at(std::chrono::system_clock::now())));
+    pause_.expires_after(
+        wiring_.pause(delay, net::websocket::reconnect_jitter(std::chrono::system_clock::now())));
     co_await pause_.async_wait(kNoThrow);
   }
 }

@@ -22,9 +22,6 @@ namespace fernwick::telemetry::analytics {
 std::chrono::milliseconds next_delay(std::chrono::milliseconds previous,
                                      std::chrono::nanoseconds lived, const AnalyticsWiring& wiring);
 
-/// 0 to 399 ms from the wall clock: its milliseconds within the second, modulo 400.
-std::chrono::milliseconds jitter_at(std::chrono::system_clock::time_point now);
-
 /// The analytics websocket: connects with the device id, sends nothing, reconnects with a
 /// growing delay, and ends for good when telemetry is found off or is turned off.
 class AnalyticsSocket : public std::enable_shared_from_this<AnalyticsSocket> {

@@ -166,7 +166,7 @@ TEST(AnalyticsSocket, OffAtStartNeverConnectsAndNoMachineIdConnectsWithoutTheHea
                                      " cannot be read, connecting without a device id"});
 }
 
-TEST(AnalyticsSocket, TheNextDelayAndItsJitter) {
+TEST(AnalyticsSocket, TheNextDelay) {
   const AnalyticsWiring wiring;
   struct Case {
     std::chrono::milliseconds previous;
@@ -176,14 +176,6 @@ TEST(AnalyticsSocket, TheNextDelayAndItsJitter) {
   const Case cases[] = {{1s, 0s, 2s},   {32s, 5s, 60s}, {60s, 1s, 60s},
                         {60s, 61s, 1s}, {8s, 60s, 16s}, {8s, 60s + 1ns, 1s}};
   for (const auto& c : cases) EXPECT_EQ(next_delay(c.previous, c.lived, wiring), c.next);
-  using std::chrono::system_clock;
-  const auto at = [](std::int64_t ms) {
-    return system_clock::time_point(std::chrono::milliseconds(ms));
-  };
-  EXPECT_EQ(jitter_at(at(1700000000123)), 123ms);
-  EXPECT_EQ(jitter_at(at(1700000000999)), 199ms);
-  EXPECT_EQ(jitter_at(at(1700000000400)), 0ms);
-  EXPECT_EQ(jitter_at(at(-5)), 0ms);
 }
 
 }  // namespace
