@@ -22,5 +22,6 @@ export interface FontInfo {
 }
 export const fontFamilies = () => call<FontInfo[]>("get_installed_font_families");
 
-/** Told on the window whenever the chosen background changes. */
+/** Told on the window whenever the chosen background changes; the event's `detail` is the
+ * chosen entry (null for none). */
 export const BACKGROUND_CHANGED = "fernwick:background";

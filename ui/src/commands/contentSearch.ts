@@ -1,6 +1,7 @@
 // The content sources as the adding screens use them: search, categories, published versions,
 // download into an installation with its progress, cancel, and the update checks.
 import { call } from "../bridge/client";
+import { isWebAddress } from "../opener";
 import type { ContentKind } from "../state/types";
 
 export type Source = "modrinth" | "curseforge";
@@ -113,15 +114,4 @@ export const checkUpdates = (kind: ContentKind, installationId: string) => call<
 export function restrictedDownload(text: string): string | null {
   const found = /^CURSEFORGE_RESTRICTED:(.+)$/.exec(text.trim());
   return found && isWebAddress(found[1]) ? new URL(found[1]).href : null;
-}
-
-/** Whether a text is an http or https address: the only ones the page opens. */
-export function isWebAddress(text: string | null | undefined): text is string {
-  if (!text) return false;
-  try {
-    const url = new URL(text);
-    return url.protocol === "http:" || url.protocol === "https:";
-  } catch {
-    return false;
-  }
 }

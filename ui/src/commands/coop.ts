@@ -70,7 +70,6 @@ export const GUEST_INSTALLATIONS_POLICY: CompatibilityPolicy = { mc_version: "bl
 export const coopServiceOnline = () => call<boolean>("coop_service_online");
 export const lobbyState = () => call<LobbyState | null>("get_lobby_state");
 export const createLobby = (installationId: string, compatibility: CompatibilityPolicy | null) => call<LobbyState>("create_lobby", { installationId, compatibility });
-export const changeLobbyInstallation = (installationId: string) => call<LobbyState>("change_lobby_installation", { installationId });
 export const joinLobby = (sessionId: string) => call<LobbyState>("join_lobby", { sessionId });
 export const kickLobbyPlayer = (uuid: string) => call<null>("kick_lobby_player", { uuid });
 export const leaveLobby = () => call<null>("leave_lobby");

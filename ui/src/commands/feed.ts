@@ -1,6 +1,6 @@
 // The social service through the launcher: the feed, posts, comments, profiles, follows and
 // reports. The shapes of posts and profiles are the service's; the page reads them defensively
-// (`posts.ts`), since they come from outside.
+// (`social/records.ts`), since they come from outside.
 import { call } from "../bridge/client";
 
 export interface FeedQuery {
@@ -39,10 +39,7 @@ export const updateProfile = (changes: { displayName: string; bio: string }) => 
 export const follow = (nickname: string, following: boolean) => call<null>("social_follow", { nickname, following });
 export const followers = (nickname: string, cursor: string | null) => call<unknown>("social_followers", { nickname, cursor });
 export const following = (nickname: string, cursor: string | null) => call<unknown>("social_following", { nickname, cursor });
-export const searchProfiles = (q: string) => call<unknown>("social_search_profiles", { q });
 export const suggestedProfiles = () => call<unknown>("social_suggested_profiles", {});
 
 export const report = (target: ReportTarget, id: string, reasons: string[], comment: string | null) =>
   call<unknown>("social_report", { target, id, reasons, comment });
-export const reportStatus = (target: ReportTarget, id: string) => call<unknown>("social_report_status", { target, id });
-export const retractReport = (target: ReportTarget, id: string) => call<null>("social_retract_report", { target, id });

@@ -4,6 +4,11 @@ import { call } from "../bridge/client";
 export type NewsCategory = "version" | "launcher" | "community" | "news";
 export const NEWS_CATEGORIES: NewsCategory[] = ["version", "launcher", "community", "news"];
 
+/** The news server's language of the page's language ("en-US" -> "en"). */
+export function newsLocale(language: string): string {
+  return language.split("-")[0];
+}
+
 export interface NewsItem {
   id: number;
   slug: string;

@@ -1,15 +1,22 @@
-// The background picture or video the player chose, behind every screen; read again whenever
-// the appearance settings change it.
+// The background picture or video the player chose, behind every screen; replaced by the one the
+// appearance settings announce whenever they change it.
 import { useEffect, useState } from "react";
 import { BACKGROUND_CHANGED, chosenMedia, type MediaEntry } from "../commands/appearance";
 
 export function AppBackground() {
   const [media, setMedia] = useState<MediaEntry | null>(null);
   useEffect(() => {
-    const read = () => void chosenMedia().then(setMedia, () => setMedia(null));
-    read();
-    window.addEventListener(BACKGROUND_CHANGED, read);
-    return () => window.removeEventListener(BACKGROUND_CHANGED, read);
+    let announced = false;
+    void chosenMedia().then(
+      (chosen) => !announced && setMedia(chosen),
+      () => {},
+    );
+    const changed = (event: Event) => {
+      announced = true;
+      setMedia((event as CustomEvent<MediaEntry | null>).detail ?? null);
+    };
+    window.addEventListener(BACKGROUND_CHANGED, changed);
+    return () => window.removeEventListener(BACKGROUND_CHANGED, changed);
   }, []);
   if (!media) return null;
   return media.kind === "video" ? (

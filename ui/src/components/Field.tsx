@@ -70,8 +70,8 @@ export function ErrorText({ error, fallback }: { error: unknown; fallback?: Mess
 /** An action's outcome as shown to the user: a translated text, or a failure. */
 export type Status = { kind: "info" | "warning"; text: string } | { kind: "error"; error: unknown; fallback?: MessageKey };
 
-/** A closable outcome; nothing when there is none. */
-export function StatusNotice({ status, onClose }: { status: Status | null; onClose: () => void }) {
+/** An outcome, closable when `onClose` is given; nothing when there is none. */
+export function StatusNotice({ status, onClose }: { status: Status | null; onClose?: () => void }) {
   const t = useT();
   if (!status) return null;
   return (
@@ -81,8 +81,8 @@ export function StatusNotice({ status, onClose }: { status: Status | null; onClo
   );
 }
 
-/** A closable failure; nothing when there is none. */
-export function ErrorNotice({ error, fallback, onClose }: { error: unknown; fallback?: MessageKey; onClose: () => void }) {
+/** A failure, closable when `onClose` is given; nothing when there is none. */
+export function ErrorNotice({ error, fallback, onClose }: { error: unknown; fallback?: MessageKey; onClose?: () => void }) {
   if (error === null || error === undefined) return null;
   return <StatusNotice status={{ kind: "error", error, fallback }} onClose={onClose} />;
 }

@@ -5,7 +5,7 @@
 import { useMemo, type MouseEvent } from "react";
 import { Marked, type Tokens } from "marked";
 import DOMPurify from "dompurify";
-import { openInBrowser } from "../opener";
+import { isWebAddress, openInBrowser } from "../opener";
 
 const escapeHtml = (source: string) => source.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 
@@ -22,12 +22,8 @@ const markdown = new Marked({
 
 const purifier = DOMPurify();
 const ALLOWED_TAGS = ["p", "br", "hr", "strong", "em", "b", "i", "del", "s", "code", "pre", "blockquote", "ul", "ol", "li", "h1", "h2", "h3", "h4", "h5", "h6", "a", "table", "thead", "tbody", "tr", "th", "td"];
+/** The links DOMPurify keeps; `openInBrowser` checks each again when it is followed. */
 const WEB_ADDRESS = /^https?:\/\//i;
-
-/** Whether `href` may be opened: an absolute http or https address. */
-export function isWebAddress(href: string | null | undefined): href is string {
-  return typeof href === "string" && WEB_ADDRESS.test(href.trim());
-}
 
 /** The cleaned HTML of a Markdown text. */
 export function remoteHtml(source: string): string {

@@ -2,8 +2,7 @@
 // https addresses are links; anything else (a "javascript:" or "data:" address from a source)
 // is shown as plain text.
 import type { ReactNode } from "react";
-import { isWebAddress } from "../commands/contentSearch";
-import { openInBrowser } from "../opener";
+import { isWebAddress, openInBrowser } from "../opener";
 
 export function WebLink({ href, children, className = "link" }: { href: string | null | undefined; children: ReactNode; className?: string }) {
   if (!isWebAddress(href)) return <span>{children}</span>;

@@ -18,7 +18,7 @@ import {
   type Source,
 } from "../commands/contentSearch";
 import { savesSize } from "../commands/modpacks";
-import { asProgress, useDownloads } from "../state/downloads";
+import { asProgress, useDownload } from "../state/downloads";
 import { useContentSearch } from "../state/useContentSearch";
 import { openInstallationDir } from "../commands/installations";
 import { ErrorNotice, Field, Toggle } from "../components/Field";
@@ -152,8 +152,7 @@ function ContentSearch({ installation, kind }: { installation: Installation; kin
 
 function HitItem({ hit, source, installation, kind, loader }: { hit: SearchHit; source: Source; installation: Installation; kind: ContentKind; loader?: string }) {
   const { t } = useI18n();
-  const downloads = useDownloads();
-  const progress = downloads[hit.id];
+  const progress = useDownload(hit.id);
   const [installing, setInstalling] = useState(false);
   const [installed, setInstalled] = useState<string | null>(null);
   const [error, setError] = useState<unknown>(null);

@@ -2,11 +2,11 @@
 // (Markdown written by the server's owners, cleaned), and can be added to an installation's
 // server list or played there at once.
 import { useEffect, useState } from "react";
-import { call } from "../bridge/client";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { addServerToList, serverDetails, serverRules, serversCatalog } from "../commands/catalog";
-import { ErrorText, Field, Notice } from "../components/Field";
+import { startGame } from "../commands/game";
+import { ErrorNotice, Field, Notice } from "../components/Field";
 import { RemoteMarkdown } from "../components/RemoteText";
 import { readRules, readServer, entries, type Rule, type Server } from "../social/records";
 
@@ -42,7 +42,7 @@ function ServerDetails({ id }: { id: string }) {
     setNotice(null);
     try {
       await addServerToList(installation, server.address, server.name);
-      if (play) await call("start_minecraft", { installation });
+      if (play) await startGame(installation);
       setNotice(t(play ? "communities.starting" : "communities.added"));
     } catch (failure) {
       setError(failure);
@@ -55,11 +55,7 @@ function ServerDetails({ id }: { id: string }) {
         ← {t("communities.back")}
       </a>
       <h1 dir="auto">{server ? <bdi>{server.name}</bdi> : t("communities.title")}</h1>
-      {error !== null && (
-        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-          <ErrorText error={error} fallback="communities.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="communities.failed" onClose={() => setError(null)} />
       {notice && (
         <Notice kind="info" onClose={() => setNotice(null)} closeLabel={t("common.close")}>
           {notice}
@@ -150,11 +146,7 @@ function Catalogue() {
   return (
     <section className="page">
       <h1>{t("communities.title")}</h1>
-      {error !== null && (
-        <Notice kind="error">
-          <ErrorText error={error} fallback="communities.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="communities.failed" />
       {servers === null ? (
         <p className="muted" role="status">
           {t("common.loading")}

@@ -29,7 +29,7 @@ import {
   type LobbyState,
   type TunnelState,
 } from "../commands/coop";
-import { ErrorText, Field, Notice, Toggle } from "../components/Field";
+import { ErrorNotice, ErrorText, Field, Notice, Toggle } from "../components/Field";
 
 function tunnelText(tunnel: TunnelState, t: (key: MessageKey, values?: Record<string, string | number>) => string): string {
   switch (tunnel.state) {
@@ -325,11 +325,7 @@ export default function CoopPage() {
           {notice.text}
         </Notice>
       )}
-      {error !== null && (
-        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-          <ErrorText error={error} fallback="coop.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="coop.failed" onClose={() => setError(null)} />
       {lobby ? (
         <Lobby lobby={lobby} act={act} />
       ) : (

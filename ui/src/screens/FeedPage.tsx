@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useT } from "../i18n/i18n";
 import { bookmarks, createPost, deletePost, feed, trendingPosts, trendingTags } from "../commands/feed";
 import { Tabs } from "../components/Tabs";
-import { ErrorText, Field, Notice } from "../components/Field";
+import { ErrorNotice, Field, Notice } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { nextCursor, readPost, readPosts, readTags, type Post } from "../social/records";
 import { PostList } from "../social/PostList";
@@ -18,6 +18,30 @@ export type FeedTab = "latest" | "trending" | "bookmarks";
 /** The tags of a new post: its #words, each once. */
 export function tagsOf(text: string): string[] {
   return [...new Set([...text.matchAll(/(?:^|\s)#([\p{L}\p{N}_]{1,32})/gu)].map((m) => m[1].toLowerCase()))];
+}
+
+/** Writing a post. The draft is its own state, so typing draws only this form, not the feed. */
+function Composer({ onPublish }: { onPublish: (text: string) => Promise<boolean> }) {
+  const t = useT();
+  const [draft, setDraft] = useState("");
+  return (
+    <form
+      className="card stack composer"
+      onSubmit={(event) => {
+        event.preventDefault();
+        if (draft.trim()) void onPublish(draft).then((published) => published && setDraft(""));
+      }}
+    >
+      <Field label={t("feed.compose")}>
+        <textarea value={draft} rows={3} maxLength={5000} onChange={(event) => setDraft(event.target.value)} placeholder={t("feed.composePlaceholder")} />
+      </Field>
+      <div className="row">
+        <button type="submit" className="primary" disabled={!draft.trim()}>
+          {t("feed.publish")}
+        </button>
+      </div>
+    </form>
+  );
 }
 
 async function fetchPage(tab: FeedTab, cursor: string | null, tag: string | null, search: string) {
@@ -35,7 +59,6 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
   const [error, setError] = useState<unknown>(null);
   const [tag, setTag] = useState<string | null>(null);
   const [search, setSearch] = useState("");
-  const [draft, setDraft] = useState("");
   const [notice, setNotice] = useState<string | null>(null);
   const [deleting, setDeleting] = useState<Post | null>(null);
   const [reporting, setReporting] = useState<Post | null>(null);
@@ -86,16 +109,18 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
   }, [cursor, load]);
   const change = useCallback((post: Post) => setPosts((current) => current.map((p) => (p.id === post.id ? post : p))), []);
 
-  const publish = async () => {
+  /** Answers whether the post was published. */
+  const publish = async (draft: string) => {
     setError(null);
     try {
       const created = readPost(await createPost(draft, tagsOf(draft)));
-      setDraft("");
       setNotice(t("feed.published"));
       if (created && tab === "latest") setPosts((current) => [created, ...current]);
       else void load(null);
+      return true;
     } catch (failure) {
       setError(failure);
+      return false;
     }
   };
   const remove = async (post: Post) => {
@@ -123,24 +148,7 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
       />
       <div className="feed-layout">
         <div className="stack feed-main">
-          {tab === "latest" && (
-            <form
-              className="card stack composer"
-              onSubmit={(event) => {
-                event.preventDefault();
-                if (draft.trim()) void publish();
-              }}
-            >
-              <Field label={t("feed.compose")}>
-                <textarea value={draft} rows={3} maxLength={5000} onChange={(event) => setDraft(event.target.value)} placeholder={t("feed.composePlaceholder")} />
-              </Field>
-              <div className="row">
-                <button type="submit" className="primary" disabled={!draft.trim()}>
-                  {t("feed.publish")}
-                </button>
-              </div>
-            </form>
-          )}
+          {tab === "latest" && <Composer onPublish={publish} />}
           {tab === "latest" && (
             <div className="row">
               <Field label={t("feed.search")}>
@@ -158,11 +166,7 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
               {notice}
             </Notice>
           )}
-          {error !== null && (
-            <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-              <ErrorText error={error} fallback="feed.failed" />
-            </Notice>
-          )}
+          <ErrorNotice error={error} fallback="feed.failed" onClose={() => setError(null)} />
           {!loading && posts.length === 0 && error === null ? (
             <p className="empty muted">{t(tab === "bookmarks" ? "feed.noBookmarks" : "feed.empty")}</p>
           ) : (

@@ -2,7 +2,8 @@
 // dialog, the instances chosen from it, the import's progress with a cancel, and what could not
 // be brought over whole; a modpack archive picked in the file dialog.
 import { useEffect, useId, useState } from "react";
-import { listen, shellAnswer } from "../bridge/client";
+import { listen } from "../bridge/client";
+import { pickOne } from "../pickFile";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { cancelImport, detectLaunchers, importArchive, importInstances, importOperation, scanInstances, type DetectedLauncher, type ImportableInstance, type ImportProgress, type ImportResult } from "../commands/importing";
@@ -22,14 +23,6 @@ export const LAUNCHER_NAMES: Record<string, string> = {
   atlauncher: "ATLauncher",
   gdlauncher: "GDLauncher",
 };
-
-/** A folder or a file picked in the shell's dialog; null when cancelled, undefined without one. */
-async function pick(options: object): Promise<string | null | undefined> {
-  const answer = await shellAnswer("dialog|open", options);
-  if (!answer.present) return undefined;
-  const value = Array.isArray(answer.value) ? answer.value[0] : answer.value;
-  return typeof value === "string" && value ? value : null;
-}
 
 export function ImportDialog({ onClose }: { onClose: () => void }) {
   const t = useT();
@@ -75,7 +68,7 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
     }
   };
   const pickFolder = async (kind: string) => {
-    const folder = await pick({ directory: true, multiple: false });
+    const folder = await pickOne({ directory: true });
     if (folder === undefined) setNoDialog(true);
     else if (folder) await open(kind, folder);
   };
@@ -98,7 +91,7 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
     void run(operation, async () => setResult(await importInstances(source.kind, [...chosen], source.root)));
   };
   const archive = async () => {
-    const file = await pick({ multiple: false, filters: [{ name: t("import.archive"), extensions: ["zip", "mrpack"] }] });
+    const file = await pickOne({ filters: [{ name: t("import.archive"), extensions: ["zip", "mrpack"] }] });
     if (file === undefined) return setNoDialog(true);
     if (!file) return;
     void run("archive", async () => {

@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { useI18n } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
-import { asProgress, useDownloads } from "../state/downloads";
+import { asProgress, useDownload } from "../state/downloads";
 import type { Installation } from "../state/types";
 import { applyModpackUpdate, linkedModpack, planModpackUpdate, reinstallModpack, unlinkModpack, type FileChange, type UpdatePlan } from "../commands/modpacks";
 import { cancelDownload, projectVersions, type ProjectVersion } from "../commands/contentSearch";
@@ -36,7 +36,7 @@ export function ModpackCard({ installation }: { installation: Installation }) {
   const { t, language } = useI18n();
   const { reloadInstallations } = useLauncher();
   const pack = linkedModpack(installation);
-  const downloads = useDownloads();
+  const progress = useDownload(installation.id);
   const [versions, setVersions] = useState<ProjectVersion[] | null>(null);
   const [target, setTarget] = useState<string>("");
   const [plan, setPlan] = useState<UpdatePlan | null>(null);
@@ -90,7 +90,6 @@ export function ModpackCard({ installation }: { installation: Installation }) {
       setDone({ text: t("modpack.reinstalled"), versionId: linkedModpack(reinstalled)?.version_id });
       await reloadInstallations();
     });
-  const progress = downloads[installation.id];
 
   return (
     <div className="card stack" data-testid="modpack-card">

@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { useI18n } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
-import { asProgress, useDownloads } from "../state/downloads";
+import { asProgress, useDownload } from "../state/downloads";
 import { useContentSearch } from "../state/useContentSearch";
 import type { Installation } from "../state/types";
 import { cancelDownload, projectVersions, type ProjectVersion, type SearchHit, type Sort, type Source } from "../commands/contentSearch";
@@ -46,7 +46,7 @@ export default function ModpacksPage() {
 function PackItem({ hit, source }: { hit: SearchHit; source: Source }) {
   const { t } = useI18n();
   const { reloadInstallations } = useLauncher();
-  const downloads = useDownloads();
+  const progress = useDownload(hit.id);
   const [versions, setVersions] = useState<ProjectVersion[] | null>(null);
   const [version, setVersion] = useState("");
   const [name, setName] = useState(hit.name);
@@ -92,7 +92,6 @@ function PackItem({ hit, source }: { hit: SearchHit; source: Source }) {
       setInstalling(false);
     }
   };
-  const progress = downloads[hit.id];
   return (
     <SearchHitItem
       hit={hit}

@@ -3,18 +3,14 @@
 import { useEffect, useState } from "react";
 import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
-import { getNews, NEWS_CATEGORIES, type NewsCategory, type NewsItem, type NewsPage as Page } from "../commands/news";
-import { ErrorText, Field, Notice } from "../components/Field";
+import { getNews, NEWS_CATEGORIES, newsLocale, type NewsCategory, type NewsItem, type NewsPage as Page } from "../commands/news";
+import { ErrorNotice, Field } from "../components/Field";
+import { Pager } from "../components/Pager";
 import { RemoteMarkdown } from "../components/RemoteText";
 import { NewsPicture } from "../social/NewsPicture";
 import { remoteDate } from "../social/dates";
 
 export const NEWS_PAGE_SIZE = 12;
-
-/** The news server's language of the page's language ("en-US" -> "en"). */
-export function newsLocale(language: string): string {
-  return language.split("-")[0];
-}
 
 export function categoryLabel(category: string): MessageKey | null {
   return (NEWS_CATEGORIES as string[]).includes(category) ? (`news.category.${category}` as MessageKey) : null;
@@ -76,7 +72,6 @@ export default function NewsPage() {
       </section>
     );
   }
-  const pages = Math.max(page?.page_count ?? 0, 1);
   return (
     <section className="page">
       <h1>{t("news.title")}</h1>
@@ -101,11 +96,7 @@ export default function NewsPage() {
           ))}
         </fieldset>
       </div>
-      {error !== null && (
-        <Notice kind="error">
-          <ErrorText error={error} fallback="news.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="news.failed" />
       {page === null ? (
         <p className="muted" role="status">
           {t("common.loading")}
@@ -134,17 +125,7 @@ export default function NewsPage() {
           })}
         </ul>
       )}
-      {pages > 1 && (
-        <nav className="row pager" aria-label={t("news.pages")}>
-          <button type="button" disabled={pageNumber <= 1} onClick={() => setPageNumber(pageNumber - 1)}>
-            {t("news.previous")}
-          </button>
-          <span>{t("news.pageOf", { page: pageNumber, pages })}</span>
-          <button type="button" disabled={pageNumber >= pages} onClick={() => setPageNumber(pageNumber + 1)}>
-            {t("news.next")}
-          </button>
-        </nav>
-      )}
+      <Pager page={pageNumber} pages={page?.page_count ?? 0} onPage={setPageNumber} label={t("news.pages")} />
     </section>
   );
 }

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { useT } from "../i18n/i18n";
 import { deletePost, feed, follow, followers, following, profile as fetchProfile, myProfile, updateProfile } from "../commands/feed";
-import { ErrorText, Field, Notice } from "../components/Field";
+import { ErrorNotice, Field, Notice } from "../components/Field";
 import { entries, nextCursor, readPosts, readProfile, readProfiles, type Post, type Profile } from "../social/records";
 import { PostCard } from "../social/PostCard";
 import { ReportDialog } from "../social/ReportDialog";
@@ -34,11 +34,7 @@ function PeopleList({ nickname, which }: { nickname: string; which: People }) {
   return (
     <div className="card">
       <h2>{t(which === "followers" ? "profile.followers" : "profile.following")}</h2>
-      {error !== null && (
-        <Notice kind="error">
-          <ErrorText error={error} fallback="feed.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="feed.failed" />
       {people !== null && people.length === 0 && error === null && <p className="muted">{t("profile.nobody")}</p>}
       <ul className="list compact" aria-label={t(which === "followers" ? "profile.followers" : "profile.following")}>
         {(people ?? []).map((person) => (
@@ -86,11 +82,7 @@ function ProfileEditor({ profile, onSaved, onCancel }: { profile: Profile; onSav
       <Field label={t("profile.bio")}>
         <textarea value={bio} rows={4} maxLength={1000} onChange={(event) => setBio(event.target.value)} />
       </Field>
-      {error !== null && (
-        <Notice kind="error">
-          <ErrorText error={error} fallback="feed.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="feed.failed" />
       <div className="row">
         <button type="submit" className="primary">
           {t("common.save")}
@@ -148,11 +140,7 @@ export default function ProfilePage({ nickname }: { nickname: string | null }) {
   return (
     <section className="page">
       <h1 dir="auto">{profile ? <bdi>{profile.displayName}</bdi> : t("profile.title")}</h1>
-      {error !== null && (
-        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-          <ErrorText error={error} fallback="profile.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="profile.failed" onClose={() => setError(null)} />
       {notice && (
         <Notice kind="info" onClose={() => setNotice(null)} closeLabel={t("common.close")}>
           {notice}

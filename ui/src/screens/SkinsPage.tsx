@@ -2,9 +2,10 @@
 // from a web address; renamed, switched between classic and slim, duplicated, replaced, given
 // or rid of a cape, deleted), the chosen skin in 3D, and the product account's own skin
 // (uploaded, reset, or replaced by a library skin).
-import { useCallback, useEffect, useId, useState } from "react";
+import { useCallback, useEffect, useId, useState, type ReactNode } from "react";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
+import { useAction } from "../state/useAction";
 import {
   accountHead,
   accountResetSkin,
@@ -33,11 +34,11 @@ import {
   type SkinProfile,
   type SkinVariant,
 } from "../commands/skins";
-import { ErrorText, Field, Notice } from "../components/Field";
+import { ErrorNotice, Field } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
-import { isWebAddress } from "../components/RemoteText";
+import { isWebAddress } from "../opener";
 import { SkinViewer } from "../skins/SkinViewer";
-import { useBlobUrl } from "../skins/useBlobUrl";
+import { useBlobUrl } from "../state/useBlobUrl";
 import { canPickFiles, pickPng } from "../skins/pickPng";
 
 function VariantPicker({ value, onChange }: { value: SkinVariant; onChange: (variant: SkinVariant) => void }) {
@@ -232,28 +233,14 @@ function MicrosoftSkin({ uuid, act }: { uuid: string; act: (work: () => Promise<
   const active = textures?.capes.find((cape) => cape.active)?.id ?? "";
   const change = (work: () => Promise<unknown>) => act(async () => (await work(), reload()));
   return (
-    <div className="card stack">
-      <h2>{t("skins.account")}</h2>
-      {skin ? <img className="skin-texture" src={skin} alt={t("skins.accountTexture")} /> : <p className="muted">{t("skins.noAccountSkin")}</p>}
-      <div className="row">
-        <VariantPicker value={variant} onChange={setVariant} />
-        {canPickFiles() && (
-          <button
-            type="button"
-            onClick={() =>
-              void change(async () => {
-                const path = await pickPng(t("skins.pngFiles"));
-                if (path) await accountUploadSkin(uuid, path, variant);
-              })
-            }
-          >
-            {t("skins.upload")}
-          </button>
-        )}
-        <button type="button" onClick={() => void change(() => accountResetSkin(uuid))}>
-          {t("skins.reset")}
-        </button>
-      </div>
+    <AccountSkinCard
+      skin={skin}
+      variant={variant}
+      onVariant={setVariant}
+      run={change}
+      upload={(path) => accountUploadSkin(uuid, path, variant)}
+      reset={() => accountResetSkin(uuid)}
+    >
       {textures && textures.capes.length > 0 && (
         <Field label={t("skins.cape")}>
           <select value={active} onChange={(event) => void change(() => accountSetCape(uuid, event.target.value || null))}>
@@ -266,40 +253,72 @@ function MicrosoftSkin({ uuid, act }: { uuid: string; act: (work: () => Promise<
           </select>
         </Field>
       )}
-    </div>
+    </AccountSkinCard>
   );
 }
 
 function AccountSkin({ act }: { act: (work: () => Promise<unknown>) => Promise<boolean> }) {
-  const t = useT();
   const [profile, setProfile] = useState<SkinProfile | null>(null);
   const [variant, setVariant] = useState<SkinVariant>("classic");
   const reload = useCallback(() => void mySkin().then(setProfile, () => setProfile(null)), []);
   useEffect(reload, [reload]);
   const skin = useBlobUrl(profile?.skin_url ? () => fetchTexture(profile.skin_url!) : null, profile?.skin_url ?? "");
   return (
+    <AccountSkinCard
+      skin={skin}
+      variant={variant}
+      onVariant={setVariant}
+      run={act}
+      upload={async (path) => setProfile(await uploadSkin(path, variant))}
+      reset={async () => setProfile(await resetSkin())}
+    />
+  );
+}
+
+/** An account's skin as its services hold it: the texture, the model to upload with, uploading a
+ * PNG from the file dialog and going back to the default skin; `children` below. */
+function AccountSkinCard({
+  skin,
+  variant,
+  onVariant,
+  run,
+  upload,
+  reset,
+  children,
+}: {
+  skin: string | null;
+  variant: SkinVariant;
+  onVariant: (variant: SkinVariant) => void;
+  run: (work: () => Promise<unknown>) => Promise<unknown>;
+  upload: (path: string) => Promise<unknown>;
+  reset: () => Promise<unknown>;
+  children?: ReactNode;
+}) {
+  const t = useT();
+  return (
     <div className="card stack">
       <h2>{t("skins.account")}</h2>
       {skin ? <img className="skin-texture" src={skin} alt={t("skins.accountTexture")} /> : <p className="muted">{t("skins.noAccountSkin")}</p>}
       <div className="row">
-        <VariantPicker value={variant} onChange={setVariant} />
+        <VariantPicker value={variant} onChange={onVariant} />
         {canPickFiles() && (
           <button
             type="button"
             onClick={() =>
-              void act(async () => {
+              void run(async () => {
                 const path = await pickPng(t("skins.pngFiles"));
-                if (path) setProfile(await uploadSkin(path, variant));
+                if (path) await upload(path);
               })
             }
           >
             {t("skins.upload")}
           </button>
         )}
-        <button type="button" onClick={() => void act(async () => setProfile(await resetSkin()))}>
+        <button type="button" onClick={() => void run(reset)}>
           {t("skins.reset")}
         </button>
       </div>
+      {children}
     </div>
   );
 }
@@ -321,7 +340,7 @@ export default function SkinsPage() {
       : null;
   const [skins, setSkins] = useState<SavedSkin[] | null>(null);
   const [selected, setSelected] = useState<string | null>(null);
-  const [error, setError] = useState<unknown>(null);
+  const { error, setError, act } = useAction();
   const [deleting, setDeleting] = useState<SavedSkin | null>(null);
   const [version, setVersion] = useState(0);
 
@@ -338,16 +357,6 @@ export default function SkinsPage() {
   }, []);
   useEffect(() => void reload(), [reload]);
 
-  const act = useCallback(async (work: () => Promise<unknown>) => {
-    setError(null);
-    try {
-      await work();
-      return true;
-    } catch (failure) {
-      setError(failure);
-      return false;
-    }
-  }, []);
 
   const chosen = skins?.find((s) => s.id === selected) ?? null;
   const skinUrl = useBlobUrl(chosen ? () => readSavedSkin(chosen.id) : null, `${chosen?.id}-${version}`);
@@ -359,11 +368,7 @@ export default function SkinsPage() {
         {head && <img className="skin-head" src={head} alt={t("skins.head", { name: account?.username ?? "" })} width={32} height={32} />}
         <h1>{t("skins.title")}</h1>
       </div>
-      {error !== null && (
-        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-          <ErrorText error={error} fallback="skins.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="skins.failed" onClose={() => setError(null)} />
       <div className="skins-layout">
         <div className="stack">
           <AddSkin

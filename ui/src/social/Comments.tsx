@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { useI18n } from "../i18n/i18n";
 import { addComment, comments as fetchComments, deleteComment } from "../commands/feed";
-import { ErrorText, Notice } from "../components/Field";
+import { ErrorNotice, Notice } from "../components/Field";
 import { entries, nextCursor, readComment, type Comment, type Profile } from "./records";
 import { ReportDialog } from "./ReportDialog";
 import { remoteDate } from "./dates";
@@ -95,11 +95,7 @@ export function Comments({ postId, me, onCount }: { postId: string; me: Profile 
         </button>
       )}
       {reported && <Notice kind="info">{t("feed.report.sent")}</Notice>}
-      {error !== null && (
-        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-          <ErrorText error={error} fallback="feed.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="feed.failed" onClose={() => setError(null)} />
       <form
         className="row comment-form"
         onSubmit={(event) => {

@@ -2,7 +2,7 @@
 // answer leaves a short line, never an error on Home.
 import { useEffect, useState } from "react";
 import { useI18n } from "../i18n/i18n";
-import { getNews, type NewsItem } from "../commands/news";
+import { getNews, newsLocale, type NewsItem } from "../commands/news";
 import { NewsPicture } from "./NewsPicture";
 import { remoteDate } from "./dates";
 
@@ -12,7 +12,7 @@ export function NewsTeaser() {
   const [failed, setFailed] = useState(false);
   useEffect(() => {
     let live = true;
-    getNews({ page: 1, pageSize: 4, locale: language.split("-")[0], search: "", categories: [] }).then(
+    getNews({ page: 1, pageSize: 4, locale: newsLocale(language), search: "", categories: [] }).then(
       (page) => live && setItems(page.items),
       () => live && setFailed(true),
     );

@@ -3,7 +3,7 @@
 import { memo, useState } from "react";
 import { useI18n } from "../i18n/i18n";
 import { bookmarkPost, likePost, viewPost } from "../commands/feed";
-import { ErrorText, Notice } from "../components/Field";
+import { ErrorNotice } from "../components/Field";
 import type { Post, Profile } from "./records";
 import { LongText } from "./LongText";
 import { Comments } from "./Comments";
@@ -91,11 +91,7 @@ export const PostCard = memo(function PostCard({
           </button>
         )}
       </div>
-      {error !== null && (
-        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-          <ErrorText error={error} fallback="feed.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="feed.failed" onClose={() => setError(null)} />
       {open && <Comments postId={post.id} me={me} onCount={(change) => onChange({ ...post, comments: Math.max(0, post.comments + change) })} />}
     </article>
   );

@@ -4,7 +4,7 @@ import { useT } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
 import { report, type ReportTarget } from "../commands/feed";
 import { Dialog } from "../components/Dialog";
-import { ErrorText, Field, Notice } from "../components/Field";
+import { ErrorNotice, Field } from "../components/Field";
 
 export const REPORT_REASONS = ["spam", "abuse", "nsfw", "stolen", "other"] as const;
 
@@ -46,11 +46,7 @@ export function ReportDialog({ target, id, onDone, onCancel }: { target: ReportT
       <Field label={t("feed.report.remark")}>
         <textarea value={remark} onChange={(event) => setRemark(event.target.value)} rows={3} />
       </Field>
-      {error !== null && (
-        <Notice kind="error">
-          <ErrorText error={error} fallback="feed.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="feed.failed" />
       <div className="dialog-buttons">
         <button type="button" onClick={onCancel}>
           {t("common.cancel")}

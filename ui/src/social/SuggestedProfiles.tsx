@@ -2,7 +2,7 @@
 import { useEffect, useState } from "react";
 import { useT } from "../i18n/i18n";
 import { follow, suggestedProfiles } from "../commands/feed";
-import { ErrorText, Notice } from "../components/Field";
+import { ErrorNotice } from "../components/Field";
 import { readProfiles, type Profile } from "./records";
 
 export function SuggestedProfiles() {
@@ -44,11 +44,7 @@ export function SuggestedProfiles() {
           </li>
         ))}
       </ul>
-      {error !== null && (
-        <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
-          <ErrorText error={error} fallback="feed.failed" />
-        </Notice>
-      )}
+      <ErrorNotice error={error} fallback="feed.failed" onClose={() => setError(null)} />
     </div>
   );
 }

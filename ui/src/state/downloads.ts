@@ -5,22 +5,18 @@ import { listen } from "../bridge/client";
 import type { DownloadProgress } from "../commands/contentSearch";
 import type { Progress } from "./types";
 
-export function useDownloads(): Record<string, DownloadProgress> {
-  const [downloads, setDownloads] = useState<Record<string, DownloadProgress>>({});
-  useEffect(
-    () =>
-      listen("mod-download:progress", (progress: DownloadProgress) => {
-        if (!progress || typeof progress.id !== "string") return;
-        setDownloads((current) => {
-          const next = { ...current };
-          if (progress.phase === "done") delete next[progress.id];
-          else next[progress.id] = progress;
-          return next;
-        });
-      }),
-    [],
-  );
-  return downloads;
+/** The progress of the download `id`, null when none is in flight. Only that download's events
+ * draw the caller again, so a list of hits is not drawn whole for each step of one of them. */
+export function useDownload(id: string): DownloadProgress | null {
+  const [progress, setProgress] = useState<DownloadProgress | null>(null);
+  useEffect(() => {
+    setProgress(null);
+    return listen("mod-download:progress", (next: DownloadProgress) => {
+      if (!next || next.id !== id) return;
+      setProgress(next.phase === "done" ? null : next);
+    });
+  }, [id]);
+  return progress;
 }
 
 /** A download's progress as the progress bar reads it. */

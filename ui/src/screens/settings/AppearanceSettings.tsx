@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from "react";
-import { shellAnswer } from "../../bridge/client";
+import { pickOne } from "../../pickFile";
 import { useT } from "../../i18n/i18n";
 import { PRIMARY_COLOURS, saveTheme, storedTheme, type ThemeName } from "../../theme";
 import { FONT_SIZES, saveFont, storedFont, type FontChoice } from "../../fonts";
@@ -93,17 +93,17 @@ function BackgroundCard() {
   const [noDialog, setNoDialog] = useState(false);
   const reload = useCallback(async () => {
     setMedia(await listMedia().catch(() => []));
-    setChosen((await chosenMedia().catch(() => null))?.name ?? null);
-    window.dispatchEvent(new Event(BACKGROUND_CHANGED));
+    const current = await chosenMedia().catch(() => null);
+    setChosen(current?.name ?? null);
+    window.dispatchEvent(new CustomEvent<MediaEntry | null>(BACKGROUND_CHANGED, { detail: current }));
   }, []);
   const { error, setError, act } = useAction(reload);
   useEffect(() => void reload(), [reload]);
   // A picture or a video comes only from the file dialog.
   const add = async () => {
-    const picked = await shellAnswer("dialog|open", { multiple: false, filters: [{ name: t("settings.appearance.media"), extensions: ["png", "jpg", "jpeg", "gif", "webp", "mp4", "webm"] }] });
-    if (!picked.present) return setNoDialog(true);
-    const path = Array.isArray(picked.value) ? picked.value[0] : picked.value;
-    if (typeof path === "string" && path) await act(() => addMedia(path));
+    const path = await pickOne({ filters: [{ name: t("settings.appearance.media"), extensions: ["png", "jpg", "jpeg", "gif", "webp", "mp4", "webm"] }] });
+    if (path === undefined) return setNoDialog(true);
+    if (path) await act(() => addMedia(path));
   };
   return (
     <div className="card form">

@@ -1,8 +1,8 @@
 // Picture bytes answered by the launcher as an address the page can show; none while they come
-// or when they could not be read.
+// or when they could not be read. `type` is the bytes' media type, empty when not known.
 import { useEffect, useState } from "react";
 
-export function useBlobUrl(load: (() => Promise<Uint8Array>) | null, key: string): string | null {
+export function useBlobUrl(load: (() => Promise<Uint8Array>) | null, key: string, type = "image/png"): string | null {
   const [url, setUrl] = useState<string | null>(null);
   useEffect(() => {
     setUrl(null);
@@ -12,7 +12,7 @@ export function useBlobUrl(load: (() => Promise<Uint8Array>) | null, key: string
     load().then(
       (bytes) => {
         if (!live) return;
-        made = URL.createObjectURL(new Blob([bytes as BlobPart], { type: "image/png" }));
+        made = URL.createObjectURL(new Blob([bytes as BlobPart], { type }));
         setUrl(made);
       },
       () => {},
