@@ -1,7 +1,5 @@
 #include "nbt/server_list.h"
 
-#include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -16,6 +14,7 @@
 #include "nbt/writer.h"
 #include "platform/atomic_file.h"
 #include "platform/file_read.h"
+#include "util/file/path_lock.h"
 
 namespace fernwick::nbt {
 namespace fs = std::filesystem;
@@ -95,19 +94,10 @@ fs::path free_backup_name(const fs::path& servers_dat) {
 // One lock per servers.dat, for every edit of it in this process: the page's additions and a
 // lobby's entry are read, changed and written one after the other.
 std::unique_lock<std::mutex> lock_server_list(const fs::path& servers_dat) {
-  static std::mutex locks_mutex;
-  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
   std::error_code ec;
   auto key = fs::weakly_canonical(servers_dat, ec);
   if (ec) key = fs::absolute(servers_dat, ec);
-  std::mutex* file_lock = nullptr;
-  {
-    std::lock_guard guard(locks_mutex);
-    auto& slot = locks[key.string()];
-    if (!slot) slot = std::make_unique<std::mutex>();
-    file_lock = slot.get();
-  }
-  return std::unique_lock(*file_lock);
+  return util::file::lock_path(key);
 }
 
 // The list read from `servers_dat`; an unparsable file is moved to servers.dat.bak first. An

@@ -1,6 +1,6 @@
 #include "content/modpacks/unfinished_operations.h"
 
-#include <fstream>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -13,6 +13,7 @@
 #include "core/runtime.h"
 #include "installations/registry/installation_dirs.h"
 #include "platform/atomic_file.h"
+#include "platform/file_read.h"
 
 namespace fernwick::content::modpacks {
 namespace asio = boost::asio;
@@ -31,11 +32,15 @@ const std::string& run_mark() {
   return mark;
 }
 
-// The lines of a mark file; none when there is no such file.
+// A mark holds a run's text, a snapshot id and a flag: a few dozen bytes.
+constexpr std::uint64_t kMarkLimit = 4096;
+
+// The lines of a mark file; none when no small regular file is there (nothing, a folder, a
+// pipe, which would wait for a writer for good).
 std::optional<std::vector<std::string>> read_mark(const fs::path& marker) {
-  std::error_code ec;
-  if (!fs::exists(marker, ec)) return std::nullopt;
-  std::ifstream in(marker, std::ios::binary);
+  const auto text = platform::read_file_bytes(marker, kMarkLimit);
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;

@@ -5,7 +5,6 @@
 #include <spdlog/spdlog.h>
 
 #include "content/store/file_facts.h"
-#include "content/store/folder_lock.h"
 #include "content/store/snapshots.h"
 #include "content/store/store_error.h"
 #include "content/store/tree_files.h"
@@ -16,6 +15,7 @@
 #include "platform/platform_error.h"
 #include "serde/json.h"
 #include "serde/pretty.h"
+#include "util/file/path_lock.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::content::store {
@@ -122,7 +122,7 @@ void Snapshots::record_pending(const PendingRollback& record) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   try {
-    const auto lock = lock_folder(dir);
+    const auto lock = util::file::lock_path(dir);
     platform::atomic_write_file(dir / "pending.json", serde::to_json_pretty(record));
   } catch (const Error& e) {
     snapshot_log().warn("Failed to record pending rollback: {}", e.what());
@@ -131,7 +131,7 @@ void Snapshots::record_pending(const PendingRollback& record) {
 
 void Snapshots::clear_pending(const std::string& installation_id) {
   const auto dir = paths_.installation_dir(installation_id);
-  const auto lock = lock_folder(dir);
+  const auto lock = util::file::lock_path(dir);
   std::error_code ec;
   fs::remove(dir / "pending.json", ec);
 }

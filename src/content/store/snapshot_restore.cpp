@@ -8,13 +8,13 @@
 #include <spdlog/spdlog.h>
 
 #include "content/store/file_facts.h"
-#include "content/store/folder_lock.h"
 #include "content/store/restore_journal.h"
 #include "content/store/snapshots.h"
 #include "content/store/store_error.h"
 #include "content/store/tree_files.h"
 #include "core/log.h"
 #include "serde/json.h"
+#include "util/file/path_lock.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::content::store {
@@ -255,7 +255,7 @@ Snapshot Snapshots::restore_files(const std::string& installation_id, const fs::
   require_plain_snapshot_id(snapshot_id);
   // One restore of a game folder at a time: a second one would set aside, or put back, the
   // folders the first is placing or may have to put back.
-  const auto restoring = lock_folder(game_dir);
+  const auto restoring = util::file::lock_path(game_dir);
   // A restore of this installation that was cut short is undone or finished first.
   finish_interrupted_restore(installation_id, game_dir, record);
   const auto snapshot_dir = paths_.snapshot_dir(installation_id, snapshot_id);
@@ -304,7 +304,7 @@ Snapshot Snapshots::restore_files(const std::string& installation_id, const fs::
 void Snapshots::finish_interrupted_restores(const std::vector<InstallationPlace>& installations,
                                             const RecordStep& record) {
   for (const auto& [id, game_dir, has_optifine] : installations) {
-    const auto restoring = lock_folder(game_dir);
+    const auto restoring = util::file::lock_path(game_dir);
     finish_interrupted_restore(id, game_dir, record);
     // Set-aside copies without a journal were left by a restore of an earlier version that was
     // cut short; each holds what its target held before.

@@ -5,13 +5,13 @@
 #include <fmt/format.h>
 
 #include "content/store/file_facts.h"
-#include "content/store/folder_lock.h"
 #include "content/store/snapshots.h"
 #include "content/store/store_error.h"
 #include "content/store/tree_files.h"
 #include "platform/atomic_file.h"
 #include "platform/platform_error.h"
 #include "serde/pretty.h"
+#include "util/file/path_lock.h"
 
 namespace fernwick::content::store {
 namespace fs = std::filesystem;
@@ -140,7 +140,7 @@ Snapshot Snapshots::take(const SnapshotRequest& request) {
   snapshot.created_at = unix_time_ms();
   snapshot.mods_count = count_top_level_jars(mods);
   try {
-    const auto lock = lock_folder(dir);
+    const auto lock = util::file::lock_path(dir);
     platform::atomic_write_file(dir / "manifest.json", serde::to_json_pretty(snapshot));
   } catch (const platform::PlatformError& e) {
     return fail(fmt::format("Failed to write snapshot manifest: {}", e.what()));

@@ -1,10 +1,10 @@
 #include "installations/content/content_cache.h"
 
-#include "content/store/folder_lock.h"
 #include "platform/atomic_file.h"
 #include "platform/file_read.h"
 #include "serde/json.h"
 #include "serde/value.h"
+#include "util/file/path_lock.h"
 
 namespace fernwick::installations::content {
 namespace {
@@ -48,18 +48,18 @@ void copy_origin(const CachedContent& from, CachedContent& to) {
 }
 
 CacheMap load_cache(const std::filesystem::path& folder, const ContentKind& kind) {
-  const auto lock = ::fernwick::content::store::lock_folder(folder);
+  const auto lock = util::file::lock_path(folder);
   return load_unlocked(folder, kind);
 }
 
 void save_cache(const std::filesystem::path& folder, const ContentKind& kind, const CacheMap& map) {
-  const auto lock = ::fernwick::content::store::lock_folder(folder);
+  const auto lock = util::file::lock_path(folder);
   save_unlocked(folder, kind, map);
 }
 
 void update_cache(const std::filesystem::path& folder, const ContentKind& kind,
                   const std::function<bool(CacheMap&)>& change) {
-  const auto lock = ::fernwick::content::store::lock_folder(folder);
+  const auto lock = util::file::lock_path(folder);
   auto map = load_unlocked(folder, kind);
   if (change(map)) save_unlocked(folder, kind, map);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <map>
 
@@ -215,6 +217,30 @@ TEST_F(ModpackInstallTest, OnlyInstallsAnotherRunLeftUnderWayAreRemoved) {
   EXPECT_TRUE(service_.find(under_way.id));
   EXPECT_FALSE(service_.find(cut_off.id));
   EXPECT_FALSE(fs::exists(instances() / cut_off.id));
+}
+
+// What a player's disk may hold under a mark's name: a pipe or a folder is no mark, is never
+// opened as a file (a pipe would wait for a writer for good) and holds up no other installation.
+TEST_F(ModpackInstallTest, MarksThatAreNoFilesAreLeftAloneAndHoldUpNothing) {
+  publish_modrinth_pack(zip_of({{"modrinth.index.json",
+                                 R"({"formatVersion":1,"name":"p","files":[],
+                                     "dependencies":{"minecraft":"1.20.1"}})"}}));
+  std::vector<std::string> kept;
+  for (const auto marker : {kInstallingMarkerName, kUpdatingMarkerName}) {
+    ASSERT_EQ(install(request()), "ok");
+    kept.push_back(installed_->id);
+    ASSERT_EQ(::mkfifo((instances() / installed_->id / marker).c_str(), 0600), 0);
+    ASSERT_EQ(install(request()), "ok");
+    kept.push_back(installed_->id);
+    fs::create_directory(instances() / installed_->id / marker);
+  }
+  ASSERT_EQ(install(request()), "ok");
+  const auto cut_off = *installed_;
+  fernwick::test::write_file(instances() / cut_off.id / kInstallingMarkerName, "an earlier run");
+
+  fernwick::test::run_async(finish_cut_off_operations(context()));
+  for (const auto& id : kept) EXPECT_TRUE(service_.find(id)) << id;
+  EXPECT_FALSE(service_.find(cut_off.id));
 }
 
 }  // namespace
