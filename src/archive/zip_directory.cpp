@@ -98,8 +98,9 @@ struct ZipDirectory::State {
   fs::path path;
   std::ifstream file;
   std::uint64_t file_size = 0;
-  std::unordered_map<std::string, Location> files;
+  std::unordered_map<std::string, std::size_t> files;  ///< name -> first file entry's index
   std::vector<ZipDirectory::Listed> listed;
+  std::vector<Location> locations;  ///< one per listed entry
 
   ArchiveError error(std::string_view step, std::string_view cause) const {
     return ArchiveError(fmt::format("Failed to {} {}: {}", step, path.string(), cause));
@@ -197,10 +198,11 @@ std::expected<void, ArchiveError> ZipDirectory::State::read_directory() {
         static_cast<std::uint64_t>(static_cast<std::int64_t>(location.local_header) + shift);
     const EntryKind kind = entry_kind(name, made_by, u32(directory, at + 38));
     if (kind == EntryKind::File) {
-      files.try_emplace(std::string(name), location);  // the first entry of a name wins
+      files.try_emplace(std::string(name), listed.size());  // the first entry of a name wins
     }
     listed.push_back(
         {ArchiveEntry{std::string(name), kind, location.size}, location.compressed_size});
+    locations.push_back(location);
     at = next;
   }
   return {};
@@ -281,7 +283,14 @@ std::expected<std::optional<ZipDirectory::StreamEnd>, ArchiveError> ZipDirectory
     std::string_view name, std::uint64_t cap, const std::function<bool(std::string_view)>& piece) {
   const auto found = state_->files.find(std::string(name));
   if (found == state_->files.end()) return std::nullopt;
-  const Location& location = found->second;
+  return stream_at(found->second, cap, piece);
+}
+
+std::expected<std::optional<ZipDirectory::StreamEnd>, ArchiveError> ZipDirectory::stream_at(
+    std::size_t index, std::uint64_t cap, const std::function<bool(std::string_view)>& piece) {
+  if (index >= state_->listed.size() || state_->listed[index].entry.kind != EntryKind::File)
+    return std::nullopt;
+  const Location& location = state_->locations[index];
   const auto truncated = [&] {
     return std::unexpected(state_->error("read", "Truncated ZIP file data"));
   };

@@ -66,6 +66,11 @@ class ZipDirectory {
   std::expected<std::optional<StreamEnd>, ArchiveError> stream(
       std::string_view name, std::uint64_t cap, const std::function<bool(std::string_view)>& piece);
 
+  /// stream() of the entry at `index` of entries(): an archive may hold two entries of one
+  /// name, and this reads the one meant. Nothing when that entry is no file entry.
+  std::expected<std::optional<StreamEnd>, ArchiveError> stream_at(
+      std::size_t index, std::uint64_t cap, const std::function<bool(std::string_view)>& piece);
+
   [[nodiscard]] const std::filesystem::path& path() const;
 
  private:

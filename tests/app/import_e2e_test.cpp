@@ -212,17 +212,81 @@ TEST_F(ImportE2eTest, AnExportedInstanceArchiveImports) {
   EXPECT_TRUE(fs::exists(archive));
 }
 
-// What an archive import killed half-way left in the default game folder is gone after the next
-// start; a ".tmp" folder without the import's mark stays.
-TEST_F(ImportE2eTest, TheFolderOfAKilledArchiveImportGoesAtTheNextStart) {
+// What an archive import killed half-way left in the default game folder, and what a pack
+// install killed while downloading left in the system's temporary folder, is gone after the next
+// start; a ".tmp" folder without the mark stays.
+TEST_F(ImportE2eTest, TheFoldersOfKilledImportsAndPackDownloadsGoAtTheNextStart) {
   const fs::path game = home() / ".minecraft";
   write_file(game / ".tmpAb12Cd/.fernwick-archive-import", "");
   write_file(game / ".tmpAb12Cd/.minecraft/mods/a.jar", "half");
   write_file(game / ".tmpOther1/keep.txt", "kept");
-  LauncherProcess launcher;
+  const fs::path temp = home() / "tmp";
+  write_file(temp / ".tmpEf34Gh/.fernwick-modpack-install", "");
+  write_file(temp / ".tmpEf34Gh/modpack.archive", "half an archive");
+  write_file(temp / ".tmpOther2/keep.txt", "kept");
+  LauncherProcess launcher({}, {{"TMPDIR", temp.string()}});
   wait_started(launcher.client());
   EXPECT_TRUE(eventually([&] { return !fs::exists(game / ".tmpAb12Cd"); }, "the leftover removed"));
+  EXPECT_TRUE(
+      eventually([&] { return !fs::exists(temp / ".tmpEf34Gh"); }, "the pack download removed"));
   EXPECT_EQ(read_file(game / ".tmpOther1/keep.txt"), "kept");
+  EXPECT_EQ(read_file(temp / ".tmpOther2/keep.txt"), "kept");
+}
+
+// Linked game folders and files of another launcher's instance: links inside the launcher's
+// folders are brought over, a link to a private file of the home is not, and the instance is
+// answered as incomplete.
+TEST_F(ImportE2eTest, LinkedFoldersComeOverOnlyFromInsideTheLauncher) {
+  const fs::path prism = home() / ".local/share/PrismLauncher";
+  const fs::path linked = prism / "instances" / "Linked";
+  write_file(linked / "instance.cfg", "[General]\nname=Linked\n");
+  write_file(linked / "mmc-pack.json",
+             R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"}]})");
+  write_file(prism / "shared/saves/World/level.dat", "level");
+  write_file(prism / "shared/options.txt", "opts");
+  fs::create_directories(linked / ".minecraft/config");
+  fs::create_symlink(prism / "shared/saves", linked / ".minecraft/saves");
+  fs::create_symlink(prism / "shared/options.txt", linked / ".minecraft/options.txt");
+  write_file(home() / ".ssh/id_ed25519", "private key");
+  fs::create_symlink(home() / ".ssh/id_ed25519", linked / ".minecraft/config/x.txt");
+
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  const auto answer = client.call("import_launcher_instances",
+                                  json{{"kind", "prism"}, {"ids", {"Linked"}}}.dump());
+  ASSERT_EQ(answer.status, 200u) << answer.body;
+  const json result = json::parse(answer.body);
+  EXPECT_EQ(result.at("incomplete"), json::array({"Linked"}));
+  ASSERT_EQ(result.at("installations").size(), 1u);
+  const fs::path folder =
+      installations_dir() / result.at("installations").at(0).at("id").get<std::string>();
+  EXPECT_EQ(read_file(folder / "saves/World/level.dat"), "level");
+  EXPECT_EQ(read_file(folder / "options.txt"), "opts");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "config/x.txt")));
+}
+
+// An archive holding two entries of one name: the later is imported, whichever is longer.
+TEST_F(ImportE2eTest, AnArchiveWithTwoEntriesOfOneNameImportsTheLater) {
+  const fs::path archive = home() / "Downloads" / "Twice.zip";
+  fs::create_directories(archive.parent_path());
+  write_zip(archive,
+            {{"instance.cfg", "[General]\nname=Twice\n"},
+             {"mmc-pack.json", R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"}]})"},
+             {".minecraft/mods/a.jar", "the earlier and longer one"},
+             {".minecraft/mods/a.jar", "later"},
+             {".minecraft/options.txt", "x"},
+             {".minecraft/options.txt", "the later options"}});
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  const auto answer =
+      client.call("import_modpack_archive", json{{"path", archive.string()}}.dump());
+  ASSERT_EQ(answer.status, 200u) << answer.body;
+  const fs::path folder =
+      installations_dir() / json::parse(answer.body).at("id").get<std::string>();
+  EXPECT_EQ(read_file(folder / "mods/a.jar"), "later");
+  EXPECT_EQ(read_file(folder / "options.txt"), "the later options");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "import/import_fixture.h"
 #include "serde/json.h"
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "support/shared_fixtures.h"
 
 namespace fernwick::import {
@@ -177,6 +178,66 @@ TEST_F(ImportServiceTest, LinksToFoldersAreNotFollowed) {
   EXPECT_FALSE(fs::exists(made / "mods/loop"));
   EXPECT_FALSE(fs::exists(made / "config/loop"));
   EXPECT_FALSE(fs::exists(made / "saves/home"));
+}
+
+// Folders and files that are links, as players share worlds and mods between instances: what
+// stays inside the launcher's folders is brought over; a link elsewhere is not followed, and the
+// instance is reported incomplete instead of complete without it.
+TEST_F(ImportServiceTest, LinkedFoldersAndFilesInsideTheLauncherComeOverOthersDoNot) {
+  prism_instance("a", "A");
+  const fs::path root = home() / ".local/share/PrismLauncher";
+  const fs::path game_dir = root / "instances/a/.minecraft";
+  fs::remove_all(game_dir / "saves");
+  fs::remove_all(game_dir / "mods");
+  write(root / "shared/saves/World/level.dat", "shared level");
+  write(root / "shared/mods/b.jar", "shared mod");
+  write(root / "shared/options.txt", "shared options");
+  fs::create_symlink(root / "shared/saves", game_dir / "saves");
+  fs::create_symlink(root / "shared/mods", game_dir / "mods");
+  fs::create_symlink(root / "shared/options.txt", game_dir / "options.txt");
+  // Links out of the launcher's folders: a private file and a folder of the home.
+  write(home() / "private.txt", "private");
+  write(home() / "packs/p.zip", "pack");
+  write(game_dir / "config/kept.txt", "kept");
+  fs::create_symlink(home() / "private.txt", game_dir / "config/x.txt");
+  fs::create_symlink(home() / "packs", game_dir / "resourcepacks");
+  const ImportService import = service();
+  const auto result = import.import_instances(import.resolve("prism", std::nullopt), {"a"},
+                                              "import:prism", cancellation::CancelSender().token());
+  ASSERT_EQ(result.installations.size(), 1u);
+  EXPECT_EQ(result.incomplete, std::vector<std::string>{"a"});
+  const fs::path made = installations_dir() / result.installations[0].id;
+  EXPECT_EQ(fernwick::test::read_file(made / "saves/World/level.dat"), "shared level");
+  EXPECT_EQ(fernwick::test::read_file(made / "mods/b.jar"), "shared mod");
+  EXPECT_EQ(fernwick::test::read_file(made / "options.txt"), "shared options");
+  EXPECT_EQ(fernwick::test::read_file(made / "config/kept.txt"), "kept");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(made / "config/x.txt")));
+  EXPECT_FALSE(fs::exists(made / "resourcepacks/p.zip"));
+  // The copies are the installation's own, no links.
+  EXPECT_FALSE(fs::is_symlink(made / "saves"));
+}
+
+// A launcher's file far larger than any real one is not parsed (parsed JSON takes many times
+// its size in memory); the instance is left out with a warning and the scan goes on.
+TEST_F(ImportServiceTest, AnOversizedFileIsLeftOutAndTheScanGoesOn) {
+  const fs::path profiles = home() / ".config/com.modrinth.theseus/profiles";
+  write(profiles / "small/profile.json",
+        R"({"name":"Small","game_version":"1.20.4","loader":"vanilla"})");
+  std::string padding;
+  for (int i = 0; i < (5 << 20) / 2; ++i) padding += "0,";
+  write(profiles / "big/profile.json",
+        R"({"name":"Big","game_version":"1.20.4","loader":"vanilla","pad":[)" + padding + "0]}");
+  fernwick::test::LogCapture log;
+  const auto instances = service().scan_launcher_instances("modrinth", std::nullopt);
+  ASSERT_EQ(instances.size(), 1u);
+  EXPECT_EQ(instances[0].name, "Small");
+  bool warned = false;
+  for (const auto& record : log.records())
+    warned = warned || (record.level == "warning" &&
+                        record.text.find((profiles / "big/profile.json").string()) !=
+                            std::string::npos &&
+                        record.text.find("more than the 4194304 bytes") != std::string::npos);
+  EXPECT_TRUE(warned);
 }
 
 TEST_F(ImportServiceTest, ProfilesFilesWithTheirAliases) {

@@ -1,5 +1,6 @@
 #include "support/zip_builder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,7 +27,8 @@ void write_zip(const std::filesystem::path& path, const std::vector<ZipMember>& 
     switch (member.kind) {
       case ZipMember::Kind::File:
         archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(member.content.size()));
+        archive_entry_set_size(entry.get(),
+                               static_cast<la_int64_t>(member.content.size() + member.zeros));
         break;
       case ZipMember::Kind::Directory: archive_entry_set_filetype(entry.get(), AE_IFDIR); break;
       case ZipMember::Kind::Symlink:
@@ -39,6 +41,14 @@ void write_zip(const std::filesystem::path& path, const std::vector<ZipMember>& 
     }
     if (member.kind == ZipMember::Kind::File && !member.content.empty()) {
       archive_write_data(writer.get(), member.content.data(), member.content.size());
+    }
+    if (member.kind == ZipMember::Kind::File && member.zeros > 0) {
+      static const std::string kBlock(std::size_t{1} << 20, '\0');
+      for (std::uint64_t left = member.zeros; left > 0;) {
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlock.size()));
+        archive_write_data(writer.get(), kBlock.data(), piece);
+        left -= piece;
+      }
     }
   }
   archive_write_close(writer.get());

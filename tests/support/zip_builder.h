@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ struct ZipMember {
   std::string name;
   std::string content;  ///< file content, or the link's target
   Kind kind = Kind::File;
+  /// A file of this many zero bytes after `content`, streamed into the writer: a bomb costs the
+  /// test a few KiB on disk and no more memory.
+  std::uint64_t zeros = 0;
 };
 
 /// Writes a deflated ZIP with these entries through libarchive's writer, names exactly as given.

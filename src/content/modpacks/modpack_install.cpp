@@ -5,11 +5,13 @@
 #include "content/modpacks/modpack_error.h"
 #include "content/modpacks/modpack_lock.h"
 #include "content/modpacks/pack_version.h"
+#include "content/modpacks/staging_cleanup.h"
 #include "content/modpacks/unfinished_operations.h"
 #include "content/providers/content_folders.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "installations/registry/installation_dirs.h"
+#include "util/file/marked_folder.h"
 
 namespace fernwick::content::modpacks {
 namespace asio = boost::asio;
@@ -20,27 +22,15 @@ namespace {
 
 spdlog::logger& logger() { return log::logger("modification::commands::modpack"); }
 
-// A fresh folder in the system's temporary folder, removed with its contents when it goes.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / ".tmpXXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw ModpackError(std::error_code(errno, std::generic_category()).message());
-    }
-    path_ = pattern;
+// A fresh folder in the system's temporary folder for the pack archive, removed with its
+// contents when it goes; marked, so that the next start removes it when the launcher is killed.
+util::file::MarkedFolder pack_download_folder() {
+  try {
+    return util::file::MarkedFolder(fs::temp_directory_path(), ".tmp", kPackDownloadMarker);
+  } catch (const std::system_error& e) {
+    throw ModpackError(e.code().message());
   }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  [[nodiscard]] const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+}
 
 bool blank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
@@ -100,7 +90,7 @@ asio::awaitable<void> fill_installation(const InstallModpackRequest& request,
 asio::awaitable<Installation> install_steps(const InstallModpackRequest& request,
                                             cancellation::CancelToken cancel,
                                             const ModpackContext& context) {
-  TemporaryFolder folder;
+  const auto folder = pack_download_folder();
   const auto archive = folder.path() / "modpack.archive";
   auto resolving = resolve_modpack_version({.source = request.source,
                                             .project_id = request.modpack_id,

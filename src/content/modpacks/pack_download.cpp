@@ -41,7 +41,7 @@ asio::awaitable<void> download_modpack_files(PackDownload download,
                                              providers::DownloadContext context) {
   // Awaited apart from their making: g++ 12 destroys temporaries of an awaited expression twice.
   auto checking = run_blocking("download_modpack_files", [&] {
-    check_override_paths(download.archive, download.override_folders);
+    check_override_paths(download.archive, download.override_folders, download.limits);
   });
   co_await std::move(checking);
 

@@ -7,17 +7,16 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "archive/archive_budget.h"
 #include "cancellation/cancel_token.h"
 #include "content/modpacks/pack_files.h"
 #include "content/providers/store_download.h"
 
 namespace fernwick::content::modpacks {
 
-/// What the override files of one pack may inflate to.
-struct OverrideLimits {
-  std::uint64_t max_entry_size = std::uint64_t{1} << 30;
-  std::uint64_t max_total_size = std::uint64_t{4} << 30;
-};
+/// What the override files of one pack may inflate to: at most 1 GiB an entry and 4 GiB in all,
+/// judged on their declared sizes before anything is fetched or written.
+using OverrideLimits = archive::ArchiveBudget;
 
 /// Where the files of one pack go and who hears of it.
 struct PackDownload {
@@ -34,10 +33,13 @@ struct PackDownload {
 };
 
 /// The paths the override folders write, relative to the game directory, checked before
-/// anything is written: each must stay inside the game directory. Blocking. Throws
-/// ModpackError "Invalid path in modpack: {}" or the archive's own text.
+/// anything is written: each must stay inside the game directory, and their declared sizes
+/// within `limits` (entries, sizes, and the ratio to the archive's size). Blocking. Throws
+/// ModpackError "Invalid path in modpack: {}", "The modpack's overrides are refused: {}" or the
+/// archive's own text.
 std::vector<std::filesystem::path> check_override_paths(const std::filesystem::path& archive,
-                                                        const std::vector<std::string>& folders);
+                                                        const std::vector<std::string>& folders,
+                                                        const OverrideLimits& limits = {});
 
 /// Downloads every pack file to its path under the game directory through the content store,
 /// `concurrency` at once, each checked against the pack's size and
@@ -48,8 +50,8 @@ std::vector<std::filesystem::path> check_override_paths(const std::filesystem::p
 boost::asio::awaitable<void> download_modpack_files(PackDownload download,
                                                     providers::DownloadContext context);
 
-/// Writes the entries below each override folder into the game directory through the store.
-/// Blocking. Throws ModpackError.
+/// Writes the entries below each override folder into the game directory through the store,
+/// each held to its declared size. Blocking. Throws ModpackError.
 void extract_pack_overrides(const std::filesystem::path& archive,
                             const std::vector<std::string>& folders,
                             const std::filesystem::path& game_dir, const OverrideLimits& limits,

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "archive/archive_budget.h"
 #include "archive/zip_reader.h"
 #include "content/modpacks/modpack_error.h"
 #include "content/modpacks/pack_download.h"
@@ -51,8 +53,10 @@ void for_each_override(const fs::path& archive, const std::vector<std::string>& 
 }  // namespace
 
 std::vector<fs::path> check_override_paths(const fs::path& archive,
-                                           const std::vector<std::string>& folders) {
+                                           const std::vector<std::string>& folders,
+                                           const OverrideLimits& limits) {
   std::vector<fs::path> paths;
+  std::vector<archive::ArchiveEntry> files;
   for_each_override(
       archive, folders,
       [&](archive::ZipReader&, const archive::ArchiveEntry& entry, const std::string& rest) {
@@ -64,7 +68,18 @@ std::vector<fs::path> check_override_paths(const fs::path& archive,
         } catch (const ModpackError&) {
           throw ModpackError(fmt::format("Invalid path in modpack: {}", entry.name));
         }
+        if (entry.kind == archive::EntryKind::File) files.push_back(entry);
       });
+  std::vector<archive::DeclaredEntry> declared;
+  declared.reserve(files.size());
+  for (const auto& file : files) {
+    // The reader tells no packed size: the ratio is judged for the archive as a whole.
+    declared.push_back({file.name, file.size.value_or(0), file.size.value_or(0)});
+  }
+  std::error_code ec;
+  const std::uint64_t archive_bytes = fs::file_size(archive, ec);
+  if (auto refused = archive::over_budget(declared, ec ? 0 : archive_bytes, limits))
+    throw ModpackError(fmt::format("The modpack's overrides are refused: {}", *refused));
   return paths;
 }
 
@@ -91,7 +106,9 @@ void extract_pack_overrides(const fs::path& archive, const std::vector<std::stri
           auto out = store::StoreWrite::begin(
               *context.stores, target, providers::content_domain_of_folder(target.parent_path()),
               context.link_resources);
-          const auto room = std::min(limits.max_entry_size, limits.max_total_size - total);
+          // Held to its declared size, so no more than the checked sizes can be written.
+          const auto room = std::min({limits.max_entry_size, limits.max_total_size - total,
+                                      entry.size.value_or(0)});
           std::uint64_t written = 0;
           auto end = reader.read_data(room, [&](std::string_view piece) {
             out.write(piece);

@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "util/file/data_dirs.h"
+#include "util/file/marked_folder.h"
 
 namespace fernwick::content::modpacks {
 namespace asio = boost::asio;
@@ -76,6 +77,19 @@ asio::awaitable<void> cleanup_abandoned_staging(
   }
 }
 
+void remove_killed_pack_downloads(const fs::path& temp_dir) {
+  for (const auto& removal : util::file::remove_marked_leftovers(temp_dir, ".tmp", kPackDownloadMarker)) {
+    if (removal.error) {
+      log::logger("modification::commands::modpack")
+          .warn("Failed to remove {}, left by a modpack install that was cut short: {}",
+                removal.folder.string(), removal.error.message());
+    } else {
+      log::logger("modification::commands::modpack")
+          .info("Removed {}, left by a modpack install that was cut short", removal.folder.string());
+    }
+  }
+}
+
 asio::awaitable<void> start_staging_cleanup() {
   auto* installations = installations::registry::INSTALLATION_SERVICE.is_set()
                             ? &installations::registry::INSTALLATION_SERVICE.get()
@@ -84,6 +98,12 @@ asio::awaitable<void> start_staging_cleanup() {
   spawn_logged(
       executor, "cleanup abandoned staging",
       cleanup_abandoned_staging(util::file::data_dirs().data_dir / "staging", installations));
+  spawn_logged(executor, "remove killed pack downloads",
+               run_blocking("remove_killed_pack_downloads", [] {
+                 std::error_code ec;
+                 const fs::path temp_dir = fs::temp_directory_path(ec);
+                 if (!ec) remove_killed_pack_downloads(temp_dir);
+               }));
   if (installations) {
     spawn_logged(executor, "finish cut-off modpack operations",
                  finish_cut_off_operations(process_modpack_context()));

@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <fstream>
-#include <mutex>
-#include <random>
+#include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <system_error>
@@ -25,10 +24,12 @@
 #include "import/archive/format_probe.h"
 #include "import/instance/import_error.h"
 #include "import/sources/reader_source.h"
+#include "util/file/marked_folder.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::import::archive {
 namespace fs = std::filesystem;
+namespace zip = ::fernwick::archive;
 using instance::ImportError;
 using instance::ImportPhase;
 using instance::ImportProgress;
@@ -37,72 +38,38 @@ namespace {
 
 spdlog::logger& logger() { return log::logger("installation::import::archive"); }
 
+constexpr std::string_view kTemporaryPrefix = ".tmp";
+
 struct FileToExtract {
-  std::string name;    ///< the entry's name as stored (the directory's key)
+  std::size_t index;   ///< the entry's place in the archive's directory
   fs::path target;     ///< inside the temporary folder
-  std::uint64_t size;  ///< announced; the entry may not inflate past it
+  std::uint64_t size;  ///< declared; the entry may not inflate past it
 };
 
-// The temporary folders of the imports running in this process: never taken for leftovers.
-std::mutex live_folders_mutex;
-std::set<fs::path> live_folders;
-
-bool is_live(const fs::path& folder) {
-  std::lock_guard lock(live_folders_mutex);
-  return live_folders.contains(folder);
-}
-
-// ".tmp" and six letters and digits, made once and never taken over, marked as an archive
-// import's own so that what a killed import leaves can be told from anyone else's ".tmp" folder.
-fs::path make_temporary_folder(const fs::path& parent) {
-  constexpr std::string_view kAlphabet =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device random;
-  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
-  std::error_code ec;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string name = ".tmp";
-    for (int i = 0; i < 6; ++i) name += kAlphabet[pick(random)];
-    const fs::path folder = parent / name;
-    if (fs::create_directory(folder, ec)) {
-      {
-        std::lock_guard lock(live_folders_mutex);
-        live_folders.insert(folder);
-      }
-      std::ofstream marker(folder / kTemporaryFolderMarker, std::ios::binary);
-      if (!marker) {
-        fs::remove_all(folder, ec);
-        std::lock_guard lock(live_folders_mutex);
-        live_folders.erase(folder);
-        throw ImportError(fmt::format("Failed to create temp directory: {}",
-                                      std::generic_category().message(errno)));
-      }
-      return folder;
-    }
-    if (ec) break;
-  }
-  throw ImportError(fmt::format("Failed to create temp directory: {}",
-                                ec ? ec.message() : std::string("no free name")));
-}
-
-// Removes the temporary folder and says "done", however the import ends.
+// The temporary folder, marked as an archive import's own; says "done" and goes however the
+// import ends.
 class TemporaryFolder {
  public:
-  TemporaryFolder(fs::path folder, std::function<void()> done)
-      : folder_(std::move(folder)), done_(std::move(done)) {}
+  TemporaryFolder(const fs::path& parent, std::function<void()> done)
+      : folder_(make(parent)), done_(std::move(done)) {}
   ~TemporaryFolder() {
     if (done_) done_();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-    std::lock_guard lock(live_folders_mutex);
-    live_folders.erase(folder_);
   }
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  const fs::path& path() const { return folder_; }
+  const fs::path& path() const { return folder_->path(); }
 
  private:
-  fs::path folder_;
+  static std::unique_ptr<util::file::MarkedFolder> make(const fs::path& parent) {
+    try {
+      return std::make_unique<util::file::MarkedFolder>(parent, kTemporaryPrefix,
+                                                        kTemporaryFolderMarker);
+    } catch (const std::system_error& e) {
+      throw ImportError(fmt::format("Failed to create temp directory: {}", e.code().message()));
+    }
+  }
+
+  std::unique_ptr<util::file::MarkedFolder> folder_;
   std::function<void()> done_;
 };
 
@@ -114,7 +81,7 @@ class Extraction {
 
   // One chunk, with a reader of its own.
   void run(std::span<const FileToExtract> chunk) {
-    auto directory = ::fernwick::archive::ZipDirectory::open(archive_);
+    auto directory = zip::ZipDirectory::open(archive_);
     if (!directory) {
       logger().warn("Failed to reopen archive {}: {}", archive_.string(), directory.error().what());
       missing_ += chunk.size();
@@ -136,7 +103,7 @@ class Extraction {
   std::uint64_t missing() const { return missing_; }
 
  private:
-  bool extract_one(::fernwick::archive::ZipDirectory& directory, const FileToExtract& file) {
+  bool extract_one(zip::ZipDirectory& directory, const FileToExtract& file) {
     const int fd =
         ::open(file.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
@@ -144,7 +111,9 @@ class Extraction {
       return false;
     }
     bool written = true;
-    auto streamed = directory.stream(file.name, file.size, [&](std::string_view piece) {
+    // A cancel stops the entry being unpacked, however large it is.
+    auto streamed = directory.stream_at(file.index, file.size, [&](std::string_view piece) {
+      if (token_.is_cancelled()) return false;
       while (!piece.empty()) {
         const ssize_t put = ::write(fd, piece.data(), piece.size());
         if (put < 0) {
@@ -156,19 +125,23 @@ class Extraction {
       }
       return true;
     });
+    const int write_error = errno;
     ::close(fd);
     std::string failure;
     if (!streamed) {
       failure = streamed.error().what();
     } else if (!*streamed) {
       failure = "no such file entry";
-    } else if (**streamed == ::fernwick::archive::ZipDirectory::StreamEnd::OverLimit) {
-      failure = "it inflates past its announced size";
+    } else if (**streamed == zip::ZipDirectory::StreamEnd::OverLimit) {
+      failure = "it inflates past its declared size";
     } else if (!written) {
-      failure = std::error_code(errno, std::generic_category()).message();
+      failure = std::error_code(write_error, std::generic_category()).message();
+    } else if (**streamed == zip::ZipDirectory::StreamEnd::Stopped) {
+      failure = "cancelled";
     }
     if (failure.empty()) return true;
-    logger().warn("Failed to extract to {}: {}", file.target.string(), failure);
+    if (!token_.is_cancelled())
+      logger().warn("Failed to extract to {}: {}", file.target.string(), failure);
     std::error_code ignored;
     fs::remove(file.target, ignored);
     return false;
@@ -194,53 +167,64 @@ void emit(const ArchiveImport& how, const std::string& id, std::uint32_t current
 }
 
 // Lists what to extract: the folders to make and the files, in archive order; hostile names,
-// links and special entries are passed over with a warning. Answers the entries refused as
-// bombs, which count as missing. Throws when the archive is too large as a whole.
-std::uint64_t plan_extraction(const std::vector<::fernwick::archive::ZipDirectory::Listed>& entries,
-                              const fs::path& temporary, const cancellation::CancelToken& token,
-                              const ArchiveImport& how, std::set<fs::path>& folders,
-                              std::vector<FileToExtract>& files) {
+// links and special entries are passed over with a warning, and of two entries that unpack to
+// one place the later is kept. Throws when the archive breaks its budget.
+void plan_extraction(const zip::ZipDirectory& directory, std::uint64_t archive_bytes,
+                     const fs::path& temporary, const cancellation::CancelToken& token,
+                     const ArchiveImport& how, std::set<fs::path>& folders,
+                     std::vector<FileToExtract>& files) {
+  const auto& entries = directory.entries();
   if (entries.size() > how.limits.max_entries) {
     throw ImportError(fmt::format("The archive holds {} entries, more than the {} an import takes",
                                   entries.size(), how.limits.max_entries));
   }
-  std::uint64_t announced = 0;
-  std::uint64_t missing = 0;
-  for (const auto& [entry, packed] : entries) {
+  std::vector<zip::DeclaredEntry> declared;
+  std::map<fs::path, std::size_t> file_at;  // target -> its place in `files`
+  for (std::size_t index = 0; index < entries.size(); ++index) {
     if (token.is_cancelled()) throw ImportError("cancelled");
-    const auto relative = ::fernwick::archive::checked_entry_path(entry.name);
+    const auto& [entry, packed] = entries[index];
+    const auto relative = zip::checked_entry_path(entry.name);
     if (!relative) {
       logger().warn("Skipping archive entry {}: {}", entry.name,
-                    ::fernwick::archive::refusal_text(relative.error()));
+                    zip::refusal_text(relative.error()));
       continue;
     }
     const fs::path target = temporary / *relative;
-    if (entry.kind == ::fernwick::archive::EntryKind::Directory || entry.name.ends_with('\\')) {
+    if (entry.kind == zip::EntryKind::Directory || entry.name.ends_with('\\')) {
       folders.insert(target);
       continue;
     }
-    if (entry.kind != ::fernwick::archive::EntryKind::File) {
+    if (entry.kind != zip::EntryKind::File) {
       logger().warn("Skipping archive entry {}: {}", entry.name,
-                    ::fernwick::archive::refusal_text(::fernwick::archive::Refusal::Link));
+                    zip::refusal_text(zip::Refusal::Link));
       continue;
     }
     const std::uint64_t size = entry.size.value_or(0);
-    if (size > how.limits.ratio_floor &&
-        size / std::max<std::uint64_t>(packed, 1) > how.limits.max_ratio) {
-      logger().warn("Skipping archive entry {}: it would unpack {} bytes from {}", entry.name, size,
-                    packed);
-      ++missing;
+    declared.push_back({entry.name, size, packed});
+    folders.insert(target.parent_path());
+    const FileToExtract file{index, target, size};
+    if (const auto [at, added] = file_at.try_emplace(target, files.size()); !added) {
+      logger().warn("Two archive entries unpack to {}, keeping the later one", target.string());
+      files[at->second] = file;
       continue;
     }
-    announced += size;
-    if (announced > how.limits.max_total_bytes) {
-      throw ImportError(
-          fmt::format("The archive unpacks to more than {} bytes", how.limits.max_total_bytes));
-    }
-    folders.insert(target.parent_path());
-    files.push_back({entry.name, target, size});
+    files.push_back(file);
   }
-  return missing;
+  if (auto refused = zip::over_budget(declared, archive_bytes, how.limits))
+    throw ImportError(std::move(*refused));
+}
+
+// Opens the archive as a file first, so that a file that cannot be opened is told from one
+// that is no archive.
+std::uint64_t open_archive_file(const fs::path& archive) {
+  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    throw ImportError(fmt::format("Failed to open archive: {}",
+                                  std::error_code(errno, std::generic_category()).message()));
+  }
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  ::close(fd);
+  return size > 0 ? static_cast<std::uint64_t>(size) : 0;
 }
 
 }  // namespace
@@ -258,18 +242,18 @@ installations::registry::Installation import_archive(const fs::path& archive,
   const fs::path game_dir = how.default_game_dir ? how.default_game_dir() : fs::path(".");
   fs::create_directories(game_dir, ec);
   if (ec) logger().warn("Failed to create {}: {}", game_dir.string(), ec.message());
-  TemporaryFolder temporary(make_temporary_folder(game_dir),
-                            [&] { emit(how, operation_id, 0, 0, ImportPhase::kDone); });
+  const TemporaryFolder temporary(game_dir,
+                                  [&] { emit(how, operation_id, 0, 0, ImportPhase::kDone); });
 
   std::set<fs::path> folders;
   std::vector<FileToExtract> files;
-  std::uint64_t missing = 0;
   {
-    auto directory = ::fernwick::archive::ZipDirectory::open(archive);
+    const std::uint64_t archive_bytes = open_archive_file(archive);
+    auto directory = zip::ZipDirectory::open(archive);
     if (!directory)
       throw ImportError(fmt::format("Failed to read archive: {}", directory.error().what()));
     emit(how, operation_id, 0, 0, ImportPhase::kReading);
-    missing = plan_extraction(directory->entries(), temporary.path(), token, how, folders, files);
+    plan_extraction(*directory, archive_bytes, temporary.path(), token, how, folders, files);
   }
   for (const fs::path& folder : folders) {
     fs::create_directories(folder, ec);
@@ -292,8 +276,7 @@ installations::registry::Installation import_archive(const fs::path& archive,
     group.wait();
   }
   if (token.is_cancelled()) throw ImportError("cancelled");
-  missing += extraction.missing();
-  if (missing > 0) {
+  if (const std::uint64_t missing = extraction.missing(); missing > 0) {
     throw ImportError(fmt::format("{} file(s) of the archive could not be extracted", missing));
   }
   emit(how, operation_id, total, total, ImportPhase::kCopying);
@@ -312,28 +295,23 @@ installations::registry::Installation import_archive(const fs::path& archive,
       how.context, format->reader->to_installation(*read), *read,
       [&](const installations::registry::Installation& record,
           const installation::ImportTarget& target) {
+        // The last moment a cancel can still leave nothing behind.
+        if (token.is_cancelled()) throw ImportError("cancelled");
         format->reader->after_import(record, instance_folder, target);
       },
-      true, true);
+      {.move_files = true, .require_complete = true, .links_within = {root}});
   return std::move(made.installation);
 }
 
 void remove_killed_import_folders(const fs::path& game_dir) {
-  std::error_code ec;
-  for (fs::directory_iterator it(game_dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code kind;
-    if (!name.starts_with(".tmp") || it->is_symlink(kind) || !it->is_directory(kind)) continue;
-    const fs::path marker = it->path() / kTemporaryFolderMarker;
-    if (!fs::is_regular_file(fs::symlink_status(marker, kind)) || is_live(it->path())) continue;
-    std::error_code removed;
-    fs::remove_all(it->path(), removed);
-    if (removed) {
+  for (const auto& removal :
+       util::file::remove_marked_leftovers(game_dir, kTemporaryPrefix, kTemporaryFolderMarker)) {
+    if (removal.error) {
       logger().warn("Failed to remove {}, left by an archive import that was cut short: {}",
-                    it->path().string(), removed.message());
+                    removal.folder.string(), removal.error.message());
     } else {
       logger().info("Removed {}, left by an archive import that was cut short",
-                    it->path().string());
+                    removal.folder.string());
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/archive_budget.h"
 #include "cancellation/cancel_token.h"
 #include "import/installation/import_context.h"
 #include "import/instance/import_progress.h"
@@ -13,16 +14,10 @@
 
 namespace fernwick::import::archive {
 
-/// What an archive import may cost: more entries, or more announced bytes in all, fail the
-/// import at once; an entry announcing more than `max_ratio` times its packed size (beyond
-/// `ratio_floor` bytes) or inflating past its announced size is not extracted and counts as
-/// missing.
-struct ArchiveLimits {
-  std::uint64_t max_entries = 100'000;
-  std::uint64_t max_total_bytes = std::uint64_t{32} << 30;
-  std::uint64_t max_ratio = 200;
-  std::uint64_t ratio_floor = std::uint64_t{1} << 20;
-};
+/// What an archive import may unpack: checked on the declared sizes before anything is
+/// written, each entry then held to its declared size.
+inline constexpr ::fernwick::archive::ArchiveBudget kArchiveImportBudget{
+    .max_total_size = std::uint64_t{32} << 30};
 
 /// What an archive import uses of the launcher besides the import context.
 struct ArchiveImport {
@@ -30,7 +25,7 @@ struct ArchiveImport {
   /// The launcher's default game folder: the temporary folder is made inside it.
   std::function<std::filesystem::path()> default_game_dir;
   instance::ProgressSink progress;
-  ArchiveLimits limits;
+  ::fernwick::archive::ArchiveBudget limits = kArchiveImportBudget;
   /// Extraction threads; 0: one per logical processor.
   unsigned workers = 0;
 };
@@ -50,9 +45,11 @@ std::string archive_operation_id(const std::filesystem::path& archive);
 /// Imports an exported instance (Prism/MultiMC, the CurseForge app, the Modrinth app,
 /// GDLauncher, ATLauncher; at the top of the archive or in one top folder) as one installation.
 /// The archive is unpacked in parallel into a temporary folder inside the default game folder
-/// (one archive reader per worker; hostile names, links and oversized entries never written),
-/// its format recognised and its files moved into the new installation. A file that cannot be
-/// extracted or brought over fails the import with their count and leaves no installation; the
+/// (one archive reader per worker, entries read by their index; hostile names and links never
+/// written; an archive over its budget refused before anything is written), its format
+/// recognised and its files moved into the new installation. Of two entries of one name the
+/// later one is kept. A file that cannot be extracted or brought over fails the import with
+/// their count and leaves no installation; a cancel stops the entry being unpacked. The
 /// temporary folder is always removed and the archive itself only read. Throws ImportError.
 /// Blocking.
 installations::registry::Installation import_archive(const std::filesystem::path& archive,

@@ -70,18 +70,27 @@ std::uint32_t place_extra_mods(const ImportContext& context, const std::vector<f
   return instance::capped_count(missing);
 }
 
+// What a failed import made: its staging folder and the files its last step put elsewhere.
+void remove_all(const fs::path& staging, const std::vector<fs::path>& made_outside) {
+  std::error_code ignored;
+  fs::remove_all(staging, ignored);
+  // Latest first: files before the folders made for them.
+  for (auto it = made_outside.rbegin(); it != made_outside.rend(); ++it) fs::remove(*it, ignored);
+}
+
 }  // namespace
 
 ImportedInstallation create_installation_from_instance(const ImportContext& context,
                                                        const registry::Installation& record,
                                                        const instance::ImportedInstance& instance,
-                                                       const AfterImport& after, bool move_files,
-                                                       bool require_complete) {
+                                                       const AfterImport& after,
+                                                       const InstanceImportOptions& options) {
   if (context.installations == nullptr)
     throw instance::ImportError("Installations config not initialized");
   registry::InstallationService& service = *context.installations;
   const fs::path staging = service.new_staging_folder();
   std::vector<fs::path> moved;
+  std::vector<fs::path> made_outside;
   std::uint64_t missing = 0;
   try {
     std::error_code ec;
@@ -92,26 +101,34 @@ ImportedInstallation create_installation_from_instance(const ImportContext& cont
     }
     if (instance.game_dir && fs::exists(fs::status(*instance.game_dir, ec))) {
       registry::GameFilesCopy how{
-          .move_files = move_files,
+          .move_files = options.move_files,
           .skip_saves = false,
           .place_content = context.place_content,
-          .content_moved = [&](const fs::path& folder) { moved.push_back(folder.filename()); }};
+          .content_moved = [&](const fs::path& folder) { moved.push_back(folder.filename()); },
+          .links_within = options.links_within};
+      how.links_within.push_back(*instance.game_dir);
       missing += registry::copy_game_files(*instance.game_dir, staging, how);
     }
     missing += place_extra_mods(context, instance.extra_mod_files, staging);
-    if (after) {
-      after(record,
-            ImportTarget{staging, registry::installation_launch_dir(record, service.context())});
-    }
-    if (require_complete && missing > 0) {
+    if (options.require_complete && missing > 0) {
       throw instance::ImportError(fmt::format("{} file(s) could not be brought over", missing));
     }
+    if (after) {
+      after(record,
+            ImportTarget{staging, registry::installation_launch_dir(record, service.context()),
+                         &made_outside});
+    }
   } catch (...) {
-    std::error_code ignored;
-    fs::remove_all(staging, ignored);
+    remove_all(staging, made_outside);
     throw;
   }
-  registry::Installation stored = service.adopt(record, staging);
+  registry::Installation stored;
+  try {
+    stored = service.adopt(record, staging);
+  } catch (...) {
+    remove_all(staging, made_outside);
+    throw;
+  }
   if (context.reconcile_content) {
     const fs::path game_dir = registry::installation_game_dir(stored, service.context());
     for (const fs::path& folder : moved) context.reconcile_content(game_dir / folder);

@@ -13,6 +13,10 @@ namespace fernwick::import::installation {
 struct ImportTarget {
   std::filesystem::path game_dir;    ///< the new installation's game folder (being filled)
   std::filesystem::path launch_dir;  ///< the launch folder it will use (libraries, versions)
+  /// Files and folders the last step made outside the game folder (libraries in the shared
+  /// launch folder), in the order made: removed again, latest first, when the import fails
+  /// after all.
+  std::vector<std::filesystem::path>* made_outside = nullptr;
 };
 
 /// One instance format of another launcher: where its roots lie, what marks an instance folder,

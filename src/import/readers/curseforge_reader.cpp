@@ -25,7 +25,8 @@ std::optional<instance::ImportedInstance> CurseForgeReader::read_instance(
     const fs::path& /*root*/, const fs::path& folder) const {
   const auto id = instance::folder_name(folder);
   if (!id) return std::nullopt;
-  const auto file = instance::read_json_file<CfInstance>(folder / "minecraftinstance.json");
+  const auto file = instance::read_json_file<CfInstance>(folder / "minecraftinstance.json",
+                                                         instance::kLargeJsonFileCap);
   if (!file) return std::nullopt;
   instance::ImportedInstance read;
   auto& listed = read.listed;

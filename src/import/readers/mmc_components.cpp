@@ -1,5 +1,8 @@
 #include "import/readers/mmc_components.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include <spdlog/spdlog.h>
@@ -72,8 +75,35 @@ Value local_entry(const std::string& name, const std::string& relative) {
   return entry;
 }
 
+// Copies a local library to its place in the shared libraries folder, keeping a file already
+// there; notes the folders and the file it makes in `made`.
+void copy_local_library(const fs::path& source, const fs::path& destination,
+                        std::vector<fs::path>* made) {
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(destination, ec))) return;
+  std::vector<fs::path> new_folders;
+  for (fs::path folder = destination.parent_path();
+       !folder.empty() && !fs::exists(fs::symlink_status(folder, ec)); folder = folder.parent_path())
+    new_folders.push_back(folder);
+  fs::create_directories(destination.parent_path(), ec);
+  if (made != nullptr) made->insert(made->end(), new_folders.rbegin(), new_folders.rend());
+  const fs::path temporary = platform::temporary_path_beside(destination);
+  fs::copy_file(source, temporary, ec);
+  // A hard link puts the copy in place only where nothing is yet.
+  if (!ec && ::link(temporary.c_str(), destination.c_str()) != 0)
+    ec = std::error_code(errno, std::generic_category());
+  std::error_code ignored;
+  fs::remove(temporary, ignored);
+  if (ec) {
+    logger().warn("Failed to copy local library {}: {}", destination.filename().string(),
+                  ec.message());
+    return;
+  }
+  if (made != nullptr) made->push_back(destination);
+}
+
 std::optional<Value> manifest_of(const Value& patch, const fs::path& instance_folder,
-                                 const fs::path& libraries_dir) {
+                                 const fs::path& libraries_dir, std::vector<fs::path>* made) {
   Value jvm = Value::Array{};
   if (const Value* args = patch.find("+jvmArgs"); args != nullptr && args->is_array()) {
     for (const Value& arg : args->as_array()) {
@@ -86,7 +116,7 @@ std::optional<Value> manifest_of(const Value& patch, const fs::path& instance_fo
   Value libraries = Value::Array{};
   if (const Value* entries = patch.find("libraries"); entries != nullptr && entries->is_array()) {
     for (const Value& entry : entries->as_array()) {
-      if (auto rewritten = import_mmc_library(entry, instance_folder, libraries_dir)) {
+      if (auto rewritten = import_mmc_library(entry, instance_folder, libraries_dir, made)) {
         libraries.as_array().push_back(std::move(*rewritten));
       }
     }
@@ -107,7 +137,8 @@ std::optional<Value> manifest_of(const Value& patch, const fs::path& instance_fo
 }  // namespace
 
 std::optional<Value> import_mmc_library(const Value& entry, const fs::path& instance_folder,
-                                        const fs::path& libraries_dir) {
+                                        const fs::path& libraries_dir,
+                                        std::vector<fs::path>* made) {
   const std::string* name_text = text_at(entry, "name");
   const std::string name = name_text ? *name_text : std::string();
   const std::string* hint = text_at(entry, "MMC-hint");
@@ -123,11 +154,7 @@ std::optional<Value> import_mmc_library(const Value& entry, const fs::path& inst
       if (!fs::exists(fs::status(source, ec))) {
         logger().warn("Local library not found in instance: {}", source.string());
       } else {
-        fs::create_directories(destination.parent_path(), ec);
-        fs::copy_file(source, destination, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-          logger().warn("Failed to copy local library {}: {}", maven->file_name, ec.message());
-        }
+        copy_local_library(source, destination, made);
       }
       return local_entry(name, maven->relative());
     }
@@ -179,7 +206,7 @@ void write_component_manifests(const installations::registry::Installation& inst
       logger().warn("Failed to read patch for {}", uid);
       continue;
     }
-    const auto manifest = manifest_of(*patch, instance_folder, libraries_dir);
+    const auto manifest = manifest_of(*patch, instance_folder, libraries_dir, target.made_outside);
     const fs::path file = game::versions::component_manifest_in(target.game_dir, uid);
     fs::create_directories(file.parent_path(), ec);
     if (ec) {

@@ -59,7 +59,7 @@ installation::ImportedInstallation import_instance(const installation::InstanceR
       context, reader.to_installation(*read), *read,
       [&](const installations::registry::Installation& made,
           const installation::ImportTarget& target) { reader.after_import(made, folder, target); },
-      move_files);
+      {.move_files = move_files, .links_within = {root}});
 }
 
 std::vector<fs::path> ReaderSource::candidate_roots(const std::vector<fs::path>& base_dirs) const {

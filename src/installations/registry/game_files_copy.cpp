@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <expected>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -32,20 +33,69 @@ fs::path resolved(const fs::path& path) {
   return ec ? fs::absolute(path).lexically_normal() : out;
 }
 
-// A real folder, never a link to one.
-bool is_plain_folder(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(fs::symlink_status(path, ec));
-}
-
 // Whether the folder has entries: false for no folder, an error for one that cannot be listed.
+// A link to a folder counts as the folder: links are judged before.
 std::expected<bool, std::error_code> dir_has_entries(const fs::path& path) {
-  if (!is_plain_folder(path)) return false;
   std::error_code ec;
+  if (!fs::is_directory(fs::status(path, ec))) return false;
   fs::directory_iterator it(path, ec);
   if (ec) return std::unexpected(ec);
   return it != fs::directory_iterator();
 }
+
+// Which symbolic links the copy follows.
+class LinkRule {
+ public:
+  enum class Verdict { Take, Pass, Refuse };
+
+  LinkRule(const GameFilesCopy& how, const fs::path& target) : target_(resolved(target)) {
+    for (const fs::path& root : how.links_within) roots_.push_back(resolved(root));
+  }
+
+  // Take: copy what is there (a plain entry, or a link to follow); Pass: leave it out silently;
+  // Refuse: leave it out, logged and counted (`shown` names it in the warning).
+  Verdict judge(const fs::path& path, fs::file_status status, const fs::path& shown) const {
+    if (!fs::is_symlink(status)) return Verdict::Take;
+    std::error_code ec;
+    if (roots_.empty()) {
+      return fs::is_directory(fs::status(path, ec)) ? Verdict::Pass : Verdict::Take;
+    }
+    const fs::path leads_to = fs::canonical(path, ec);
+    std::string why;
+    if (ec) {
+      why = fmt::format("it leads nowhere ({})", ec.message());
+    } else if (is_within(leads_to, target_)) {
+      why = "it leads into the installation being made";
+    } else if (std::ranges::any_of(roots_,
+                                   [&](const fs::path& root) { return is_within(leads_to, root); })) {
+      // A link to a folder it lies in is a loop: what it leads to is copied anyway.
+      const fs::path beside = fs::canonical(path.parent_path(), ec);
+      return !ec && is_within(beside, leads_to) ? Verdict::Pass : Verdict::Take;
+    } else {
+      why = fmt::format("it leads to {}, outside the launcher's folders", leads_to.string());
+    }
+    logger().warn("Not following the link {} during import: {}", shown.string(), why);
+    return Verdict::Refuse;
+  }
+
+ private:
+  fs::path target_;
+  std::vector<fs::path> roots_;
+};
+
+// The folders a walk has entered, by where they really are: a link back to one of them (a loop)
+// is not entered again.
+class Visited {
+ public:
+  bool first_time(const fs::path& folder) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    return seen_.insert(ec ? folder : real).second;
+  }
+
+ private:
+  std::set<fs::path> seen_;
+};
 
 bool try_rename(const fs::path& from, const fs::path& to) {
   std::error_code ec;
@@ -68,8 +118,11 @@ void copy_replacing(const fs::path& from, const fs::path& to) {
 
 // One content folder, file by file; answers its failures.
 std::uint32_t copy_content_folder(const fs::path& source, const fs::path& target,
-                                  std::string_view folder, const GameFilesCopy& how) {
+                                  std::string_view folder, const GameFilesCopy& how,
+                                  const LinkRule& links) {
   std::uint32_t failed = 0;
+  Visited visited;
+  visited.first_time(source);
   std::vector<fs::path> pending{fs::path()};
   while (!pending.empty()) {
     const fs::path relative = std::move(pending.back());
@@ -83,11 +136,16 @@ std::uint32_t copy_content_folder(const fs::path& source, const fs::path& target
       std::error_code entry_ec;
       const fs::file_status status = it->symlink_status(entry_ec);
       if (entry_ec) continue;
-      if (fs::is_directory(status)) {
-        pending.push_back(entry);
+      const auto verdict = links.judge(it->path(), status, fs::path(folder) / entry);
+      if (verdict == LinkRule::Verdict::Pass) continue;
+      if (verdict == LinkRule::Verdict::Refuse) {
+        failed = add(failed, 1);
         continue;
       }
-      if (fs::is_symlink(status) && fs::is_directory(it->status(entry_ec))) continue;
+      if (fs::is_directory(it->status(entry_ec))) {
+        if (visited.first_time(it->path())) pending.push_back(entry);
+        continue;
+      }
       const fs::path destination = target / entry;
       try {
         const std::string name = it->path().filename().string();
@@ -107,30 +165,42 @@ std::uint32_t copy_content_folder(const fs::path& source, const fs::path& target
 }
 
 // The tree below `source` into `target`, keeping files already there; the first failure ends it.
-void copy_tree_keeping(const fs::path& source, const fs::path& target) {
+// Answers the links it did not follow.
+std::uint32_t copy_tree_keeping(const fs::path& source, const fs::path& target,
+                                std::string_view folder, const LinkRule& links) {
+  std::uint32_t refused = 0;
   std::vector<fs::path> folders;
   std::vector<fs::path> files;
+  Visited visited;
+  visited.first_time(source);
   std::vector<fs::path> pending{fs::path()};
   while (!pending.empty()) {
     const fs::path relative = std::move(pending.back());
     pending.pop_back();
     for (fs::directory_iterator it(source / relative), end; it != end; ++it) {
       const fs::path entry = relative / it->path().filename();
-      const fs::file_status status = it->symlink_status();
-      if (fs::is_directory(status)) {
+      const auto verdict = links.judge(it->path(), it->symlink_status(), fs::path(folder) / entry);
+      if (verdict == LinkRule::Verdict::Pass) continue;
+      if (verdict == LinkRule::Verdict::Refuse) {
+        refused = add(refused, 1);
+        continue;
+      }
+      if (fs::is_directory(it->status())) {
+        if (!visited.first_time(it->path())) continue;
         folders.push_back(entry);
         pending.push_back(entry);
-      } else if (!fs::is_symlink(status) || !fs::is_directory(it->status())) {
+      } else {
         files.push_back(entry);
       }
     }
   }
-  for (const fs::path& folder : folders) fs::create_directories(target / folder);
+  for (const fs::path& made : folders) fs::create_directories(target / made);
   for (const fs::path& file : files) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target / file, ec))) continue;
     fs::copy_file(source / file, target / file, fs::copy_options::skip_existing);
   }
+  return refused;
 }
 
 }  // namespace
@@ -143,28 +213,42 @@ std::uint32_t copy_game_files(const fs::path& source, const fs::path& target,
     throw InstallationError(
         fmt::format("Source and destination overlap: {} <-> {}", source.string(), target.string()));
   }
+  const LinkRule links(how, target);
   std::uint32_t failed = 0;
-  // Whether a source folder has anything to bring; one that cannot be read counts as failed.
-  const auto has_content = [&failed](const fs::path& folder) {
-    const auto has_entries = dir_has_entries(folder);
+  // Whether a source folder or file is there to bring: a link it may not follow counts as
+  // failed, one that cannot be read too. `linked`: it is a link, never to be moved.
+  bool linked = false;
+  const auto is_there = [&](std::string_view name) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(source / name, ec);
+    linked = fs::is_symlink(status);
+    if (!fs::exists(status) && !linked) return false;
+    const auto verdict = links.judge(source / name, status, fs::path(name));
+    if (verdict == LinkRule::Verdict::Refuse) failed = add(failed, 1);
+    return verdict == LinkRule::Verdict::Take;
+  };
+  const auto has_content = [&](std::string_view name) {
+    if (!is_there(name)) return false;
+    const auto has_entries = dir_has_entries(source / name);
     if (has_entries) return *has_entries;
-    logger().warn("Failed to read {} during import: {}", folder.string(),
+    logger().warn("Failed to read {} during import: {}", (source / name).string(),
                   has_entries.error().message());
     failed = add(failed, 1);
     return false;
   };
   for (const std::string_view folder : {"mods", "resourcepacks", "shaderpacks"}) {
-    if (!has_content(source / folder)) continue;
-    if (how.move_files && try_rename(source / folder, target / folder)) {
+    if (!has_content(folder)) continue;
+    if (how.move_files && !linked && try_rename(source / folder, target / folder)) {
       if (how.content_moved) how.content_moved(target / folder);
       continue;
     }
-    failed = add(failed, copy_content_folder(source / folder, target / folder, folder, how));
+    failed =
+        add(failed, copy_content_folder(source / folder, target / folder, folder, how, links));
   }
   for (const std::string_view folder : {"saves", "config"}) {
     if (how.skip_saves && folder == "saves") continue;
-    if (!has_content(source / folder)) continue;
-    if (how.move_files && try_rename(source / folder, target / folder)) continue;
+    if (!has_content(folder)) continue;
+    if (how.move_files && !linked && try_rename(source / folder, target / folder)) continue;
     std::error_code ec;
     fs::create_directories(target / folder, ec);
     if (ec) {
@@ -172,7 +256,7 @@ std::uint32_t copy_game_files(const fs::path& source, const fs::path& target,
                     ec.message());
     }
     try {
-      copy_tree_keeping(source / folder, target / folder);
+      failed = add(failed, copy_tree_keeping(source / folder, target / folder, folder, links));
     } catch (const std::exception& e) {
       logger().warn("Failed to copy {} during import: {}", folder, e.what());
       failed = add(failed, 1);
@@ -180,9 +264,10 @@ std::uint32_t copy_game_files(const fs::path& source, const fs::path& target,
   }
   for (const std::string_view file :
        {"servers.dat", "options.txt", "optionsshaders.txt", "optionsof.txt"}) {
+    if (!is_there(file)) continue;
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(source / file, ec))) continue;
-    if (how.move_files && try_rename(source / file, target / file)) continue;
+    if (!fs::is_regular_file(fs::status(source / file, ec))) continue;
+    if (how.move_files && !linked && try_rename(source / file, target / file)) continue;
     try {
       copy_replacing(source / file, target / file);
     } catch (const std::exception& e) {

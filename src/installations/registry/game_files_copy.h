@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace fernwick::installations::registry {
 
@@ -21,14 +22,19 @@ struct GameFilesCopy {
       place_content;
   /// Told of each content folder that was moved whole into the destination.
   std::function<void(const std::filesystem::path& folder)> content_moved;
+  /// Set: a symbolic link met anywhere in the copy (the folders and settings files themselves
+  /// included) is followed only when it leads into one of these folders; any other link, or a
+  /// broken one, is not followed and counts as not brought over, with a warning. Empty: links to
+  /// folders are passed over and links to files followed.
+  std::vector<std::filesystem::path> links_within;
 };
 
 /// Copies the game files of one game directory into another: the content folders mods,
 /// resourcepacks and shaderpacks file by file (hidden files such as the content caches always as
 /// plain copies; empty sub-folders are not reproduced), the folders saves (unless skipped) and
 /// config (files already in the destination are kept), then servers.dat, options.txt,
-/// optionsshaders.txt and optionsof.txt when present. Symbolic links to folders are never
-/// followed, so a link loop or a link out of the source copies nothing through it. A file or
+/// optionsshaders.txt and optionsof.txt when present. Symbolic links are followed as
+/// `links_within` says, a folder never twice, so a link loop copies nothing through it. A file or
 /// folder that cannot be brought over is logged and counted (a whole saves or config folder
 /// counts once), and the copy goes on; the answer is that count. Throws InstallationError
 /// "Source and destination overlap: {} <-> {}" when one folder lies inside the other, before

@@ -140,13 +140,57 @@ TEST_F(PackDownloadTest, HostileOverrideRefusesThePackBeforeAnythingIsFetched) {
   EXPECT_EQ(server_.count(), 0U);
 }
 
-TEST_F(PackDownloadTest, OverrideOverTheCapLeavesNothing) {
-  auto download =
-      pack({}, {{"overrides/small.txt", "ok"}, {"overrides/bomb.bin", std::string(1 << 20, '\0')}});
-  download.limits.max_entry_size = 64 * 1024;
-  EXPECT_EQ(outcome(std::move(download)),
-            "Failed to write modpack override overrides/bomb.bin: larger than 65536 bytes");
-  EXPECT_EQ(files_below(game_), (std::map<std::string, std::string>{{"small.txt", "ok"}}));
+// Overrides over their budget are refused on the sizes the archive declares, before any pack
+// file is fetched or any override written.
+TEST_F(PackDownloadTest, OverridesOverTheBudgetAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    std::string name;
+    std::vector<ZipMember> entries;
+    std::uint64_t max_entry_size;
+    std::uint64_t max_total_size;
+    std::string refusal;
+  };
+  const std::string noise = [] {
+    std::string bytes;
+    for (std::uint32_t i = 0; bytes.size() < 100'000; i = i * 1103515245u + 12345u)
+      bytes += static_cast<char>(i >> 16);
+    return bytes;
+  }();
+  std::vector<ZipMember> many_small{{"overrides/small.txt", "ok"}};
+  // Each small enough to be exempt from the ratio check on its own, 70 MiB of zeros in all.
+  for (int i = 0; i < 70; ++i)
+    many_small.push_back({.name = "overrides/z" + std::to_string(i), .zeros = 1 << 20});
+  const OverrideLimits defaults;
+  const std::vector<Case> cases = {
+      {"one entry over its cap",
+       {{"overrides/small.txt", "ok"}, {"overrides/bomb.bin", std::string(1 << 20, '\0')}},
+       64 * 1024,
+       defaults.max_total_size,
+       "The modpack's overrides are refused: The archive entry overrides/bomb.bin unpacks to "
+       "1048576 bytes, more than the 65536 allowed for one entry"},
+      {"all together over the cap",
+       {{"overrides/small.txt", "ok"},
+        {"overrides/a.bin", noise},
+        {"overrides/b.bin", noise},
+        {"overrides/c.bin", noise}},
+       defaults.max_entry_size,
+       250'000,
+       "The modpack's overrides are refused: The archive unpacks to more than the 250000 bytes "
+       "allowed"},
+      {"many small zeros",
+       many_small,
+       defaults.max_entry_size,
+       defaults.max_total_size,
+       "The modpack's overrides are refused: The archive unpacks to 73400322 bytes from "},
+  };
+  for (const auto& [name, entries, max_entry_size, max_total_size, refusal] : cases) {
+    auto download = pack({served("mods/a.jar", "jar a")}, entries);
+    download.limits.max_entry_size = max_entry_size;
+    download.limits.max_total_size = max_total_size;
+    EXPECT_THAT(outcome(std::move(download)), StartsWith(refusal)) << name;
+    EXPECT_THAT(files_below(game_), IsEmpty()) << name;
+  }
+  EXPECT_EQ(server_.count(), 0U);
 }
 
 TEST_F(PackDownloadTest, CancelStopsEveryDownloadWithoutLeftovers) {

@@ -12,6 +12,7 @@
 #include "content/store/snapshot_paths.h"
 #include "support/files.h"
 #include "support/run_async.h"
+#include "util/file/marked_folder.h"
 
 namespace fernwick::content::modpacks {
 namespace {
@@ -86,6 +87,26 @@ TEST_F(StagingCleanupTest, AFolderRestagedWhileWaitingForItsLockStays) {
   io.run_for(2s);
   EXPECT_TRUE(cleaned);
   EXPECT_TRUE(fs::exists(folder));
+}
+
+// The folder a pack install downloads its archive into is marked and locked while in use: what
+// a killed install left goes at the next start, the folder of an install still running and
+// anyone else's folders of the same look stay.
+TEST_F(StagingCleanupTest, WhatKilledPackDownloadsLeftGoesAndNothingElse) {
+  const fs::path temp = base_ / "tmp";
+  test::write_file(temp / ".tmpAb12Cd" / kPackDownloadMarker, "");
+  test::write_file(temp / ".tmpAb12Cd/modpack.archive", "half an archive");
+  test::write_file(temp / ".tmpOther1/modpack.archive", "someone else's");
+  test::write_file(temp / ".tmpOther2" / kPackDownloadMarker / "x", "a folder, not the mark");
+  test::write_file(temp / "other" / kPackDownloadMarker, "not named like ours");
+  const util::file::MarkedFolder running(temp, ".tmp", kPackDownloadMarker);
+  test::write_file(running.path() / "modpack.archive", "being downloaded");
+  remove_killed_pack_downloads(temp);
+  EXPECT_FALSE(fs::exists(temp / ".tmpAb12Cd"));
+  EXPECT_TRUE(fs::exists(temp / ".tmpOther1/modpack.archive"));
+  EXPECT_TRUE(fs::exists(temp / ".tmpOther2" / kPackDownloadMarker / "x"));
+  EXPECT_TRUE(fs::exists(temp / "other" / kPackDownloadMarker));
+  EXPECT_EQ(test::read_file(running.path() / "modpack.archive"), "being downloaded");
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <thread>
+
 #include "import/import_fixture.h"
 #include "support/files.h"
 #include "support/zip_builder.h"
@@ -36,6 +40,15 @@ class ArchiveImportTest : public test::ImportHomeTest {
     EXPECT_TRUE(stored().empty());
     EXPECT_EQ(tree(game()), std::vector<std::string>{});
     EXPECT_EQ(tree(installations_dir()), std::vector<std::string>{});
+  }
+
+  // The import as the service makes it, on `workers` threads.
+  ArchiveImport import_with(unsigned workers) {
+    ArchiveImport how;
+    how.context = dependencies_.context;
+    how.default_game_dir = [this] { return game(); };
+    how.workers = workers;
+    return how;
   }
 
   fs::path zip(const std::string& name, const std::vector<ZipMember>& members) {
@@ -134,11 +147,59 @@ TEST_F(ArchiveImportTest, IconsNamedByTheArchiveStayInsideIt) {
   EXPECT_EQ(inside.icon->value, "data:image/png;base64,cG5n");
 }
 
-TEST_F(ArchiveImportTest, AZipBombImportsNothing) {
+// Bombs are refused on the sizes the archive declares, before anything is written.
+TEST_F(ArchiveImportTest, ZipBombsImportNothing) {
+  struct Case {
+    std::string name;
+    std::vector<ZipMember> extra;
+    std::string refusal;
+  };
+  std::vector<ZipMember> many_small;
+  // Each at the size a single entry is exempt from the ratio check, 70 MiB in all.
+  for (int i = 0; i < 70; ++i)
+    many_small.push_back(
+        {.name = ".minecraft/config/z" + std::to_string(i), .zeros = std::uint64_t{1} << 20});
+  const std::vector<Case> cases = {
+      {"one.zip",
+       {{.name = ".minecraft/config/bomb.txt", .zeros = std::uint64_t{64} << 20}},
+       "The archive entry .minecraft/config/bomb.txt unpacks to 67108864 bytes from "},
+      {"many.zip", many_small, "The archive unpacks to 73400"},
+  };
+  for (const auto& [name, extra, refusal] : cases) {
+    auto members = prism("");
+    members.insert(members.end(), extra.begin(), extra.end());
+    EXPECT_EQ(failure(zip(name, members)).rfind(refusal, 0), 0u) << failure(zip(name, members));
+    expect_nothing_left();
+  }
+}
+
+TEST_F(ArchiveImportTest, AnEntryOverItsCapImportsNothing) {
+  ArchiveImport how = import_with(4);
+  how.limits.max_entry_size = 1000;
   auto members = prism("");
-  members.push_back({".minecraft/config/bomb.txt", std::string(std::size_t{64} << 20, '\0')});
-  EXPECT_EQ(failure(zip("bomb.zip", members)), "1 file(s) of the archive could not be extracted");
+  members.push_back({".minecraft/config/big.txt", std::string(1001, 'b')});
+  try {
+    import_archive(zip("big.zip", members), "big.zip", cancellation::CancelSender().token(), how);
+    FAIL() << "imported";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(),
+                 "The archive entry .minecraft/config/big.txt unpacks to 1001 bytes, more than the "
+                 "1000 allowed for one entry");
+  }
   expect_nothing_left();
+}
+
+// Entries are read by their index: of two entries of one name the later one is kept, whichever
+// is longer.
+TEST_F(ArchiveImportTest, TwoEntriesOfOneNameKeepTheLater) {
+  auto members = prism("");
+  members.push_back({".minecraft/mods/a.jar", "later"});
+  members.push_back({".minecraft/config/c.txt", "x"});
+  members.push_back({".minecraft/config/c.txt", "the longer later one"});
+  const Installation made = import(zip("twice.zip", members));
+  const fs::path folder = installations_dir() / made.id;
+  EXPECT_EQ(fernwick::test::read_file(folder / "mods/a.jar"), "later");
+  EXPECT_EQ(fernwick::test::read_file(folder / "config/c.txt"), "the longer later one");
 }
 
 TEST_F(ArchiveImportTest, TooManyEntriesImportNothing) {
@@ -164,6 +225,16 @@ TEST_F(ArchiveImportTest, PlainFailures) {
   expect_nothing_left();
 }
 
+// A file that cannot be opened is not reported as a broken archive. Root opens any file it may
+// read, so the test uses a kernel attribute that can only be written.
+TEST_F(ArchiveImportTest, AnArchiveThatCannotBeOpenedSaysSo) {
+  const fs::path write_only = "/sys/bus/pci/rescan";
+  if (!fs::is_regular_file(write_only) || std::ifstream(write_only).is_open())
+    GTEST_SKIP() << "no file here that exists but cannot be opened for reading";
+  EXPECT_EQ(failure(write_only), "Failed to open archive: Permission denied");
+  expect_nothing_left();
+}
+
 TEST_F(ArchiveImportTest, ACancelDuringExtractionLeavesNothing) {
   std::vector<ZipMember> members = prism("");
   for (int i = 0; i < 200; ++i) members.push_back({".minecraft/config/f" + std::to_string(i), "x"});
@@ -184,6 +255,71 @@ TEST_F(ArchiveImportTest, ACancelDuringExtractionLeavesNothing) {
     EXPECT_STREQ(e.what(), "cancelled");
   }
   expect_nothing_left();
+}
+
+// A cancel reaches the entry being unpacked: the import stops within it, not after it.
+TEST_F(ArchiveImportTest, ACancelStopsTheEntryBeingUnpacked) {
+  auto members = prism("");
+  members.push_back({.name = ".minecraft/config/large.bin", .zeros = std::uint64_t{128} << 20});
+  const fs::path path = zip("large.zip", members);
+  cancellation::CancelSender sender;
+  ArchiveImport how = import_with(1);
+  how.limits.max_ratio = UINT64_MAX;
+  std::optional<bool> large_there_at_the_end;
+  how.progress = [&](const instance::ImportProgress& p) {
+    if (p.phase != instance::ImportPhase::kDone) return;
+    large_there_at_the_end = false;
+    for (const auto& entry : fs::directory_iterator(game()))
+      if (fs::exists(entry.path() / ".minecraft/config/large.bin")) large_there_at_the_end = true;
+  };
+  // Cancelled as soon as the large entry is being written.
+  std::jthread canceller([&](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(game(), ec)) {
+        if (fs::exists(entry.path() / ".minecraft/config/large.bin")) {
+          sender.trip();
+          return;
+        }
+      }
+      std::this_thread::yield();
+    }
+  });
+  try {
+    import_archive(path, "large.zip", sender.token(), how);
+    FAIL() << "not cancelled";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "cancelled");
+  }
+  // Stopped half-way and removed, never unpacked whole.
+  ASSERT_TRUE(large_there_at_the_end.has_value());
+  EXPECT_FALSE(*large_there_at_the_end);
+  expect_nothing_left();
+}
+
+// A cancel that comes while the unpacked instance is brought over still leaves nothing: no
+// installation and no library in the launcher's shared libraries folder.
+TEST_F(ArchiveImportTest, ACancelWhileBringingOverLeavesNoLibraries) {
+  auto members = prism("");
+  members[1].content =
+      R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.7.10"},{"uid":"com.example.core","cachedVersion":"1"}]})";
+  members.push_back({"patches/com.example.core.json",
+                     R"({"uid":"com.example.core","libraries":[{"name":"com.example:lib:1.0","MMC-hint":"local"}]})"});
+  members.push_back({"libraries/lib-1.0.jar", "jar"});
+  cancellation::CancelSender sender;
+  ArchiveImport how = import_with(1);
+  how.progress = [&](const instance::ImportProgress& p) {
+    if (p.phase == instance::ImportPhase::kCopying) sender.trip();
+  };
+  try {
+    import_archive(zip("libs.zip", members), "libs.zip", sender.token(), how);
+    FAIL() << "not cancelled";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "cancelled");
+  }
+  EXPECT_TRUE(stored().empty());
+  EXPECT_FALSE(fs::exists(game() / "libraries/com/example/lib/1.0/lib-1.0.jar"));
+  EXPECT_EQ(tree(installations_dir()), std::vector<std::string>{});
 }
 
 TEST_F(ArchiveImportTest, WhatAKilledImportLeavesGoesAtTheNextStart) {
