@@ -253,8 +253,8 @@ TEST_F(ImportE2eTest, LinkedFoldersComeOverOnlyFromInsideTheLauncher) {
   LauncherProcess launcher;
   const auto client = launcher.client();
   wait_started(client);
-  const auto answer = client.call("import_launcher_instances",
-                                  json{{"kind", "prism"}, {"ids", {"Linked"}}}.dump());
+  const auto answer =
+      client.call("import_launcher_instances", json{{"kind", "prism"}, {"ids", {"Linked"}}}.dump());
   ASSERT_EQ(answer.status, 200u) << answer.body;
   const json result = json::parse(answer.body);
   EXPECT_EQ(result.at("incomplete"), json::array({"Linked"}));
@@ -270,13 +270,13 @@ TEST_F(ImportE2eTest, LinkedFoldersComeOverOnlyFromInsideTheLauncher) {
 TEST_F(ImportE2eTest, AnArchiveWithTwoEntriesOfOneNameImportsTheLater) {
   const fs::path archive = home() / "Downloads" / "Twice.zip";
   fs::create_directories(archive.parent_path());
-  write_zip(archive,
-            {{"instance.cfg", "[General]\nname=Twice\n"},
-             {"mmc-pack.json", R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"}]})"},
-             {".minecraft/mods/a.jar", "the earlier and longer one"},
-             {".minecraft/mods/a.jar", "later"},
-             {".minecraft/options.txt", "x"},
-             {".minecraft/options.txt", "the later options"}});
+  write_zip(archive, {{"instance.cfg", "[General]\nname=Twice\n"},
+                      {"mmc-pack.json",
+                       R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"}]})"},
+                      {".minecraft/mods/a.jar", "the earlier and longer one"},
+                      {".minecraft/mods/a.jar", "later"},
+                      {".minecraft/options.txt", "x"},
+                      {".minecraft/options.txt", "the later options"}});
   LauncherProcess launcher;
   const auto client = launcher.client();
   wait_started(client);

@@ -233,10 +233,10 @@ TEST_F(ImportServiceTest, AnOversizedFileIsLeftOutAndTheScanGoesOn) {
   EXPECT_EQ(instances[0].name, "Small");
   bool warned = false;
   for (const auto& record : log.records())
-    warned = warned || (record.level == "warning" &&
-                        record.text.find((profiles / "big/profile.json").string()) !=
-                            std::string::npos &&
-                        record.text.find("more than the 4194304 bytes") != std::string::npos);
+    warned = warned ||
+             (record.level == "warning" &&
+              record.text.find((profiles / "big/profile.json").string()) != std::string::npos &&
+              record.text.find("more than the 4194304 bytes") != std::string::npos);
   EXPECT_TRUE(warned);
 }
 

@@ -107,8 +107,8 @@ void extract_pack_overrides(const fs::path& archive, const std::vector<std::stri
               *context.stores, target, providers::content_domain_of_folder(target.parent_path()),
               context.link_resources);
           // Held to its declared size, so no more than the checked sizes can be written.
-          const auto room = std::min({limits.max_entry_size, limits.max_total_size - total,
-                                      entry.size.value_or(0)});
+          const auto room = std::min(
+              {limits.max_entry_size, limits.max_total_size - total, entry.size.value_or(0)});
           std::uint64_t written = 0;
           auto end = reader.read_data(room, [&](std::string_view piece) {
             out.write(piece);

@@ -78,14 +78,16 @@ asio::awaitable<void> cleanup_abandoned_staging(
 }
 
 void remove_killed_pack_downloads(const fs::path& temp_dir) {
-  for (const auto& removal : util::file::remove_marked_leftovers(temp_dir, ".tmp", kPackDownloadMarker)) {
+  for (const auto& removal :
+       util::file::remove_marked_leftovers(temp_dir, ".tmp", kPackDownloadMarker)) {
     if (removal.error) {
       log::logger("modification::commands::modpack")
           .warn("Failed to remove {}, left by a modpack install that was cut short: {}",
                 removal.folder.string(), removal.error.message());
     } else {
       log::logger("modification::commands::modpack")
-          .info("Removed {}, left by a modpack install that was cut short", removal.folder.string());
+          .info("Removed {}, left by a modpack install that was cut short",
+                removal.folder.string());
     }
   }
 }

@@ -83,7 +83,8 @@ void copy_local_library(const fs::path& source, const fs::path& destination,
   if (fs::exists(fs::symlink_status(destination, ec))) return;
   std::vector<fs::path> new_folders;
   for (fs::path folder = destination.parent_path();
-       !folder.empty() && !fs::exists(fs::symlink_status(folder, ec)); folder = folder.parent_path())
+       !folder.empty() && !fs::exists(fs::symlink_status(folder, ec));
+       folder = folder.parent_path())
     new_folders.push_back(folder);
   fs::create_directories(destination.parent_path(), ec);
   if (made != nullptr) made->insert(made->end(), new_folders.rbegin(), new_folders.rend());

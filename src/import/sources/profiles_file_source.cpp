@@ -92,7 +92,7 @@ std::vector<instance::ImportableInstance> ProfilesFileSource::scan_instances(
     const fs::path& root) const {
   std::vector<instance::ImportableInstance> instances;
   const auto file = instance::read_json_file<LauncherProfiles>(root / profiles_file_,
-                                                              instance::kLargeJsonFileCap);
+                                                               instance::kLargeJsonFileCap);
   if (!file) return instances;
   const bool own_folder =
       environment_.is_default_game_dir && environment_.is_default_game_dir(root);
@@ -108,7 +108,7 @@ std::vector<instance::ImportableInstance> ProfilesFileSource::scan_instances(
 installation::ImportedInstallation ProfilesFileSource::import_by_id(
     const fs::path& root, std::string_view id, const installation::ImportContext& context) const {
   const auto file = instance::read_json_file<LauncherProfiles>(root / profiles_file_,
-                                                              instance::kLargeJsonFileCap);
+                                                               instance::kLargeJsonFileCap);
   if (!file) throw instance::ImportError(fmt::format("Failed to read {}", profiles_file_));
   const auto found = file->profiles.find(std::string(id));
   if (found == file->profiles.end())
@@ -116,8 +116,7 @@ installation::ImportedInstallation ProfilesFileSource::import_by_id(
   const auto read = profile_to_instance(found->first, found->second, root);
   if (!read) throw instance::ImportError(fmt::format("Failed to parse profile: {}", id));
   return installation::create_installation_from_instance(
-      context, installation::instance_to_installation(*read), *read, {},
-      {.links_within = {root}});
+      context, installation::instance_to_installation(*read), *read, {}, {.links_within = {root}});
 }
 
 }  // namespace fernwick::import::sources

@@ -66,8 +66,8 @@ class LinkRule {
       why = fmt::format("it leads nowhere ({})", ec.message());
     } else if (is_within(leads_to, target_)) {
       why = "it leads into the installation being made";
-    } else if (std::ranges::any_of(roots_,
-                                   [&](const fs::path& root) { return is_within(leads_to, root); })) {
+    } else if (std::ranges::any_of(
+                   roots_, [&](const fs::path& root) { return is_within(leads_to, root); })) {
       // A link to a folder it lies in is a loop: what it leads to is copied anyway.
       const fs::path beside = fs::canonical(path.parent_path(), ec);
       return !ec && is_within(beside, leads_to) ? Verdict::Pass : Verdict::Take;
@@ -242,8 +242,7 @@ std::uint32_t copy_game_files(const fs::path& source, const fs::path& target,
       if (how.content_moved) how.content_moved(target / folder);
       continue;
     }
-    failed =
-        add(failed, copy_content_folder(source / folder, target / folder, folder, how, links));
+    failed = add(failed, copy_content_folder(source / folder, target / folder, folder, how, links));
   }
   for (const std::string_view folder : {"saves", "config"}) {
     if (how.skip_saves && folder == "saves") continue;

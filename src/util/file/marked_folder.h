@@ -37,7 +37,8 @@ struct LeftoverRemoval {
 
 /// Removes the folders directly inside `parent` whose name begins with `prefix`, that are no
 /// links, belong to this user and hold `marker` as a plain file that no process holds locked
-/// (a MarkedFolder still in use). Nothing else is touched. Answers each folder removed or tried. Blocking.
+/// (a MarkedFolder still in use). Nothing else is touched. Answers each folder removed or tried.
+/// Blocking.
 std::vector<LeftoverRemoval> remove_marked_leftovers(const std::filesystem::path& parent,
                                                      std::string_view prefix,
                                                      std::string_view marker);

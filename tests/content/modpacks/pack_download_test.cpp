@@ -177,10 +177,7 @@ TEST_F(PackDownloadTest, OverridesOverTheBudgetAreRefusedBeforeAnythingIsWritten
        250'000,
        "The modpack's overrides are refused: The archive unpacks to more than the 250000 bytes "
        "allowed"},
-      {"many small zeros",
-       many_small,
-       defaults.max_entry_size,
-       defaults.max_total_size,
+      {"many small zeros", many_small, defaults.max_entry_size, defaults.max_total_size,
        "The modpack's overrides are refused: The archive unpacks to 73400322 bytes from "},
   };
   for (const auto& [name, entries, max_entry_size, max_total_size, refusal] : cases) {

@@ -303,8 +303,9 @@ TEST_F(ArchiveImportTest, ACancelWhileBringingOverLeavesNoLibraries) {
   auto members = prism("");
   members[1].content =
       R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.7.10"},{"uid":"com.example.core","cachedVersion":"1"}]})";
-  members.push_back({"patches/com.example.core.json",
-                     R"({"uid":"com.example.core","libraries":[{"name":"com.example:lib:1.0","MMC-hint":"local"}]})"});
+  members.push_back(
+      {"patches/com.example.core.json",
+       R"({"uid":"com.example.core","libraries":[{"name":"com.example:lib:1.0","MMC-hint":"local"}]})"});
   members.push_back({"libraries/lib-1.0.jar", "jar"});
   cancellation::CancelSender sender;
   ArchiveImport how = import_with(1);
