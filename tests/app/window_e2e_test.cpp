@@ -371,7 +371,7 @@ TEST_F(WindowTest, ClosingTheWindowWhileAGameRunsAsksFirstAndTheGameSaves) {
             "null");
   ASSERT_TRUE(eventually([&] { return events.has("game:log", "World loaded"); }, "the game"));
 
-  display_.close("Fernwick");
+  display_.close_window("Fernwick");
   ASSERT_TRUE(
       eventually([&] { return events.has("window:close_requested", nlohmann::json(nullptr)); },
                  "the page asked to put the question"));

@@ -263,7 +263,7 @@ void VirtualDisplay::move_resize(const std::string& title, const WindowRect& rec
   XCloseDisplay(display);
 }
 
-void VirtualDisplay::close(const std::string& title) const {
+void VirtualDisplay::close_window(const std::string& title) const {
   Display* display = open_display(name_);
   ASSERT_NE(display, nullptr);
   const auto window = find_window(display, title);

@@ -49,7 +49,7 @@ class VirtualDisplay {
 
   /// Asks the window manager to close the window titled `title`, as its close button or
   /// Alt+F4 would (_NET_CLOSE_WINDOW).
-  void close(const std::string& title) const;
+  void close_window(const std::string& title) const;
 
  private:
   struct Processes;

@@ -140,9 +140,9 @@ bool ServiceSignIn::open(const std::string& url) {
   } catch (const std::exception& e) {
     if (!deps_.show_address)
       throw ServiceSignInError(fmt::format("Не удалось открыть браузер: {}", e.what()));
-    // Without a desktop nothing can open a browser; the page shows the address instead.
-    logger().info("fernwick: the browser could not be opened, the page shows the address: {}",
-                  e.what());
+    // Without a desktop nothing can open a browser; the page shows the address instead. The
+    // opener's text names the address, which stays out of the log.
+    logger().info("fernwick: no browser could be opened, the page shows the sign-in address");
     return false;
   }
 }
