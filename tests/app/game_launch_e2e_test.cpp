@@ -388,10 +388,7 @@ TEST_F(GameLaunchE2eTest, ClosingTheLauncherLetsTheRunningGameSaveBeforeItEnds) 
   const fs::path game_dir = data_dir() / "installations" / id;
   const fs::path saved = home_.path() / "world-saved.txt";
   write_file(game_dir / "fake-game-script.txt",
-             "save-on-exit " + saved.string() + "
-out World loaded
-wait
-");
+             "save-on-exit " + saved.string() + "\nout World loaded\nwait\n");
   EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
   ASSERT_TRUE(eventually([&] {
     return events.has("game:log", "World loaded"); }, "the game"));
@@ -403,8 +400,11 @@ wait
   ASSERT_TRUE(fs::exists(saved)) << "the game was killed before its shutdown hook ran";
   EXPECT_EQ(read_file(saved), "saved");
   const json installations = json::parse(read_file(data_dir() / "installations.json"));
-  for (const auto& installation : installations.at("installations"))
-    if (installation.at("id") == id) EXPECT_GT(installation.at("played_time"), 0);
+  for (const auto& installation : installations.at("installations")) {
+    if (installation.at("id") == id) {
+      EXPECT_GT(installation.at("played_time"), 0);
+    }
+  }
 }
 
 }  // namespace
