@@ -7,7 +7,7 @@
 // service's authorize page sends the browser back to the launcher; then the player hosts a lobby
 // and posts in the feed. Both sizes and axe on the accounts screen.
 import { existsSync, readFileSync } from "node:fs";
-import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
+import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 /** Lets the browser reach the fake account service and the launcher's sign-in listener (both on
  * loopback ports other than the page's). */
@@ -46,6 +46,9 @@ async function openedSignIn(file) {
 async function signIn(page, context, url, desktop) {
   // Posting needs the product account: the feed says so and leads to the sign-in.
   await go(page, "/feed");
+  // The feed has loaded (a later load would clear the failure shown).
+  await page.locator("article.post").first().waitFor({ timeout: STEP_TIMEOUT });
+  await settled(page);
   await page.getByLabel("Новая публикация").fill("Сначала без аккаунта");
   await page.getByRole("button", { name: "Опубликовать" }).click();
   const needed = page.getByRole("alert").filter({ hasText: "Войдите в аккаунт Fernwick" }).first();
