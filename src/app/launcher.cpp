@@ -35,12 +35,19 @@ namespace {
 namespace asio = boost::asio;
 using startup_timing::StartupStage;
 
-// Whether a launcher already runs; if so it has taken this launch's arguments over.
+// Whether a launcher already runs; if so it has taken this launch's arguments over. What it
+// answered (headless, a fresh address to open its page with) is this launch's to print.
 bool handed_to_running_instance(const std::vector<std::string>& launch_args) {
   std::error_code error;
   const auto cwd = std::filesystem::current_path(error);
-  return shell::hand_over_to_running_instance(shell::instance_socket_path(),
-                                              {launch_args, error ? "" : cwd.string()});
+  const auto reply = shell::hand_over_to_running_instance(shell::instance_socket_path(),
+                                                          {launch_args, error ? "" : cwd.string()});
+  if (!reply) return false;
+  if (!reply->empty()) {
+    std::fwrite(reply->data(), 1, reply->size(), stdout);
+    std::fflush(stdout);
+  }
+  return true;
 }
 
 // How a launch settled who runs: this process, holding the primary lock for as long as it

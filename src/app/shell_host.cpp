@@ -24,6 +24,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "game/session/console_window.h"
+#include "game/session/launch_service.h"
 #include "platform/console_sink.h"
 #include "platform/opener.h"
 #include "serde/json.h"
@@ -58,6 +59,11 @@ std::optional<std::string> probe_script() {
   if (path == nullptr || *path == '\0') return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The line for the person at the terminal.
+std::string open_line(const std::string& entry_url) {
+  return "Open the launcher: " + entry_url + "\n";
 }
 
 app::WindowEvent window_event_of(const shell::window::NativeWindowEvent& native) {
@@ -161,12 +167,16 @@ int ShellHost::run() {
         handle_new_url_event(serde::to_json(links));
         if (parts_->mode == ShellMode::kWindow) {
           on_main_thread([this] { parts_->windows->present(kMainWindowLabel); });
-          return;
+          return std::string();
         }
+        // Headless, a later launch is how a player who lost the tab gets in again: it prints a
+        // fresh address (single use, never the secret), which retires the one printed before.
+        if (parts_->mode == ShellMode::kHeadless) return open_line(parts_->bridge.entry_url());
         const bool page_connected = parts_->bridge.event_socket_count() > 0;
         if (parts_->mode == ShellMode::kBrowser && (!links.empty() || !page_connected)) {
           show_page();
         }
+        return std::string();
       });
   p.bridge.start();
   shell::remember_bridge_port(p.bridge.port());
@@ -179,7 +189,7 @@ int ShellHost::run() {
     // carries the same first line. The second is for the person at the terminal: its token
     // opens one page session and is never the bridge's secret.
     platform::write_stdout_without_waiting(shell::bridge_file_text(address) + "\n" +
-                                           "Open the launcher: " + p.bridge.entry_url() + "\n");
+                                           open_line(p.bridge.entry_url()));
   }
   if (address_announced_) address_announced_();
   setup(p.bridge, *this, p.launch_args);
@@ -206,6 +216,15 @@ int ShellHost::run_windows() {
     platform::write_stdout_without_waiting("Main window ready\n");
   };
   options.open_in_browser = [](const std::string& url) { platform::opener().open_url(url); };
+  // The window manager's close of the main window while a game runs waits for the player's word,
+  // which the page asks for (it then closes the window itself); with no page to ask, it closes.
+  options.hold_close = [this](std::string_view label) {
+    if (label != kMainWindowLabel || parts_->bridge.event_socket_count() == 0) return false;
+    auto* launches = game::session::LAUNCH_SERVICE.try_get();
+    if (launches == nullptr || (*launches)->states().launches_in_progress().empty()) return false;
+    command::emit_event("window:close_requested", "null");
+    return true;
+  };
   options.probe_script = probe_script();
   p.windows = std::make_unique<shell::window::WindowShell>(std::move(options));
 

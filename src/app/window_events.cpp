@@ -37,6 +37,7 @@ void store_position(ShellWindows& shell, std::string_view label, const WindowEve
 struct ReleaseSlot {
   std::mutex mutex;
   ReleaseOnExit release;
+  ReleaseOnExit end_games;
   std::function<void()> on_close;
 };
 
@@ -45,16 +46,26 @@ ReleaseSlot& release_slot() {
   return slot;
 }
 
-// Reports on `done` when the release is finished. A release that fails drops `done` unset,
-// which ends the wait as well.
-asio::awaitable<void> shutdown_task(std::shared_ptr<std::promise<void>> done) {
-  ReleaseOnExit release;
+// Reports on `done` when `work` is finished. Work that fails drops `done` unset, which ends the
+// wait as well.
+asio::awaitable<void> shutdown_task(ReleaseOnExit work, std::shared_ptr<std::promise<void>> done) {
+  if (work) co_await work();
+  done->set_value();
+}
+
+// Runs one piece of the shutdown on the shell's runtime and waits for it at most `limit`.
+void run_for_shutdown(ShellWindows& shell, ReleaseOnExit ReleaseSlot::*which, const char* name,
+                      std::chrono::seconds limit) {
+  ReleaseOnExit work;
   {
     std::lock_guard lock(release_slot().mutex);
-    release = release_slot().release;
+    work = release_slot().*which;
   }
-  if (release) co_await release();
-  done->set_value();
+  if (!work) return;
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  spawn_logged(shell.task_executor(), name, shutdown_task(std::move(work), done));
+  finished.wait_for(limit);
 }
 
 void close_requested() {
@@ -73,10 +84,8 @@ void close_requested() {
 
 void shut_down(ShellWindows& shell) {
   for (const auto& other : shell.window_labels()) shell.request_close(other);
-  auto done = std::make_shared<std::promise<void>>();
-  auto finished = done->get_future();
-  spawn_logged(shell.task_executor(), "shutdown", shutdown_task(done));
-  finished.wait_for(kShutdownTaskLimit);
+  run_for_shutdown(shell, &ReleaseSlot::release, "shutdown", kShutdownTaskLimit);
+  run_for_shutdown(shell, &ReleaseSlot::end_games, "ending the games", kGamesEndLimit);
   settings::COMMON_CONFIG->update_and_save([](settings::CommonConfiguration&) {});
   content::store::content_stores().close();
   shell.exit(0);
@@ -87,6 +96,11 @@ void shut_down(ShellWindows& shell) {
 void set_release_on_exit(ReleaseOnExit release) {
   std::lock_guard lock(release_slot().mutex);
   release_slot().release = std::move(release);
+}
+
+void set_end_games_on_exit(ReleaseOnExit end_games) {
+  std::lock_guard lock(release_slot().mutex);
+  release_slot().end_games = std::move(end_games);
 }
 
 void set_on_main_window_close(std::function<void()> hook) {

@@ -18,6 +18,9 @@ inline constexpr std::string_view kMainWindowLabel = "Fernwick";
 
 /// How long the shutdown waits for the shutdown task.
 inline constexpr auto kShutdownTaskLimit = std::chrono::seconds(2);
+/// How long the shutdown waits for the running games to end: their grace period after SIGTERM
+/// (then SIGKILL) and the read of their last output.
+inline constexpr auto kGamesEndLimit = std::chrono::seconds(12);
 
 /// One event of a window.
 struct WindowEvent {
@@ -61,6 +64,11 @@ using ReleaseOnExit = std::function<boost::asio::awaitable<void>()>;
 /// Installs the shutdown task's work; set once at start-up by the module that owns it.
 void set_release_on_exit(ReleaseOnExit release);
 
+/// Ends the running games before the launcher exits (SIGTERM, SIGKILL after the grace period),
+/// so their own shutdown (saving the worlds) runs; answers once they have ended. Set once at
+/// start-up by the launch's wiring; waited for at most kGamesEndLimit.
+void set_end_games_on_exit(ReleaseOnExit end_games);
+
 /// What a close request of the main window does before the window goes (the clearing of the
 /// Discord presence, which may wait up to 700 ms); set once at start-up by the module that owns
 /// it. It runs on the windows' thread and the close goes on whatever it does.
@@ -68,7 +76,8 @@ void set_on_main_window_close(std::function<void()> hook);
 
 /// The handler of every window event. Keeps the main window's geometry in the settings held in
 /// memory and, when the main window is destroyed, shuts the launcher down in order: close the
-/// other windows, let the shutdown task run for at most two seconds, write the settings file,
+/// other windows, let the shutdown task run for at most two seconds, end the running games (at
+/// most kGamesEndLimit), write the settings file,
 /// exit with code 0. Logs "Window closed: {label}" for every destroyed window. Never fails.
 void on_window_event(ShellWindows& shell, std::string_view label, const WindowEvent& event);
 

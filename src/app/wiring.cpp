@@ -245,7 +245,10 @@ std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
       accounts::PROFILES_CONFIG.get(),
       accounts::service::ProductSetup{
           &fernwick_auth_base_url, [](const std::string& url) { platform::opener().open_url(url); },
-          &announce_fernwick_change});
+          &announce_fernwick_change,
+          [](const accounts::service::SignInAddress& address) {
+            command::emit_event("fernwick:sign_in_address", serde::to_json(address));
+          }});
   // The skin service is reached on behalf of the product account.
   skins::client::set_session_source(
       [] { return accounts::service::FERNWICK_ACCOUNT.get().session().ensure_session(); });

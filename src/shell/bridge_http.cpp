@@ -14,6 +14,7 @@
 #include "shell/json_text.h"
 #include "shell/page_request.h"
 #include "shell/page_security.h"
+#include "shell/session_lost_page.h"
 #include "util/text/query.h"
 
 namespace fernwick::shell {
@@ -30,8 +31,22 @@ std::optional<std::string_view> header(const Request& request, http::field field
   return std::string_view(it->value());
 }
 
+// A browser opening a page gets a page that says how to get a new link; every other request
+// (a call, the event socket, a script's fetch) gets the JSON answer it can read.
 Response unauthorized(const Request& request) {
-  return json_response(request, http::status::unauthorized, json_quote("Unauthorized"));
+  const std::string_view target = request.target();
+  if (!is_page_navigation(request.method_string(), target.substr(0, target.find('?')))) {
+    return json_response(request, http::status::unauthorized, json_quote("Unauthorized"));
+  }
+  Response response{http::status::unauthorized, request.version()};
+  response.set(http::field::content_type, "text/html; charset=utf-8");
+  response.set(http::field::cache_control, "no-store");
+  response.set("Content-Security-Policy", kSessionLostPolicy);
+  response.keep_alive(request.keep_alive());
+  response.body() = session_lost_page();
+  response.prepare_payload();
+  if (request.method() == http::verb::head) response.body().clear();
+  return response;
 }
 
 Response answer_to_response(const Request& request, command::Answer answer) {

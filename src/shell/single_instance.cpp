@@ -17,6 +17,7 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "core/runtime.h"
+#include "platform/peer_user.h"
 #include "serde/json.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
@@ -43,10 +44,18 @@ asio::awaitable<void> take_launch(local::socket socket, std::shared_ptr<State> s
     logger().warn("single instance: could not read a launch: {}", error.message());
     co_return;
   }
+  std::string reply;
   try {
-    state->on_launch(serde::from_json<LaunchRequest>(text));
+    reply = state->on_launch(serde::from_json<LaunchRequest>(text));
   } catch (const std::exception& failure) {
     logger().warn("single instance: ignored a launch: {}", failure.what());
+  }
+  if (!reply.empty() && !platform::peer_is_same_user(socket.native_handle())) {
+    logger().warn("single instance: a launch of another user gets no answer");
+    reply.clear();
+  }
+  if (!reply.empty()) {
+    co_await asio::async_write(socket, asio::buffer(reply), asio::as_tuple(asio::use_awaitable));
   }
   // Closing tells the new process that its launch was taken.
 }
@@ -74,26 +83,27 @@ struct InstanceListener::State {
 
 std::filesystem::path instance_socket_path() { return instance_folder() / "instance.sock"; }
 
-bool hand_over_to_running_instance(const std::filesystem::path& socket_path,
-                                   const LaunchRequest& request) {
+std::optional<std::string> hand_over_to_running_instance(const std::filesystem::path& socket_path,
+                                                         const LaunchRequest& request) {
   asio::io_context context;
   local::socket socket(context);
   boost::system::error_code error;
   socket.connect(local::endpoint(socket_path.string()), error);
-  if (error) return false;
+  if (error) return std::nullopt;
   const std::string text = serde::to_json(request);
+  std::string reply;
   bool taken = false;
   asio::async_write(socket, asio::buffer(text), [&](boost::system::error_code write_error, size_t) {
     if (write_error) return;
     socket.shutdown(local::socket::shutdown_send, write_error);
-    static char ignored[64];
-    socket.async_read_some(asio::buffer(ignored),
-                           [&](boost::system::error_code read_error, size_t) {
-                             taken = read_error == asio::error::eof;
-                           });
+    asio::async_read(socket, asio::dynamic_buffer(reply, kRequestLimit),
+                     [&](boost::system::error_code read_error, size_t) {
+                       taken = read_error == asio::error::eof;
+                     });
   });
   context.run_for(kHandOverLimit);
-  return taken;
+  if (!taken) return std::nullopt;
+  return reply;
 }
 
 InstanceListener::InstanceListener(asio::io_context& context, std::filesystem::path socket_path,

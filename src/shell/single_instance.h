@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,19 @@ namespace fernwick::shell {
 /// The single-instance socket, instance.sock in the instance folder (reachable by the user only).
 std::filesystem::path instance_socket_path();
 
-/// Hands `request` to the instance listening on `socket` and waits until it has taken it.
-/// False when no instance listens there (the caller then is the first instance).
-bool hand_over_to_running_instance(const std::filesystem::path& socket,
-                                   const LaunchRequest& request);
+/// Hands `request` to the instance listening on `socket` and waits until it has taken it;
+/// answers what the instance replied (often nothing). None when no instance listens there (the
+/// caller then is the first instance).
+std::optional<std::string> hand_over_to_running_instance(const std::filesystem::path& socket,
+                                                         const LaunchRequest& request);
 
 /// The first instance's end: takes the launches of later processes and gives each to
-/// `on_launch` on the io_context's thread. The socket file is removed on destruction.
+/// `on_launch` on the io_context's thread; what it answers is sent back to that launch, and only
+/// when the launch runs as the same user as this process (it may be an address that opens the
+/// page). The socket file is removed on destruction.
 class InstanceListener {
  public:
-  using Handler = std::function<void(LaunchRequest)>;
+  using Handler = std::function<std::string(LaunchRequest)>;
 
   /// Binds `socket` (replacing a stale file that no instance listens on). Throws
   /// fernwick::Error when the socket cannot be bound.

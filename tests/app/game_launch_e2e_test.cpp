@@ -371,5 +371,41 @@ TEST_F(GameLaunchE2eTest, CloseAfterLaunchCountsThePlayTimeAndLeavesInOrder) {
             std::string::npos);
 }
 
+// Closing the launcher (SIGTERM, as the window's close and Ctrl+C do) while a game runs tells the
+// game to close and waits for it: its shutdown hook, which takes a second, saves before it ends,
+// and the run's play time is counted before the launcher leaves.
+TEST_F(GameLaunchE2eTest, ClosingTheLauncherLetsTheRunningGameSaveBeforeItEnds) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  LauncherEvents events(launcher);
+  ASSERT_TRUE(versions_listed(client));
+  const auto added = client.call(
+      "add_installation", json{{"installation", new_installation_json("Saver", kVersion)}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  const std::string id = json::parse(added.body).at("id");
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  const fs::path game_dir = data_dir() / "installations" / id;
+  const fs::path saved = home_.path() / "world-saved.txt";
+  write_file(game_dir / "fake-game-script.txt",
+             "save-on-exit " + saved.string() + "\nout World loaded\nwait\n");
+  EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+  ASSERT_TRUE(eventually([&] {
+    return events.has("game:log", "World loaded"); }, "the game"));
+  const int pid = std::stoi(record(game_dir).front().substr(4));
+
+  const auto status = launcher.terminate();
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(::kill(pid, 0), -1) << "the game ended with the launcher";
+  ASSERT_TRUE(fs::exists(saved)) << "the game was killed before its shutdown hook ran";
+  EXPECT_EQ(read_file(saved), "saved");
+  const json installations = json::parse(read_file(data_dir() / "installations.json"));
+  for (const auto& installation : installations.at("installations")) {
+    if (installation.at("id") == id) {
+      EXPECT_GT(installation.at("played_time"), 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fernwick::test

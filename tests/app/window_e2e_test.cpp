@@ -328,5 +328,60 @@ TEST_F(WindowTest, TheGamesConsoleOpensInAWindowOfItsOwnOnItsPage) {
   EXPECT_FALSE(display_.window_rect("Консоль Mine & Yours"));
 }
 
+// Runs in the main page once it has painted: waits for the question before closing while a game
+// runs and answers it as the player would.
+constexpr const char* kConfirmClose = R"(
+const until = Date.now() + 60000;
+const confirm = () => [...document.querySelectorAll("[role=alertdialog] button")]
+  .find((button) => button.textContent === "Закрыть вместе с игрой");
+while (!confirm()) {
+  if (Date.now() > until) return "no question";
+  await new Promise((resolve) => setTimeout(resolve, 50));
+}
+confirm().click();
+return "confirmed";
+)";
+
+// The window manager's close (its button, Alt+F4) while a game runs keeps the window and lets
+// the page ask; confirmed, the game is told to close and saves before the launcher ends.
+TEST_F(WindowTest, ClosingTheWindowWhileAGameRunsAsksFirstAndTheGameSaves) {
+  FakeVersionServer versions{FERNWICK_VERSION_SOURCES};
+  serve_fake_game_version(versions, FERNWICK_FAKE_GAME_JAR);
+  write_file(home() / "probe.js", kConfirmClose);
+  LauncherProcess launcher({},
+                           environment({{"FERNWICK_HOST_MAP", fake_game_host_map(versions.base())},
+                                        {"FERNWICK_WINDOW_PROBE", (home() / "probe.js").string()}}),
+                           platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const BridgeClient client = launcher.client();
+  ASSERT_TRUE(
+      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
+                 "the version list"));
+  const auto added = client.call(
+      "add_installation",
+      nlohmann::json{{"installation", new_installation_json("Мир", kFakeGameVersion)}}.dump());
+  ASSERT_EQ(added.status, 200u) << added.body;
+  const std::string id = nlohmann::json::parse(added.body).at("id");
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200u);
+  const LauncherEvents events(launcher);
+  const fs::path saved = home() / "world-saved.txt";
+  write_file(home() / ".fernwick" / "installations" / id / "fake-game-script.txt",
+             "save-on-exit " + saved.string() + "\nout World loaded\nwait\n");
+  EXPECT_EQ(client.call("start_minecraft", nlohmann::json{{"installation", id}}.dump()).body,
+            "null");
+  ASSERT_TRUE(eventually([&] { return events.has("game:log", "World loaded"); }, "the game"));
+
+  display_.close_window("Fernwick");
+  ASSERT_TRUE(
+      eventually([&] { return events.has("window:close_requested", nlohmann::json(nullptr)); },
+                 "the page asked to put the question"));
+  EXPECT_TRUE(display_.window_rect("Fernwick").has_value()) << "closed without the player's word";
+  // The probe answers the question; the window it runs in goes with the launcher before its
+  // result could be printed, so the exit itself is the answer.
+  EXPECT_EQ(launcher.wait_for_exit().code, 0);
+  ASSERT_TRUE(fs::exists(saved)) << "the game was killed before its shutdown hook ran";
+  EXPECT_EQ(read_text(saved), "saved");
+}
+
 }  // namespace
 }  // namespace fernwick::test

@@ -160,8 +160,8 @@ TEST_F(BridgeFixture, CallsAnswerJsonBytesErrorsAndUnknownNames) {
 TEST_F(BridgeFixture, RefusedShellOperationsRunNothingFromEveryWindow) {
   for (const std::string page : {"/", "/index.html#/settings", "/console.html?name=a&id=b"}) {
     calls_ = 0;
-    for (const char* name : {"plugin%3Aprocess%7Cexit", "plugin%3Ashell%7Cexecute",
-                             "plugin%3Awindow%7Cset_title"}) {
+    for (const char* name :
+         {"plugin%3Aprocess%7Cexit", "plugin%3Ashell%7Cexecute", "plugin%3Awindow%7Cset_title"}) {
       const auto reply = client().call_from(page, name);
       EXPECT_EQ(reply.status, 422u) << page << " " << name;
       EXPECT_EQ(reply.body, "\"Command " + percent_decode_lossy(name) + " not allowed by ACL\"");
@@ -233,6 +233,43 @@ TEST_F(BridgeFixture, AuthOpensACookieSessionAndTheLaunchTokenWorksOnce) {
   EXPECT_EQ(page.status, 200u);
   EXPECT_EQ(page.content_type, "text/html");
   EXPECT_NE(page.body.find("<title>Fernwick</title>"), std::string::npos);
+}
+
+// A browser without a session (a lost tab, the bare address, a used link) gets a page that says
+// how to get a new link; calls, the event socket and pictures keep the JSON answer scripts read.
+TEST_F(BridgeFixture, ABrowserWithoutASessionIsToldHowToGetANewLink) {
+  const std::string used = server_->entry_url().substr(server_->url().size());
+  ASSERT_EQ(client().send({.method = "GET", .target = used, .no_authorization = true}).status,
+            303u);
+  struct Case {
+    const char* what;
+    BridgeRequest request;
+    bool page;
+  };
+  const Case cases[] = {
+      {"the bare address", {.method = "GET", .target = "/"}, true},
+      {"a used link", {.method = "GET", .target = used}, true},
+      {"the console page", {.method = "GET", .target = "/console.html?name=x&id=y"}, true},
+      {"a call", {.method = "POST", .target = "/ipc/echo", .body = "{}"}, false},
+      {"the event socket", {.method = "GET", .target = "/events"}, false},
+      {"a picture", {.method = "GET", .target = "/asset?path=/x.png"}, false},
+  };
+  for (auto c : cases) {
+    c.request.no_authorization = true;
+    const auto reply = client().send(c.request);
+    EXPECT_EQ(reply.status, 401u) << c.what;
+    if (c.page) {
+      EXPECT_EQ(reply.content_type, "text/html; charset=utf-8") << c.what;
+      EXPECT_NE(reply.body.find("Open the launcher: …"), std::string::npos) << c.what;
+      EXPECT_EQ(reply.body.find("<script"), std::string::npos) << c.what;
+      EXPECT_EQ(reply.headers.at("Content-Security-Policy").find("script-src"), std::string::npos)
+          << "scripts fall under default-src 'none'";
+      EXPECT_EQ(reply.body.find(secret_), std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(reply.content_type, "application/json") << c.what;
+      EXPECT_EQ(reply.body, R"("Unauthorized")") << c.what;
+    }
+  }
 }
 
 TEST_F(BridgeFixture, TheBrowserOpensAPrivateFileThatForwardsWithATokenThatWorksOnce) {

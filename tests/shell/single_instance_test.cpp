@@ -32,6 +32,7 @@ class SingleInstanceTest : public ::testing::Test {
     listener_ = std::make_unique<InstanceListener>(io_, socket_, [this](LaunchRequest launch) {
       std::lock_guard lock(mutex_);
       launches_.push_back(std::move(launch));
+      return reply_;
     });
   }
 
@@ -48,6 +49,7 @@ class SingleInstanceTest : public ::testing::Test {
   std::unique_ptr<InstanceListener> listener_;
   std::mutex mutex_;
   std::vector<LaunchRequest> launches_;
+  std::string reply_;
 };
 
 TEST_F(SingleInstanceTest, ALaterLaunchReachesTheFirstInstance) {
@@ -55,7 +57,7 @@ TEST_F(SingleInstanceTest, ALaterLaunchReachesTheFirstInstance) {
   listen();
   ASSERT_TRUE(
       hand_over_to_running_instance(socket_, {{"fernwick://join/abcdefghij", "--a"}, "/w"}));
-  ASSERT_TRUE(hand_over_to_running_instance(socket_, {{}, ""}));
+  EXPECT_EQ(hand_over_to_running_instance(socket_, {{}, ""}), "");
   const auto seen = launches();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].args, (std::vector<std::string>{"fernwick://join/abcdefghij", "--a"}));
@@ -63,12 +65,22 @@ TEST_F(SingleInstanceTest, ALaterLaunchReachesTheFirstInstance) {
   EXPECT_TRUE(seen[1].args.empty());
 }
 
+// The running instance's answer reaches the later launch of the same user whole: a new address
+// to open the page with, much longer than one read.
+TEST_F(SingleInstanceTest, TheLaterLaunchGetsTheRunningInstancesAnswer) {
+  reply_ = "http://127.0.0.1:1234/auth?token=" + std::string(40000, 'a');
+  listen();
+  EXPECT_EQ(hand_over_to_running_instance(socket_, {{}, "/"}), reply_);
+  EXPECT_EQ(launches().size(), 1u);
+}
+
 TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAndALiveOneIsNot) {
   { std::ofstream(socket_) << "left over"; }
   listen();
   EXPECT_TRUE(hand_over_to_running_instance(socket_, {{"a"}, ""}));
   asio::io_context other;
-  EXPECT_THROW(InstanceListener(other, socket_, [](LaunchRequest) {}), Error);
+  EXPECT_THROW(InstanceListener(other, socket_, [](LaunchRequest) { return std::string(); }),
+               Error);
   EXPECT_TRUE(hand_over_to_running_instance(socket_, {{"b"}, ""}));
   listener_.reset();
   EXPECT_FALSE(std::filesystem::exists(socket_));

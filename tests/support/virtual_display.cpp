@@ -263,4 +263,22 @@ void VirtualDisplay::move_resize(const std::string& title, const WindowRect& rec
   XCloseDisplay(display);
 }
 
+void VirtualDisplay::close_window(const std::string& title) const {
+  Display* display = open_display(name_);
+  ASSERT_NE(display, nullptr);
+  const auto window = find_window(display, title);
+  ASSERT_TRUE(window) << "no window " << title;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = *window;
+  event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;  // a pager or tool acting for the user
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
 }  // namespace fernwick::test

@@ -47,6 +47,10 @@ class VirtualDisplay {
   /// Moves and resizes the window titled `title` as a user would, through the window manager.
   void move_resize(const std::string& title, const WindowRect& rect) const;
 
+  /// Asks the window manager to close the window titled `title`, as its close button or
+  /// Alt+F4 would (_NET_CLOSE_WINDOW).
+  void close_window(const std::string& title) const;
+
  private:
   struct Processes;
   std::string name_;

@@ -21,12 +21,14 @@
 #include "content/store/snapshots.h"
 #include "net/http/sha1.h"
 #include "support/fakes/content_services.h"
+#include "support/fakes/fake_account_service.h"
 #include "support/fakes/fake_coop_service.h"
 #include "support/fakes/fake_game_version.h"
 #include "support/fakes/social_world.h"
 #include "support/fakes/version_server.h"
 #include "support/fernwick_account.h"
 #include "support/files.h"
+#include "support/files_holding.h"
 #include "support/installation_json.h"
 #include "support/launcher_process.h"
 #include "support/png_pictures.h"
@@ -201,6 +203,58 @@ class PageE2eTest : public ::testing::Test {
                    .dump());
   }
 
+  // Signs in to the product account from the page against the fake account service, then hosts
+  // a lobby and posts in the feed; with `desktop`, the launcher's opener is a fake xdg-open.
+  void sign_in_from_the_page(bool desktop) {
+    FakeAccountService accounts;
+    FakeSocialWorld world;
+    FakeCoopService coop;
+    const std::string base = versions_.base();
+    write_file(home_.path() / ".fernwick" / "common.json",
+               nlohmann::json{{"network_settings",
+                               {{"fernwick_base_url", accounts.base()},
+                                {"social_base_url", world.social_base()},
+                                {"servers_base_url", world.servers_base()},
+                                {"forge_files_base_url", base + "/"},
+                                {"fabric_meta_base_url", base},
+                                {"quilt_meta_base_url", base}}}}
+                   .dump());
+    const std::string map =
+        coop.host_map_text() + ";" + world.news_host_map() + ";" + std::getenv("FERNWICK_HOST_MAP");
+    Env env{{"FERNWICK_HOST_MAP", map}};
+    const fs::path opened = home_.path() / "opened.txt";
+    if (desktop) {
+      // A desktop whose display GTK cannot open: the page goes to the browser through xdg-open,
+      // which here only writes down what it was handed.
+      const fs::path bin = home_.path() / "bin";
+      write_file(bin / "xdg-open",
+                 "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
+      fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+      env.emplace_back("DISPLAY", ":fernwick-test-no-display");
+      env.emplace_back("PATH", bin.string() + ":" + std::getenv("PATH"));
+    }
+    LauncherProcess launcher({}, env);
+    wait_ready(launcher);
+    add_installation(launcher, "Сервер");
+    run_flow(launcher, desktop ? "accountDesktop" : "account", {{"FW_OPENED", opened.string()}});
+    if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+
+    const auto account = nlohmann::json::parse(launcher.client().call("fernwick_account").body);
+    EXPECT_EQ(account.value("nickname", ""), "nick") << account.dump();
+    const auto calls = coop.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "POST /lobbies"), calls.end());
+    for (const auto& request :
+         coop.rest().requests(std::string(FakeCoopService::kPrefix) + "/lobbies"))
+      EXPECT_EQ(request.header("Authorization"), "Bearer " + FakeAccountService::access_token(1));
+    bool posted = false;
+    for (const auto& post : world.posts())
+      posted = posted || post.value("text", "") == "Первый пост после входа";
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(files_holding(home_.path(), {FakeAccountService::access_token(1)}),
+              std::vector<std::string>{})
+        << "the token stands in a file in clear";
+  }
+
   TempHome home_;
   FakeVersionServer versions_{FERNWICK_VERSION_SOURCES};
 };
@@ -212,6 +266,10 @@ TEST_F(PageE2eTest, InstallationAccountAndSettingSurviveARestart) {
     run_flow(launcher, "first");
     EXPECT_EQ(launcher.terminate().code, 0);
   }
+  const auto saved = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
+  EXPECT_EQ(saved.at("enable_telemetry"), false);
+  EXPECT_EQ(saved.at("show_discord"), true);
+  EXPECT_EQ(saved.at("console_settings").at("show_console_after_game_launching"), true);
   LauncherProcess again;
   wait_ready(again);
   run_flow(again, "restart");
@@ -271,6 +329,37 @@ TEST_F(PageE2eTest, AnOpenTabSurvivesARestartAndIsOpenedAgainFromTheNewLine) {
   EXPECT_EQ(status, 0) << "flow reconnect:\n" << output;
 }
 
+// Headless, a tab that lost its session meets a page that says how to get in again; a second
+// launch asks the running launcher for a fresh line, prints it (never the secret) and ends, and
+// that line opens the page while the one printed before is retired.
+TEST_F(PageE2eTest, ALostTabIsToldHowToGetInAndASecondLaunchPrintsAFreshLine) {
+  const fs::path signals = home_.path() / "signals";
+  fs::create_directories(signals);
+  LauncherProcess launcher({}, Env{}, platform::Output::kPipe);
+  const std::string entry = printed_entry(launcher);
+  wait_ready(launcher, "");
+  auto running = std::async(std::launch::async, [&] {
+    return flow(launcher, "lost", {{"FW_SIGNALS", signals.string()}, {"FW_ENTRY", entry}});
+  });
+  const bool asked = wait_until([&] {
+    return fs::exists(signals / "second") ||
+           running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  if (asked && fs::exists(signals / "second")) {
+    LauncherProcess second({}, Env{}, platform::Output::kPipe);
+    const std::string line = second.read_stdout_line();
+    EXPECT_EQ(second.wait_for_exit().code, 0);
+    EXPECT_EQ(line.find(launcher.runtime_file().at("secret").get<std::string>()),
+              std::string::npos);
+    const std::string prefix = "Open the launcher: ";
+    ASSERT_TRUE(line.starts_with(prefix)) << line;
+    write_file(signals / "entry.part", line.substr(prefix.size()));
+    fs::rename(signals / "entry.part", signals / "entry");
+  }
+  const auto [status, output] = running.get();
+  EXPECT_EQ(status, 0) << "flow lost:\n" << output;
+}
+
 // A Fabric installation made in the page plays the fake game; a second one crashes. The client
 // stalls twice: the progress emitted after the first pause (progress is sent at most every
 // 100 ms, so one sent at once after the phase began may be the last before the pause) stays on
@@ -293,6 +382,27 @@ TEST_F(PageE2eTest, PlayKeepsEachGameRunningMarkedWithItsOwnOutputAndErrors) {
   ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
   run_flow(launcher, "play", {{"FW_HOME", home_.path().string()}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+}
+
+// Closing the window while the fake game runs asks first; confirmed, the launcher tells the game
+// to close (SIGTERM to its group) and waits: the game's shutdown hook, which takes a second,
+// saves before the game and the launcher end.
+TEST_F(PageE2eTest, ClosingTheWindowWhileAGameRunsAsksAndLetsTheGameSave) {
+  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
+  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  LauncherProcess launcher;
+  wait_ready(launcher, kFakeGameVersion);
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  const std::string id = add_installation(launcher, "Мир", kFakeGameVersion);
+  const fs::path saved = home_.path() / "world-saved.txt";
+  write_file(home_.path() / ".fernwick" / "installations" / id / "fake-game-script.txt",
+             "save-on-exit " + saved.string() + "\nout World loaded\nwait\n");
+  run_flow(launcher, "closing", {{"FW_PID", std::to_string(launcher.pid())}, {"FW_ID", id}});
+  const auto status = launcher.wait_for_exit();
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+  EXPECT_EQ(status.code, 0);
+  ASSERT_TRUE(fs::exists(saved)) << "the game was killed before its shutdown hook ran";
+  EXPECT_EQ(read_file(saved), "saved");
 }
 
 // A game log of 10,000 lines streams into the console window while Home, which does not show
@@ -560,8 +670,9 @@ TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
 }
 
 // At start a newer launcher is offered with its notes (hostile ones shown as text); this
-// launcher is no AppImage, so the update fails with the reason and nothing is replaced; the
-// changelog pages through twelve releases ten at a time.
+// launcher is no AppImage, so it says it cannot update itself and offers no install; «Позже» is
+// remembered; the changelog pages through twelve releases ten at a time. Started as an AppImage
+// on a writable disk, it offers the install, whose failed download replaces nothing.
 TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
   versions_.server()
       .on("GET", "/api/v1/updater/public/new-updater/check/*")
@@ -590,12 +701,22 @@ TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
             {"page_count", 2},
             {"total", 12}}.dump());
       });
-  LauncherProcess launcher;
-  wait_ready(launcher);
-  run_flow(launcher, "updates");
+  {
+    LauncherProcess launcher;
+    wait_ready(launcher);
+    run_flow(launcher, "updates");
+    if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+    EXPECT_EQ(versions_.server().count("/update.AppImage"), 0u)
+        << "nothing is fetched for a launcher that could not put it in place";
+    launcher.terminate();
+  }
+  const fs::path appimage = home_.path() / "Applications" / "Fernwick.AppImage";
+  write_file(appimage, "the running launcher");
+  LauncherProcess installable({}, {{"APPIMAGE", appimage.string()}});
+  wait_ready(installable);
+  run_flow(installable, "updatesInstall");
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
-  EXPECT_EQ(versions_.server().count("/update.AppImage"), 0u)
-      << "nothing is fetched for a launcher that could not put it in place";
+  EXPECT_EQ(read_file(appimage), "the running launcher");
 }
 
 // A new user reads the news, posts, comments, likes and reports in the feed, follows profiles,
@@ -746,6 +867,18 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
     EXPECT_EQ(read_file(game_dir / "mods" / "lamp-mod-2.1.jar"), lamp_jar);
     EXPECT_TRUE(fs::exists(game_dir / "servers.dat"));
   }
+}
+
+// A player without a desktop signs in to the product account from the accounts screen (the page
+// shows the address to open, with a copy button), then hosts a lobby and posts in the feed.
+TEST_F(PageE2eTest, TheProductSignInWorksWithoutADesktopThenHostsAndPosts) {
+  sign_in_from_the_page(false);
+}
+
+// With a desktop the launcher hands the sign-in address to the desktop's opener; the page shows
+// it too, in case no browser came up.
+TEST_F(PageE2eTest, TheProductSignInGoesToTheDesktopsBrowserThenHostsAndPosts) {
+  sign_in_from_the_page(true);
 }
 
 }  // namespace

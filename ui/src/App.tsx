@@ -10,6 +10,7 @@ import { LauncherProvider } from "./state/launcher";
 import type { CommonConfig } from "./state/types";
 import { ACCOUNTS, COMMUNITIES, COOP, SKINS, FEED, HOME, NEWS, PROFILE, INSTALLATION, INSTALLATIONS, MODPACKS, NOT_FOUND, preloadScreens, resolve, retryFailedScreens, SETTINGS, type Resolved } from "./routes";
 import { TitleBar } from "./components/TitleBar";
+import { CloseQuestion } from "./components/CloseQuestion";
 import { Sidebar } from "./components/Sidebar";
 import { StartScreen } from "./components/StartScreen";
 import { ErrorBoundary } from "./components/ErrorBoundary";
@@ -107,6 +108,7 @@ export function App({ config }: { config: CommonConfig | null }) {
           <PresenceStatus route={resolve(path)} />
           <AppBackground />
           <LeaveQuestion />
+          <CloseQuestion />
         </LauncherProvider>
       ) : (
         <StartScreen onStarted={onStarted} />

@@ -58,6 +58,15 @@ export const MESSAGE_KEYS: [string, MessageKey][] = [
   ["lobby.join.alreadyInLobby", "coop.error.alreadyInLobby"],
 ];
 
+/** The message keys that mean "sign in to a Fernwick account first": their sentence carries a
+ * link to the sign-in on the accounts screen. */
+const PRODUCT_SIGN_IN_KEYS = new Set(["social.error.signInRequired", "social.error.accountUnavailable", "skins.error.signInRequired", "lobby.error.accountUnavailable", "lobby.error.signInRequired"]);
+
+/** Whether a failure is cured by signing in to the product account. */
+export function needsProductSignIn(error: unknown): boolean {
+  return PRODUCT_SIGN_IN_KEYS.has(rawText(error).trim());
+}
+
 // Most specific first: the first rule whose pattern matches the text decides.
 const RULES: Rule[] = [
   // "key|detail": a message key of the page and the words of the failure behind it.
@@ -77,6 +86,9 @@ const RULES: Rule[] = [
   { pattern: /^Аккаунт с таким именем уже существует$/, key: "errors.accountNameTaken" },
   { pattern: /^(Microsoft )?[Аа]ккаунт не найден$/, key: "errors.accountNotFound" },
   { pattern: /^Нельзя переименовать Microsoft аккаунт$/, key: "errors.accountNotOffline" },
+  { pattern: /^Вход не завершён: браузер не вернулся вовремя$/, key: "accounts.fernwickTimedOut" },
+  { pattern: /^Вход отменён$/, key: "accounts.fernwickCancelled" },
+  { pattern: /^Ответ браузера не совпал с запросом входа$/, key: "accounts.fernwickMismatch" },
   { pattern: /^Игра аварийно завершилась \(код выхода: (-?\d+)\)/, key: "errors.gameCrashed", values: (m) => ({ code: m[1] }) },
   { pattern: /^Игра не смогла запуститься \(код выхода: (-?\d+)\)/, key: "errors.gameFailedToStart", values: (m) => ({ code: m[1] }) },
   { pattern: /^Моды несовместимы друг с другом/, key: "errors.modsIncompatible" },

@@ -5,30 +5,38 @@
 //   polish     screens that fail, openers without a desktop, no loading flash, contrast, 800x600
 //   offline    no version list at first, then the list when the services come up
 //   reconnect  opened from the printed line; the launcher restarts under the open tab
+//   lost       a lost tab gets a page that says how to get in; a second launch prints a new line
 //   play       a Fabric installation plays the fake game; running marks, console, errors
+//   closing    the window closed while the fake game runs: the question, then the game saves
 //   content    mods, packs, shaders, snapshots and Java against the backend
 //   stream     a 10,000-line game log draws the console, not the screens that do not show it
 //   sources    adding content and modpacks from the fake content sources
 //   importing  a Prism instance imported from the installations screen
-//   updates    the launcher's update offered at start, and the changelog
+//   updates    the launcher's update offered at start, put off, and the changelog
+//   updatesInstall  the update of a launcher that can replace itself, failing
 //   social     news, the feed, profiles and communities, with hostile texts from the fakes
 //   skins      the skin library from the file dialog, the 3D viewer, capes
 //   coop       the co-op screen against what the launcher answers
+//   account    the product sign-in without a desktop, then a lobby and a post
+//   accountDesktop  the same sign-in handed to the desktop's opener
 import { first, restart } from "./flows/first.mjs";
 import { polish } from "./flows/polish.mjs";
 import { offline } from "./flows/offline.mjs";
 import { reconnect } from "./flows/reconnect.mjs";
+import { lost } from "./flows/lost.mjs";
 import { play } from "./flows/play.mjs";
+import { closing } from "./flows/closing.mjs";
 import { content } from "./flows/content.mjs";
 import { stream } from "./flows/stream.mjs";
 import { sources } from "./flows/sources.mjs";
 import { importing } from "./flows/importing.mjs";
-import { updates } from "./flows/updates.mjs";
+import { updates, updatesInstall } from "./flows/updates.mjs";
 import { social } from "./flows/social.mjs";
 import { skins } from "./flows/skins.mjs";
 import { coop } from "./flows/coop.mjs";
+import { account, accountDesktop } from "./flows/account.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, play, content, stream, sources, importing, updates, social, skins, coop };
+const phases = { first, restart, polish, offline, reconnect, lost, play, closing, content, stream, sources, importing, updates, updatesInstall, social, skins, coop, account, accountDesktop };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

@@ -8,6 +8,7 @@ ProductAccount::ProductAccount(accounts::AccountList& accounts, ProductSetup set
       sign_in_({.accounts = accounts,
                 .auth_base_url = setup_.auth_base_url,
                 .open_url = setup_.open_url,
+                .show_address = setup_.show_address,
                 .announce_change = setup_.announce_change}) {}
 
 }  // namespace fernwick::accounts::service

@@ -17,6 +17,8 @@ struct ProductSetup {
   std::function<void(const std::string& url)> open_url;
   /// Tells the co-op part and the page (fernwick:changed) that the product account changed.
   std::function<void(const std::optional<FernwickAccount>&)> announce_change;
+  /// Tells the page the address of a waiting sign-in.
+  std::function<void(const SignInAddress&)> show_address;
 };
 
 /// The product account of the running launcher: its session policy and its browser sign-in.

@@ -133,6 +133,24 @@ asio::awaitable<records::FernwickProfile> finish(const std::string& request, Sta
 
 ServiceSignIn::ServiceSignIn(Dependencies dependencies) : deps_(std::move(dependencies)) {}
 
+bool ServiceSignIn::open(const std::string& url) {
+  try {
+    deps_.open_url(url);
+    return true;
+  } catch (const std::exception& e) {
+    if (!deps_.show_address)
+      throw ServiceSignInError(fmt::format("Не удалось открыть браузер: {}", e.what()));
+    // Without a desktop nothing can open a browser; the page shows the address instead. The
+    // opener's text names the address, which stays out of the log.
+    logger().info("fernwick: no browser could be opened, the page shows the sign-in address");
+    return false;
+  }
+}
+
+void ServiceSignIn::show(const std::string& url, bool opened) {
+  if (deps_.show_address) deps_.show_address({url, opened});
+}
+
 boost::asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
   std::optional<std::string> waiting;
   {
@@ -141,11 +159,7 @@ boost::asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
   }
   if (waiting) {
     logger().info("fernwick: reopening the pending sign-in page");
-    try {
-      deps_.open_url(*waiting);
-    } catch (const std::exception& e) {
-      throw ServiceSignInError(fmt::format("Не удалось открыть браузер: {}", e.what()));
-    }
+    show(*waiting, open(*waiting));
     throw ServiceSignInError("Ссылка снова открыта в браузере");
   }
   tcp::acceptor acceptor(co_await asio::this_coro::executor);
@@ -168,15 +182,12 @@ boost::asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
       util::text::url_encode(started.redirect_uri), util::text::url_encode(pkce.challenge),
       util::text::url_encode(started.state));
   logger().info("fernwick: waiting for callback on port {}", port);
-  try {
-    deps_.open_url(url);
-  } catch (const std::exception& e) {
-    throw ServiceSignInError(fmt::format("Не удалось открыть браузер: {}", e.what()));
-  }
+  const bool opened = open(url);
   {
     std::lock_guard lock(mutex_);
     pending_url_ = url;
   }
+  show(url, opened);
   const auto request = co_await wait_for_browser(acceptor, deps_.browser_wait);
   acceptor.close(ec);
   {

@@ -10,6 +10,7 @@
 
 #include "accounts/account_list.h"
 #include "accounts/service/service_records.h"
+#include "serde/record.h"
 
 namespace fernwick::accounts::service {
 
@@ -17,6 +18,24 @@ namespace fernwick::accounts::service {
 inline constexpr std::string_view kServiceClientId = "fernwick-launcher";
 /// How long the sign-in waits for the browser to come back.
 inline constexpr std::chrono::seconds kBrowserWait{300};
+
+/// The sign-in address a waiting sign-in tells the page: the page shows it (with a copy button)
+/// and, when the launcher could not hand it to a browser (no desktop), opens it itself.
+struct SignInAddress {
+  std::string url;
+  bool opened = false;
+};
+
+}  // namespace fernwick::accounts::service
+
+template <>
+struct fernwick::serde::Record<fernwick::accounts::service::SignInAddress> {
+  using T = fernwick::accounts::service::SignInAddress;
+  static constexpr std::string_view name = "SignInAddress";
+  static constexpr auto fields = std::tuple{field("url", &T::url), field("opened", &T::opened)};
+};
+
+namespace fernwick::accounts::service {
 
 /// Thrown with the texts the page is answered.
 class ServiceSignInError : public Error {
@@ -34,6 +53,10 @@ class ServiceSignIn {
     std::function<std::string()> auth_base_url;
     /// Opens a URL in the user's browser; throws with the opener's text.
     std::function<void(const std::string& url)> open_url;
+    /// Tells the page the address of the waiting sign-in (`fernwick:sign_in_address`), also
+    /// when the browser could not be opened: then the sign-in goes on waiting for the user to
+    /// open the address by hand instead of failing.
+    std::function<void(const SignInAddress&)> show_address;
     std::function<void(const std::optional<FernwickAccount>&)> announce_change;
     std::chrono::milliseconds browser_wait = kBrowserWait;
   };
@@ -41,10 +64,14 @@ class ServiceSignIn {
   explicit ServiceSignIn(Dependencies dependencies);
 
   /// Runs one sign-in; while one waits for the browser, a second call only opens its page
-  /// again and fails with "Ссылка снова открыта в браузере".
+  /// again (shows its address) and fails with "Ссылка снова открыта в браузере".
   boost::asio::awaitable<FernwickAccount> sign_in();
 
  private:
+  /// Hands `url` to the browser; false when it could not be opened.
+  bool open(const std::string& url);
+  void show(const std::string& url, bool opened);
+
   Dependencies deps_;
   std::mutex mutex_;
   std::optional<std::string> pending_url_;

@@ -1,6 +1,11 @@
 #include "game/session/launch_service.h"
 
+#include <chrono>
+#include <vector>
+
 #include <fmt/format.h>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "core/error.h"
 #include "core/log.h"
@@ -263,6 +268,21 @@ void LaunchService::stop(const std::string& id) {
   if (!game_asked) dependencies_.hooks.host.on_game_exited(id);
   states_.record(id, GameState::kIdle);
   events().emit("downloader:progress", "null");
+}
+
+asio::awaitable<void> LaunchService::end_all() {
+  std::vector<std::string> running;
+  {
+    std::lock_guard lock(controls_mutex_);
+    for (const auto& [id, control] : controls_) running.push_back(id);
+  }
+  for (const auto& id : running) stop(id);
+  // A launch's end is reported through its states only; they are looked at until none is left.
+  asio::steady_timer pause(executor_);
+  while (!states_.launches_in_progress().empty()) {
+    pause.expires_after(std::chrono::milliseconds(20));
+    co_await pause.async_wait(asio::use_awaitable);
+  }
 }
 
 }  // namespace fernwick::game::session

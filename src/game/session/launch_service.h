@@ -59,6 +59,9 @@ class LaunchService {
   /// Stops the installation's launch: before the game runs the launch goes no further; a running
   /// game is asked to close and killed after a grace period, and its play time up to then counts.
   void stop(const std::string& id);
+  /// Stops every launch as stop() does, for the launcher's exit, and answers once each has
+  /// ended: a running game has had its grace period to save and close.
+  boost::asio::awaitable<void> end_all();
 
   launch::GameStates& states() { return states_; }
   const launch::GameStates& states() const { return states_; }

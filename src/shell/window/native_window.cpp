@@ -17,8 +17,7 @@ NativeWindow::NativeWindow(std::string label, const std::string& title, int widt
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   g_signal_connect(window_, "configure-event", G_CALLBACK(&NativeWindow::on_configure), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(&NativeWindow::on_window_state),
-                   this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(&NativeWindow::on_window_state), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&NativeWindow::on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&NativeWindow::on_destroy), this);
 }
@@ -80,7 +79,10 @@ void NativeWindow::set_inner_size(std::uint32_t width, std::uint32_t height) {
     gtk_window_set_default_size(GTK_WINDOW(window_), w, h);
 }
 
-void NativeWindow::request_close() { gtk_window_close(GTK_WINDOW(window_)); }
+void NativeWindow::request_close() {
+  closing_ = true;
+  gtk_window_close(GTK_WINDOW(window_));
+}
 
 command::Answer NativeWindow::operate(plugins::WindowOperation operation) {
   using Op = plugins::WindowOperation;
@@ -160,6 +162,7 @@ gboolean NativeWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, g
 
 gboolean NativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<NativeWindow*>(data);
+  if (!self->closing_ && self->close_guard_ && self->close_guard_()) return TRUE;
   self->sink_({NativeWindowEvent::Kind::kCloseRequested});
   return FALSE;
 }

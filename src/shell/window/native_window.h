@@ -39,7 +39,11 @@ class NativeWindow {
   void maximize();
   void move_to(std::int32_t x, std::int32_t y);
   void set_inner_size(std::uint32_t width, std::uint32_t height);
+  /// Closes the window on the launcher's or the page's word: never held by the close guard.
   void request_close();
+  /// Asked when the window manager closes the window (its close button, Alt+F4): true keeps the
+  /// window open.
+  void set_close_guard(std::function<bool()> guard) { close_guard_ = std::move(guard); }
   bool minimized() const { return minimized_; }
   bool maximized() const { return maximized_; }
 
@@ -59,6 +63,8 @@ class NativeWindow {
 
   std::string label_;
   EventSink sink_;
+  std::function<bool()> close_guard_;
+  bool closing_ = false;
   GtkWidget* window_ = nullptr;
   GtkWidget* view_ = nullptr;
   bool minimized_ = false;

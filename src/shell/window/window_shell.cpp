@@ -59,6 +59,9 @@ struct WindowShell::Native {
         label, title, width, height, min_width, min_height,
         [this, label](const NativeWindowEvent& event) { deliver(label, event); });
     NativeWindow& added = *window;
+    if (options.hold_close) {
+      added.set_close_guard([this, label] { return options.hold_close(label); });
+    }
     windows[label] = std::move(window);
     return added;
   }

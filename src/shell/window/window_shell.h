@@ -46,6 +46,9 @@ struct WindowShellOptions {
   std::function<void(std::string_view label, const NativeWindowEvent&)> on_event;
   /// Once, when the main window's page has painted its first screen.
   std::function<void()> on_main_page_painted;
+  /// Asked when the window manager closes a window (not the launcher or its page): true keeps
+  /// it open, as while the page asks the user first.
+  std::function<bool(std::string_view label)> hold_close;
   /// Web links the user follows, for the system's browser.
   std::function<void(const std::string& url)> open_in_browser;
   /// A script run in the main page once it has painted; its result is printed (test seam).

@@ -1,14 +1,17 @@
 #include "accounts/service/service_sign_in.h"
 
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "accounts/offline/free_profile.h"
+#include "serde/json.h"
 #include "support/event_recorder.h"
 #include "support/fakes/fake_account_service.h"
 #include "support/http_fetch.h"
 #include "support/run_async.h"
+#include "support/wait_until.h"
 
 namespace fernwick::accounts::service {
 namespace {
@@ -92,6 +95,50 @@ TEST(ServiceSignInTest, BrowserThatNeverReturnsEndsTheWaitAndFreesTheSlot) {
   EXPECT_EQ(f.browser.opened.size(), 2u);
   EXPECT_NE(f.browser.opened[0], f.browser.opened[1]) << "a fresh sign-in, not a reopened page";
   EXPECT_FALSE(f.accounts.find_fernwick().has_value());
+}
+
+// Without a desktop the opener fails: the sign-in does not, it shows the page its address and
+// waits for the user to open it by hand; a second sign-in meanwhile shows the same address again.
+TEST(ServiceSignInTest, WithoutADesktopThePageGetsTheAddressAndTheSignInWaitsForIt) {
+  ServiceSignInFixture f;
+  std::mutex mutex;
+  std::vector<SignInAddress> shown;
+  ServiceSignIn headless({.accounts = f.accounts,
+                          .auth_base_url = [&] { return f.service.base(); },
+                          .open_url = [](const std::string& url) -> void {
+                            throw Error("No desktop session to open " + url + " in");
+                          },
+                          .show_address =
+                              [&](const SignInAddress& address) {
+                                std::lock_guard lock(mutex);
+                                shown.push_back(address);
+                              },
+                          .announce_change = {},
+                          .browser_wait = 10s});
+  std::thread user([&] {
+    const auto address = [&]() -> std::optional<SignInAddress> {
+      std::lock_guard lock(mutex);
+      if (shown.empty()) return std::nullopt;
+      return shown.front();
+    };
+    ASSERT_TRUE(test::wait_until([&] { return address().has_value(); }, 10s));
+    try {
+      (void)test::run_async(headless.sign_in());
+      ADD_FAILURE() << "a second sign-in while one waits";
+    } catch (const ServiceSignInError& e) {
+      EXPECT_STREQ(e.what(), "Ссылка снова открыта в браузере");
+    }
+    f.browser.open(address()->url);
+  });
+  const FernwickAccount account = test::run_async(headless.sign_in());
+  user.join();
+  EXPECT_EQ(account.nickname, "nick");
+  EXPECT_TRUE(f.accounts.find_fernwick().has_value());
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_FALSE(shown[0].opened);
+  EXPECT_EQ(shown[1].url, shown[0].url) << "the waiting sign-in's address, shown again";
+  EXPECT_NE(shown[0].url.find("/oauth/authorize?client_id=fernwick-launcher"), std::string::npos);
+  EXPECT_EQ(serde::to_json(shown[0]), R"({"url":")" + shown[0].url + R"(","opened":false})");
 }
 
 }  // namespace

@@ -11,3 +11,20 @@ export const renameFreeAccount = (args: { uuid: string; newName: string }) => ca
 export const removeAccount = (uuid: string) => call<void>("remove_account", { uuid });
 /** The address the browser signs in at. */
 export const getMicrosoftOauthUrl = () => call<string>("get_microsoft_oauth_url");
+
+/** The product's own account, as the launcher shows it to the page. */
+export interface FernwickAccount {
+  id: string;
+  nickname: string;
+  email: string | null;
+}
+/** The address of a waiting product sign-in (`fernwick:sign_in_address`); `opened` says whether
+ * the launcher handed it to a browser. */
+export interface SignInAddress {
+  url: string;
+  opened: boolean;
+}
+export const FERNWICK_SIGN_IN_ADDRESS = "fernwick:sign_in_address";
+/** Signs in to the product account through the browser; answers once the browser came back. */
+export const fernwickLogin = () => call<FernwickAccount>("fernwick_login");
+export const fernwickAccount = () => call<FernwickAccount | null>("fernwick_account");

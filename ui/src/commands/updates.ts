@@ -32,6 +32,10 @@ export const checkForUpdate = () => call<UpdateInfo | null>("check_for_update");
 
 export const downloadAndInstallUpdate = () => call<void>("download_and_install_update");
 
+/** Whether this copy of the launcher can put an update in place itself. */
+export type InstallSupport = "supported" | "notAnAppImage" | "readOnlyMount";
+export const updaterInstallSupport = () => call<InstallSupport>("updater_install_support");
+
 /** One page (counted from 1) of the releases of the launcher's channel. */
 export const launcherReleases = (page: number, pageSize: number) => call<ReleasePage>("get_launcher_releases", { page, pageSize });
 

@@ -1,7 +1,7 @@
 import { useId, type ReactNode } from "react";
 import { useT } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
-import { describeError } from "../errors";
+import { describeError, needsProductSignIn } from "../errors";
 
 export function Field({ label, hint, children }: { label: string; hint?: ReactNode; children: ReactNode }) {
   return (
@@ -62,6 +62,14 @@ export function ErrorText({ error, fallback }: { error: unknown; fallback?: Mess
   return (
     <>
       <span className="error-sentence">{described.text}</span>
+      {needsProductSignIn(error) && (
+        <>
+          {" "}
+          <a className="link" href="#/accounts">
+            {t("accounts.fernwickGoSignIn")}
+          </a>
+        </>
+      )}
       <ErrorDetail detail={described.detail} />
     </>
   );

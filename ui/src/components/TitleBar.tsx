@@ -4,6 +4,7 @@
 import { useEffect, useState } from "react";
 import { shell, shellAnswer } from "../bridge/client";
 import { useT } from "../i18n/i18n";
+import { requestClose } from "../closeGuard";
 
 export function TitleBar({ title }: { title: string }) {
   const t = useT();
@@ -41,7 +42,7 @@ export function TitleBar({ title }: { title: string }) {
           <button type="button" aria-label={t(maximized ? "titlebar.restore" : "titlebar.maximize")} onClick={() => void toggleMaximize()}>
             {maximized ? "❐" : "□"}
           </button>
-          <button type="button" className="titlebar-close" aria-label={t("titlebar.close")} onClick={() => void shell("window|close")}>
+          <button type="button" className="titlebar-close" aria-label={t("titlebar.close")} onClick={requestClose}>
             ✕
           </button>
         </div>

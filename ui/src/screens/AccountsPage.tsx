@@ -1,7 +1,7 @@
 // Accounts: offline add (an empty name gets a generated one) and rename, with a warning before a
 // name the game cannot use is stored; remove after a question; the current account; and the
-// Microsoft sign-in in the system browser.
-import { useState } from "react";
+// Microsoft and the product account's sign-ins in the system browser.
+import { useCallback, useState } from "react";
 import { addFreeAccount, getMicrosoftOauthUrl, removeAccount, renameFreeAccount, setCurrentProfile } from "../commands/accounts";
 import { openInBrowser } from "../opener";
 import { useT } from "../i18n/i18n";
@@ -9,6 +9,7 @@ import { useLauncher } from "../state/launcher";
 import type { Account } from "../state/types";
 import { ErrorText, Field, Notice } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
+import { ProductSignInCard } from "./ProductSignInCard";
 
 /** Whether the game accepts `name` as a player name: 3 to 16 of A-Z, a-z, 0-9 and "_". */
 export function isPlayableName(name: string): boolean {
@@ -65,6 +66,9 @@ export default function AccountsPage() {
     }
   };
 
+  const productChanged = useCallback(() => void reloadAccounts(), [reloadAccounts]);
+  const product = accounts.find((account) => account.type === "Fernwick");
+
   const typeLabel = (account: Account) =>
     account.type === "Microsoft" ? t("accounts.type.microsoft") : account.type === "Free" ? t("accounts.type.offline") : t("accounts.type.fernwick");
   const typedWarning = name.trim() !== "" && !isPlayableName(name.trim());
@@ -91,7 +95,7 @@ export default function AccountsPage() {
           )}
         </Notice>
       )}
-      <div className="home-grid">
+      <div className="accounts-grid">
         <form
           className="card form"
           onSubmit={(e) => {
@@ -115,6 +119,7 @@ export default function AccountsPage() {
             {t("accounts.microsoftSignIn")}
           </button>
         </div>
+        <ProductSignInCard account={product} onChanged={productChanged} />
       </div>
       {accounts.length === 0 ? (
         <p className="muted empty">{t("accounts.empty")}</p>

@@ -191,6 +191,23 @@ async function settings(page) {
     await shot(page, name);
     await accessible(page, name);
   }
+  // The record's switches a player expects: Discord status and analytics on by default, the
+  // console's three switches off.
+  await page.getByRole("tab", { name: "Основные" }).click();
+  const general = (name) => page.getByRole("switch", { name, exact: true });
+  check(await general("Показывать статус в Discord").isChecked(), "the Discord status is off by default");
+  check(await general("Отправлять анонимную статистику использования").isChecked(), "usage analytics are off by default");
+  for (const name of ["Открывать консоль при запуске игры", "Открывать консоль, если игра аварийно завершилась", "Закрывать консоль, когда игра закрыта"])
+    check(!(await general(name).isChecked()), `"${name}" is on by default`);
+  await general("Отправлять анонимную статистику использования").uncheck();
+  await general("Открывать консоль при запуске игры").check();
+  await page.getByRole("button", { name: "Сохранить" }).click();
+  await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
+  await page.setViewportSize({ width: 800, height: 600 });
+  await shot(page, "settings-general-800");
+  await accessible(page, "settings-general at 800 x 600");
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.getByRole("tab", { name: "Сеть" }).click();
   const parallel = page.locator("input[name=parallel_downloads]");
   await parallel.fill("5");
   await page.getByRole("button", { name: "Сохранить" }).click();
@@ -274,6 +291,11 @@ export async function restart() {
     await go(page, "/settings/network");
     const value = await page.locator("input[name=parallel_downloads]").inputValue({ timeout: STEP_TIMEOUT });
     check(value === "5", `parallel downloads after the restart: ${value}`);
+    await go(page, "/settings");
+    const analytics = page.getByRole("switch", { name: "Отправлять анонимную статистику использования" });
+    await analytics.waitFor({ timeout: STEP_TIMEOUT });
+    check(!(await analytics.isChecked()), "usage analytics are on again after the restart");
+    check(await page.getByRole("switch", { name: "Открывать консоль при запуске игры" }).isChecked(), "the console switch was not kept");
     await go(page, "/accounts");
     await page.getByText("Steve_Test", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
   });

@@ -1,5 +1,6 @@
 // The launcher's update as a new user meets it: offered at start with its notes (hostile ones
-// shown as text); this launcher cannot put an update in place, and says so; the changelog shows
+// shown as text); this launcher cannot put an update in place, says so and offers no install;
+// «Позже» is remembered for the version across page loads; the changelog shows
 // ten releases a page; each screen sends its Discord status; the font size is kept and a
 // background is asked of the file dialog only.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
@@ -16,13 +17,24 @@ export async function updates() {
     await offer.waitFor({ timeout: STEP_TIMEOUT });
     await offer.getByText("<script>window.__pwned=1</script>", { exact: false }).waitFor();
     check((await page.evaluate(() => window.__pwned)) === undefined, "the notes ran a script");
+    // This launcher is no AppImage: it says it cannot update itself and offers no install.
+    await offer.getByText("Этот лаунчер установлен не как AppImage и не может обновить себя сам.", { exact: false }).waitFor();
+    check((await offer.getByRole("button", { name: "Обновить" }).count()) === 0, "an install that cannot work is offered");
     await shot(page, "update-offer");
     await accessible(page, "the update offer");
-    await offer.getByRole("button", { name: "Обновить" }).click();
-    await offer.getByRole("alert").getByText("Обновить лаунчер не удалось.").waitFor({ timeout: STEP_TIMEOUT });
-    await shot(page, "update-failed");
+    await page.setViewportSize({ width: 800, height: 600 });
+    await shot(page, "update-offer-800");
+    await accessible(page, "the update offer at 800 x 600");
+    await page.setViewportSize({ width: 1280, height: 800 });
     await offer.getByRole("button", { name: "Позже" }).click();
     await offer.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    // «Позже» holds for this version: a new page load asks again and offers nothing.
+    const checked = page.waitForResponse((response) => new URL(response.url()).pathname === "/ipc/check_for_update", { timeout: STEP_TIMEOUT });
+    await page.reload();
+    await home(page);
+    await checked;
+    await page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
+    check((await page.getByRole("dialog").count()) === 0, "the offer put off for 99.0.0 came again");
 
     await go(page, "/settings/changelog");
     await page.getByText("Release notes 12").waitFor({ timeout: STEP_TIMEOUT });
@@ -55,5 +67,21 @@ export async function updates() {
     await settled(page);
     await shot(page, "settings-appearance");
     await accessible(page, "the appearance settings");
+  });
+}
+
+// A launcher that can replace itself (an AppImage on a writable disk) offers the install; the
+// download the fake refuses fails with the reason and nothing is replaced.
+export async function updatesInstall() {
+  await phase(await openLauncher(), async ({ page }) => {
+    await home(page);
+    const offer = page.getByRole("dialog", { name: "Вышла версия 99.0.0" });
+    await offer.waitFor({ timeout: STEP_TIMEOUT });
+    await offer.getByRole("button", { name: "Обновить" }).click();
+    await offer.getByRole("alert").getByText("Обновить лаунчер не удалось.").waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "update-failed");
+    await accessible(page, "the failed update");
+    await offer.getByRole("button", { name: "Позже" }).click();
+    await offer.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
   });
 }

@@ -15,6 +15,13 @@ const LANGUAGE_NAMES: Record<string, string> = {
 
 const AFTER_LAUNCH = ["keep_open", "hide", "close"] as const;
 
+/** The console window's switches of the settings record, with their labels. */
+const CONSOLE_SWITCHES = [
+  ["show_console_after_game_launching", "settings.general.consoleOnLaunch"],
+  ["show_console_after_game_crashing", "settings.general.consoleOnCrash"],
+  ["close_console_after_game_exiting", "settings.general.consoleCloseOnExit"],
+] as const;
+
 export default function GeneralSettings() {
   const { t, setLanguage } = useI18n();
   const { draft, update, save, status, clearStatus } = useConfigDraft();
@@ -55,6 +62,19 @@ export default function GeneralSettings() {
       />
       <Toggle label={t("settings.general.addServers")} checked={Boolean(draft.add_servers)} onChange={(v) => update(["add_servers"], v)} />
       <Toggle label={t("settings.general.linkResources")} checked={Boolean(draft.link_resources)} onChange={(v) => update(["link_resources"], v)} />
+      <Toggle label={t("settings.general.showDiscord")} checked={draft.show_discord !== false} onChange={(v) => update(["show_discord"], v)} />
+      <Toggle
+        label={t("settings.general.telemetry")}
+        hint={t("settings.general.telemetryHint")}
+        checked={draft.enable_telemetry !== false}
+        onChange={(v) => update(["enable_telemetry"], v)}
+      />
+      <fieldset className="settings-group">
+        <legend>{t("settings.general.console")}</legend>
+        {CONSOLE_SWITCHES.map(([key, label]) => (
+          <Toggle key={key} label={t(label)} checked={Boolean(draft.console_settings?.[key])} onChange={(v) => update(["console_settings", key], v)} />
+        ))}
+      </fieldset>
       <SaveBar status={status} clear={clearStatus} />
     </SubmitForm>
   );

@@ -14,7 +14,9 @@ import java.util.List;
  * working folder (one "key=value" line each: pid, cwd, the main class it was started through,
  * every JVM flag, every argument, the FW_WRAPPED variable) and then follows fake-game-script.txt from the same folder, one command a
  * line: "out TEXT", "err TEXT", "sleep MILLIS", "exit CODE", "wait" (forever), "await FILE" (until
- * the file is there, so a test can say when the game goes on).
+ * the file is there, so a test can say when the game goes on), "save-on-exit FILE" (a shutdown
+ * hook, as the game saves its worlds in, that takes a second and then writes "saved" to FILE: it
+ * runs on SIGTERM, never on SIGKILL).
  */
 public final class FakeGame {
   public static void main(String[] args) throws IOException, InterruptedException {
@@ -68,6 +70,17 @@ public final class FakeGame {
           while (!Files.exists(Paths.get(rest))) {
             Thread.sleep(20);
           }
+          break;
+        case "save-on-exit":
+          Path saved = Paths.get(rest);
+          Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+            try {
+              Thread.sleep(1000);
+              Files.write(saved, "saved".getBytes(StandardCharsets.UTF_8));
+            } catch (IOException | InterruptedException e) {
+              // Nothing to report to: the file stays missing.
+            }
+          }));
           break;
         case "wait":
           Thread.sleep(Long.MAX_VALUE);

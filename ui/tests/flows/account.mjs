@@ -1,0 +1,121 @@
+// Signing in to the product account from the page, as a new player who needs it: posting in the
+// feed first says to sign in and links to the accounts screen; there the product sign-in waits
+// for the browser and shows its address with a copy button. Without a desktop (`account`) the
+// launcher cannot open a browser: the player copies the address or follows the link. With one
+// (`accountDesktop`) the launcher hands the address to the desktop's opener, a fake xdg-open that
+// writes it to FW_OPENED, and the flow opens it as the desktop's browser would. The fake account
+// service's authorize page sends the browser back to the launcher; then the player hosts a lobby
+// and posts in the feed. Both sizes and axe on the accounts screen.
+import { existsSync, readFileSync } from "node:fs";
+import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
+
+/** Lets the browser reach the fake account service and the launcher's sign-in listener (both on
+ * loopback ports other than the page's). */
+async function loopbackServices(context) {
+  const page = new URL(process.env.FW_URL).origin;
+  await context.route(
+    (address) => address.hostname === "127.0.0.1" && address.origin !== page,
+    (request) => request.continue(),
+  );
+}
+
+async function bothSizes(page, name) {
+  for (const [width, height] of [
+    [1280, 800],
+    [800, 600],
+  ]) {
+    await page.setViewportSize({ width, height });
+    await shot(page, `${name}-${width}`);
+    await accessible(page, `${name} at ${width} x ${height}`);
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+/** The address the fake xdg-open was handed last that is a sign-in page. */
+async function openedSignIn(file) {
+  const until = Date.now() + STEP_TIMEOUT;
+  for (;;) {
+    const lines = existsSync(file) ? readFileSync(file, "utf8").split("\n") : [];
+    const found = lines.find((line) => line.includes("/oauth/authorize?"));
+    if (found) return found.trim();
+    check(Date.now() < until, `no sign-in address reached the desktop's opener: ${lines.join(" | ")}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+async function signIn(page, context, url, desktop) {
+  // Posting needs the product account: the feed says so and leads to the sign-in.
+  await go(page, "/feed");
+  // The feed has loaded (a later load would clear the failure shown).
+  await page.locator("article.post").first().waitFor({ timeout: STEP_TIMEOUT });
+  await settled(page);
+  await page.getByLabel("Новая публикация").fill("Сначала без аккаунта");
+  await page.getByRole("button", { name: "Опубликовать" }).click();
+  const needed = page.getByRole("alert").filter({ hasText: "Войдите в аккаунт Fernwick" }).first();
+  await needed.waitFor({ timeout: STEP_TIMEOUT });
+  await needed.getByRole("link", { name: "Войти в аккаунт Fernwick" }).click();
+  await page.getByRole("heading", { name: "Аккаунты", level: 1 }).waitFor({ timeout: STEP_TIMEOUT });
+
+  const card = page.locator(".card", { has: page.getByRole("heading", { name: "Аккаунт Fernwick" }) });
+  await card.getByRole("button", { name: "Войти в Fernwick" }).click();
+  const address = card.getByLabel("Адрес входа");
+  await address.waitFor({ timeout: STEP_TIMEOUT });
+  const shown = await address.inputValue();
+  check(shown.includes("/oauth/authorize?client_id=fernwick-launcher"), `the address shown: ${shown}`);
+  await card.getByText(desktop ? "Завершите вход в открывшемся браузере" : "Откройте этот адрес в браузере, чтобы войти", { exact: false }).waitFor();
+  await card.getByRole("button", { name: "Копировать" }).click();
+  await card.getByText("Адрес скопирован").waitFor({ timeout: STEP_TIMEOUT });
+  check((await page.evaluate(() => navigator.clipboard.readText())) === shown, "the copied address differs from the one shown");
+  await bothSizes(page, desktop ? "accounts-fernwick-opened" : "accounts-fernwick-address");
+
+  if (desktop) {
+    // The desktop's browser opens what the launcher handed its opener.
+    const handed = await openedSignIn(process.env.FW_OPENED);
+    check(handed === shown, `the opener got ${handed}, the page shows ${shown}`);
+    const browser = await context.newPage();
+    await browser.goto(handed);
+    await browser.getByText("Вход выполнен.", { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
+    await browser.close();
+  } else {
+    // Followed from the page, in a new tab of the player's browser.
+    const tab = context.waitForEvent("page");
+    await card.getByRole("link", { name: "Браузер не открылся? Откройте страницу входа" }).click();
+    const opened = await tab;
+    await opened.getByText("Вход выполнен.", { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
+    await opened.close();
+  }
+  await card.getByText("Вы вошли как nick").waitFor({ timeout: STEP_TIMEOUT });
+  check((await card.getByLabel("Адрес входа").count()) === 0, "the address stays after the sign-in");
+  await page.locator(".list-item", { hasText: "nick" }).getByText("Аккаунт Fernwick").waitFor();
+  await bothSizes(page, desktop ? "accounts-fernwick-signed-in-desktop" : "accounts-fernwick-signed-in");
+}
+
+async function hostAndPost(page) {
+  await go(page, "/coop");
+  await page.getByRole("heading", { name: "Позвать друзей в свой мир" }).waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByRole("combobox").first().selectOption({ label: "Сервер" });
+  await page.getByRole("button", { name: "Открыть лобби" }).click();
+  await page.getByRole("heading", { name: "Ваше лобби" }).waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByRole("button", { name: "Закрыть лобби" }).click();
+  await page.getByRole("heading", { name: "Позвать друзей в свой мир" }).waitFor({ timeout: STEP_TIMEOUT });
+
+  await go(page, "/feed");
+  await page.getByLabel("Новая публикация").fill("Первый пост после входа");
+  await page.getByRole("button", { name: "Опубликовать" }).click();
+  await page.locator("article.post", { hasText: "Первый пост после входа" }).waitFor({ timeout: STEP_TIMEOUT });
+}
+
+function signInPhase(desktop) {
+  return async () => {
+    const opened = await openLauncher({ route: loopbackServices });
+    await phase(opened, async ({ page, context, url }) => {
+      await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: url });
+      await home(page);
+      await signIn(page, context, url, desktop);
+      await hostAndPost(page);
+    });
+  };
+}
+
+export const account = signInPhase(false);
+export const accountDesktop = signInPhase(true);
