@@ -14,6 +14,13 @@ ModificationSearchPage page_of(std::int32_t total) {
   return {.pagination = {.offset = 0, .page_size = 10, .total_count = total}};
 }
 
+// A page of one hit whose description is `bytes` long.
+ModificationSearchPage page_with_text(std::int32_t total, std::size_t bytes) {
+  ModificationSearchPage page = page_of(total);
+  page.mods.push_back({.id = "p" + std::to_string(total), .description = std::string(bytes, 'd')});
+  return page;
+}
+
 TEST(SearchCacheKey, EveryFieldAndItsPresenceCount) {
   const ModificationSearchRequest base{.project_type = "mod", .offset = 0, .page_size = 20};
   std::vector<std::pair<std::string, std::uint64_t>> keys = {
@@ -55,6 +62,43 @@ TEST(SearchPageCache, KeepsTheNewest64ByFirstInsertion) {
   cache.store(66, page_of(66));
   EXPECT_FALSE(cache.find(2));
   EXPECT_TRUE(cache.find(3));
+}
+
+TEST(SearchPageCache, IsBoundedByBytesOldestFirst) {
+  const std::size_t one_page = search_page_bytes(page_with_text(1, 100000));
+  SearchPageCache cache(64, one_page * 3 + one_page / 2);
+  for (int key = 1; key <= 3; ++key) cache.store(key, page_with_text(key, 100000));
+  EXPECT_EQ(cache.bytes(), one_page * 3);
+  cache.store(4, page_with_text(4, 100000));
+  EXPECT_FALSE(cache.find(1));
+  for (int key = 2; key <= 4; ++key) EXPECT_TRUE(cache.find(key)) << key;
+  EXPECT_EQ(cache.bytes(), one_page * 3);
+  // A page growing in place pushes the oldest out too.
+  cache.store(3, page_with_text(3, 200000));
+  EXPECT_FALSE(cache.find(2));
+  EXPECT_EQ(cache.find(3)->mods[0].description.size(), 200000u);
+  EXPECT_LE(cache.bytes(), one_page * 3 + one_page / 2);
+}
+
+TEST(SearchPageCache, AnOversizedAnswerIsNotKeptAndDropsWhatItsKeyHeld) {
+  SearchPageCache cache;
+  for (int key = 1; key <= 10; ++key) cache.store(key, page_of(key));
+  const std::size_t before = cache.bytes();
+  // An eighth of the budget is the most one page may take.
+  const std::size_t too_large = SearchPageCache::kByteBudget / 8;
+  cache.store(99, page_with_text(99, too_large));
+  EXPECT_FALSE(cache.find(99));
+  EXPECT_EQ(cache.bytes(), before);
+  for (int key = 1; key <= 10; ++key) EXPECT_TRUE(cache.find(key)) << key;
+  cache.store(5, page_with_text(5, too_large));
+  EXPECT_FALSE(cache.find(5));
+  EXPECT_LT(cache.bytes(), before);
+  // Pages just under the bound are kept, at most as many as the budget holds.
+  const std::size_t large = too_large - 1000;
+  for (int key = 100; key < 120; ++key) cache.store(key, page_with_text(key, large));
+  EXPECT_LE(cache.bytes(), SearchPageCache::kByteBudget);
+  EXPECT_TRUE(cache.find(119));
+  EXPECT_FALSE(cache.find(100));
 }
 
 }  // namespace
