@@ -15,8 +15,7 @@ struct ClientOptions {
   /// Bounds only the establishment of a connection; the time limit of a whole request is the
   /// request's own.
   std::chrono::milliseconds connect_timeout{30000};
-  /// Follow redirects (at most 10; credentials are not carried to another origin); off, a
-  /// redirect answer reaches the caller unchanged.
+  /// Follow redirects (at most 10); off, a redirect answer reaches the caller unchanged.
   bool follow_redirects = true;
   ProxyConfig proxy;
   /// Where requests for mapped origins go instead, redirect targets included; none: as given.
@@ -29,6 +28,7 @@ namespace detail {
 /// ClientOptions with the proxy worked out once per build.
 struct ClientSettings {
   std::chrono::milliseconds connect_timeout{30000};
+  bool follow_redirects = true;
   std::optional<ProxyPlan> proxy;
   /// Set when the configured proxy cannot be used: every request then fails with it.
   std::optional<std::string> proxy_error;

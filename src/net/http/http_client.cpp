@@ -49,6 +49,7 @@ HttpClient::HttpClient(const ClientOptions& options) {
   auto shared = std::make_shared<Shared>();
   shared->options = options;
   shared->settings.connect_timeout = options.connect_timeout;
+  shared->settings.follow_redirects = options.follow_redirects;
   if (auto plan = plan_proxy(options.proxy)) {
     shared->settings.proxy = std::move(*plan);
   } else {
@@ -86,7 +87,7 @@ asio::awaitable<TransferResult> HttpClient::send(HttpRequest request,
   std::shared_ptr<const Shared> shared = shared_;
   static const HostMap kNoMap;
   const HostMap& map = shared->options.host_map ? *shared->options.host_map : kNoMap;
-  if (!shared->options.follow_redirects) {
+  if (!shared->settings.follow_redirects) {
     request.url = map.apply(std::move(request.url));
     co_return co_await transfer(shared->settings, std::move(request), std::move(sink));
   }

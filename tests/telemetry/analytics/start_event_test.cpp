@@ -92,7 +92,8 @@ TEST(StartEvent, AFailedGraphicsDetectionReportsTheDefaultAdapterAndTheEventGoes
   test::run_async(send_analytics_start_event(wiring));
   EXPECT_EQ(
       world.warnings(logs),
-      std::vector<std::string>{"analytics: GPU detection task failed: the PCI bus went away"});
+      std::vector<std::string>{"analytics: GPU detection task failed: analytics GPU detection "
+                               "blocking task failed: the PCI bus went away"});
   const auto requests = world.server.requests(kEventPath);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_NE(requests[0].body.find(R"("gpu":{"type":"UNKNOWN","name":"Unknown","memory":0})"),
