@@ -65,25 +65,26 @@ TEST(SearchPageCache, KeepsTheNewest64ByFirstInsertion) {
 }
 
 TEST(SearchPageCache, IsBoundedByBytesOldestFirst) {
-  const std::size_t one_page = search_page_bytes(page_with_text(1, 100000));
+  // Keys of two digits, so that every full page is of one size.
+  const std::size_t one_page = search_page_bytes(page_with_text(10, 100000));
   // Room for eight such pages, each as large as one page may be.
   SearchPageCache cache(64, one_page * 8);
-  for (int key = 1; key <= 8; ++key) cache.store(key, page_with_text(key, 100000));
+  for (int key = 11; key <= 18; ++key) cache.store(key, page_with_text(key, 100000));
   EXPECT_EQ(cache.bytes(), one_page * 8);
-  cache.store(9, page_with_text(9, 100000));
-  EXPECT_FALSE(cache.find(1));
-  for (int key = 2; key <= 9; ++key) EXPECT_TRUE(cache.find(key)) << key;
+  cache.store(19, page_with_text(19, 100000));
+  EXPECT_FALSE(cache.find(11));
+  for (int key = 12; key <= 19; ++key) EXPECT_TRUE(cache.find(key)) << key;
   EXPECT_EQ(cache.bytes(), one_page * 8);
   // A page replaced in place is counted at its new size; the next one then pushes out only
   // as many of the oldest as it must.
-  const std::size_t small_page = search_page_bytes(page_with_text(5, 10));
-  cache.store(5, page_with_text(5, 10));
-  EXPECT_EQ(cache.find(5)->mods[0].description.size(), 10u);
+  const std::size_t small_page = search_page_bytes(page_with_text(15, 10));
+  cache.store(15, page_with_text(15, 10));
+  EXPECT_EQ(cache.find(15)->mods[0].description.size(), 10u);
   EXPECT_EQ(cache.bytes(), one_page * 7 + small_page);
-  cache.store(10, page_with_text(10, 100000));
-  EXPECT_FALSE(cache.find(2));
-  EXPECT_TRUE(cache.find(3));
-  EXPECT_TRUE(cache.find(10));
+  cache.store(20, page_with_text(20, 100000));
+  EXPECT_FALSE(cache.find(12));
+  EXPECT_TRUE(cache.find(13));
+  EXPECT_TRUE(cache.find(20));
   EXPECT_EQ(cache.bytes(), one_page * 7 + small_page);
 }
 
