@@ -156,6 +156,39 @@ TEST_F(ProvidersE2eTest, SearchesSendTheServicesQueriesAndRepeatsAreAnsweredFrom
             "gameVersion=1.20.1%2C1.20.4&modLoaderType=4&categoryIds=%5B423%5D");
 }
 
+TEST_F(ProvidersE2eTest, TheCurseForgeKeyStaysWithCurseForgeWhenItRedirectsElsewhere) {
+  FakeHttpServer elsewhere({.address = "127.0.0.2"});
+  elsewhere.on("GET", "/v1/mods/search")
+      .reply(FakeResponse::json(
+          R"({"data":[],"pagination":{"index":0,"pageSize":20,"resultCount":0,"totalCount":0}})"));
+  services_.server()
+      .on("GET", "/curseforge/v1/mods/search")
+      .reply(
+          FakeResponse::status_only(302).with_header("Location", elsewhere.url("/v1/mods/search")));
+  const auto launcher = start();
+  const auto answer = launcher->client().call("search_modifications", search("curseforge").dump());
+  ASSERT_EQ(answer.status, 200u) << answer.body;
+  const auto asked = services_.server().requests("/curseforge/v1/mods/search");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].header("x-api-key"));
+  const auto followed = elsewhere.requests("/v1/mods/search");
+  ASSERT_EQ(followed.size(), 1u);
+  EXPECT_FALSE(followed[0].header("x-api-key"));
+}
+
+TEST_F(ProvidersE2eTest, AnOversizedSearchPageIsAnsweredButNotKept) {
+  services_.set_modrinth_hits(
+      {FakeContentServices::modrinth_hit("huge", "Huge", std::string(5u << 20, 'd'))}, 1);
+  const auto launcher = start();
+  for (int i = 0; i < 2; ++i) {
+    const auto answer = launcher->client().call("search_modifications", search("modrinth").dump());
+    ASSERT_EQ(answer.status, 200u);
+    EXPECT_EQ(json::parse(answer.body).at("mods").at(0).at("description").get<std::string>().size(),
+              5u << 20);
+  }
+  EXPECT_EQ(services_.server().count("/modrinth/v2/search"), 2u);
+}
+
 TEST_F(ProvidersE2eTest, InARestrictedRegionFilteredTopicsAreNeitherAskedNorShown) {
   services_.set_country("Ru");
   services_.set_modrinth_hits({FakeContentServices::modrinth_hit("a", "Sodium"),
@@ -276,6 +309,37 @@ TEST_F(ProvidersE2eTest, HostileAnswersAreRefusedAndChangeNothingOnDisk) {
   EXPECT_EQ(services_.server().count("/modrinth/v2/project/busy/version"), 2u);
   EXPECT_EQ(game_files(), before);
   EXPECT_FALSE(fs::exists(home() / "games" / "options.txt"));
+}
+
+TEST_F(ProvidersE2eTest, AnswersRunningPastTheirSizeOrTheCapStopThereAndLeaveNothing) {
+  auto longer = version("long1", "long.jar");
+  longer.files[0].path = "/files/long.jar";
+  services_.add_modrinth_project("long", {longer});
+  services_.server()
+      .on("GET", "/files/long.jar")
+      .reply(FakeResponse::endless_body(std::string(65536, 'x')));
+  // Neither a size nor a digest published.
+  auto unknown = version("401", "unknown.jar");
+  unknown.files[0].path = "/files/unknown.jar";
+  unknown.files[0].size = 0;
+  unknown.files[0].without_sha1 = true;
+  services_.add_curseforge_project("400", {unknown});
+  services_.server()
+      .on("GET", "/files/unknown.jar")
+      .reply(FakeResponse::endless_body(std::string(65536, 'x')));
+  const auto launcher = start();
+  const auto client = launcher->client();
+  const auto before = game_files();
+  const auto text = [&](std::string source, std::string id) {
+    return json::parse(
+               client
+                   .call("download_modification", download(std::move(source), std::move(id)).dump())
+                   .body)
+        .get<std::string>();
+  };
+  EXPECT_EQ(text("modrinth", "long"), "the answer passes 15 bytes");
+  EXPECT_EQ(text("curseforge", "400"), "the answer passes 268435456 bytes");
+  EXPECT_EQ(game_files(), before);
 }
 
 }  // namespace

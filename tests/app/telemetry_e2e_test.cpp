@@ -118,19 +118,23 @@ TEST_F(TelemetryE2eTest, WithTelemetryOffNothingIsSentAndTheStagesAreStillRecord
   EXPECT_EQ(socket_.connections(), 0u);
 }
 
-// Offers 2.1.0 from `server`: a fake AppImage signed with a key pair made here, whose public
-// key goes into service-keys.json. Answers the bytes offered.
+// Offers `offered` (2.1.0) from `server`: a fake AppImage signed with a key pair made here,
+// whose public key goes into service-keys.json, the signature's trusted comment naming
+// `signed_version`. Answers the bytes offered.
 std::string offer_signed_update(FakeHttpServer& server, const TempHome& home,
-                                const TempFolder& keys) {
+                                const TempFolder& keys, const std::string& offered = "2.1.0",
+                                const std::string& signed_version = "2.1.0") {
   MinisignCli signer(keys.path());
   write_file(home.path() / ".fernwick" / "service-keys.json",
              nlohmann::json{{"updater_public_key", signer.public_key_setting()}}.dump());
-  const std::string update = fake_appimage("launcher 2.1.0");
+  const std::string update = fake_appimage("launcher " + signed_version);
   write_file(keys / "update.AppImage", update);
-  const std::string signature = signer.sign(keys / "update.AppImage");
+  const std::string signature =
+      signer.sign(keys / "update.AppImage", false,
+                  "timestamp:1766000000\tfile:Fernwick.AppImage\tversion:" + signed_version);
   const std::string record =
       nlohmann::json{
-          {"version", "2.1.0"},
+          {"version", offered},
           {"notes", "Faster"},
           {"platforms",
            {{"linux-x86_64",
@@ -153,6 +157,24 @@ TEST_F(TelemetryE2eTest, AnOfferedUpdateReplacesTheAppImageItRunsFrom) {
             R"({"version":"2.1.0","currentVersion":"2.0.7","notes":"Faster"})");
   EXPECT_EQ(launcher.client().call("download_and_install_update").body, "null");
   EXPECT_EQ(read_file(appimage), update);
+  EXPECT_EQ(launcher.terminate().code, 0);
+}
+
+TEST_F(TelemetryE2eTest, AGenuineOlderBuildOfferedAsNewerIsRefusedAndTheAppImageStays) {
+  write_settings(false);
+  TempFolder keys;
+  offer_signed_update(service_, home_, keys, "99.0.1", "1.0.0");
+  const auto appimage = home_.path() / "Applications" / "Fernwick.AppImage";
+  write_file(appimage, "launcher 2.0.7");
+  LauncherProcess launcher({}, environment({{"APPIMAGE", appimage.string()}}));
+  EXPECT_EQ(launcher.client().call("check_for_update").body,
+            R"({"version":"99.0.1","currentVersion":"2.0.7","notes":"Faster"})");
+  const auto answer = launcher.client().call("download_and_install_update");
+  EXPECT_EQ(nlohmann::json::parse(answer.body),
+            "update install failed: the signature is for version `1.0.0`, not the offered "
+            "`99.0.1`");
+  EXPECT_EQ(read_file(appimage), "launcher 2.0.7");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(appimage.parent_path()), {}), 1);
   EXPECT_EQ(launcher.terminate().code, 0);
 }
 

@@ -14,6 +14,7 @@
 #include "content/store/content_stores.h"
 #include "content/store/store_write.h"
 #include "core/runtime.h"
+#include "net/http/download.h"
 #include "net/http/sha1.h"
 #include "net/http/shared_client.h"
 #include "net/http/status_text.h"
@@ -59,6 +60,7 @@ class StoreSink final : public http::ResponseSink {
         cancel_(download.cancel),
         progress_(download.progress),
         total_(download.expected_size),
+        cap_(body_cap(download)),
         emit_(context.emit),
         every_(context.progress_every),
         last_event_(std::chrono::steady_clock::now()) {
@@ -66,7 +68,12 @@ class StoreSink final : public http::ResponseSink {
   }
 
   bool on_head(const http::ResponseHead& head) override {
-    return head.status >= 200 && head.status <= 299;
+    if (head.status < 200 || head.status > 299) return false;
+    if (head.content_length && *head.content_length > cap_) {
+      too_large_ = true;
+      return false;
+    }
+    return true;
   }
 
   std::optional<http::TransferFailure> on_body(std::string_view bytes) override {
@@ -74,6 +81,11 @@ class StoreSink final : public http::ResponseSink {
       cancelled_ = true;
       return http::TransferFailure{.kind = http::TransferFailure::Kind::Read,
                                    .message = "cancelled"};
+    }
+    if (bytes.size() > cap_ - received_) {
+      too_large_ = true;
+      return http::TransferFailure{.kind = http::TransferFailure::Kind::Read,
+                                   .message = too_large_text()};
     }
     received_ += bytes.size();
     try {
@@ -90,9 +102,16 @@ class StoreSink final : public http::ResponseSink {
   store::StoreWrite& output() { return output_; }
   std::optional<DigestCheck>& digest() { return digest_; }
   bool cancelled() const { return cancelled_; }
+  bool too_large() const { return too_large_; }
+  std::string too_large_text() const { return fmt::format("the answer passes {} bytes", cap_); }
   std::uint64_t received() const { return received_; }
 
  private:
+  static std::uint64_t body_cap(const StoreDownload& download) {
+    if (download.expected_size != 0) return download.expected_size;
+    return download.unpublished_size_cap != 0 ? download.unpublished_size_cap : http::kFileSizeCap;
+  }
+
   void report_progress() {
     const auto now = std::chrono::steady_clock::now();
     if (now - last_event_ < every_) return;
@@ -110,12 +129,14 @@ class StoreSink final : public http::ResponseSink {
   std::optional<cancellation::CancelToken> cancel_;
   std::optional<ProgressLabel> progress_;
   std::uint64_t total_;
+  std::uint64_t cap_;
   std::function<void(const ModDownloadProgress&)> emit_;
   std::chrono::milliseconds every_;
   std::chrono::steady_clock::time_point last_event_;
   std::optional<DigestCheck> digest_;
   std::uint64_t received_ = 0;
   bool cancelled_ = false;
+  bool too_large_ = false;
 };
 
 // Completes once the token is tripped; a token whose registration ended without a cancel
@@ -147,6 +168,7 @@ asio::awaitable<std::optional<http::TransferResult>> transfer(
 std::optional<std::string> refusal(const std::optional<http::TransferResult>& result,
                                    StoreSink& sink, const StoreDownload& download) {
   if (!result || sink.cancelled()) return "cancelled";
+  if (sink.too_large()) return sink.too_large_text();
   if (!*result) return result->error().message;
   if ((*result)->status < 200 || (*result)->status > 299)
     return "HTTP " + http::status_text((*result)->status);

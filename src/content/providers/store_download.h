@@ -41,6 +41,9 @@ struct StoreDownload {
   std::string url;
   std::filesystem::path destination;  ///< the folder and the file name
   std::uint64_t expected_size = 0;    ///< 0: unknown, not checked
+  /// Most bytes the answer may bring when no size is published (net::http::kFileSizeCap when
+  /// 0); with a published size the body may not pass that size.
+  std::uint64_t unpublished_size_cap = 0;
   std::optional<store::Domain> domain;
   std::optional<ProgressLabel> progress;  ///< none: no events
   std::optional<cancellation::CancelToken> cancel;
@@ -65,9 +68,12 @@ DownloadContext process_download_context();
 /// link to the blob), else into a temporary file beside it that is renamed over it. The size
 /// and the published digest are checked before anything takes the destination's place, so a
 /// failure leaves no new file at the destination or in the store and a file that was already
-/// there stays as it was. Byte progress is sent at most every 100 ms, never at the end.
+/// there stays as it was. An answer announced longer than its cap is not read and one that runs
+/// past it stops at the first byte beyond, before it is written. Byte progress is sent at most
+/// every 100 ms, never at the end.
 ///
 /// Throws ProviderError: the client's text (no answer, broken body), "HTTP {code} {reason}",
+/// "the answer passes {cap} bytes",
 /// "cancelled", "Incomplete download: expected {} bytes, got {}", "Failed to verify {file}: ..."
 /// or the file system's text.
 boost::asio::awaitable<void> download_to_store(StoreDownload download, DownloadContext context);

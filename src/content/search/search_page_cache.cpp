@@ -1,6 +1,7 @@
 #include "content/search/search_page_cache.h"
 
 #include "content/search/sip_hasher.h"
+#include "serde/json.h"
 
 namespace fernwick::content::search {
 namespace {
@@ -38,22 +39,50 @@ std::uint64_t search_cache_key(std::string_view provider_name,
   return hasher.finish();
 }
 
+std::size_t search_page_bytes(const providers::ModificationSearchPage& page) {
+  return serde::to_json(page).size();
+}
+
 std::optional<providers::ModificationSearchPage> SearchPageCache::find(std::uint64_t key) const {
   std::lock_guard lock(mutex_);
   const auto found = pages_.find(key);
   if (found == pages_.end()) return std::nullopt;
-  return found->second;
+  return found->second.page;
 }
 
 void SearchPageCache::store(std::uint64_t key, const providers::ModificationSearchPage& page) {
+  const std::size_t size = search_page_bytes(page);
   std::lock_guard lock(mutex_);
-  const auto [place, inserted] = pages_.insert_or_assign(key, page);
-  if (!inserted) return;
-  order_.push_back(key);
-  while (order_.size() > capacity_) {
-    pages_.erase(order_.front());
-    order_.pop_front();
+  const auto found = pages_.find(key);
+  if (size > byte_budget_ / 8) {
+    if (found != pages_.end()) {
+      bytes_ -= found->second.bytes;
+      pages_.erase(found);
+      std::erase(order_, key);
+    }
+    return;
   }
+  if (found != pages_.end()) {
+    bytes_ = bytes_ - found->second.bytes + size;
+    found->second = Entry{page, size};
+  } else {
+    pages_.emplace(key, Entry{page, size});
+    order_.push_back(key);
+    bytes_ += size;
+  }
+  while (order_.size() > capacity_ || bytes_ > byte_budget_) evict_front();
+}
+
+std::size_t SearchPageCache::bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+void SearchPageCache::evict_front() {
+  const auto oldest = pages_.find(order_.front());
+  bytes_ -= oldest->second.bytes;
+  pages_.erase(oldest);
+  order_.pop_front();
 }
 
 SearchPageCache& search_page_cache() {

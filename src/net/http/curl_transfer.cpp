@@ -13,7 +13,6 @@
 namespace fernwick::net::http::detail {
 namespace {
 
-constexpr long kMaxRedirects = 10;
 constexpr long kBufferSize = 128 * 1024;
 
 bool is_token_char(char c) {
@@ -59,10 +58,6 @@ std::optional<TransferFailure> check_url(std::string_view url) {
   if (parsed->encoded_host().empty())
     return unbuildable(fmt::format("invalid URL `{}`: no host", url));
   return std::nullopt;
-}
-
-bool is_redirect(std::uint16_t status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 std::optional<std::uint64_t> announced_length(const HeaderList& headers) {
@@ -115,7 +110,6 @@ std::expected<std::unique_ptr<CurlTransfer>, TransferFailure> CurlTransfer::prep
 std::optional<TransferFailure> CurlTransfer::configure(const ClientSettings& settings,
                                                        HttpRequest& request) {
   CURL* easy = easy_;
-  follow_redirects_ = settings.follow_redirects;
   timeout_ = request.timeout;
   body_limit_ = std::min(request.body_limit, kMemoryBodyLimit);
   connect_timeout_ = settings.connect_timeout;
@@ -126,10 +120,9 @@ std::optional<TransferFailure> CurlTransfer::configure(const ClientSettings& set
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_.data());
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, settings.follow_redirects ? 1L : 0L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  // Redirects are the client's (http_client.cpp), never the library's.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(settings.connect_timeout.count()));
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
@@ -275,14 +268,12 @@ std::size_t CurlTransfer::header_callback(char* data, std::size_t size, std::siz
   return n;
 }
 
-// Called at the blank line after each head. Interim (1xx) heads and redirects that the
-// library follows are skipped; the final head goes to the sink. False aborts the transfer.
+// Called at the blank line after each head. Interim (1xx) heads are skipped; the final head
+// goes to the sink. False aborts the transfer.
 bool CurlTransfer::end_of_head(bool final_for_sure) {
   const std::uint16_t status = head_.status;
   if (!final_for_sure) {
     if (status < 200) return true;
-    if (follow_redirects_ && is_redirect(status) && find_header(head_.headers, "Location"))
-      return true;
   }
   head_done_ = true;
   head_.content_length = announced_length(head_.headers);
@@ -369,9 +360,8 @@ TransferResult CurlTransfer::finish(int code_value) {
   }
   failure.never_sent =
       failed_before_sending(code) || (code == CURLE_OPERATION_TIMEDOUT && connect_us == 0);
-  const std::string_view kind = head_done_ ? "request or response body error"
-                                : code == CURLE_TOO_MANY_REDIRECTS ? "error following redirect"
-                                                                   : "error sending request";
+  const std::string_view kind =
+      head_done_ ? "request or response body error" : "error sending request";
   failure.message = fmt::format("{} for url ({})", kind, url_);
   logger().debug("{}: {}", failure.message, failure.detail);
   return std::unexpected(std::move(failure));

@@ -64,7 +64,6 @@ class CurlTransfer {
   std::string error_;            // the library's error buffer
   std::string url_;              // as the caller gave it, for the error texts
   std::shared_ptr<ResponseSink> sink_;
-  bool follow_redirects_ = true;
   std::chrono::milliseconds timeout_{0};
   std::chrono::milliseconds connect_timeout_{0};
   std::chrono::milliseconds stall_limit_{0};

@@ -7,8 +7,10 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <fmt/format.h>
+
 #include "core/log.h"
-#include "net/http/mapped_redirect.h"
+#include "net/http/redirect.h"
 #include "net/http/transfer_engine.h"
 
 namespace fernwick::net::http {
@@ -23,16 +25,13 @@ std::size_t engine_count() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
 }
 
-constexpr int kMaxMappedRedirects = 10;
+constexpr int kMaxRedirects = 10;
 
 }  // namespace
 
 struct HttpClient::Shared {
   ClientOptions options;
   detail::ClientSettings settings;
-  /// The settings with redirects left to the client: used while a host map is in force, so
-  /// that redirect targets are mapped too.
-  detail::ClientSettings self_redirect_settings;
   std::vector<std::shared_ptr<detail::TransferEngine>> engines;
 
   // The least busy thread; ties go to the first, so requests one after another share one
@@ -59,8 +58,6 @@ HttpClient::HttpClient(const ClientOptions& options) {
         .warn("Proxy settings cannot be used ({}); requests fail until they are corrected",
               plan.error());
   }
-  shared->self_redirect_settings = shared->settings;
-  shared->self_redirect_settings.follow_redirects = false;
   for (std::size_t i = 0; i < engine_count(); ++i) {
     shared->engines.push_back(std::make_shared<detail::TransferEngine>());
   }
@@ -88,36 +85,39 @@ asio::awaitable<TransferResult> HttpClient::transfer(const detail::ClientSetting
 asio::awaitable<TransferResult> HttpClient::send(HttpRequest request,
                                                  std::shared_ptr<ResponseSink> sink) const {
   std::shared_ptr<const Shared> shared = shared_;
-  const HostMap* map = shared->options.host_map.get();
-  if (map == nullptr || map->empty()) {
-    co_return co_await transfer(shared->settings, std::move(request), std::move(sink));
-  }
-  request.url = map->apply(std::move(request.url));
+  static const HostMap kNoMap;
+  const HostMap& map = shared->options.host_map ? *shared->options.host_map : kNoMap;
   if (!shared->settings.follow_redirects) {
+    request.url = map.apply(std::move(request.url));
     co_return co_await transfer(shared->settings, std::move(request), std::move(sink));
   }
-  co_return co_await send_following_redirects(*map, std::move(request), std::move(sink));
+  co_return co_await send_following_redirects(map, std::move(request), std::move(sink));
 }
 
-// The transfer library cannot rewrite the targets of the redirects it follows, so while a host
-// map is in force the client follows them itself.
+// Redirects are followed here, never by the transfer library: so that their targets pass
+// through the host map, and so that one rule decides which headers travel to another origin
+// (the library would carry a service's API key to any host a redirect names).
 asio::awaitable<TransferResult> HttpClient::send_following_redirects(
     const HostMap& map, HttpRequest request, std::shared_ptr<ResponseSink> sink) const {
   if (sink) sink = std::make_shared<detail::RedirectSkippingSink>(std::move(sink));
+  const std::string first_address = request.url;
+  request.url = map.apply(std::move(request.url));
   const std::string first_url = request.url;
-  for (int hop = 0;; ++hop) {
-    HttpRequest sent = request;
-    TransferResult result =
-        co_await transfer(shared_->self_redirect_settings, std::move(sent), sink);
+  detail::RedirectHop hop{std::move(request), first_address};
+  for (int followed = 0;; ++followed) {
+    HttpRequest sent = hop.request;
+    TransferResult result = co_await transfer(shared_->settings, std::move(sent), sink);
     if (!result) co_return result;
-    auto next = detail::mapped_redirect(request, first_url, result->status, result->headers, map);
+    auto next = detail::next_redirect_hop(hop, first_address, result->status, result->headers, map);
     if (!next) co_return result;
-    if (hop == kMaxMappedRedirects) {
-      co_return std::unexpected(TransferFailure{.kind = TransferFailure::Kind::Transport,
-                                                .status = result->status,
-                                                .message = "Maximum (10) redirects followed"});
+    if (followed == kMaxRedirects) {
+      co_return std::unexpected(TransferFailure{
+          .kind = TransferFailure::Kind::Transport,
+          .status = result->status,
+          .message = fmt::format("error following redirect for url ({})", first_url),
+          .detail = fmt::format("Maximum ({}) redirects followed", kMaxRedirects)});
     }
-    request = std::move(*next);
+    hop = std::move(*next);
   }
 }
 

@@ -48,10 +48,10 @@ asio::awaitable<ServerPage> servers_catalog_command(CatalogArgs args) {
   co_return co_await servers_catalog(catalog(), args.page.value_or(kDefaultPage),
                                      args.size.value_or(kDefaultPageSize));
 }
-asio::awaitable<serde::Value> server_details_command(ServerIdArgs args) {
+asio::awaitable<serde::OrderedValue> server_details_command(ServerIdArgs args) {
   co_return co_await server_details(catalog(), std::move(args.id));
 }
-asio::awaitable<std::vector<serde::Value>> server_rules_command(ServerIdArgs args) {
+asio::awaitable<std::vector<serde::OrderedValue>> server_rules_command(ServerIdArgs args) {
   co_return co_await server_rules(catalog(), std::move(args.id));
 }
 

@@ -16,15 +16,15 @@ asio::awaitable<ServerPage> servers_catalog(const SocialClient& client, std::uin
       client.url(fmt::format("catalog?page={}&size={}", page, size)), "servers: catalogue");
 }
 
-asio::awaitable<serde::Value> server_details(const SocialClient& client, std::string id) {
-  co_return co_await client.optional_read<serde::Value>(
+asio::awaitable<serde::OrderedValue> server_details(const SocialClient& client, std::string id) {
+  co_return co_await client.optional_read<serde::OrderedValue>(
       client.url("catalog/" + path_segment("servers: details", id)), "servers: details");
 }
 
-asio::awaitable<std::vector<serde::Value>> server_rules(const SocialClient& client,
-                                                        std::string id) {
+asio::awaitable<std::vector<serde::OrderedValue>> server_rules(const SocialClient& client,
+                                                               std::string id) {
   const std::string url = client.url("catalog/" + path_segment("servers: rules", id) + "/rules");
-  co_return co_await request_json<std::vector<serde::Value>>(
+  co_return co_await request_json<std::vector<serde::OrderedValue>>(
       client.request("GET", url, "servers: rules", std::nullopt));
 }
 

@@ -6,6 +6,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "serde/ordered_value.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
 #include "serde/value.h"
@@ -16,8 +17,8 @@ namespace fernwick::social::catalog {
 /// One page of the server catalogue: its entries and the service's paging information, both
 /// passed on unchanged (`page` null when the service gave none).
 struct ServerPage {
-  std::vector<serde::Value> content;
-  serde::Value page;
+  std::vector<serde::OrderedValue> content;
+  serde::OrderedValue page;
 };
 
 }  // namespace fernwick::social::catalog
@@ -40,9 +41,10 @@ inline constexpr std::uint32_t kDefaultPageSize = 20;
 boost::asio::awaitable<ServerPage> servers_catalog(const SocialClient& client, std::uint32_t page,
                                                    std::uint32_t size);
 /// One server's details, any JSON value, with the token when signed in.
-boost::asio::awaitable<serde::Value> server_details(const SocialClient& client, std::string id);
+boost::asio::awaitable<serde::OrderedValue> server_details(const SocialClient& client,
+                                                           std::string id);
 /// One server's rules, a JSON array; never with the token.
-boost::asio::awaitable<std::vector<serde::Value>> server_rules(const SocialClient& client,
-                                                               std::string id);
+boost::asio::awaitable<std::vector<serde::OrderedValue>> server_rules(const SocialClient& client,
+                                                                      std::string id);
 
 }  // namespace fernwick::social::catalog

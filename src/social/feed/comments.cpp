@@ -27,31 +27,32 @@ using net::http::request_json;
 using net::http::request_no_content;
 
 // A listing under "{collection}/{id}/{what}", with the cursor as its only query pair.
-asio::awaitable<serde::Value> listing(const SocialClient& client, std::string_view context,
-                                      std::string_view collection, std::string_view id,
-                                      std::string_view what, std::optional<std::string> cursor) {
+asio::awaitable<serde::OrderedValue> listing(const SocialClient& client, std::string_view context,
+                                             std::string_view collection, std::string_view id,
+                                             std::string_view what,
+                                             std::optional<std::string> cursor) {
   const std::string path =
       std::string(collection) + "/" + path_segment(context, id) + "/" + std::string(what);
   const QueryPairs pairs = {{"cursor", std::move(cursor)}};
-  co_return co_await client.optional_read<serde::Value>(client.url_with_query(path, pairs),
-                                                        std::string(context));
+  co_return co_await client.optional_read<serde::OrderedValue>(client.url_with_query(path, pairs),
+                                                               std::string(context));
 }
 
 }  // namespace
 
-asio::awaitable<serde::Value> comments(const SocialClient& client, std::string post_id,
-                                       std::optional<std::string> cursor) {
+asio::awaitable<serde::OrderedValue> comments(const SocialClient& client, std::string post_id,
+                                              std::optional<std::string> cursor) {
   co_return co_await listing(client, "social: comments", "posts", post_id, "comments",
                              std::move(cursor));
 }
 
-asio::awaitable<serde::Value> add_comment(const SocialClient& client, std::string post_id,
-                                          std::string text) {
+asio::awaitable<serde::OrderedValue> add_comment(const SocialClient& client, std::string post_id,
+                                                 std::string text) {
   const std::string token = co_await client.required_token();
   const std::string path = "posts/" + path_segment("social: add comment", post_id) + "/comments";
   auto options = client.request("POST", client.url(path), "social: add comment", token);
   options.with_json_body(CommentBody{std::move(text)});
-  co_return co_await request_json<serde::Value>(std::move(options));
+  co_return co_await request_json<serde::OrderedValue>(std::move(options));
 }
 
 asio::awaitable<void> delete_comment(const SocialClient& client, std::string comment_id) {
@@ -70,14 +71,14 @@ asio::awaitable<void> follow(const SocialClient& client, std::string nickname, b
   co_await request_no_content(std::move(options));
 }
 
-asio::awaitable<serde::Value> followers(const SocialClient& client, std::string nickname,
-                                        std::optional<std::string> cursor) {
+asio::awaitable<serde::OrderedValue> followers(const SocialClient& client, std::string nickname,
+                                               std::optional<std::string> cursor) {
   co_return co_await listing(client, "social: followers", "profiles", nickname, "followers",
                              std::move(cursor));
 }
 
-asio::awaitable<serde::Value> following(const SocialClient& client, std::string nickname,
-                                        std::optional<std::string> cursor) {
+asio::awaitable<serde::OrderedValue> following(const SocialClient& client, std::string nickname,
+                                               std::optional<std::string> cursor) {
   co_return co_await listing(client, "social: following", "profiles", nickname, "following",
                              std::move(cursor));
 }

@@ -294,10 +294,10 @@ const SocialClient& social() {
 asio::awaitable<FeedPage> social_feed(FeedArgs args) {
   co_return co_await feed(social(), std::move(args.query));
 }
-asio::awaitable<serde::Value> social_post(IdArgs args) {
+asio::awaitable<serde::OrderedValue> social_post(IdArgs args) {
   co_return co_await post(social(), std::move(args.id));
 }
-asio::awaitable<serde::Value> social_create_post(PostArgs args) {
+asio::awaitable<serde::OrderedValue> social_create_post(PostArgs args) {
   co_return co_await create_post(social(), std::move(args.post));
 }
 asio::awaitable<void> social_delete_post(IdArgs args) {
@@ -316,18 +316,20 @@ asio::awaitable<FeedPage> social_bookmarks(CursorArgs args) {
   co_return co_await bookmarks(social(), std::move(args.cursor));
 }
 
-asio::awaitable<serde::Value> social_profile(NicknameArgs args) {
+asio::awaitable<serde::OrderedValue> social_profile(NicknameArgs args) {
   co_return co_await profile(social(), std::move(args.nickname));
 }
-asio::awaitable<serde::Value> social_my_profile() { co_return co_await my_profile(social()); }
-asio::awaitable<serde::Value> social_update_profile(ProfileArgs args) {
+asio::awaitable<serde::OrderedValue> social_my_profile() {
+  co_return co_await my_profile(social());
+}
+asio::awaitable<serde::OrderedValue> social_update_profile(ProfileArgs args) {
   co_return co_await update_profile(social(), std::move(args.profile));
 }
 
-asio::awaitable<serde::Value> social_comments(IdCursorArgs args) {
+asio::awaitable<serde::OrderedValue> social_comments(IdCursorArgs args) {
   co_return co_await comments(social(), std::move(args.id), std::move(args.cursor));
 }
-asio::awaitable<serde::Value> social_add_comment(AddCommentArgs args) {
+asio::awaitable<serde::OrderedValue> social_add_comment(AddCommentArgs args) {
   co_return co_await add_comment(social(), std::move(args.id), std::move(args.text));
 }
 asio::awaitable<void> social_delete_comment(IdArgs args) {
@@ -336,34 +338,34 @@ asio::awaitable<void> social_delete_comment(IdArgs args) {
 asio::awaitable<void> social_follow(FollowArgs args) {
   co_await follow(social(), std::move(args.nickname), args.following);
 }
-asio::awaitable<serde::Value> social_followers(NicknameCursorArgs args) {
+asio::awaitable<serde::OrderedValue> social_followers(NicknameCursorArgs args) {
   co_return co_await followers(social(), std::move(args.nickname), std::move(args.cursor));
 }
-asio::awaitable<serde::Value> social_following(NicknameCursorArgs args) {
+asio::awaitable<serde::OrderedValue> social_following(NicknameCursorArgs args) {
   co_return co_await following(social(), std::move(args.nickname), std::move(args.cursor));
 }
 
-asio::awaitable<serde::Value> social_report(ReportArgs args) {
+asio::awaitable<serde::OrderedValue> social_report(ReportArgs args) {
   ReportBody body =
       report_body(std::move(args.reasons), std::move(args.stolen_from), std::move(args.comment));
   co_return co_await file_report(social(), args.target, std::move(args.id), std::move(body));
 }
-asio::awaitable<std::optional<serde::Value>> social_report_status(ReportTargetArgs args) {
+asio::awaitable<std::optional<serde::OrderedValue>> social_report_status(ReportTargetArgs args) {
   co_return co_await report_status(social(), args.target, std::move(args.id));
 }
 asio::awaitable<void> social_retract_report(ReportTargetArgs args) {
   co_await retract_report(social(), args.target, std::move(args.id));
 }
-asio::awaitable<serde::Value> social_search_profiles(SearchArgs args) {
+asio::awaitable<serde::OrderedValue> social_search_profiles(SearchArgs args) {
   co_return co_await search_profiles(social(), std::move(args.q), args.limit);
 }
-asio::awaitable<serde::Value> social_suggested_profiles(LimitArgs args) {
+asio::awaitable<serde::OrderedValue> social_suggested_profiles(LimitArgs args) {
   co_return co_await suggested_profiles(social(), args.limit);
 }
-asio::awaitable<serde::Value> social_trending_posts(TrendingArgs args) {
+asio::awaitable<serde::OrderedValue> social_trending_posts(TrendingArgs args) {
   co_return co_await trending_posts(social(), std::move(args.period), args.limit);
 }
-asio::awaitable<serde::Value> social_trending_tags(TrendingArgs args) {
+asio::awaitable<serde::OrderedValue> social_trending_tags(TrendingArgs args) {
   co_return co_await trending_tags(social(), std::move(args.period), args.limit);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "serde/enum.h"
+#include "serde/ordered_value.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
 #include "serde/value.h"
@@ -42,7 +43,7 @@ namespace fernwick::social::feed {
 /// One page of posts of the feed or the bookmarks: the posts as the service wrote them and the
 /// cursor of the next page (read from `nextCursor` or `next_cursor`, written as `nextCursor`).
 struct FeedPage {
-  std::vector<serde::Value> items;
+  std::vector<serde::OrderedValue> items;
   std::optional<std::string> next_cursor;
 };
 

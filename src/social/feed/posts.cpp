@@ -38,16 +38,16 @@ asio::awaitable<FeedPage> feed(const SocialClient& client, FeedQuery query) {
                                                     "social: feed");
 }
 
-asio::awaitable<serde::Value> post(const SocialClient& client, std::string id) {
-  co_return co_await client.optional_read<serde::Value>(client.url(post_path("social: post", id)),
-                                                        "social: post");
+asio::awaitable<serde::OrderedValue> post(const SocialClient& client, std::string id) {
+  co_return co_await client.optional_read<serde::OrderedValue>(
+      client.url(post_path("social: post", id)), "social: post");
 }
 
-asio::awaitable<serde::Value> create_post(const SocialClient& client, serde::Value post) {
+asio::awaitable<serde::OrderedValue> create_post(const SocialClient& client, serde::Value post) {
   const std::string token = co_await client.required_token();
   auto options = client.request("POST", client.url("posts"), "social: create post", token);
   options.with_json_body(post);
-  co_return co_await request_json<serde::Value>(std::move(options));
+  co_return co_await request_json<serde::OrderedValue>(std::move(options));
 }
 
 asio::awaitable<void> delete_post(const SocialClient& client, std::string id) {

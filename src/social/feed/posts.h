@@ -5,6 +5,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "serde/ordered_value.h"
 #include "serde/value.h"
 #include "social/feed/feed_records.h"
 #include "social/social_client.h"
@@ -16,9 +17,10 @@ namespace fernwick::social::feed {
 /// A page of the feed under the filter; signed out, the public feed.
 boost::asio::awaitable<FeedPage> feed(const SocialClient& client, FeedQuery query);
 /// One post as the service describes it.
-boost::asio::awaitable<serde::Value> post(const SocialClient& client, std::string id);
+boost::asio::awaitable<serde::OrderedValue> post(const SocialClient& client, std::string id);
 /// Publishes the post as the page composed it; answers the service's reply.
-boost::asio::awaitable<serde::Value> create_post(const SocialClient& client, serde::Value post);
+boost::asio::awaitable<serde::OrderedValue> create_post(const SocialClient& client,
+                                                        serde::Value post);
 boost::asio::awaitable<void> delete_post(const SocialClient& client, std::string id);
 /// Tells the service that the user has seen the post.
 boost::asio::awaitable<void> view_post(const SocialClient& client, std::string id);

@@ -6,6 +6,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "serde/ordered_value.h"
 #include "serde/value.h"
 #include "social/feed/feed_records.h"
 #include "social/social_client.h"
@@ -13,13 +14,14 @@
 namespace fernwick::social::feed {
 
 /// Files or replaces the user's report about a post, comment or profile.
-boost::asio::awaitable<serde::Value> file_report(const SocialClient& client, ReportTarget target,
-                                                 std::string id, ReportBody body);
+boost::asio::awaitable<serde::OrderedValue> file_report(const SocialClient& client,
+                                                        ReportTarget target, std::string id,
+                                                        ReportBody body);
 /// The user's report as the service keeps it; null signed out (nothing is asked) or when the
 /// service has none (404).
-boost::asio::awaitable<std::optional<serde::Value>> report_status(const SocialClient& client,
-                                                                  ReportTarget target,
-                                                                  std::string id);
+boost::asio::awaitable<std::optional<serde::OrderedValue>> report_status(const SocialClient& client,
+                                                                         ReportTarget target,
+                                                                         std::string id);
 /// Withdraws the user's report.
 boost::asio::awaitable<void> retract_report(const SocialClient& client, ReportTarget target,
                                             std::string id);

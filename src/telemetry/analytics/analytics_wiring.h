@@ -15,6 +15,7 @@
 #include "net/http/proxy_config.h"
 #include "net/ip_info/ip_info.h"
 #include "platform/hardware_facts.h"
+#include "telemetry/analytics/hardware_report.h"
 
 namespace fernwick::telemetry::analytics {
 
@@ -32,6 +33,8 @@ struct AnalyticsWiring {
   /// The key of the device id (a setting).
   std::string device_id_key;
   platform::HardwareSources sources;
+  /// The main graphics adapter of `sources`, asked on the blocking pool.
+  std::function<GpuAdapter(const platform::HardwareSources&)> detect_gpus = &analytics::detect_gpus;
   std::function<std::uint64_t()> total_memory_bytes;
   std::function<std::string()> os_description;
   std::function<boost::asio::awaitable<std::optional<net::ip_info::IpInfo>>()> ip_info;

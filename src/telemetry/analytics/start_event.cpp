@@ -15,19 +15,27 @@ boost::asio::awaitable<void> send_event(const AnalyticsWiring& wiring) {
   if (!wiring.telemetry_enabled()) co_return;
   std::optional<HardwareReport> hardware;
   std::optional<platform::CpuFacts> cpu;
-  try {
-    co_await run_blocking("analytics hardware report", [&] {
-      cpu = platform::read_cpu_facts(wiring.sources.cpuinfo);
-      hardware = collect_hardware(wiring);
-    });
-  } catch (const std::exception& failure) {
-    logger().warn("analytics: GPU detection task failed: {}", failure.what());
-    co_return;
-  }
+  auto collecting = run_blocking("analytics hardware report", [&] {
+    cpu = platform::read_cpu_facts(wiring.sources.cpuinfo);
+    hardware = collect_hardware(wiring);
+  });
+  co_await std::move(collecting);
   if (!hardware || !cpu) {
     logger().warn("analytics: no CPU info available, skipping hardware report");
     co_return;
   }
+  // The adapter is looked for on its own: when that fails the report goes on with the default
+  // adapter.
+  GpuAdapter gpu;
+  try {
+    auto detecting =
+        run_blocking("analytics GPU detection", [&] { return wiring.detect_gpus(wiring.sources); });
+    gpu = co_await std::move(detecting);
+  } catch (const std::exception& failure) {
+    logger().warn("analytics: GPU detection task failed: {}", failure.what());
+    gpu = GpuAdapter{};
+  }
+  hardware->gpu = {gpu.vendor, gpu.name, gpu.memory_mib};
   const auto ip = co_await wiring.ip_info();
   if (!ip) {
     logger().warn("analytics: no IP info, skipping the start event");
@@ -65,8 +73,6 @@ std::optional<HardwareReport> collect_hardware(const AnalyticsWiring& wiring) {
   if (!cpu) return std::nullopt;
   HardwareReport report;
   report.cpu = {cpu_type(cpu->vendor_id), cpu->brand, cpu->logical, cpu->mhz};
-  const GpuAdapter gpu = detect_gpus(wiring.sources);
-  report.gpu = {gpu.vendor, gpu.name, gpu.memory_mib};
   const auto disks = platform::mounted_disk_space(wiring.sources.mounts);
   report.drive_space = {to_mib(disks.total_bytes), to_mib(disks.free_bytes)};
   report.ram = std::to_string(to_mib(wiring.total_memory_bytes()));

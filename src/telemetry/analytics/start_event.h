@@ -27,7 +27,8 @@ struct AnalyticsEvent {
   LauncherStartData data;
 };
 
-/// The hardware report of this machine; none when no processor is listed.
+/// The hardware report of this machine without its graphics adapter (the default one); none
+/// when no processor is listed.
 std::optional<HardwareReport> collect_hardware(const AnalyticsWiring& wiring);
 
 /// Sends the start event once when telemetry is on; never fails (problems are logged) and ends

@@ -77,9 +77,9 @@ std::expected<MinisignPublicKey, std::string> parse_public_key(std::string_view 
   return parsed;
 }
 
-std::expected<void, std::string> verify_minisign(std::string_view message,
-                                                 std::string_view signature,
-                                                 const MinisignPublicKey& key) {
+std::expected<VerifiedSignature, std::string> verify_minisign(std::string_view message,
+                                                              std::string_view signature,
+                                                              const MinisignPublicKey& key) {
   if (!init_sodium()) return std::unexpected("the signature library cannot start");
   std::string text(trimmed(signature));
   if (!text.starts_with(kUntrusted)) {
@@ -121,13 +121,14 @@ std::expected<void, std::string> verify_minisign(std::string_view message,
   }
   // The trusted comment is covered by its own signature over the file's signature and it.
   std::string global_message(reinterpret_cast<const char*>(sig), 64);
-  global_message += lines[2].substr(kTrusted.size());
+  const std::string_view trusted_comment = lines[2].substr(kTrusted.size());
+  global_message += trusted_comment;
   if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
                                   reinterpret_cast<const unsigned char*>(global_message.data()),
                                   global_message.size(), key.key.data()) != 0) {
     return std::unexpected("the trusted comment of the signature was altered");
   }
-  return {};
+  return VerifiedSignature{std::string(trusted_comment)};
 }
 
 }  // namespace fernwick::telemetry::updater

@@ -19,11 +19,16 @@ struct MinisignPublicKey {
 /// empty or malformed key or one of another algorithm.
 std::expected<MinisignPublicKey, std::string> parse_public_key(std::string_view configured);
 
+/// What a signature that verified vouches for besides the file.
+struct VerifiedSignature {
+  std::string trusted_comment;
+};
+
 /// Checks `message` against a minisign signature given as the .minisig text or as its base64:
 /// the key id, the signature over the file (Ed) or over its BLAKE2b-512 digest (ED), and the
 /// global signature over the signature and the trusted comment. Fails with the reason.
-std::expected<void, std::string> verify_minisign(std::string_view message,
-                                                 std::string_view signature,
-                                                 const MinisignPublicKey& key);
+std::expected<VerifiedSignature, std::string> verify_minisign(std::string_view message,
+                                                              std::string_view signature,
+                                                              const MinisignPublicKey& key);
 
 }  // namespace fernwick::telemetry::updater

@@ -14,6 +14,7 @@
 #include "net/http/status_text.h"
 #include "platform/atomic_file.h"
 #include "telemetry/updater/minisign.h"
+#include "telemetry/updater/signed_version.h"
 
 namespace fernwick::telemetry::updater {
 namespace {
@@ -120,7 +121,7 @@ asio::awaitable<std::string> download_update(const UpdateOffer& offer,
   if (sink->too_large()) throw install_failed(sink->too_large_text());
   if (!result) throw install_failed(result.error().message);
   if (sink->status() < 200 || sink->status() > 299) {
-    throw install_failed(fmt::format("Download request failed with status: {}",
+    throw install_failed(fmt::format("`Download request failed with status: {}`",
                                      net::http::status_text(sink->status())));
   }
   co_return sink->take();
@@ -130,8 +131,12 @@ void install_update(std::string_view bytes, const UpdateOffer& offer, const Upda
                     const std::filesystem::path& target) {
   const auto key = parse_public_key(config.public_key);
   if (!key) throw install_failed(key.error());
-  if (auto verified = verify_minisign(bytes, offer.signature, *key); !verified) {
-    throw install_failed(verified.error());
+  const auto verified = verify_minisign(bytes, offer.signature, *key);
+  if (!verified) throw install_failed(verified.error());
+  if (auto version =
+          check_signed_version(verified->trusted_comment, offer.version, config.current_version);
+      !version) {
+    throw install_failed(version.error());
   }
   if (!is_appimage(bytes)) throw install_failed("invalid updater binary format");
   try {
@@ -150,6 +155,10 @@ asio::awaitable<void> download_and_install(const UpdaterConfig& config) {
                           : std::expected<std::filesystem::path, std::string>(
                                 std::unexpected(std::string("no place to install to")));
   if (!target) throw install_failed(target.error());
+  // Nor for one that could not verify it.
+  if (const auto key = parse_public_key(config.public_key); !key) {
+    throw install_failed(key.error());
+  }
   std::string bytes = co_await download_update(*offer, config);
   co_await run_blocking("download_and_install_update",
                         [&] { install_update(bytes, *offer, config, *target); });

@@ -111,7 +111,7 @@ TEST_F(StoreDownloadTest, RefusedDownloadsLeaveTheFileThereAndNothingElse) {
       {"/mod.jar", kJar.size(), PublishedDigest{DigestAlgorithm::kSha1, wrong},
        "Failed to verify mod.jar: its SHA-1 is " + sha1 + ", the service publishes " + wrong},
       {"/mod.jar", kJar.size() + 1, std::nullopt, "Incomplete download: expected 23 bytes, got 22"},
-      {"/mod.jar", kJar.size() - 1, std::nullopt, "Incomplete download: expected 21 bytes, got 22"},
+      {"/mod.jar", kJar.size() - 1, std::nullopt, "the answer passes 21 bytes"},
       {"/missing.jar", 0, std::nullopt, "HTTP 404 Not Found"},
       {"/busy.jar", 0, std::nullopt, "HTTP 503 Service Unavailable"},
       {"/odd.jar", 0, std::nullopt, "HTTP 599 <unknown status code>"},
@@ -133,6 +133,42 @@ TEST_F(StoreDownloadTest, RefusedDownloadsLeaveTheFileThereAndNothingElse) {
     EXPECT_EQ(files_below(mods_),
               (std::map<std::string, std::string>{{"mod.jar", "older version"}}));
   }
+}
+
+TEST_F(StoreDownloadTest, ABodyRunningPastItsCapStopsThereAndLeavesNothing) {
+  server_.on("GET", "/endless.jar").reply(FakeResponse::endless_body(std::string(4096, 'e')));
+  server_.on("GET", "/again.jar")
+      .reply(FakeResponse::text(200, std::string(kJar)).repeating_forever());
+  server_.on("GET", "/announced.jar").reply(FakeResponse::text(200, std::string(3u << 20, 'a')));
+  struct Case {
+    std::string path;
+    std::uint64_t published_size;
+    std::uint64_t unpublished_cap;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"/endless.jar", kJar.size(), 0, "the answer passes 22 bytes"},
+      {"/again.jar", kJar.size(), 0, "the answer passes 22 bytes"},
+      {"/endless.jar", 0, 1u << 20, "the answer passes 1048576 bytes"},
+      {"/again.jar", 0, 1u << 20, "the answer passes 1048576 bytes"},
+      {"/announced.jar", 0, 1u << 20, "the answer passes 1048576 bytes"},
+      {"/announced.jar", 1000, 0, "the answer passes 1000 bytes"},
+  };
+  test::write_file(mods_ / "mod.jar", "older version");
+  for (const bool linked : {false, true}) {
+    for (const auto& c : cases) {
+      auto d = download(c.path, c.published_size);
+      d.unpublished_size_cap = c.unpublished_cap;
+      d.progress = ProgressLabel{"id", "Mod", "downloading"};
+      EXPECT_EQ(outcome(d, context(linked)), c.expected) << c.path << " linked " << linked;
+      EXPECT_EQ(files_below(mods_),
+                (std::map<std::string, std::string>{{"mod.jar", "older version"}}))
+          << c.path;
+      EXPECT_TRUE(files_below(stores_.default_root() / "mods").empty()) << c.path;
+    }
+  }
+  // Nothing past the cap was taken in.
+  for (const auto& event : events()) EXPECT_LE(event.current, 1u << 20);
 }
 
 TEST_F(StoreDownloadTest, WithLinkingTheDestinationIsALinkToTheBlobOfItsContent) {

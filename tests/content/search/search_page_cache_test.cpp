@@ -14,6 +14,13 @@ ModificationSearchPage page_of(std::int32_t total) {
   return {.pagination = {.offset = 0, .page_size = 10, .total_count = total}};
 }
 
+// A page of one hit whose description is `bytes` long.
+ModificationSearchPage page_with_text(std::int32_t total, std::size_t bytes) {
+  ModificationSearchPage page = page_of(total);
+  page.mods.push_back({.id = "p" + std::to_string(total), .description = std::string(bytes, 'd')});
+  return page;
+}
+
 TEST(SearchCacheKey, EveryFieldAndItsPresenceCount) {
   const ModificationSearchRequest base{.project_type = "mod", .offset = 0, .page_size = 20};
   std::vector<std::pair<std::string, std::uint64_t>> keys = {
@@ -55,6 +62,51 @@ TEST(SearchPageCache, KeepsTheNewest64ByFirstInsertion) {
   cache.store(66, page_of(66));
   EXPECT_FALSE(cache.find(2));
   EXPECT_TRUE(cache.find(3));
+}
+
+TEST(SearchPageCache, IsBoundedByBytesOldestFirst) {
+  // Keys of two digits, so that every full page is of one size.
+  const std::size_t one_page = search_page_bytes(page_with_text(10, 100000));
+  // Room for eight such pages, each as large as one page may be.
+  SearchPageCache cache(64, one_page * 8);
+  for (int key = 11; key <= 18; ++key) cache.store(key, page_with_text(key, 100000));
+  EXPECT_EQ(cache.bytes(), one_page * 8);
+  cache.store(19, page_with_text(19, 100000));
+  EXPECT_FALSE(cache.find(11));
+  for (int key = 12; key <= 19; ++key) EXPECT_TRUE(cache.find(key)) << key;
+  EXPECT_EQ(cache.bytes(), one_page * 8);
+  // A page replaced in place is counted at its new size; the next one then pushes out only
+  // as many of the oldest as it must.
+  const std::size_t small_page = search_page_bytes(page_with_text(15, 10));
+  cache.store(15, page_with_text(15, 10));
+  EXPECT_EQ(cache.find(15)->mods[0].description.size(), 10u);
+  EXPECT_EQ(cache.bytes(), one_page * 7 + small_page);
+  cache.store(20, page_with_text(20, 100000));
+  EXPECT_FALSE(cache.find(12));
+  EXPECT_TRUE(cache.find(13));
+  EXPECT_TRUE(cache.find(20));
+  EXPECT_EQ(cache.bytes(), one_page * 7 + small_page);
+}
+
+TEST(SearchPageCache, AnOversizedAnswerIsNotKeptAndDropsWhatItsKeyHeld) {
+  SearchPageCache cache;
+  for (int key = 1; key <= 10; ++key) cache.store(key, page_of(key));
+  const std::size_t before = cache.bytes();
+  // An eighth of the budget is the most one page may take.
+  const std::size_t too_large = SearchPageCache::kByteBudget / 8;
+  cache.store(99, page_with_text(99, too_large));
+  EXPECT_FALSE(cache.find(99));
+  EXPECT_EQ(cache.bytes(), before);
+  for (int key = 1; key <= 10; ++key) EXPECT_TRUE(cache.find(key)) << key;
+  cache.store(5, page_with_text(5, too_large));
+  EXPECT_FALSE(cache.find(5));
+  EXPECT_LT(cache.bytes(), before);
+  // Pages just under the bound are kept, at most as many as the budget holds.
+  const std::size_t large = too_large - 1000;
+  for (int key = 100; key < 120; ++key) cache.store(key, page_with_text(key, large));
+  EXPECT_LE(cache.bytes(), SearchPageCache::kByteBudget);
+  EXPECT_TRUE(cache.find(119));
+  EXPECT_FALSE(cache.find(100));
 }
 
 }  // namespace

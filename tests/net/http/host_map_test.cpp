@@ -145,7 +145,8 @@ TEST_F(MappedClient, DownloadsFollowMappedRedirectsAndEndlessOnesStop) {
 
   auto loop = run_async(client_.send({.url = "https://meta.example.net/loop"}));
   ASSERT_FALSE(loop.has_value());
-  EXPECT_EQ(loop.error().message, "Maximum (10) redirects followed");
+  EXPECT_EQ(loop.error().message, "error following redirect for url (" + meta_.url("/loop") + ")");
+  EXPECT_EQ(loop.error().detail, "Maximum (10) redirects followed");
   EXPECT_EQ(meta_.count("/loop"), 11u);
 }
 

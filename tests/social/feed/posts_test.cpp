@@ -35,7 +35,7 @@ TEST_F(PostsTest, TheFeedSendsItsFilterInOrderAndTheTokenOnlyWhenSignedIn) {
   FeedQuery query{"c 1", 20, "video", "ann", "mods", "a&b", "following"};
   const FeedPage page = test::run_async(feed(client(in), query));
   EXPECT_EQ(serde::to_json(page),
-            R"({"items":[{"author":{"nickname":"ann"},"id":"p1","text":"hi"}],"nextCursor":"c2"})");
+            R"({"items":[{"id":"p1","text":"hi","author":{"nickname":"ann"}}],"nextCursor":"c2"})");
   (void)test::run_async(feed(client(out), FeedQuery{}));
   const auto requests = fake_.server.requests();
   ASSERT_EQ(requests.size(), 2u);

@@ -82,6 +82,27 @@ TEST(StartEvent, TheBodyIsExactForTheSeededMachine) {
   EXPECT_EQ(world.stage_marks, 1);
 }
 
+TEST(StartEvent, AFailedGraphicsDetectionReportsTheDefaultAdapterAndTheEventGoesOn) {
+  StartEventWorld world;
+  auto wiring = world.wiring();
+  wiring.detect_gpus = [](const platform::HardwareSources&) -> GpuAdapter {
+    throw std::runtime_error("the PCI bus went away");
+  };
+  test::LogCapture logs;
+  test::run_async(send_analytics_start_event(wiring));
+  EXPECT_EQ(
+      world.warnings(logs),
+      std::vector<std::string>{"analytics: GPU detection task failed: analytics GPU detection "
+                               "blocking task failed: the PCI bus went away"});
+  const auto requests = world.server.requests(kEventPath);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].body.find(R"("gpu":{"type":"UNKNOWN","name":"Unknown","memory":0})"),
+            std::string::npos)
+      << requests[0].body;
+  EXPECT_NE(requests[0].body.find(R"("cpu":{"type":"INTEL")"), std::string::npos);
+  EXPECT_EQ(world.stage_marks, 1);
+}
+
 TEST(StartEvent, WithTelemetryOffNothingIsCollectedOrSentAndTheStageIsStillMarked) {
   StartEventWorld world;
   world.telemetry = false;

@@ -2,13 +2,14 @@
 
 #include <mutex>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "support/minisign_cli.h"
 #include "net/http/host_map.h"
 #include "serde/json.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"
+#include "support/minisign_cli.h"
 #include "support/run_async.h"
 
 namespace fernwick::telemetry::updater {
@@ -21,8 +22,9 @@ using test::FakeResponse;
 constexpr std::string_view kCheckPath =
     "/api/v1/updater/public/new-updater/check/stable/linux/x86_64/2.0.7";
 
-// An update server offering 2.1.0 of a fake AppImage signed by Debian's minisign, and the
-// installed AppImage it replaces.
+// An update server offering 2.1.0 of a fake AppImage signed by Debian's minisign (its trusted
+// comment naming the version, as the release signer writes it), and the installed AppImage it
+// replaces.
 struct UpdateWorld {
   test::TempFolder folder;
   test::MinisignCli signer{folder.path()};
@@ -36,12 +38,20 @@ struct UpdateWorld {
     test::write_file(installed, "old launcher");
     fs::permissions(installed, fs::perms(0755));
     test::write_file(folder / "update.AppImage", update);
-    offer(signer.sign(folder / "update.AppImage"));
+    offer(sign(folder / "update.AppImage"));
     server.on("GET", "/files/Fernwick-2.1.0.AppImage").reply(FakeResponse::text(200, update));
   }
 
-  void offer(const std::string& signature, std::string file = "/files/Fernwick-2.1.0.AppImage") {
-    const std::string record = R"({"version":"2.1.0","notes":"New","platforms":{"linux-x86_64":)"
+  std::string sign(const fs::path& file, std::string_view version = "2.1.0") const {
+    return signer.sign(file, false,
+                       fmt::format("timestamp:1766000000\tfile:{}\tversion:{}",
+                                   file.filename().string(), version));
+  }
+
+  void offer(const std::string& signature, std::string file = "/files/Fernwick-2.1.0.AppImage",
+             std::string version = "2.1.0") {
+    const std::string record = R"({"version":")" + version +
+                               R"(","notes":"New","platforms":{"linux-x86_64":)"
                                R"({"url":")" +
                                server.url(file) + R"(","signature":")" + test::base64(signature) +
                                R"("}}})";
@@ -92,7 +102,8 @@ TEST(UpdateInstall, AVerifiedUpdateReplacesTheAppImageWithProgress) {
 
 TEST(UpdateInstall, TheLegacySignatureFormIsAcceptedToo) {
   UpdateWorld world;
-  world.offer(world.signer.sign(world.folder / "update.AppImage", /*legacy=*/true));
+  world.offer(world.signer.sign(world.folder / "update.AppImage", /*legacy=*/true,
+                                "file:update.AppImage version:2.1.0"));
   EXPECT_EQ(world.install(world.config()), "no error");
   EXPECT_EQ(test::read_file(world.installed), world.update);
 }
@@ -109,21 +120,21 @@ TEST(UpdateInstall, WhatDoesNotVerifyLeavesTheAppImageUntouched) {
          std::string flipped = w.update;
          flipped[100] ^= 0x20;
          w.server.on("GET", "/files/flipped").reply(FakeResponse::text(200, flipped));
-         w.offer(w.signer.sign(w.folder / "update.AppImage"), "/files/flipped");
+         w.offer(w.sign(w.folder / "update.AppImage"), "/files/flipped");
        },
        "update install failed: the signature does not match the file"},
       {"another key",
        [](UpdateWorld& w, UpdaterConfig&) {
          test::TempFolder other_folder;
          test::MinisignCli other(other_folder.path());
-         w.offer(other.sign(w.folder / "update.AppImage"));
+         w.offer(other.sign(w.folder / "update.AppImage", false, "version:2.1.0"));
        },
        "update install failed: the signature was made with another key"},
       {"tampered trusted comment",
        [](UpdateWorld& w, UpdaterConfig&) {
-         std::string signature = w.signer.sign(w.folder / "update.AppImage");
-         const auto at = signature.find("fernwick update");
-         signature.replace(at, 15, "fernwick-update");
+         std::string signature = w.sign(w.folder / "update.AppImage");
+         const auto at = signature.find("version:2.1.0");
+         signature.replace(at, 13, "version:9.1.0");
          w.offer(signature);
        },
        "update install failed: the trusted comment of the signature was altered"},
@@ -134,22 +145,22 @@ TEST(UpdateInstall, WhatDoesNotVerifyLeavesTheAppImageUntouched) {
          test::write_file(w.folder / "script.sh", "#!/bin/sh\necho hi\n");
          w.server.on("GET", "/files/script.sh")
              .reply(FakeResponse::text(200, "#!/bin/sh\necho hi\n"));
-         w.offer(w.signer.sign(w.folder / "script.sh"), "/files/script.sh");
+         w.offer(w.sign(w.folder / "script.sh"), "/files/script.sh");
        },
        "update install failed: invalid updater binary format"},
       {"too large", [](UpdateWorld&, UpdaterConfig& c) { c.size_limit = 1000; },
        "update install failed: the download is larger than 1000 bytes"},
       {"missing file",
        [](UpdateWorld& w, UpdaterConfig&) {
-         w.offer(w.signer.sign(w.folder / "update.AppImage"), "/files/gone");
+         w.offer(w.sign(w.folder / "update.AppImage"), "/files/gone");
        },
-       "update install failed: Download request failed with status: 404 Not Found"},
+       "update install failed: `Download request failed with status: 404 Not Found`"},
       {"stalled download",
        [](UpdateWorld& w, UpdaterConfig& c) {
          c.stall_limit = std::chrono::milliseconds(200);
          w.server.on("GET", "/files/slow")
              .reply(FakeResponse::text(200, w.update).stall_after(1000, std::chrono::seconds(30)));
-         w.offer(w.signer.sign(w.folder / "update.AppImage"), "/files/slow");
+         w.offer(w.sign(w.folder / "update.AppImage"), "/files/slow");
        },
        "update install failed: the download stalled: nothing arrived for 0.2 s"},
       {"not an AppImage installation",
@@ -160,6 +171,23 @@ TEST(UpdateInstall, WhatDoesNotVerifyLeavesTheAppImageUntouched) {
          };
        },
        "update install failed: this installation cannot replace itself (notAnAppImage)"},
+      // A genuine older build, signed long ago, offered as the newest one.
+      {"older build offered as newer",
+       [](UpdateWorld& w, UpdaterConfig&) {
+         w.offer(w.sign(w.folder / "update.AppImage", "1.0.0"), "/files/Fernwick-2.1.0.AppImage",
+                 "99.0.1");
+       },
+       "update install failed: the signature is for version `1.0.0`, not the offered `99.0.1`"},
+      {"signature naming no version",
+       [](UpdateWorld& w, UpdaterConfig&) {
+         w.offer(w.signer.sign(w.folder / "update.AppImage", false, "file:update.AppImage"));
+       },
+       "update install failed: the signature does not name the version it signs"},
+      {"signature naming two versions",
+       [](UpdateWorld& w, UpdaterConfig&) {
+         w.offer(w.signer.sign(w.folder / "update.AppImage", false, "version:2.1.0 version:1.0.0"));
+       },
+       "update install failed: the signature names more than one version"},
   };
   for (const auto& c : cases) {
     UpdateWorld world;
@@ -172,6 +200,18 @@ TEST(UpdateInstall, WhatDoesNotVerifyLeavesTheAppImageUntouched) {
     EXPECT_EQ(test::read_file(world.installed), "old launcher") << c.name;
     EXPECT_EQ(std::distance(fs::directory_iterator(world.installed.parent_path()), {}), 1)
         << c.name;
+  }
+}
+
+TEST(UpdateInstall, WithoutAUsableKeyNothingIsDownloaded) {
+  for (const std::string key : {"", "not a key"}) {
+    UpdateWorld world;
+    auto config = world.config();
+    config.public_key = key;
+    EXPECT_TRUE(world.install(config).starts_with("update install failed: the update public key"))
+        << key;
+    EXPECT_EQ(world.server.count("/files/Fernwick-2.1.0.AppImage"), 0u) << key;
+    EXPECT_EQ(test::read_file(world.installed), "old launcher");
   }
 }
 

@@ -1,4 +1,4 @@
-#include "net/http/mapped_redirect.h"
+#include "net/http/redirect.h"
 
 #include <algorithm>
 
@@ -15,12 +15,20 @@ bool is_followed_status(std::uint16_t status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The port an address is reached on: its own, else its scheme's.
+std::string_view effective_port(const boost::urls::url_view& url) {
+  if (url.has_port()) return url.port();
+  if (util::text::equals_ascii_ci(url.scheme(), "https")) return "443";
+  if (util::text::equals_ascii_ci(url.scheme(), "http")) return "80";
+  return {};
+}
+
 bool same_origin(std::string_view a, std::string_view b) {
   const auto x = boost::urls::parse_uri(a);
   const auto y = boost::urls::parse_uri(b);
   return x && y && util::text::equals_ascii_ci(x->scheme(), y->scheme()) &&
          util::text::equals_ascii_ci(x->encoded_host(), y->encoded_host()) &&
-         x->port() == y->port();
+         effective_port(*x) == effective_port(*y);
 }
 
 std::optional<std::string> resolve(std::string_view base, std::string_view location) {
@@ -35,27 +43,36 @@ std::optional<std::string> resolve(std::string_view base, std::string_view locat
 
 }  // namespace
 
-std::optional<HttpRequest> mapped_redirect(const HttpRequest& sent, std::string_view first_url,
-                                           std::uint16_t status, const HeaderList& headers,
-                                           const HostMap& map) {
+bool is_credential_header(std::string_view name) {
+  for (const std::string_view credential :
+       {"Authorization", "Proxy-Authorization", "Cookie", "x-api-key", "X-Sentry-Auth"}) {
+    if (util::text::equals_ascii_ci(name, credential)) return true;
+  }
+  return false;
+}
+
+std::optional<RedirectHop> next_redirect_hop(const RedirectHop& sent,
+                                             std::string_view first_address, std::uint16_t status,
+                                             const HeaderList& headers, const HostMap& map) {
   if (!is_followed_status(status)) return std::nullopt;
   const auto location = find_header(headers, "Location");
   if (!location) return std::nullopt;
-  auto target = resolve(sent.url, *location);
+  auto target = resolve(sent.address, *location);
   if (!target) return std::nullopt;
-  HttpRequest next = sent;
-  next.url = map.apply(std::move(*target));
-  const bool to_get = (status == 303 && sent.method != "HEAD") ||
-                      ((status == 301 || status == 302) && sent.method == "POST");
+  RedirectHop next{sent.request, std::move(*target)};
+  next.request.url = map.apply(next.address);
+  const std::string& method = sent.request.method;
+  const bool to_get =
+      (status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST");
   if (to_get) {
-    next.method = "GET";
-    next.body = std::monostate{};
+    next.request.method = "GET";
+    next.request.body = std::monostate{};
   }
-  if (!same_origin(next.url, first_url)) {
-    std::erase_if(next.headers, [](const auto& header) {
-      return util::text::equals_ascii_ci(header.first, "Authorization") ||
-             util::text::equals_ascii_ci(header.first, "Cookie");
-    });
+  // Judged on the addresses the caller meant, not where the host map sends them: two services
+  // mapped to one loopback fake are still two origins.
+  if (!same_origin(next.address, first_address)) {
+    std::erase_if(next.request.headers,
+                  [](const auto& header) { return is_credential_header(header.first); });
   }
   return next;
 }
