@@ -21,9 +21,10 @@ class BridgeTableTest : public ::testing::Test {
 // row whose command is not registered (a misspelt name would otherwise test a 404).
 TEST_F(BridgeTableTest, EveryRegisteredCommandHasARow) {
   std::set<std::string> rowed;
-  for (const auto* area : {&launcher_rows, &installation_rows, &game_rows, &account_rows,
-                           &content_rows, &coop_rows, &social_rows}) {
-    for (const Row& row : (*area)(world_)) rowed.insert(row.command);
+  using AreaRows = Rows (*)(const BridgeWorld&);
+  for (const AreaRows area : {&launcher_rows, &installation_rows, &game_rows, &account_rows,
+                              &content_rows, &coop_rows, &social_rows}) {
+    for (const Row& row : area(world_)) rowed.insert(row.command);
   }
   std::set<std::string> registered;
   for (const auto& command : app::all_commands()) {

@@ -382,9 +382,10 @@ void check_answer(const Row& row, const BridgeReply& reply) {
   EXPECT_FALSE(text.starts_with("invalid args"))
       << "the row's arguments of " << row.command << " do not read: " << text;
   EXPECT_NE(row.expect, Expect::kValue) << row.command << " refused: " << text;
-  if (!row.says.empty())
+  if (!row.says.empty()) {
     EXPECT_NE(text.find(row.says), std::string::npos)
         << row.command << " refused with \"" << text << "\", not \"" << row.says << "\"";
+  }
 }
 
 }  // namespace
