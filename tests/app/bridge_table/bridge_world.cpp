@@ -92,6 +92,10 @@ void BridgeWorld::serve() {
   coop_.rest()
       .on("GET", FakeVersionServer::kOptifine)
       .reply(FakeResponse::file(fs::path(FERNWICK_VERSION_SOURCES) / "optifine.json"));
+  // No newer release of the launcher is published.
+  coop_.rest()
+      .on("GET", "/api/v1/updater/public/new-updater/check/*")
+      .reply(FakeResponse::status_only(204));
   coop_.put_lobby(Seeded::kLobby,
                   json{{"session_id", Seeded::kLobby},
                        {"status", "WAITING"},
@@ -116,7 +120,7 @@ void BridgeWorld::serve() {
                                                        texture_url(), std::nullopt));
   skins_.player(Seeded::kOffline)
       .reply(FakeResponse::json(skin_record(Seeded::kOffline, Seeded::kOfflineName, texture_url(),
-                                            "classic", std::nullopt)));
+                                            "classic", texture_url())));
   skins_.nickname(Seeded::kOfflineName, Seeded::kOffline);
 
   // The game services' skin and cape changes answer the profile, as the real ones do.
@@ -166,6 +170,13 @@ void BridgeWorld::seed_settings() {
 }
 
 void BridgeWorld::seed_installations() {
+  // installations.json as the launcher writes it: every key of the record, null where unset.
+  const auto stored = [this](json installation) {
+    for (const char* key : {"banner", "icon", "modloader", "optifine", "launch_directory"})
+      if (!installation.contains(key)) installation[key] = nullptr;
+    installation["game_directory"] = game_dir(installation.at("id")).string();
+    return installation;
+  };
   json plain = new_installation_json("Plain", kFakeGameVersion);
   plain["id"] = Seeded::kPlain;
   plain["played_time"] = 7200;
@@ -181,10 +192,10 @@ void BridgeWorld::seed_installations() {
                             {"name", "Bridge Pack"},
                             {"author", "bridge"},
                             {"version_number", "1.0.0"}};
-  write_file(
-      data_dir() / "installations.json",
-      json{{"installations", {plain, fabric, pack}}, {"current_installation", Seeded::kPlain}}.dump(
-          2));
+  write_file(data_dir() / "installations.json",
+             json{{"installations", {stored(plain), stored(fabric), stored(pack)}},
+                  {"current_installation", Seeded::kPlain}}
+                 .dump(2));
 
   const fs::path scratch = home() / "scratch.zip";
   const fs::path plain_dir = game_dir(Seeded::kPlain);
@@ -395,6 +406,10 @@ void BridgeWorld::run(const Rows& rows) {
   for (const Row& row : rows) {
     const json args = row.late ? row.late(client) : row.args;
     const auto reply = call_within(client, row.command, args.dump(), kCallDeadline);
+    ASSERT_TRUE(reply || running(launcher_->pid()))
+        << row.command << " ended the launcher without an answer (arguments " << args.dump()
+        << ")\n"
+        << log_tail();
     ASSERT_TRUE(reply) << row.command << " gave no answer within "
                        << std::chrono::duration_cast<std::chrono::seconds>(kCallDeadline).count()
                        << " s (arguments " << args.dump() << ")\n"

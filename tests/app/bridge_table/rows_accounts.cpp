@@ -67,7 +67,7 @@ Rows account_rows(const BridgeWorld& world) {
       value("get_player_cape_texture", {{"uuid", Seeded::kOffline}}),
       value("fetch_texture", {{"url", world.texture_url()}}),
       value("get_player_head", {{"uuid", Seeded::kOffline}, {"size", 64}}),
-      value("get_head_by_name", {{"nickname", "Notch"}, {"size", 64}}),
+      value("get_head_by_name", {{"nickname", Seeded::kOfflineName}, {"size", 64}}),
       value("get_account_head",
             {{"uuid", Seeded::kOffline}, {"username", Seeded::kOfflineName}, {"size", 64}}),
       value("get_skin_profile", {{"user", "Notch"}}),

@@ -43,9 +43,7 @@ Rows game_rows(const BridgeWorld&) {
       value("get_common_java", json::object()),
       value("get_host_info", json::object()),
       value("get_available_ram", json::object()),
-      refusal("open_game_path", json::object(),
-              "headless, the launcher has no desktop session to open the game folder in",
-              "No desktop session"),
+      value("open_game_path", json::object()),
 
       // The fake game starts with the offline account and ends at once.
       value("start_minecraft", plain),
@@ -59,8 +57,13 @@ Rows game_rows(const BridgeWorld&) {
       value("start_minecraft_with_profiler",
             {{"installation", Seeded::kPlain}, {"profiler", "jfr"}}),
       value("stop_minecraft", plain),
-      value("start_fast_minecraft",
-            {{"fastInstallation", Seeded::kPlain}, {"withOptifine", false}}),
+      // The page hands over the whole installation it shows.
+      late(value("start_fast_minecraft", nullptr),
+           [](const BridgeClient& client) {
+             return json{{"fastInstallation",
+                          json::parse(client.call("get_installation", R"({"id":"Plain"})").body)},
+                         {"withOptifine", false}};
+           }),
       value("stop_minecraft", plain),
   };
 }

@@ -8,8 +8,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kNoDesktop = "headless, the launcher has no desktop session to open it in";
-
 /// The id of the installation the page shows under `name`.
 std::string installation_named(const BridgeClient& client, const std::string& name) {
   for (const json& installation : json::parse(client.call("get_all_installations").body)) {
@@ -18,9 +16,9 @@ std::string installation_named(const BridgeClient& client, const std::string& na
   return "no installation named " + name;
 }
 
-Row opens(std::string command, json args) {
-  return refusal(std::move(command), std::move(args), kNoDesktop, "No desktop session");
-}
+/// Headless, the opener hands the folder or file to `xdg-open`, which the table's PATH leads to
+/// a script that only notes it.
+Row opens(std::string command, json args) { return value(std::move(command), std::move(args)); }
 
 }  // namespace
 
@@ -114,7 +112,8 @@ Rows installation_rows(const BridgeWorld& world) {
       value("pending_modpack_rollbacks", json::object()),
       value("dismiss_modpack_rollback", {{"id", Seeded::kPack}}),
       value("get_legacy_store_info", json::object()),
-      value("delete_legacy_store", json::object()),
+      refusal("delete_legacy_store", json::object(),
+              "the seeded home has no store of the older layout to delete", "No such file"),
       value("sweep_resource_store", json::object()),
   };
 }

@@ -32,9 +32,8 @@ Rows launcher_rows(const BridgeWorld& world) {
       value("get_main_media", json::object()),
       value("get_main_animation", json::object()),
       value("get_coop_animation", json::object()),
-      refusal("open_main_media_dir", json::object(),
-              "headless, the launcher has no desktop session to open a folder in",
-              "No desktop session"),
+      // The opener's xdg-open is the table's script that only notes the folder.
+      value("open_main_media_dir", json::object()),
       value("delete_main_media", {{"name", Seeded::kMediaFile}}),
       value("clear_main_media", json::object()),
 
@@ -44,7 +43,8 @@ Rows launcher_rows(const BridgeWorld& world) {
       value("discord_set_activity", {{"key", "main"}}),
 
       value("check_for_update", json::object()),
-      value("get_launcher_releases", {{"page", 0}, {"pageSize", 10}}),
+      refusal("get_launcher_releases", {{"page", 0}, {"pageSize", 10}},
+              "the fake update service publishes no release list", "404"),
       refusal("download_and_install_update", json::object(),
               "the launcher does not run from an AppImage, so there is nothing to replace"),
   };

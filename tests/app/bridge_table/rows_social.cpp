@@ -20,7 +20,7 @@ Rows social_rows(const BridgeWorld&) {
       value("social_comments", {{"id", "p1"}, {"cursor", nullptr}}),
       value("social_add_comment", {{"id", "p1"}, {"text", "Nice!"}}),
       value("social_delete_comment", {{"id", "c1"}}),
-      value("social_profile", {{"nickname", "ann"}}),
+      value("social_profile", {{"nickname", "newcomer"}}),
       value("social_my_profile", json::object()),
       value("social_update_profile", {{"profile", {{"bio", "Builder"}}}}),
       value("social_follow", {{"nickname", "ann"}, {"following", true}}),
@@ -33,7 +33,8 @@ Rows social_rows(const BridgeWorld&) {
                               {"comment", "script in the text"}}),
       value("social_report_status", {{"target", "post"}, {"id", "p-script"}}),
       value("social_retract_report", {{"target", "post"}, {"id", "p-script"}}),
-      value("social_search_profiles", {{"q", "ann"}, {"limit", 5}}),
+      refusal("social_search_profiles", {{"q", "ann"}, {"limit", 5}},
+              "the fake social service has no profile search", "404"),
       value("social_suggested_profiles", {{"limit", 8}}),
       value("social_trending_posts", {{"period", "7d"}, {"limit", 5}}),
       value("social_trending_tags", {{"period", "30d"}, {"limit", 12}}),
@@ -43,7 +44,11 @@ Rows social_rows(const BridgeWorld&) {
       value("server_details", {{"id", "north"}}),
       value("server_rules", {{"id", "north"}}),
 
-      value("get_news", {{"page", 1}, {"pageSize", 12}, {"locale", "en"}}),
+      value("get_news", {{"page", 1},
+                         {"pageSize", 12},
+                         {"locale", "en"},
+                         {"search", ""},
+                         {"categories", json::array()}}),
       value("get_news_image", {{"url", "https://cms.fernwick.app/uploads/first.png"}}),
   };
 }
