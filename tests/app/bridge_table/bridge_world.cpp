@@ -5,6 +5,8 @@
 
 #include "app/bridge_table/bridge_call.h"
 
+#include "installations/registry/installation_configuration.h"
+#include "serde/json.h"
 #include "support/fakes/fake_game_version.h"
 #include "support/fakes/modpack_files.h"
 #include "support/files.h"
@@ -170,32 +172,36 @@ void BridgeWorld::seed_settings() {
 }
 
 void BridgeWorld::seed_installations() {
-  // installations.json as the launcher writes it: every key of the record, null where unset.
-  const auto stored = [this](json installation) {
-    for (const char* key : {"banner", "icon", "modloader", "optifine", "launch_directory"})
-      if (!installation.contains(key)) installation[key] = nullptr;
-    installation["game_directory"] = game_dir(installation.at("id")).string();
-    return installation;
+  // installations.json as the launcher writes it, through the stored record.
+  namespace registry = installations::registry;
+  const auto installation = [this](const char* id, const char* name, const char* version) {
+    registry::Installation made;
+    made.id = id;
+    made.name = name;
+    made.version = version;
+    made.version_type = "release";
+    made.game_directory = game_dir(id).string();
+    made.create_time = 1735689600000;
+    return made;
   };
-  json plain = new_installation_json("Plain", kFakeGameVersion);
-  plain["id"] = Seeded::kPlain;
-  plain["played_time"] = 7200;
-  json fabric = new_installation_json("Fabric", "1.21.1");
-  fabric["id"] = Seeded::kFabric;
-  fabric["modloader"] = {{"type", "fabric"}, {"version", "0.16.9"}};
-  json pack = new_installation_json("Bridge Pack", "1.20.1");
-  pack["id"] = Seeded::kPack;
-  pack["modloader"] = {{"type", "fabric"}, {"version", "0.15.0"}};
-  pack["linked_modpack"] = {{"source", "modrinth"},
-                            {"project_id", Seeded::kPackProject},
-                            {"version_id", Seeded::kPackVersion},
-                            {"name", "Bridge Pack"},
-                            {"author", "bridge"},
-                            {"version_number", "1.0.0"}};
-  write_file(data_dir() / "installations.json",
-             json{{"installations", {stored(plain), stored(fabric), stored(pack)}},
-                  {"current_installation", Seeded::kPlain}}
-                 .dump(2));
+  registry::Installation plain = installation(Seeded::kPlain, "Plain", kFakeGameVersion);
+  plain.played_time = 7'200'000;
+  registry::Installation fabric = installation(Seeded::kFabric, "Fabric", "1.21.1");
+  fabric.modloader = registry::Modloader{registry::ModloaderType::kFabric, "0.16.9"};
+  registry::Installation pack = installation(Seeded::kPack, "Bridge Pack", "1.20.1");
+  pack.modloader = registry::Modloader{registry::ModloaderType::kFabric, "0.15.0"};
+  pack.linked_modpack = registry::LinkedModpack{.source = "modrinth",
+                                                .project_id = Seeded::kPackProject,
+                                                .version_id = Seeded::kPackVersion,
+                                                .name = "Bridge Pack",
+                                                .author = "bridge",
+                                                .icon_url = std::nullopt,
+                                                .website_url = std::nullopt,
+                                                .version_number = "1.0.0"};
+  registry::InstallationConfiguration config;
+  config.installations = {plain, fabric, pack};
+  config.current_installation = Seeded::kPlain;
+  write_file(data_dir() / "installations.json", serde::to_json(config));
 
   const fs::path scratch = home() / "scratch.zip";
   const fs::path plain_dir = game_dir(Seeded::kPlain);

@@ -16,8 +16,8 @@ Rows coop_rows(const BridgeWorld&) {
       value("get_lobby_state", json::object()),
       value("refresh_lobby", {{"sessionId", "lobby000001"}}),
       value("change_lobby_installation", {{"installationId", Seeded::kFabric}}),
-      refusal("kick_lobby_player", {{"uuid", "22222222-3333-4444-8555-666666666666"}},
-              "nobody joined the fresh lobby: the table has no second player"),
+      // Nobody joined the fresh lobby: kicking a player who is not there changes nothing.
+      value("kick_lobby_player", {{"uuid", "22222222-3333-4444-8555-666666666666"}}),
       value("close_lobby", json::object()),
 
       value("join_lobby", {{"sessionId", Seeded::kLobby}}),

@@ -16,9 +16,16 @@ std::string installation_named(const BridgeClient& client, const std::string& na
   return "no installation named " + name;
 }
 
-/// Headless, the opener hands the folder or file to `xdg-open`, which the table's PATH leads to
-/// a script that only notes it.
-Row opens(std::string command, json args) { return value(std::move(command), std::move(args)); }
+/// Headless, the opener refuses: no desktop session to open a folder in.
+Row opens(std::string command, json args) {
+  return refusal(std::move(command), std::move(args),
+                 "headless, the launcher has no desktop session to open the folder in",
+                 "No desktop session");
+}
+
+/// These hand the file or folder to the opener in the background and answer at once; the
+/// table's PATH leads `xdg-open` to a script that only notes it.
+Row reveals(std::string command, json args) { return value(std::move(command), std::move(args)); }
 
 }  // namespace
 
@@ -53,10 +60,12 @@ Rows installation_rows(const BridgeWorld& world) {
       opens("open_installation_logs", plain),
       opens("open_installation_screen_dir", plain),
       opens("open_installation_resourcepacks_dir", plain),
-      opens("open_minecraft_subdir", {{"subdir", "screenshots"}}),
+      refusal("open_minecraft_subdir", {{"subdir", "screenshots"}},
+              "headless, the launcher has no desktop session to open a folder in",
+              "No desktop session"),
       value("get_installation_icon_list", json::object()),
       value("add_installation_icon", {{"path", downloads + "/icon.png"}}),
-      opens("show_installation_icon", {{"path", icon}}),
+      reveals("show_installation_icon", {{"path", icon}}),
       value("delete_installation_icon", {{"path", icon}}),
       late(value("remove_installation", nullptr),
            [](const BridgeClient& client) {
@@ -84,11 +93,11 @@ Rows installation_rows(const BridgeWorld& world) {
             {{"id", Seeded::kPlain}, {"paths", {downloads + "/Sphax.zip"}}}),
       value("add_shader_files",
             {{"id", Seeded::kPlain}, {"paths", {downloads + "/Complementary.zip"}}}),
-      opens("show_mod_file", file_of(Seeded::kPlain, "iris-1.7.0.jar")),
-      opens("show_resourcepack_file", file_of(Seeded::kPlain, "Sphax.zip")),
-      opens("show_shader_file", file_of(Seeded::kPlain, "Complementary.zip")),
-      opens("open_installation_mods_dir", plain),
-      opens("open_installation_shaders_dir", plain),
+      reveals("show_mod_file", file_of(Seeded::kPlain, "iris-1.7.0.jar")),
+      reveals("show_resourcepack_file", file_of(Seeded::kPlain, "Sphax.zip")),
+      reveals("show_shader_file", file_of(Seeded::kPlain, "Complementary.zip")),
+      reveals("open_installation_mods_dir", plain),
+      reveals("open_installation_shaders_dir", plain),
       value("watch_mods_dir", plain),
       value("watch_resourcepacks_dir", plain),
       value("watch_shaders_dir", plain),

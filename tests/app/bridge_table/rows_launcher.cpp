@@ -32,8 +32,9 @@ Rows launcher_rows(const BridgeWorld& world) {
       value("get_main_media", json::object()),
       value("get_main_animation", json::object()),
       value("get_coop_animation", json::object()),
-      // The opener's xdg-open is the table's script that only notes the folder.
-      value("open_main_media_dir", json::object()),
+      refusal("open_main_media_dir", json::object(),
+              "headless, the launcher has no desktop session to open a folder in",
+              "No desktop session"),
       value("delete_main_media", {{"name", Seeded::kMediaFile}}),
       value("clear_main_media", json::object()),
 
