@@ -10,7 +10,6 @@
 #include "support/fakes/fake_game_version.h"
 #include "support/fakes/modpack_files.h"
 #include "support/files.h"
-#include "support/installation_json.h"
 #include "support/png_pictures.h"
 #include "support/zip_builder.h"
 
@@ -301,17 +300,22 @@ void BridgeWorld::seed_files() {
       zip_bytes(scratch, {{"pack.mcmeta", R"({"pack":{"pack_format":15,"description":"S"}})"}}));
   write_file(downloads() / "Complementary.zip",
              zip_bytes(scratch, {{"shaders/final.fsh", "void main() {}"}}));
-  write_file(downloads() / "Bridge Pack 1.0.0.mrpack",
-             pack_archive(scratch, {{"fabric-api", "fa-1", "fabric-api-0.92.0.jar"}}));
+  // An instance exported from Prism Launcher as a ZIP.
+  const std::string mmc_pack = json{
+      {"formatVersion", 1},
+      {"components",
+       {{{"uid", "net.minecraft"}, {"version", "1.20.1"}},
+        {{"uid", "net.fabricmc.fabric-loader"},
+         {"version", "0.15.0"}}}}}.dump();
+  write_file(downloads() / "Exported Survival.zip",
+             zip_bytes(scratch, {{"instance.cfg", "InstanceType=OneSix\nname=Exported Survival\n"},
+                                 {"mmc-pack.json", mmc_pack},
+                                 {".minecraft/mods/old.jar", mod_jar(scratch, "old", "Old")},
+                                 {".minecraft/options.txt", "lang:en_us\n"}}));
 
   const fs::path instance = home() / ".local/share/multimc/instances/Old Survival";
   write_file(instance / "instance.cfg", "InstanceType=OneSix\nname=Old Survival\n");
-  write_file(instance / "mmc-pack.json",
-             json{{"formatVersion", 1},
-                  {"components",
-                   {{{"uid", "net.minecraft"}, {"version", "1.20.1"}},
-                    {{"uid", "net.fabricmc.fabric-loader"}, {"version", "0.15.0"}}}}}
-                 .dump());
+  write_file(instance / "mmc-pack.json", mmc_pack);
   write_file(instance / ".minecraft" / "mods" / "old.jar", mod_jar(scratch, "old", "Old"));
   write_file(instance / ".minecraft" / "saves" / "Old" / "level.dat", "level");
 }

@@ -80,7 +80,7 @@ Rows content_rows(const BridgeWorld& world) {
       value("import_launcher_instances",
             {{"kind", "multimc"}, {"root", multimc}, {"ids", {"Old Survival"}}}),
       value("import_modpack_archive",
-            {{"path", (world.downloads() / "Bridge Pack 1.0.0.mrpack").string()}}),
+            {{"path", (world.downloads() / "Exported Survival.zip").string()}}),
   };
 }
 
