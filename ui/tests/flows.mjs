@@ -13,7 +13,9 @@
 //   updates    the launcher's update offered at start, and the changelog
 //   social     news, the feed, profiles and communities, with hostile texts from the fakes
 //   skins      the skin library from the file dialog, the 3D viewer, capes
+//   accountSkins  the product account's head and cape
 //   coop       the co-op screen against what the launcher answers
+//   profiler   the profiler chosen in an installation's settings starts its game
 import { first, restart } from "./flows/first.mjs";
 import { polish } from "./flows/polish.mjs";
 import { offline } from "./flows/offline.mjs";
@@ -25,10 +27,11 @@ import { sources } from "./flows/sources.mjs";
 import { importing } from "./flows/importing.mjs";
 import { updates } from "./flows/updates.mjs";
 import { social } from "./flows/social.mjs";
-import { skins } from "./flows/skins.mjs";
+import { accountSkins, skins } from "./flows/skins.mjs";
 import { coop } from "./flows/coop.mjs";
+import { profiler } from "./flows/profiler.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, play, content, stream, sources, importing, updates, social, skins, coop };
+const phases = { first, restart, polish, offline, reconnect, play, content, stream, sources, importing, updates, social, skins, accountSkins, coop, profiler };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

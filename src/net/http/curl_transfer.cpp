@@ -322,9 +322,9 @@ std::optional<TransferFailure> CurlTransfer::take_body(std::string_view bytes) {
 }
 
 TransferFailure CurlTransfer::over_limit() const {
-  return {
-      .kind = TransferFailure::Kind::Read,
-      .message = fmt::format("response body exceeds the {} limit", byte_size_text(body_limit_))};
+  return {.kind = TransferFailure::Kind::Read,
+          .message = fmt::format("response body exceeds the {} limit", byte_size_text(body_limit_)),
+          .over_limit = true};
 }
 
 // Whether the library's time-out was the request's own limit rather than the connect time-out.
