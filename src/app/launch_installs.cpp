@@ -162,19 +162,6 @@ class LauncherInstalls final : public steps::LaunchInstalls {
       const steps::LaunchInstallation& installation) override {
     return app::create_installation_files(installation);
   }
-  // Selecting sends `installation:current` itself; a launch goes on when the choice cannot be
-  // saved.
-  void make_current(const std::string& id) {
-    auto* service = registry::INSTALLATION_SERVICE.try_get();
-    if (service == nullptr) return;
-    try {
-      service->set_current(id);
-    } catch (const std::exception& failure) {
-      log::logger("game").error("Failed to make {} the current installation: {}", id,
-                                failure.what());
-    }
-  }
-
   void credit_installation(const std::string& id, serde::uint128 start,
                            serde::uint128 elapsed) override {
     app::credit_installation(id, start, elapsed);

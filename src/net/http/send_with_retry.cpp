@@ -7,6 +7,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/log.h"
+#include "net/http/body_limit.h"
 #include "net/http/form_encoding.h"
 #include "net/http/shared_client.h"
 #include "net/http/timeout.h"
@@ -64,7 +65,7 @@ asio::awaitable<AttemptOutcome> run_attempt(const RequestOptions& options) {
     case TransferFailure::Kind::Abandoned: break;
   }
   co_return AttemptFailure{HttpRequestError::read(options.context, failure.status, failure.message),
-                           false, failure.over_limit};
+                           false, is_body_over_limit(failure, options.body_limit)};
 }
 
 bool repeatable_status(std::uint16_t status) {

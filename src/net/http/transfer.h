@@ -111,8 +111,6 @@ struct TransferFailure {
   /// TLS handshake failed, or the request could not be built. Only such requests may be
   /// repeated whatever their method.
   bool never_sent = false;
-  /// The body passed the request's size limit: another attempt would bring the same body.
-  bool over_limit = false;
 };
 
 using TransferResult = std::expected<HttpResponse, TransferFailure>;
