@@ -496,7 +496,7 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
       {"old Forge zip not published", "1.5.2", loader("Forge", "7.8.1.740"),
        "1.5.2-forge-7.8.1.740", "Forge universal zip download failed"},
       {"old Forge zip that is no zip", "1.5.2", loader("Forge", "7.8.1.739"),
-       "1.5.2-forge-7.8.1.739", "Failed to open"},
+       "1.5.2-forge-7.8.1.739", "forge-1.5.2-7.8.1.739-universal.zip: "},
   };
   write_file(victim(), "the user's notes");
   for (const auto& one : failures) {

@@ -123,7 +123,9 @@ ForgeSteps::Result InstallerSteps::build_legacy_version(const ForgeRequest& requ
 ForgeSteps::Result InstallerSteps::build_jar_mod(const ForgeRequest& request, const ForgeWay& way) {
   const auto location = installer_location(source_.kind, source_.maven_base, request.game_version,
                                            request.forge_version, true, way.classifier);
-  auto fetch = fetch_to_libraries(request, location, fmt::format("{} zip", way.classifier));
+  // The coroutine keeps the text's view until it ends: the text outlives it here.
+  const std::string what = fmt::format("{} zip", way.classifier);
+  auto fetch = fetch_to_libraries(request, location, what);
   if (auto fetched = co_await std::move(fetch); !fetched) co_return fetched;
   const std::string id =
       loader_version_id(source_.kind, request.game_version, request.forge_version);
