@@ -280,6 +280,25 @@ function AccountSkin({ act }: { act: (work: () => Promise<unknown>) => Promise<b
   );
 }
 
+/** A PNG chosen in the file dialog and handed to `upload`; nothing where no dialog exists. */
+function UploadPng({ label, run, upload }: { label: string; run: (work: () => Promise<unknown>) => Promise<unknown>; upload: (path: string) => Promise<unknown> }) {
+  const t = useT();
+  if (!canPickFiles()) return null;
+  return (
+    <button
+      type="button"
+      onClick={() =>
+        void run(async () => {
+          const path = await pickPng(t("skins.pngFiles"));
+          if (path) await upload(path);
+        })
+      }
+    >
+      {label}
+    </button>
+  );
+}
+
 /** The product account's cape: its texture, a PNG from the file dialog, or none. */
 function AccountCape({
   cape,
@@ -298,19 +317,7 @@ function AccountCape({
       <h3>{t("skins.cape")}</h3>
       {cape ? <img className="skin-texture" src={cape} alt={t("skins.accountCape")} /> : <p className="muted">{t("skins.noCape")}</p>}
       <div className="row">
-        {canPickFiles() && (
-          <button
-            type="button"
-            onClick={() =>
-              void run(async () => {
-                const path = await pickPng(t("skins.pngFiles"));
-                if (path) await upload(path);
-              })
-            }
-          >
-            {t("skins.uploadCape")}
-          </button>
-        )}
+        <UploadPng label={t("skins.uploadCape")} run={run} upload={upload} />
         {cape && (
           <button type="button" onClick={() => void run(reset)}>
             {t("skins.resetCape")}
@@ -347,19 +354,7 @@ function AccountSkinCard({
       {skin ? <img className="skin-texture" src={skin} alt={t("skins.accountTexture")} /> : <p className="muted">{t("skins.noAccountSkin")}</p>}
       <div className="row">
         <VariantPicker value={variant} onChange={onVariant} />
-        {canPickFiles() && (
-          <button
-            type="button"
-            onClick={() =>
-              void run(async () => {
-                const path = await pickPng(t("skins.pngFiles"));
-                if (path) await upload(path);
-              })
-            }
-          >
-            {t("skins.upload")}
-          </button>
-        )}
+        <UploadPng label={t("skins.upload")} run={run} upload={upload} />
         <button type="button" onClick={() => void run(reset)}>
           {t("skins.reset")}
         </button>
