@@ -31,9 +31,9 @@ void console_window(bool open, const std::string& id, const std::string& name) {
     shell->request_close(game::session::kConsoleWindowLabel);
     return;
   }
-  shell->open_page_window(game::session::kConsoleWindowLabel,
-                          game::session::console_page_address(name, id),
-                          game::session::console_window_title(name));
+  shell->open_page_window(
+      game::session::kConsoleWindowLabel, game::session::console_page_address(name, id),
+      game::session::console_window_title(name), &game::session::log_console_window_opened);
 }
 
 // "Close after launch": the same orderly shutdown as closing the main window.

@@ -80,6 +80,17 @@ std::optional<steps::LaunchInstallation> find_installation(const std::string& id
   return launch_copy_of(*found, service->context());
 }
 
+// Selecting sends `installation:current` itself; a launch goes on when the choice cannot be saved.
+void make_current(const std::string& id) {
+  auto* service = registry::INSTALLATION_SERVICE.try_get();
+  if (service == nullptr) return;
+  try {
+    service->set_current(id);
+  } catch (const std::exception& failure) {
+    log::logger("game").error("Failed to make {} the current installation: {}", id, failure.what());
+  }
+}
+
 void credit_installation(const std::string& id, serde::uint128 start, serde::uint128 elapsed) {
   auto* service = registry::INSTALLATION_SERVICE.try_get();
   auto installation = service ? service->find(id) : std::nullopt;
@@ -143,6 +154,7 @@ class LauncherInstalls final : public steps::LaunchInstalls {
   std::optional<steps::LaunchInstallation> find_installation(const std::string& id) override {
     return app::find_installation(id);
   }
+  void make_current(const std::string& id) override { app::make_current(id); }
   steps::LaunchInstallation fast_installation(const serde::Value& record) override {
     return app::fast_installation(record);
   }

@@ -320,12 +320,18 @@ void ShellHost::set_main_window_visible(bool visible) {
 }
 
 void ShellHost::open_page_window(std::string_view label, std::string_view address,
-                                 std::string_view title) {
+                                 std::string_view title, PageWindowOpened opened) {
   log::logger("").info("Opening the {} window \"{}\": {}", label, title, address);
   if (parts_->windows) {
-    on_main_thread(
-        [this, label = std::string(label), address = std::string(address),
-         title = std::string(title)] { parts_->windows->open_page_window(label, address, title); });
+    on_main_thread([this, label = std::string(label), address = std::string(address),
+                    title = std::string(title), opened = std::move(opened)] {
+      const auto made = parts_->windows->open_page_window(label, address, title);
+      if (!made) {
+        opened(made.error());
+      } else if (*made) {
+        opened(std::nullopt);
+      }
+    });
     return;
   }
   if (parts_->mode != ShellMode::kBrowser) return;
@@ -333,8 +339,10 @@ void ShellHost::open_page_window(std::string_view label, std::string_view addres
     platform::opener().open_url(
         parts_->bridge.browser_entry_url(shell::runtime_folder(), "/" + std::string(address)));
   } catch (const std::exception& error) {
-    log::logger("").warn("Failed to open the {} window: {}", label, error.what());
+    opened(std::string(error.what()));
+    return;
   }
+  opened(std::nullopt);
 }
 
 void ShellHost::post_to_main_thread(std::function<void()> work) { on_main_thread(std::move(work)); }

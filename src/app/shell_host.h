@@ -62,8 +62,8 @@ class ShellHost final : public ShellWindows {
   void set_main_window_visible(bool visible) override;
   /// In a browser the page opens in a new tab of the same session; headless there is nothing to
   /// open, and the request is only noted.
-  void open_page_window(std::string_view label, std::string_view address,
-                        std::string_view title) override;
+  void open_page_window(std::string_view label, std::string_view address, std::string_view title,
+                        PageWindowOpened opened) override;
   void post_to_main_thread(std::function<void()> work) override;
 
  private:

@@ -47,10 +47,13 @@ class ShellWindows {
   virtual boost::asio::any_io_executor task_executor() = 0;
   /// Ends the shell's event loop; the process then exits with `code`.
   virtual void exit(int code) = 0;
+  /// Told once a new page window (or browser tab) was made, with nothing, or could not be, with
+  /// the failure's text; never when an open one was brought forward or nothing can show one.
+  using PageWindowOpened = std::function<void(const std::optional<std::string>& failure)>;
   /// Opens a window labelled `label` on the page at `address` (relative to the page's root), or
   /// brings the one already open to the front.
   virtual void open_page_window(std::string_view label, std::string_view address,
-                                std::string_view title) = 0;
+                                std::string_view title, PageWindowOpened opened) = 0;
   /// Shows (true) or hides (false) the main window.
   virtual void set_main_window_visible(bool visible) = 0;
   /// Runs `work` on the shell's main thread, where window events are handled.

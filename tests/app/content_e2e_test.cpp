@@ -11,6 +11,7 @@
 #include "content/store/file_facts.h"
 #include "content/store/snapshots.h"
 #include "support/files.h"
+#include "support/immutable_flag.h"
 #include "support/installation_json.h"
 #include "support/launcher_process.h"
 #include "support/zip_builder.h"
@@ -183,6 +184,34 @@ TEST_F(ContentE2eTest, AddsAreLinkedTogglesKeepTheFileAndTheSweepFreesOnlyUnpinn
   const auto stats = json::parse(client.call("get_resource_store_stats").body);
   EXPECT_EQ(stats.at("store_count"), 1);
   EXPECT_EQ(stats.at("file_count"), 3);
+}
+
+// A snapshot folder that cannot be removed keeps the store pins of its snapshots, so their files
+// stay for it; once the folder goes, so do the pins.
+TEST_F(ContentE2eTest, RemovingAnInstallationKeepsThePinsOfSnapshotsLeftOnDisk) {
+  const fs::path index = data_dir() / "installations" / ".store" / "index.json";
+  const std::string pin = "snapshot:" + store::installation_folder_key("pack") + ":" + snapshot_id_;
+  const auto pinned = [&] {
+    return json::parse(read_file(index)).value("pins", json::object()).contains(pin);
+  };
+  ASSERT_TRUE(pinned());
+  {
+    ImmutableFlag stuck(snapshot_dir_);
+    if (!stuck.held()) GTEST_SKIP() << "the immutable flag cannot be set here";
+    LauncherProcess launcher;
+    const auto client = launcher.client();
+    wait_started(client);
+    const auto removed = client.call("remove_installation", R"({"id":"pack"})");
+    ASSERT_EQ(removed.status, 200u) << removed.body;
+    EXPECT_EQ(json::parse(removed.body).at("files"), true);
+    EXPECT_NE(read_file(LauncherProcess::log_file())
+                  .find("[Fernwick::installation][WARN] Failed to remove snapshots directory " +
+                        snapshot_dir_.parent_path().string() + ": "),
+              std::string::npos);
+    launcher.terminate();
+  }
+  EXPECT_TRUE(fs::exists(snapshot_dir_ / "manifest.json"));
+  EXPECT_TRUE(pinned());
 }
 
 // The store as an earlier version kept it, at {data}/.store with its blobs linked into the

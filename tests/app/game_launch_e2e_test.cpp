@@ -117,6 +117,11 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
       },
       "the LAN port"));
   EXPECT_EQ(client.call("get_game_state").body, json(json::object({{id, "Running"}})).dump());
+  EXPECT_NE(read_file(LauncherProcess::log_file())
+                .find("[Fernwick::game][INFO] GameManager::run — name=Fake, version=fake-1, "
+                      "modloader=None, optifine=None, game_dir=" +
+                      game_dir.string() + "\n"),
+            std::string::npos);
   // A running installation stays where it is.
   EXPECT_EQ(client.call("remove_installation", json{{"id", id}}.dump()).body,
             json("Installation " + id + " is busy").dump());
@@ -145,6 +150,47 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   EXPECT_GT(stored.at("last_launch_time").get<std::uint64_t>(), 0u);
   EXPECT_EQ(events.payloads("profile:played_time")[0][0], uuid);
   EXPECT_GT(events.payloads("profile:played_time")[0][1].get<std::int64_t>(), 0);
+  launcher.terminate();
+}
+
+// Starting an installation selects it, as choosing it on the list would; a start the launch
+// refuses (no such installation) selects nothing.
+TEST_F(GameLaunchE2eTest, StartingAnInstallationMakesItTheCurrentOne) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  LauncherEvents events(launcher);
+  ASSERT_TRUE(versions_listed(client));
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  std::vector<std::string> ids;
+  for (const char* name : {"First", "Second"}) {
+    const auto added = client.call(
+        "add_installation", json{{"installation", new_installation_json(name, kVersion)}}.dump());
+    ASSERT_EQ(added.status, 200) << added.body;
+    ids.push_back(json::parse(added.body).at("id"));
+    write_file(data_dir() / "installations" / ids.back() / "fake-game-script.txt", "exit 0\n");
+  }
+  ASSERT_EQ(client.call("set_current_installation", json{{"installation", ids[0]}}.dump()).status,
+            200);
+  const auto current = [&] {
+    return json::parse(client.call("get_current_installation").body).at("id").get<std::string>();
+  };
+  ASSERT_EQ(current(), ids[0]);
+
+  EXPECT_EQ(client.call("start_minecraft", json{{"installation", "ghost"}}.dump()).body, "null");
+  ASSERT_TRUE(eventually([&] { return events.has("game:error", "Installation ghost not found"); },
+                         "the refused start"));
+  EXPECT_EQ(current(), ids[0]);
+
+  EXPECT_EQ(client.call("start_minecraft", json{{"installation", ids[1]}}.dump()).body, "null");
+  ASSERT_TRUE(
+      eventually([&] { return events.has("installation:current", ids[1]); }, "the new current"));
+  EXPECT_EQ(current(), ids[1]);
+  ASSERT_TRUE(eventually([&] { return !events.payloads("installation:played_time").empty(); },
+                         "the end of the game"));
+  // The choice was saved with the list.
+  EXPECT_EQ(json::parse(read_file(data_dir() / "installations.json")).at("current_installation"),
+            ids[1]);
   launcher.terminate();
 }
 

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "archive/archive_contents.h"
+#include "archive/zip_reader.h"
 #include "net/http/sha1.h"
 #include "support/fakes/fake_game_version.h"
 #include "support/files.h"
@@ -42,6 +44,24 @@ std::vector<std::string> record(const fs::path& game_dir) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+/// The file entries of a ZIP file with their content.
+std::vector<ZipMember> zip_members(const fs::path& path) {
+  std::vector<ZipMember> members;
+  auto reader = archive::ZipReader::open(path);
+  EXPECT_TRUE(reader.has_value());
+  if (!reader) return members;
+  for (auto entry = reader->next(); entry && *entry; entry = reader->next()) {
+    if ((*entry)->kind != archive::EntryKind::File) continue;
+    std::string content;
+    reader->read_data(64u << 20, [&content](std::string_view piece) {
+      content.append(piece);
+      return true;
+    });
+    members.push_back({(*entry)->name, std::move(content)});
+  }
+  return members;
 }
 
 json optifine_choice(const std::string& patch) {
@@ -75,8 +95,13 @@ struct LoaderCase {
 class LaunchInstallE2eTest : public ::testing::Test {
  protected:
   LaunchInstallE2eTest() {
-    serve_fake_game_versions(fake_, FERNWICK_FAKE_GAME_JAR,
-                             {"1.21.1", "1.20.1", "1.12.2", "1.7.10"});
+    // The game's client: the fake game with a mark it reports, signed as the real one is.
+    auto client = zip_members(FERNWICK_FAKE_GAME_JAR);
+    client.push_back({"fake-game-mark.txt", "vanilla"});
+    client.push_back({"META-INF/MOJANG_C.SF", "Signature-Version: 1.0\n"});
+    write_zip(scratch_ / "client.jar", client);
+    serve_fake_game_versions(fake_, scratch_ / "client.jar",
+                             {"1.21.1", "1.20.1", "1.12.2", "1.7.10", "1.5.2", "1.2.5"});
     const std::string base = fake_.base();
     std::string host_map = fake_game_host_map(base);
     for (const char* origin : {"https://maven.fabricmc.net", "https://maven.quiltmc.org",
@@ -178,6 +203,18 @@ class LaunchInstallE2eTest : public ::testing::Test {
             {{"version.json", read_file(fixture("forge_1.12.2_universal_version.json"))},
              {"net/minecraftforge/fml/common/Loader.class", "fml"}}));
     serve("/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar", loader_);
+
+    // Forge up to 1.5.2: a zip to lay over the client jar, "universal" from 1.2.6 on, "client"
+    // before; its own signature and a name that climbs out go nowhere.
+    serve("/net/minecraftforge/forge/1.5.2-7.8.1.738/forge-1.5.2-7.8.1.738-universal.zip",
+          zip("forge-1.5.2.zip", {{"fake-game-mark.txt", "forge 1.5.2"},
+                                  {"forge/ForgeHooks.class", "forge hooks"},
+                                  {"META-INF/FORGE.SF", "Signature-Version: 1.0\n"},
+                                  {"../outside.class", "outside"}}));
+    serve("/net/minecraftforge/forge/1.2.5-3.4.9.171/forge-1.2.5-3.4.9.171-client.zip",
+          zip("forge-1.2.5.zip", {{"fake-game-mark.txt", "forge 1.2.5"}}));
+    serve("/net/minecraftforge/forge/1.5.2-7.8.1.739/forge-1.5.2-7.8.1.739-universal.zip",
+          "<html>not a zip</html>");
 
     // NeoForge.
     serve("/net/neoforged/neoforge/21.1.248/neoforge-21.1.248-installer.jar",
@@ -456,6 +493,10 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
        "1.21.1-neoforge-21.1.999", "Forge installer download failed"},
       {"profile not published", "1.21.1", loader("Fabric", "0.0.1"), "1.21.1-fabric-0.0.1",
        "Fabric profile"},
+      {"old Forge zip not published", "1.5.2", loader("Forge", "7.8.1.740"),
+       "1.5.2-forge-7.8.1.740", "Forge universal zip download failed"},
+      {"old Forge zip that is no zip", "1.5.2", loader("Forge", "7.8.1.739"),
+       "1.5.2-forge-7.8.1.739", "forge-1.5.2-7.8.1.739-universal.zip: "},
   };
   write_file(victim(), "the user's notes");
   for (const auto& one : failures) {
@@ -506,6 +547,64 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
   EXPECT_TRUE(
       eventually([&] { return events_->has("game:error", "An unexpected error has ocurred."); },
                  "the refused launch"));
+  launcher_->terminate();
+}
+
+// Forge up to 1.5.2 is a zip laid over the client jar: the loader's own jar holds the game with
+// Forge's classes in place of the game's and no signature, and the game starts from it.
+TEST_F(LaunchInstallE2eTest, OldForgeIsLaidIntoTheClientJarAndTheGameStartsFromIt) {
+  struct OldForge {
+    std::string game_version;
+    std::string forge_version;
+    std::string zip_path;
+    std::string mark;
+  };
+  const std::vector<OldForge> cases = {
+      {"1.5.2", "7.8.1.738",
+       "/net/minecraftforge/forge/1.5.2-7.8.1.738/forge-1.5.2-7.8.1.738-universal.zip",
+       "forge 1.5.2"},
+      {"1.2.5", "3.4.9.171",
+       "/net/minecraftforge/forge/1.2.5-3.4.9.171/forge-1.2.5-3.4.9.171-client.zip", "forge 1.2.5"},
+  };
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.game_version);
+    const std::string id_text = one.game_version + "-forge-" + one.forge_version;
+    const std::string id = add_installation({"Old Forge " + one.game_version,
+                                             one.game_version,
+                                             loader("Forge", one.forge_version),
+                                             nullptr,
+                                             id_text,
+                                             "fake.FakeGame",
+                                             {},
+                                             {},
+                                             {}});
+    const auto started = play(id);
+    ASSERT_FALSE(started.empty());
+    EXPECT_NE(std::ranges::find(started, "main=fake.FakeGame"), started.end());
+    EXPECT_NE(std::ranges::find(started, "mark=" + one.mark), started.end());
+    EXPECT_EQ(fake_.server().count(one.zip_path), 1u);
+
+    const fs::path own = launch_dir() / "versions" / id_text / (id_text + ".jar");
+    const auto entries = archive::list_entries(own);
+    ASSERT_TRUE(entries.has_value());
+    std::vector<std::string> names;
+    for (const auto& entry : *entries) names.push_back(entry.name);
+    EXPECT_NE(std::ranges::find(names, "fake/FakeGame.class"), names.end());
+    EXPECT_EQ(std::ranges::count(names, "fake-game-mark.txt"), 1);
+    for (const auto& name : names) {
+      EXPECT_FALSE(name.starts_with("META-INF/")) << name;
+      EXPECT_EQ(name.find(".."), std::string::npos) << name;
+    }
+    const json version =
+        json::parse(read_file(launch_dir() / "versions" / id_text / (id_text + ".json")));
+    EXPECT_EQ(version.at("id"), id_text);
+    EXPECT_EQ(version.at("inheritsFrom"), one.game_version);
+    // The game's own jar is as it was published.
+    const fs::path vanilla =
+        launch_dir() / "versions" / one.game_version / (one.game_version + ".jar");
+    EXPECT_EQ(read_file(vanilla), read_file(scratch_ / "client.jar"));
+  }
   launcher_->terminate();
 }
 

@@ -312,6 +312,11 @@ TEST_F(WindowTest, TheGamesConsoleOpensInAWindowOfItsOwnOnItsPage) {
   EXPECT_EQ(console->width, 1080);
   EXPECT_EQ(console->height, 608);
   EXPECT_NEAR(console->x, (1920 - 1080) / 2, 2);
+  EXPECT_TRUE(eventually(
+      [&] {
+        return log_text().find("[Fernwick::game][INFO] Console window opened") != std::string::npos;
+      },
+      "the console's record"));
   ASSERT_TRUE(
       eventually([&] { return events.has("game:log", "The game says hello"); }, "the game's line"));
   // The lower half of the log box is bare until many lines of the game stand in it.

@@ -33,7 +33,8 @@ class FakeShell final : public ShellWindows {
   boost::asio::any_io_executor task_executor() override { return io_.get_executor(); }
   void exit(int code) override { exit_code = code; }
   void set_main_window_visible(bool) override {}
-  void open_page_window(std::string_view, std::string_view, std::string_view) override {}
+  void open_page_window(std::string_view, std::string_view, std::string_view,
+                        PageWindowOpened) override {}
   void post_to_main_thread(std::function<void()> work) override { work(); }
 
   std::optional<bool> minimized = false;

@@ -157,6 +157,22 @@ TEST_F(SkinsBridgeTest, TexturesAndHeadsAreRawPngBytesCachedForADay) {
   EXPECT_GT(textures_.count("/texture/alex"), asked);
 }
 
+// A texture over the 4 MiB cap is refused after one download, whether its length is announced
+// or only found out on the way: a second attempt would bring the same bytes.
+TEST_F(SkinsBridgeTest, AnOversizedTextureIsRefusedAfterOneDownload) {
+  const std::string huge = skin_png_ + std::string(4u << 20, '\0');
+  textures_.on("GET", "/texture/announced").reply(FakeResponse::text(200, huge));
+  textures_.on("GET", "/texture/chunked").reply(FakeResponse::text(200, huge).chunked(65536));
+  for (const char* path : {"/texture/announced", "/texture/chunked"}) {
+    SCOPED_TRACE(path);
+    const std::string refused =
+        error("fetch_texture", {{"url", std::string("https://textures.minecraft.net") + path}});
+    EXPECT_NE(refused.find("Skin texture download"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("exceeds"), std::string::npos) << refused;
+    EXPECT_EQ(textures_.count(path), 1u);
+  }
+}
+
 TEST_F(SkinsBridgeTest, TheLibraryKeepsItsEntriesInIndexJson) {
   const json a =
       answer("save_skin_from_file",

@@ -24,6 +24,7 @@
 #include "support/fakes/fake_account_service.h"
 #include "support/fakes/fake_coop_service.h"
 #include "support/fakes/fake_game_version.h"
+#include "support/fakes/fake_skin_services.h"
 #include "support/fakes/social_world.h"
 #include "support/fakes/version_server.h"
 #include "support/fernwick_account.h"
@@ -358,6 +359,28 @@ TEST_F(PageE2eTest, ALostTabIsToldHowToGetInAndASecondLaunchPrintsAFreshLine) {
   }
   const auto [status, output] = running.get();
   EXPECT_EQ(status, 0) << "flow lost:\n" << output;
+}
+
+// The profiler chosen in an installation's settings (JFR; VisualVM is not offered while its
+// download is unpinned) starts the installation's game with a flight recording into its folder.
+TEST_F(PageE2eTest, TheProfilerChosenInTheSettingsStartsTheGameWithIt) {
+  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
+  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  LauncherProcess launcher;
+  wait_ready(launcher, kFakeGameVersion);
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  const std::string id = add_installation(launcher, "Profiled", kFakeGameVersion);
+  run_flow(launcher, "profiler", {{"FW_INSTALLATION", id}});
+
+  const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
+  ASSERT_TRUE(eventually([&] { return fs::exists(game_dir / "fake-game-record.txt"); },
+                         "the fake game's record"));
+  const std::string record = read_file(game_dir / "fake-game-record.txt");
+  EXPECT_NE(record.find("jvm=-XX:StartFlightRecording=filename=" +
+                        (game_dir / "flight-recording.jfr").string() +
+                        ",settings=profile,dumponexit=true\n"),
+            std::string::npos)
+      << record;
 }
 
 // A Fabric installation made in the page plays the fake game; a second one crashes. The client
@@ -769,6 +792,44 @@ TEST_F(PageE2eTest, TheSkinWorkshopSavesFromTheFileDialogAndShowsTheSkinIn3D) {
   EXPECT_EQ(saved[0]["name"], "Переименованный");
   EXPECT_EQ(saved[0]["variant"], "classic");
   EXPECT_EQ(saved[0]["has_cape"], true);
+}
+
+// The product account's head is asked of the product's skin service by its uuid, never of the
+// game's account API by its name (which another player owns there); its cape is uploaded from
+// the file dialog and reset, each reaching the service with the account's session.
+TEST_F(PageE2eTest, TheProductAccountShowsItsOwnHeadAndChangesItsCape) {
+  const std::string uuid = "0b7c7d5e-1111-4222-8333-444455556666";
+  FakeHttpServer textures;
+  FakeSkinService skins("https://textures.minecraft.net");
+  FakeMojangServices mojang;
+  skins.player(uuid).reply(FakeResponse::json(
+      skin_record(uuid, FakeSocialWorld::kMe, "https://textures.minecraft.net/texture/own",
+                  "classic", std::nullopt)));
+  textures.on("GET", "/texture/own").reply(FakeResponse::text(200, png_file(skin_picture(64, 64))));
+  textures.on("GET", "/texture/uploaded-cape")
+      .reply(FakeResponse::text(200, png_file(cape_picture(64, 32))));
+  mojang.add_player(FakeSocialWorld::kMe, "99999999999999999999999999999999",
+                    FakeMojangServices::textures_json(
+                        "99999999999999999999999999999999", FakeSocialWorld::kMe,
+                        "https://textures.minecraft.net/texture/stranger", std::nullopt));
+  const fs::path cape = home_.path() / "chosen" / "cape.png";
+  write_file(cape, png_file(cape_picture(64, 32)));
+  seed_fernwick_account("skins-token");
+  const std::string map =
+      skin_services_host_map(skins, mojang, textures) + ";" + std::getenv("FERNWICK_HOST_MAP");
+  LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map}});
+  wait_ready(launcher, "");
+  run_flow(launcher, "accountSkins", {{"FW_CAPE", cape.string()}});
+
+  EXPECT_GE(skins.server.count("/api/v1/skins/public/skins/" + uuid), 1u);
+  EXPECT_EQ(mojang.server.count("/users/profiles/minecraft/" + std::string(FakeSocialWorld::kMe)),
+            0u);
+  const auto uploads = skins.server.requests("/api/v1/skins/public/skins/me/cape");
+  ASSERT_EQ(uploads.size(), 2u);
+  EXPECT_EQ(uploads[0].method, "POST");
+  EXPECT_EQ(uploads[1].method, "DELETE");
+  for (const auto& request : uploads)
+    EXPECT_EQ(request.header("Authorization"), "Bearer skins-token");
 }
 
 // A host opens a lobby from the page and closes it; a player joins the lobby the co-op service

@@ -16,9 +16,11 @@
 //   updatesInstall  the update of a launcher that can replace itself, failing
 //   social     news, the feed, profiles and communities, with hostile texts from the fakes
 //   skins      the skin library from the file dialog, the 3D viewer, capes
+//   accountSkins  the product account's head and cape
 //   coop       the co-op screen against what the launcher answers
 //   account    the product sign-in without a desktop, then a lobby and a post
 //   accountDesktop  the same sign-in handed to the desktop's opener
+//   profiler   the profiler chosen in an installation's settings starts its game
 import { first, restart } from "./flows/first.mjs";
 import { polish } from "./flows/polish.mjs";
 import { offline } from "./flows/offline.mjs";
@@ -32,11 +34,12 @@ import { sources } from "./flows/sources.mjs";
 import { importing } from "./flows/importing.mjs";
 import { updates, updatesInstall } from "./flows/updates.mjs";
 import { social } from "./flows/social.mjs";
-import { skins } from "./flows/skins.mjs";
+import { accountSkins, skins } from "./flows/skins.mjs";
 import { coop } from "./flows/coop.mjs";
 import { account, accountDesktop } from "./flows/account.mjs";
+import { profiler } from "./flows/profiler.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, closing, content, stream, sources, importing, updates, updatesInstall, social, skins, coop, account, accountDesktop };
+const phases = { first, restart, polish, offline, reconnect, lost, play, closing, content, stream, sources, importing, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

@@ -100,9 +100,17 @@ void Snapshots::prune(const std::string& installation_id) {
 }
 
 void Snapshots::forget_installation(const std::string& installation_id, const fs::path& game_dir) {
-  remove_path_quietly(paths_.installation_dir(installation_id));
   stores_.forget_game_dir(game_dir);
-  stores_.unpin_prefix_everywhere("snapshot:" + installation_folder_key(installation_id) + ":");
+  const auto folder = paths_.installation_dir(installation_id);
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    // Snapshots still on disk keep their files in the stores: the pins stay with them.
+    log::logger("installation")
+        .warn("Failed to remove snapshots directory {}: {}", folder.string(), ec.message());
+  } else {
+    stores_.unpin_prefix_everywhere("snapshot:" + installation_folder_key(installation_id) + ":");
+  }
   const bool active = operations_active_();
   start_sweep_([&stores = stores_, active] { stores.sweep_all_stores(active); });
 }

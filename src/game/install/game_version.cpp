@@ -43,4 +43,12 @@ std::optional<ParsedGameVersion> parse_game_version(std::string_view text) {
   return ParsedGameVersion{ReleaseVersion{*major, *minor, *patch}, text};
 }
 
+bool is_old_or_snapshot(std::string_view text) {
+  const auto parsed = parse_game_version(text);
+  if (!parsed) return false;
+  if (const auto* release = std::get_if<ReleaseVersion>(&parsed->version))
+    return *release <= ReleaseVersion{1, 5, 2};
+  return std::holds_alternative<SnapshotVersion>(parsed->version);
+}
+
 }  // namespace fernwick::game::install

@@ -44,4 +44,8 @@ struct ParsedGameVersion {
 /// a number alone, "1.20-pre1", numbers past 32 bits and the empty text.
 std::optional<ParsedGameVersion> parse_game_version(std::string_view text);
 
+/// Releases up to 1.5.2, whose mods (old Forge among them) were laid into the client jar itself,
+/// and weekly snapshots. A text that does not read counts as newer.
+bool is_old_or_snapshot(std::string_view text);
+
 }  // namespace fernwick::game::install

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "game/launch/class_path.h"
+#include "game/launch/client_jar.h"
 #include "game/launch/command_line.h"
 #include "game/launch/legacy_assets.h"
 #include "game/launch/options_file.h"
@@ -80,10 +81,7 @@ std::expected<PreparedLaunch, GameError> prepare_command(const CommandInputs& in
 
   const auto library_directory = full_path(installation.launch_dir / "libraries");
   std::optional<std::string> client_jar;
-  const auto jar = versions_dir / installation.version / (installation.version + ".jar");
-  if (std::error_code error; std::filesystem::is_regular_file(jar, error)) {
-    client_jar = full_path(jar);
-  }
+  if (const auto jar = client_jar_of(installation, versions_dir)) client_jar = full_path(*jar);
   LaunchPaths paths;
   paths.java_path = java.java_path;
   paths.library_directory = library_directory;

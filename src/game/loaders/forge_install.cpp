@@ -47,6 +47,7 @@ ForgeWay forge_way(std::string_view game_version) {
   ForgeWay way{.legacy = false, .old_format = false, .classifier = "universal"};
   if (!parsed) return way;
   if (const auto* release = std::get_if<install::ReleaseVersion>(&parsed->version)) {
+    way.jar_mod = *release <= install::ReleaseVersion{1, 5, 2};
     way.legacy = *release < install::ReleaseVersion{1, 12, 3};
     way.old_format = *release < install::ReleaseVersion{1, 5, 2};
     if (*release < install::ReleaseVersion{1, 2, 6}) way.classifier = "client";
@@ -92,6 +93,12 @@ boost::asio::awaitable<std::expected<void, ClientDownloaderError>> install_forge
     co_return std::unexpected(ClientDownloaderError::unknown("Forge loader version is empty"));
   }
   const ForgeWay way = forge_way(request.game_version);
+  if (way.jar_mod) {
+    auto vanilla_step = steps.install_vanilla(request);
+    if (auto vanilla = co_await std::move(vanilla_step); !vanilla) co_return vanilla;
+    auto jar_mod_step = steps.build_jar_mod(request, way);
+    co_return co_await std::move(jar_mod_step);
+  }
   if (way.legacy) {
     auto vanilla_step = steps.install_vanilla(request);
     if (auto vanilla = co_await std::move(vanilla_step); !vanilla) co_return vanilla;

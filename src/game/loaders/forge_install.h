@@ -26,18 +26,21 @@ struct ForgeRequest {
   std::optional<cancellation::CancelToken> cancel;
 };
 
-/// How a game version takes Forge: the legacy way builds the version file without Forge's
-/// installer; the installer way passes the old-format flag and the classifier on.
+/// How a game version takes Forge: a jar mod lays Forge's zip over the client jar; the legacy
+/// way builds the version file without Forge's installer; the installer way passes the
+/// old-format flag and the classifier on.
 struct ForgeWay {
   bool legacy = false;
   bool old_format = false;
   std::string classifier;
+  bool jar_mod = false;
   bool operator==(const ForgeWay&) const = default;
 };
 
-/// Releases up to 1.12.2 take the legacy way; the old-format flag holds below 1.5.2 and for
-/// snapshots; the classifier is "client" below 1.2.6 and for snapshots, else "universal". A text
-/// that does not read as a game version takes the installer way with "universal".
+/// Releases up to 1.5.2 take Forge as a jar mod, other releases up to 1.12.2 the
+/// legacy way; the old-format flag holds below 1.5.2 and for snapshots; the classifier is
+/// "client" below 1.2.6 and for snapshots, else "universal". A text that does not read as a game
+/// version takes the installer way with "universal".
 ForgeWay forge_way(std::string_view game_version);
 
 /// The Forge work of the mod-loader installers, which this task puts in order.
@@ -49,6 +52,7 @@ class ForgeSteps {
   virtual Result install_vanilla(const ForgeRequest& request) = 0;
   virtual Result run_installer(const ForgeRequest& request, const ForgeWay& way) = 0;
   virtual Result build_legacy_version(const ForgeRequest& request) = 0;
+  virtual Result build_jar_mod(const ForgeRequest& request, const ForgeWay& way) = 0;
 };
 
 /// Removes every occurrence of the old Forge Maven repository block that Forge's installer

@@ -11,9 +11,12 @@
 #include "game/loaders/installer_jar.h"
 #include "game/loaders/installer_java.h"
 #include "game/loaders/installer_location.h"
+#include "game/loaders/jar_mod.h"
 #include "game/loaders/library_download.h"
 #include "net/download/download_service.h"
 #include "platform/process.h"
+#include "serde/json.h"
+#include "serde/std_codecs.h"
 
 namespace fernwick::game::loaders {
 namespace {
@@ -115,6 +118,40 @@ ForgeSteps::Result InstallerSteps::build_legacy_version(const ForgeRequest& requ
   }
   auto finish = finish_plan(request, universal, std::move(**plan));
   co_return co_await std::move(finish);
+}
+
+ForgeSteps::Result InstallerSteps::build_jar_mod(const ForgeRequest& request, const ForgeWay& way) {
+  const auto location = installer_location(source_.kind, source_.maven_base, request.game_version,
+                                           request.forge_version, true, way.classifier);
+  // The coroutine keeps the text's view until it ends: the text outlives it here.
+  const std::string what = fmt::format("{} zip", way.classifier);
+  auto fetch = fetch_to_libraries(request, location, what);
+  if (auto fetched = co_await std::move(fetch); !fetched) co_return fetched;
+  const std::string id =
+      loader_version_id(source_.kind, request.game_version, request.forge_version);
+  const fs::path versions = request.game_dir / "versions";
+  const fs::path client = versions / request.game_version / (request.game_version + ".jar");
+  const fs::path own = versions / id / (id + ".jar");
+  const std::string version_file = fmt::format(R"({{"id":"","inheritsFrom":{},"libraries":[]}})",
+                                               serde::to_json(request.game_version));
+  auto build = run_blocking("Forge jar mod",
+                            [&client, zip = *installer_, &own, &request, &id,
+                             &version_file]() -> std::expected<void, std::string> {
+                              if (auto written = write_jar_mod(client, zip, own); !written)
+                                return written;
+                              auto file =
+                                  write_loader_version_file(request.game_dir, id, version_file);
+                              if (!file) return std::unexpected(file.error());
+                              return {};
+                            });
+  if (auto built = co_await std::move(build); !built) {
+    // A zip that cannot be read is fetched anew by the next launch.
+    std::error_code ignored;
+    fs::remove(*installer_, ignored);
+    co_return std::unexpected(
+        ClientDownloaderError::unknown(fmt::format("Installing {} failed: {}", id, built.error())));
+  }
+  co_return Outcome{};
 }
 
 ForgeSteps::Result InstallerSteps::install_from_downloaded(const ForgeRequest& request) {

@@ -32,8 +32,7 @@ class InstallerSteps final : public ForgeSteps {
 
   /// Brings the installer to its Maven path below the libraries folder. Fails with "Forge
   /// installer download failed: {why}" or "No Downloaded files".
-  Result download_installer(const ForgeRequest& request,
-                            const ForgeWay& way) override;
+  Result download_installer(const ForgeRequest& request, const ForgeWay& way) override;
   Result install_vanilla(const ForgeRequest& request) override;
   /// Reads the downloaded installer, downloads its libraries, runs its client processors and
   /// writes the version file last.
@@ -42,6 +41,9 @@ class InstallerSteps final : public ForgeSteps {
   /// it carries, no processors and no installer (only a universal jar without a version file
   /// takes the old installer's).
   Result build_legacy_version(const ForgeRequest& request) override;
+  /// Game versions up to 1.5.2: Forge's <classifier>.zip from the loader's Maven laid over the
+  /// client jar as the loader's own jar, beside a version file that inherits the game version.
+  Result build_jar_mod(const ForgeRequest& request, const ForgeWay& way) override;
 
   /// The runtime component the processors run on from now on.
   void use_runtime(std::string component) { source_.runtime_component = std::move(component); }
@@ -54,8 +56,8 @@ class InstallerSteps final : public ForgeSteps {
                             std::string_view what);
   Result install_from_downloaded(const ForgeRequest& request);
   /// Downloads a plan's libraries, runs its client processors and writes its version file.
-  Result finish_plan(const ForgeRequest& request,
-                     const ForgeInstallRequest& installer, ForgeInstallPlan plan);
+  Result finish_plan(const ForgeRequest& request, const ForgeInstallRequest& installer,
+                     ForgeInstallPlan plan);
 
   InstallerSource source_;
   std::optional<std::filesystem::path> installer_;

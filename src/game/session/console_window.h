@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,9 @@ std::string console_page_address(std::string_view installation_name,
 
 /// The console window's title: "Консоль" and the installation name as it is.
 std::string console_window_title(std::string_view installation_name);
+
+/// Logs how opening a new console window went: "Console window opened", or "Failed to open
+/// console window: {failure}".
+void log_console_window_opened(const std::optional<std::string>& failure);
 
 }  // namespace fernwick::game::session

@@ -47,6 +47,12 @@ std::optional<std::string> loader_label(const launch::steps::LaunchInstallation&
                      installation.modloader_version.value_or("(no version)"));
 }
 
+/// "HD_U_I6"; none without OptiFine.
+std::optional<std::string> optifine_label(const launch::steps::LaunchInstallation& installation) {
+  if (!installation.optifine) return std::nullopt;
+  return fmt::format("{}_{}", installation.optifine->type, installation.optifine->patch);
+}
+
 }  // namespace
 
 LaunchService::LaunchService(asio::any_io_executor executor, SessionDependencies dependencies)
@@ -148,6 +154,10 @@ asio::awaitable<std::optional<launch::steps::LaunchAccount>> LaunchService::laun
 asio::awaitable<void> LaunchService::run_context(launch::steps::LaunchContext& context,
                                                  const OutcomeReport& report) {
   const auto& id = context.installation.id;
+  const auto& installation = context.installation;
+  game_log().info("GameManager::run — name={}, version={}, modloader={}, optifine={}, game_dir={}",
+                  installation.name, installation.version, debug_text(loader_label(installation)),
+                  debug_text(optifine_label(installation)), installation.game_dir.string());
   std::expected<void, launch::GameError> outcome;
   try {
     outcome = co_await launch::steps::run_launch(context, dependencies_.plan());
@@ -192,6 +202,7 @@ asio::awaitable<void> LaunchService::run(LaunchRequest request, std::uint64_t la
     refuse(id, text, text, launch_number);
     co_return;
   }
+  dependencies_.hooks.installs.make_current(id);
   auto account = co_await launch_account(id, launch_number, "launch Minecraft", "");
   if (!account) co_return;
   if (request.server) installation->server = request.server;

@@ -8,6 +8,7 @@
 #include <boost/url/parse.hpp>
 
 #include "core/log.h"
+#include "net/http/body_limit.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::net::http::detail {
@@ -312,11 +313,7 @@ std::optional<TransferFailure> CurlTransfer::take_body(std::string_view bytes) {
   return std::nullopt;
 }
 
-TransferFailure CurlTransfer::over_limit() const {
-  return {
-      .kind = TransferFailure::Kind::Read,
-      .message = fmt::format("response body exceeds the {} limit", byte_size_text(body_limit_))};
-}
+TransferFailure CurlTransfer::over_limit() const { return body_over_limit(body_limit_); }
 
 // Whether the library's time-out was the request's own limit rather than the connect time-out.
 // The library reports both alike; the one that fires first is the shorter, and when the request

@@ -7,6 +7,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/log.h"
+#include "net/http/body_limit.h"
 #include "net/http/form_encoding.h"
 #include "net/http/shared_client.h"
 #include "net/http/timeout.h"
@@ -20,6 +21,8 @@ namespace {
 struct AttemptFailure {
   HttpRequestError error;
   bool never_sent = false;
+  /// Another attempt would meet the same answer (a body over the limit).
+  bool final = false;
 };
 
 using AttemptOutcome = std::variant<RawResponse, AttemptFailure>;
@@ -62,7 +65,7 @@ asio::awaitable<AttemptOutcome> run_attempt(const RequestOptions& options) {
     case TransferFailure::Kind::Abandoned: break;
   }
   co_return AttemptFailure{HttpRequestError::read(options.context, failure.status, failure.message),
-                           false};
+                           false, is_body_over_limit(failure, options.body_limit)};
 }
 
 bool repeatable_status(std::uint16_t status) {
@@ -116,7 +119,7 @@ asio::awaitable<RawResponse> send_with_retry(RequestOptions options) {
     } else {
       failure = std::move(std::get<AttemptFailure>(outcome));
     }
-    const bool may_repeat = options.idempotent || failure->never_sent;
+    const bool may_repeat = !failure->final && (options.idempotent || failure->never_sent);
     if (attempt >= limit || !may_repeat) {
       if (attempt == 1) throw std::move(failure->error);
       throw HttpRequestError::retries_exhausted(options.context, options.url, attempt,

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 
-#include "core/log.h"
 #include "shell/context/app_context.h"
 #include "shell/window/native_window.h"
 #include "shell/window/page_view.h"
@@ -22,8 +21,6 @@ namespace {
 
 constexpr int kConsoleWidth = 1080;
 constexpr int kConsoleHeight = 608;
-
-spdlog::logger& logger() { return log::logger("shell::window"); }
 
 gboolean run_posted(gpointer data) {
   std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
@@ -184,20 +181,25 @@ void WindowShell::request_close(std::string_view label) {
   if (auto* window = native_->find(label)) window->request_close();
 }
 
-void WindowShell::open_page_window(std::string_view label, std::string_view address,
-                                   std::string_view title) {
+std::expected<bool, std::string> WindowShell::open_page_window(std::string_view label,
+                                                               std::string_view address,
+                                                               std::string_view title) {
   if (native_->find(label) != nullptr) {
     present(label);
-    return;
+    return false;
   }
-  NativeWindow& window = native_->add_window(std::string(label), std::string(title), kConsoleWidth,
-                                             kConsoleHeight, 0, 0);
-  window.set_decorated(false);
-  window.attach_view(native_->views->create_view());
-  window.center();
-  window.show();
-  native_->views->load(window.view(), "/" + std::string(address), {}, std::nullopt);
-  logger().info("{} window opened", label);
+  try {
+    NativeWindow& window = native_->add_window(std::string(label), std::string(title),
+                                               kConsoleWidth, kConsoleHeight, 0, 0);
+    window.set_decorated(false);
+    window.attach_view(native_->views->create_view());
+    window.center();
+    window.show();
+    native_->views->load(window.view(), "/" + std::string(address), {}, std::nullopt);
+  } catch (const std::exception& failure) {
+    return std::unexpected(std::string(failure.what()));
+  }
+  return true;
 }
 
 void WindowShell::window_operation(std::string label, plugins::WindowOperation operation,

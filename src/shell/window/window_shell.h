@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,8 +94,12 @@ class WindowShell final : public plugins::NativeShell {
   std::vector<std::string> labels() const;
   /// The same request as the system's close button.
   void request_close(std::string_view label);
-  /// A second, undecorated window (1080 × 608, centred) on the page at `address`.
-  void open_page_window(std::string_view label, std::string_view address, std::string_view title);
+  /// A second, undecorated window (1080 × 608, centred) on the page at `address`: true when it
+  /// was made, false when one of that label was open and is brought forward, the failure's text
+  /// when it could not be made.
+  std::expected<bool, std::string> open_page_window(std::string_view label,
+                                                    std::string_view address,
+                                                    std::string_view title);
 
   void window_operation(std::string label, plugins::WindowOperation operation, Done done) override;
   void read_clipboard(Done done) override;

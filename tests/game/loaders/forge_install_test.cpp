@@ -54,6 +54,10 @@ class RecordingSteps final : public ForgeSteps {
     calls.push_back("build_legacy_version");
     co_return step_result("build_legacy_version");
   }
+  Result build_jar_mod(const ForgeRequest&, const ForgeWay& way) override {
+    calls.push_back("build_jar_mod " + way.classifier);
+    co_return step_result("build_jar_mod");
+  }
 
   std::expected<void, ClientDownloaderError> step_result(const std::string& step) const {
     if (step == failing_step)
@@ -72,10 +76,11 @@ TEST(ForgeInstallTest, GameVersionChoosesTheWay) {
     ForgeWay way;
   };
   const Case cases[] = {
-      {"1.12.2", {true, false, "universal"}},    {"1.12", {true, false, "universal"}},
-      {"1.12.3", {false, false, "universal"}},   {"1.20.1", {false, false, "universal"}},
-      {"1.7.10", {true, false, "universal"}},    {"1.5.1", {true, true, "universal"}},
-      {"1.2.5", {true, true, "client"}},         {"23w14a", {false, true, "client"}},
+      {"1.12.2", {true, false, "universal"}},      {"1.12", {true, false, "universal"}},
+      {"1.12.3", {false, false, "universal"}},     {"1.20.1", {false, false, "universal"}},
+      {"1.7.10", {true, false, "universal"}},      {"1.6.1", {true, false, "universal"}},
+      {"1.5.2", {true, false, "universal", true}}, {"1.5.1", {true, true, "universal", true}},
+      {"1.2.5", {true, true, "client", true}},     {"23w14a", {false, true, "client"}},
       {"Beta 1.7", {false, false, "universal"}},
   };
   for (const auto& c : cases) EXPECT_EQ(forge_way(c.game_version), c.way) << c.game_version;
@@ -165,6 +170,13 @@ TEST_F(ForgeTaskTest, LegacyGameVersionsBuildTheVersionFileAfterVanilla) {
   ASSERT_FALSE(failed.has_value());
   EXPECT_STREQ(failed.error().what(), "An unexpected error has ocurred. install_vanilla broke");
   EXPECT_EQ(steps_.calls, (std::vector<std::string>{"install_vanilla"}));
+}
+
+TEST_F(ForgeTaskTest, JarModVersionsLayForgeOverTheClientAfterVanilla) {
+  ASSERT_TRUE(install("1.5.2", "7.8.1.738").has_value());
+  ASSERT_TRUE(install("1.2.5", "3.4.9.171").has_value());
+  EXPECT_EQ(steps_.calls, (std::vector<std::string>{"install_vanilla", "build_jar_mod universal",
+                                                    "install_vanilla", "build_jar_mod client"}));
 }
 
 TEST_F(ForgeTaskTest, InstallerWayCleansTheVersionFileAndDownloadsItsLibraries) {

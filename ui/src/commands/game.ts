@@ -11,7 +11,8 @@ export interface GameOutputAnswer {
   error: string | null;
 }
 
-export const startGame = (installation: string) => call<void>("start_minecraft", { installation });
+export const startGame = (installation: string, profiler: string | null = null) =>
+  profiler ? call<void>("start_minecraft_with_profiler", { installation, profiler }) : call<void>("start_minecraft", { installation });
 export const stopGame = (installation: string) => call<void>("stop_minecraft", { installation });
 /** The launch state of every installation being prepared or starting. */
 export const getGameStates = () => call<Record<string, string> | null>("get_game_state");

@@ -34,9 +34,19 @@ export const readSavedSkinCape = (id: string) => call<Uint8Array>("read_saved_sk
 export const mySkin = () => call<SkinProfile | null>("get_my_skin");
 export const uploadSkin = (path: string, model: SkinVariant) => call<SkinProfile>("upload_skin", { path, model });
 export const resetSkin = () => call<SkinProfile>("reset_skin");
+export const uploadCape = (path: string) => call<SkinProfile>("upload_cape", { path });
+export const resetCape = () => call<SkinProfile>("reset_cape");
 export const applySavedSkin = (skinId: string, model: SkinVariant) => call<{ profile: SkinProfile; cape_error: string | null }>("apply_saved_skin_to_fernwick", { skinId, model });
 export const fetchTexture = (url: string) => call<Uint8Array>("fetch_texture", { url });
-export const accountHead = (uuid: string, username: string, size: number) => call<Uint8Array>("get_account_head", { uuid, username, size });
+/** An account's 64×64 head, asked of the service its kind belongs to: the product's skin
+ * service by uuid, the game's by the Microsoft account's name, and for an offline account the
+ * product's skin service by its nickname. */
+export const accountHead = (account: { type: string; unique_id: string; username: string }) =>
+  account.type === "Fernwick"
+    ? call<Uint8Array>("get_player_head", { uuid: account.unique_id })
+    : account.type === "Microsoft"
+      ? call<Uint8Array>("get_account_head", { uuid: account.unique_id, username: account.username })
+      : call<Uint8Array>("get_head_by_name", { nickname: account.username });
 
 /** A Microsoft account's skin and capes (the game's own services). */
 export interface AccountTextures {

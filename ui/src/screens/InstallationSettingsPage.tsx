@@ -1,11 +1,13 @@
 // An installation's own settings: name, game version, mod loader (with OptiFine), memory, Java
-// arguments, window and description. Unsaved edits hold the route until the user decides.
+// arguments, window, description and the profiler its games start with. Unsaved edits hold the
+// route until the user decides.
 import { useEffect, useState } from "react";
 import { updateInstallation } from "../commands/installations";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { useGameVersions } from "../state/versions";
 import { useUnsavedChanges } from "../router";
+import { PROFILERS, storedProfiler, storeProfiler, type Profiler } from "../state/profiler";
 import type { Installation, LoaderType } from "../state/types";
 import type { InstallationTabProps } from "../routes";
 import { Field, Toggle } from "../components/Field";
@@ -30,8 +32,10 @@ export default function InstallationSettingsPage({ installation }: InstallationT
   const [draft, setDraft] = useState<Installation>(installation);
   const [status, setStatus] = useState<SaveStatus | null>(null);
   const [saved, setSaved] = useState<Installation>(installation);
+  const [profiler, setProfiler] = useState<Profiler | null>(() => storedProfiler(installation.id));
+  const [savedProfiler, setSavedProfiler] = useState<Profiler | null>(profiler);
   // A change made elsewhere (a restored snapshot, a played game) shows when nothing is edited.
-  const unsaved = JSON.stringify(draft) !== JSON.stringify(saved);
+  const unsaved = JSON.stringify(draft) !== JSON.stringify(saved) || profiler !== savedProfiler;
   useEffect(() => {
     if (!unsaved) {
       setDraft(installation);
@@ -51,6 +55,8 @@ export default function InstallationSettingsPage({ installation }: InstallationT
     setStatus(null);
     try {
       await updateInstallation(draft);
+      storeProfiler(installation.id, profiler);
+      setSavedProfiler(profiler);
       setSaved(draft);
       await reloadInstallations();
       setStatus({ kind: "info", text: null });
@@ -82,6 +88,16 @@ export default function InstallationSettingsPage({ installation }: InstallationT
         <input value={java.java_args ?? ""} onChange={(e) => setJava({ java_args: e.target.value || null })} />
       </Field>
       <Toggle label={t("settings.game.fullscreen")} checked={Boolean(window.fullscreen)} onChange={(fullscreen) => setWindow({ fullscreen })} />
+      <Field label={t("installation.profiler")} hint={t("installation.profilerHint")}>
+        <select name="profiler" value={profiler ?? ""} onChange={(e) => setProfiler(PROFILERS.find((p) => p === e.target.value) ?? null)}>
+          <option value="">{t("installation.profiler.none")}</option>
+          {PROFILERS.map((p) => (
+            <option key={p} value={p}>
+              {t(`installation.profiler.${p}`)}
+            </option>
+          ))}
+        </select>
+      </Field>
       {unsaved && (
         <p className="muted" role="status">
           {t("unsaved.marker")}

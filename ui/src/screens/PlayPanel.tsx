@@ -3,6 +3,7 @@
 // run.
 import { useState } from "react";
 import { startGame, stopGame } from "../commands/game";
+import { storedProfiler } from "../state/profiler";
 import { useT } from "../i18n/i18n";
 import { isRunning, useLauncher } from "../state/launcher";
 import { dismissedRun, dismissError, useGameError } from "../state/gameOutput";
@@ -23,7 +24,7 @@ export function PlayPanel({ installation }: { installation: Installation }) {
   const run = async (command: "start" | "stop") => {
     setCallError(null);
     try {
-      await (command === "start" ? startGame : stopGame)(installation.id);
+      await (command === "start" ? startGame(installation.id, storedProfiler(installation.id)) : stopGame(installation.id));
     } catch (error) {
       setCallError(error);
     }

@@ -23,12 +23,14 @@ import {
   readSavedSkin,
   readSavedSkinCape,
   replaceSavedSkin,
+  resetCape,
   resetSkin,
   savedSkins,
   saveSkinFromFile,
   saveSkinFromUrl,
   setSavedSkinCape,
   updateSavedSkin,
+  uploadCape,
   uploadSkin,
   type SavedSkin,
   type SkinProfile,
@@ -263,6 +265,7 @@ function AccountSkin({ act }: { act: (work: () => Promise<unknown>) => Promise<b
   const reload = useCallback(() => void mySkin().then(setProfile, () => setProfile(null)), []);
   useEffect(reload, [reload]);
   const skin = useBlobUrl(profile?.skin_url ? () => fetchTexture(profile.skin_url!) : null, profile?.skin_url ?? "");
+  const cape = useBlobUrl(profile?.cape_url ? () => fetchTexture(profile.cape_url!) : null, profile?.cape_url ?? "");
   return (
     <AccountSkinCard
       skin={skin}
@@ -271,7 +274,57 @@ function AccountSkin({ act }: { act: (work: () => Promise<unknown>) => Promise<b
       run={act}
       upload={async (path) => setProfile(await uploadSkin(path, variant))}
       reset={async () => setProfile(await resetSkin())}
-    />
+    >
+      <AccountCape cape={cape} run={act} upload={async (path) => setProfile(await uploadCape(path))} reset={async () => setProfile(await resetCape())} />
+    </AccountSkinCard>
+  );
+}
+
+/** A PNG chosen in the file dialog and handed to `upload`; nothing where no dialog exists. */
+function UploadPng({ label, run, upload }: { label: string; run: (work: () => Promise<unknown>) => Promise<unknown>; upload: (path: string) => Promise<unknown> }) {
+  const t = useT();
+  if (!canPickFiles()) return null;
+  return (
+    <button
+      type="button"
+      onClick={() =>
+        void run(async () => {
+          const path = await pickPng(t("skins.pngFiles"));
+          if (path) await upload(path);
+        })
+      }
+    >
+      {label}
+    </button>
+  );
+}
+
+/** The product account's cape: its texture, a PNG from the file dialog, or none. */
+function AccountCape({
+  cape,
+  run,
+  upload,
+  reset,
+}: {
+  cape: string | null;
+  run: (work: () => Promise<unknown>) => Promise<unknown>;
+  upload: (path: string) => Promise<unknown>;
+  reset: () => Promise<unknown>;
+}) {
+  const t = useT();
+  return (
+    <div className="stack">
+      <h3>{t("skins.cape")}</h3>
+      {cape ? <img className="skin-texture" src={cape} alt={t("skins.accountCape")} /> : <p className="muted">{t("skins.noCape")}</p>}
+      <div className="row">
+        <UploadPng label={t("skins.uploadCape")} run={run} upload={upload} />
+        {cape && (
+          <button type="button" onClick={() => void run(reset)}>
+            {t("skins.resetCape")}
+          </button>
+        )}
+      </div>
+    </div>
   );
 }
 
@@ -301,19 +354,7 @@ function AccountSkinCard({
       {skin ? <img className="skin-texture" src={skin} alt={t("skins.accountTexture")} /> : <p className="muted">{t("skins.noAccountSkin")}</p>}
       <div className="row">
         <VariantPicker value={variant} onChange={onVariant} />
-        {canPickFiles() && (
-          <button
-            type="button"
-            onClick={() =>
-              void run(async () => {
-                const path = await pickPng(t("skins.pngFiles"));
-                if (path) await upload(path);
-              })
-            }
-          >
-            {t("skins.upload")}
-          </button>
-        )}
+        <UploadPng label={t("skins.upload")} run={run} upload={upload} />
         <button type="button" onClick={() => void run(reset)}>
           {t("skins.reset")}
         </button>
@@ -329,7 +370,7 @@ export default function SkinsPage() {
   const account = accounts.find((a) => a.unique_id === currentAccount);
   const productAccount = account?.type === "Fernwick";
   const microsoftAccount = account?.type === "Microsoft";
-  const head = useBlobUrl(account ? () => accountHead(account.unique_id, account.username, 32) : null, account?.unique_id ?? "");
+  const head = useBlobUrl(account ? () => accountHead(account) : null, account?.unique_id ?? "");
   const wear = productAccount
     ? async (skin: SavedSkin) => {
         const applied = await applySavedSkin(skin.id, skin.variant);

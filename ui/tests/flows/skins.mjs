@@ -72,3 +72,32 @@ export async function skins() {
     check(missing.length === 0, `the page asked for what is not there: ${missing.join(", ")}`);
   });
 }
+
+// The product account's own skin card: its head comes from the product's skin service by the
+// account's uuid (not from whichever game account owns its name), and its cape is uploaded from
+// the file dialog (FW_CAPE) and reset again.
+export async function accountSkins() {
+  const cape = process.env.FW_CAPE;
+  check(cape, "FW_CAPE must be set");
+  const answers = [];
+  const opened = await openLauncher({
+    route: async (context) => {
+      await context.addInitScript(() => (window.__FERNWICK_SHELL__ = { operations: ["dialog|open"] }));
+      await context.route(/\/ipc\/plugin(%3A|:)dialog(%7C|\|)open$/, (request) => request.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(answers.shift() ?? null) }));
+    },
+  });
+  await phase(opened, async ({ page }) => {
+    await home(page);
+    await go(page, "/skins");
+    await page.getByRole("heading", { name: "Мастерская скинов" }).waitFor({ timeout: STEP_TIMEOUT });
+    await page.waitForFunction(() => (document.querySelector("img.skin-head")?.naturalWidth ?? 0) === 64, null, { timeout: STEP_TIMEOUT });
+
+    await page.getByText("Без плаща").waitFor({ timeout: STEP_TIMEOUT });
+    answers.push([cape]);
+    await page.getByRole("button", { name: "Загрузить плащ…" }).click();
+    await page.getByRole("img", { name: "Плащ аккаунта" }).waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "skins-account-cape");
+    await page.getByRole("button", { name: "Сбросить плащ" }).click();
+    await page.getByText("Без плаща").waitFor({ timeout: STEP_TIMEOUT });
+  });
+}

@@ -67,6 +67,8 @@ class LaunchInstalls {
   virtual std::optional<LaunchInstallation> find_installation(const std::string& /*id*/) {
     return std::nullopt;
   }
+  /// Makes the installation the current one (a start of a saved installation selects it).
+  virtual void make_current(const std::string& /*id*/) {}
   /// The launch copy of a fast start's installation record (the page's JSON form), with the
   /// default game directory as its game folder; throws when the value is no such record.
   virtual LaunchInstallation fast_installation(const serde::Value& record);

@@ -12,7 +12,8 @@ import java.util.List;
 /**
  * A stand-in for the game. It writes what it was started with to fake-game-record.txt in its
  * working folder (one "key=value" line each: pid, cwd, the main class it was started through,
- * every JVM flag, every argument, the FW_WRAPPED variable) and then follows fake-game-script.txt from the same folder, one command a
+ * the text of the class path's fake-game-mark.txt when there is one, every JVM flag, every
+ * argument, the FW_WRAPPED variable) and then follows fake-game-script.txt from the same folder, one command a
  * line: "out TEXT", "err TEXT", "sleep MILLIS", "exit CODE", "wait" (forever), "await FILE" (until
  * the file is there, so a test can say when the game goes on), "save-on-exit FILE" (a shutdown
  * hook, as the game saves its worlds in, that takes a second and then writes "saved" to FILE: it
@@ -30,6 +31,12 @@ public final class FakeGame {
     record.add("pid=" + ProcessHandle.current().pid());
     record.add("cwd=" + folder);
     record.add("main=" + mainClass);
+    try (java.io.InputStream mark =
+        FakeGame.class.getClassLoader().getResourceAsStream("fake-game-mark.txt")) {
+      if (mark != null) {
+        record.add("mark=" + new String(mark.readAllBytes(), StandardCharsets.UTF_8).trim());
+      }
+    }
     for (String flag : ManagementFactory.getRuntimeMXBean().getInputArguments()) {
       record.add("jvm=" + flag);
     }

@@ -1,0 +1,25 @@
+// The profiler an installation's games start with: chosen in the installation's settings, where
+// only the profilers that work are offered (a JFR recording; no VisualVM while its download is
+// not pinned), then Play starts the game with it. FW_INSTALLATION is the installation's id.
+import { check, go, home, openLauncher, phase, STEP_TIMEOUT } from "../browser.mjs";
+
+export async function profiler() {
+  const id = process.env.FW_INSTALLATION;
+  check(id, "FW_INSTALLATION must be set");
+  await phase(await openLauncher(), async ({ page }) => {
+    await home(page);
+    await go(page, `/installations/${encodeURIComponent(id)}/settings`);
+    const choice = page.getByLabel("Профилировщик");
+    await choice.waitFor({ timeout: STEP_TIMEOUT });
+    const offered = await choice.locator("option").allTextContents();
+    check(offered.length === 2 && !offered.some((text) => /VisualVM/i.test(text)), `the profilers offered: ${offered.join(", ")}`);
+    await choice.selectOption("jfr");
+    await page.getByRole("button", { name: "Сохранить" }).click();
+    await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
+
+    await go(page, `/installations/${encodeURIComponent(id)}`);
+    await page.getByRole("button", { name: "Играть" }).click();
+    // The fake game records its start and ends at once; Play comes back.
+    await page.getByRole("button", { name: "Играть" }).waitFor({ timeout: STEP_TIMEOUT });
+  });
+}
