@@ -469,14 +469,17 @@ TEST_F(ModpackUpdateE2eTest, A404HalfWayRollsBackToTheSameTreeSavesIncluded) {
 }
 
 TEST_F(ModpackUpdateE2eTest, PackModsKeepTheirSourceAndOnlyWhatChangedIsFetched) {
-  // The pack's mods at their source, each with a newer version than any pack has.
+  // The pack's mods at their source, each with a newer version than any pack has; the service
+  // lists the newest first.
   const auto project = [&](std::string id, std::vector<std::string> versions) {
     std::vector<FakeContentVersion> published;
     for (std::size_t i = 0; i < versions.size(); ++i) {
-      published.push_back({.id = versions[i],
-                           .version_number = versions[i],
-                           .files = {{.name = versions[i] + ".jar", .bytes = versions[i]}},
-                           .date = "2024-0" + std::to_string(i + 1) + "-01T00:00:00Z"});
+      published.insert(
+          published.begin(),
+          FakeContentVersion{.id = versions[i],
+                             .version_number = versions[i],
+                             .files = {{.name = versions[i] + ".jar", .bytes = versions[i]}},
+                             .date = "2024-0" + std::to_string(i + 1) + "-01T00:00:00Z"});
     }
     services_.add_modrinth_project(std::move(id), std::move(published));
   };
