@@ -1,9 +1,6 @@
 #include "installations/content/cache_views.h"
 
-#include "installations/content/content_kind.h"
-#include "platform/file_read.h"
-#include "serde/json.h"
-#include "serde/value.h"
+#include "installations/content/content_cache.h"
 #include "util/file/path_lock.h"
 
 namespace fernwick::installations::content {
@@ -11,27 +8,8 @@ namespace {
 
 template <class View>
 std::unordered_map<std::string, View> read_view(const std::filesystem::path& file) {
-  std::optional<std::string> text;
-  {
-    const auto lock = util::file::lock_path(file.parent_path());
-    if (auto read = platform::read_file_bytes(file)) text = std::move(*read);
-  }
-  if (!text) return {};
-  std::unordered_map<std::string, View> map;
-  try {
-    const auto root = serde::parse_value(*text);
-    if (!root.is_object()) return {};
-    for (const auto& member : root.as_object()) {
-      try {
-        map.insert_or_assign(member.key, serde::from_value<View>(member.value));
-      } catch (const serde::Error&) {
-        // One damaged member costs only its own entry.
-      }
-    }
-  } catch (const serde::Error&) {
-    return {};
-  }
-  return map;
+  const auto lock = util::file::lock_path(file.parent_path());
+  return read_cache_members<View>(file);
 }
 
 }  // namespace
