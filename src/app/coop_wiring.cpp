@@ -39,8 +39,9 @@ asio::awaitable<registry::Installation> create_lobby_installation(coop::api::Lob
     request.icon_url = pack->icon_url;
     request.version_id = pack->version_id;
     cancellation::CancelSender never_cancelled;
-    co_return co_await content::modpacks::install_modpack_impl(
+    auto installing = content::modpacks::install_modpack_impl(
         std::move(request), never_cancelled.token(), content::modpacks::process_modpack_context());
+    co_return (co_await std::move(installing)).installation;
   }
   auto& service = registry::INSTALLATION_SERVICE.get();
   auto installation = registry::new_installation(coop::lobby::lobby_fallback_name(runtime),

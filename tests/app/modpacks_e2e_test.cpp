@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,7 @@ class ModpacksE2eTest : public ::testing::Test {
       std::vector<std::string> lines;
       for (const auto& p : events_->payloads("mod-download:progress")) {
         if (p.at("id") != id) continue;
+        if (!p.at("current_item").is_null()) continue;  // a file's start: see started_files
         const std::string phase = p.at("phase");
         if (phase == "downloading_pack" && !lines.empty() &&
             lines.back().starts_with("downloading_pack "))
@@ -115,6 +117,38 @@ class ModpacksE2eTest : public ::testing::Test {
     eventually([&] { return !seen().empty() && seen().back().starts_with("done"); },
                "the operation's done");
     return seen();
+  }
+
+  /// The files whose start the operation announced, in order.
+  std::vector<std::string> started_files(const std::string& id) {
+    std::vector<std::string> files;
+    for (const auto& p : events_->payloads("mod-download:progress")) {
+      if (p.at("id") == id && !p.at("current_item").is_null())
+        files.push_back(p.at("current_item").get<std::string>());
+    }
+    return files;
+  }
+
+  /// The requests the fake CDN and download paths received so far.
+  std::size_t downloads() {
+    std::size_t count = 0;
+    for (const auto& r : services_.server().requests())
+      count += r.path.starts_with("/cdn/") || r.path.starts_with("/files/");
+    return count;
+  }
+
+  /// The installation's mods listing as the page gets it: file name to its source and project
+  /// ("-" for none).
+  std::map<std::string, std::string> listed_sources(const std::string& id) {
+    std::map<std::string, std::string> sources;
+    const auto mods = call("get_installation_mods", {{"id", id}});
+    for (const auto& mod : mods) {
+      sources[mod.at("filename")] =
+          mod.at("source").is_null()
+              ? "-"
+              : mod.at("source").get<std::string>() + " " + mod.at("project_id").get<std::string>();
+    }
+    return sources;
   }
 
   static std::vector<std::string> installing(std::size_t count) {
@@ -207,6 +241,63 @@ TEST_F(ModpacksE2eTest, RealShapedPacksOfBothSourcesInstallLinkedWithLockOverrid
 
   const auto all = call("get_all_installations", json::object());
   EXPECT_EQ(all.size(), 2u) << all;
+
+  // Every file announced its start, and every pack mod carries its source on the mods listing.
+  EXPECT_EQ(started_files("pack1").size(), 8u);
+  EXPECT_EQ(started_files("285109").size(), 2u);
+  const auto mods = listed_sources(installed.at("id"));
+  EXPECT_EQ(mods.at("fabric-api-0.90.7+1.20.2.jar"), "modrinth P7dR8mSH");
+  EXPECT_EQ(mods.at("no-telemetry-1.7.0.jar").substr(0, 9), "modrinth ");
+  for (const auto& [file, source] : mods) EXPECT_NE(source, "-") << file;
+  EXPECT_EQ(mods.size(), 8u);
+  EXPECT_EQ(listed_sources(cf.at("id")),
+            (std::map<std::string, std::string>{{"Baubles-1.12.jar", "curseforge 235729"},
+                                                {"jei_1.12.2.jar", "curseforge 238222"}}));
+}
+
+TEST_F(ModpacksE2eTest, ACurseForgeFileOnlyItsSiteHandsOutIsSkippedAndNamedWithItsPage) {
+  services_.add_curseforge_project(
+      "238222", {FakeContentVersion{.id = "2803400",
+                                    .version_number = "jei",
+                                    .files = {{.name = "jei.jar", .bytes = "cf jei"}}}});
+  services_.add_curseforge_project(
+      "306612", {FakeContentVersion{
+                    .id = "4000001",
+                    .version_number = "Restricted Mod 1.0",
+                    .files = {{.name = "restricted.jar", .bytes = "r", .without_url = true}}}});
+  const json manifest{
+      {"minecraft",
+       {{"version", "1.20.1"}, {"modLoaders", {{{"id", "forge-47.2.0"}, {"primary", true}}}}}},
+      {"manifestType", "minecraftModpack"},
+      {"manifestVersion", 1},
+      {"name", "Pack"},
+      {"files",
+       {{{"projectID", 238222}, {"fileID", 2803400}, {"required", true}},
+        {{"projectID", 306612}, {"fileID", 4000001}, {"required", true}}}},
+      {"overrides", "overrides"}};
+  const auto cf_pack =
+      zip_of({{"manifest.json", manifest.dump()}, {"overrides/config/a.cfg", "cfg"}});
+  services_.add_curseforge_project(
+      "9000", {FakeContentVersion{.id = "9001",
+                                  .version_number = "Pack 1",
+                                  .files = {{.name = "pack.zip", .bytes = cf_pack}}}});
+  start();
+
+  const auto installed =
+      call("install_modpack",
+           {{"source", "curseforge"}, {"modpackId", "9000"}, {"modpackName", "Pack"}});
+  ASSERT_TRUE(installed.is_object()) << installed;
+  EXPECT_EQ(installed.at("skipped_files"),
+            json::parse(R"([{"name":"Restricted Mod 1.0","path":"mods/restricted.jar",
+              "restricted":"CURSEFORGE_RESTRICTED:https://www.curseforge.com/minecraft/mc-mods/306612"}])"));
+  const auto game = installations_dir() / installed.at("id").get<std::string>();
+  EXPECT_EQ(read_file(game / "mods" / "jei.jar"), "cf jei");
+  EXPECT_FALSE(fs::exists(game / "mods" / "restricted.jar"));
+  EXPECT_EQ(read_file(game / "config" / "a.cfg"), "cfg");
+  EXPECT_EQ(progress_of("9000"), joined({{"downloading_pack 0/" + std::to_string(cf_pack.size())},
+                                         installing(2),
+                                         {"done 0/0"}}));
+  EXPECT_EQ(call("get_all_installations", json::object()).size(), 1u);
 }
 
 TEST_F(ModpacksE2eTest, AFailingFileRemovesTheNewInstallationAndStillSendsOneDone) {
@@ -397,6 +488,121 @@ TEST_F(ModpackUpdateE2eTest, A404HalfWayRollsBackToTheSameTreeSavesIncluded) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), "done 0/0");
   EXPECT_NE(std::ranges::find(progress, "rolling_back 0/0"), progress.end());
+}
+
+TEST_F(ModpackUpdateE2eTest, PackModsKeepTheirSourceAndOnlyWhatChangedIsFetched) {
+  // The pack's mods at their source, each with a newer version than any pack has; the service
+  // lists the newest first.
+  const auto project = [&](std::string id, std::vector<std::string> versions) {
+    std::vector<FakeContentVersion> published;
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+      published.insert(
+          published.begin(),
+          FakeContentVersion{.id = versions[i],
+                             .version_number = versions[i],
+                             .files = {{.name = versions[i] + ".jar", .bytes = versions[i]}},
+                             .date = "2024-0" + std::to_string(i + 1) + "-01T00:00:00Z"});
+    }
+    services_.add_modrinth_project(std::move(id), std::move(published));
+  };
+  project("AANobbMI", {"s1", "s2", "s9"});
+  project("gvQqBUqZ", {"l1", "l9"});
+  const auto checked_projects = [&] {
+    std::set<std::string> projects;
+    for (const auto& update : call("check_mod_updates", {{"id", id_}}))
+      projects.insert(update.at("project_id").get<std::string>());
+    return projects;
+  };
+  const std::map<std::string, std::string> v1_mods{{"lithium-1.jar", "modrinth gvQqBUqZ"},
+                                                   {"my-own-mod.jar", "-"},
+                                                   {"sodium-1.jar", "modrinth AANobbMI"}};
+  EXPECT_EQ(listed_sources(id_), v1_mods);
+  EXPECT_EQ(checked_projects(), (std::set<std::string>{"AANobbMI", "gvQqBUqZ"}));
+
+  // The update fetches the five files of version 2 and nothing else.
+  auto before = downloads();
+  const auto updated =
+      call("apply_modpack_update", {{"id", id_}, {"versionId", "v2"}, {"backupSaves", false}});
+  ASSERT_TRUE(updated.is_object()) << updated;
+  EXPECT_EQ(updated.at("skipped_files"), json::array());
+  EXPECT_EQ(downloads() - before, 6u);  // the archive and five mods
+  const std::map<std::string, std::string> v2_mods{
+      {"a-2.jar", "modrinth aaaaaaaa"}, {"b-2.jar", "modrinth bbbbbbbb"},
+      {"c-2.jar", "modrinth cccccccc"}, {"iris-2.jar", "modrinth YL57xq9U"},
+      {"my-own-mod.jar", "-"},          {"sodium-2.jar", "modrinth AANobbMI"}};
+  EXPECT_EQ(listed_sources(id_), v2_mods);
+  EXPECT_EQ(checked_projects(), (std::set<std::string>{"AANobbMI"}));
+
+  // A reinstall finds every file in place: it fetches the archive alone.
+  before = downloads();
+  const auto reinstalled = call("reinstall_modpack", {{"id", id_}});
+  ASSERT_TRUE(reinstalled.is_object()) << reinstalled;
+  EXPECT_EQ(downloads() - before, 1u);
+  EXPECT_EQ(listed_sources(id_), v2_mods);
+
+  // Rolled back to before the update: version 1's mods with their sources again.
+  json before_update;
+  for (const auto& snapshot : call("list_installation_snapshots", {{"id", id_}})) {
+    if (snapshot.at("reason") == "modpack_update") before_update = snapshot;
+  }
+  ASSERT_TRUE(before_update.is_object());
+  const auto restored =
+      call("restore_installation_snapshot", {{"id", id_}, {"snapshotId", before_update.at("id")}});
+  ASSERT_TRUE(restored.is_object()) << restored;
+  EXPECT_EQ(listed_sources(id_), v1_mods);
+  EXPECT_EQ(checked_projects(), (std::set<std::string>{"AANobbMI", "gvQqBUqZ"}));
+}
+
+TEST_F(ModpackUpdateE2eTest, AReinstallKeepsFilesInPlaceAndFetchesOnlyTheDamagedOne) {
+  // The CDN lost lithium: a file already in place needs no download.
+  services_.server().on("GET", "/cdn/data/gvQqBUqZ/*").reply(FakeResponse::status_only(404));
+  // The player's sodium went bad (a link to the store's blob is replaced, not written into).
+  fs::remove(game_ / "mods" / "sodium-1.jar");
+  write_file(game_ / "mods" / "sodium-1.jar", std::string(mod_bytes("AANobbMI", "s1").size(), '?'));
+  const auto before = services_.server().count();
+
+  const auto reinstalled = call("reinstall_modpack", {{"id", id_}});
+  ASSERT_TRUE(reinstalled.is_object()) << reinstalled;
+  std::vector<std::string> fetched;
+  for (const auto& r : services_.server().requests()) fetched.push_back(r.path);
+  fetched.erase(fetched.begin(), fetched.begin() + static_cast<std::ptrdiff_t>(before));
+  EXPECT_EQ(std::ranges::count(fetched, "/cdn/data/AANobbMI/versions/s1/sodium-1.jar"), 1);
+  EXPECT_EQ(std::ranges::count_if(fetched, [](const auto& p) { return p.starts_with("/cdn/"); }),
+            1);
+  EXPECT_EQ(read_file(game_ / "mods" / "sodium-1.jar"), mod_bytes("AANobbMI", "s1"));
+  EXPECT_EQ(read_file(game_ / "mods" / "lithium-1.jar"), mod_bytes("gvQqBUqZ", "l1"));
+  EXPECT_EQ(started_files(id_), (std::vector<std::string>{"sodium-1", "lithium-1"}));
+}
+
+TEST_F(ModpackUpdateE2eTest, CacheEntriesHoldingOnlyTheirOriginAreReadByThePlanAndTheLobbyShare) {
+  // Caches as another writer leaves them: the origin of each file, no size, time or version.
+  fs::remove(game_ / ".fernwick-modpack.json");
+  write_file(game_ / "mods" / ".mod_cache.json",
+             R"({"sodium-1.jar":{"project_id":"AANobbMI","version_id":"s1"},)"
+             R"("lithium-1.jar":{"project_id":"gvQqBUqZ","version_id":"l1"}})");
+  write_file(game_ / "resourcepacks" / "faithful.zip", "pack");
+  write_file(game_ / "resourcepacks" / ".resourcepack_cache.json",
+             R"({"faithful.zip":{"source":"modrinth","project_id":"F4ith","version_id":"f1"}})");
+
+  const auto plan = call("plan_modpack_update", {{"id", id_}, {"versionId", "v2"}});
+  ASSERT_TRUE(plan.is_object()) << plan;
+  EXPECT_TRUE(plan.at("inferred_current_state").get<bool>());
+  EXPECT_EQ(plan.at("current_mod_count"), 2);
+  ASSERT_EQ(plan.at("updated").size(), 1u) << plan;
+  EXPECT_EQ(plan.at("updated")[0].at("from_version"), "s1");
+  ASSERT_EQ(plan.at("removed").size(), 1u) << plan;
+  EXPECT_EQ(plan.at("removed")[0].at("filename"), "lithium-1.jar");
+
+  const auto share = call("get_lobby_mod_share", {{"installationId", id_}});
+  std::vector<std::string> packs;
+  for (const auto& entry : share.at("mods")) {
+    if (entry.at("kind") != "resourcepack") continue;
+    packs.push_back(entry.at("file_name").get<std::string>() + " " +
+                    entry.at("source").get<std::string>() + " " +
+                    entry.at("project_id").get<std::string>() + " " +
+                    entry.at("version_id").get<std::string>());
+  }
+  EXPECT_EQ(packs, std::vector<std::string>{"faithful.zip modrinth F4ith f1"}) << share;
 }
 
 TEST_F(ModpackUpdateE2eTest, AnUpdateKilledHalfWayIsRolledBackOnceTheLauncherStartsAgain) {

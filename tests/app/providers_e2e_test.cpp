@@ -222,8 +222,8 @@ TEST_F(ProvidersE2eTest, DownloadsArriveThroughTheStoreWithTheirDependenciesAndO
   const auto answer = client.call("download_modification", download("modrinth", "main").dump());
   EXPECT_EQ(answer.body, R"("main.jar")");
   EXPECT_EQ(events_until_done(socket, "main"),
-            (std::vector<std::string>{"downloading 0/15", "dependencies 0/2", "dependencies 1/2",
-                                      "dependencies 2/2", R"(mods:changed "pack")", "done 0/0"}));
+            (std::vector<std::string>{"downloading 0/15", "dependencies 0/1", "dependencies 1/1",
+                                      R"(mods:changed "pack")", "done 0/0"}));
   EXPECT_EQ(services_.server().count("/files/dep/dep.jar"), 1u);
   const auto blob = data_dir() / "installations" / ".store" / "mods" /
                     net::http::sha1_hex("jar of main.jar").substr(0, 2) /
@@ -243,6 +243,26 @@ TEST_F(ProvidersE2eTest, DownloadsArriveThroughTheStoreWithTheirDependenciesAndO
   EXPECT_EQ(read_file(mods() / "cf-dep.jar"), "jar of cf-dep.jar");
   EXPECT_EQ(json::parse(read_file(mods() / ".mod_cache.json")).at("cf-main.jar").at("version_id"),
             "101");
+}
+
+TEST_F(ProvidersE2eTest, ADependencyListedTwoThousandTimesIsLookedUpOnce) {
+  const std::vector<std::pair<std::string, std::string>> modrinth_deps(2000, {"dep", "required"});
+  services_.add_modrinth_project("main", {version("m1", "main.jar", modrinth_deps)});
+  services_.add_modrinth_project("dep", {version("d1", "dep.jar")});
+  const std::vector<std::pair<std::string, std::string>> curseforge_deps(2000, {"200", "required"});
+  services_.add_curseforge_project("100", {version("101", "cf-main.jar", curseforge_deps)});
+  services_.add_curseforge_project("200", {version("201", "cf-dep.jar")});
+  const auto launcher = start();
+  const auto client = launcher->client();
+
+  EXPECT_EQ(client.call("download_modification", download("modrinth", "main").dump()).body,
+            R"("main.jar")");
+  EXPECT_EQ(services_.server().count("/modrinth/v2/project/dep/version"), 1u);
+  EXPECT_EQ(client.call("download_modification", download("curseforge", "100").dump()).body,
+            R"("cf-main.jar")");
+  EXPECT_EQ(services_.server().count("/curseforge/v1/mods/200/files"), 1u);
+  EXPECT_EQ(read_file(mods() / "dep.jar"), "jar of dep.jar");
+  EXPECT_EQ(read_file(mods() / "cf-dep.jar"), "jar of cf-dep.jar");
 }
 
 TEST_F(ProvidersE2eTest, ACancelMidStreamAnswersCancelledAndLeavesNoFile) {

@@ -14,6 +14,7 @@
 #include "content/modpacks/modpack_update.h"
 #include "content/modpacks/update_checks.h"
 #include "content/providers/curseforge/curseforge_files.h"
+#include "content/providers/modrinth/modrinth_repository.h"
 #include "content/providers/modrinth/modrinth_versions.h"
 #include "content/search/provider_for_source.h"
 #include "core/runtime.h"
@@ -108,59 +109,41 @@ namespace fernwick::content::modpacks {
 namespace {
 namespace asio = boost::asio;
 
-// Runs `work` with a cancellation token registered under `operation_id`, removed on every path.
-template <class T, class Work>
-asio::awaitable<T> with_cancellation(std::string operation_id, Work work) {
-  const auto token = cancellation::register_cancellation(operation_id);
-  std::optional<T> answer;
-  std::exception_ptr failure;
-  try {
-    auto working = work(token);
-    answer = co_await std::move(working);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  cancellation::unregister_cancellation(operation_id, token);
-  if (failure) std::rethrow_exception(failure);
-  co_return std::move(*answer);
-}
-
 asio::awaitable<std::vector<providers::ModpackVersionEntry>> get_modpack_versions(
     ModpackVersionsArgs args) {
   if (args.source == "modrinth") {
+    auto repository = providers::modrinth::modrinth_repository();
+    co_await std::move(repository);
     auto listing = providers::modrinth::fetch_modrinth_project_versions(args.modpack_id, {}, {});
     co_return providers::modrinth::modrinth_versions_to_entries(co_await std::move(listing));
   }
   if (args.source == "curseforge") {
-    auto listing = providers::curseforge::fetch_curseforge_files(args.modpack_id, {},
-                                                                 "CurseForge modpack files");
+    auto listing = providers::curseforge::fetch_curseforge_files(
+        args.modpack_id, {{"pageSize", "50"}}, "CurseForge modpack files");
     co_return providers::curseforge::curseforge_files_to_versions(co_await std::move(listing));
   }
   throw ModpackError(fmt::format("Unknown source: {}", args.source));
 }
 
 asio::awaitable<ModpackUpdatePlan> plan_update(PlanArgs args) {
-  auto id = args.id;
-  co_return co_await with_cancellation<ModpackUpdatePlan>(
-      std::move(id), [&](cancellation::CancelToken token) {
-        return plan_modpack_update(args.id, args.version_id, token, process_modpack_context());
-      });
+  LateCancelRegistration cancel(args.id);
+  auto planning = plan_modpack_update(args.id, args.version_id, cancel.once_locked(),
+                                      process_modpack_context());
+  co_return co_await std::move(planning);
 }
 
-asio::awaitable<installations::registry::Installation> transaction(UpdateArgs args) {
-  auto id = args.id;
-  co_return co_await with_cancellation<installations::registry::Installation>(
-      std::move(id), [&](cancellation::CancelToken token) {
-        return run_modpack_transaction(args.id, args.version_id, args.backup_saves, token,
-                                       process_modpack_context());
-      });
+asio::awaitable<InstalledModpack> transaction(UpdateArgs args) {
+  LateCancelRegistration cancel(args.id);
+  auto running = run_modpack_transaction(args.id, args.version_id, args.backup_saves,
+                                         cancel.once_locked(), process_modpack_context());
+  co_return co_await std::move(running);
 }
 
-asio::awaitable<installations::registry::Installation> apply_update(UpdateArgs args) {
+asio::awaitable<InstalledModpack> apply_update(UpdateArgs args) {
   co_return co_await transaction(std::move(args));
 }
 
-asio::awaitable<installations::registry::Installation> reinstall(PlanArgs args) {
+asio::awaitable<InstalledModpack> reinstall(PlanArgs args) {
   UpdateArgs update{std::move(args.id), std::move(args.version_id), false};
   co_return co_await transaction(std::move(update));
 }
@@ -208,13 +191,10 @@ asio::awaitable<std::vector<ContentUpdate>> check_updates(UnlinkArgs args) {
   co_return co_await std::move(checking);
 }
 
-asio::awaitable<installations::registry::Installation> install_modpack(
-    InstallModpackRequest request) {
-  auto id = request.modpack_id;
-  co_return co_await with_cancellation<installations::registry::Installation>(
-      std::move(id), [&](cancellation::CancelToken token) {
-        return install_modpack_impl(request, token, process_modpack_context());
-      });
+asio::awaitable<InstalledModpack> install_modpack(InstallModpackRequest request) {
+  cancellation::CancelRegistration cancel(request.modpack_id);
+  auto installing = install_modpack_impl(request, cancel.token(), process_modpack_context());
+  co_return co_await std::move(installing);
 }
 
 }  // namespace

@@ -57,10 +57,9 @@ Installation new_pack_installation(const InstallModpackRequest& request, const M
 }
 
 // Steps after the installation exists; a failure here removes it again.
-asio::awaitable<void> fill_installation(const InstallModpackRequest& request,
-                                        const ModpackMeta& meta, const Installation& created,
-                                        const fs::path& archive, cancellation::CancelToken cancel,
-                                        const ModpackContext& context) {
+asio::awaitable<std::vector<SkippedPackFile>> fill_installation(
+    const InstallModpackRequest& request, const ModpackMeta& meta, const Installation& created,
+    const fs::path& archive, cancellation::CancelToken cancel, const ModpackContext& context) {
   const auto game_dir =
       installations::registry::installation_game_dir(created, context.installations->context());
   // A launcher killed from here on leaves the mark, and its next start removes the installation.
@@ -79,17 +78,18 @@ asio::awaitable<void> fill_installation(const InstallModpackRequest& request,
                                              .limits = context.limits,
                                              .concurrency = context.concurrency},
                                             context.download);
-  co_await std::move(downloading);
+  auto skipped = co_await std::move(downloading);
   auto locking = run_blocking("install_modpack", [&] {
     write_modpack_lock(game_dir, meta.version_id, meta.version_number, contents.files);
     mark_install_finished(game_dir);
   });
   co_await std::move(locking);
+  co_return skipped;
 }
 
-asio::awaitable<Installation> install_steps(const InstallModpackRequest& request,
-                                            cancellation::CancelToken cancel,
-                                            const ModpackContext& context) {
+asio::awaitable<InstalledModpack> install_steps(const InstallModpackRequest& request,
+                                                cancellation::CancelToken cancel,
+                                                const ModpackContext& context) {
   const auto folder = pack_download_folder();
   const auto archive = folder.path() / "modpack.archive";
   auto resolving = resolve_modpack_version({.source = request.source,
@@ -108,13 +108,14 @@ asio::awaitable<Installation> install_steps(const InstallModpackRequest& request
   const auto created = co_await std::move(creating);
 
   std::optional<std::string> failure;
+  std::vector<SkippedPackFile> skipped;
   try {
     auto filling = fill_installation(request, meta, created, archive, cancel, context);
-    co_await std::move(filling);
+    skipped = co_await std::move(filling);
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  if (!failure) co_return created;
+  if (!failure) co_return InstalledModpack{created, std::move(skipped)};
 
   logger().error("Modpack {} failed to install: {}", request.modpack_name, *failure);
   try {
@@ -128,10 +129,10 @@ asio::awaitable<Installation> install_steps(const InstallModpackRequest& request
 
 }  // namespace
 
-asio::awaitable<Installation> install_modpack_impl(InstallModpackRequest request,
-                                                   cancellation::CancelToken cancel,
-                                                   ModpackContext context) {
-  std::optional<Installation> installed;
+asio::awaitable<InstalledModpack> install_modpack_impl(InstallModpackRequest request,
+                                                       cancellation::CancelToken cancel,
+                                                       ModpackContext context) {
+  std::optional<InstalledModpack> installed;
   std::optional<std::string> failure;
   try {
     auto installing = install_steps(request, std::move(cancel), context);

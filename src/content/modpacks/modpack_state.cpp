@@ -7,8 +7,8 @@
 
 namespace fernwick::content::modpacks {
 namespace fs = std::filesystem;
-using installations::content::CachedContent;
-using installations::content::CacheMap;
+using installations::content::CachedModOrigin;
+using installations::content::ModCacheView;
 
 namespace {
 
@@ -19,18 +19,18 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-const CachedContent* cached(const CacheMap& cache, const std::string& file_name) {
+const CachedModOrigin* cached(const ModCacheView& cache, const std::string& file_name) {
   const auto found = cache.find(file_name);
   return found == cache.end() ? nullptr : &found->second;
 }
 
-std::optional<std::string> cached_name(const CachedContent* entry) {
+std::optional<std::string> cached_name(const CachedModOrigin* entry) {
   if (!entry) return std::nullopt;
   auto name = trimmed(entry->name);
   return name.empty() ? std::nullopt : std::optional(name);
 }
 
-std::optional<std::string> cached_version(const CachedContent* entry) {
+std::optional<std::string> cached_version(const CachedModOrigin* entry) {
   if (!entry) return std::nullopt;
   auto version = trimmed(entry->version);
   return version.empty() || version == "?" ? std::nullopt : std::optional(version);
@@ -51,8 +51,7 @@ std::string mod_key(const std::optional<std::string>& project_id, std::string_vi
 PackState read_modpack_state(const fs::path& game_dir) {
   if (auto lock = read_modpack_lock(game_dir)) return {std::move(lock->files), false};
   PackState state{.inferred = true};
-  const auto cache =
-      installations::content::load_cache(game_dir / "mods", installations::content::kMods);
+  const auto cache = installations::content::read_mod_cache(game_dir / "mods");
   for (const auto& [file_name, entry] : cache) {
     if (!file_name.ends_with(".jar")) continue;
     state.files.push_back({.path = "mods/" + file_name,
@@ -64,7 +63,7 @@ PackState read_modpack_state(const fs::path& game_dir) {
 }
 
 FileDiff plan_file_diff(const std::vector<LockedFile>& current,
-                        const std::vector<ResolvedPackFile>& target, const CacheMap& cache) {
+                        const std::vector<ResolvedPackFile>& target, const ModCacheView& cache) {
   std::map<std::string, const LockedFile*> by_key;
   for (const auto& file : current)
     by_key[mod_key(file.project_id, last_segment(file.path))] = &file;

@@ -8,7 +8,7 @@
 
 #include "content/modpacks/modpack_lock.h"
 #include "content/modpacks/pack_files.h"
-#include "installations/content/content_cache.h"
+#include "installations/content/cache_views.h"
 #include "serde/record.h"
 
 namespace fernwick::content::modpacks {
@@ -60,7 +60,7 @@ struct FileDiff {
 /// Compares the current mods with the target pack's mods by project id (else file name).
 FileDiff plan_file_diff(const std::vector<LockedFile>& current,
                         const std::vector<ResolvedPackFile>& target,
-                        const installations::content::CacheMap& cache);
+                        const installations::content::ModCacheView& cache);
 
 /// "id:{project}" when the project id is not empty, else "file:{name}".
 std::string mod_key(const std::optional<std::string>& project_id, std::string_view file_name);

@@ -66,32 +66,37 @@ struct PreparedPack {
   std::vector<std::string> paths;  // every path the pack writes, relative to the game directory
 };
 
-asio::awaitable<PreparedPack> prepare_pack(const std::string& id, const LinkedModpack& link,
-                                           const std::string& target, bool staged_only_if_same,
-                                           cancellation::CancelToken cancel,
-                                           const ModpackContext& context) {
+// The target version and its archive: the staged one when allowed and it is that version,
+// else downloaded into the staging folder.
+asio::awaitable<void> fetch_pack_archive(PreparedPack& pack, const std::string& id,
+                                         const LinkedModpack& link, const std::string& target,
+                                         bool staged_only_if_same, cancellation::CancelToken cancel,
+                                         const ModpackContext& context) {
   const auto staging = staging_dir(context.staging_root, id);
-  PreparedPack pack;
   std::optional<std::pair<ModpackMeta, fs::path>> staged;
   if (staged_only_if_same) staged = load_staged_pack(staging, target);
   if (staged) {
     pack.meta = std::move(staged->first);
     pack.archive = std::move(staged->second);
-  } else {
-    std::error_code ec;
-    fs::create_directories(staging, ec);
-    if (ec) throw ModpackError(ec.message());
-    pack.archive = staging / kStagedArchive;
-    auto resolving = resolve_modpack_version({.source = link.source,
-                                              .project_id = link.project_id,
-                                              .version_id = target,
-                                              .archive = pack.archive,
-                                              .progress_id = id,
-                                              .name = link.name,
-                                              .cancel = std::move(cancel)},
-                                             context.download);
-    pack.meta = co_await std::move(resolving);
+    co_return;
   }
+  std::error_code ec;
+  fs::create_directories(staging, ec);
+  if (ec) throw ModpackError(ec.message());
+  pack.archive = staging / kStagedArchive;
+  auto resolving = resolve_modpack_version({.source = link.source,
+                                            .project_id = link.project_id,
+                                            .version_id = target,
+                                            .archive = pack.archive,
+                                            .progress_id = id,
+                                            .name = link.name,
+                                            .cancel = std::move(cancel)},
+                                           context.download);
+  pack.meta = co_await std::move(resolving);
+}
+
+// The files of the fetched archive and every path the pack writes.
+asio::awaitable<void> read_pack_files(PreparedPack& pack, const LinkedModpack& link) {
   auto listing = resolve_modpack_files(link.source, pack.archive);
   pack.contents = co_await std::move(listing);
   auto checking = run_blocking("apply_modpack_update", [&] {
@@ -100,7 +105,6 @@ asio::awaitable<PreparedPack> prepare_pack(const std::string& id, const LinkedMo
   const auto overrides = co_await std::move(checking);
   for (const auto& file : pack.contents.files) pack.paths.push_back(file.relative.generic_string());
   for (const auto& path : overrides) pack.paths.push_back(path.generic_string());
-  co_return pack;
 }
 
 struct ModsTables {
@@ -162,7 +166,7 @@ std::string without_disabled(const std::string& name) {
 // shown otherwise and is moved into the user backup, never deleted.
 std::vector<std::string> prepare_inferred(const fs::path& game_dir, const ModsTables& tables) {
   const auto mods = game_dir / "mods";
-  const auto cache = installations::content::load_cache(mods, installations::content::kMods);
+  const auto cache = installations::content::read_mod_cache(mods);
   std::vector<std::string> keep_disabled;
   std::vector<std::string> names;
   std::error_code ec;
@@ -278,7 +282,7 @@ LinkedTarget linked_target(const std::string& id, const std::optional<std::strin
 
 asio::awaitable<ModpackUpdatePlan> plan_modpack_update(std::string id,
                                                        std::optional<std::string> version_id,
-                                                       cancellation::CancelToken cancel,
+                                                       CancelOnceLocked cancel_once_locked,
                                                        ModpackContext context) {
   auto locking = lock_modpack_operations(id);
   const auto guard = co_await std::move(locking);
@@ -287,11 +291,12 @@ asio::awaitable<ModpackUpdatePlan> plan_modpack_update(std::string id,
   std::error_code ignored;
   fs::remove_all(staging, ignored);
 
-  std::optional<PreparedPack> pack;
+  PreparedPack pack;
   std::optional<std::string> failure;
   try {
-    auto preparing = prepare_pack(id, link, target, false, cancel, context);
-    pack = co_await std::move(preparing);
+    auto fetching =
+        fetch_pack_archive(pack, id, link, target, false, cancel_once_locked(), context);
+    co_await std::move(fetching);
   } catch (const std::exception& e) {
     failure = e.what();
   }
@@ -300,30 +305,32 @@ asio::awaitable<ModpackUpdatePlan> plan_modpack_update(std::string id,
     fs::remove_all(staging, ignored);
     throw ModpackError(*failure);
   }
+  // A failure from here on keeps the downloaded archive in the staging folder.
+  auto reading = read_pack_files(pack, link);
+  co_await std::move(reading);
   auto planning = run_blocking("plan_modpack_update", [&] {
-    write_staged_pack(staging, pack->meta);
+    write_staged_pack(staging, pack.meta);
     const auto state = read_modpack_state(game_dir);
-    const auto cache =
-        installations::content::load_cache(game_dir / "mods", installations::content::kMods);
-    auto diff = plan_file_diff(state.files, pack->contents.files, cache);
+    const auto cache = installations::content::read_mod_cache(game_dir / "mods");
+    auto diff = plan_file_diff(state.files, pack.contents.files, cache);
     ModpackUpdatePlan plan{.installation_id = id,
                            .modpack_name = link.name,
                            .source = link.source,
                            .current_version_id = link.version_id,
                            .current_version_number = link.version_number,
-                           .target_version_id = pack->meta.version_id,
-                           .target_version_number = pack->meta.version_number,
+                           .target_version_id = pack.meta.version_id,
+                           .target_version_number = pack.meta.version_number,
                            .current_mc_version = installation.version,
-                           .target_mc_version = pack->meta.mc_version,
+                           .target_mc_version = pack.meta.mc_version,
                            .current_loader = loader_kind_name(installation.modloader),
-                           .target_loader = loader_kind_name(pack->meta.modloader),
+                           .target_loader = loader_kind_name(pack.meta.modloader),
                            .current_mod_count = state.files.size(),
                            .added = std::move(diff.added),
                            .updated = std::move(diff.updated),
                            .removed = std::move(diff.removed),
                            .saves_size_bytes = dir_size(game_dir / "saves"),
                            .inferred_current_state = state.inferred};
-    for (const auto& file : pack->contents.files) {
+    for (const auto& file : pack.contents.files) {
       if (is_pack_mod_jar(file.path)) ++plan.target_mod_count;
     }
     return plan;
@@ -346,21 +353,25 @@ void restore_before_update(const ModpackContext& context, const UpdateUnderWay& 
   if (!update.had_user_backup) fs::remove_all(update.game_dir / ".fernwick-user-backup", ignored);
 }
 
-asio::awaitable<Installation> run_modpack_transaction(std::string id,
-                                                      std::optional<std::string> version_id,
-                                                      bool backup_saves,
-                                                      cancellation::CancelToken cancel,
-                                                      ModpackContext context) {
+asio::awaitable<InstalledModpack> run_modpack_transaction(std::string id,
+                                                          std::optional<std::string> version_id,
+                                                          bool backup_saves,
+                                                          CancelOnceLocked cancel_once_locked,
+                                                          ModpackContext context) {
   auto locking = lock_modpack_operations(id);
   const auto guard = co_await std::move(locking);
+  const auto cancel = cancel_once_locked();
   auto& service = *context.installations;
   const auto [installation, link, game_dir, target] = linked_target(id, version_id, context);
   const std::string kind = target == link.version_id ? "modpack_reinstall" : "modpack_update";
   const auto label = link.version_number.value_or(link.version_id);
   emit(context, id, link.name, "backing_up", true);
 
-  auto preparing = prepare_pack(id, link, target, true, cancel, context);
-  const auto pack = co_await std::move(preparing);
+  PreparedPack pack;
+  auto fetching = fetch_pack_archive(pack, id, link, target, true, cancel, context);
+  co_await std::move(fetching);
+  auto reading = read_pack_files(pack, link);
+  co_await std::move(reading);
 
   std::optional<store::Snapshot> snapshot;
   if (context.snapshots && context.create_snapshots && context.create_snapshots()) {
@@ -397,6 +408,7 @@ asio::awaitable<Installation> run_modpack_transaction(std::string id,
   }
 
   std::optional<Installation> updated;
+  std::vector<SkippedPackFile> skipped;
   std::optional<std::string> failure;
   try {
     auto readying = run_blocking("apply_modpack_update", [&] {
@@ -414,7 +426,7 @@ asio::awaitable<Installation> run_modpack_transaction(std::string id,
                                                .limits = context.limits,
                                                .concurrency = context.concurrency},
                                               context.download);
-    co_await std::move(downloading);
+    skipped = co_await std::move(downloading);
     auto finishing = run_blocking("apply_modpack_update", [&] {
       for (const auto& name : keep_disabled) keep_mod_disabled(game_dir / "mods", name);
       write_modpack_lock(game_dir, pack.meta.version_id, pack.meta.version_number,
@@ -450,7 +462,7 @@ asio::awaitable<Installation> run_modpack_transaction(std::string id,
         logger().warn("Failed to record the pending rollback of {}: {}", id, e.what());
       }
     }
-    co_return std::move(*updated);
+    co_return InstalledModpack{std::move(*updated), std::move(skipped)};
   }
 
   if (!snapshot) {
@@ -470,7 +482,7 @@ asio::awaitable<Installation> run_modpack_transaction(std::string id,
     restored = true;
     mark_update_finished(game_dir);
   } catch (const std::exception& e) {
-    logger().error("Failed to roll back modpack update of {}: {}", id, e.what());
+    logger().error("Modpack rollback failed for {}: {}", id, e.what());
   }
   emit(context, id, link.name, "done", false);
   throw ModpackError(

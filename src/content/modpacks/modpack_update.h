@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -9,7 +10,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "cancellation/cancellation_registry.h"
 #include "content/modpacks/modpack_context.h"
+#include "content/modpacks/modpack_install.h"
 #include "content/modpacks/modpack_state.h"
 #include "core/async_lock.h"
 #include "installations/registry/installation.h"
@@ -88,21 +91,47 @@ boost::asio::awaitable<AsyncLock::Guard> lock_modpack_operations(std::string id)
 std::pair<installations::registry::Installation, installations::registry::LinkedModpack>
 linked_installation(installations::registry::InstallationService& service, std::string_view id);
 
+/// Gives an operation its cancellation token once it holds the installation's lock: the
+/// commands register the token then, so that a cancel reaches the operation that runs, never
+/// one still waiting for the lock.
+using CancelOnceLocked = std::function<cancellation::CancelToken()>;
+
+/// The cancellation of one command's operation, registered under the operation's id when the
+/// operation asks for it (once it holds its lock) and unregistered when this goes.
+class LateCancelRegistration {
+ public:
+  explicit LateCancelRegistration(std::string operation_id) : id_(std::move(operation_id)) {}
+  LateCancelRegistration(const LateCancelRegistration&) = delete;
+  LateCancelRegistration& operator=(const LateCancelRegistration&) = delete;
+
+  /// What the operation calls once it holds its lock; this must outlive the operation.
+  CancelOnceLocked once_locked() {
+    return [this] { return registration_.emplace(id_).token(); };
+  }
+
+ private:
+  std::string id_;
+  std::optional<cancellation::CancelRegistration> registration_;
+};
+
 /// Stages the target version (the linked one when none is given) and compares its mods with the
-/// installation's. Changes nothing in the installation. `cancel` stops the archive download.
+/// installation's. Changes nothing in the installation. Sends "done" once the version is
+/// resolved and its archive downloaded (the token stops that download); a failure of the file
+/// resolution after it keeps the archive in the staging folder, without `staged.json`.
 boost::asio::awaitable<ModpackUpdatePlan> plan_modpack_update(std::string id,
                                                               std::optional<std::string> version_id,
-                                                              cancellation::CancelToken cancel,
+                                                              CancelOnceLocked cancel_once_locked,
                                                               ModpackContext context);
 
 /// Moves a linked installation to another pack version (or puts the same one in place again)
 /// as one transaction: snapshot, mods folder readied (the player's own files moved to
 /// `.fernwick-user-backup/<ms>/`, disabled mods kept disabled), the pack laid down, lock file and
 /// record updated. A failure after the snapshot restores it and answers
-/// "modpack.update.rolledBack|{}" or "modpack.update.rollbackFailed|{}".
-boost::asio::awaitable<installations::registry::Installation> run_modpack_transaction(
+/// "modpack.update.rolledBack|{}" or "modpack.update.rollbackFailed|{}" (then logging
+/// "Modpack rollback failed for {}: {}").
+boost::asio::awaitable<InstalledModpack> run_modpack_transaction(
     std::string id, std::optional<std::string> version_id, bool backup_saves,
-    cancellation::CancelToken cancel, ModpackContext context);
+    CancelOnceLocked cancel_once_locked, ModpackContext context);
 
 /// Drops the installation's link to its pack (the lock file stays). Throws "Installations
 /// config not initialized", "Installation not found" or the save's failure.

@@ -1,5 +1,6 @@
 #include "content/modpacks/pack_download.h"
 
+#include <map>
 #include <optional>
 
 #include <fmt/format.h>
@@ -9,15 +10,23 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "content/modpacks/modpack_error.h"
+#include "content/modpacks/pack_paths.h"
 #include "content/providers/content_folders.h"
+#include "content/providers/curseforge/curseforge_endpoint.h"
+#include "core/log.h"
 #include "core/runtime.h"
+#include "installations/content/archive_opener.h"
+#include "installations/content/content_origin.h"
 #include "net/download/bounded_parallel.h"
 
 namespace fernwick::content::modpacks {
 namespace asio = boost::asio;
+namespace fs = std::filesystem;
 using namespace boost::asio::experimental::awaitable_operators;
 
 namespace {
+
+spdlog::logger& logger() { return log::logger("modification::commands::modpack"); }
 
 // Passes a cancel of the operation on to the downloads; never ends by itself, so that it only
 // stops when the downloads are all done.
@@ -35,10 +44,34 @@ asio::awaitable<void> forward_cancel(cancellation::CancelToken operation,
   co_await std::move(waiting);
 }
 
+SkippedPackFile skipped_file(const ResolvedPackFile& file) {
+  SkippedPackFile skipped{.name = file.name, .path = file.path};
+  if (file.source == "curseforge" && file.project_id) {
+    skipped.restricted = providers::curseforge::restricted_download(
+        providers::curseforge::curseforge_project_page(*file.project_id));
+  }
+  return skipped;
+}
+
+// Where each pack mod came from, into its folder's content cache: one read and one write of
+// each cache. A file the cache cannot take is only a file without origin.
+void flush_mod_origins(
+    const std::map<fs::path, std::vector<installations::content::OriginItem>>& origins) {
+  for (const auto& [folder, items] : origins) {
+    try {
+      installations::content::record_origins(folder, installations::content::kMods, items,
+                                             &installations::content::open_archive_entries);
+    } catch (const std::exception& e) {
+      logger().warn("Failed to record the origins of the pack files in {}: {}", folder.string(),
+                    e.what());
+    }
+  }
+}
+
 }  // namespace
 
-asio::awaitable<void> download_modpack_files(PackDownload download,
-                                             providers::DownloadContext context) {
+asio::awaitable<std::vector<SkippedPackFile>> download_modpack_files(
+    PackDownload download, providers::DownloadContext context) {
   // Awaited apart from their making: g++ 12 destroys temporaries of an awaited expression twice.
   auto checking = run_blocking("download_modpack_files", [&] {
     check_override_paths(download.archive, download.override_folders, download.limits);
@@ -59,26 +92,45 @@ asio::awaitable<void> download_modpack_files(PackDownload download,
   };
   progress(std::nullopt);
 
-  // A failed file stops its siblings: each download leaves nothing behind when stopped.
+  // The file tasks share one strand: plain state is enough. A failed file stops its siblings:
+  // each download leaves nothing behind when stopped.
   cancellation::CancelSender stop;
   std::optional<std::string> failure;
+  std::vector<SkippedPackFile> skipped;
+  std::map<fs::path, std::vector<installations::content::OriginItem>> origins;
   auto each = [&](std::size_t i) -> asio::awaitable<void> {
     const auto& file = download.files[i];
     if (failure || stop.token().is_cancelled()) co_return;
+    progress(file.name);
     try {
-      if (!file.url) throw ModpackError("no download URL");
-      const auto destination = download.game_dir / file.relative;
-      auto fetching = providers::download_to_store(
-          {.url = *file.url,
-           .destination = destination,
-           .expected_size = file.size,
-           .domain = providers::content_domain_of_folder(destination.parent_path()),
-           .cancel = stop.token(),
-           .digest = file.digest},
-          context);
-      co_await std::move(fetching);
+      if (!file.url) {
+        skipped.push_back(skipped_file(file));
+      } else {
+        const auto destination = download.game_dir / file.relative;
+        auto looking = run_blocking("download_modpack_files", [&] {
+          return providers::holds_published_bytes(destination, file.size, file.digest);
+        });
+        if (!co_await std::move(looking)) {
+          auto fetching = providers::download_to_store(
+              {.url = *file.url,
+               .destination = destination,
+               .expected_size = file.size,
+               .domain = providers::content_domain_of_folder(destination.parent_path()),
+               .cancel = stop.token(),
+               .digest = file.digest},
+              context);
+          co_await std::move(fetching);
+        }
+        if (is_pack_mod_jar(file.path)) {
+          origins[destination.parent_path()].push_back(
+              {.file_name = destination.filename().string(),
+               .origin = {.project_id = file.project_id.value_or(""),
+                          .source = file.source,
+                          .version_id = file.version_id}});
+        }
+      }
       ++done;
-      progress(file.name);
+      progress(std::nullopt);
     } catch (const Error& e) {
       if (!failure) {
         failure = download.cancel.is_cancelled()
@@ -94,11 +146,14 @@ asio::awaitable<void> download_modpack_files(PackDownload download,
   if (failure) throw ModpackError(*failure);
   if (download.cancel.is_cancelled()) throw ModpackError("cancelled");
 
+  auto recording = run_blocking("download_modpack_files", [&] { flush_mod_origins(origins); });
+  co_await std::move(recording);
   auto extracting = run_blocking("download_modpack_files", [&] {
     extract_pack_overrides(download.archive, download.override_folders, download.game_dir,
                            download.limits, context);
   });
   co_await std::move(extracting);
+  co_return skipped;
 }
 
 }  // namespace fernwick::content::modpacks

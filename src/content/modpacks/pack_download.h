@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -11,6 +13,29 @@
 #include "cancellation/cancel_token.h"
 #include "content/modpacks/pack_files.h"
 #include "content/providers/store_download.h"
+#include "serde/record.h"
+
+namespace fernwick::content::modpacks {
+
+/// A pack file left out because the pack gives no address to download it from.
+struct SkippedPackFile {
+  std::string name;
+  std::string path;
+  /// CurseForge: "CURSEFORGE_RESTRICTED:" and the project's page, where the player fetches it.
+  std::optional<std::string> restricted;
+
+  bool operator==(const SkippedPackFile&) const = default;
+};
+
+}  // namespace fernwick::content::modpacks
+
+template <>
+struct fernwick::serde::Record<fernwick::content::modpacks::SkippedPackFile> {
+  using T = fernwick::content::modpacks::SkippedPackFile;
+  static constexpr std::string_view name = "SkippedPackFile";
+  static constexpr auto fields = std::tuple{field("name", &T::name), field("path", &T::path),
+                                            field("restricted", &T::restricted)};
+};
 
 namespace fernwick::content::modpacks {
 
@@ -42,13 +67,16 @@ std::vector<std::filesystem::path> check_override_paths(const std::filesystem::p
                                                         const OverrideLimits& limits = {});
 
 /// Downloads every pack file to its path under the game directory through the content store,
-/// `concurrency` at once, each checked against the pack's size and
-/// digest ("installing_mods" progress); then lays down the override folders, in order, through
-/// the store. The first failed file stops the others, which leave nothing behind. Throws
-/// ModpackError "Failed to download modpack file {}: {}", "cancelled", "Failed to write modpack
-/// override {}: {}" or the archive's text.
-boost::asio::awaitable<void> download_modpack_files(PackDownload download,
-                                                    providers::DownloadContext context);
+/// `concurrency` at once, each checked against the pack's size and digest; a file already there
+/// with the published bytes is kept, and a file without a download address is skipped. Each
+/// file sends "installing_mods" progress as it starts (the count so far, its name) and as it
+/// ends (the new count). The mods jars' origins go into the mods folder's content cache; then
+/// the override folders are laid down, in order, through the store. The first failed file
+/// stops the others, which leave nothing behind. Answers the skipped files. Throws ModpackError
+/// "Failed to download modpack file {}: {}", "cancelled", "Failed to write modpack override
+/// {}: {}" or the archive's text.
+boost::asio::awaitable<std::vector<SkippedPackFile>> download_modpack_files(
+    PackDownload download, providers::DownloadContext context);
 
 /// Writes the entries below each override folder into the game directory through the store,
 /// each held to its declared size. Blocking. Throws ModpackError.

@@ -1,5 +1,7 @@
 #include "content/providers/content_install.h"
 
+#include <unordered_set>
+
 #include <fmt/format.h>
 
 #include "content/providers/content_folders.h"
@@ -75,8 +77,14 @@ asio::awaitable<std::optional<std::string>> place_dependency(const InstallReques
 }  // namespace
 
 asio::awaitable<std::optional<std::string>> install_dependencies(
-    const InstallRequest& request, const std::vector<std::string>& project_ids,
-    DependencyLookup lookup, DependencyPolicy policy) {
+    const InstallRequest& request, const std::vector<std::string>& listed, DependencyLookup lookup,
+    DependencyPolicy policy) {
+  // A project listed again is the same dependency: looked up once, whatever a file repeats.
+  std::vector<std::string> project_ids;
+  std::unordered_set<std::string_view> seen;
+  for (const auto& id : listed) {
+    if (seen.insert(id).second) project_ids.push_back(id);
+  }
   const std::uint64_t total = project_ids.size();
   const auto progress = [&](std::uint64_t current, std::optional<std::string> item) {
     emit_mod_download_progress({.id = request.modification_id,

@@ -61,14 +61,15 @@ struct DependencyPolicy {
   std::string_view log_target;  ///< where the warnings of failed dependencies go
 };
 
-/// Installs the required dependencies in order, one level deep: a start event (0 of N), then
+/// Installs the required dependencies in order, one level deep, each project once however often
+/// it is listed: a start event (0 of N distinct), then
 /// per dependency the token's test ("cancelled" is thrown), the lookup, the download unless a
 /// file of that name is there, its origin record and an event (i + 1 of N). A file name that is
 /// not a plain name skips the dependency with a warning. A failed download is logged as
 /// "Failed to download dependency {}: {}", gets no origin record, and the others go on; the
 /// answer is the text of the first such failure, or nothing.
 boost::asio::awaitable<std::optional<std::string>> install_dependencies(
-    const InstallRequest& request, const std::vector<std::string>& project_ids,
-    DependencyLookup lookup, DependencyPolicy policy);
+    const InstallRequest& request, const std::vector<std::string>& listed, DependencyLookup lookup,
+    DependencyPolicy policy);
 
 }  // namespace fernwick::content::providers

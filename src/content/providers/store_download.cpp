@@ -1,8 +1,10 @@
 #include "content/providers/store_download.h"
 
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -208,6 +210,23 @@ asio::awaitable<void> download_to_store(StoreDownload download, DownloadContext 
 
 asio::awaitable<void> download_to_store(StoreDownload download) {
   co_await download_to_store(std::move(download), process_download_context());
+}
+
+bool holds_published_bytes(const fs::path& path, std::uint64_t expected_size,
+                           const std::optional<PublishedDigest>& digest) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  const auto size = fs::file_size(path, ec);
+  if (ec || (expected_size != 0 && size != expected_size)) return false;
+  if (!digest) return expected_size != 0;
+  std::ifstream in(path, std::ios::binary);
+  DigestCheck check(*digest);
+  std::vector<char> chunk(std::size_t{1} << 16);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    check.update(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  return in.eof() && !check.mismatch(path);
 }
 
 }  // namespace fernwick::content::providers

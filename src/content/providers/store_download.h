@@ -79,4 +79,10 @@ DownloadContext process_download_context();
 boost::asio::awaitable<void> download_to_store(StoreDownload download, DownloadContext context);
 boost::asio::awaitable<void> download_to_store(StoreDownload download);
 
+/// Whether the file at `path` already holds the published bytes: a regular file (or a link to
+/// one) of the expected size (when known) whose bytes hash to the published digest; without a
+/// digest, a known size must match. Blocking; a file that cannot be read does not match.
+bool holds_published_bytes(const std::filesystem::path& path, std::uint64_t expected_size,
+                           const std::optional<PublishedDigest>& digest);
+
 }  // namespace fernwick::content::providers

@@ -1,32 +1,14 @@
 #include "installations/content/content_cache.h"
 
 #include "platform/atomic_file.h"
-#include "platform/file_read.h"
 #include "serde/json.h"
-#include "serde/value.h"
 #include "util/file/path_lock.h"
 
 namespace fernwick::installations::content {
 namespace {
 
 CacheMap load_unlocked(const std::filesystem::path& folder, const ContentKind& kind) {
-  const auto text = platform::read_file_bytes(folder / kind.cache_file);
-  if (!text) return {};
-  CacheMap map;
-  try {
-    const auto root = serde::parse_value(*text);
-    if (!root.is_object()) return {};
-    for (const auto& member : root.as_object()) {
-      try {
-        map.emplace(member.key, serde::from_value<CachedContent>(member.value));
-      } catch (const serde::Error&) {
-        // One damaged member costs only its own record.
-      }
-    }
-  } catch (const serde::Error&) {
-    return {};
-  }
-  return map;
+  return read_cache_members<CachedContent>(folder / kind.cache_file);
 }
 
 void save_unlocked(const std::filesystem::path& folder, const ContentKind& kind,

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "installations/content/content_kind.h"
+#include "platform/file_read.h"
+#include "serde/json.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
+#include "serde/value.h"
 
 namespace fernwick::installations::content {
 
@@ -64,6 +67,30 @@ namespace fernwick::installations::content {
 
 /// File name to its cached record.
 using CacheMap = std::unordered_map<std::string, CachedContent>;
+
+/// The members of a cache file read as `Entry` (the full record or a smaller view): a member
+/// that does not read is left out; empty when the file is missing, unreadable or not a JSON
+/// object. Takes no lock.
+template <class Entry>
+std::unordered_map<std::string, Entry> read_cache_members(const std::filesystem::path& file) {
+  const auto text = platform::read_file_bytes(file);
+  if (!text) return {};
+  std::unordered_map<std::string, Entry> map;
+  try {
+    const auto root = serde::parse_value(*text);
+    if (!root.is_object()) return {};
+    for (const auto& member : root.as_object()) {
+      try {
+        map.insert_or_assign(member.key, serde::from_value<Entry>(member.value));
+      } catch (const serde::Error&) {
+        // One damaged member costs only its own record.
+      }
+    }
+  } catch (const serde::Error&) {
+    return {};
+  }
+  return map;
+}
 
 /// Copies the five origin fields (where the file came from) of `from` into `to`.
 void copy_origin(const CachedContent& from, CachedContent& to);

@@ -1,5 +1,6 @@
 #include "installations/content/content_origin.h"
 
+#include "installations/content/cache_views.h"
 #include "installations/content/mod_metadata.h"
 #include "installations/content/pack_metadata.h"
 #include "util/text/unicode_case.h"
@@ -82,11 +83,12 @@ LobbyContentLists list_content_for_lobby(const fs::path& folder, const ContentKi
   LobbyContentLists lists;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return lists;
-  const auto cache = load_cache(folder, kind);
+  // The origin view: an entry another writer left without size or time still tells the origin.
+  const auto cache = read_cache_file(folder / kind.cache_file);
   for (const auto& file : collect_content_files(folder, kind)) {
     if (!file.enabled) continue;
     const auto it = cache.find(file.file_name);
-    const CachedContent* record = it == cache.end() ? nullptr : &it->second;
+    const CachedOrigin* record = it == cache.end() ? nullptr : &it->second;
     auto name = record && !record->name.empty() ? record->name : [&] {
       std::string_view stem = file.file_name;
       while (stem.ends_with(kind.suffix)) stem.remove_suffix(kind.suffix.size());

@@ -35,8 +35,10 @@ class ModpackInstallTest : public ModpackWorldTest {
   }
   std::string install(InstallModpackRequest r) {
     try {
-      installed_ =
+      auto outcome =
           fernwick::test::run_async(install_modpack_impl(std::move(r), cancel_.token(), context()));
+      installed_ = std::move(outcome.installation);
+      skipped_ = std::move(outcome.skipped_files);
       return "ok";
     } catch (const std::exception& e) {
       return e.what();
@@ -53,6 +55,7 @@ class ModpackInstallTest : public ModpackWorldTest {
   }
 
   std::optional<installations::registry::Installation> installed_;
+  std::vector<SkippedPackFile> skipped_;
 };
 
 TEST_F(ModpackInstallTest, RealShapedMrpackInstallsLinkedWithOverridesInOrderAndLockFile) {

@@ -3,11 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "cancellation/cancellation_registry.h"
 #include "content/modpacks/modpack_install.h"
 #include "content/modpacks/modpack_lock.h"
 #include "installations/content/content_cache.h"
 #include "modpack_world.h"
+#include "support/log_capture.h"
 #include "support/run_async.h"
+#include "support/wait_until.h"
 
 namespace fernwick::content::modpacks::test {
 namespace {
@@ -37,14 +45,18 @@ class ModpackUpdateTest : public ModpackWorldTest {
   }
 
   installations::registry::Installation install_v1() {
-    return fernwick::test::run_async(install_modpack_impl(
-        {.source = "modrinth", .modpack_id = "pack1", .modpack_name = "Pack", .version_id = "v1"},
-        cancel_.token(), context()));
+    return fernwick::test::run_async(install_modpack_impl({.source = "modrinth",
+                                                           .modpack_id = "pack1",
+                                                           .modpack_name = "Pack",
+                                                           .version_id = "v1"},
+                                                          cancel_.token(), context()))
+        .installation;
   }
   std::string update(const std::string& id, std::optional<std::string> version) {
     try {
       updated_ = fernwick::test::run_async(
-          run_modpack_transaction(id, std::move(version), false, cancel_.token(), context()));
+                     run_modpack_transaction(id, std::move(version), false, cancel(), context()))
+                     .installation;
       return "ok";
     } catch (const std::exception& e) {
       return e.what();
@@ -73,8 +85,8 @@ TEST_F(ModpackUpdateTest, PlanThenApplyReusesTheStagedArchiveAndKeepsThePlayersC
   fs::rename(dir / "mods" / "sodium-1.jar", dir / "mods" / "sodium-1.jar.disabled");
   fernwick::test::write_file(dir / "mods" / "iris-2.jar", "the player's iris");
 
-  const auto plan = fernwick::test::run_async(
-      plan_modpack_update(installed.id, "v2", cancel_.token(), context()));
+  const auto plan =
+      fernwick::test::run_async(plan_modpack_update(installed.id, "v2", cancel(), context()));
   EXPECT_EQ(plan.current_version_id, "v1");
   EXPECT_EQ(plan.target_version_id, "v2");
   EXPECT_EQ(plan.current_loader, "fabric");
@@ -172,6 +184,102 @@ TEST_F(ModpackUpdateTest, UnknownVersionChangesNothingAndUnlinkEndsTheLink) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Installation not found");
   }
+}
+
+TEST_F(ModpackUpdateTest, ACancelReachesTheRunningPlanNotTheUpdateWaitingBehindIt) {
+  const auto installed = install_v1();
+  const auto dir = game(installed);
+  // The plan's archive download hangs until it is cancelled; the update's comes at once.
+  const std::string archive = "/files/pack1/pack-2.0.0.mrpack";
+  services.server()
+      .on("GET", archive)
+      .reply(FakeResponse::text(200, v2_).after(std::chrono::seconds(30)))
+      .reply(FakeResponse::text(200, v2_));
+
+  // Both on one thread, as the launcher's tasks of one installation meet at its lock.
+  boost::asio::io_context io;
+  LateCancelRegistration plan_cancel(installed.id);
+  LateCancelRegistration update_cancel(installed.id);
+  std::string plan_outcome;
+  std::string update_outcome;
+  const auto outcome_into = [](std::string& outcome) {
+    return [&outcome](std::exception_ptr failure, auto) {
+      try {
+        if (failure) std::rethrow_exception(failure);
+        outcome = "ok";
+      } catch (const std::exception& e) {
+        outcome = e.what();
+      }
+    };
+  };
+  boost::asio::co_spawn(
+      io, plan_modpack_update(installed.id, "v2", plan_cancel.once_locked(), context()),
+      outcome_into(plan_outcome));
+  ASSERT_TRUE(fernwick::test::wait_until([&] {
+    io.poll();
+    return services.server().count(archive) > 0;
+  }));
+  boost::asio::co_spawn(
+      io,
+      run_modpack_transaction(installed.id, "v2", false, update_cancel.once_locked(), context()),
+      outcome_into(update_outcome));
+  while (io.poll() > 0) {
+  }  // the update is now waiting for the installation's lock
+  cancellation::cancel_operation(installed.id);
+  ASSERT_TRUE(fernwick::test::wait_until([&] {
+    io.poll();
+    return !plan_outcome.empty() && !update_outcome.empty();
+  }));
+
+  EXPECT_EQ(plan_outcome, "cancelled");
+  EXPECT_EQ(update_outcome, "ok");
+  EXPECT_EQ(read_modpack_lock(dir)->version_id, "v2");
+  EXPECT_EQ(service_.find(installed.id)->linked_modpack->version_id, "v2");
+}
+
+TEST_F(ModpackUpdateTest, APlanSaysDoneOnceTheVersionIsFetchedAndKeepsItsArchiveWhenFilesFail) {
+  const auto installed = install_v1();
+  auto index = index_of({{"AANobbMI", "s3", "sodium-3.jar"}});
+  index["files"][0]["path"] = "../outside.jar";  // read only by the file resolution
+  const auto v3 = zip_of({{"modrinth.index.json", index.dump()}});
+  services.add_modrinth_project(
+      "pack1", {pack_version("v1", "1.0.0", v1_), pack_version("v3", "3.0.0", v3)});
+  events.clear();
+
+  const auto answer =
+      fernwick::test::failure_of(plan_modpack_update(installed.id, "v3", cancel(), context()));
+  EXPECT_EQ(answer, "Invalid path in modpack: ../outside.jar");
+  std::vector<std::string> phases;
+  for (const auto& p : events.payloads("mod-download:progress"))
+    phases.push_back(p["phase"].get<std::string>());
+  ASSERT_FALSE(phases.empty());
+  EXPECT_EQ(phases.back(), "done");
+  const auto staging =
+      home() / ".fernwick" / "staging" / store::installation_folder_key(installed.id);
+  EXPECT_EQ(fernwick::test::read_file(staging / "modpack.archive"), v3);
+  EXPECT_FALSE(fs::exists(staging / "staged.json"));
+}
+
+TEST_F(ModpackUpdateTest, ARestoreThatFailsTooIsLoggedAndAnswered) {
+  const auto installed = install_v1();
+  // The snapshot goes missing while the update runs; then a file of the new version fails.
+  services.server().on("GET", "/cdn/data/YL57xq9U/*").reply_with([](const auto&) {
+    std::error_code ignored;
+    fs::remove_all(store::content_stores().snapshots_root(), ignored);
+    return FakeResponse::status_only(404);
+  });
+  fernwick::test::LogCapture log;
+
+  const auto answer = update(installed.id, "v2");
+  EXPECT_EQ(answer,
+            "modpack.update.rollbackFailed|Failed to download modpack file mods/iris-2.jar: HTTP "
+            "404 Not Found");
+  std::vector<std::string> errors;
+  for (const auto& record : log.records()) {
+    if (record.level == "error") errors.push_back(record.text);
+  }
+  ASSERT_THAT(errors, SizeIs(1));
+  EXPECT_THAT(errors[0], StartsWith("Modpack rollback failed for " + installed.id + ": "));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "cancellation/cancel_token.h"
 #include "content/modpacks/modpack_context.h"
+#include "content/modpacks/modpack_update.h"
 #include "content/store/content_stores.h"
 #include "content/store/snapshots.h"
 #include "support/fakes/content_world.h"
@@ -75,6 +76,11 @@ class ModpackWorldTest : public fernwick::test::ContentWorldTest {
     auto bytes = fernwick::test::read_file(path);
     fs::remove(path);
     return bytes;
+  }
+
+  /// What the update operations take for their token once they hold the lock.
+  CancelOnceLocked cancel() {
+    return [this] { return cancel_.token(); };
   }
 
   installations::registry::InstallationService service_{installation_context()};

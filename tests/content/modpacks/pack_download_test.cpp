@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "cancellation/cancel_token.h"
 #include "content/store/content_stores.h"
 #include "net/http/sha1.h"
@@ -69,7 +71,7 @@ class PackDownloadTest : public ::testing::Test {
   }
   std::string outcome(PackDownload download) {
     try {
-      test::run_async(download_modpack_files(std::move(download), context()));
+      skipped_ = test::run_async(download_modpack_files(std::move(download), context()));
       return "ok";
     } catch (const std::exception& failure) {
       return failure.what();
@@ -83,6 +85,7 @@ class PackDownloadTest : public ::testing::Test {
               std::lock_guard lock(mutex_);
               phases_.push_back(p.phase + " " + std::to_string(p.current) + "/" +
                                 std::to_string(p.total));
+              items_.push_back(std::to_string(p.current) + " " + p.current_item.value_or("-"));
             }};
   }
 
@@ -93,6 +96,8 @@ class PackDownloadTest : public ::testing::Test {
   cancellation::CancelSender cancel_;
   std::mutex mutex_;
   std::vector<std::string> phases_;
+  std::vector<std::string> items_;  // "current item" of each event, "-" for none
+  std::vector<SkippedPackFile> skipped_;
 };
 
 TEST_F(PackDownloadTest, FilesThenOverridesInOrderThroughTheStore) {
@@ -104,12 +109,14 @@ TEST_F(PackDownloadTest, FilesThenOverridesInOrderThroughTheStore) {
                         {"overrides/mods/b.jar", "override b"},
                         {"other/ignored.txt", "x"}});
   ASSERT_EQ(outcome(std::move(download)), "ok");
-  EXPECT_EQ(files_below(game_),
-            (std::map<std::string, std::string>{{"config/a.toml", "from client-overrides"},
-                                                {"mods/a.jar", "jar a"},
-                                                {"mods/b.jar", "override b"},
-                                                {"options.txt", "lang:en"},
-                                                {"resourcepacks/p.zip", "pack p"}}));
+  auto files = files_below(game_);
+  ASSERT_TRUE(files.contains("mods/.mod_cache.json"));
+  files.erase("mods/.mod_cache.json");
+  EXPECT_EQ(files, (std::map<std::string, std::string>{{"config/a.toml", "from client-overrides"},
+                                                       {"mods/a.jar", "jar a"},
+                                                       {"mods/b.jar", "override b"},
+                                                       {"options.txt", "lang:en"},
+                                                       {"resourcepacks/p.zip", "pack p"}}));
   // The mods are links to blobs of the shared store.
   EXPECT_GT(fs::hard_link_count(game_ / "mods" / "a.jar"), 1U);
   std::lock_guard lock(mutex_);
@@ -206,6 +213,91 @@ TEST_F(PackDownloadTest, CancelStopsEveryDownloadWithoutLeftovers) {
   EXPECT_EQ(outcome(std::move(download)), "cancelled");
   canceller.join();
   EXPECT_THAT(files_below(game_), IsEmpty());
+}
+
+TEST_F(PackDownloadTest, EachFileSendsItsStartAndItsCompletion) {
+  auto download = pack(
+      {served("mods/a.jar", "jar a"), served("mods/b.jar", "jar b"), served("config/c.toml", "c")},
+      {});
+  download.concurrency = 1;
+  ASSERT_EQ(outcome(std::move(download)), "ok");
+  std::lock_guard lock(mutex_);
+  EXPECT_THAT(items_, ElementsAre("0 -", "0 a.jar", "1 -", "1 b.jar", "2 -", "2 c.toml", "3 -"));
+}
+
+TEST_F(PackDownloadTest, PackModsGetTheirOriginInTheModsCache) {
+  auto a = served("mods/a.jar", "jar a");
+  a.project_id = "P-a";
+  a.version_id = "V-a";
+  auto deep = served("mods/sub/deep.jar", "deep");
+  deep.project_id = "P-deep";
+  auto config = served("config/x.jar", "x");
+  config.project_id = "P-x";
+  auto cf = served("mods/cf.jar", "jar cf");
+  cf.source = "curseforge";
+  cf.project_id = "238222";
+  cf.version_id = "2803400";
+  // The player's own jar beside them keeps its entry as it was.
+  test::write_file(game_ / "mods" / ".mod_cache.json",
+                   R"({"mine.jar":{"name":"Mine","version":"1","filesize":4,"modified_at":1}})");
+  ASSERT_EQ(outcome(pack({a, deep, config, cf}, {})), "ok");
+
+  const auto cache = nlohmann::json::parse(test::read_file(game_ / "mods" / ".mod_cache.json"));
+  EXPECT_EQ(cache.at("a.jar").at("source"), "modrinth");
+  EXPECT_EQ(cache.at("a.jar").at("project_id"), "P-a");
+  EXPECT_EQ(cache.at("a.jar").at("version_id"), "V-a");
+  EXPECT_EQ(cache.at("a.jar").at("filesize"), 5);
+  EXPECT_EQ(cache.at("cf.jar").at("source"), "curseforge");
+  EXPECT_EQ(cache.at("cf.jar").at("project_id"), "238222");
+  EXPECT_EQ(cache.at("mine.jar").at("name"), "Mine");
+  EXPECT_EQ(cache.size(), 3U);  // only jars directly in mods
+  EXPECT_FALSE(fs::exists(game_ / "mods" / "sub" / ".mod_cache.json"));
+}
+
+TEST_F(PackDownloadTest, AFileInPlaceIsKeptOnlyWithThePublishedBytes) {
+  auto kept = served("mods/kept.jar", "jar kept");
+  auto stale = served("mods/stale.jar", "jar stale");
+  auto unknown = served("mods/unknown.jar", "jar unknown");
+  unknown.digest.reset();
+  unknown.size = 0;  // nothing published to compare with: fetched again
+  test::write_file(game_ / "mods" / "kept.jar", "jar kept");
+  test::write_file(game_ / "mods" / "stale.jar", "jar STALE");  // same size, other bytes
+  test::write_file(game_ / "mods" / "unknown.jar", "old");
+  ASSERT_EQ(outcome(pack({kept, stale, unknown}, {})), "ok");
+  EXPECT_EQ(server_.count("/files/kept.jar"), 0U);
+  EXPECT_EQ(server_.count("/files/stale.jar"), 1U);
+  EXPECT_EQ(server_.count("/files/unknown.jar"), 1U);
+  EXPECT_EQ(test::read_file(game_ / "mods" / "stale.jar"), "jar stale");
+  EXPECT_EQ(test::read_file(game_ / "mods" / "unknown.jar"), "jar unknown");
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(phases_.back(), "installing_mods 3/3");
+}
+
+TEST_F(PackDownloadTest, FilesWithoutAddressAreCountedAndSkipped) {
+  auto restricted = served("mods/restricted.jar", "r");
+  restricted.url.reset();
+  restricted.source = "curseforge";
+  restricted.project_id = "306612";
+  restricted.name = "Restricted Mod";
+  auto bare = served("mods/bare.jar", "b");
+  bare.url.reset();
+  ASSERT_EQ(outcome(pack({served("mods/a.jar", "jar a"), restricted, bare},
+                         {{"overrides/options.txt", "lang:en"}})),
+            "ok");
+  EXPECT_THAT(
+      skipped_,
+      ElementsAre(
+          SkippedPackFile{.name = "Restricted Mod",
+                          .path = "mods/restricted.jar",
+                          .restricted =
+                              "CURSEFORGE_RESTRICTED:https://www.curseforge.com/minecraft/mc-mods/"
+                              "306612"},
+          SkippedPackFile{.name = "bare.jar", .path = "mods/bare.jar"}));
+  EXPECT_FALSE(fs::exists(game_ / "mods" / "restricted.jar"));
+  EXPECT_EQ(test::read_file(game_ / "mods" / "a.jar"), "jar a");
+  EXPECT_EQ(test::read_file(game_ / "options.txt"), "lang:en");
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(phases_.back(), "installing_mods 3/3");
 }
 
 }  // namespace

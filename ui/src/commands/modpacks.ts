@@ -55,15 +55,26 @@ export interface LinkedModpack {
   version_number?: string | null;
 }
 
+/** A pack file left out because the pack gives no download for it; `restricted` is the
+ * "CURSEFORGE_RESTRICTED:" text naming the page where the source hands it out. */
+export interface SkippedPackFile {
+  name: string;
+  path: string;
+  restricted?: string | null;
+}
+
+/** An install, update or reinstall answers the installation with the files it left out. */
+export type InstalledModpack = Installation & { skipped_files?: SkippedPackFile[] };
+
 export const linkedModpack = (installation: Installation) => (installation.linked_modpack as LinkedModpack | null | undefined) ?? null;
 
-export const installModpack = (request: InstallModpackRequest) => call<Installation>("install_modpack", request);
+export const installModpack = (request: InstallModpackRequest) => call<InstalledModpack>("install_modpack", request);
 
 export const planModpackUpdate = (id: string, versionId?: string) => call<UpdatePlan>("plan_modpack_update", { id, versionId });
 
-export const applyModpackUpdate = (id: string, versionId: string | undefined, backupSaves: boolean) => call<Installation>("apply_modpack_update", { id, versionId, backupSaves });
+export const applyModpackUpdate = (id: string, versionId: string | undefined, backupSaves: boolean) => call<InstalledModpack>("apply_modpack_update", { id, versionId, backupSaves });
 
-export const reinstallModpack = (id: string, versionId?: string) => call<Installation>("reinstall_modpack", { id, versionId });
+export const reinstallModpack = (id: string, versionId?: string) => call<InstalledModpack>("reinstall_modpack", { id, versionId });
 
 export const unlinkModpack = (id: string) => call<void>("unlink_modpack", { id });
 

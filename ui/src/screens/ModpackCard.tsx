@@ -5,11 +5,12 @@ import { useI18n } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { asProgress, useDownload } from "../state/downloads";
 import type { Installation } from "../state/types";
-import { applyModpackUpdate, linkedModpack, planModpackUpdate, reinstallModpack, unlinkModpack, type FileChange, type UpdatePlan } from "../commands/modpacks";
+import { applyModpackUpdate, linkedModpack, planModpackUpdate, reinstallModpack, unlinkModpack, type FileChange, type SkippedPackFile, type UpdatePlan } from "../commands/modpacks";
 import { cancelDownload, projectVersions, type ProjectVersion } from "../commands/contentSearch";
 import { ErrorNotice, Toggle } from "../components/Field";
 import { ProgressBar } from "../components/ProgressBar";
 import { ConfirmDialog } from "../components/ConfirmDialog";
+import { SkippedPackFiles } from "../components/SkippedPackFiles";
 import { WebLink } from "../components/WebLink";
 import { formatBytes } from "../format";
 
@@ -44,7 +45,7 @@ export function ModpackCard({ installation }: { installation: Installation }) {
   const [busy, setBusy] = useState<"plan" | "update" | "reinstall" | null>(null);
   // What the last update or reinstall did, for the version it left the pack at: once the pack is
   // at another version (a restored snapshot), the words no longer hold.
-  const [done, setDone] = useState<{ text: string; versionId?: string } | null>(null);
+  const [done, setDone] = useState<{ text: string; versionId?: string; skipped?: SkippedPackFile[] } | null>(null);
   const [unlinking, setUnlinking] = useState(false);
   const [error, setError] = useState<unknown>(null);
 
@@ -80,14 +81,14 @@ export function ModpackCard({ installation }: { installation: Installation }) {
     run("update", async () => {
       const updated = await applyModpackUpdate(installation.id, plan?.target_version_id ?? (target || undefined), backupSaves);
       setPlan(null);
-      setDone({ text: t("modpack.updated"), versionId: linkedModpack(updated)?.version_id });
+      setDone({ text: t("modpack.updated"), versionId: linkedModpack(updated)?.version_id, skipped: updated.skipped_files });
       await reloadInstallations();
     });
   const reinstall = () =>
     run("reinstall", async () => {
       const reinstalled = await reinstallModpack(installation.id, pack.version_id);
       setPlan(null);
-      setDone({ text: t("modpack.reinstalled"), versionId: linkedModpack(reinstalled)?.version_id });
+      setDone({ text: t("modpack.reinstalled"), versionId: linkedModpack(reinstalled)?.version_id, skipped: reinstalled.skipped_files });
       await reloadInstallations();
     });
 
@@ -131,9 +132,12 @@ export function ModpackCard({ installation }: { installation: Installation }) {
         </div>
       )}
       {done && done.versionId === pack.version_id && (
-        <p role="status" className="status-text">
-          {done.text}
-        </p>
+        <>
+          <p role="status" className="status-text">
+            {done.text}
+          </p>
+          <SkippedPackFiles files={done.skipped} />
+        </>
       )}
       <ErrorNotice error={error} fallback="modpack.failed" onClose={() => setError(null)} />
       {plan && (

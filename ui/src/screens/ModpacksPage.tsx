@@ -5,9 +5,8 @@ import { useI18n } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { asProgress, useDownload } from "../state/downloads";
 import { useContentSearch } from "../state/useContentSearch";
-import type { Installation } from "../state/types";
 import { cancelDownload, projectVersions, type ProjectVersion, type SearchHit, type Sort, type Source } from "../commands/contentSearch";
-import { installModpack } from "../commands/modpacks";
+import { installModpack, type InstalledModpack } from "../commands/modpacks";
 import { Field } from "../components/Field";
 import { ProgressBar } from "../components/ProgressBar";
 import { SearchHitItem } from "../components/SearchHitItem";
@@ -15,6 +14,7 @@ import { SearchResults } from "../components/SearchResults";
 import { SearchForm } from "../components/SearchForm";
 import { SortSelect, SourceSelect } from "../components/SearchFilters";
 import { DownloadFailure } from "../components/DownloadFailure";
+import { SkippedPackFiles } from "../components/SkippedPackFiles";
 
 const PAGE_SIZE = 20;
 
@@ -52,7 +52,7 @@ function PackItem({ hit, source }: { hit: SearchHit; source: Source }) {
   const [name, setName] = useState(hit.name);
   const [choosing, setChoosing] = useState(false);
   const [installing, setInstalling] = useState(false);
-  const [installed, setInstalled] = useState<Installation | null>(null);
+  const [installed, setInstalled] = useState<InstalledModpack | null>(null);
   const [error, setError] = useState<unknown>(null);
 
   const choose = () => {
@@ -143,6 +143,7 @@ function PackItem({ hit, source }: { hit: SearchHit; source: Source }) {
           </a>
         </span>
       )}
+      {installed && <SkippedPackFiles files={installed.skipped_files} />}
       <DownloadFailure error={error} name={hit.name} onClose={() => setError(null)} />
     </SearchHitItem>
   );

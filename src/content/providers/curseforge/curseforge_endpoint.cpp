@@ -1,5 +1,7 @@
 #include "content/providers/curseforge/curseforge_endpoint.h"
 
+#include <fmt/format.h>
+
 #include "settings/common_config.h"
 #include "settings/endpoints.h"
 
@@ -17,6 +19,14 @@ std::string curseforge_api_key() {
       [](const settings::CommonConfiguration& c) { return c.network_settings.curseforge_api_key; });
   if (key && !key->empty()) return *key;
   return FERNWICK_CURSEFORGE_API_KEY;
+}
+
+std::string curseforge_project_page(std::string_view project_id) {
+  return fmt::format("{}/minecraft/mc-mods/{}", kCurseForgeSite, project_id);
+}
+
+std::string restricted_download(std::string_view page) {
+  return fmt::format("CURSEFORGE_RESTRICTED:{}", page);
 }
 
 net::http::RequestOptions curseforge_request_options(std::string_view path, std::string context) {

@@ -13,6 +13,13 @@ inline constexpr std::string_view kGameId = "432";
 /// The public site whose project pages the restricted-file marker names.
 inline constexpr std::string_view kCurseForgeSite = "https://www.curseforge.com";
 
+/// The address of a mod project's page on the public site.
+std::string curseforge_project_page(std::string_view project_id);
+
+/// The text that tells the page a file may only be fetched from the site: "CURSEFORGE_RESTRICTED:"
+/// and the project page's address.
+std::string restricted_download(std::string_view page);
+
 /// The API root: the `curseforge_base_url` setting without its trailing "/" when set and not
 /// empty, else the public API. Read at every call.
 std::string curseforge_base_url();

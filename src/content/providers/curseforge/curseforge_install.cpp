@@ -25,14 +25,6 @@ InstalledFile installed_file(const CurseForgeFile& file) {
   return {file.file_name, std::to_string(file.id), file.display_name};
 }
 
-std::string restricted(std::string_view page) {
-  return fmt::format("CURSEFORGE_RESTRICTED:{}", page);
-}
-
-std::string project_page(std::string_view project_id) {
-  return fmt::format("{}/minecraft/mc-mods/{}", kCurseForgeSite, project_id);
-}
-
 // The files of the project for the request's game version and loader; when none suits the game
 // version, the files of any game version for the loader (a failure of that second request
 // counts as no file). Dependencies are looked up the same way as the main file, so that they
@@ -123,8 +115,9 @@ asio::awaitable<InstalledFile> curseforge_install(InstallRequest request) {
   const auto* file = pick_file(files);
   if (!file) throw ProviderError("No files found for this mod");
   if (!file->download_url) {
-    throw ProviderError(restricted(request.website_url ? *request.website_url
-                                                       : project_page(request.modification_id)));
+    throw ProviderError(restricted_download(
+        request.website_url ? *request.website_url
+                            : curseforge_project_page(request.modification_id)));
   }
   const InstalledFile installed = installed_file(*file);
   if (already_present(file_in_content_dir(request.target_dir, file->file_name)))
@@ -146,7 +139,8 @@ asio::awaitable<InstalledFile> curseforge_install(InstallRequest request) {
 
 asio::awaitable<InstalledFile> curseforge_install_version(InstallVersionRequest request) {
   const auto file = co_await fetch_curseforge_file(request.project_id, request.version_id);
-  if (!file.download_url) throw ProviderError(restricted(project_page(request.project_id)));
+  if (!file.download_url)
+    throw ProviderError(restricted_download(curseforge_project_page(request.project_id)));
   const InstalledFile installed = installed_file(file);
   if (already_present(file_in_content_dir(request.target_dir, file.file_name))) co_return installed;
   emit_mod_download_progress({.id = request.project_id,

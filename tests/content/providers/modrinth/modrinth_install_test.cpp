@@ -67,8 +67,8 @@ TEST_F(ModrinthInstallTest, TheFirstReleaseComesWithItsRequiredDependenciesOnce)
   EXPECT_FALSE(fs::exists(mods() / "dep-b.jar"));
   EXPECT_EQ(services.server().requests("/files/dep-a/dep-a.jar").size(), 1u);
   EXPECT_EQ(progress(),
-            (std::vector<std::string>{"downloading 0/10 -", "dependencies 0/2 -",
-                                      "dependencies 1/2 dep-a.jar", "dependencies 2/2 dep-a.jar"}));
+            (std::vector<std::string>{"downloading 0/10 -", "dependencies 0/1 -",
+                                      "dependencies 1/1 dep-a.jar"}));  // dep-a listed twice
   const auto versions = services.server().requests("/modrinth/v2/project/main/version");
   ASSERT_EQ(versions.size(), 1u);
   EXPECT_EQ(versions[0].query, "loaders=%5B%22fabric%22%5D&game_versions=%5B%221.20.1%22%5D");

@@ -354,6 +354,7 @@ const de: Messages = {
   "modpack.updating": "Pack wird aktualisiert…",
   "modpack.updated": "Das Pack ist aktualisiert",
   "modpack.reinstalled": "Das Pack ist neu installiert",
+  "modpack.skippedFiles": "Nicht heruntergeladen: Das Pack nennt für diese Dateien keinen Download. Lade sie von ihren Seiten in den Mods-Ordner.",
   "modpack.failed": "Das Pack ließ sich nicht ändern.",
   "modpack.plan": "Was das Update ändert",
   "modpack.planTitle": "Version {from} → {to}",

@@ -354,6 +354,7 @@ const en: Messages = {
   "modpack.updating": "Updating the pack…",
   "modpack.updated": "The pack is updated",
   "modpack.reinstalled": "The pack is reinstalled",
+  "modpack.skippedFiles": "Not downloaded: the pack gives no download for these files. Fetch them from their pages into the mods folder.",
   "modpack.failed": "The pack could not be changed.",
   "modpack.plan": "What the update changes",
   "modpack.planTitle": "Version {from} → {to}",

@@ -354,6 +354,7 @@ const es: Messages = {
   "modpack.updating": "Actualizando el pack…",
   "modpack.updated": "El pack está actualizado",
   "modpack.reinstalled": "El pack se ha reinstalado",
+  "modpack.skippedFiles": "Sin descargar: el pack no da descarga para estos archivos. Descárgalos desde sus páginas a la carpeta de mods.",
   "modpack.failed": "No se pudo cambiar el pack.",
   "modpack.plan": "Qué cambia la actualización",
   "modpack.planTitle": "Versión {from} → {to}",

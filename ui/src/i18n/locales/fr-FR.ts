@@ -354,6 +354,7 @@ const fr: Messages = {
   "modpack.updating": "Mise à jour du pack…",
   "modpack.updated": "Le pack est à jour",
   "modpack.reinstalled": "Le pack est réinstallé",
+  "modpack.skippedFiles": "Non téléchargés : le pack ne donne aucun téléchargement pour ces fichiers. Récupérez-les depuis leurs pages dans le dossier des mods.",
   "modpack.failed": "Impossible de modifier le pack.",
   "modpack.plan": "Ce que change la mise à jour",
   "modpack.planTitle": "Version {from} → {to}",

@@ -353,6 +353,7 @@ const ru = {
   "modpack.updating": "Обновляю сборку…",
   "modpack.updated": "Сборка обновлена",
   "modpack.reinstalled": "Сборка переустановлена",
+  "modpack.skippedFiles": "Не скачаны: сборка не даёт ссылок на эти файлы. Скачайте их с их страниц в папку модов.",
   "modpack.failed": "Не удалось изменить сборку.",
   "modpack.plan": "Что изменит обновление",
   "modpack.planTitle": "Версия {from} → {to}",

@@ -354,6 +354,7 @@ const uk: Messages = {
   "modpack.updating": "Оновлюю збірку…",
   "modpack.updated": "Збірку оновлено",
   "modpack.reinstalled": "Збірку перевстановлено",
+  "modpack.skippedFiles": "Не завантажено: збірка не дає посилань на ці файли. Завантажте їх зі сторінок у теку модів.",
   "modpack.failed": "Не вдалося змінити збірку.",
   "modpack.plan": "Що змінить оновлення",
   "modpack.planTitle": "Версія {from} → {to}",
