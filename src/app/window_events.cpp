@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "app/window_placement.h"
-#include "content/store/content_stores.h"
+#include "store/content_stores.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "settings/common_config.h"
@@ -78,7 +78,7 @@ void shut_down(ShellWindows& shell) {
   spawn_logged(shell.task_executor(), "shutdown", shutdown_task(done));
   finished.wait_for(kShutdownTaskLimit);
   settings::COMMON_CONFIG->update_and_save([](settings::CommonConfiguration&) {});
-  content::store::content_stores().close();
+  store::content_stores().close();
   shell.exit(0);
 }
 

@@ -13,8 +13,8 @@
 
 #include "cancellation/cancel_token.h"
 #include "content/modpacks/modpack_context.h"
-#include "content/store/content_stores.h"
-#include "content/store/snapshots.h"
+#include "store/content_stores.h"
+#include "store/snapshots.h"
 #include "support/fakes/content_world.h"
 #include "support/fakes/modpack_files.h"
 #include "support/files.h"
