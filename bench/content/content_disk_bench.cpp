@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/store/content_stores.h"
+#include "store/content_stores.h"
 #include "installations/content/content_folder_ops.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   for (const auto& entry : fs::directory_iterator(mods)) {
     if (entry.path().extension() == ".jar") jars.push_back(entry.path().string());
   }
-  fernwick::content::store::ContentStores stores(work / "data");
+  fernwick::store::ContentStores stores(work / "data");
   for (const char* installation : {"a", "b"}) {
     const auto start = std::chrono::steady_clock::now();
     fernwick::installations::content::add_content_files(

@@ -19,7 +19,7 @@
 #include "../http/bench_server.h"
 #include "content/providers/modrinth/modrinth_versions.h"
 #include "content/providers/store_download.h"
-#include "content/store/content_stores.h"
+#include "store/content_stores.h"
 #include "net/http/sha1.h"
 #include "support/fakes/content_services.h"
 #include "support/files.h"
@@ -143,7 +143,7 @@ void bench_download() {
   fernwick::bench::BenchServer server("", blob, 2);
   const std::string url = server.base_url() + "/blob/mod.jar";
   test::TempFolder work("fernwick-download-bench");
-  fernwick::content::store::ContentStores stores(work / "data");
+  fernwick::store::ContentStores stores(work / "data");
   // One client for every round, as the launcher keeps its shared one. Each round fetches into a
   // folder without the file, as an install does.
   const fernwick::net::http::HttpClient client;
@@ -158,7 +158,7 @@ void bench_download() {
         .url = url,
         .destination = ours_file,
         .expected_size = blob.size(),
-        .domain = fernwick::content::store::Domain::kMods,
+        .domain = fernwick::store::Domain::kMods,
         .digest = providers::PublishedDigest{providers::DigestAlgorithm::kSha1, sha1}};
     providers::DownloadContext context{.client = client, .stores = &stores};
     const auto start = Clock::now();

@@ -6,10 +6,9 @@
 #include "accounts/microsoft/microsoft_commands.h"
 #include "accounts/service/service_commands.h"
 #include "app/app_commands.h"
-#include "cancellation/cancellation_commands.h"
 #include "content/modpacks/modpack_commands.h"
 #include "content/search/search_commands.h"
-#include "content/store/store_commands.h"
+#include "store/store_commands.h"
 #include "coop/lobby/lobby_commands.h"
 #include "fonts/fonts_commands.h"
 #include "game/java/java_commands.h"
@@ -26,7 +25,6 @@
 #include "social/catalog/catalog_commands.h"
 #include "social/feed/feed_commands.h"
 #include "social/news/news_commands.h"
-#include "startup_timing/startup_timing_commands.h"
 #include "telemetry/presence/presence_commands.h"
 #include "telemetry/updater/updater_commands.h"
 
@@ -35,14 +33,12 @@ namespace {
 
 constexpr AreaCommands kAreas[] = {
     {"app", &app_commands},
-    {"cancellation", &cancellation::cancellation_commands},
-    {"startup_timing", &startup_timing::startup_timing_commands},
     {"settings", &settings::settings_commands},
     {"installations/registry", &installations::registry::registry_commands},
     {"installations/content", &installations::content::content_commands},
     {"installations/storage", &installations::storage::storage_commands},
     {"game/versions", &game::versions::versions_commands},
-    {"content/store", &content::store::store_commands},
+    {"store", &store::store_commands},
     {"game/java", &game::java::java_commands},
     {"game/session", &game::session::game_commands},
     {"media", &media::media_commands},

@@ -5,7 +5,7 @@
 
 #include "app/launch_neighbours.h"
 #include "command/main_window.h"
-#include "content/store/snapshots.h"
+#include "store/snapshots.h"
 #include "core/log.h"
 #include "game/loaders/loader_table.h"
 #include "game/process/play_time.h"
@@ -137,16 +137,16 @@ asio::awaitable<std::expected<fs::path, std::string>> ensure_visualvm() {
 // The pending rollbacks are kept beside the installations' snapshots.
 class SnapshotRollbacks final : public steps::PendingRollbacks {
  public:
-  std::optional<content::store::PendingRollback> read(const std::string& id) const override {
-    return content::store::snapshots().read_pending(id);
+  std::optional<store::PendingRollback> read(const std::string& id) const override {
+    return store::snapshots().read_pending(id);
   }
-  void record(const content::store::PendingRollback& record) const override {
-    content::store::snapshots().record_pending(record);
+  void record(const store::PendingRollback& record) const override {
+    store::snapshots().record_pending(record);
   }
   void clear(const std::string& id) const override {
-    content::store::snapshots().clear_pending(id);
+    store::snapshots().clear_pending(id);
   }
-  void prune(const std::string& id) const override { content::store::snapshots().prune(id); }
+  void prune(const std::string& id) const override { store::snapshots().prune(id); }
 };
 
 class LauncherInstalls final : public steps::LaunchInstalls {

@@ -14,8 +14,8 @@
 #include "app/wiring.h"
 #include "command/main_window.h"
 #include "content/modpacks/staging_cleanup.h"
-#include "content/store/content_stores.h"
-#include "content/store/snapshots.h"
+#include "store/content_stores.h"
+#include "store/snapshots.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "game/versions/versions_repository.h"
@@ -128,7 +128,7 @@ asio::awaitable<void> announce_launcher_start() {
 // Moves the content store of the older layout into the default store's place.
 asio::awaitable<void> migrate_legacy_store() {
   auto task = run_blocking("migrate_legacy_store_dir",
-                           [] { content::store::content_stores().migrate_legacy_store_dir(); });
+                           [] { store::content_stores().migrate_legacy_store_dir(); });
   co_await std::move(task);
 }
 
@@ -136,7 +136,7 @@ asio::awaitable<void> migrate_legacy_store() {
 // their folders.
 asio::awaitable<void> finish_interrupted_restores() {
   auto task = run_blocking("finish_interrupted_restores",
-                           [] { content::store::finish_interrupted_restores(); });
+                           [] { store::finish_interrupted_restores(); });
   co_await std::move(task);
 }
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "app/window_placement.h"
-#include "content/store/content_stores.h"
+#include "store/content_stores.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "settings/common_config.h"
@@ -87,7 +87,7 @@ void shut_down(ShellWindows& shell) {
   run_for_shutdown(shell, &ReleaseSlot::release, "shutdown", kShutdownTaskLimit);
   run_for_shutdown(shell, &ReleaseSlot::end_games, "ending the games", kGamesEndLimit);
   settings::COMMON_CONFIG->update_and_save([](settings::CommonConfiguration&) {});
-  content::store::content_stores().close();
+  store::content_stores().close();
   shell.exit(0);
 }
 

@@ -17,10 +17,10 @@
 #include "app/launch_wiring.h"
 #include "command/main_window.h"
 #include "command/main_window_events.h"
-#include "content/store/content_stores.h"
-#include "content/store/domain.h"
-#include "content/store/installations_port.h"
-#include "content/store/snapshots.h"
+#include "store/content_stores.h"
+#include "store/domain.h"
+#include "store/installations_port.h"
+#include "store/snapshots.h"
 #include "coop/lobby/lobby_service.h"
 #include "coop/state/coop_state.h"
 #include "core/log.h"
@@ -113,7 +113,7 @@ registry::InstallationContext installation_context() {
   };
   context.forget_removed = [](const registry::Installation& removed,
                               const std::filesystem::path& game_dir) {
-    content::store::snapshots().forget_installation(removed.id, game_dir);
+    store::snapshots().forget_installation(removed.id, game_dir);
   };
   return context;
 }
@@ -126,11 +126,11 @@ auto import_dependencies() -> import::ImportDependencies {
   dependencies.context.place_content = [](const std::filesystem::path& source,
                                           const std::filesystem::path& destination,
                                           std::string_view folder) {
-    content::store::content_stores().ingest(source, destination,
-                                            content::store::domain_named(folder));
+    store::content_stores().ingest(source, destination,
+                                            store::domain_named(folder));
   };
   dependencies.context.reconcile_content = [](const std::filesystem::path& folder) {
-    content::store::content_stores().reconcile_content_dir(folder);
+    store::content_stores().reconcile_content_dir(folder);
   };
   dependencies.environment.latest_versions =
       []() -> std::optional<import::sources::LatestVersions> {
@@ -356,7 +356,7 @@ Wiring wire_process(boost::asio::any_io_executor executor) {
   wire_analytics(wiring.service_keys);
   registry::INSTALLATION_SERVICE.try_emplace(installation_context());
   installations::storage::set_installations_source(&installations_to_measure);
-  content::store::set_installations_port(
+  store::set_installations_port(
       installations::content::registry_installations(registry::INSTALLATION_SERVICE.get()));
   installations::content::set_archive_opener(&installations::content::open_archive_entries);
   wiring.launch_service = wire_launch(executor);

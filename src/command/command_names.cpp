@@ -8,15 +8,9 @@ namespace {
 // The names of each folder, sorted. A name whose command is not built yet sits with the folder
 // that will own it (docs/layout.md), so a name always leads to a folder.
 constexpr std::string_view kApp[] = {
-    "get_build_info", "get_build_time",         "has_launcher_start",
-    "open_devtools",  "take_pending_deep_link", "updater_install_support",
-};
-constexpr std::string_view kCancellation[] = {
-    "cancel_download",
-    "cancel_import",
-};
-constexpr std::string_view kStartupTiming[] = {
-    "startup_timeline",
+    "cancel_download",  "cancel_import",          "get_build_info",
+    "get_build_time",   "has_launcher_start",     "open_devtools",
+    "startup_timeline", "take_pending_deep_link", "updater_install_support",
 };
 constexpr std::string_view kSettings[] = {
     "check_proxy_connection",
@@ -121,7 +115,7 @@ constexpr std::string_view kAccountsService[] = {
     "fernwick_login",
     "fernwick_logout",
 };
-constexpr std::string_view kContentStore[] = {
+constexpr std::string_view kStore[] = {
     "delete_installation_snapshot", "delete_legacy_store",       "dismiss_modpack_rollback",
     "get_legacy_store_info",        "get_resource_store_stats",  "installation_saves_size",
     "list_installation_snapshots",  "pending_modpack_rollbacks", "restore_installation_snapshot",
@@ -220,8 +214,6 @@ constexpr std::string_view kTelemetryUpdater[] = {
 
 constexpr CommandGroup kGroups[] = {
     {"app", kApp},
-    {"cancellation", kCancellation},
-    {"startup_timing", kStartupTiming},
     {"settings", kSettings},
     {"media", kMedia},
     {"fonts", kFonts},
@@ -235,7 +227,7 @@ constexpr CommandGroup kGroups[] = {
     {"accounts", kAccounts},
     {"accounts/microsoft", kAccountsMicrosoft},
     {"accounts/service", kAccountsService},
-    {"content/store", kContentStore},
+    {"store", kStore},
     {"content/search", kContentSearch},
     {"content/modpacks", kContentModpacks},
     {"skins", kSkins},

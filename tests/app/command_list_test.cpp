@@ -19,10 +19,8 @@ namespace {
 // The command vocabulary by owning folder, written out independently of the source table.
 const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> kByFolder = {
     {"app",
-     {"get_build_info", "get_build_time", "has_launcher_start", "open_devtools",
-      "take_pending_deep_link", "updater_install_support"}},
-    {"cancellation", {"cancel_download", "cancel_import"}},
-    {"startup_timing", {"startup_timeline"}},
+     {"cancel_download", "cancel_import", "get_build_info", "get_build_time", "has_launcher_start",
+      "open_devtools", "startup_timeline", "take_pending_deep_link", "updater_install_support"}},
     {"settings", {"check_proxy_connection", "get_common_config", "save_common_config"}},
     {"media",
      {"add_main_media", "clear_main_media", "delete_main_media", "get_coop_animation",
@@ -85,7 +83,7 @@ const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> kB
      {"account_get_textures", "account_reset_skin", "account_set_cape", "account_set_skin",
       "account_upload_skin", "apply_saved_skin", "get_microsoft_oauth_url"}},
     {"accounts/service", {"fernwick_account", "fernwick_login", "fernwick_logout"}},
-    {"content/store",
+    {"store",
      {"delete_installation_snapshot", "delete_legacy_store", "dismiss_modpack_rollback",
       "get_legacy_store_info", "get_resource_store_stats", "installation_saves_size",
       "list_installation_snapshots", "pending_modpack_rollbacks", "restore_installation_snapshot",

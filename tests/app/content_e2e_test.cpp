@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "content/store/content_stores.h"
-#include "content/store/file_facts.h"
-#include "content/store/snapshots.h"
+#include "store/content_stores.h"
+#include "store/file_facts.h"
+#include "store/snapshots.h"
 #include "support/files.h"
 #include "support/immutable_flag.h"
 #include "support/installation_json.h"
@@ -20,7 +20,6 @@ namespace fernwick::test {
 namespace {
 
 namespace fs = std::filesystem;
-namespace store = content::store;
 using nlohmann::json;
 
 fs::path home() { return fs::path(std::getenv("HOME")); }

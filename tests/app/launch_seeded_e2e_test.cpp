@@ -16,8 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/store/snapshot_paths.h"
-#include "content/store/snapshot_records.h"
+#include "store/snapshot_paths.h"
+#include "store/snapshot_records.h"
 #include "installations/registry/installation_configuration.h"
 #include "serde/json.h"
 #include "support/fakes/fake_game_version.h"
@@ -161,7 +161,7 @@ TEST_F(LaunchSeededE2eTest, ARestoredInstallationStartsInAFreshFolderAndItsTotal
 // failed and tells the page; a later clean end settles the record.
 TEST_F(LaunchSeededE2eTest, ACrashSoonAfterAModpackUpdateMarksTheUpdateFailed) {
   seed(0, 0);
-  content::store::PendingRollback pending;
+  store::PendingRollback pending;
   pending.installation_id = "restored";
   pending.installation_name = "Restored";
   pending.snapshot_id = "1700000000000-update";
@@ -169,7 +169,7 @@ TEST_F(LaunchSeededE2eTest, ACrashSoonAfterAModpackUpdateMarksTheUpdateFailed) {
   pending.from_version = "1.0";
   pending.to_version = "1.1";
   pending.applied_at = static_cast<std::uint64_t>(milliseconds_now() - 3'600'000);
-  const content::store::SnapshotPaths paths(data_dir() / "snapshots");
+  const store::SnapshotPaths paths(data_dir() / "snapshots");
   write_file(paths.pending_file("restored"), serde::to_json(pending));
   write_file(game_dir() / "fake-game-script.txt",
              "err Exception in thread \"main\" java.lang.NoClassDefFoundError: broken/Mod\n"

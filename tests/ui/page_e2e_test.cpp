@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/store/snapshots.h"
+#include "store/snapshots.h"
 #include "net/http/sha1.h"
 #include "support/fakes/content_services.h"
 #include "support/fakes/fake_account_service.h"
@@ -460,13 +460,13 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
   write_mod_jar(game_dir / "mods" / "old-mod.jar", "oldmod", "Old Mod");
   write_file(game_dir / "config" / "old.cfg", "kept=1\n");
-  const auto snapshot = content::store::snapshots().take({.installation_id = id,
+  const auto snapshot = store::snapshots().take({.installation_id = id,
                                                           .game_dir = game_dir,
                                                           .version = "1.21.1",
                                                           .version_type = "release",
                                                           .reason = "modpack_update"});
   // The update it was taken for crashed the game: the page offers to go back at start.
-  content::store::snapshots().record_pending({.installation_id = id,
+  store::snapshots().record_pending({.installation_id = id,
                                               .installation_name = "Сборка",
                                               .snapshot_id = snapshot.id,
                                               .modpack_name = "Tiny Pack",
@@ -522,7 +522,7 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   EXPECT_FALSE(fs::exists(game_dir / "mods" / "notes.txt"));
   EXPECT_TRUE(fs::exists(game_dir / "mods" / "old-mod.jar"));
   EXPECT_EQ(read_file(game_dir / "config" / "old.cfg"), "kept=1\n");
-  EXPECT_TRUE(content::store::snapshots().list(id).empty());
+  EXPECT_TRUE(store::snapshots().list(id).empty());
   const auto settings =
       nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
   EXPECT_EQ(settings["minecraft_settings"]["java_settings"]["java_path"], java->string());

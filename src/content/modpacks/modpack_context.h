@@ -6,7 +6,7 @@
 
 #include "content/modpacks/pack_download.h"
 #include "content/providers/store_download.h"
-#include "content/store/snapshots.h"
+#include "store/snapshots.h"
 #include "installations/registry/installation_service.h"
 
 namespace fernwick::content::modpacks {

@@ -11,8 +11,8 @@
 #include "content/modpacks/pack_download.h"
 #include "content/modpacks/pack_paths.h"
 #include "content/providers/content_folders.h"
-#include "content/store/store_error.h"
-#include "content/store/store_write.h"
+#include "store/store_error.h"
+#include "store/store_write.h"
 
 namespace fernwick::content::modpacks {
 namespace fs = std::filesystem;

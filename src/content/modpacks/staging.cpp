@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "content/store/snapshot_paths.h"
+#include "store/snapshot_paths.h"
 #include "core/log.h"
 #include "platform/atomic_file.h"
 #include "serde/json.h"

@@ -8,7 +8,7 @@
 
 #include "content/modpacks/modpack_update.h"
 #include "content/modpacks/unfinished_operations.h"
-#include "content/store/snapshot_paths.h"
+#include "store/snapshot_paths.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "util/file/data_dirs.h"

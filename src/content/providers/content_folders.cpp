@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "content/providers/provider_error.h"
-#include "content/store/installations_port.h"
+#include "store/installations_port.h"
 #include "serde/json.h"
 #include "settings/common_config.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "content/store/domain.h"
+#include "store/domain.h"
 #include "installations/content/content_kind.h"
 
 namespace fernwick::content::providers {

@@ -13,8 +13,8 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "content/providers/provider_error.h"
-#include "content/store/content_stores.h"
-#include "content/store/store_write.h"
+#include "store/content_stores.h"
+#include "store/store_write.h"
 #include "core/runtime.h"
 #include "net/http/download.h"
 #include "net/http/sha1.h"

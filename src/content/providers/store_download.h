@@ -11,10 +11,10 @@
 
 #include "cancellation/cancel_token.h"
 #include "content/providers/mod_download_progress.h"
-#include "content/store/domain.h"
+#include "store/domain.h"
 #include "net/http/http_client.h"
 
-namespace fernwick::content::store {
+namespace fernwick::store {
 class ContentStores;
 }
 

@@ -63,11 +63,11 @@ void delete_content_file(const fs::path& folder, std::string_view file_name) {
 }
 
 void add_content_files(const fs::path& folder, const std::vector<std::string>& source_paths,
-                       const ContentKind& kind, ::fernwick::content::store::ContentStores& stores) {
+                       const ContentKind& kind, ::fernwick::store::ContentStores& stores) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) throw ContentError(ec.message());
-  const auto domain = ::fernwick::content::store::domain_of_folder(folder);
+  const auto domain = ::fernwick::store::domain_of_folder(folder);
   for (const auto& source : source_paths) {
     const auto name = fs::path(source).filename();
     if (name.empty()) continue;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "content/store/content_stores.h"
+#include "store/content_stores.h"
 #include "core/error.h"
 #include "installations/content/content_kind.h"
 
@@ -34,6 +34,6 @@ void delete_content_file(const std::filesystem::path& folder, std::string_view f
 /// jar among mods with "Failed to copy {}: OptiFine is chosen in the installation's settings".
 void add_content_files(const std::filesystem::path& folder,
                        const std::vector<std::string>& source_paths, const ContentKind& kind,
-                       ::fernwick::content::store::ContentStores& stores);
+                       ::fernwick::store::ContentStores& stores);
 
 }  // namespace fernwick::installations::content

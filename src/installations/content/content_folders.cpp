@@ -2,8 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "content/store/content_stores.h"
-#include "content/store/installations_port.h"
+#include "store/content_stores.h"
+#include "store/installations_port.h"
 #include "core/log.h"
 #include "installations/content/content_cache.h"
 #include "installations/content/content_folder_ops.h"
@@ -17,7 +17,6 @@ namespace fernwick::installations::content {
 namespace {
 
 namespace fs = std::filesystem;
-namespace store = ::fernwick::content::store;
 
 /// The kind's folder of the installation; nothing for an unknown installation.
 std::optional<fs::path> content_dir(const std::string& id, const ContentKind& kind) {

@@ -1,10 +1,9 @@
 #include "installations/content/content_kind.h"
 
-#include "content/store/domain.h"
+#include "store/domain.h"
 
 namespace fernwick::installations::content {
 
-namespace store = ::fernwick::content::store;
 
 bool ContentKind::matches(std::string_view name) const {
   return store::is_content_file_name(*store::domain_named(folder), name);

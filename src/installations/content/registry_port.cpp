@@ -6,7 +6,6 @@
 namespace fernwick::installations::content {
 namespace {
 
-namespace store = ::fernwick::content::store;
 
 class RegistryInstallations final : public store::InstallationsPort {
  public:

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cancellation/cancel_token.h"
-#include "content/store/content_stores.h"
+#include "store/content_stores.h"
 #include "net/http/sha1.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"

@@ -9,7 +9,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "content/modpacks/modpack_update.h"
-#include "content/store/snapshot_paths.h"
+#include "store/snapshot_paths.h"
 #include "support/files.h"
 #include "support/run_async.h"
 #include "util/file/marked_folder.h"

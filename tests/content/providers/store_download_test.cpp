@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "cancellation/cancellation_registry.h"
-#include "content/store/content_stores.h"
+#include "store/content_stores.h"
 #include "net/http/sha1.h"
 #include "support/fake_http_server.h"
 #include "support/files.h"

@@ -6,7 +6,7 @@
 
 #include "cancellation/cancellation_registry.h"
 #include "content/search/provider_for_source.h"
-#include "content/store/content_stores.h"
+#include "store/content_stores.h"
 #include "installations/content/content_cache.h"
 #include "installations/content/content_kind.h"
 #include "net/http/sha1.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "command/main_window.h"
-#include "content/store/installations_port.h"
+#include "store/installations_port.h"
 #include "core/runtime.h"
 #include "entry_reader_fake.h"
 #include "serde/json.h"
@@ -16,7 +16,6 @@ namespace fernwick::installations::content {
 namespace {
 
 namespace fs = std::filesystem;
-namespace store = ::fernwick::content::store;
 using test::read_file;
 using test::write_file;
 

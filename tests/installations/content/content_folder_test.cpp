@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "content/store/content_stores.h"
+#include "store/content_stores.h"
 #include "entry_reader_fake.h"
 #include "installations/content/content_entries.h"
 #include "installations/content/content_folder_ops.h"
@@ -242,7 +242,7 @@ TEST(ContentFolderOps, HostileNamesAreRefusedAndTouchNothing) {
 
 TEST(ContentFolderOps, AddsGoThroughTheStoreAndStopAtTheFirstFailure) {
   TempFolder base;
-  ::fernwick::content::store::ContentStores stores(base / "data");
+  ::fernwick::store::ContentStores stores(base / "data");
   write_file(base / "in" / "one.jar", "one");
   write_file(base / "in" / "three.jar", "three");
   const auto mods = base / "instances" / "a" / "mods";
@@ -267,7 +267,7 @@ TEST(ContentFolderOps, AddsGoThroughTheStoreAndStopAtTheFirstFailure) {
 // A file the list would never show could not be removed there either: it is not placed.
 TEST(ContentFolderOps, FilesTheListWouldNotShowAreRefused) {
   TempFolder base;
-  ::fernwick::content::store::ContentStores stores(base / "data");
+  ::fernwick::store::ContentStores stores(base / "data");
   const struct {
     const char* file;
     const ContentKind& kind;

@@ -8,7 +8,6 @@
 namespace fernwick::installations::content {
 namespace {
 
-namespace store = ::fernwick::content::store;
 
 TEST(RegistryPort, ARestoreWritesExactlyTheSnapshotFieldsBack) {
   test::TempFolder root;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "command/main_window.h"
-#include "content/store/installations_port.h"
+#include "store/installations_port.h"
 #include "serde/raw_json.h"
 #include "settings/common_config.h"
 #include "support/event_recorder.h"
@@ -35,13 +35,13 @@ std::string failure_of(boost::asio::awaitable<T> task) {
 }
 
 /// The installations list with one installation whose game directory is given.
-class OneInstallationPort final : public content::store::InstallationsPort {
+class OneInstallationPort final : public store::InstallationsPort {
  public:
   explicit OneInstallationPort(std::filesystem::path game_dir) : game_dir_(std::move(game_dir)) {}
-  std::optional<std::vector<content::store::InstallationPlace>> list() const override {
-    return std::vector<content::store::InstallationPlace>{{"inst", game_dir_}};
+  std::optional<std::vector<store::InstallationPlace>> list() const override {
+    return std::vector<store::InstallationPlace>{{"inst", game_dir_}};
   }
-  serde::RawJson apply_snapshot(const std::string&, const content::store::Snapshot&) override {
+  serde::RawJson apply_snapshot(const std::string&, const store::Snapshot&) override {
     return {};
   }
   void set_content_count(const std::string&, std::string_view, std::uint64_t) override {}
@@ -62,12 +62,12 @@ class ContentWorldTest : public SettingsHomeTest {
       c.network_settings.curseforge_cdn_base_url.reset();
     });
     command::MAIN_WINDOW.set(std::make_unique<command::AppHandle>(events));
-    content::store::set_installations_port(std::make_shared<OneInstallationPort>(game_dir()));
+    store::set_installations_port(std::make_shared<OneInstallationPort>(game_dir()));
     ::setenv("FERNWICK_IP_INFO_URL", services.ip_info_base().c_str(), 1);
   }
   void TearDown() override {
     if (auto* window = command::MAIN_WINDOW.try_get()) (*window)->close();
-    content::store::set_installations_port(nullptr);
+    store::set_installations_port(nullptr);
     ::unsetenv("FERNWICK_IP_INFO_URL");
   }
 

@@ -93,16 +93,16 @@ class FakeLaunchAccounts final : public game::launch::steps::LaunchAccounts {
 /// Pending rollbacks in memory, with what was done to them.
 class MemoryRollbacks final : public game::launch::steps::PendingRollbacks {
  public:
-  mutable std::map<std::string, content::store::PendingRollback> stored;
+  mutable std::map<std::string, store::PendingRollback> stored;
   mutable std::vector<std::string> done;
   bool failing_writes = false;
 
-  std::optional<content::store::PendingRollback> read(const std::string& id) const override {
+  std::optional<store::PendingRollback> read(const std::string& id) const override {
     const auto found = stored.find(id);
     if (found == stored.end()) return std::nullopt;
     return found->second;
   }
-  void record(const content::store::PendingRollback& record) const override {
+  void record(const store::PendingRollback& record) const override {
     done.push_back("record");
     if (failing_writes) throw std::runtime_error("disk full");
     stored[record.installation_id] = record;

@@ -18,10 +18,10 @@ void logged(const std::string& id, const char* what, Call call) {
 
 }  // namespace
 
-std::optional<content::store::PendingRollback> settle_pending_rollback(
+std::optional<store::PendingRollback> settle_pending_rollback(
     const PendingRollbacks& rollbacks, const std::string& id, bool crashed,
     const std::optional<std::string>& failure, std::uint64_t now_millis) {
-  std::optional<content::store::PendingRollback> pending;
+  std::optional<store::PendingRollback> pending;
   logged(id, "read", [&] { pending = rollbacks.read(id); });
   if (!pending) return std::nullopt;
   const std::uint64_t since_update =

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "content/store/snapshot_records.h"
+#include "store/snapshot_records.h"
 
 namespace fernwick::game::launch::steps {
 
@@ -16,10 +16,10 @@ inline constexpr std::uint64_t kRollbackWindowMillis = 259'200'000;
 class PendingRollbacks {
  public:
   virtual ~PendingRollbacks() = default;
-  virtual std::optional<content::store::PendingRollback> read(const std::string& /*id*/) const {
+  virtual std::optional<store::PendingRollback> read(const std::string& /*id*/) const {
     return std::nullopt;
   }
-  virtual void record(const content::store::PendingRollback& /*record*/) const {}
+  virtual void record(const store::PendingRollback& /*record*/) const {}
   virtual void clear(const std::string& /*id*/) const {}
   /// Keeps the installation's newest snapshots and drops the others.
   virtual void prune(const std::string& /*id*/) const {}
@@ -30,7 +30,7 @@ class PendingRollbacks {
 /// failed, with the crash's time and `failure`, and answers the record to announce; a clean end,
 /// or a crash after the window, clears the record and prunes the snapshots. Nothing without a
 /// record.
-std::optional<content::store::PendingRollback> settle_pending_rollback(
+std::optional<store::PendingRollback> settle_pending_rollback(
     const PendingRollbacks& rollbacks, const std::string& id, bool crashed,
     const std::optional<std::string>& failure, std::uint64_t now_millis);
 

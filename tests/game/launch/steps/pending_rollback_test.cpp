@@ -8,7 +8,7 @@
 namespace fernwick::game::launch::steps {
 namespace {
 
-using content::store::PendingRollback;
+using store::PendingRollback;
 
 constexpr std::uint64_t kHour = 3'600'000;
 constexpr std::uint64_t kNow = 1'000 * kHour;

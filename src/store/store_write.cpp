@@ -1,0 +1,101 @@
+#include "store/store_write.h"
+
+#include <random>
+
+#include <fmt/format.h>
+
+#include "store/store_error.h"
+
+namespace fernwick::store {
+namespace fs = std::filesystem;
+namespace {
+
+// A name of its own beside the destination, so that a file already there stays whole until the
+// new one is complete and renamed over it.
+fs::path temporary_beside(const fs::path& destination) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  return destination.parent_path() /
+         fmt::format(".{}.{:016x}.part", destination.filename().string(), random());
+}
+
+}  // namespace
+
+StoreWrite StoreWrite::begin(ContentStores& stores, const fs::path& destination,
+                             std::optional<Domain> domain, bool link_resources) {
+  StoreWrite write;
+  write.destination_ = destination;
+  write.domain_ = domain;
+  const auto parent = destination.parent_path();
+  std::error_code ec;
+  if (!parent.empty()) fs::create_directories(parent, ec);
+  if (link_resources && domain && !parent.empty()) {
+    if (auto store = stores.store_for_dir(parent); store && store->can_link_into(parent)) {
+      write.guard_ = std::make_unique<Store::WriteGuard>(*store);
+      fs::create_directories(store->root() / domain_folder(*domain), ec);
+      write.file_ = store->incoming_path(*domain);
+      write.store_ = std::move(store);
+      write.hash_ = std::make_unique<net::http::Sha1>();
+    }
+  }
+  if (!write.store_) write.file_ = temporary_beside(destination);
+  write.out_ = std::make_unique<std::ofstream>(write.file_, std::ios::binary | std::ios::trunc);
+  if (!*write.out_) {
+    write.out_.reset();
+    throw StoreError(fmt::format("Failed to create {}", write.file_.string()));
+  }
+  return write;
+}
+
+StoreWrite::StoreWrite(StoreWrite&&) noexcept = default;
+StoreWrite& StoreWrite::operator=(StoreWrite&&) noexcept = default;
+
+StoreWrite::~StoreWrite() {
+  if (out_) abort();
+}
+
+void StoreWrite::write(std::string_view chunk) {
+  if (!out_) throw StoreError("The output is closed");
+  out_->write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  if (!*out_) throw StoreError(fmt::format("Failed to write {}", file_.string()));
+  if (hash_) hash_->update(chunk);
+}
+
+std::optional<std::string> StoreWrite::finish() {
+  if (!out_) throw StoreError("The output is closed");
+  out_->close();
+  const bool ok = !out_->fail();
+  out_.reset();
+  if (!ok) {
+    abort();
+    throw StoreError(fmt::format("Failed to write {}", file_.string()));
+  }
+  if (!store_) {
+    std::error_code ec;
+    fs::rename(file_, destination_, ec);
+    if (ec) {
+      abort();
+      throw StoreError(
+          fmt::format("Failed to move {} into place: {}", destination_.string(), ec.message()));
+    }
+    return std::nullopt;
+  }
+  const auto sha1 = hash_->hex_digest();
+  try {
+    store_->commit_incoming(*domain_, file_, sha1, destination_.filename());
+    store_->place_blob(*domain_, sha1, destination_);
+  } catch (const StoreError&) {
+    guard_.reset();
+    throw;
+  }
+  guard_.reset();
+  return sha1;
+}
+
+void StoreWrite::abort() {
+  out_.reset();
+  std::error_code ec;
+  fs::remove(file_, ec);
+  guard_.reset();
+}
+
+}  // namespace fernwick::store

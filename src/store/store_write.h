@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/content_stores.h"
+#include "net/http/sha1.h"
+
+namespace fernwick::store {
+
+/// The open output of one download: a temporary file beside the destination (direct), or a
+/// temporary file in the store serving the destination's folder with a SHA-1 running over the
+/// bytes (stored). Either way a file already at the destination stays as it was until finish()
+/// replaces it at once. While a stored write is open its store refuses to sweep.
+class StoreWrite {
+ public:
+  /// Store mode when `link_resources` is on, a domain is given and the store serving the
+  /// destination's folder can link into it; otherwise direct mode. The destination's parent
+  /// folders are made. Throws StoreError.
+  static StoreWrite begin(ContentStores& stores, const std::filesystem::path& destination,
+                          std::optional<Domain> domain, bool link_resources);
+  StoreWrite(StoreWrite&&) noexcept;
+  StoreWrite& operator=(StoreWrite&&) noexcept;
+  /// Discards an output that was neither finished nor aborted.
+  ~StoreWrite();
+
+  bool stored() const { return store_ != nullptr; }
+  /// Appends one chunk whole. Throws StoreError.
+  void write(std::string_view chunk);
+  /// Completes the output: direct, the file is renamed over the destination; stored, the blob is
+  /// linked at the destination and its SHA-1 answered. Throws StoreError.
+  std::optional<std::string> finish();
+  /// Discards the temporary file; the destination is not touched. Never fails.
+  void abort();
+
+ private:
+  StoreWrite() = default;
+  std::filesystem::path destination_;
+  std::filesystem::path file_;  // what is being written
+  std::optional<Domain> domain_;
+  std::shared_ptr<Store> store_;
+  std::unique_ptr<Store::WriteGuard> guard_;
+  std::unique_ptr<std::ofstream> out_;
+  std::unique_ptr<net::http::Sha1> hash_;
+};
+
+}  // namespace fernwick::store

@@ -1,0 +1,87 @@
+#include "store/store_write.h"
+
+#include <gtest/gtest.h>
+
+#include "store/store_error.h"
+#include "store_test_support.h"
+
+namespace fernwick::store {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using testing::StoreWorld;
+
+TEST(StoreWrite, ADownloadIntoAServedFolderBecomesALinkedBlob) {
+  StoreWorld world;
+  const auto dest = world.game_a / "mods" / "dl.jar";
+  auto write = StoreWrite::begin(world.stores, dest, Domain::kMods, true);
+  ASSERT_TRUE(write.stored());
+  write.write("down");
+  // While the download runs, no sweep may look at the store.
+  EXPECT_THROW(world.stores.sweep_every_store(false), StoreError);
+  write.write("loaded");
+  const auto sha1 = write.finish();
+  ASSERT_TRUE(sha1);
+  EXPECT_EQ(*sha1, *sha1_of_file(dest));
+  EXPECT_EQ(read_file(dest), "downloaded");
+  const auto store = world.stores.open(world.stores.default_root());
+  EXPECT_TRUE(fs::equivalent(dest, store->blob_path(Domain::kMods, *sha1)));
+  EXPECT_EQ(store->index().resources.at(*sha1).file_name, "dl.jar");
+  EXPECT_NO_THROW(world.stores.sweep_every_store(false));
+}
+
+TEST(StoreWrite, WithoutLinkingOrDomainTheDestinationIsWrittenDirectly) {
+  StoreWorld world;
+  for (const auto& [domain, link] :
+       {std::pair{std::optional(Domain::kMods), false}, std::pair{std::optional<Domain>(), true}}) {
+    const auto dest = world.game_a / "config" / "x.json";
+    auto write = StoreWrite::begin(world.stores, dest, domain, link);
+    EXPECT_FALSE(write.stored());
+    write.write("{}");
+    EXPECT_EQ(write.finish(), std::nullopt);
+    EXPECT_EQ(read_file(dest), "{}");
+    EXPECT_EQ(fs::hard_link_count(dest), 1u);
+  }
+}
+
+TEST(StoreWrite, AnAbortedOrAbandonedDownloadLeavesNothing) {
+  StoreWorld world;
+  {
+    auto write =
+        StoreWrite::begin(world.stores, world.game_a / "mods" / "a.jar", Domain::kMods, true);
+    write.write("partial");
+    write.abort();
+  }
+  {
+    auto write =
+        StoreWrite::begin(world.stores, world.game_a / "mods" / "b.jar", Domain::kMods, true);
+    write.write("partial");
+  }
+  EXPECT_TRUE(testing::tree_hashes(world.stores.default_root() / "mods").empty());
+  EXPECT_FALSE(fs::exists(world.game_a / "mods" / "a.jar"));
+  EXPECT_NO_THROW(world.stores.sweep_every_store(false));
+}
+
+TEST(StoreWrite, AFileAlreadyAtTheDestinationStaysWholeUntilTheNewOneIsFinished) {
+  StoreWorld world;
+  const auto dest = world.game_a / "config" / "options.json";
+  test::write_file(dest, "old");
+  {
+    auto write = StoreWrite::begin(world.stores, dest, std::nullopt, false);
+    write.write("half");
+    EXPECT_EQ(read_file(dest), "old");
+    write.abort();
+  }
+  EXPECT_EQ(read_file(dest), "old");
+  auto write = StoreWrite::begin(world.stores, dest, std::nullopt, false);
+  write.write("new");
+  EXPECT_EQ(read_file(dest), "old");
+  write.finish();
+  EXPECT_EQ(read_file(dest), "new");
+  // Nothing but the destination is left in its folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dest.parent_path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace fernwick::store
