@@ -125,9 +125,9 @@ TEST(LobbyCommandsTest, APlayerPicksAnInstallationAndGetsOnlyWhatItLacks) {
   lobby.session_id = "abcdefghij12";
   lobby.server_address = "abcdefghij12.play.fernwick.app";
   lobby.host_name = "Hosty";
-  lobby.runtime = {"loader",
+  lobby.runtime = {api::RuntimeKind::kLoader,
                    "1.20.1",
-                   api::LoaderRef{"fabric", std::nullopt},
+                   api::LoaderRef{api::LobbyLoaderKind::kFabric, std::nullopt},
                    std::nullopt,
                    {seeded::lobby_mod("a"), seeded::lobby_mod("b"), seeded::lobby_mod("c")}};
   harness().coop->with_lobby(

@@ -14,10 +14,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace providers = content::providers;
 
-api::ModRef entry(std::string project, std::string name, std::string kind = "mod",
+api::ModRef entry(std::string project, std::string name,
+                  api::ContentKind kind = api::ContentKind::kMod,
                   std::string source = "modrinth") {
   return {std::move(source), project,         project + "-v",
-          project + ".jar",  std::move(name), std::move(kind)};
+          project + ".jar",  std::move(name), kind};
 }
 
 struct Installer {
@@ -46,7 +47,7 @@ struct Installer {
 TEST(LobbyModInstallerTest, ProgressFollowsEachEntryAndEndsWithDone) {
   Installer installer;
   EXPECT_TRUE(
-      installer.run({entry("a", "A"), entry("b", "", "resourcepack"), entry("c", "C", "shader")})
+      installer.run({entry("a", "A"), entry("b", "", api::ContentKind::kResourcePack), entry("c", "C", api::ContentKind::kShader)})
           .empty());
   std::vector<std::string> progress;
   for (const auto& p : installer.h.events.payloads("lobby:mods")) progress.push_back(p.dump());
@@ -70,8 +71,9 @@ TEST(LobbyModInstallerTest, FailedModsPacksAndShadersAreAllReported) {
   Installer installer;
   const auto failures = installer.run(
       {entry("bad-mod", "Broken mod"), entry("ok", "Fine"),
-       entry("bad-pack", "Pack", "resourcepack"), entry("bad-shader", "Shader", "shader"),
-       entry("x", "Capital", "mod", "Modrinth")},
+       entry("bad-pack", "Pack", api::ContentKind::kResourcePack),
+       entry("bad-shader", "Shader", api::ContentKind::kShader),
+       entry("x", "Capital", api::ContentKind::kMod, "Modrinth")},
       4);
   EXPECT_EQ(std::set<std::string>(failures.begin(), failures.end()),
             (std::set<std::string>{"Broken mod", "Pack", "Shader", "Capital"}));

@@ -1,0 +1,46 @@
+#include "coop/api/lobby_records.h"
+
+#include <gtest/gtest.h>
+
+#include "serde/json.h"
+#include "support/read_error.h"
+
+namespace fernwick::coop::api {
+namespace {
+
+using test::read_error;
+
+// Shared content records read what the service may leave out, and refuse kinds and loaders
+// the launcher does not know instead of taking them for something else.
+TEST(LobbyRecordsTest, ContentEntriesAndRuntimesReadWhatMayBeLeftOutAndRefuseUnknownKinds) {
+  const auto entry = serde::from_json<ModRef>(R"({"source":"modrinth","project_id":"P","version_id":"V"})");
+  EXPECT_EQ(serde::to_json(entry),
+            R"({"source":"modrinth","project_id":"P","version_id":"V","file_name":"","name":"",)"
+            R"("kind":"mod"})");
+  struct Case {
+    std::string json;
+    std::string error;
+  };
+  const std::vector<Case> mod_refs = {
+      {R"({"source":"modrinth","project_id":"P","version_id":"V","kind":"shader"})", "no error"},
+      {R"({"source":"modrinth","project_id":"P","version_id":"V","kind":"bogus"})", "KIND"},
+      {R"({"source":"modrinth","project_id":"P"})", "VERSION"},
+  };
+  for (const auto& c : mod_refs) EXPECT_EQ(read_error<ModRef>(c.json), c.error) << c.json;
+
+  const std::vector<Case> runtimes = {
+      {R"({"kind":"loader","mc_version":"1.20.1","loader":{"type":"quilt"}})", "no error"},
+      {R"({"kind":"loader","mc_version":"1.20.1","loader":{"type":"spigot"}})", "LOADER"},
+      {R"({"kind":"hybrid","mc_version":"1.20.1"})", "RUNTIME"},
+  };
+  for (const auto& c : runtimes) EXPECT_EQ(read_error<LobbyRuntime>(c.json), c.error) << c.json;
+}
+
+TEST(LobbyRecordsTest, AVerdictWithoutMismatchesOrCheckedReadsAsUnchecked) {
+  const auto verdict = serde::from_json<Compatibility>(R"({"compatible":false})");
+  EXPECT_EQ(serde::to_json(verdict), R"({"compatible":false,"mismatches":[],"checked":false})");
+  EXPECT_EQ(read_error<Compatibility>(R"({"mismatches":[]})"), "MISSING");
+}
+
+}  // namespace
+}  // namespace fernwick::coop::api
