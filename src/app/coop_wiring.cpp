@@ -116,14 +116,14 @@ void wire_coop(boost::asio::any_io_executor executor) {
   services.start_tunnel = [executor = services.executor, proxy = services.proxy](
                               coop::tunnel::TunnelTarget target,
                               std::shared_ptr<coop::tunnel::TunnelLobby> lobby) {
-    return coop::state::TaskHandle::spawn(
-        executor, "coop tunnel",
-        [target = std::move(target), lobby = std::move(lobby),
-         proxy](std::shared_ptr<coop::state::TaskControl>) {
-          coop::tunnel::TunnelOptions options;
-          options.proxy = proxy;
-          return coop::tunnel::run_tunnel_session(target, lobby, std::move(options));
-        });
+    return coop::state::TaskHandle::spawn(executor, "coop tunnel",
+                                          [target = std::move(target), lobby = std::move(lobby),
+                                           proxy](std::shared_ptr<coop::state::TaskControl>) {
+                                            coop::tunnel::TunnelOptions options;
+                                            options.proxy = proxy;
+                                            return coop::tunnel::run_tunnel_session(
+                                                target, lobby, std::move(options));
+                                          });
   };
   coop::lobby::LOBBY_PREPARATION.try_emplace(lobby_preparation_services());
   auto coop = std::make_shared<coop::state::CoopState>(std::move(services));

@@ -120,8 +120,8 @@ void seed_fabric_installation(const fs::path& data, const std::string& id,
   for (const auto& [project, version] : mods) {
     const std::string jar = project + "-1.0.jar";
     write_file(game_dir / "mods" / jar, project + " jar");
-    cache[jar] = {{"name", project},         {"version", "1.0"},       {"filesize", 0},
-                  {"modified_at", 0},        {"source", "modrinth"},   {"project_id", project},
+    cache[jar] = {{"name", project},      {"version", "1.0"},     {"filesize", 0},
+                  {"modified_at", 0},     {"source", "modrinth"}, {"project_id", project},
                   {"version_id", version}};
   }
   write_file(game_dir / "mods" / "handmade.jar", "no origin");
@@ -141,27 +141,30 @@ TEST(CoopE2eTest, APlayerSeesTheHostsModsInstallsOnlyTheMissingOnesAndARefusalIs
   FakeCoopService service;
   FakeContentServices sources;
   for (const std::string project : {"alpha", "beta", "gamma"}) {
-    sources.add_modrinth_project(project, {{.id = project.substr(0, 1) + "1",
-                                            .version_number = "1.0",
-                                            .files = {{.name = project + "-1.0.jar",
-                                                       .bytes = project + " jar"}},
-                                            .game_versions = {"1.21.1"}}});
+    sources.add_modrinth_project(
+        project, {{.id = project.substr(0, 1) + "1",
+                   .version_number = "1.0",
+                   .files = {{.name = project + "-1.0.jar", .bytes = project + " jar"}},
+                   .game_versions = {"1.21.1"}}});
   }
   const LauncherProcess::Environment env = {
       {"FERNWICK_HOST_MAP", service.host_map_text() + ";" + LauncherProcess::offline_host_map()}};
 
   TempHome host_home;
   const fs::path host_data = host_home.path() / ".fernwick";
-  write_file(host_data / "profiles.json",
-             signed_in_fernwick_profiles("host-token", "Hosty", "0b7c7d5e-aaaa-4222-8333-444455556666")
-                 .dump());
-  seed_fabric_installation(host_data, "host-fabric", {{"alpha", "a1"}, {"beta", "b1"}, {"gamma", "g1"}});
+  write_file(
+      host_data / "profiles.json",
+      signed_in_fernwick_profiles("host-token", "Hosty", "0b7c7d5e-aaaa-4222-8333-444455556666")
+          .dump());
+  seed_fabric_installation(host_data, "host-fabric",
+                           {{"alpha", "a1"}, {"beta", "b1"}, {"gamma", "g1"}});
   LauncherProcess host({}, env);
   ASSERT_TRUE(eventually([&] { return host.client().call("has_launcher_start").body == "true"; },
                          "the host's launcher:start"));
   const auto created = host.client().call("create_lobby", R"({"installationId":"host-fabric"})");
   ASSERT_EQ(created.status, 200) << created.body;
-  const auto create_requests = service.rest().requests(std::string(FakeCoopService::kPrefix) + "/lobbies");
+  const auto create_requests =
+      service.rest().requests(std::string(FakeCoopService::kPrefix) + "/lobbies");
   ASSERT_EQ(create_requests.size(), 1u);
   const auto sent = json::parse(create_requests[0].body).at("runtime");
   EXPECT_FALSE(sent.contains("kind")) << sent.dump();
@@ -171,9 +174,10 @@ TEST(CoopE2eTest, APlayerSeesTheHostsModsInstallsOnlyTheMissingOnesAndARefusalIs
 
   TempHome player_home;
   const fs::path player_data = player_home.path() / ".fernwick";
-  write_file(player_data / "profiles.json",
-             signed_in_fernwick_profiles("player-token", "Player", "0b7c7d5e-1111-4222-8333-444455556666")
-                 .dump());
+  write_file(
+      player_data / "profiles.json",
+      signed_in_fernwick_profiles("player-token", "Player", "0b7c7d5e-1111-4222-8333-444455556666")
+          .dump());
   write_file(player_data / "common.json",
              json{{"network_settings", {{"modrinth_base_url", sources.modrinth_base()}}}}.dump());
   seed_fabric_installation(player_data, "player-fabric", {{"alpha", "a1"}});

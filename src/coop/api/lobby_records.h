@@ -178,9 +178,9 @@ struct fernwick::serde::Enum<fernwick::coop::api::LobbyStatus> {
 template <>
 struct fernwick::serde::Enum<fernwick::coop::api::ContentKind> {
   using K = fernwick::coop::api::ContentKind;
-  static constexpr auto variants = std::array{
-      variant(K::kMod, "mod"), variant(K::kResourcePack, "resourcepack"),
-      variant(K::kShader, "shader")};
+  static constexpr auto variants =
+      std::array{variant(K::kMod, "mod"), variant(K::kResourcePack, "resourcepack"),
+                 variant(K::kShader, "shader")};
 };
 
 template <>
@@ -194,9 +194,9 @@ struct fernwick::serde::Enum<fernwick::coop::api::LobbyLoaderKind> {
 template <>
 struct fernwick::serde::Enum<fernwick::coop::api::RuntimeKind> {
   using K = fernwick::coop::api::RuntimeKind;
-  static constexpr auto variants = std::array{variant(K::kVanilla, "vanilla"),
-                                              variant(K::kLoader, "loader"),
-                                              variant(K::kModpack, "modpack")};
+  static constexpr auto variants =
+      std::array{variant(K::kVanilla, "vanilla"), variant(K::kLoader, "loader"),
+                 variant(K::kModpack, "modpack")};
 };
 
 template <>
@@ -221,12 +221,10 @@ template <>
 struct fernwick::serde::Record<fernwick::coop::api::ModRef> {
   using T = fernwick::coop::api::ModRef;
   static constexpr std::string_view name = "ModRef";
-  static constexpr auto fields = std::tuple{field("source", &T::source),
-                                            field("project_id", &T::project_id),
-                                            field("version_id", &T::version_id),
-                                            field("file_name", &T::file_name).defaulted(),
-                                            field("name", &T::name).defaulted(),
-                                            field("kind", &T::kind).defaulted()};
+  static constexpr auto fields =
+      std::tuple{field("source", &T::source),         field("project_id", &T::project_id),
+                 field("version_id", &T::version_id), field("file_name", &T::file_name).defaulted(),
+                 field("name", &T::name).defaulted(), field("kind", &T::kind).defaulted()};
 };
 
 template <>
@@ -340,9 +338,9 @@ template <>
 struct fernwick::serde::Record<fernwick::coop::api::Compatibility> {
   using T = fernwick::coop::api::Compatibility;
   static constexpr std::string_view name = "Compatibility";
-  static constexpr auto fields =
-      std::tuple{field("compatible", &T::compatible), field("mismatches", &T::mismatches).defaulted(),
-                 field("checked", &T::checked).defaulted()};
+  static constexpr auto fields = std::tuple{field("compatible", &T::compatible),
+                                            field("mismatches", &T::mismatches).defaulted(),
+                                            field("checked", &T::checked).defaulted()};
 };
 
 template <>

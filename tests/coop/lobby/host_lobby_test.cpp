@@ -104,9 +104,12 @@ TEST(HostLobbyTest, TunnelFailingAtOnceLeavesTheCoopStateAnswering) {
     std::string state;
   };
   const std::vector<Case> cases = {
-      {"plain ws tunnel address", "ws://api.fernwick.app/api/v1/coop/tunnel/x", {},
+      {"plain ws tunnel address",
+       "ws://api.fernwick.app/api/v1/coop/tunnel/x",
+       {},
        R"({"reason":"tunnel_url_refused","state":"failed"})"},
-      {"SOCKS4 proxy", "wss://api.fernwick.app/api/v1/coop/tunnel/x",
+      {"SOCKS4 proxy",
+       "wss://api.fernwick.app/api/v1/coop/tunnel/x",
        {.proxy_type = "socks4", .ip = "127.0.0.1", .port = 1080},
        R"({"reason":"reconnecting","state":"failed"})"},
   };
@@ -115,13 +118,13 @@ TEST(HostLobbyTest, TunnelFailingAtOnceLeavesTheCoopStateAnswering) {
     test::CoopHarness h;
     h.real_tunnel = [&h, &c](tunnel::TunnelTarget target,
                              std::shared_ptr<tunnel::TunnelLobby> lobby) {
-      return state::TaskHandle::spawn(
-          h.runtime.executor(), "tunnel", [target, lobby, &c](std::shared_ptr<state::TaskControl>) {
-            tunnel::TunnelOptions options;
-            options.proxy = [&c] { return c.proxy; };
-            options.backoff_scale = 0.01;
-            return tunnel::run_tunnel_session(target, lobby, options);
-          });
+      return state::TaskHandle::spawn(h.runtime.executor(), "tunnel",
+                                      [target, lobby, &c](std::shared_ptr<state::TaskControl>) {
+                                        tunnel::TunnelOptions options;
+                                        options.proxy = [&c] { return c.proxy; };
+                                        options.backoff_scale = 0.01;
+                                        return tunnel::run_tunnel_session(target, lobby, options);
+                                      });
     };
     h.run(create_lobby(h.coop, "inst-1", {.mc_version = "1.20.1"}, std::nullopt));
     h.coop->with_lobby([&](std::optional<state::ActiveLobby>& lobby) {

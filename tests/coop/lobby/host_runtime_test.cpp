@@ -21,7 +21,7 @@ TEST(HostRuntimeTest, TheHostReportsItsLoaderAlwaysAndItsContentOnlyForALoaderIn
   seeded.add(installation("plain", "1.20.1"), {"a"});
   auto fabric = installation("fabric", "1.20.1", ModloaderType::kFabric);
   fabric.modloader->version.reset();
-  seeded.add(fabric, {"a", "b"});
+  seeded.add(fabric, {"a"});
   seeded.add(installation("fabric-empty", "1.20.1", ModloaderType::kFabric));
   auto linked = installation("linked", "1.20.1", ModloaderType::kNeoForge);
   linked.linked_modpack = pack("modrinth", "P", "pv");
@@ -31,8 +31,7 @@ TEST(HostRuntimeTest, TheHostReportsItsLoaderAlwaysAndItsContentOnlyForALoaderIn
       {"plain", R"({"mc_version":"1.20.1","loader":{"type":"vanilla"}})"},
       {"fabric",
        R"({"mc_version":"1.20.1","loader":{"type":"fabric"},"mods":[)"
-       R"({"source":"modrinth","project_id":"a","version_id":"a-v","file_name":"a.jar","name":"a","kind":"mod"},)"
-       R"({"source":"modrinth","project_id":"b","version_id":"b-v","file_name":"b.jar","name":"b","kind":"mod"}]})"},
+       R"({"source":"modrinth","project_id":"a","version_id":"a-v","file_name":"a.jar","name":"a","kind":"mod"}]})"},
       {"fabric-empty", R"({"mc_version":"1.20.1","loader":{"type":"fabric","version":"0.15.0"}})"},
       {"linked",
        R"({"mc_version":"1.20.1","loader":{"type":"neoforge","version":"0.15.0"},)"

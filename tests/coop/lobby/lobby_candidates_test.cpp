@@ -54,7 +54,11 @@ TEST(LobbyCandidatesTest, TheRuntimeDecidesWhichInstallationsAreCandidatesAndOpt
        R"("fallback_downloads":false})",
        "vanilla"},
       {"loader lobby: only complete ones are candidates, the others are options by what they lack",
-       {api::RuntimeKind::kLoader, "1.20.1", fabric, std::nullopt, {lobby_mod("a"), lobby_mod("b"), lobby_mod("c")}},
+       {api::RuntimeKind::kLoader,
+        "1.20.1",
+        fabric,
+        std::nullopt,
+        {lobby_mod("a"), lobby_mod("b"), lobby_mod("c")}},
        {"fabric-full"},
        R"({"options":[{"installation_id":"fabric-full","missing":0},)"
        R"({"installation_id":"fabric-partial","missing":2},)"
@@ -70,7 +74,11 @@ TEST(LobbyCandidatesTest, TheRuntimeDecidesWhichInstallationsAreCandidatesAndOpt
        R"("fallback_downloads":false})",
        "fabric-partial"},
       {"modpack lobby: the same pack version, source letter case ignored",
-       {api::RuntimeKind::kModpack, "1.20.1", fabric, api::ModpackRef{"Modrinth", "P", "pv", "", std::nullopt}, {}},
+       {api::RuntimeKind::kModpack,
+        "1.20.1",
+        fabric,
+        api::ModpackRef{"Modrinth", "P", "pv", "", std::nullopt},
+        {}},
        {"modpack"},
        R"({"options":[{"installation_id":"modpack","missing":0}],)"
        R"("fallback_name":"Co-op 1.20.1 Fabric","fallback_downloads":true})",
@@ -85,13 +93,21 @@ TEST(LobbyCandidatesTest, TheRuntimeDecidesWhichInstallationsAreCandidatesAndOpt
        R"({"options":[],"fallback_name":"Big Pack","fallback_downloads":true})",
        std::nullopt},
       {"another game version, letter case ignored",
-       {api::RuntimeKind::kLoader, "1.19.2-pre1", api::LoaderRef{api::LobbyLoaderKind::kQuilt, std::nullopt}, std::nullopt, {}},
+       {api::RuntimeKind::kLoader,
+        "1.19.2-pre1",
+        api::LoaderRef{api::LobbyLoaderKind::kQuilt, std::nullopt},
+        std::nullopt,
+        {}},
        {"quilt-old"},
        R"({"options":[{"installation_id":"quilt-old","missing":0}],)"
        R"("fallback_name":"Co-op 1.19.2-pre1 Quilt","fallback_downloads":false})",
        "quilt-old"},
       {"a vanilla loader names no loader",
-       {api::RuntimeKind::kVanilla, "1.21", api::LoaderRef{api::LobbyLoaderKind::kVanilla, std::nullopt}, std::nullopt, {}},
+       {api::RuntimeKind::kVanilla,
+        "1.21",
+        api::LoaderRef{api::LobbyLoaderKind::kVanilla, std::nullopt},
+        std::nullopt,
+        {}},
        {},
        R"({"options":[],"fallback_name":"Co-op 1.21","fallback_downloads":false})",
        std::nullopt},
@@ -110,7 +126,8 @@ TEST(LobbyCandidatesTest, TheBestCandidateHasTheLobbysLoaderAndPresentsItsConten
   seeded.add(installation("forge", "1.20.1", ModloaderType::kForge));
   seeded.add(installation("plain-a", "1.20.1"));
   seeded.add(installation("plain-b", "1.20.1"), {"a"});
-  const api::LobbyRuntime vanilla{api::RuntimeKind::kVanilla, "1.20.1", std::nullopt, std::nullopt, {}};
+  const api::LobbyRuntime vanilla{
+      api::RuntimeKind::kVanilla, "1.20.1", std::nullopt, std::nullopt, {}};
   const auto chosen = choose_lobby_installation(seeded.installations(), vanilla);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->first, "plain-a");
@@ -124,8 +141,9 @@ TEST(LobbyCandidatesTest, TheBestCandidateHasTheLobbysLoaderAndPresentsItsConten
             R"("modpack":{"source":"curseforge","project_id":"9","version_id":"10","name":"Pack",)"
             R"("icon_url":null},"mods":[{"source":"modrinth","project_id":"a","version_id":"a-v",)"
             R"("file_name":"a.jar","name":"a","kind":"mod"}]})");
-  EXPECT_FALSE(choose_lobby_installation(seeded.installations(),
-                                         {api::RuntimeKind::kVanilla, "1.12", std::nullopt, std::nullopt, {}}));
+  EXPECT_FALSE(choose_lobby_installation(
+      seeded.installations(),
+      {api::RuntimeKind::kVanilla, "1.12", std::nullopt, std::nullopt, {}}));
 }
 
 }  // namespace

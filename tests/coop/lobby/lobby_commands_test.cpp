@@ -83,9 +83,8 @@ TEST(LobbyCommandsTest, ALobbyFromCreationToClosingThroughTheCommands) {
   EXPECT_EQ(created["installation_id"], "inst-1");
   const auto create = harness().service.rest().requests("/api/v1/coop/public/lobbies");
   ASSERT_EQ(create.size(), 1u);
-  EXPECT_EQ(create[0].body,
-            R"({"runtime":{"kind":"vanilla","mc_version":"1.20.1","loader":null,"modpack":null,)"
-            R"("mods":[]},"compatibility":{"mc_version":"block"}})");
+  EXPECT_EQ(create[0].body, R"({"runtime":{"mc_version":"1.20.1","loader":{"type":"vanilla"}},)"
+                            R"("compatibility":{"mc_version":"block"}})");
   EXPECT_EQ(nlohmann::json::parse(call("get_lobby_state", "{}"))["session_id"],
             created["session_id"]);
   EXPECT_EQ(call("join_lobby", R"({"sessionId":"abcdefghij12"})"),

@@ -97,8 +97,8 @@ TEST(LobbyPreparationTest, InstallsOnlyWhatIsMissingAndListsTheLobbysServer) {
 
 TEST(LobbyPreparationTest, FailedContentIsReportedAndNothingElseChanges) {
   Preparation p;
-  p.put(player_lobby("abcdefghij12",
-                     {entry("bad-mod", "Broken"), entry("bad-pack", "Pack", api::ContentKind::kResourcePack)}));
+  p.put(player_lobby("abcdefghij12", {entry("bad-mod", "Broken"),
+                                      entry("bad-pack", "Pack", api::ContentKind::kResourcePack)}));
   EXPECT_EQ(p.failure(), "lobby.error.modsInstallFailed");
   const auto names = p.h.event_names();
   ASSERT_GE(names.size(), 2u);

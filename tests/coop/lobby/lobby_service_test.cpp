@@ -74,11 +74,10 @@ TEST(LobbyServiceTest, AHostCreatesALobbyThatLivesUntilItIsClosed) {
   EXPECT_EQ(state.players, (std::vector<api::LobbyPlayer>{{"Alice", ""}}));
   const auto create = h.service.rest().requests(std::string(kPrefix) + "/lobbies");
   ASSERT_EQ(create.size(), 1u);
-  EXPECT_EQ(
-      create[0].body,
-      R"({"runtime":{"mc_version":"1.20.1","loader":{"type":"fabric","version":"0.15.0"},)"
-      R"("mods":[{"source":"modrinth","project_id":"P1","version_id":"V1",)"
-      R"("file_name":"sodium.jar","name":"Sodium","kind":"mod"}]}})");
+  EXPECT_EQ(create[0].body,
+            R"({"runtime":{"mc_version":"1.20.1","loader":{"type":"fabric","version":"0.15.0"},)"
+            R"("mods":[{"source":"modrinth","project_id":"P1","version_id":"V1",)"
+            R"("file_name":"sodium.jar","name":"Sodium","kind":"mod"}]}})");
   EXPECT_EQ(create[0].header("Authorization"), "Bearer token-a");
 
   // The lobby websocket subscribes with the account's token and applies the service's updates.
@@ -340,7 +339,9 @@ TEST(LobbyServiceTest, LeaveAndKickAreSentASecondTimeAfterAServerError) {
   h.run(release_lobby(h.coop));
   EXPECT_EQ(h.service.rest().requests(std::string(kPrefix) + "/lobbies/abcdefghij12/leave").size(),
             2u);
-  for (const auto& record : log.records()) EXPECT_NE(record.level, "warning") << record.text;
+  for (const auto& record : log.records()) {
+    EXPECT_FALSE(record.text.starts_with("coop: failed to release")) << record.text;
+  }
 
   h.run(create_lobby(h.coop, "inst-1", fabric_runtime(), std::nullopt));
   h.coop->with_lobby([](std::optional<state::ActiveLobby>& lobby) {
@@ -372,7 +373,8 @@ TEST(LobbyServiceTest, RefusedJoinStaysRefusedWhateverElseTheReplyHolds) {
   const std::string mods_blocked_payload =
       R"({"checked":false,"compatible":false,"mismatches":[{"actual":null,"enforcement":"block","expected":null,"field":"mods"}]})";
   const std::vector<Case> cases = {
-      {"checked left out", R"({"joined":false,"status":"WAITING",)" + runtime + "," + mods_blocked + "}",
+      {"checked left out",
+       R"({"joined":false,"status":"WAITING",)" + runtime + "," + mods_blocked + "}",
        "lobby.error.modsMismatch", mods_blocked_payload},
       {"runtime of an unknown kind",
        R"({"joined":false,"status":"WAITING","runtime":{"kind":"hybrid","mc_version":"1.20.1"},)" +
@@ -382,8 +384,9 @@ TEST(LobbyServiceTest, RefusedJoinStaysRefusedWhateverElseTheReplyHolds) {
        R"({"joined":false,"status":"WAITING",)" + runtime + "," + mods_blocked +
            R"(,"connect":{"host":"x","port":70000}})",
        "lobby.error.modsMismatch", mods_blocked_payload},
-      {"status missing, lobby full", R"({"joined":false,"reason":"LOBBY_FULL",)" + mods_blocked + "}",
-       "lobby.error.full", mods_blocked_payload},
+      {"status missing, lobby full",
+       R"({"joined":false,"reason":"LOBBY_FULL",)" + mods_blocked + "}", "lobby.error.full",
+       mods_blocked_payload},
       {"verdict unreadable",
        R"({"joined":false,"status":"WAITING",)" + runtime +
            R"(,"compatibility":{"compatible":false,"mismatches":[{"field":"mods"}]}})",

@@ -292,8 +292,9 @@ TEST(TunnelSessionTest, ServerThatOnlyPingsInsteadOfAnsweringTheAuthIsGivenUp) {
       },
       20s);
   EXPECT_EQ(lobby->states(), std::vector<TunnelState>{});
-  EXPECT_EQ(warnings(log), std::vector<std::string>{
-                               "coop: tunnel connection ended: auth reply: no answer within 300ms"});
+  EXPECT_EQ(warnings(log),
+            std::vector<std::string>{
+                "coop: tunnel connection ended: auth reply: no answer within 300ms"});
 }
 
 // A server that floods Yamux pings while reading nothing would make their answers pile up
@@ -305,7 +306,8 @@ TEST(TunnelSessionTest, ServerThatPingsWithoutReadingEndsTheAttemptOnceAnswersPi
     co_await peer.send_text(std::string(kAuthOk));
     std::string pings;
     for (std::uint32_t i = 0; i < 4096; ++i) {
-      net::yamux::append_header(pings, {net::yamux::FrameType::kPing, net::yamux::flag::kSyn, 0, i});
+      net::yamux::append_header(pings,
+                                {net::yamux::FrameType::kPing, net::yamux::flag::kSyn, 0, i});
     }
     // 96 MiB of pings at most, and never a read.
     for (int sent = 0; sent < 2048; ++sent) co_await peer.send_binary(pings);
