@@ -2,6 +2,7 @@
 // co-op service, the lobby's mods on loopback content sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -128,9 +129,11 @@ void seed_fabric_installation(const fs::path& data, const std::string& id,
   write_file(game_dir / "mods" / ".mod_cache.json", cache.dump());
 }
 
+// The project ids of content entries, sorted: a folder lists its files in no fixed order.
 std::vector<std::string> project_ids(const json& mods) {
   std::vector<std::string> out;
   for (const auto& mod : mods) out.push_back(mod.at("project_id").get<std::string>());
+  std::ranges::sort(out);
   return out;
 }
 
@@ -201,11 +204,12 @@ TEST(CoopE2eTest, APlayerSeesTheHostsModsInstallsOnlyTheMissingOnesAndARefusalIs
   ASSERT_EQ(prepared.status, 200) << prepared.body;
   std::vector<std::string> downloads;
   for (const auto& request : sources.server().requests()) {
-    if (request.path.starts_with("/files/")) downloads.push_back(request.path);
+    if (request.path.starts_with("/files/"))
+      downloads.push_back(request.method + " " + request.path);
   }
-  ASSERT_EQ(downloads.size(), 2u);
-  EXPECT_NE(downloads[0].find("beta"), std::string::npos) << downloads[0];
-  EXPECT_NE(downloads[1].find("gamma"), std::string::npos) << downloads[1];
+  std::ranges::sort(downloads);
+  EXPECT_EQ(downloads, (std::vector<std::string>{"GET /files/beta/beta-1.0.jar",
+                                                 "GET /files/gamma/gamma-1.0.jar"}));
   const fs::path player_mods = player_data / "games" / "player-fabric" / "mods";
   EXPECT_EQ(read_file(player_mods / "alpha-1.0.jar"), "alpha jar");
   EXPECT_EQ(read_file(player_mods / "beta-1.0.jar"), "beta jar");
