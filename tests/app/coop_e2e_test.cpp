@@ -27,6 +27,14 @@ json lobby_mod(const std::string& project, const std::string& version, const std
           {"file_name", project + ".jar"}, {"name", name},          {"kind", "mod"}};
 }
 
+// A data folder whose product account is signed in and whose Modrinth is the loopback one.
+void seed_signed_in_home(const fs::path& data, const std::string& token, const std::string& name,
+                         const std::string& uuid, const std::string& modrinth_base) {
+  write_file(data / "profiles.json", signed_in_fernwick_profiles(token, name, uuid).dump());
+  write_file(data / "common.json",
+             json{{"network_settings", {{"modrinth_base_url", modrinth_base}}}}.dump());
+}
+
 // The sources answer one honest mod, one whose file name climbs out of the mods folder and one
 // whose published digest is not the file's: the preparation says the lobby's mods failed, the
 // honest one is in place, and nothing is written outside the mods folder or left half-made.
@@ -68,12 +76,8 @@ TEST(CoopE2eTest, ModsTheSourcesAnswerWithHostileFilesFailThePreparationAndStayO
                          {"connect", {{"host", "abcdefghij12.play.fernwick.app"}, {"port", 25565}}}}
                         .dump());
   const fs::path data = home.path() / ".fernwick";
-  write_file(
-      data / "profiles.json",
-      signed_in_fernwick_profiles("coop-token", "Player", "0b7c7d5e-1111-4222-8333-444455556666")
-          .dump());
-  write_file(data / "common.json",
-             json{{"network_settings", {{"modrinth_base_url", sources.modrinth_base()}}}}.dump());
+  seed_signed_in_home(data, "coop-token", "Player", "0b7c7d5e-1111-4222-8333-444455556666",
+                      sources.modrinth_base());
   LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", service.host_map_text() + ";" +
                                                           LauncherProcess::offline_host_map()}});
   const auto& client = launcher.client();
@@ -155,10 +159,8 @@ TEST(CoopE2eTest, APlayerSeesTheHostsModsInstallsOnlyTheMissingOnesAndARefusalIs
 
   TempHome host_home;
   const fs::path host_data = host_home.path() / ".fernwick";
-  write_file(
-      host_data / "profiles.json",
-      signed_in_fernwick_profiles("host-token", "Hosty", "0b7c7d5e-aaaa-4222-8333-444455556666")
-          .dump());
+  seed_signed_in_home(host_data, "host-token", "Hosty", "0b7c7d5e-aaaa-4222-8333-444455556666",
+                      sources.modrinth_base());
   seed_fabric_installation(host_data, "host-fabric",
                            {{"alpha", "a1"}, {"beta", "b1"}, {"gamma", "g1"}});
   LauncherProcess host({}, env);
@@ -177,12 +179,8 @@ TEST(CoopE2eTest, APlayerSeesTheHostsModsInstallsOnlyTheMissingOnesAndARefusalIs
 
   TempHome player_home;
   const fs::path player_data = player_home.path() / ".fernwick";
-  write_file(
-      player_data / "profiles.json",
-      signed_in_fernwick_profiles("player-token", "Player", "0b7c7d5e-1111-4222-8333-444455556666")
-          .dump());
-  write_file(player_data / "common.json",
-             json{{"network_settings", {{"modrinth_base_url", sources.modrinth_base()}}}}.dump());
+  seed_signed_in_home(player_data, "player-token", "Player", "0b7c7d5e-1111-4222-8333-444455556666",
+                      sources.modrinth_base());
   seed_fabric_installation(player_data, "player-fabric", {{"alpha", "a1"}});
   LauncherProcess player({}, env);
   const auto& client = player.client();
