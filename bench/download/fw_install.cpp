@@ -45,8 +45,8 @@ asio::awaitable<int> install(std::string manifest_url, std::string version,
   game::versions::VersionsRepository repository;
   repository.minecraft_versions = std::move(list);
   game::versions::VERSION_REPOSITORY.publish(std::move(repository));
-  auto installed =
-      co_await game::install::install_vanilla_version(std::move(version), std::move(dir), {});
+  auto install = game::install::install_vanilla_version(std::move(version), std::move(dir), {});
+  auto installed = co_await std::move(install);
   if (!installed) {
     std::fprintf(stderr, "%s\n", installed.error().what());
     co_return 1;

@@ -158,8 +158,9 @@ BENCHMARK(BM_PrepareCommand)->Unit(benchmark::kMillisecond);
 
 asio::awaitable<int> prepare_and_spawn(steps::LaunchContext& context) {
   auto prepared = fernwick::game::launch::prepare_command(command_inputs(context));
-  auto game = fernwick::game::process::GameProcess::start(co_await asio::this_coro::executor,
-                                                          std::move(prepared->command), {}, {});
+  auto executor = co_await asio::this_coro::executor;
+  auto game =
+      fernwick::game::process::GameProcess::start(executor, std::move(prepared->command), {}, {});
   const auto exit = co_await (*game)->wait();
   co_return exit.code.value_or(-1);
 }

@@ -31,7 +31,8 @@ class AsyncLock {
   };
 
   boost::asio::awaitable<Guard> lock() {
-    co_await slot_.async_send(boost::system::error_code{}, boost::asio::use_awaitable);
+    const boost::system::error_code no_error;
+    co_await slot_.async_send(no_error, boost::asio::use_awaitable);
     co_return Guard(*this);
   }
 

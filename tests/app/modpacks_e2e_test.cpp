@@ -356,6 +356,28 @@ TEST_F(ModpackUpdateE2eTest, PlanThenApplyReusesTheStagedArchiveAndKeepsThePlaye
   EXPECT_EQ(progress_of(id_), joined({{"backing_up 0/0"}, installing(5), {"done 0/0"}}));
 }
 
+TEST_F(ModpackUpdateE2eTest, ReinstallPutsThePackBackAndAnswersForAnUnlinkedInstallation) {
+  fs::remove(game_ / "mods" / "lithium-1.jar");
+  write_file(game_ / "config" / "pack.toml", "edited");
+
+  const auto reinstalled = call("reinstall_modpack", {{"id", id_}, {"versionId", "v1"}});
+  ASSERT_TRUE(reinstalled.is_object()) << reinstalled;
+  EXPECT_EQ(reinstalled.at("linked_modpack").at("version_id"), "v1");
+  const auto files = files_below(game_);
+  EXPECT_EQ(files.at("mods/lithium-1.jar"), mod_bytes("gvQqBUqZ", "l1"));
+  EXPECT_EQ(files.at("config/pack.toml"), "v1 config");
+  EXPECT_EQ(files.at("saves/World/level.dat"), "my world");
+  EXPECT_EQ(files.at("mods/my-own-mod.jar"), "mine");
+
+  ASSERT_EQ(launcher_->client().call("unlink_modpack", json{{"id", id_}}.dump()).status, 200);
+  const auto unlinked = call("reinstall_modpack", {{"id", id_}, {"versionId", "v1"}});
+  ASSERT_TRUE(unlinked.is_string()) << unlinked;
+  EXPECT_NE(unlinked.get<std::string>().find("Installation is not linked to a modpack"),
+            std::string::npos)
+      << unlinked;
+  EXPECT_EQ(launcher_->client().call("has_launcher_start").body, "true");
+}
+
 TEST_F(ModpackUpdateE2eTest, A404HalfWayRollsBackToTheSameTreeSavesIncluded) {
   const auto before = hashes_below(game_);
   services_.server().on("GET", "/cdn/data/YL57xq9U/*").reply(FakeResponse::status_only(404));

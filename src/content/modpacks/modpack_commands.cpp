@@ -161,7 +161,8 @@ asio::awaitable<installations::registry::Installation> apply_update(UpdateArgs a
 }
 
 asio::awaitable<installations::registry::Installation> reinstall(PlanArgs args) {
-  co_return co_await transaction({std::move(args.id), std::move(args.version_id), false});
+  UpdateArgs update{std::move(args.id), std::move(args.version_id), false};
+  co_return co_await transaction(std::move(update));
 }
 
 asio::awaitable<void> unlink(UnlinkArgs args) {

@@ -113,7 +113,8 @@ class TunnelSocket final : public net::yamux::Transport,
         writer_.give();
         co_return;
       }
-      auto error = co_await socket_->ping();
+      auto ping = socket_->ping(std::string());
+      auto error = co_await std::move(ping);
       writer_.give();
       if (error) co_return;  // the read sees the broken connection
     }

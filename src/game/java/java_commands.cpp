@@ -44,7 +44,7 @@ constexpr std::uint64_t kBytesPerMiB = 1024 * 1024;
 // awaited expression twice.
 
 asio::awaitable<std::vector<JavaInstallation>> scan_installations() {
-  auto scan = scan_java_installations(DiscoverySources::from_system());
+  auto scan = scan_java_installations(DiscoverySources::from_system(), ProbeLimits{});
   co_return co_await std::move(scan);
 }
 

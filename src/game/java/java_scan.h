@@ -27,11 +27,11 @@ void sort_java_installations(std::vector<JavaInstallation>& installations);
 /// Probes every candidate on the blocking pool, at most `limits.concurrency` at a time, and
 /// keeps the records in candidate order, the first of each path, sorted.
 boost::asio::awaitable<std::vector<JavaInstallation>> validate_java_candidates(
-    std::vector<std::filesystem::path> candidates, ProbeLimits limits = {});
+    std::vector<std::filesystem::path> candidates, ProbeLimits limits);
 
 /// Discovers the candidates of `sources` on the blocking pool and validates them. Never fails:
 /// whatever cannot be found or probed contributes nothing.
 boost::asio::awaitable<std::vector<JavaInstallation>> scan_java_installations(
-    DiscoverySources sources, ProbeLimits limits = {});
+    DiscoverySources sources, ProbeLimits limits);
 
 }  // namespace fernwick::game::java

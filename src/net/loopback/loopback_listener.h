@@ -77,7 +77,7 @@ boost::asio::awaitable<void> accept_sockets(
 /// `log_target`.
 boost::asio::awaitable<void> accept_connections(
     std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor, std::string name,
-    ConnectionHandler handler, std::string log_target = {});
+    ConnectionHandler handler, std::string log_target);
 
 /// Binds and listens on `options.bind_to` on a strand of `executor`, then runs
 /// accept_connections there. Nothing, after logging why, when the listener could not be prepared

@@ -88,10 +88,9 @@ class WebSocket {
   /// Each answers the failure text, or none once the frame is sent.
   boost::asio::awaitable<std::optional<std::string>> send_text(std::string text);
   boost::asio::awaitable<std::optional<std::string>> send_binary(std::string bytes);
-  boost::asio::awaitable<std::optional<std::string>> ping(std::string payload = {});
+  boost::asio::awaitable<std::optional<std::string>> ping(std::string payload);
   /// Sends a close frame and waits for the server's; the connection is over afterwards.
-  boost::asio::awaitable<std::optional<std::string>> close(std::uint16_t code,
-                                                           std::string reason = {});
+  boost::asio::awaitable<std::optional<std::string>> close(std::uint16_t code, std::string reason);
 
   /// Called for every control frame that arrives, on the connection's executor.
   void on_control(std::function<void(ControlFrame, std::string_view payload)> observer);

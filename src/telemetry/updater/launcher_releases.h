@@ -15,6 +15,6 @@ namespace fernwick::telemetry::updater {
 /// (context "launcher releases"). Two attempts, one second apart.
 boost::asio::awaitable<LauncherReleasePage> fetch_launcher_releases(
     std::string address, bool beta, std::uint32_t page, std::uint32_t page_size,
-    std::optional<net::http::HttpClient> client = {});
+    std::optional<net::http::HttpClient> client);
 
 }  // namespace fernwick::telemetry::updater

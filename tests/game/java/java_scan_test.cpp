@@ -80,11 +80,11 @@ TEST(JavaScanTest, SortPutsHigherMajorVersionsFirstAndTiesByPath) {
 }
 
 TEST(JavaScanTest, NoCandidatesGiveAnEmptyList) {
-  EXPECT_TRUE(run_async(validate_java_candidates({})).empty());
+  EXPECT_TRUE(run_async(validate_java_candidates({}, {})).empty());
 }
 
 TEST(JavaScanTest, TheMachinesJdk17IsFoundWithItsArchitecture) {
-  const auto found = run_async(scan_java_installations(DiscoverySources::from_system()));
+  const auto found = run_async(scan_java_installations(DiscoverySources::from_system(), {}));
   const auto jdk17 =
       std::ranges::find_if(found, [](const JavaInstallation& i) { return i.major_version == 17; });
   if (jdk17 == found.end()) GTEST_SKIP() << "no Java 17 is installed on this machine";

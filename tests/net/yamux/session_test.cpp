@@ -82,7 +82,7 @@ struct RawPeer {
   std::shared_ptr<Transport> transport;
   std::string in;
 
-  asio::awaitable<void> send(FrameHeader header, std::string_view payload = {}) {
+  asio::awaitable<void> send(FrameHeader header, std::string_view payload) {
     std::string out;
     append_header(out, header);
     out.append(payload);
@@ -146,8 +146,10 @@ TEST(YamuxSessionTest, DataFramesCarryAtMost16KiB) {
     Session client(ex, pipe.a);
     asio::co_spawn(ex, echo_streams(client), asio::detached);
     RawPeer peer{pipe.b};
-    co_await peer.send({FrameType::kWindowUpdate, flag::kSyn, 2, 0});
-    co_await peer.send({FrameType::kData, flag::kFin, 2, 40000}, pattern(40000, 1));
+    const FrameHeader open{FrameType::kWindowUpdate, flag::kSyn, 2, 0};
+    co_await peer.send(open, "");
+    const FrameHeader data{FrameType::kData, flag::kFin, 2, 40000};
+    co_await peer.send(data, pattern(40000, 1));
     std::string echoed;
     std::vector<std::uint32_t> sizes;
     for (;;) {
@@ -202,7 +204,8 @@ TEST(YamuxSessionTest, ConnectionWindowCapsWhatStreamsAreGranted) {
     RawPeer peer{pipe.b};
     std::vector<std::uint32_t> granted;
     for (std::uint32_t id : {2u, 4u, 6u}) {
-      co_await peer.send({FrameType::kWindowUpdate, flag::kSyn, id, 0});
+      const FrameHeader header{FrameType::kWindowUpdate, flag::kSyn, id, 0};
+      co_await peer.send(header, "");
       auto ack = co_await peer.next();
       EXPECT_EQ(ack->first.flags, flag::kAck);
       granted.push_back(ack->first.length);
@@ -279,34 +282,38 @@ TEST(YamuxSessionTest, HostileFramesEndTheSessionWithAProtocolGoAway) {
        "unknown frame type 9"},
       {"length over any window",
        [](RawPeer& p) {
-         return p.send({FrameType::kData, flag::kSyn, 2, 0x7fffffff});
+         return p.send({FrameType::kData, flag::kSyn, 2, 0x7fffffff}, "");
        },
        "data frame of 2147483647 bytes is larger than the receive window of 4194304"},
       {"data beyond the stream's credit",
        [](RawPeer& p) -> asio::awaitable<void> {
-         co_await p.send({FrameType::kData, flag::kSyn, 2, 3 << 20}, pattern(3 << 20, 0));
-         co_await p.send({FrameType::kData, 0, 2, 2 << 20}, pattern(2 << 20, 0));
+         const FrameHeader first{FrameType::kData, flag::kSyn, 2, 3 << 20};
+         co_await p.send(first, pattern(3 << 20, 0));
+         const FrameHeader second{FrameType::kData, 0, 2, 2 << 20};
+         co_await p.send(second, pattern(2 << 20, 0));
        },
        "stream 2 sent 2097152 bytes beyond its receive window (1048576 left)"},
       {"stream frame on stream 0",
        [](RawPeer& p) {
-         return p.send({FrameType::kWindowUpdate, 0, 0, 5});
+         return p.send({FrameType::kWindowUpdate, 0, 0, 5}, "");
        },
        "stream frame on stream 0"},
       {"peer opens a stream of this side's numbering",
        [](RawPeer& p) {
-         return p.send({FrameType::kWindowUpdate, flag::kSyn, 3, 0});
+         return p.send({FrameType::kWindowUpdate, flag::kSyn, 3, 0}, "");
        },
        "the peer opened stream 3 with this side's numbering"},
       {"stream opened twice",
        [](RawPeer& p) -> asio::awaitable<void> {
-         co_await p.send({FrameType::kWindowUpdate, flag::kSyn, 2, 0});
-         co_await p.send({FrameType::kWindowUpdate, flag::kSyn, 2, 0});
+         const FrameHeader open{FrameType::kWindowUpdate, flag::kSyn, 2, 0};
+         co_await p.send(open, "");
+         co_await p.send(open, "");
        },
        "stream 2 opened twice"},
       {"window update past 4 GiB",
        [](RawPeer& p) -> asio::awaitable<void> {
-         co_await p.send({FrameType::kWindowUpdate, flag::kSyn, 2, 0xffff0000});
+         const FrameHeader header{FrameType::kWindowUpdate, flag::kSyn, 2, 0xffff0000};
+         co_await p.send(header, "");
        },
        "window update overflows the window of stream 2"},
   };
@@ -370,7 +377,8 @@ TEST(YamuxSessionTest, PingIsAnsweredWithItsValue) {
     auto pipe = make_memory_pipe(ex);
     Session client(ex, pipe.a);
     RawPeer peer{pipe.b};
-    co_await peer.send({FrameType::kPing, flag::kSyn, 0, 77});
+    const FrameHeader header{FrameType::kPing, flag::kSyn, 0, 77};
+    co_await peer.send(header, "");
     auto pong = co_await peer.next();
     EXPECT_EQ(pong->first, (FrameHeader{FrameType::kPing, flag::kAck, 0, 77}));
   });
