@@ -59,8 +59,9 @@ class Connection final : public TunnelPeer,
   }
 
   asio::awaitable<void> ping() override {
+    const ws::ping_data empty;
     co_await writer_.take();
-    co_await socket_.async_ping({}, kNoThrow);
+    co_await socket_.async_ping(empty, kNoThrow);
     writer_.give();
   }
 
