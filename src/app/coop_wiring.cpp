@@ -107,22 +107,23 @@ void wire_coop(boost::asio::any_io_executor executor) {
   services.socket_url = std::string(coop::api::kCoopSocketUrl);
   services.proxy = [] { return net::http::current_http_settings().proxy; };
   services.host_map = net::http::process_host_map();
-  services.host_runtime = [](const std::string& id) -> std::optional<coop::api::LobbyRuntime> {
-    auto installation = registry::INSTALLATION_SERVICE.get().find(id);
-    if (!installation) return std::nullopt;
-    return coop::lobby::host_runtime(*installation);
+  services.host_runtime = [](const std::string& id) {
+    return coop::lobby::host_runtime_of(coop::lobby::LOBBY_PREPARATION.get().installations, id);
   };
   services.choose_installation = [](const coop::api::LobbyRuntime& runtime) {
     return coop::lobby::choose_lobby_installation(
         coop::lobby::LOBBY_PREPARATION.get().installations, runtime);
   };
-  services.start_tunnel = [executor = services.executor](
+  services.start_tunnel = [executor = services.executor, proxy = services.proxy](
                               coop::tunnel::TunnelTarget target,
                               std::shared_ptr<coop::tunnel::TunnelLobby> lobby) {
     return coop::state::TaskHandle::spawn(executor, "coop tunnel",
-                                          [target = std::move(target), lobby = std::move(lobby)](
-                                              std::shared_ptr<coop::state::TaskControl>) {
-                                            return coop::tunnel::run_tunnel_session(target, lobby);
+                                          [target = std::move(target), lobby = std::move(lobby),
+                                           proxy](std::shared_ptr<coop::state::TaskControl>) {
+                                            coop::tunnel::TunnelOptions options;
+                                            options.proxy = proxy;
+                                            return coop::tunnel::run_tunnel_session(
+                                                target, lobby, std::move(options));
                                           });
   };
   coop::lobby::LOBBY_PREPARATION.try_emplace(lobby_preparation_services());

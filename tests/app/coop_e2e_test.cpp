@@ -1,7 +1,8 @@
-// Preparing an installation for a joined lobby through the bridge of the built launcher, with the
-// lobby on a loopback co-op service and its mods on loopback content sources.
+// Co-op lobbies through the bridges of built launchers: a host and a player on one loopback
+// co-op service, the lobby's mods on loopback content sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -10,6 +11,7 @@
 #include "support/fakes/fake_coop_service.h"
 #include "support/fernwick_account.h"
 #include "support/files.h"
+#include "support/installation_json.h"
 #include "support/launcher_process.h"
 #include "support/temp_home.h"
 #include "support/wait_until.h"
@@ -23,6 +25,14 @@ using nlohmann::json;
 json lobby_mod(const std::string& project, const std::string& version, const std::string& name) {
   return {{"source", "modrinth"},          {"project_id", project}, {"version_id", version},
           {"file_name", project + ".jar"}, {"name", name},          {"kind", "mod"}};
+}
+
+// A data folder whose product account is signed in and whose Modrinth is the loopback one.
+void seed_signed_in_home(const fs::path& data, const std::string& token, const std::string& name,
+                         const std::string& uuid, const std::string& modrinth_base) {
+  write_file(data / "profiles.json", signed_in_fernwick_profiles(token, name, uuid).dump());
+  write_file(data / "common.json",
+             json{{"network_settings", {{"modrinth_base_url", modrinth_base}}}}.dump());
 }
 
 // The sources answer one honest mod, one whose file name climbs out of the mods folder and one
@@ -66,12 +76,8 @@ TEST(CoopE2eTest, ModsTheSourcesAnswerWithHostileFilesFailThePreparationAndStayO
                          {"connect", {{"host", "abcdefghij12.play.fernwick.app"}, {"port", 25565}}}}
                         .dump());
   const fs::path data = home.path() / ".fernwick";
-  write_file(
-      data / "profiles.json",
-      signed_in_fernwick_profiles("coop-token", "Player", "0b7c7d5e-1111-4222-8333-444455556666")
-          .dump());
-  write_file(data / "common.json",
-             json{{"network_settings", {{"modrinth_base_url", sources.modrinth_base()}}}}.dump());
+  seed_signed_in_home(data, "coop-token", "Player", "0b7c7d5e-1111-4222-8333-444455556666",
+                      sources.modrinth_base());
   LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", service.host_map_text() + ";" +
                                                           LauncherProcess::offline_host_map()}});
   const auto& client = launcher.client();
@@ -105,6 +111,119 @@ TEST(CoopE2eTest, ModsTheSourcesAnswerWithHostileFilesFailThePreparationAndStayO
   const auto options = json::parse(client.call("get_lobby_installation_options").body);
   EXPECT_EQ(options.at("options"),
             (json{{{"installation_id", installations[0].at("id")}, {"missing", 2}}}));
+}
+
+// A Fabric installation as the player's disk holds it: installations.json naming it, and its
+// mods folder with the content cache that remembers where each jar came from.
+void seed_fabric_installation(const fs::path& data, const std::string& id,
+                              const std::vector<std::pair<std::string, std::string>>& mods) {
+  const fs::path game_dir = data / "games" / id;
+  auto file = one_installation_file(id, "1.21.1", game_dir.string());
+  file["installations"][0]["modloader"] = {{"type", "Fabric"}, {"version", "0.16.9"}};
+  write_file(data / "installations.json", file.dump());
+  json cache = json::object();
+  for (const auto& [project, version] : mods) {
+    const std::string jar = project + "-1.0.jar";
+    write_file(game_dir / "mods" / jar, project + " jar");
+    cache[jar] = {{"name", project},      {"version", "1.0"},     {"filesize", 0},
+                  {"modified_at", 0},     {"source", "modrinth"}, {"project_id", project},
+                  {"version_id", version}};
+  }
+  write_file(game_dir / "mods" / "handmade.jar", "no origin");
+  write_file(game_dir / "mods" / ".mod_cache.json", cache.dump());
+}
+
+// The project ids of content entries, sorted: a folder lists its files in no fixed order.
+std::vector<std::string> project_ids(const json& mods) {
+  std::vector<std::string> out;
+  for (const auto& mod : mods) out.push_back(mod.at("project_id").get<std::string>());
+  std::ranges::sort(out);
+  return out;
+}
+
+// The host opens a lobby for its Fabric installation and the lobby carries its mods; a player
+// who holds one of them sees all three listed and installs exactly the two it lacks; a join the
+// service refuses is answered as refused and leaves the player outside.
+TEST(CoopE2eTest, APlayerSeesTheHostsModsInstallsOnlyTheMissingOnesAndARefusalIsShown) {
+  FakeCoopService service;
+  FakeContentServices sources;
+  for (const std::string project : {"alpha", "beta", "gamma"}) {
+    sources.add_modrinth_project(
+        project, {{.id = project.substr(0, 1) + "1",
+                   .version_number = "1.0",
+                   .files = {{.name = project + "-1.0.jar", .bytes = project + " jar"}},
+                   .game_versions = {"1.21.1"}}});
+  }
+  const LauncherProcess::Environment env = {
+      {"FERNWICK_HOST_MAP", service.host_map_text() + ";" + LauncherProcess::offline_host_map()}};
+
+  TempHome host_home;
+  const fs::path host_data = host_home.path() / ".fernwick";
+  seed_signed_in_home(host_data, "host-token", "Hosty", "0b7c7d5e-aaaa-4222-8333-444455556666",
+                      sources.modrinth_base());
+  seed_fabric_installation(host_data, "host-fabric",
+                           {{"alpha", "a1"}, {"beta", "b1"}, {"gamma", "g1"}});
+  LauncherProcess host({}, env);
+  ASSERT_TRUE(eventually([&] { return host.client().call("has_launcher_start").body == "true"; },
+                         "the host's launcher:start"));
+  const auto created = host.client().call("create_lobby", R"({"installationId":"host-fabric"})");
+  ASSERT_EQ(created.status, 200) << created.body;
+  const auto create_requests =
+      service.rest().requests(std::string(FakeCoopService::kPrefix) + "/lobbies");
+  ASSERT_EQ(create_requests.size(), 1u);
+  const auto sent = json::parse(create_requests[0].body).at("runtime");
+  EXPECT_FALSE(sent.contains("kind")) << sent.dump();
+  EXPECT_EQ(sent.at("loader"), (json{{"type", "fabric"}, {"version", "0.16.9"}}));
+  EXPECT_EQ(project_ids(sent.at("mods")), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  const auto session_id = json::parse(created.body).at("session_id").get<std::string>();
+
+  TempHome player_home;
+  const fs::path player_data = player_home.path() / ".fernwick";
+  seed_signed_in_home(player_data, "player-token", "Player", "0b7c7d5e-1111-4222-8333-444455556666",
+                      sources.modrinth_base());
+  seed_fabric_installation(player_data, "player-fabric", {{"alpha", "a1"}});
+  LauncherProcess player({}, env);
+  const auto& client = player.client();
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "the player's launcher:start"));
+
+  const auto joined = client.call("join_lobby", json{{"sessionId", session_id}}.dump());
+  ASSERT_EQ(joined.status, 200) << joined.body;
+  const auto lobby = json::parse(joined.body);
+  EXPECT_EQ(lobby.at("role"), "player");
+  EXPECT_EQ(lobby.at("runtime").at("kind"), "loader");
+  EXPECT_EQ(project_ids(lobby.at("runtime").at("mods")),
+            (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  EXPECT_EQ(json::parse(client.call("get_lobby_installation_options").body).at("options"),
+            (json{{{"installation_id", "player-fabric"}, {"missing", 2}}}));
+
+  const auto prepared = client.call("prepare_lobby_installation",
+                                    R"({"installationId":"player-fabric","createNew":false})");
+  ASSERT_EQ(prepared.status, 200) << prepared.body;
+  std::vector<std::string> downloads;
+  for (const auto& request : sources.server().requests()) {
+    if (request.path.starts_with("/files/"))
+      downloads.push_back(request.method + " " + request.path);
+  }
+  std::ranges::sort(downloads);
+  EXPECT_EQ(downloads, (std::vector<std::string>{"GET /files/beta/beta-1.0.jar",
+                                                 "GET /files/gamma/gamma-1.0.jar"}));
+  const fs::path player_mods = player_data / "games" / "player-fabric" / "mods";
+  EXPECT_EQ(read_file(player_mods / "alpha-1.0.jar"), "alpha jar");
+  EXPECT_EQ(read_file(player_mods / "beta-1.0.jar"), "beta jar");
+  EXPECT_EQ(read_file(player_mods / "gamma-1.0.jar"), "gamma jar");
+  EXPECT_EQ(json::parse(client.call("get_lobby_state").body).at("installation_id"),
+            "player-fabric");
+
+  // The player leaves; the service now refuses a join for the mods, and says more it cannot read.
+  ASSERT_EQ(client.call("leave_lobby").status, 200);
+  service.set_join_answer(
+      R"({"joined":false,"status":"WAITING","runtime":{"kind":"bogus","mc_version":"1.21.1"},)"
+      R"("compatibility":{"compatible":false,"mismatches":[{"field":"mods","enforcement":"block"}]}})");
+  const auto refused = client.call("join_lobby", json{{"sessionId", session_id}}.dump());
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_NE(refused.body.find("lobby.error.modsMismatch"), std::string::npos) << refused.body;
+  EXPECT_EQ(client.call("get_lobby_state").body, "null");
 }
 
 }  // namespace

@@ -13,9 +13,18 @@ namespace fernwick::coop::api {
 /// The phase of a lobby. The service writes it in capitals; the page receives lower case.
 enum class LobbyStatus : std::uint8_t { kWaiting, kServing, kClosed };
 
-/// The mod loader of a lobby: "vanilla", "fabric", "forge", "neoforge" or "quilt".
+/// What a shared content entry is.
+enum class ContentKind : std::uint8_t { kMod, kResourcePack, kShader };
+
+/// The mod loader a lobby runs; vanilla is none.
+enum class LobbyLoaderKind : std::uint8_t { kVanilla, kFabric, kForge, kNeoForge, kQuilt };
+
+/// What a lobby runs, as the service decides it from the host's runtime.
+enum class RuntimeKind : std::uint8_t { kVanilla, kLoader, kModpack };
+
+/// The mod loader of a lobby.
 struct LoaderRef {
-  std::string type;
+  LobbyLoaderKind type = LobbyLoaderKind::kVanilla;
   std::optional<std::string> version;
 };
 
@@ -27,19 +36,19 @@ struct ModpackRef {
   std::optional<std::string> icon_url;
 };
 
-/// One shared content entry of a lobby; `kind` is "mod", "resourcepack" or "shader".
+/// One shared content entry of a lobby.
 struct ModRef {
   std::string source;
   std::string project_id;
   std::string version_id;
   std::string file_name;
   std::string name;
-  std::string kind;
+  ContentKind kind = ContentKind::kMod;
 };
 
-/// What a lobby runs; `kind` is "vanilla", "loader" or "modpack".
+/// What a lobby runs, as the service reports it.
 struct LobbyRuntime {
-  std::string kind;
+  RuntimeKind kind = RuntimeKind::kVanilla;
   std::string mc_version;
   std::optional<LoaderRef> loader;
   std::optional<ModpackRef> modpack;
@@ -81,9 +90,18 @@ struct LobbyInfo {
   ConnectInfo connect;
 };
 
+/// What a local installation runs, as the launcher reports it to the service: the host's when
+/// it opens a lobby, a joining player's when it joins. Written without the keys it lacks.
+struct LocalRuntime {
+  std::string mc_version;
+  std::optional<LoaderRef> loader;
+  std::optional<ModpackRef> modpack;
+  std::vector<ModRef> mods;
+};
+
 /// The body of the create request.
 struct CreateLobbyRequest {
-  LobbyRuntime runtime;
+  LocalRuntime runtime;
   std::optional<CompatibilityPolicy> compatibility;
 };
 
@@ -100,16 +118,8 @@ struct CreateLobbyResponse {
   std::optional<std::uint32_t> max_players;
 };
 
-/// What a joining player plays with.
-struct ClientRuntime {
-  std::string mc_version;
-  std::optional<LoaderRef> loader;
-  std::optional<ModpackRef> modpack;
-  std::vector<ModRef> mods;
-};
-
 struct JoinLobbyRequest {
-  ClientRuntime client;
+  LocalRuntime client;
 };
 
 struct Mismatch {
@@ -135,8 +145,12 @@ struct JoinLobbyResponse {
   std::optional<std::string> reason;
 };
 
-/// The runtime of a lobby as a joining client presents it.
-ClientRuntime client_runtime_of_lobby(const LobbyRuntime& runtime);
+/// The lobby's runtime without its kind: what a joining player without a fitting installation
+/// presents.
+LocalRuntime local_runtime_from_lobby(const LobbyRuntime& runtime);
+
+/// The loader kind of a runtime: its loader's type, vanilla without one.
+LobbyLoaderKind runtime_loader_kind(const LobbyRuntime& runtime);
 
 /// The page's message key for a refused join.
 std::string mismatch_error_key(const JoinLobbyResponse& response);
@@ -162,6 +176,30 @@ struct fernwick::serde::Enum<fernwick::coop::api::LobbyStatus> {
 };
 
 template <>
+struct fernwick::serde::Enum<fernwick::coop::api::ContentKind> {
+  using K = fernwick::coop::api::ContentKind;
+  static constexpr auto variants =
+      std::array{variant(K::kMod, "mod"), variant(K::kResourcePack, "resourcepack"),
+                 variant(K::kShader, "shader")};
+};
+
+template <>
+struct fernwick::serde::Enum<fernwick::coop::api::LobbyLoaderKind> {
+  using K = fernwick::coop::api::LobbyLoaderKind;
+  static constexpr auto variants = std::array{
+      variant(K::kVanilla, "vanilla"), variant(K::kFabric, "fabric"), variant(K::kForge, "forge"),
+      variant(K::kNeoForge, "neoforge"), variant(K::kQuilt, "quilt")};
+};
+
+template <>
+struct fernwick::serde::Enum<fernwick::coop::api::RuntimeKind> {
+  using K = fernwick::coop::api::RuntimeKind;
+  static constexpr auto variants =
+      std::array{variant(K::kVanilla, "vanilla"), variant(K::kLoader, "loader"),
+                 variant(K::kModpack, "modpack")};
+};
+
+template <>
 struct fernwick::serde::Record<fernwick::coop::api::LoaderRef> {
   using T = fernwick::coop::api::LoaderRef;
   static constexpr std::string_view name = "LoaderRef";
@@ -183,12 +221,10 @@ template <>
 struct fernwick::serde::Record<fernwick::coop::api::ModRef> {
   using T = fernwick::coop::api::ModRef;
   static constexpr std::string_view name = "ModRef";
-  static constexpr auto fields = std::tuple{field("source", &T::source),
-                                            field("project_id", &T::project_id),
-                                            field("version_id", &T::version_id),
-                                            field("file_name", &T::file_name),
-                                            field("name", &T::name),
-                                            field("kind", &T::kind)};
+  static constexpr auto fields =
+      std::tuple{field("source", &T::source),         field("project_id", &T::project_id),
+                 field("version_id", &T::version_id), field("file_name", &T::file_name).defaulted(),
+                 field("name", &T::name).defaulted(), field("kind", &T::kind).defaulted()};
 };
 
 template <>
@@ -241,6 +277,15 @@ struct fernwick::serde::Record<fernwick::coop::api::LobbyInfo> {
 };
 
 template <>
+struct fernwick::serde::Record<fernwick::coop::api::LocalRuntime> {
+  using T = fernwick::coop::api::LocalRuntime;
+  static constexpr std::string_view name = "LocalRuntime";
+  static constexpr auto fields = std::tuple{
+      field("mc_version", &T::mc_version), field("loader", &T::loader).skip_if_absent(),
+      field("modpack", &T::modpack).skip_if_absent(), field("mods", &T::mods).skip_if_absent()};
+};
+
+template <>
 struct fernwick::serde::Record<fernwick::coop::api::CreateLobbyRequest> {
   using T = fernwick::coop::api::CreateLobbyRequest;
   static constexpr std::string_view name = "CreateLobbyRequest";
@@ -274,15 +319,6 @@ struct fernwick::serde::Record<fernwick::coop::api::CoopWsMessage> {
 };
 
 template <>
-struct fernwick::serde::Record<fernwick::coop::api::ClientRuntime> {
-  using T = fernwick::coop::api::ClientRuntime;
-  static constexpr std::string_view name = "ClientRuntime";
-  static constexpr auto fields = std::tuple{
-      field("mc_version", &T::mc_version), field("loader", &T::loader).skip_if_absent(),
-      field("modpack", &T::modpack).skip_if_absent(), field("mods", &T::mods).skip_if_absent()};
-};
-
-template <>
 struct fernwick::serde::Record<fernwick::coop::api::JoinLobbyRequest> {
   using T = fernwick::coop::api::JoinLobbyRequest;
   static constexpr std::string_view name = "JoinLobbyRequest";
@@ -302,9 +338,9 @@ template <>
 struct fernwick::serde::Record<fernwick::coop::api::Compatibility> {
   using T = fernwick::coop::api::Compatibility;
   static constexpr std::string_view name = "Compatibility";
-  static constexpr auto fields =
-      std::tuple{field("compatible", &T::compatible), field("mismatches", &T::mismatches),
-                 field("checked", &T::checked)};
+  static constexpr auto fields = std::tuple{field("compatible", &T::compatible),
+                                            field("mismatches", &T::mismatches).defaulted(),
+                                            field("checked", &T::checked).defaulted()};
 };
 
 template <>

@@ -8,6 +8,7 @@
 #include "net/http/http_error.h"
 #include "net/http/request.h"
 #include "net/http/request_options.h"
+#include "serde/json.h"
 #include "util/text/percent.h"
 
 namespace fernwick::coop::api {
@@ -17,6 +18,18 @@ namespace http = net::http;
 
 struct KickBody {
   std::string uuid;
+};
+
+// The verdict alone of a join reply, read when another part of the reply does not read.
+struct JoinVerdict {
+  bool joined = false;
+  std::optional<Compatibility> compatibility;
+  std::optional<std::string> reason;
+};
+
+struct JoinAnswer {
+  bool joined = false;
+  std::optional<std::string> reason;
 };
 
 }  // namespace
@@ -29,10 +42,57 @@ struct fernwick::serde::Record<fernwick::coop::api::KickBody> {
   static constexpr auto fields = std::tuple{field("uuid", &T::uuid)};
 };
 
-namespace fernwick::coop::api {
+template <>
+struct fernwick::serde::Record<fernwick::coop::api::JoinVerdict> {
+  using T = fernwick::coop::api::JoinVerdict;
+  static constexpr std::string_view name = "JoinVerdict";
+  static constexpr auto fields =
+      std::tuple{field("joined", &T::joined), field("compatibility", &T::compatibility),
+                 field("reason", &T::reason)};
+};
 
-ClientRuntime client_runtime_of_lobby(const LobbyRuntime& runtime) {
+template <>
+struct fernwick::serde::Record<fernwick::coop::api::JoinAnswer> {
+  using T = fernwick::coop::api::JoinAnswer;
+  static constexpr std::string_view name = "JoinAnswer";
+  static constexpr auto fields =
+      std::tuple{field("joined", &T::joined), field("reason", &T::reason)};
+};
+
+namespace fernwick::coop::api {
+namespace {
+
+// A reply that refuses the player stays a refusal when another of its parts does not read:
+// its verdict, or at least its `joined`, decides. None when the reply admits the player or
+// says nothing readable about it.
+std::optional<JoinLobbyResponse> refusal_of_unreadable_reply(const std::string& body) {
+  JoinLobbyResponse refused;
+  try {
+    auto verdict = serde::from_json<JoinVerdict>(body);
+    if (verdict.joined) return std::nullopt;
+    if (verdict.compatibility) refused.compatibility = std::move(*verdict.compatibility);
+    refused.reason = std::move(verdict.reason);
+    return refused;
+  } catch (const std::exception&) {
+  }
+  try {
+    auto answer = serde::from_json<JoinAnswer>(body);
+    if (answer.joined) return std::nullopt;
+    refused.reason = std::move(answer.reason);
+    return refused;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+LocalRuntime local_runtime_from_lobby(const LobbyRuntime& runtime) {
   return {runtime.mc_version, runtime.loader, runtime.modpack, runtime.mods};
+}
+
+LobbyLoaderKind runtime_loader_kind(const LobbyRuntime& runtime) {
+  return runtime.loader ? runtime.loader->type : LobbyLoaderKind::kVanilla;
 }
 
 std::string mismatch_error_key(const JoinLobbyResponse& response) {
@@ -97,8 +157,11 @@ boost::asio::awaitable<void> LobbyRequests::close_lobby(std::string token,
 
 boost::asio::awaitable<void> LobbyRequests::leave_lobby(std::string token,
                                                         std::string session_id) const {
-  co_await http::request_no_content(
-      options("POST", lobby_path(session_id, "/leave"), "coop: leave lobby", std::move(token), 2));
+  auto sent =
+      options("POST", lobby_path(session_id, "/leave"), "coop: leave lobby", std::move(token), 2);
+  // Leaving twice leaves once: the second attempt is safe.
+  sent.idempotent = true;
+  co_await http::request_no_content(std::move(sent));
 }
 
 boost::asio::awaitable<JoinLobbyResponse> LobbyRequests::join_lobby(
@@ -106,7 +169,15 @@ boost::asio::awaitable<JoinLobbyResponse> LobbyRequests::join_lobby(
   auto sent =
       options("POST", lobby_path(session_id, "/join"), "coop: join lobby", std::move(token), 2);
   sent.with_json_body(request);
-  co_return co_await http::request_json<JoinLobbyResponse>(std::move(sent));
+  std::optional<JoinLobbyResponse> refused;
+  try {
+    co_return co_await http::request_json<JoinLobbyResponse>(std::move(sent));
+  } catch (const http::HttpRequestError& failure) {
+    if (failure.kind() != http::HttpRequestError::Kind::Decode) throw;
+    refused = refusal_of_unreadable_reply(failure.body());
+    if (!refused) throw;
+  }
+  co_return std::move(*refused);
 }
 
 boost::asio::awaitable<void> LobbyRequests::heartbeat(std::string token,
@@ -120,6 +191,8 @@ boost::asio::awaitable<void> LobbyRequests::kick_player(std::string token, std::
   auto sent =
       options("POST", lobby_path(session_id, "/kick"), "coop: kick player", std::move(token), 2);
   sent.with_json_body(KickBody{std::move(uuid)});
+  // Removing a player twice removes them once: the second attempt is safe.
+  sent.idempotent = true;
   co_await http::request_no_content(std::move(sent));
 }
 

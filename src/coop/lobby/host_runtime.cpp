@@ -2,46 +2,55 @@
 
 namespace fernwick::coop::lobby {
 
-std::string loader_type(settings::ModloaderType type) {
+using api::LobbyLoaderKind;
+
+LobbyLoaderKind loader_kind(settings::ModloaderType type) {
   switch (type) {
-    case settings::ModloaderType::kForge: return "forge";
-    case settings::ModloaderType::kNeoForge: return "neoforge";
-    case settings::ModloaderType::kFabric: return "fabric";
-    case settings::ModloaderType::kQuilt: return "quilt";
+    case settings::ModloaderType::kForge: return LobbyLoaderKind::kForge;
+    case settings::ModloaderType::kNeoForge: return LobbyLoaderKind::kNeoForge;
+    case settings::ModloaderType::kFabric: return LobbyLoaderKind::kFabric;
+    case settings::ModloaderType::kQuilt: return LobbyLoaderKind::kQuilt;
   }
-  return "vanilla";
+  return LobbyLoaderKind::kVanilla;
 }
 
-std::string installation_loader_type(const installations::registry::Installation& installation) {
-  return installation.modloader ? loader_type(installation.modloader->type) : "vanilla";
+LobbyLoaderKind installation_loader_kind(
+    const installations::registry::Installation& installation) {
+  return installation.modloader ? loader_kind(installation.modloader->type)
+                                : LobbyLoaderKind::kVanilla;
 }
 
 std::optional<installations::registry::Modloader> modloader_of_runtime(
     const api::LobbyRuntime& runtime) {
   if (!runtime.loader) return std::nullopt;
   for (const auto& identity : settings::kLoaderIdentities) {
-    if (loader_type(identity.type) == runtime.loader->type) {
+    if (loader_kind(identity.type) == runtime.loader->type) {
       return installations::registry::Modloader{identity.type, runtime.loader->version};
     }
   }
   return std::nullopt;
 }
 
-api::LobbyRuntime host_runtime(const installations::registry::Installation& installation) {
-  api::LobbyRuntime runtime;
+api::LocalRuntime build_client_runtime(const installations::registry::Installation& installation,
+                                       std::vector<api::ModRef> mods) {
+  api::LocalRuntime runtime;
   runtime.mc_version = installation.version;
-  runtime.kind = "vanilla";
-  if (installation.modloader) {
-    runtime.kind = "loader";
-    runtime.loader =
-        api::LoaderRef{loader_type(installation.modloader->type), installation.modloader->version};
-  }
+  runtime.loader =
+      api::LoaderRef{installation_loader_kind(installation),
+                     installation.modloader ? installation.modloader->version : std::nullopt};
   if (const auto& pack = installation.linked_modpack) {
-    runtime.kind = "modpack";
     runtime.modpack = api::ModpackRef{pack->source, pack->project_id, pack->version_id, pack->name,
                                       pack->icon_url};
   }
+  runtime.mods = std::move(mods);
   return runtime;
+}
+
+api::LocalRuntime build_host_runtime(const installations::registry::Installation& installation,
+                                     std::vector<api::ModRef> mods) {
+  // A plain installation shares nothing, a modpack installation its modpack.
+  if (!installation.modloader || installation.linked_modpack) mods.clear();
+  return build_client_runtime(installation, std::move(mods));
 }
 
 }  // namespace fernwick::coop::lobby

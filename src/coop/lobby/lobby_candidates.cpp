@@ -17,10 +17,6 @@ bool same_game_version(const Installation& installation, const api::LobbyRuntime
                                text::trim_unicode_whitespace(runtime.mc_version));
 }
 
-std::string runtime_loader_type(const api::LobbyRuntime& runtime) {
-  return runtime.loader ? runtime.loader->type : "vanilla";
-}
-
 bool same_modpack(const Installation& installation, const api::LobbyRuntime& runtime) {
   const auto& have = installation.linked_modpack;
   const auto& want = runtime.modpack;
@@ -58,19 +54,19 @@ bool installation_satisfies_runtime(const Installation& installation,
                                     const std::vector<api::ModRef>& mods,
                                     const api::LobbyRuntime& runtime) {
   if (!same_game_version(installation, runtime)) return false;
-  if (runtime.kind == "vanilla") return true;
-  if (runtime.kind == "loader") {
-    return installation_loader_type(installation) == runtime_loader_type(runtime) &&
+  if (runtime.kind == api::RuntimeKind::kVanilla) return true;
+  if (runtime.kind == api::RuntimeKind::kLoader) {
+    return installation_loader_kind(installation) == api::runtime_loader_kind(runtime) &&
            mods::missing_lobby_entries(runtime.mods, mods).empty();
   }
-  if (runtime.kind == "modpack") return same_modpack(installation, runtime);
+  if (runtime.kind == api::RuntimeKind::kModpack) return same_modpack(installation, runtime);
   return false;
 }
 
 bool installation_fits_loader_runtime(const Installation& installation,
                                       const api::LobbyRuntime& runtime) {
-  return runtime.kind == "loader" && same_game_version(installation, runtime) &&
-         installation_loader_type(installation) == runtime_loader_type(runtime) &&
+  return runtime.kind == api::RuntimeKind::kLoader && same_game_version(installation, runtime) &&
+         installation_loader_kind(installation) == api::runtime_loader_kind(runtime) &&
          !installation.linked_modpack;
 }
 
@@ -88,9 +84,9 @@ std::vector<Installation> lobby_candidate_list(const std::vector<LobbyCandidate>
 std::optional<Installation> sort_lobby_candidates(const api::LobbyRuntime& runtime,
                                                   const std::vector<LobbyCandidate>& candidates) {
   auto fitting = lobby_candidate_list(candidates, runtime);
-  const auto wanted = runtime_loader_type(runtime);
+  const auto wanted = api::runtime_loader_kind(runtime);
   std::ranges::stable_partition(fitting, [&](const Installation& installation) {
-    return installation_loader_type(installation) == wanted;
+    return installation_loader_kind(installation) == wanted;
   });
   if (fitting.empty()) return std::nullopt;
   return std::move(fitting.front());
@@ -105,7 +101,7 @@ LobbyInstallationOptions lobby_installation_options(const std::vector<LobbyCandi
       continue;
     }
     std::uint32_t missing = 0;
-    if (runtime.kind == "loader") {
+    if (runtime.kind == api::RuntimeKind::kLoader) {
       missing = static_cast<std::uint32_t>(
           mods::missing_lobby_entries(runtime.mods, candidate.mods).size());
     }
@@ -117,22 +113,15 @@ LobbyInstallationOptions lobby_installation_options(const std::vector<LobbyCandi
   return answer;
 }
 
-api::ClientRuntime client_runtime_of_installation(const Installation& installation,
-                                                  std::vector<api::ModRef> mods) {
-  api::ClientRuntime client;
-  client.mc_version = installation.version;
-  client.loader =
-      api::LoaderRef{installation_loader_type(installation),
-                     installation.modloader ? installation.modloader->version : std::nullopt};
-  if (const auto& pack = installation.linked_modpack) {
-    client.modpack = api::ModpackRef{pack->source, pack->project_id, pack->version_id, pack->name,
-                                     pack->icon_url};
-  }
-  client.mods = std::move(mods);
-  return client;
+std::optional<api::LocalRuntime> host_runtime_of(const LobbyInstallations& installations,
+                                                 const std::string& installation_id) {
+  auto installation = installations.find(installation_id);
+  if (!installation) return std::nullopt;
+  auto share = mods::build_lobby_mod_share(installations.game_dir(*installation));
+  return build_host_runtime(*installation, std::move(share.mods));
 }
 
-std::optional<std::pair<std::string, api::ClientRuntime>> choose_lobby_installation(
+std::optional<std::pair<std::string, api::LocalRuntime>> choose_lobby_installation(
     const LobbyInstallations& installations, const api::LobbyRuntime& runtime) {
   const auto candidates = collect_lobby_candidates(installations);
   auto best = sort_lobby_candidates(runtime, candidates);
@@ -140,7 +129,7 @@ std::optional<std::pair<std::string, api::ClientRuntime>> choose_lobby_installat
   const auto chosen = std::ranges::find(candidates, best->id, [](const LobbyCandidate& candidate) {
     return candidate.installation.id;
   });
-  return std::pair{best->id, client_runtime_of_installation(*best, chosen->mods)};
+  return std::pair{best->id, build_client_runtime(*best, chosen->mods)};
 }
 
 }  // namespace fernwick::coop::lobby

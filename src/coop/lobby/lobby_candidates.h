@@ -77,13 +77,14 @@ LobbyInstallationOptions lobby_installation_options(const std::vector<LobbyCandi
 /// "Co-op {game version} {loader}", else "Co-op {game version}".
 std::string lobby_fallback_name(const api::LobbyRuntime& runtime);
 
-/// What the installation presents when joining a lobby, with its shareable content.
-api::ClientRuntime client_runtime_of_installation(
-    const installations::registry::Installation& installation, std::vector<api::ModRef> mods);
+/// What the host reports of the installation with this id, its shareable content read from its
+/// folders; none when no installation has that id.
+std::optional<api::LocalRuntime> host_runtime_of(const LobbyInstallations& installations,
+                                                 const std::string& installation_id);
 
 /// The installation a joining player plays the lobby with (the best candidate) and what it
 /// presents; none when no installation satisfies the runtime.
-std::optional<std::pair<std::string, api::ClientRuntime>> choose_lobby_installation(
+std::optional<std::pair<std::string, api::LocalRuntime>> choose_lobby_installation(
     const LobbyInstallations& installations, const api::LobbyRuntime& runtime);
 
 }  // namespace fernwick::coop::lobby

@@ -92,7 +92,7 @@ using installations::registry::Installation;
 
 std::shared_ptr<state::CoopState> coop() { return state::COOP_STATE.get(); }
 
-api::LobbyRuntime runtime_of(const std::string& installation_id) {
+api::LocalRuntime runtime_of(const std::string& installation_id) {
   auto runtime = coop()->services().host_runtime(installation_id);
   if (!runtime) throw LobbyError("lobby.error.installationNotFound");
   return std::move(*runtime);

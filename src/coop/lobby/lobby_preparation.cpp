@@ -71,7 +71,7 @@ asio::awaitable<Installation> prepare_lobby_installation(std::shared_ptr<state::
   if (!lobby) throw LobbyError("lobby.error.notFound");
   auto choosing = choose_installation(*lobby, installation_id, create_new, services);
   Installation installation = co_await std::move(choosing);
-  if (lobby->runtime.kind == "loader") {
+  if (lobby->runtime.kind == api::RuntimeKind::kLoader) {
     auto missing =
         mods::missing_lobby_entries(lobby->runtime.mods, services.shared_entries(installation));
     if (!missing.empty()) {

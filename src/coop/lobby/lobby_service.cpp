@@ -155,7 +155,7 @@ std::optional<std::string> normalize_session_id(std::string_view session_id) {
 }
 
 asio::awaitable<LobbyState> create_lobby(std::shared_ptr<CoopState> coop,
-                                         std::string installation_id, api::LobbyRuntime runtime,
+                                         std::string installation_id, api::LocalRuntime runtime,
                                          std::optional<api::CompatibilityPolicy> compatibility) {
   const auto token = co_await require_fernwick_account(*coop);
   const auto account_id = current_account_id(*coop);
@@ -182,7 +182,7 @@ asio::awaitable<LobbyState> create_lobby(std::shared_ptr<CoopState> coop,
 
 asio::awaitable<LobbyState> change_lobby_installation(std::shared_ptr<CoopState> coop,
                                                       std::string installation_id,
-                                                      api::LobbyRuntime runtime) {
+                                                      api::LocalRuntime runtime) {
   const auto token = co_await require_fernwick_account(*coop);
   const auto account = coop->services().current_account();
   const std::string host_name = account ? account->nickname : std::string();
@@ -272,7 +272,7 @@ asio::awaitable<LobbyState> join_lobby(std::shared_ptr<CoopState> coop, std::str
   if (info->status == api::LobbyStatus::kClosed) throw LobbyError("lobby.error.closed");
   auto chosen = coop->services().choose_installation(info->runtime);
   api::JoinLobbyRequest request{chosen ? chosen->second
-                                       : api::client_runtime_of_lobby(info->runtime)};
+                                       : api::local_runtime_from_lobby(info->runtime)};
   try {
     auto reply = co_await coop->services().requests.join_lobby(token, *normalized, request);
     if (!reply.joined) {
@@ -302,11 +302,12 @@ asio::awaitable<LobbyState> join_lobby(std::shared_ptr<CoopState> coop, std::str
 }
 
 asio::awaitable<void> kick_lobby_player(std::shared_ptr<CoopState> coop, std::string uuid) {
+  // The account first: without one the answer says so whatever the lobby.
+  const auto token = co_await require_fernwick_account(*coop);
   const auto session_id = coop->with_lobby([](std::optional<ActiveLobby>& lobby) {
     return lobby && lobby->is_host() ? std::optional(lobby->session_id) : std::nullopt;
   });
   if (!session_id) throw LobbyError("lobby.error.notFound");
-  const auto token = co_await require_fernwick_account(*coop);
   try {
     co_await coop->services().requests.kick_player(token, *session_id, uuid);
   } catch (const net::http::HttpRequestError& failure) {

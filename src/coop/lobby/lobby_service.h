@@ -37,13 +37,13 @@ std::optional<std::string> normalize_session_id(std::string_view session_id);
 
 /// Opens a lobby for the installation with this runtime and becomes its host.
 boost::asio::awaitable<state::LobbyState> create_lobby(
-    std::shared_ptr<state::CoopState> coop, std::string installation_id, api::LobbyRuntime runtime,
+    std::shared_ptr<state::CoopState> coop, std::string installation_id, api::LocalRuntime runtime,
     std::optional<api::CompatibilityPolicy> compatibility);
 
 /// Moves the hosted lobby to another installation: a new lobby on the service replaces the one
 /// with the session id read at the start; the old one is closed there.
 boost::asio::awaitable<state::LobbyState> change_lobby_installation(
-    std::shared_ptr<state::CoopState> coop, std::string installation_id, api::LobbyRuntime runtime);
+    std::shared_ptr<state::CoopState> coop, std::string installation_id, api::LocalRuntime runtime);
 
 /// Reads the lobby from the service and copies its status and players into the current lobby
 /// when it is that one; answers how long the request took, in milliseconds.

@@ -44,8 +44,8 @@ std::string lobby_entry_label(const api::ModRef& entry) {
 }
 
 fs::path lobby_entry_folder(const fs::path& game_dir, const api::ModRef& entry) {
-  if (entry.kind == "resourcepack") return game_dir / "resourcepacks";
-  if (entry.kind == "shader") return game_dir / "shaderpacks";
+  if (entry.kind == api::ContentKind::kResourcePack) return game_dir / "resourcepacks";
+  if (entry.kind == api::ContentKind::kShader) return game_dir / "shaderpacks";
   return game_dir / "mods";
 }
 

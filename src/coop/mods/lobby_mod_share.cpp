@@ -14,7 +14,7 @@ namespace content = installations::content;
 namespace text = util::text;
 
 void append_shareable(std::vector<api::ModRef>& out, const content::LobbyContentLists& lists,
-                      const std::string& kind) {
+                      api::ContentKind kind) {
   for (const auto& file : lists.shareable) {
     out.push_back({file.source, file.project_id, file.version_id, file.file_name, file.name, kind});
   }
@@ -36,9 +36,9 @@ LobbyModShare build_lobby_mod_share(const std::filesystem::path& game_dir) {
   const auto shaders =
       content::list_content_for_lobby(game_dir / "shaderpacks", content::kShaderPacks);
   LobbyModShare share;
-  append_shareable(share.mods, mods, "mod");
-  append_shareable(share.mods, packs, "resourcepack");
-  append_shareable(share.mods, shaders, "shader");
+  append_shareable(share.mods, mods, api::ContentKind::kMod);
+  append_shareable(share.mods, packs, api::ContentKind::kResourcePack);
+  append_shareable(share.mods, shaders, api::ContentKind::kShader);
   share.local_only = std::move(mods.local_only);
   return share;
 }

@@ -28,7 +28,8 @@ struct CoopAccount {
   std::string nickname;
 };
 
-/// Starts the host's tunnel task for a detected LAN world.
+/// Starts the host's tunnel task for a detected LAN world. Called under the co-op lock: it only
+/// schedules the task (as TaskHandle::spawn does) and runs none of it.
 using TunnelStarter = std::function<TaskHandle(tunnel::TunnelTarget target,
                                                std::shared_ptr<tunnel::TunnelLobby> lobby)>;
 
@@ -54,15 +55,15 @@ struct CoopServices {
   std::function<std::chrono::milliseconds(std::chrono::milliseconds)> pause =
       [](std::chrono::milliseconds wait) { return wait; };
   TunnelStarter start_tunnel;
-  /// What the installation with this id runs, as a lobby of it would; none when no
-  /// installation has that id.
-  std::function<std::optional<api::LobbyRuntime>(const std::string& installation_id)> host_runtime =
-      [](const std::string&) { return std::optional<api::LobbyRuntime>(); };
+  /// What the host reports of the installation with this id when it opens a lobby for it;
+  /// none when no installation has that id.
+  std::function<std::optional<api::LocalRuntime>(const std::string& installation_id)> host_runtime =
+      [](const std::string&) { return std::optional<api::LocalRuntime>(); };
   /// The installation a joining player plays a lobby with, and what it runs; none without a
   /// fitting one.
-  std::function<std::optional<std::pair<std::string, api::ClientRuntime>>(const api::LobbyRuntime&)>
+  std::function<std::optional<std::pair<std::string, api::LocalRuntime>>(const api::LobbyRuntime&)>
       choose_installation = [](const api::LobbyRuntime&) {
-        return std::optional<std::pair<std::string, api::ClientRuntime>>();
+        return std::optional<std::pair<std::string, api::LocalRuntime>>();
       };
 };
 

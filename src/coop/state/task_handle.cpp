@@ -26,21 +26,28 @@ void TaskControl::on_cancel(std::function<void()> abort) {
 
 TaskHandle TaskHandle::spawn(asio::any_io_executor executor, std::string name, Body body) {
   auto control = std::make_shared<TaskControl>(std::move(executor));
-  auto task = body(control);
-  asio::co_spawn(
-      control->strand, std::move(task),
-      asio::bind_cancellation_slot(control->signal.slot(),
-                                   [name = std::move(name), control](std::exception_ptr failure) {
-                                     if (!failure) return;
-                                     try {
-                                       std::rethrow_exception(failure);
-                                     } catch (const boost::system::system_error& error) {
-                                       if (error.code() == asio::error::operation_aborted) return;
-                                       fernwick::detail::log_task_failure(name, failure);
-                                     } catch (...) {
-                                       fernwick::detail::log_task_failure(name, failure);
-                                     }
-                                   }));
+  auto task = std::make_shared<asio::awaitable<void>>(body(control));
+  // Posted, never dispatched: a task started inside the co-op lock would otherwise run there up
+  // to its first wait, and a task that takes the lock at once would lock its own thread out.
+  asio::post(control->strand, [control, task, name = std::move(name)]() mutable {
+    if (control->cancelled()) return;
+    asio::co_spawn(
+        control->strand, std::move(*task),
+        asio::bind_cancellation_slot(control->signal.slot(),
+                                     [name = std::move(name), control](std::exception_ptr failure) {
+                                       if (!failure) return;
+                                       try {
+                                         std::rethrow_exception(failure);
+                                       } catch (const boost::system::system_error& error) {
+                                         if (error.code() == asio::error::operation_aborted) {
+                                           return;
+                                         }
+                                         fernwick::detail::log_task_failure(name, failure);
+                                       } catch (...) {
+                                         fernwick::detail::log_task_failure(name, failure);
+                                       }
+                                     }));
+  });
   return TaskHandle(std::move(control));
 }
 

@@ -38,7 +38,9 @@ class TaskHandle {
  public:
   using Body = std::function<boost::asio::awaitable<void>(std::shared_ptr<TaskControl>)>;
 
-  /// Starts `body` on a strand of `executor`. Its failures are logged; a cancel is not one.
+  /// Starts `body` on a strand of `executor`, never inside the caller: its first step runs
+  /// after the caller's handler, so spawning under a lock is safe. Its failures are logged; a
+  /// cancel is not one, and a task cancelled before its first step never runs.
   static TaskHandle spawn(boost::asio::any_io_executor executor, std::string name, Body body);
 
   /// A handle whose cancel only records that it was asked (for tests and fakes).

@@ -107,7 +107,7 @@ struct Attempt {
     const auto executor = co_await asio::this_coro::executor;
     websocket::ConnectOptions connect;
     connect.url = target.tunnel_control_url;
-    connect.proxy = net::http::current_http_settings().proxy;
+    connect.proxy = options.proxy ? options.proxy() : net::http::current_http_settings().proxy;
     connect.host_map = options.host_map ? options.host_map : net::http::process_host_map();
     auto opened = co_await websocket::WebSocket::connect(std::move(connect));
     if (!opened) {
@@ -120,7 +120,19 @@ struct Attempt {
             co_await socket->send_text(auth_message(target.host_token, target.session_id))) {
       co_return fmt::format("auth send: {}", *error);
     }
+    // The answer has a deadline of its own: a server that only pings does not hold the task.
+    auto timed_out = std::make_shared<bool>(false);
+    asio::steady_timer deadline(executor, options.auth_timeout);
+    deadline.async_wait([timed_out, weak = std::weak_ptr(socket)](boost::system::error_code error) {
+      if (error) return;
+      *timed_out = true;
+      if (auto open = weak.lock()) open->abort();
+    });
     auto reply = co_await socket->read();
+    deadline.cancel();
+    if (*timed_out) {
+      co_return fmt::format("auth reply: no answer within {}ms", options.auth_timeout.count());
+    }
     if (!reply) {
       if (reply.error().closed) co_return "unexpected non-text auth reply";
       if (is_end_of_stream(reply.error())) co_return "connection closed during auth";

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "coop/tunnel/tunnel_socket.h"
 #include "coop/tunnel/tunnel_state.h"
 #include "net/http/host_map.h"
+#include "net/http/proxy_config.h"
 
 namespace fernwick::coop::tunnel {
 
@@ -40,12 +42,19 @@ struct TunnelTarget {
 boost::asio::awaitable<void> run_tunnel_session(TunnelTarget target,
                                                 std::shared_ptr<TunnelLobby> lobby);
 
+/// How long the tunnel server may take to answer the authentication.
+inline constexpr std::chrono::milliseconds kAuthTimeout{10000};
+
 /// What tests and benches change of the tunnel task.
 struct TunnelOptions {
   /// Where fixed addresses go; the process's map when empty.
   std::shared_ptr<const net::http::HostMap> host_map;
+  /// The launcher's proxy, read at each attempt; the saved settings' when empty.
+  std::function<net::http::ProxyConfig()> proxy;
   KeepAlive keep_alive;
   std::chrono::milliseconds preamble_timeout = kPreambleTimeout;
+  /// How long the server may take to answer the authentication; pings do not extend it.
+  std::chrono::milliseconds auth_timeout = kAuthTimeout;
   /// Multiplies every reconnect wait.
   double backoff_scale = 1.0;
 };

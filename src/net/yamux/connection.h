@@ -98,6 +98,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string in_;
   std::size_t in_pos_ = 0;
   std::string out_;
+  /// The most `out_` may hold: writers wait below their limit, each adding at most one frame,
+  /// and the peer's answers come on top.
+  std::size_t out_cap_;
   bool close_after_flush_ = false;
   WakeSignal out_ready_;
   WakeSignal out_drained_;

@@ -37,6 +37,12 @@ std::size_t Session::stream_count() const { return connection_->stream_count(); 
 namespace detail {
 namespace {
 
+std::size_t outgoing_cap(const SessionConfig& config) {
+  const std::size_t one_frame_each =
+      std::size_t{config.max_streams} * (std::size_t{config.max_frame_data} + kHeaderSize);
+  return config.write_queue_limit + one_frame_each + config.reply_queue_limit;
+}
+
 std::uint64_t extra_window_budget(const SessionConfig& config) {
   const std::uint64_t base = std::uint64_t{config.max_streams} * kInitialStreamWindow;
   return config.connection_receive_window > base ? config.connection_receive_window - base : 0;
@@ -52,6 +58,7 @@ Connection::Connection(asio::any_io_executor executor, std::shared_ptr<Transport
       accept_changed_(executor_),
       next_id_(config.role == Role::kClient ? 1 : 2),
       extra_budget_(extra_window_budget(config)),
+      out_cap_(outgoing_cap(config)),
       out_ready_(executor_),
       out_drained_(executor_) {
   config_.max_frame_data = std::max<std::uint32_t>(config_.max_frame_data, 1);
@@ -141,6 +148,15 @@ asio::awaitable<void> Connection::read_frames() {
     in_pos_ += kHeaderSize + payload_size;
     if (error) {
       fail(*error);
+      co_return;
+    }
+    if (out_.size() > out_cap_) {
+      // Nothing more is flushed to a peer that takes nothing: the transport closes at once.
+      const std::size_t waiting = out_.size();
+      close_after_flush_ = false;
+      shut_down({true, fmt::format("the peer takes nothing while {} bytes wait to be sent "
+                                   "(at most {})",
+                                   waiting, out_cap_)});
       co_return;
     }
   }

@@ -30,6 +30,9 @@ struct SessionConfig {
   std::uint32_t stream_receive_window = 4u << 20;
   /// Frames queued for the transport beyond which writers wait.
   std::size_t write_queue_limit = 1u << 20;
+  /// Answers (pings, window updates, resets) the peer may make this side queue beyond what
+  /// waiting writers can queue; a peer that sends on while taking nothing ends the session.
+  std::size_t reply_queue_limit = 1u << 20;
   /// Largest single transport write (one websocket message in the tunnel).
   std::size_t transport_write_limit = 256 * 1024;
 };

@@ -56,7 +56,7 @@ TEST(HostLobbyTest, ATunnelToTheLanWorldLivesWithTheLobbyAndTheWorld) {
   };
   tunnel::test::LanEchoServer world(h.runtime.executor());
 
-  h.run(create_lobby(h.coop, "inst-1", {.kind = "vanilla", .mc_version = "1.20.1"}, std::nullopt));
+  h.run(create_lobby(h.coop, "inst-1", {.mc_version = "1.20.1"}, std::nullopt));
   state::on_lan_world_detected(h.coop, "inst-1", world.port());
   ASSERT_TRUE(test::wait_until([&] {
     std::lock_guard lock(mutex);
@@ -91,6 +91,58 @@ TEST(HostLobbyTest, ATunnelToTheLanWorldLivesWithTheLobbyAndTheWorld) {
                                       "lobby:state", "lobby:tunnel_state", "lobby:state",
                                       "lobby:state"}));
   EXPECT_EQ(h.event_lines().back(), "lobby:state null");
+}
+
+// A tunnel that fails at its first step (an address it refuses, a proxy it cannot use) records
+// its state in the co-op state at once; the game's LAN world is announced on the co-op runtime
+// as the launch does it, and every command still gets the lock afterwards.
+TEST(HostLobbyTest, TunnelFailingAtOnceLeavesTheCoopStateAnswering) {
+  struct Case {
+    std::string name;
+    std::string tunnel_url;
+    net::http::ProxyConfig proxy;
+    std::string state;
+  };
+  const std::vector<Case> cases = {
+      {"plain ws tunnel address",
+       "ws://api.fernwick.app/api/v1/coop/tunnel/x",
+       {},
+       R"({"reason":"tunnel_url_refused","state":"failed"})"},
+      {"SOCKS4 proxy",
+       "wss://api.fernwick.app/api/v1/coop/tunnel/x",
+       {.proxy_type = "socks4", .ip = "127.0.0.1", .port = 1080},
+       R"({"reason":"reconnecting","state":"failed"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::CoopHarness h;
+    h.real_tunnel = [&h, &c](tunnel::TunnelTarget target,
+                             std::shared_ptr<tunnel::TunnelLobby> lobby) {
+      return state::TaskHandle::spawn(h.runtime.executor(), "tunnel",
+                                      [target, lobby, &c](std::shared_ptr<state::TaskControl>) {
+                                        tunnel::TunnelOptions options;
+                                        options.proxy = [&c] { return c.proxy; };
+                                        options.backoff_scale = 0.01;
+                                        return tunnel::run_tunnel_session(target, lobby, options);
+                                      });
+    };
+    h.run(create_lobby(h.coop, "inst-1", {.mc_version = "1.20.1"}, std::nullopt));
+    h.coop->with_lobby([&](std::optional<state::ActiveLobby>& lobby) {
+      lobby->tunnel_control_url = c.tunnel_url;
+    });
+    state::notify_lan_world(h.coop, "inst-1", 25565);
+    ASSERT_TRUE(test::wait_until([&] {
+      for (const auto& payload : h.events.payloads("lobby:tunnel_state")) {
+        if (payload.dump() == c.state) return true;
+      }
+      return false;
+    }));
+    const auto answered = h.coop->get_lobby_state();
+    ASSERT_TRUE(answered.has_value());
+    EXPECT_EQ(nlohmann::json::parse(serde::to_json(answered->tunnel)).dump(), c.state);
+    h.run(release_lobby(h.coop));
+    EXPECT_EQ(h.coop->get_lobby_state(), std::nullopt);
+  }
 }
 
 }  // namespace

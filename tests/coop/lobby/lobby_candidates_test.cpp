@@ -1,4 +1,5 @@
 #include "coop/lobby/lobby_candidates.h"
+#include "coop/lobby/host_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,10 @@ TEST(LobbyCandidatesTest, TheRuntimeDecidesWhichInstallationsAreCandidatesAndOpt
     std::string options;
     std::optional<std::string> best;
   };
-  const auto fabric = api::LoaderRef{"fabric", std::nullopt};
+  const auto fabric = api::LoaderRef{api::LobbyLoaderKind::kFabric, std::nullopt};
   const std::vector<Case> cases{
       {"vanilla lobby: every installation of the game version",
-       {"vanilla", "1.20.1", std::nullopt, std::nullopt, {}},
+       {api::RuntimeKind::kVanilla, "1.20.1", std::nullopt, std::nullopt, {}},
        {"vanilla", "fabric-partial", "fabric-full", "modpack", "forge", "fabric-none"},
        R"({"options":[{"installation_id":"vanilla","missing":0},)"
        R"({"installation_id":"fabric-partial","missing":0},{"installation_id":"fabric-full","missing":0},)"
@@ -53,7 +54,11 @@ TEST(LobbyCandidatesTest, TheRuntimeDecidesWhichInstallationsAreCandidatesAndOpt
        R"("fallback_downloads":false})",
        "vanilla"},
       {"loader lobby: only complete ones are candidates, the others are options by what they lack",
-       {"loader", "1.20.1", fabric, std::nullopt, {lobby_mod("a"), lobby_mod("b"), lobby_mod("c")}},
+       {api::RuntimeKind::kLoader,
+        "1.20.1",
+        fabric,
+        std::nullopt,
+        {lobby_mod("a"), lobby_mod("b"), lobby_mod("c")}},
        {"fabric-full"},
        R"({"options":[{"installation_id":"fabric-full","missing":0},)"
        R"({"installation_id":"fabric-partial","missing":2},)"
@@ -61,7 +66,7 @@ TEST(LobbyCandidatesTest, TheRuntimeDecidesWhichInstallationsAreCandidatesAndOpt
        R"("fallback_downloads":false})",
        "fabric-full"},
       {"loader lobby without entries: the modpack installation satisfies it too",
-       {"loader", "1.20.1", fabric, std::nullopt, {}},
+       {api::RuntimeKind::kLoader, "1.20.1", fabric, std::nullopt, {}},
        {"fabric-partial", "fabric-full", "modpack", "fabric-none"},
        R"({"options":[{"installation_id":"fabric-partial","missing":0},)"
        R"({"installation_id":"fabric-full","missing":0},{"installation_id":"modpack","missing":0},)"
@@ -69,13 +74,17 @@ TEST(LobbyCandidatesTest, TheRuntimeDecidesWhichInstallationsAreCandidatesAndOpt
        R"("fallback_downloads":false})",
        "fabric-partial"},
       {"modpack lobby: the same pack version, source letter case ignored",
-       {"modpack", "1.20.1", fabric, api::ModpackRef{"Modrinth", "P", "pv", "", std::nullopt}, {}},
+       {api::RuntimeKind::kModpack,
+        "1.20.1",
+        fabric,
+        api::ModpackRef{"Modrinth", "P", "pv", "", std::nullopt},
+        {}},
        {"modpack"},
        R"({"options":[{"installation_id":"modpack","missing":0}],)"
        R"("fallback_name":"Co-op 1.20.1 Fabric","fallback_downloads":true})",
        "modpack"},
       {"modpack lobby of another pack version",
-       {"modpack",
+       {api::RuntimeKind::kModpack,
         "1.20.1",
         std::nullopt,
         api::ModpackRef{"modrinth", "P", "pv2", "Big Pack", std::nullopt},
@@ -84,13 +93,21 @@ TEST(LobbyCandidatesTest, TheRuntimeDecidesWhichInstallationsAreCandidatesAndOpt
        R"({"options":[],"fallback_name":"Big Pack","fallback_downloads":true})",
        std::nullopt},
       {"another game version, letter case ignored",
-       {"loader", "1.19.2-pre1", api::LoaderRef{"quilt", std::nullopt}, std::nullopt, {}},
+       {api::RuntimeKind::kLoader,
+        "1.19.2-pre1",
+        api::LoaderRef{api::LobbyLoaderKind::kQuilt, std::nullopt},
+        std::nullopt,
+        {}},
        {"quilt-old"},
        R"({"options":[{"installation_id":"quilt-old","missing":0}],)"
        R"("fallback_name":"Co-op 1.19.2-pre1 Quilt","fallback_downloads":false})",
        "quilt-old"},
       {"a vanilla loader names no loader",
-       {"vanilla", "1.21", api::LoaderRef{"vanilla", std::nullopt}, std::nullopt, {}},
+       {api::RuntimeKind::kVanilla,
+        "1.21",
+        api::LoaderRef{api::LobbyLoaderKind::kVanilla, std::nullopt},
+        std::nullopt,
+        {}},
        {},
        R"({"options":[],"fallback_name":"Co-op 1.21","fallback_downloads":false})",
        std::nullopt},
@@ -109,7 +126,8 @@ TEST(LobbyCandidatesTest, TheBestCandidateHasTheLobbysLoaderAndPresentsItsConten
   seeded.add(installation("forge", "1.20.1", ModloaderType::kForge));
   seeded.add(installation("plain-a", "1.20.1"));
   seeded.add(installation("plain-b", "1.20.1"), {"a"});
-  const api::LobbyRuntime vanilla{"vanilla", "1.20.1", std::nullopt, std::nullopt, {}};
+  const api::LobbyRuntime vanilla{
+      api::RuntimeKind::kVanilla, "1.20.1", std::nullopt, std::nullopt, {}};
   const auto chosen = choose_lobby_installation(seeded.installations(), vanilla);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->first, "plain-a");
@@ -118,13 +136,14 @@ TEST(LobbyCandidatesTest, TheBestCandidateHasTheLobbysLoaderAndPresentsItsConten
 
   auto linked = installation("linked", "1.20.1", ModloaderType::kNeoForge);
   linked.linked_modpack = pack("curseforge", "9", "10");
-  EXPECT_EQ(serde::to_json(client_runtime_of_installation(linked, {lobby_mod("a")})),
+  EXPECT_EQ(serde::to_json(build_client_runtime(linked, {lobby_mod("a")})),
             R"({"mc_version":"1.20.1","loader":{"type":"neoforge","version":"0.15.0"},)"
             R"("modpack":{"source":"curseforge","project_id":"9","version_id":"10","name":"Pack",)"
             R"("icon_url":null},"mods":[{"source":"modrinth","project_id":"a","version_id":"a-v",)"
             R"("file_name":"a.jar","name":"a","kind":"mod"}]})");
-  EXPECT_FALSE(choose_lobby_installation(seeded.installations(),
-                                         {"vanilla", "1.12", std::nullopt, std::nullopt, {}}));
+  EXPECT_FALSE(choose_lobby_installation(
+      seeded.installations(),
+      {api::RuntimeKind::kVanilla, "1.12", std::nullopt, std::nullopt, {}}));
 }
 
 }  // namespace

@@ -83,9 +83,8 @@ TEST(LobbyCommandsTest, ALobbyFromCreationToClosingThroughTheCommands) {
   EXPECT_EQ(created["installation_id"], "inst-1");
   const auto create = harness().service.rest().requests("/api/v1/coop/public/lobbies");
   ASSERT_EQ(create.size(), 1u);
-  EXPECT_EQ(create[0].body,
-            R"({"runtime":{"kind":"vanilla","mc_version":"1.20.1","loader":null,"modpack":null,)"
-            R"("mods":[]},"compatibility":{"mc_version":"block"}})");
+  EXPECT_EQ(create[0].body, R"({"runtime":{"mc_version":"1.20.1","loader":{"type":"vanilla"}},)"
+                            R"("compatibility":{"mc_version":"block"}})");
   EXPECT_EQ(nlohmann::json::parse(call("get_lobby_state", "{}"))["session_id"],
             created["session_id"]);
   EXPECT_EQ(call("join_lobby", R"({"sessionId":"abcdefghij12"})"),
@@ -125,9 +124,9 @@ TEST(LobbyCommandsTest, APlayerPicksAnInstallationAndGetsOnlyWhatItLacks) {
   lobby.session_id = "abcdefghij12";
   lobby.server_address = "abcdefghij12.play.fernwick.app";
   lobby.host_name = "Hosty";
-  lobby.runtime = {"loader",
+  lobby.runtime = {api::RuntimeKind::kLoader,
                    "1.20.1",
-                   api::LoaderRef{"fabric", std::nullopt},
+                   api::LoaderRef{api::LobbyLoaderKind::kFabric, std::nullopt},
                    std::nullopt,
                    {seeded::lobby_mod("a"), seeded::lobby_mod("b"), seeded::lobby_mod("c")}};
   harness().coop->with_lobby(

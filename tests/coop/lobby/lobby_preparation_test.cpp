@@ -15,8 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 using installations::registry::Installation;
 
-api::ModRef entry(std::string project, std::string name, std::string kind = "mod") {
-  return {"modrinth", project, project + "-v", project + ".jar", std::move(name), std::move(kind)};
+api::ModRef entry(std::string project, std::string name,
+                  api::ContentKind kind = api::ContentKind::kMod) {
+  return {"modrinth", project, project + "-v", project + ".jar", std::move(name), kind};
 }
 
 state::ActiveLobby player_lobby(std::string session_id, std::vector<api::ModRef> mods) {
@@ -24,9 +25,9 @@ state::ActiveLobby player_lobby(std::string session_id, std::vector<api::ModRef>
   lobby.session_id = std::move(session_id);
   lobby.server_address = "abcdefghij12.play.fernwick.app";
   lobby.host_name = "Hosty";
-  lobby.runtime = {.kind = "loader",
+  lobby.runtime = {.kind = api::RuntimeKind::kLoader,
                    .mc_version = "1.20.1",
-                   .loader = api::LoaderRef{"fabric", std::nullopt},
+                   .loader = api::LoaderRef{api::LobbyLoaderKind::kFabric, std::nullopt},
                    .modpack = std::nullopt,
                    .mods = std::move(mods)};
   return lobby;
@@ -96,8 +97,8 @@ TEST(LobbyPreparationTest, InstallsOnlyWhatIsMissingAndListsTheLobbysServer) {
 
 TEST(LobbyPreparationTest, FailedContentIsReportedAndNothingElseChanges) {
   Preparation p;
-  p.put(player_lobby("abcdefghij12",
-                     {entry("bad-mod", "Broken"), entry("bad-pack", "Pack", "resourcepack")}));
+  p.put(player_lobby("abcdefghij12", {entry("bad-mod", "Broken"),
+                                      entry("bad-pack", "Pack", api::ContentKind::kResourcePack)}));
   EXPECT_EQ(p.failure(), "lobby.error.modsInstallFailed");
   const auto names = p.h.event_names();
   ASSERT_GE(names.size(), 2u);

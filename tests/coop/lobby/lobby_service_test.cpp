@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fakes/coop_harness.h"
+#include "support/log_capture.h"
 #include "support/wait_until.h"
 
 namespace fernwick::coop::lobby {
@@ -17,12 +18,11 @@ using test::RecordedRequest;
 
 constexpr std::string_view kPrefix = test::FakeCoopService::kPrefix;
 
-api::LobbyRuntime fabric_runtime() {
-  return {.kind = "loader",
-          .mc_version = "1.20.1",
-          .loader = api::LoaderRef{"fabric", "0.15.0"},
+api::LocalRuntime fabric_runtime() {
+  return {.mc_version = "1.20.1",
+          .loader = api::LoaderRef{api::LobbyLoaderKind::kFabric, "0.15.0"},
           .modpack = std::nullopt,
-          .mods = {{"modrinth", "P1", "V1", "sodium.jar", "Sodium", "mod"}}};
+          .mods = {{"modrinth", "P1", "V1", "sodium.jar", "Sodium", api::ContentKind::kMod}}};
 }
 
 std::string failure_of(test::CoopHarness& h, boost::asio::awaitable<state::LobbyState> task) {
@@ -74,11 +74,10 @@ TEST(LobbyServiceTest, AHostCreatesALobbyThatLivesUntilItIsClosed) {
   EXPECT_EQ(state.players, (std::vector<api::LobbyPlayer>{{"Alice", ""}}));
   const auto create = h.service.rest().requests(std::string(kPrefix) + "/lobbies");
   ASSERT_EQ(create.size(), 1u);
-  EXPECT_EQ(
-      create[0].body,
-      R"({"runtime":{"kind":"loader","mc_version":"1.20.1","loader":{"type":"fabric","version":"0.15.0"},)"
-      R"("modpack":null,"mods":[{"source":"modrinth","project_id":"P1","version_id":"V1",)"
-      R"("file_name":"sodium.jar","name":"Sodium","kind":"mod"}]}})");
+  EXPECT_EQ(create[0].body,
+            R"({"runtime":{"mc_version":"1.20.1","loader":{"type":"fabric","version":"0.15.0"},)"
+            R"("mods":[{"source":"modrinth","project_id":"P1","version_id":"V1",)"
+            R"("file_name":"sodium.jar","name":"Sodium","kind":"mod"}]}})");
   EXPECT_EQ(create[0].header("Authorization"), "Bearer token-a");
 
   // The lobby websocket subscribes with the account's token and applies the service's updates.
@@ -303,6 +302,109 @@ TEST(LobbyServiceTest, KickAndServiceCheck) {
   ASSERT_EQ(kick.size(), 1u);
   EXPECT_EQ(kick[0].body, R"({"uuid":"b"})");
   EXPECT_EQ(h.coop->get_lobby_state()->players.size(), 1u);
+}
+
+// The account is checked before the lobby: without one the kick says so, lobby or not.
+TEST(LobbyServiceTest, KickAsksForTheAccountBeforeLookingAtTheLobby) {
+  test::CoopHarness h;
+  auto kick_failure = [&] {
+    try {
+      h.run(kick_lobby_player(h.coop, "b"));
+    } catch (const LobbyError& failure) {
+      return std::string(failure.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(kick_failure(), "lobby.error.notFound");
+  h.sign_out();
+  EXPECT_EQ(kick_failure(), "lobby.error.signInRequired");
+  {
+    std::lock_guard lock(h.mutex);
+    h.account = state::CoopAccount{"acc-a", "Alice"};
+  }
+  EXPECT_EQ(kick_failure(), "lobby.error.accountUnavailable");
+  EXPECT_TRUE(h.service.calls().empty());
+}
+
+// Leaving and kicking are safe to repeat: an answer of 503 is followed by a second attempt.
+TEST(LobbyServiceTest, LeaveAndKickAreSentASecondTimeAfterAServerError) {
+  test::CoopHarness h;
+  h.service.put_lobby("abcdefghij12", kJoinable);
+  h.service.rest()
+      .on("POST", std::string(kPrefix) + "/lobbies/abcdefghij12/leave")
+      .reply(FakeResponse::status_only(503))
+      .reply(FakeResponse::status_only(204));
+  h.run(join_lobby(h.coop, "abcdefghij12"));
+  test::LogCapture log;
+  h.run(release_lobby(h.coop));
+  EXPECT_EQ(h.service.rest().requests(std::string(kPrefix) + "/lobbies/abcdefghij12/leave").size(),
+            2u);
+  for (const auto& record : log.records()) {
+    EXPECT_FALSE(record.text.starts_with("coop: failed to release")) << record.text;
+  }
+
+  h.run(create_lobby(h.coop, "inst-1", fabric_runtime(), std::nullopt));
+  h.coop->with_lobby([](std::optional<state::ActiveLobby>& lobby) {
+    lobby->players.push_back({"Bob", "b"});
+  });
+  h.service.rest()
+      .on("POST", std::string(kPrefix) + "/lobbies/lobby000001/kick")
+      .reply(FakeResponse::status_only(503))
+      .reply(FakeResponse::status_only(204));
+  h.run(kick_lobby_player(h.coop, "b"));
+  EXPECT_EQ(h.service.rest().requests(std::string(kPrefix) + "/lobbies/lobby000001/kick").size(),
+            2u);
+  EXPECT_EQ(h.coop->get_lobby_state()->players.size(), 1u);
+}
+
+// A reply that refuses the player is a refusal, also when `checked` is left out or another of
+// its parts does not read: the page hears `lobby:join_rejected` and no lobby is joined.
+TEST(LobbyServiceTest, RefusedJoinStaysRefusedWhateverElseTheReplyHolds) {
+  struct Case {
+    std::string name;
+    std::string reply;
+    std::string answer;
+    std::string rejected;
+  };
+  const std::string runtime =
+      R"("runtime":{"kind":"loader","mc_version":"1.20.1","loader":{"type":"fabric"},"mods":[]})";
+  const std::string mods_blocked =
+      R"("compatibility":{"compatible":false,"mismatches":[{"field":"mods","enforcement":"block"}]})";
+  const std::string mods_blocked_payload =
+      R"({"checked":false,"compatible":false,"mismatches":[{"actual":null,"enforcement":"block","expected":null,"field":"mods"}]})";
+  const std::vector<Case> cases = {
+      {"checked left out",
+       R"({"joined":false,"status":"WAITING",)" + runtime + "," + mods_blocked + "}",
+       "lobby.error.modsMismatch", mods_blocked_payload},
+      {"runtime of an unknown kind",
+       R"({"joined":false,"status":"WAITING","runtime":{"kind":"hybrid","mc_version":"1.20.1"},)" +
+           mods_blocked + "}",
+       "lobby.error.modsMismatch", mods_blocked_payload},
+      {"connect port out of range",
+       R"({"joined":false,"status":"WAITING",)" + runtime + "," + mods_blocked +
+           R"(,"connect":{"host":"x","port":70000}})",
+       "lobby.error.modsMismatch", mods_blocked_payload},
+      {"status missing, lobby full",
+       R"({"joined":false,"reason":"LOBBY_FULL",)" + mods_blocked + "}", "lobby.error.full",
+       mods_blocked_payload},
+      {"verdict unreadable",
+       R"({"joined":false,"status":"WAITING",)" + runtime +
+           R"(,"compatibility":{"compatible":false,"mismatches":[{"field":"mods"}]}})",
+       "lobby.error.incompatible", R"({"checked":false,"compatible":false,"mismatches":[]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::CoopHarness h;
+    h.service.put_lobby("abcdefghij12", kJoinable);
+    h.service.set_join_answer(c.reply);
+    EXPECT_EQ(failure_of(h, join_lobby(h.coop, "abcdefghij12")), c.answer);
+    EXPECT_EQ(h.event_names(), (std::vector<std::string>{"lobby:join_rejected"}));
+    const auto rejected = h.events.payloads("lobby:join_rejected");
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_EQ(rejected[0].dump(), c.rejected);
+    EXPECT_FALSE(h.coop->get_lobby_state());
+    EXPECT_EQ(h.service.subscribes().size(), 0u);
+  }
 }
 
 }  // namespace

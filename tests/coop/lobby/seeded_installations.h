@@ -15,7 +15,7 @@ using installations::registry::Modloader;
 using settings::ModloaderType;
 
 inline api::ModRef lobby_mod(std::string project) {
-  return {"modrinth", project, project + "-v", project + ".jar", project, "mod"};
+  return {"modrinth", project, project + "-v", project + ".jar", project, api::ContentKind::kMod};
 }
 
 inline Installation installation(std::string id, std::string version,

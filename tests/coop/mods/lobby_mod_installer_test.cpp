@@ -14,10 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace providers = content::providers;
 
-api::ModRef entry(std::string project, std::string name, std::string kind = "mod",
-                  std::string source = "modrinth") {
-  return {std::move(source), project,         project + "-v",
-          project + ".jar",  std::move(name), std::move(kind)};
+api::ModRef entry(std::string project, std::string name,
+                  api::ContentKind kind = api::ContentKind::kMod, std::string source = "modrinth") {
+  return {std::move(source), project, project + "-v", project + ".jar", std::move(name), kind};
 }
 
 struct Installer {
@@ -45,9 +44,10 @@ struct Installer {
 
 TEST(LobbyModInstallerTest, ProgressFollowsEachEntryAndEndsWithDone) {
   Installer installer;
-  EXPECT_TRUE(
-      installer.run({entry("a", "A"), entry("b", "", "resourcepack"), entry("c", "C", "shader")})
-          .empty());
+  EXPECT_TRUE(installer
+                  .run({entry("a", "A"), entry("b", "", api::ContentKind::kResourcePack),
+                        entry("c", "C", api::ContentKind::kShader)})
+                  .empty());
   std::vector<std::string> progress;
   for (const auto& p : installer.h.events.payloads("lobby:mods")) progress.push_back(p.dump());
   EXPECT_EQ(progress, (std::vector<std::string>{
@@ -68,11 +68,11 @@ TEST(LobbyModInstallerTest, ProgressFollowsEachEntryAndEndsWithDone) {
 // Whatever the kind, an entry the lobby shares that could not be installed is reported.
 TEST(LobbyModInstallerTest, FailedModsPacksAndShadersAreAllReported) {
   Installer installer;
-  const auto failures = installer.run(
-      {entry("bad-mod", "Broken mod"), entry("ok", "Fine"),
-       entry("bad-pack", "Pack", "resourcepack"), entry("bad-shader", "Shader", "shader"),
-       entry("x", "Capital", "mod", "Modrinth")},
-      4);
+  const auto failures = installer.run({entry("bad-mod", "Broken mod"), entry("ok", "Fine"),
+                                       entry("bad-pack", "Pack", api::ContentKind::kResourcePack),
+                                       entry("bad-shader", "Shader", api::ContentKind::kShader),
+                                       entry("x", "Capital", api::ContentKind::kMod, "Modrinth")},
+                                      4);
   EXPECT_EQ(std::set<std::string>(failures.begin(), failures.end()),
             (std::set<std::string>{"Broken mod", "Pack", "Shader", "Capital"}));
   EXPECT_EQ(installer.h.events.payloads("lobby:mods").back()["phase"], "done");

@@ -14,8 +14,8 @@ using seeded::seed_content;
 std::vector<std::string> described(const std::vector<api::ModRef>& entries) {
   std::vector<std::string> out;
   for (const auto& e : entries) {
-    out.push_back(e.kind + ":" + e.source + "/" + e.project_id + "@" + e.version_id + " " +
-                  e.file_name + " \"" + e.name + "\"");
+    out.push_back(std::string(serde::enum_text(e.kind)) + ":" + e.source + "/" + e.project_id +
+                  "@" + e.version_id + " " + e.file_name + " \"" + e.name + "\"");
   }
   return out;
 }
@@ -49,7 +49,8 @@ TEST(LobbyModShareTest, AGameDirectoryWithoutContentSharesNothing) {
 }
 
 TEST(LobbyModShareTest, AnEntryIsPresentWhenSourceProjectAndVersionMatch) {
-  const api::ModRef lobby_entry{"Modrinth", "Proj", "v1 ", "a.jar", "A", "resourcepack"};
+  const api::ModRef lobby_entry{"Modrinth", "Proj", "v1 ",
+                                "a.jar",    "A",    api::ContentKind::kResourcePack};
   struct Case {
     const char* what;
     api::ModRef local;
@@ -57,19 +58,25 @@ TEST(LobbyModShareTest, AnEntryIsPresentWhenSourceProjectAndVersionMatch) {
   };
   const std::vector<Case> cases{
       {"source letter case and blanks around the version",
-       {"modrinth", "Proj", " V1", "x", "", "mod"},
+       {"modrinth", "Proj", " V1", "x", "", api::ContentKind::kMod},
        true},
-      {"another kind and names", {"MODRINTH", "Proj", "v1", "other.zip", "Other", "shader"}, true},
+      {"another kind and names",
+       {"MODRINTH", "Proj", "v1", "other.zip", "Other", api::ContentKind::kShader},
+       true},
       {"project letter case matters",
-       {"modrinth", "proj", "v1", "a.jar", "A", "resourcepack"},
+       {"modrinth", "proj", "v1", "a.jar", "A", api::ContentKind::kResourcePack},
        false},
-      {"another version", {"modrinth", "Proj", "v2", "a.jar", "A", "resourcepack"}, false},
-      {"another source", {"curseforge", "Proj", "v1", "a.jar", "A", "resourcepack"}, false},
+      {"another version",
+       {"modrinth", "Proj", "v2", "a.jar", "A", api::ContentKind::kResourcePack},
+       false},
+      {"another source",
+       {"curseforge", "Proj", "v1", "a.jar", "A", api::ContentKind::kResourcePack},
+       false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(missing_lobby_entries({lobby_entry}, {c.local}).empty(), c.present) << c.what;
   }
-  const api::ModRef other{"curseforge", "7", "8", "b.jar", "B", "mod"};
+  const api::ModRef other{"curseforge", "7", "8", "b.jar", "B", api::ContentKind::kMod};
   EXPECT_EQ(described(missing_lobby_entries({other, lobby_entry, other}, {lobby_entry})),
             described({other, other}));
 }

@@ -16,9 +16,9 @@ ActiveLobby host_lobby(const std::string& session_id = "lobby000001") {
   lobby.server_address = "lobby000001.play.fernwick.app";
   lobby.host_name = "Alice";
   lobby.players = {{"Alice", ""}};
-  lobby.runtime = {.kind = "loader",
+  lobby.runtime = {.kind = api::RuntimeKind::kLoader,
                    .mc_version = "1.20.1",
-                   .loader = api::LoaderRef{"fabric", std::nullopt},
+                   .loader = api::LoaderRef{api::LobbyLoaderKind::kFabric, std::nullopt},
                    .modpack = std::nullopt,
                    .mods = {}};
   lobby.host_token = "secret";

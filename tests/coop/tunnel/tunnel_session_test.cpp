@@ -13,6 +13,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/runtime.h"
+#include "net/yamux/frame.h"
 #include "support/fakes/fake_tunnel_server.h"
 #include "support/log_capture.h"
 #include "tunnel_test_support.h"
@@ -265,6 +266,66 @@ TEST(TunnelSessionTest, SilentServerIsGivenUpAfterTheIdleLimit) {
   EXPECT_EQ(warnings(log), std::vector<std::string>{
                                "coop: tunnel connection ended: yamux: no data from tunnel server "
                                "for 1s"});
+}
+
+// The server's answer to the authentication has a time limit that its pings do not extend.
+TEST(TunnelSessionTest, ServerThatOnlyPingsInsteadOfAnsweringTheAuthIsGivenUp) {
+  LogCapture log;
+  std::atomic<bool> client_gone{false};
+  FakeTunnelServer server([&](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    while (!client_gone) {
+      co_await peer.ping();
+      co_await test::pause(20ms);
+    }
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  lobby->still_wanted = [&] {
+    client_gone = true;
+    return false;
+  };
+  auto options = options_for(server);
+  options.auth_timeout = 300ms;
+  test::run_until_done(
+      [&](asio::any_io_executor) -> asio::awaitable<void> {
+        co_await run_tunnel_session(target_for(1), lobby, options);
+      },
+      20s);
+  EXPECT_EQ(lobby->states(), std::vector<TunnelState>{});
+  EXPECT_EQ(warnings(log),
+            std::vector<std::string>{
+                "coop: tunnel connection ended: auth reply: no answer within 300ms"});
+}
+
+// A server that floods Yamux pings while reading nothing would make their answers pile up
+// without end: past the bound the attempt ends and the tunnel reconnects.
+TEST(TunnelSessionTest, ServerThatPingsWithoutReadingEndsTheAttemptOnceAnswersPileUp) {
+  LogCapture log;
+  FakeTunnelServer server([](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.send_text(std::string(kAuthOk));
+    std::string pings;
+    for (std::uint32_t i = 0; i < 4096; ++i) {
+      net::yamux::append_header(pings,
+                                {net::yamux::FrameType::kPing, net::yamux::flag::kSyn, 0, i});
+    }
+    // 96 MiB of pings at most, and never a read.
+    for (int sent = 0; sent < 2048; ++sent) co_await peer.send_binary(pings);
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  int asked = 0;
+  lobby->still_wanted = [&] { return ++asked == 1; };
+  test::run_until_done(
+      [&](asio::any_io_executor) -> asio::awaitable<void> {
+        co_await run_tunnel_session(target_for(1), lobby, options_for(server));
+      },
+      60s);
+  EXPECT_EQ(lobby->states(), (std::vector<TunnelState>{connected(0), failed("reconnecting")}));
+  const auto ended = warnings(log);
+  ASSERT_FALSE(ended.empty());
+  EXPECT_TRUE(ended.front().starts_with(
+      "coop: tunnel connection ended: yamux: the peer takes nothing while "))
+      << ended.front();
 }
 
 TEST(TunnelSessionTest, TokenIsNeverSentToAnAddressOtherThanTheCoopServiceOverTls) {

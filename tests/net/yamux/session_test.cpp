@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -18,6 +19,7 @@
 
 #include "memory_pipe.h"
 #include "net/yamux/frame.h"
+#include "net/yamux/wake_signal.h"
 #include "support/run_async.h"
 
 namespace fernwick::net::yamux {
@@ -379,6 +381,60 @@ TEST(YamuxSessionTest, PingIsAnsweredWithItsValue) {
     co_await peer.send(header, "");
     auto pong = co_await peer.next();
     EXPECT_EQ(pong->first, (FrameHeader{FrameType::kPing, flag::kAck, 0, 77}));
+  });
+}
+
+// A transport whose peer takes nothing: every write waits until the transport closes.
+class UnreadTransport final : public Transport {
+ public:
+  UnreadTransport(std::shared_ptr<Transport> inner, const asio::any_io_executor& executor)
+      : inner_(std::move(inner)), closed_signal_(executor) {}
+  asio::awaitable<std::expected<std::string, TransportEnd>> read() override {
+    return inner_->read();
+  }
+  asio::awaitable<std::optional<std::string>> write(std::string) override {
+    while (!closed) co_await closed_signal_.wait();
+    co_return "closed";
+  }
+  void close() override {
+    closed = true;
+    closed_signal_.notify();
+    inner_->close();
+  }
+  bool closed = false;
+
+ private:
+  std::shared_ptr<Transport> inner_;
+  WakeSignal closed_signal_;
+};
+
+// A peer that pings on while reading nothing would make the answers pile up without end: past
+// what writers may queue plus the answers' allowance, the session ends and flushes nothing.
+TEST(YamuxSessionTest, PeerThatPingsWithoutReadingEndsTheSessionOnceAnswersPileUp) {
+  run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
+    using namespace asio::experimental::awaitable_operators;
+    auto pipe = make_memory_pipe(ex);
+    auto unread = std::make_shared<UnreadTransport>(pipe.a, ex);
+    SessionConfig config;
+    config.max_streams = 1;
+    config.write_queue_limit = 1024;
+    config.reply_queue_limit = 1024;
+    Session client(ex, unread, config);
+    RawPeer peer{pipe.b};
+    std::string pings;
+    for (int i = 0; i < 5000; ++i) {
+      append_header(pings, {FrameType::kPing, flag::kSyn, 0, static_cast<std::uint32_t>(i)});
+    }
+    co_await peer.send_raw(std::move(pings));
+    asio::steady_timer limit(ex, 20s);
+    auto ended = co_await (client.accept() || limit.async_wait(asio::use_awaitable));
+    CO_ASSERT(ended.index() == 0);
+    const auto& accepted = std::get<0>(ended);
+    CO_ASSERT(!accepted);
+    EXPECT_TRUE(accepted.error().failed);
+    EXPECT_TRUE(accepted.error().message.starts_with("the peer takes nothing while "))
+        << accepted.error().message;
+    EXPECT_TRUE(unread->closed);
   });
 }
 

@@ -55,9 +55,9 @@ struct CoopHarness {
       tunnels.push_back({std::move(target), handle});
       return handle;
     };
-    services.host_runtime = [](const std::string& id) -> std::optional<coop::api::LobbyRuntime> {
+    services.host_runtime = [](const std::string& id) -> std::optional<coop::api::LocalRuntime> {
       if (id != "inst-1" && id != "inst-2") return std::nullopt;
-      return coop::api::LobbyRuntime{.kind = "vanilla", .mc_version = "1.20.1"};
+      return coop::api::LocalRuntime{.mc_version = "1.20.1", .loader = coop::api::LoaderRef{}};
     };
     coop = std::make_shared<coop::state::CoopState>(std::move(services));
   }

@@ -1,31 +1,37 @@
 #include "support/fakes/fake_coop_service.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace fernwick::test {
 namespace {
 
+using nlohmann::json;
+
+// The lobby's runtime as the service records it from the host's: its kind decided by what the
+// host runs, absent parts filled in.
+json lobby_runtime_of(const std::string& body) {
+  json runtime = {{"mc_version", "1.20.1"}};
+  const auto request = json::parse(body, nullptr, false);
+  if (request.is_object() && request.contains("runtime")) runtime = request["runtime"];
+  const bool modpack = runtime.contains("modpack") && !runtime["modpack"].is_null();
+  const bool loader = runtime.contains("loader") && !runtime["loader"].is_null() &&
+                      runtime["loader"].value("type", "vanilla") != "vanilla";
+  runtime["kind"] = modpack ? "modpack" : loader ? "loader" : "vanilla";
+  if (!runtime.contains("loader")) runtime["loader"] = nullptr;
+  if (!runtime.contains("modpack")) runtime["modpack"] = nullptr;
+  if (!runtime.contains("mods")) runtime["mods"] = json::array();
+  return runtime;
+}
+
 // The created lobby's answer, as the service writes it.
-std::string created_lobby(const std::string& session_id, const std::string& body) {
-  // The runtime of the request is echoed back.
-  const auto at = body.find("\"runtime\":");
-  std::string runtime =
-      R"({"kind":"vanilla","mc_version":"1.20.1","loader":null,"modpack":null,"mods":[]})";
-  if (at != std::string::npos) {
-    int depth = 0;
-    std::size_t end = at + 10;
-    for (; end < body.size(); ++end) {
-      if (body[end] == '{') ++depth;
-      if (body[end] == '}' && --depth == 0) break;
-    }
-    runtime = body.substr(at + 10, end - at - 9);
-  }
+std::string created_lobby(const std::string& session_id, const json& runtime) {
   return fmt::format(
       R"({{"session_id":"{0}","host_token":"host-secret-{0}","invite_url":"https://fernwick.app/join/{0}",)"
       R"("connect":{{"host":"{0}.play.fernwick.app","port":25565}},)"
       R"("tunnel_control_url":"wss://api.fernwick.app/api/v1/coop/tunnel/{0}",)"
       R"("runtime":{1},"max_players":8}})",
-      session_id, runtime);
+      session_id, runtime.dump());
 }
 
 }  // namespace
@@ -134,10 +140,11 @@ FakeResponse FakeCoopService::answer(const RecordedRequest& request) {
   if (request.method == "GET" && path == "/lobbies/health") return FakeResponse::json("{}");
   if (request.method == "POST" && path == "/lobbies") {
     const auto id = fmt::format("lobby{:06}", ++next_lobby_);
+    const auto runtime = lobby_runtime_of(request.body);
     lobbies_[id] = fmt::format(
-        R"({{"session_id":"{0}","status":"WAITING","runtime":{{"kind":"vanilla","mc_version":"1.20.1","loader":null,"modpack":null,"mods":[]}},"host_name":"Host","player_count":1,"connect":{{"host":"{0}.play.fernwick.app","port":25565}}}})",
-        id);
-    return FakeResponse::json(created_lobby(id, request.body), 201);
+        R"({{"session_id":"{0}","status":"WAITING","runtime":{1},"host_name":"Host","player_count":1,"connect":{{"host":"{0}.play.fernwick.app","port":25565}}}})",
+        id, runtime.dump());
+    return FakeResponse::json(created_lobby(id, runtime), 201);
   }
   const auto rest = path.substr(std::string_view("/lobbies/").size());
   const auto slash = rest.find('/');

@@ -19,7 +19,8 @@ namespace fernwick::test {
 /// websocket at /api/v1/coop/connect, reached through the host map like the real one.
 ///
 /// REST, unless a test scripts a route of its own with rest().on(...): POST lobbies creates a
-/// lobby ("lobby000001", ...) and answers it; GET lobbies/{id} answers a stored lobby (404
+/// lobby ("lobby000001", ...) running what the host sent (its kind decided as the service
+/// does) and answers it; GET lobbies/{id} answers a stored lobby (404
 /// otherwise); DELETE lobbies/{id}, POST .../leave, .../heartbeat and .../kick answer 204 and
 /// drop or change the stored lobby; POST .../join admits the player; GET lobbies/health is 200.
 ///

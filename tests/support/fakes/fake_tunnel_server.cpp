@@ -58,6 +58,13 @@ class Connection final : public TunnelPeer,
     co_await send(false, std::move(bytes));
   }
 
+  asio::awaitable<void> ping() override {
+    const ws::ping_data empty;
+    co_await writer_.take();
+    co_await socket_.async_ping(empty, kNoThrow);
+    writer_.give();
+  }
+
   asio::awaitable<void> close(std::uint16_t code) override {
     co_await writer_.take();
     co_await socket_.async_close(ws::close_reason(code), kNoThrow);

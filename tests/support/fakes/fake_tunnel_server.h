@@ -24,6 +24,8 @@ class TunnelPeer {
   virtual boost::asio::awaitable<std::optional<std::string>> read_text() = 0;
   virtual boost::asio::awaitable<void> send_text(std::string text) = 0;
   virtual boost::asio::awaitable<void> send_binary(std::string bytes) = 0;
+  /// Sends an empty websocket ping.
+  virtual boost::asio::awaitable<void> ping() = 0;
   /// Sends a close frame.
   virtual boost::asio::awaitable<void> close(std::uint16_t code = 1000) = 0;
   /// Cuts the TCP connection.
