@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test in parallel.
+#   scripts/test.sh [ctest arguments]              the plain build in build/
+#   scripts/test.sh --sanitize [ctest arguments]   AddressSanitizer and UndefinedBehaviorSanitizer
+#                                                  build in build-sanitize/ (docs/testing.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+jobs=${FERNWICK_JOBS:-$(nproc)}
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  exec bash scripts/sanitize.sh "$@"
+fi
 build=${FERNWICK_BUILD_DIR:-build}
-jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNWICK_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 "$@"
