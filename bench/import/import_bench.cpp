@@ -80,7 +80,7 @@ int detect(const fs::path& work) {
   return 0;
 }
 
-int archive(const fs::path& zip, const fs::path& work, int rounds) {
+int import_archive(const fs::path& zip, const fs::path& work, int rounds) {
   double best = 1e9;
   for (int round = 0; round < rounds; ++round) {
     const fs::path home = work / "home";
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "detect" && argc == 3) return detect(argv[2]);
   if (mode == "archive" && argc >= 4)
-    return archive(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 3);
+    return import_archive(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 3);
   std::fprintf(stderr,
                "usage: import_bench detect WORK | import_bench archive ZIP WORK [ROUNDS]\n");
   return 2;

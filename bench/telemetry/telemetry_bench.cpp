@@ -56,7 +56,8 @@ class NoShell final : public fernwick::app::ShellWindows {
   void request_close(std::string_view) override {}
   boost::asio::any_io_executor task_executor() override { return io_.get_executor(); }
   void exit(int) override {}
-  void open_page_window(std::string_view, std::string_view, std::string_view) override {}
+  void open_page_window(std::string_view, std::string_view, std::string_view,
+                        PageWindowOpened) override {}
   void set_main_window_visible(bool) override {}
   void post_to_main_thread(std::function<void()> work) override { work(); }
 
