@@ -128,6 +128,12 @@ class EventSocket {
     return boost::beast::buffers_to_string(buffer.data());
   }
 
+  /// Ends a read() that another thread waits in (it then throws).
+  void cut() {
+    boost::system::error_code ignored;
+    socket_.next_layer().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+  }
+
  private:
   boost::asio::io_context io_;
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> socket_;

@@ -30,6 +30,9 @@ struct Row {
   /// Arguments that name what an earlier row made (a snapshot, a lobby member): asked of the
   /// launcher just before the call, in place of `args`.
   std::function<nlohmann::json(const BridgeClient&)> late;
+  /// What the player does while the call waits for them (a sign-in in the browser): made
+  /// before the call, run beside it; the call's answer is awaited first, then the action.
+  std::function<std::function<void()>()> alongside;
 };
 
 using Rows = std::vector<Row>;
@@ -47,6 +50,12 @@ inline Row refusal(std::string command, nlohmann::json args, std::string why,
 /// A row whose arguments come from the launcher's state at its turn.
 inline Row late(Row row, std::function<nlohmann::json(const BridgeClient&)> args) {
   row.late = std::move(args);
+  return row;
+}
+
+/// A row the player answers while its call waits.
+inline Row alongside(Row row, std::function<std::function<void()>()> action) {
+  row.alongside = std::move(action);
   return row;
 }
 

@@ -1,5 +1,7 @@
 #include "app/bridge_table/bridge_world.h"
 
+#include <future>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -411,11 +413,20 @@ void check_answer(const Row& row, const BridgeReply& reply) {
 
 }  // namespace
 
+std::shared_ptr<EventSocket> BridgeWorld::open_events() const {
+  const std::string url = launcher_->runtime_file().at("url");
+  const auto port = static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+  return std::make_shared<EventSocket>(port, launcher_->runtime_file().at("secret"));
+}
+
 void BridgeWorld::run(const Rows& rows) {
   const BridgeClient client = launcher_->client();
   for (const Row& row : rows) {
     const json args = row.late ? row.late(client) : row.args;
+    std::future<void> player;
+    if (row.alongside) player = std::async(std::launch::async, row.alongside());
     const auto reply = call_within(client, row.command, args.dump(), kCallDeadline);
+    if (player.valid()) player.get();
     ASSERT_TRUE(reply || running(launcher_->pid()))
         << row.command << " ended the launcher without an answer (arguments " << args.dump()
         << ")\n"

@@ -63,6 +63,8 @@ class BridgeWorld {
   /// Starts the launcher and waits until it announced its start and read the version list.
   void start();
   LauncherProcess& launcher() { return *launcher_; }
+  /// A fresh connection to the running launcher's event socket.
+  [[nodiscard]] std::shared_ptr<EventSocket> open_events() const;
 
   /// Calls every row in order (see bridge_table.h).
   void run(const Rows& rows);

@@ -1,5 +1,14 @@
 #include "app/bridge_table/bridge_table.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/http_fetch.h"
+#include "support/wait_until.h"
+
 namespace fernwick::test::bridge {
 
 using nlohmann::json;
@@ -19,6 +28,31 @@ std::string saved_skin_named(const BridgeClient& client, const std::string& name
     if (skin.at("name") == name && skin.at("id") != Seeded::kSavedSkin) return skin.at("id");
   }
   return "no skin named " + name;
+}
+
+// The player's browser: the address the page is shown, then the redirect back to the launcher.
+// The read of the events ends when the sign-in never shows its address within the call's time.
+std::function<void()> sign_in(const BridgeWorld& world) {
+  return [events = world.open_events()] {
+    std::atomic<bool> done = false;
+    std::thread watchdog([&] {
+      wait_until([&] { return done.load(); }, std::chrono::seconds(60));
+      events->cut();
+    });
+    try {
+      for (;;) {
+        const json message = json::parse(events->read());
+        if (message.at("event") != "fernwick:sign_in_address") continue;
+        const auto authorize = http_fetch(message.at("payload").at("url"));
+        http_fetch(authorize.header("Location").value_or("no redirect"));
+        break;
+      }
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the sign-in's address never came to the page: " << e.what();
+    }
+    done = true;
+    watchdog.join();
+  };
 }
 
 }  // namespace
@@ -91,10 +125,9 @@ Rows account_rows(const BridgeWorld& world) {
              return json{{"id", saved_skin_named(client, "Archer")}};
            }),
 
-      // The sign-in hands the account service's page to the system's browser.
-      refusal("fernwick_login", json::object(),
-              "headless, the launcher has no desktop session to show the sign-in page in",
-              "No desktop session"),
+      // Headless, the sign-in shows its address to the page and waits for the player, who opens
+      // it: the fake account service sends the browser back to the launcher with a code.
+      alongside(value("fernwick_login", json::object()), [&world] { return sign_in(world); }),
       value("fernwick_logout", json::object()),
   };
 }

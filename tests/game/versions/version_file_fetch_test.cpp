@@ -111,7 +111,7 @@ TEST_F(VersionFileFetch, ErrorAnswersAndWrongBytesAreNeverKept) {
 }
 
 // A version file is a document of kilobytes: an answer that never ends stops at the documents'
-// cap (on each of the request's two tries) and leaves nothing behind.
+// cap, is not asked for again (it would come just as long) and leaves nothing behind.
 TEST_F(VersionFileFetch, AnEndlessAnswerStopsAtTheDocumentCap) {
   server_.on("GET", "/v1/1.21.1.json")
       .reply(FakeResponse::text(200, std::string(64 * 1024, ' ')).repeating_forever());
@@ -119,7 +119,7 @@ TEST_F(VersionFileFetch, AnEndlessAnswerStopsAtTheDocumentCap) {
   ASSERT_FALSE(endless.has_value());
   EXPECT_THAT(endless.error().what(), testing::HasSubstr("response body exceeds the 32 MiB limit"));
   EXPECT_FALSE(fs::exists(path().parent_path()) && !fs::is_empty(path().parent_path()));
-  EXPECT_EQ(server_.count("/v1/1.21.1.json"), 2u);
+  EXPECT_EQ(server_.count("/v1/1.21.1.json"), 1u);
 }
 
 }  // namespace

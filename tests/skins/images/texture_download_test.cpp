@@ -83,10 +83,10 @@ TEST_F(TextureDownloadTest, WhatIsNotAPngTextureIsRefused) {
       {"", "Invalid URL: "},
       {textures_.url("/html"), "skins.error.notPng"},
       {textures_.url("/gone"), "Skin texture download failed: HTTP 404 Not Found — gone"},
+      // A body past the limit would come again just as long: it is not asked for twice.
       {textures_.url("/endless"),
-       "Skin texture download: request to " + textures_.url("/endless") +
-           " failed after 2 attempts: Skin texture download: failed to read response (HTTP "
-           "200 OK): response body exceeds the 4 MiB limit"},
+       "Skin texture download: failed to read response (HTTP 200 OK): response body exceeds the "
+       "4 MiB limit"},
   };
   for (const auto& c : cases) EXPECT_EQ(download(c.url), c.error) << c.url;
 }

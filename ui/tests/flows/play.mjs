@@ -100,7 +100,7 @@ export async function play() {
     await fabricRow.getByRole("button", { name: "Остановить" }).waitFor({ timeout: STEP_TIMEOUT });
     await fabricRow.getByText("Игра запущена").waitFor();
     await shot(page, "installations-running");
-    await fabricRow.getByRole("button", { name: "Выбрать" }).click();
+    // Starting it made it the current installation: its row offers no «Выбрать».
     await fabricRow.getByRole("button", { name: "Выбрать" }).waitFor({ state: "detached", timeout: STEP_TIMEOUT });
     await go(page, "/");
     await page.locator("main .hero").getByRole("button", { name: "Остановить" }).waitFor({ timeout: STEP_TIMEOUT });
@@ -136,10 +136,11 @@ export async function play() {
     await page.getByTestId("game-output").filter({ hasText: "Setting user" }).waitFor();
     check((await page.getByTestId("game-output").innerText()).indexOf("boom") < 0, "the running installation shows the other game's output");
     check((await page.getByText("Игра аварийно завершилась").count()) === 0, "the running installation shows the other game's error");
-    // Home shows the current installation's own state only.
+    // Starting the crashing installation made it the current one: Home shows it, not the game
+    // that still runs.
     await go(page, "/");
-    await page.locator("main .hero").getByRole("heading", { name: "Fabric world" }).waitFor({ timeout: STEP_TIMEOUT });
-    check((await page.getByText("Игра аварийно завершилась").count()) === 0, "Home shows the other installation's error");
+    await page.locator("main .hero").getByRole("heading", { name: "Crashing" }).waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.locator("main .hero").getByRole("button", { name: "Остановить" }).count()) === 0, "Home shows the running game's Stop on the crashed installation");
 
     // A running game's installation cannot be removed: said in Russian, then in English.
     await go(page, "/installations");
