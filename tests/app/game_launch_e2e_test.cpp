@@ -194,6 +194,29 @@ TEST_F(GameLaunchE2eTest, StartingAnInstallationMakesItTheCurrentOne) {
   launcher.terminate();
 }
 
+// In a container the launcher often runs with no locale at all (LANG unset): the game still
+// starts from an installation folder whose name is not ASCII.
+TEST_F(GameLaunchE2eTest, AGameStartsFromANonAsciiFolderWithoutALocale) {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) ::unsetenv(name);
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  ASSERT_TRUE(versions_listed(client));
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  const auto added =
+      client.call("add_installation",
+                  json{{"installation", new_installation_json("Мир Алисы", kVersion)}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  const std::string id = json::parse(added.body).at("id");
+  const fs::path game_dir = data_dir() / "installations" / id;
+  write_file(game_dir / "fake-game-script.txt", "exit 0\n");
+
+  ASSERT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).status, 200);
+  EXPECT_TRUE(eventually([&] { return !record(game_dir).empty(); }, "the game's record"))
+      << "folder " << game_dir;
+  launcher.terminate();
+}
+
 TEST_F(GameLaunchE2eTest, EachVersionFileAndAccountKindGivesItsArgumentList) {
   serve_fake_game_version(fake_, FERNWICK_FAKE_GAME_JAR, true);
   ::setenv("FERNWICK_HOST_MAP",
@@ -436,8 +459,7 @@ TEST_F(GameLaunchE2eTest, ClosingTheLauncherLetsTheRunningGameSaveBeforeItEnds) 
   write_file(game_dir / "fake-game-script.txt",
              "save-on-exit " + saved.string() + "\nout World loaded\nwait\n");
   EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
-  ASSERT_TRUE(eventually([&] {
-    return events.has("game:log", "World loaded"); }, "the game"));
+  ASSERT_TRUE(eventually([&] { return events.has("game:log", "World loaded"); }, "the game"));
   const int pid = std::stoi(record(game_dir).front().substr(4));
 
   const auto status = launcher.terminate();

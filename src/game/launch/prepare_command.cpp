@@ -9,6 +9,7 @@
 #include "game/launch/version_chain.h"
 #include "game/launch/version_overlays.h"
 #include "platform/system_info.h"
+#include "platform/utf8_locale.h"
 #include "settings/loader_type.h"
 
 namespace fernwick::game::launch {
@@ -122,6 +123,9 @@ std::expected<PreparedLaunch, GameError> prepare_command(const CommandInputs& in
   prepared.command.working_dir = installation.game_dir;
   prepared.command.env = {{"APPDATA", installation.game_dir.string()},
                           {"FORMAT_MESSAGES_PATTERN_DISABLE_LOOKUPS", "true"}};
+  // Java reads file names in the locale's character set: without a UTF-8 one, an installation
+  // folder with a non-ASCII name cannot be opened by the game.
+  for (auto& variable : platform::utf8_locale_env()) prepared.command.env.push_back(variable);
   prepared.command_line = std::move(*arguments);
   prepared.command_line.insert(prepared.command_line.begin(), java.java_path);
   prepared.secrets = {identity.access_token};
