@@ -83,6 +83,13 @@ class ProvidersE2eTest : public ::testing::Test {
     return args;
   }
 
+  /// The sentence a download of `id` from `source` is refused with.
+  static std::string refusal_of(const BridgeClient& client, std::string source, std::string id) {
+    const auto reply =
+        client.call("download_modification", download(std::move(source), std::move(id)).dump());
+    return json::parse(reply.body).get<std::string>();
+  }
+
   static json download(std::string source, std::string id) {
     return {{"source", std::move(source)},
             {"installationId", "pack"},
@@ -306,11 +313,7 @@ TEST_F(ProvidersE2eTest, HostileAnswersAreRefusedAndChangeNothingOnDisk) {
   const auto client = launcher->client();
   const auto before = game_files();
   const auto text = [&](std::string source, std::string id) {
-    return json::parse(
-               client
-                   .call("download_modification", download(std::move(source), std::move(id)).dump())
-                   .body)
-        .get<std::string>();
+    return refusal_of(client, std::move(source), std::move(id));
   };
   EXPECT_EQ(text("modrinth", "liar"),
             "Failed to verify liar.jar: its SHA-1 is " + net::http::sha1_hex("jar of liar.jar") +
@@ -351,11 +354,7 @@ TEST_F(ProvidersE2eTest, AnswersRunningPastTheirSizeOrTheCapStopThereAndLeaveNot
   const auto client = launcher->client();
   const auto before = game_files();
   const auto text = [&](std::string source, std::string id) {
-    return json::parse(
-               client
-                   .call("download_modification", download(std::move(source), std::move(id)).dump())
-                   .body)
-        .get<std::string>();
+    return refusal_of(client, std::move(source), std::move(id));
   };
   EXPECT_EQ(text("modrinth", "long"), "the answer passes 15 bytes");
   EXPECT_EQ(text("curseforge", "400"), "the answer passes 268435456 bytes");
