@@ -14,7 +14,7 @@ void getCommonConfig()
   .then((config) => {
     createRoot(document.getElementById("root")!).render(
       <I18nProvider initial={isLanguage(config?.language) ? config.language : "ru-RU"}>
-        <ConsolePage name={query.get("name") ?? ""} id={query.get("id") ?? ""} />
+        <ConsolePage name={query.get("name") ?? ""} id={query.get("id") ?? ""} find={query.get("find") ?? ""} />
       </I18nProvider>,
     );
   });

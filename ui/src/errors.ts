@@ -89,9 +89,10 @@ const RULES: Rule[] = [
   { pattern: /^Вход не завершён: браузер не вернулся вовремя$/, key: "accounts.fernwickTimedOut" },
   { pattern: /^Вход отменён$/, key: "accounts.fernwickCancelled" },
   { pattern: /^Ответ браузера не совпал с запросом входа$/, key: "accounts.fernwickMismatch" },
-  { pattern: /^Игра аварийно завершилась \(код выхода: (-?\d+)\)/, key: "errors.gameCrashed", values: (m) => ({ code: m[1] }) },
-  { pattern: /^Игра не смогла запуститься \(код выхода: (-?\d+)\)/, key: "errors.gameFailedToStart", values: (m) => ({ code: m[1] }) },
-  { pattern: /^Моды несовместимы друг с другом/, key: "errors.modsIncompatible" },
+  // A crash's detail is the lines the game wrote, never the launcher's Russian words around them.
+  { pattern: /^Игра аварийно завершилась \(код выхода: (-?\d+|неизвестен)\)/, key: "errors.gameCrashed", values: (m) => ({ code: m[1] === "неизвестен" ? "?" : m[1] }), detail: () => "" },
+  { pattern: /^Игра не смогла запуститься \(код выхода: (-?\d+|неизвестен)\):?([\s\S]*)$/, key: "errors.gameFailedToStart", values: (m) => ({ code: m[1] === "неизвестен" ? "?" : m[1] }), detail: (m) => m[2] },
+  { pattern: /^Моды несовместимы друг с другом[^\n]*([\s\S]*)$/, key: "errors.modsIncompatible", detail: (m) => m[1] },
   { pattern: /^Не удалось получить список версий (\S+) для (\S+):/, key: "errors.loaderListFailed", values: (m) => ({ loader: m[1], version: m[2] }) },
   { pattern: /^OptiFine/, key: "errors.optifine" },
   { pattern: /^Нечего выгружать$/, key: "errors.nothingToUpload" },

@@ -1,3 +1,5 @@
+import type { Translate } from "./i18n/i18n";
+
 const BYTE_UNITS = ["byte", "kilobyte", "megabyte", "gigabyte", "terabyte"] as const;
 
 /** A size in bytes with the language's own unit names ("446 Б", "1,5 MB"). */
@@ -11,7 +13,8 @@ export function formatBytes(bytes: number | null | undefined, language: string):
   return size.toLocaleString(language, { style: "unit", unit: BYTE_UNITS[unit], unitDisplay: "short", maximumFractionDigits: unit === 0 ? 0 : 1 });
 }
 
-export function formatDuration(ms: number, language: string): string {
-  const hours = ms / 3_600_000;
-  return hours.toLocaleString(language, { maximumFractionDigits: 1 });
+/** Play time: whole minutes under an hour ("25 мин"), else hours to a tenth ("1,5 ч"). */
+export function formatPlayTime(ms: number, language: string, t: Translate): string {
+  if (ms < 3_600_000) return t("installation.minutes", { minutes: Math.floor(Math.max(0, ms) / 60_000).toLocaleString(language) });
+  return t("installation.hours", { hours: (ms / 3_600_000).toLocaleString(language, { maximumFractionDigits: 1 }) });
 }

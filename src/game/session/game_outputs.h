@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "game/launch/steps/launch_hooks.h"
+#include "game/process/crash_clues.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
 
 namespace fernwick::game::session {
 
 /// What the page reads of one installation's game: the output of its latest run since the
-/// game started (the newest lines only) and the last error reported for that run. The events
+/// game started (the newest lines only), the last error reported for that run and what its
+/// lines show of a failure (all lines count, also those no longer kept). The events
 /// carry neither the installation nor a line number, so a page that opens late, or watches two
 /// games at once, reads from here.
 struct GameOutput {
@@ -26,9 +28,28 @@ struct GameOutput {
   std::uint64_t first = 0;  ///< the number of the first line in `lines` (counted from 0)
   std::vector<std::string> lines;
   std::optional<std::string> error;
+  /// The run's first line that reads as a Java exception.
+  std::optional<process::ExceptionLine> exception;
+  /// The most telling cause the run's lines name.
+  std::optional<process::CrashCause> cause;
 };
 
 }  // namespace fernwick::game::session
+
+template <>
+struct fernwick::serde::Record<fernwick::game::process::ExceptionLine> {
+  using T = fernwick::game::process::ExceptionLine;
+  static constexpr std::string_view name = "ExceptionLine";
+  static constexpr auto fields = std::tuple{field("line", &T::line), field("text", &T::text)};
+};
+
+template <>
+struct fernwick::serde::Record<fernwick::game::process::CrashCause> {
+  using T = fernwick::game::process::CrashCause;
+  static constexpr std::string_view name = "CrashCause";
+  static constexpr auto fields =
+      std::tuple{field("kind", &T::kind), field("subject", &T::subject)};
+};
 
 template <>
 struct fernwick::serde::Record<fernwick::game::session::GameOutput> {
@@ -36,7 +57,8 @@ struct fernwick::serde::Record<fernwick::game::session::GameOutput> {
   static constexpr std::string_view name = "GameOutput";
   static constexpr auto fields =
       std::tuple{field("run", &T::run), field("total", &T::total), field("first", &T::first),
-                 field("lines", &T::lines), field("error", &T::error)};
+                 field("lines", &T::lines), field("error", &T::error),
+                 field("exception", &T::exception), field("cause", &T::cause)};
 };
 
 namespace fernwick::game::session {
@@ -65,6 +87,8 @@ class GameOutputs final : public launch::steps::LaunchOutputs {
     std::uint64_t total = 0;
     std::deque<std::string> lines;
     std::optional<std::string> error;
+    std::optional<process::ExceptionLine> exception;
+    std::optional<process::CrashCause> cause;
   };
   mutable std::mutex mutex_;
   std::map<std::string, Run, std::less<>> runs_;

@@ -13,7 +13,7 @@ namespace {
 TEST(GameOutputsTest, AReadGivesTheLatestRunFromTheAskedLineOnAndTheNewestLinesOnly) {
   GameOutputs outputs;
   EXPECT_EQ(serde::to_json(outputs.read("inst", std::nullopt, 0)),
-            R"({"run":0,"total":0,"first":0,"lines":[],"error":null})");
+            R"({"run":0,"total":0,"first":0,"lines":[],"error":null,"exception":null,"cause":null})");
   outputs.begin_run("inst", 7);
   for (std::size_t i = 0; i < GameOutputs::kLineLimit + 2; ++i) {
     outputs.add_line("inst", 7, "line " + std::to_string(i));
@@ -53,7 +53,33 @@ TEST(GameOutputsTest, AReadGivesTheLatestRunFromTheAskedLineOnAndTheNewestLinesO
   outputs.begin_run("inst", 8);
   outputs.add_line("inst", 8, "fresh");
   EXPECT_EQ(serde::to_json(outputs.read("inst", std::nullopt, 0)),
-            R"({"run":8,"total":1,"first":0,"lines":["fresh"],"error":null})");
+            R"({"run":8,"total":1,"first":0,"lines":["fresh"],"error":null,"exception":null,"cause":null})");
+}
+
+// The first exception line and the cause stay known after their lines have left the backlog,
+// and a telling cause printed later replaces a class a mod probed for.
+TEST(GameOutputsTest, TheRunKeepsItsFirstExceptionLineAndItsMostTellingCause) {
+  GameOutputs outputs;
+  outputs.begin_run("inst", 1);
+  outputs.add_line("inst", 1, "[main/INFO]: Loading Minecraft");
+  outputs.add_line("inst", 1, "[main/WARN]: Optional dependency missing:");
+  outputs.add_line("inst", 1, "java.lang.ClassNotFoundException: optional.Api");
+  outputs.add_line("inst", 1, "Exception in thread \"main\" java.lang.IllegalStateException: x");
+  outputs.add_line("inst", 1,
+                   "Caused by: java.nio.file.InvalidPathException: Malformed input: /home/???/a");
+  outputs.add_line("inst", 1, "Caused by: java.lang.NoClassDefFoundError: later/Class");
+  for (std::size_t i = 0; i < GameOutputs::kLineLimit; ++i) outputs.add_line("inst", 1, "tick");
+  const auto output = outputs.read("inst", 1, 0);
+  EXPECT_EQ(output.first, 6u);
+  ASSERT_TRUE(output.exception);
+  EXPECT_EQ(output.exception->line, 3u);
+  EXPECT_EQ(output.exception->text, "java.lang.ClassNotFoundException: optional.Api");
+  EXPECT_EQ(output.cause, (process::CrashCause{"invalidPath", "/home/???/a"}));
+  EXPECT_EQ(serde::to_json(*output.cause), R"({"kind":"invalidPath","subject":"/home/???/a"})");
+
+  outputs.begin_run("inst", 2);
+  EXPECT_EQ(outputs.read("inst", 2, 0).exception, std::nullopt);
+  EXPECT_EQ(outputs.read("inst", 2, 0).cause, std::nullopt);
 }
 
 }  // namespace

@@ -9,6 +9,21 @@ export interface GameOutputAnswer {
   first: number;
   lines: string[];
   error: string | null;
+  /** The run's first line that reads as a Java exception, numbered from 1. */
+  exception?: ExceptionLine | null;
+  /** The most telling cause the run's lines name. */
+  cause?: CrashCause | null;
+}
+
+export interface ExceptionLine {
+  line: number;
+  text: string;
+}
+
+/** `kind`: "invalidPath", "javaTooOld", "outOfMemory", "heapTooLarge" or "missingClass". */
+export interface CrashCause {
+  kind: string;
+  subject: string;
 }
 
 export const startGame = (installation: string, profiler: string | null = null) =>

@@ -9,9 +9,9 @@ import type { LogLine } from "../state/gameOutput";
 const ROW = 19;
 const OVERSCAN = 20;
 
-export function LogView({ lines, label, height, empty, testId }: { lines: LogLine[]; label: string; height?: number; empty: string; testId?: string }) {
+export function LogView({ lines, label, height, empty, testId, initialQuery = "" }: { lines: LogLine[]; label: string; height?: number; empty: string; testId?: string; initialQuery?: string }) {
   const t = useT();
-  const [query, setQuery] = useState("");
+  const [query, setQuery] = useState(initialQuery);
   const view = useRef<HTMLDivElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
   const [viewHeight, setViewHeight] = useState(height ?? 400);

@@ -11,7 +11,7 @@ import { LogView } from "../components/LogView";
 import { ConnectionBanner } from "../components/ConnectionBanner";
 import { copyText } from "../clipboard";
 
-export function ConsolePage({ name, id }: { name: string; id: string }) {
+export function ConsolePage({ name, id, find = "" }: { name: string; id: string; find?: string }) {
   const t = useT();
   const output = useGameOutput(id);
   const [cleared, setCleared] = useState<{ run: number; total: number } | null>(null);
@@ -74,7 +74,7 @@ export function ConsolePage({ name, id }: { name: string; id: string }) {
       </div>
       <StatusNotice status={status} onClose={() => setStatus(null)} />
       <main className="console-main">
-        <LogView lines={lines} label={t("console.title")} empty={t("console.empty")} testId="console-log" />
+        <LogView lines={lines} label={t("console.title")} empty={t("console.empty")} testId="console-log" initialQuery={find} />
       </main>
     </div>
   );

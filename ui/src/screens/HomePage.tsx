@@ -1,5 +1,7 @@
 // Home: the current installation with Play (or Stop while its game runs), every other game that
-// runs, each with Stop, and the current account.
+// runs, each with Stop, and the current account. Without installations, the new installation
+// dialog opens from here.
+import { useState } from "react";
 import { stopGame } from "../commands/game";
 import { useI18n } from "../i18n/i18n";
 import { isRunning, useLauncher } from "../state/launcher";
@@ -7,6 +9,8 @@ import { InstallationIcon } from "../components/InstallationIcon";
 import { GameStateBadge } from "../components/GameStateBadge";
 import { PlayPanel } from "./PlayPanel";
 import { NewsTeaser } from "../social/NewsTeaser";
+import { AddInstallationDialog } from "./AddInstallationDialog";
+import { installationLine } from "./installationLine";
 
 export default function HomePage() {
   const { t } = useI18n();
@@ -15,6 +19,7 @@ export default function HomePage() {
   const installation = installations.find((i) => i.id === currentInstallation) ?? installations[0];
   const account = accounts.find((a) => a.unique_id === currentAccount);
   const others = installations.filter((i) => i !== installation && isRunning(launcher, i.id));
+  const [adding, setAdding] = useState(false);
   return (
     <section className="page home">
       <h1>{t("home.title")}</h1>
@@ -26,7 +31,7 @@ export default function HomePage() {
                 <InstallationIcon icon={installation.icon} name={installation.name} size={56} />
                 <div>
                   <h2>{installation.name}</h2>
-                  <p className="muted">{t("installation.versionLine", { version: installation.version })}</p>
+                  <p className="muted">{installationLine(installation, t)}</p>
                 </div>
               </div>
               <PlayPanel installation={installation} />
@@ -37,9 +42,9 @@ export default function HomePage() {
           ) : (
             <>
               <p>{t("home.noInstallations")}</p>
-              <a className="button primary" href="#/installations">
+              <button type="button" className="primary" onClick={() => setAdding(true)}>
                 {t("home.createInstallation")}
-              </a>
+              </button>
             </>
           )}
         </div>
@@ -71,6 +76,7 @@ export default function HomePage() {
           </ul>
         </div>
       )}
+      {adding && <AddInstallationDialog onClose={() => setAdding(false)} />}
     </section>
   );
 }

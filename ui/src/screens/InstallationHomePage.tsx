@@ -10,13 +10,8 @@ import { SnapshotsCard } from "./SnapshotsCard";
 import { ModpackCard } from "./ModpackCard";
 import { ErrorNotice } from "../components/Field";
 import { LogView } from "../components/LogView";
-import { formatDuration } from "../format";
-
-/** The console page of an installation, in a window (tab) of its own. */
-export function openConsole(id: string, name: string) {
-  const address = `/console.html?name=${encodeURIComponent(name)}&id=${encodeURIComponent(id)}`;
-  window.open(address, `fernwick-console-${id}`);
-}
+import { formatPlayTime } from "../format";
+import { openConsole } from "../consoleWindow";
 
 /** The installation's game output: the only part of the overview a new line draws again. */
 function InstallationOutput({ id }: { id: string }) {
@@ -36,7 +31,7 @@ export default function InstallationHomePage({ installation }: InstallationTabPr
         <PlayPanel installation={installation} />
         <dl className="facts">
           <dt>{t("installation.playedTime")}</dt>
-          <dd>{t("installation.hours", { hours: formatDuration(installation.played_time, language) })}</dd>
+          <dd data-testid="played-time">{formatPlayTime(installation.played_time, language, t)}</dd>
           <dt>{t("installation.modloader")}</dt>
           <dd>
             {loader}

@@ -8,6 +8,7 @@ import { InstallationIcon } from "../components/InstallationIcon";
 import { GameStateBadge } from "../components/GameStateBadge";
 import { Tabs } from "../components/Tabs";
 import { DelayedFallback } from "../components/DelayedFallback";
+import { installationLine } from "./installationLine";
 
 export default function InstallationLayout({ id, tab }: { id: string; tab: Tab<InstallationTabProps> }) {
   const t = useT();
@@ -33,7 +34,6 @@ export default function InstallationLayout({ id, tab }: { id: string; tab: Tab<I
     );
   }
   const base = `#/installations/${encodeURIComponent(id)}`;
-  const loader = installation.modloader ? `${installation.modloader.type} ${installation.modloader.version ?? ""}`.trim() : null;
   return (
     <section className="page">
       <nav className="breadcrumb" aria-label={t("installation.breadcrumb")}>
@@ -44,10 +44,7 @@ export default function InstallationLayout({ id, tab }: { id: string; tab: Tab<I
           <InstallationIcon icon={installation.icon} name={installation.name} size={48} />
           <div>
             <h1>{installation.name}</h1>
-            <p className="muted">
-              {t("installation.versionLine", { version: installation.version })}
-              {loader ? ` · ${loader}` : ""}
-            </p>
+            <p className="muted">{installationLine(installation, t)}</p>
           </div>
           {/* The overview shows the state beside its Stop; the other tabs show it here. */}
           {tab.path !== "" && isRunning(launcher, id) && <GameStateBadge state={launcher.gameStates[id]} />}

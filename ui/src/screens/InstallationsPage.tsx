@@ -12,6 +12,7 @@ import { ErrorNotice } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { GameStateBadge } from "../components/GameStateBadge";
 import { AddInstallationDialog } from "./AddInstallationDialog";
+import { installationLine, loaderText } from "./installationLine";
 import { ImportDialog } from "./ImportDialog";
 import { navigate } from "../router";
 
@@ -47,13 +48,12 @@ export default function InstallationsPage() {
         <ul className="list" aria-label={t("installations.title")}>
           {installations.map((installation, index) => {
             const running = isRunning(launcher, installation.id);
-            const loader = installation.modloader ? ` · ${installation.modloader.type}` : "";
             return (
               <li key={installation.id} className={`list-item${installation.id === currentInstallation ? " selected" : ""}`} data-running={running || undefined}>
                 <InstallationIcon icon={installation.icon} name={installation.name} />
                 <a className="list-main" href={`#/installations/${encodeURIComponent(installation.id)}`}>
                   <span className="list-title">{installation.name}</span>
-                  <span className="muted">{t("installation.versionLine", { version: installation.version }) + loader}</span>
+                  <span className="muted">{installationLine(installation, t, loaderText(installation, false))}</span>
                 </a>
                 {running && <GameStateBadge state={launcher.gameStates[installation.id]} />}
                 <div className="list-actions">

@@ -1,5 +1,5 @@
 // The play button of one installation: Play, or Stop while its game is being prepared or runs
-// (also after it has loaded), its state and install progress, and the error of its own latest
+// (also after it has loaded), its state and install progress, and the failure of its own latest
 // run.
 import { useState } from "react";
 import { startGame, stopGame } from "../commands/game";
@@ -9,8 +9,9 @@ import { isRunning, useLauncher } from "../state/launcher";
 import { dismissedRun, dismissError, useGameError } from "../state/gameOutput";
 import type { Installation } from "../state/types";
 import { ProgressBar } from "../components/ProgressBar";
-import { ErrorNotice, ErrorText, Notice } from "../components/Field";
+import { ErrorNotice } from "../components/Field";
 import { GameStateBadge } from "../components/GameStateBadge";
+import { CrashNotice } from "./CrashNotice";
 
 export function PlayPanel({ installation }: { installation: Installation }) {
   const t = useT();
@@ -46,11 +47,7 @@ export function PlayPanel({ installation }: { installation: Installation }) {
         {running && <GameStateBadge state={state} />}
       </div>
       {state && progress && <ProgressBar progress={progress} />}
-      {showError && (
-        <Notice kind="error" onClose={() => dismissError(installation.id, output.run)} closeLabel={t("common.close")}>
-          <strong>{t("play.gameError")}</strong> <ErrorText error={output.error} fallback="errors.launchFailed" />
-        </Notice>
-      )}
+      {showError && <CrashNotice installation={installation} failure={output} onClose={() => dismissError(installation.id, output.run)} />}
       <ErrorNotice error={callError} onClose={() => setCallError(null)} />
     </div>
   );

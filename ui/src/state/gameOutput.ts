@@ -7,7 +7,7 @@
 // what shows only the run's error (useGameError) is drawn again only when the error changes.
 import { useCallback, useEffect, useSyncExternalStore } from "react";
 import { listen, RECONNECTED } from "../bridge/client";
-import { getGameOutput, type GameOutputAnswer as Answer } from "../commands/game";
+import { getGameOutput, type CrashCause, type ExceptionLine, type GameOutputAnswer as Answer } from "../commands/game";
 import { LOG_LIMIT } from "../gameLog";
 import { levelOf, type LogLevel } from "../logLevels";
 
@@ -23,16 +23,21 @@ export interface GameOutput {
   total: number;
   lines: LogLine[];
   error: string | null;
+  exception: ExceptionLine | null;
+  cause: CrashCause | null;
 }
 
-/** An installation's latest run and how it failed, without its lines. */
+/** An installation's latest run and how it failed, without its lines: the error, the first
+ * exception line and the cause its log names. */
 export interface GameError {
   run: number;
   error: string | null;
+  exception: ExceptionLine | null;
+  cause: CrashCause | null;
 }
 
-const EMPTY: GameOutput = { run: 0, total: 0, lines: [], error: null };
-const NO_ERROR: GameError = { run: 0, error: null };
+const EMPTY: GameOutput = { run: 0, total: 0, lines: [], error: null, exception: null, cause: null };
+const NO_ERROR: GameError = { run: 0, error: null, exception: null, cause: null };
 const READ_PAUSE = 100;
 
 const outputs = new Map<string, GameOutput>();
@@ -48,10 +53,15 @@ function notify(id: string) {
   for (const subscriber of subscribers.get(id) ?? []) subscriber();
 }
 
+const sameException = (a: ExceptionLine | null, b: ExceptionLine | null) => a?.line === b?.line && a?.text === b?.text;
+const sameCause = (a: CrashCause | null, b: CrashCause | null) => a?.kind === b?.kind && a?.subject === b?.subject;
+
 function publish(id: string, output: GameOutput) {
   outputs.set(id, output);
   const held = errors.get(id);
-  if (!held || held.run !== output.run || held.error !== output.error) errors.set(id, { run: output.run, error: output.error });
+  if (!held || held.run !== output.run || held.error !== output.error || !sameException(held.exception, output.exception) || !sameCause(held.cause, output.cause)) {
+    errors.set(id, { run: output.run, error: output.error, exception: output.exception, cause: output.cause });
+  }
   notify(id);
 }
 
@@ -65,7 +75,7 @@ function merged(held: GameOutput, answer: Answer): GameOutput {
     lines.push({ text, level: previous });
   }
   const kept = lines.length > LOG_LIMIT ? lines.slice(lines.length - LOG_LIMIT) : lines;
-  return { run: answer.run, total: answer.total, lines: kept, error: answer.error };
+  return { run: answer.run, total: answer.total, lines: kept, error: answer.error, exception: answer.exception ?? null, cause: answer.cause ?? null };
 }
 
 async function read(id: string) {
@@ -78,7 +88,8 @@ async function read(id: string) {
   try {
     const answer = await getGameOutput({ installation: id, run: held.run, from: held.total });
     const current = outputs.get(id) ?? EMPTY;
-    if (answer.run !== current.run || answer.total !== current.total || answer.error !== current.error) publish(id, merged(current, answer));
+    const changed = answer.run !== current.run || answer.total !== current.total || answer.error !== current.error;
+    if (changed || !sameException(answer.exception ?? null, current.exception) || !sameCause(answer.cause ?? null, current.cause)) publish(id, merged(current, answer));
   } catch {
     // The launcher is away or too old; the next event or reconnection reads again.
   } finally {

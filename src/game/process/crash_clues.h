@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fernwick::game::process {
+
+/// The first line of a game's output that reads as a Java exception, by its number in the run
+/// (counted from 1, as the console shows lines).
+struct ExceptionLine {
+  std::uint64_t line = 0;
+  std::string text;
+
+  bool operator==(const ExceptionLine&) const = default;
+};
+
+/// A cause of a failed start the page can name in the player's language. `kind`: "invalidPath"
+/// (Java cannot read a path, subject the path), "javaTooOld" (subject the Java version the class
+/// needs, empty when the line does not say), "outOfMemory" (subject the JVM's words),
+/// "heapTooLarge" (the memory setting cannot be reserved), "missingClass" (subject the class).
+struct CrashCause {
+  std::string kind;
+  std::string subject;
+
+  bool operator==(const CrashCause&) const = default;
+};
+
+/// Whether `line` starts a Java exception: `a.b.SomeException: …`, `Exception in thread "…" …`
+/// or `Caused by: …`, after leading white space.
+bool reads_as_exception(std::string_view line);
+
+/// The cause `line` names, if any.
+std::optional<CrashCause> crash_cause_in(std::string_view line);
+
+/// Whether `found` explains a failure better than `held`: a path Java cannot read, a Java too
+/// old, memory, then a missing class (which mods also print when they probe for optional ones).
+bool outranks(const CrashCause& found, const CrashCause& held);
+
+}  // namespace fernwick::game::process

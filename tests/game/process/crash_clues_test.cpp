@@ -1,0 +1,67 @@
+#include "game/process/crash_clues.h"
+
+#include <gtest/gtest.h>
+
+namespace fernwick::game::process {
+namespace {
+
+TEST(CrashCluesTest, LinesReadAsExceptionsAndNameTheirCause) {
+  struct Case {
+    const char* line;
+    bool exception;
+    std::optional<CrashCause> cause;
+  };
+  const Case cases[] = {
+      {"Exception in thread \"main\" java.nio.file.InvalidPathException: Malformed input or input "
+       "contains unmappable characters: /home/player/.fernwick/installations/???/natives",
+       true,
+       CrashCause{"invalidPath", "/home/player/.fernwick/installations/???/natives"}},
+      {"java.lang.OutOfMemoryError: Java heap space", true,
+       CrashCause{"outOfMemory", "Java heap space"}},
+      {"Caused by: java.lang.ClassNotFoundException: net.minecraft.client.main.Main", true,
+       CrashCause{"missingClass", "net.minecraft.client.main.Main"}},
+      {"\tCaused by: java.lang.NoClassDefFoundError: org/lwjgl/glfw/GLFW", true,
+       CrashCause{"missingClass", "org.lwjgl.glfw.GLFW"}},
+      {"Error: Could not find or load main class net.fabricmc.loader.impl.launch.knot.KnotClient",
+       false, CrashCause{"missingClass", "net.fabricmc.loader.impl.launch.knot.KnotClient"}},
+      {"Exception in thread \"main\" java.lang.UnsupportedClassVersionError: "
+       "net/minecraft/client/main/Main has been compiled by a more recent version of the Java "
+       "Runtime (class file version 65.0), this version of the Java Runtime only recognizes class "
+       "file versions up to 61.0",
+       true, CrashCause{"javaTooOld", "21"}},
+      {"java.lang.UnsupportedClassVersionError: Main", true, CrashCause{"javaTooOld", ""}},
+      {"Could not reserve enough space for 8388608KB object heap", false,
+       CrashCause{"heapTooLarge", ""}},
+      {"Exception in thread \"Render thread\" java.lang.RuntimeException: boom", true, std::nullopt},
+      {"java.lang.IllegalStateException", true, std::nullopt},
+      {"  net.example.mod.ModLoadingError: bad mod", true, std::nullopt},
+      {"[12:00:01] [main/INFO]: Loading Minecraft 1.21.1 with Fabric Loader 0.16.9", false,
+       std::nullopt},
+      {"[Render thread/ERROR]: Failed to load a texture", false, std::nullopt},
+      {"\tat net.minecraft.client.main.Main.main(Main.java:12)", false, std::nullopt},
+      {"Exception: boom", false, std::nullopt},
+      {"java.lang.Errors: not one", false, std::nullopt},
+      {"java.lang.runtimeException: lower case", false, std::nullopt},
+      {"Exception in thread \"main\"", false, std::nullopt},
+      {"", false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reads_as_exception(c.line), c.exception) << c.line;
+    EXPECT_EQ(crash_cause_in(c.line), c.cause) << c.line;
+  }
+}
+
+TEST(CrashCluesTest, APathOrAJavaTooOldOutranksAClassAModProbedFor) {
+  const CrashCause path{"invalidPath", "/x"};
+  const CrashCause java{"javaTooOld", "21"};
+  const CrashCause memory{"outOfMemory", ""};
+  const CrashCause missing{"missingClass", "a.B"};
+  EXPECT_TRUE(outranks(path, missing));
+  EXPECT_TRUE(outranks(java, memory));
+  EXPECT_TRUE(outranks(memory, missing));
+  EXPECT_FALSE(outranks(missing, path));
+  EXPECT_FALSE(outranks(missing, CrashCause{"missingClass", "c.D"}));
+}
+
+}  // namespace
+}  // namespace fernwick::game::process
