@@ -140,9 +140,18 @@ export default function AccountsPage() {
                       if (next) checked(next, () => rename(account.unique_id, next));
                     }}
                   >
-                    <input autoFocus aria-label={t("accounts.nickname")} value={renaming.name} onChange={(e) => setRenaming({ ...renaming, name: e.target.value })} />
+                    <input
+                      autoFocus
+                      aria-label={t("accounts.nickname")}
+                      value={renaming.name}
+                      onChange={(e) => setRenaming({ ...renaming, name: e.target.value })}
+                      onKeyDown={(e) => e.key === "Escape" && setRenaming(null)}
+                    />
                     <button type="submit" className="primary">
                       {t("common.save")}
+                    </button>
+                    <button type="button" onClick={() => setRenaming(null)}>
+                      {t("common.cancel")}
                     </button>
                   </form>
                 ) : (

@@ -1,5 +1,5 @@
-// The mods, resource packs or shader packs of one installation: toggle, add and delete. A mod
-// made for another loader than the installation's says so.
+// The mods, resource packs or shader packs of one installation: toggle, add and delete (after a
+// question). A mod made for another loader than the installation's says so.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { CallError, listen, shellAnswer } from "../bridge/client";
 import { addContentFiles, contentIcon, deleteContent, hasContentIcons, installationSupportsShaders, listContent, toggleContent } from "../commands/content";
@@ -8,6 +8,7 @@ import type { MessageKey } from "../i18n/locales/ru-RU";
 import { useAction } from "../state/useAction";
 import type { ContentEntry, ContentKind as Kind, Installation } from "../state/types";
 import { Field, ErrorNotice } from "../components/Field";
+import { ConfirmDialog } from "../components/ConfirmDialog";
 import { InstallationIcon } from "../components/InstallationIcon";
 import { McText } from "../components/McText";
 import { formatBytes } from "../format";
@@ -118,6 +119,12 @@ export default function ContentPage({ installation, kind }: { installation: Inst
       }
     });
 
+  const [deleting, setDeleting] = useState<ContentEntry | null>(null);
+  const confirmDelete = (entry: ContentEntry) => {
+    setDeleting(null);
+    void act(() => deleteContent(kind, { id, filename: entry.filename }));
+  };
+
   const note = (entry: ContentEntry) => (kind === "mods" ? loaderNote(entry, installation, t) : null);
 
   // A refused path keeps what was typed, to be mended rather than typed again.
@@ -209,12 +216,21 @@ export default function ContentPage({ installation, kind }: { installation: Inst
                   {[entry.version === "?" ? null : entry.version, entry.filename, formatBytes(entry.filesize, language)].filter(Boolean).join(" · ")}
                 </span>
               </div>
-              <button type="button" className="ghost danger-text" onClick={() => void act(() => deleteContent(kind, { id, filename: entry.filename }))}>
+              <button type="button" className="ghost danger-text" aria-label={t("content.deleteName", { name: entry.name || entry.filename })} onClick={() => setDeleting(entry)}>
                 {t("common.delete")}
               </button>
             </li>
           ))}
         </ul>
+      )}
+      {deleting && (
+        <ConfirmDialog
+          title={t("content.deleteTitle", { name: deleting.name || deleting.filename })}
+          text={t("content.deleteText", { file: deleting.filename, installation: installation.name })}
+          confirmLabel={t("common.delete")}
+          onConfirm={() => confirmDelete(deleting)}
+          onCancel={() => setDeleting(null)}
+        />
       )}
     </div>
   );

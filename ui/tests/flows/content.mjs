@@ -1,6 +1,6 @@
 // The content, snapshot and Java screens against the real backend: decline the offer to undo an
 // update that crashed the game; add a mod, a resource pack and a shader pack from typed paths
-// (FW_CONTENT), toggle and delete each; a file that is no content of the folder is refused with
+// (FW_CONTENT), toggle and delete each (after a question that Escape answers no); a file that is no content of the folder is refused with
 // the reason; a mod for another loader says so; a pack's description keeps its colours; restore
 // and delete a snapshot; find the machine's Java (FW_JAVA), refuse a path without Java (also a
 // program that exits 0 but is no Java) and save the found one.
@@ -83,7 +83,23 @@ export async function content() {
       await item.getByText(`${file}.disabled`, { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
       check(!(await item.getByRole("switch").isChecked()), `${file} switched off shows as on`);
       check(await item.evaluate((element) => element.classList.contains("disabled")), `${file} switched off is not dimmed`);
+      // Deleting asks first and names the file: Escape keeps it, the answer deletes it.
       await item.getByRole("button", { name: "Удалить" }).click();
+      const question = page.getByRole("alertdialog", { name: `Удалить «${title}»?` });
+      await question.getByText(`Файл ${file}.disabled будет удалён из установки «Сборка» навсегда.`).waitFor({ timeout: STEP_TIMEOUT });
+      if (file === files[0].file) {
+        await accessible(page, "the question before deleting content");
+        await shot(page, "installation-content-delete");
+        await page.setViewportSize({ width: 800, height: 600 });
+        await shot(page, "installation-content-delete-800");
+        await accessible(page, "the question before deleting content at 800 x 600");
+        await page.setViewportSize({ width: 1280, height: 800 });
+      }
+      await page.keyboard.press("Escape");
+      await question.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+      await item.getByText(`${file}.disabled`, { exact: false }).waitFor();
+      await item.getByRole("button", { name: "Удалить" }).click();
+      await question.getByRole("button", { name: "Удалить" }).click();
       await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
     }
 

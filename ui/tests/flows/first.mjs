@@ -1,9 +1,9 @@
 // A new user's first visit: an installation with a mod loader made in the dialog (search and
 // filters of the version list), copied and removed (the question names the worlds), its screens
 // and tabs (arrow keys, unsaved edits kept until the user decides), offline accounts (a random
-// name for an empty one, a warning for a name the game refuses, a question before removal), the
-// Microsoft sign-in, every settings section and the language; every screen passes axe, and the
-// page asks the launcher for nothing that is not there.
+// name for an empty one, a warning for a name the game refuses, a question before removal, a
+// rename left with Cancel or Escape), the Microsoft sign-in, every settings section and the
+// language; every screen passes axe, and the page asks the launcher for nothing that is not there.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 /** The focused element stays inside `dialog` for `presses` presses of Tab and of Shift+Tab. */
@@ -167,6 +167,23 @@ async function accounts(page) {
   await generatedRow.getByRole("button", { name: "Убрать" }).click();
   await removal.getByRole("button", { name: "Убрать" }).click();
   await generated.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+  // A rename is left with Cancel or with Escape, and the name stays.
+  const steveRow = page.locator(".list-item", { has: page.getByText("Steve_Test", { exact: true }) });
+  const renameField = page.locator(".list-item input[aria-label='Ник']");
+  for (const leave of ["Отмена", "Escape"]) {
+    await steveRow.getByRole("button", { name: "Переименовать" }).click();
+    await renameField.fill("Alex_Test");
+    if (leave === "Escape") {
+      await renameField.press("Escape");
+    } else {
+      await shot(page, "accounts-rename");
+      await accessible(page, "an account being renamed");
+      await page.locator(".list-item").getByRole("button", { name: "Отмена" }).click();
+    }
+    await renameField.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    await steveRow.getByRole("button", { name: "Переименовать" }).waitFor();
+    check((await page.getByText("Alex_Test", { exact: true }).count()) === 0, `the rename left with ${leave} was saved`);
+  }
 
   // Without the shell's opener the sign-in page opens in a new tab, and its address stays at hand.
   const [signInTab] = await Promise.all([page.context().waitForEvent("page"), page.getByRole("button", { name: "Войти через Microsoft" }).click()]);
