@@ -8,6 +8,8 @@
 #include "content/providers/mod_download_progress.h"
 #include "content/providers/provider_error.h"
 #include "core/runtime.h"
+#include "installations/content/content_cache.h"
+#include "installations/content/content_folder_ops.h"
 #include "serde/json.h"
 
 namespace fernwick::content::search {
@@ -47,6 +49,36 @@ asio::awaitable<void> record_installed(const fs::path& folder,
                           serde::to_json(request.installation_id));
 }
 
+// A picked version replaces the project's other files in the folder, found by the origin the
+// cache records (switched-off files too).
+asio::awaitable<void> remove_other_versions(const fs::path& folder,
+                                            const ContentDownloadRequest& request,
+                                            std::string_view source, const std::string& kept) {
+  auto removing = run_blocking("download_modification", [&] {
+    const auto& kind = providers::content_kind_for_type(request.content_type);
+    for (const auto& [name, record] : installations::content::load_cache(folder, kind)) {
+      if (name == kept || record.project_id != request.modification_id ||
+          record.source != source) {
+        continue;
+      }
+      installations::content::delete_content_file(folder, name);
+    }
+  });
+  co_await std::move(removing);
+}
+
+// The picked version alone: no dependency, the cancellation token registered meanwhile.
+asio::awaitable<providers::InstalledFile> install_picked(
+    const providers::ModificationProvider& provider, const ContentDownloadRequest& request,
+    const fs::path& folder, cancellation::CancelToken token) {
+  providers::InstallVersionRequest install{.project_id = request.modification_id,
+                                           .version_id = *request.version_id,
+                                           .name = request.modification_name,
+                                           .target_dir = folder,
+                                           .cancel_token = std::move(token)};
+  co_return co_await provider.install_version(std::move(install));
+}
+
 void announce_done(const ContentDownloadRequest& request) {
   providers::emit_mod_download_progress(
       {.id = request.modification_id, .name = request.modification_name, .phase = "done"});
@@ -71,7 +103,12 @@ asio::awaitable<std::string> download_content(const providers::ModificationProvi
                                       .website_url = request.website_url,
                                       .cancel_token = registration.token()};
     try {
-      installed = co_await provider.install(std::move(install));
+      if (request.version_id) {
+        auto picking = install_picked(provider, request, folder, registration.token());
+        installed = co_await std::move(picking);
+      } else {
+        installed = co_await provider.install(std::move(install));
+      }
     } catch (const providers::DependencyDownloadError& partly) {
       installed = partly.installed();
       failure = std::current_exception();
@@ -80,6 +117,13 @@ asio::awaitable<std::string> download_content(const providers::ModificationProvi
     }
   }
   if (installed) co_await record_installed(folder, request, provider.name(), *installed);
+  if (installed && !failure && request.version_id) {
+    try {
+      co_await remove_other_versions(folder, request, provider.name(), installed->file_name);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
   announce_done(request);
   if (failure) std::rethrow_exception(failure);
   co_return installed->file_name;

@@ -20,6 +20,10 @@ struct ContentDownloadRequest {
   std::optional<std::string> website_url;
   std::optional<std::string> content_type;
   std::optional<std::string> author;
+  /// One exact version (a Modrinth version id, a CurseForge file id) the player picked: it
+  /// replaces the project's other files in the folder and brings no dependency. None: the best
+  /// matching version with its dependencies.
+  std::optional<std::string> version_id;
 };
 
 /// Installs the project through the provider into the folder of the content type (made when
@@ -27,7 +31,8 @@ struct ContentDownloadRequest {
 /// is in place its origin is recorded and the folder's change event sent; the download's
 /// progress always ends with one "done" event. Answers the installed file's name; the
 /// provider's failure passes through unchanged (an install whose dependency failed still
-/// records and announces the main file first).
+/// records and announces the main file first). A picked version's file is recorded before the
+/// project's other files are deleted, so a failure leaves the new file in place and listed.
 boost::asio::awaitable<std::string> download_content(
     const providers::ModificationProvider& provider, ContentDownloadRequest request);
 

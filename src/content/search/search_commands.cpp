@@ -36,6 +36,7 @@ struct DownloadArgs {
   std::optional<std::string> website_url;
   std::optional<std::string> content_type;
   std::optional<std::string> author;
+  std::optional<std::string> version_id;
 };
 
 struct CategoriesArgs {
@@ -74,7 +75,8 @@ struct fernwick::serde::Record<fernwick::content::search::DownloadArgs> {
                                             field("iconUrl", &T::icon_url),
                                             field("websiteUrl", &T::website_url),
                                             field("contentType", &T::content_type),
-                                            field("author", &T::author)};
+                                            field("author", &T::author),
+                                            field("versionId", &T::version_id)};
 };
 
 template <>
@@ -116,7 +118,8 @@ asio::awaitable<std::string> download_modification(DownloadArgs args) {
                                  .icon_url = std::move(args.icon_url),
                                  .website_url = std::move(args.website_url),
                                  .content_type = std::move(args.content_type),
-                                 .author = std::move(args.author)};
+                                 .author = std::move(args.author),
+                                 .version_id = std::move(args.version_id)};
   co_return co_await download_content(provider, std::move(request));
 }
 

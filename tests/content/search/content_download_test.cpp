@@ -8,6 +8,7 @@
 #include "content/search/provider_for_source.h"
 #include "store/content_stores.h"
 #include "installations/content/content_cache.h"
+#include "installations/content/content_folder_ops.h"
 #include "installations/content/content_kind.h"
 #include "net/http/sha1.h"
 #include "support/fakes/content_world.h"
@@ -126,6 +127,39 @@ TEST_F(ContentDownloadTest, FailuresAnswerTheirTextAndStillEndTheProgress) {
   EXPECT_FALSE(fs::exists(mods() / "broken.jar"));
   EXPECT_EQ(events.count("mods:changed"), 1u);
   EXPECT_EQ(event_names().back(), "done");
+}
+
+// A picked version switches the project's file: the file of the version it had (switched off
+// too) goes, its dependencies and other projects' files stay, and nothing new is pulled in.
+TEST_F(ContentDownloadTest, APickedVersionReplacesTheProjectsOtherFileAndBringsNoDependency) {
+  services.add_modrinth_project(
+      "lith", {version("v2", "lithium-2.jar", {{"dep", "required"}}), version("v1", "lithium-1.jar")});
+  services.add_modrinth_project("dep", {version("d1", "dep.jar")});
+  services.add_modrinth_project("other", {version("o1", "other.jar")});
+  EXPECT_EQ(outcome("modrinth", request("lith")), "lithium-2.jar");
+  EXPECT_EQ(outcome("modrinth", request("other")), "other.jar");
+  ASSERT_TRUE(fs::exists(mods() / "dep.jar"));
+  EXPECT_EQ(installations::content::toggle_content_file(mods(), "lithium-2.jar",
+                                                        installations::content::kMods),
+            "lithium-2.jar.disabled");
+
+  auto picked = request("lith");
+  picked.version_id = "v1";
+  EXPECT_EQ(outcome("modrinth", picked), "lithium-1.jar");
+  EXPECT_TRUE(fs::exists(mods() / "lithium-1.jar"));
+  EXPECT_FALSE(fs::exists(mods() / "lithium-2.jar.disabled"));
+  EXPECT_TRUE(fs::exists(mods() / "dep.jar"));
+  EXPECT_TRUE(fs::exists(mods() / "other.jar"));
+  const auto cache = installations::content::load_cache(mods(), installations::content::kMods);
+  EXPECT_EQ(cache.at("lithium-1.jar").version_id, "v1");
+  EXPECT_EQ(event_names().back(), "done");
+
+  // A version of another project is refused, and the installed file stays.
+  auto foreign = request("lith");
+  foreign.version_id = "o1";
+  EXPECT_EQ(outcome("modrinth", foreign), "error: Version does not belong to this project");
+  EXPECT_TRUE(fs::exists(mods() / "lithium-1.jar"));
+  EXPECT_TRUE(fs::exists(mods() / "other.jar"));
 }
 
 TEST_F(ContentDownloadTest, CancellingMidStreamLeavesNoFile) {

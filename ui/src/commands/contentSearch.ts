@@ -98,6 +98,8 @@ export interface DownloadRequest {
   websiteUrl?: string;
   contentType: ContentKind;
   author?: string;
+  /** One exact version picked from the project's list: it replaces the installed one. */
+  versionId?: string;
 }
 
 /** Answers the installed file's name. */

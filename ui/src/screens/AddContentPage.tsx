@@ -1,10 +1,12 @@
 // Adding content to an installation from the content sources: search with a source, a
-// category, a sort and pages; a project's published versions; install with its progress and a
-// cancel. Worlds: the installation's saves folder (no source serves worlds).
+// category, a sort and pages; a project's published versions, one of which can be picked; install
+// with its progress and a cancel; hits the installation already has are marked. Worlds: the
+// installation's saves folder (no source serves worlds).
 import { useCallback, useEffect, useState } from "react";
 import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
-import type { ContentKind, Installation } from "../state/types";
+import type { ContentEntry, ContentKind, Installation } from "../state/types";
+import { useInstalledProjects } from "../state/useInstalledProjects";
 import {
   cancelDownload,
   contentCategories,
@@ -97,6 +99,7 @@ function ContentSearch({ installation, kind }: { installation: Installation; kin
   const [categories, setCategories] = useState<Category[]>([]);
   const projectType = PROJECT_TYPES[kind];
   const loader = kind === "mods" ? loaderOf(installation) : undefined;
+  const installedProjects = useInstalledProjects(kind, installation.id);
   useEffect(() => {
     let live = true;
     setCategories([]);
@@ -145,12 +148,15 @@ function ContentSearch({ installation, kind }: { installation: Installation; kin
           onChange={search.fromFirstPage(setFitting)}
         />
       </SearchForm>
-      <SearchResults search={search}>{(hit) => <HitItem hit={hit} source={source} installation={installation} kind={kind} loader={loader} />}</SearchResults>
+      <SearchResults search={search}>{(hit) => <HitItem hit={hit} source={source} installation={installation} kind={kind} loader={loader} have={installedProjects.get(source, hit.id)} />}</SearchResults>
     </div>
   );
 }
 
-function HitItem({ hit, source, installation, kind, loader }: { hit: SearchHit; source: Source; installation: Installation; kind: ContentKind; loader?: string }) {
+/** The version a player reads of an installed file; null when its metadata names none ("?"). */
+const versionOf = (entry: ContentEntry) => (entry.version && entry.version !== "?" ? entry.version : null);
+
+function HitItem({ hit, source, installation, kind, loader, have }: { hit: SearchHit; source: Source; installation: Installation; kind: ContentKind; loader?: string; have?: ContentEntry }) {
   const { t } = useI18n();
   const progress = useDownload(hit.id);
   const [installing, setInstalling] = useState(false);
@@ -159,7 +165,7 @@ function HitItem({ hit, source, installation, kind, loader }: { hit: SearchHit; 
   const [versions, setVersions] = useState<ProjectVersion[] | null>(null);
   const [showVersions, setShowVersions] = useState(false);
 
-  const install = useCallback(async () => {
+  const install = useCallback(async (versionId?: string) => {
     setInstalling(true);
     setError(null);
     try {
@@ -174,6 +180,7 @@ function HitItem({ hit, source, installation, kind, loader }: { hit: SearchHit; 
         websiteUrl: hit.website_url || undefined,
         contentType: kind,
         author: hit.author || undefined,
+        versionId,
       });
       setInstalled(file);
     } catch (failure) {
@@ -205,12 +212,17 @@ function HitItem({ hit, source, installation, kind, loader }: { hit: SearchHit; 
             </button>
           ) : (
             <button type="button" className="primary" onClick={() => void install()} aria-label={t("addContent.installName", { name: hit.name })}>
-              {installed ? t("addContent.installAgain") : t("addContent.install")}
+              {installed || have ? t("addContent.installAgain") : t("addContent.install")}
             </button>
           )}
         </>
       }
     >
+      {have && (
+        <span className="installed-mark" data-testid="installed-mark">
+          {versionOf(have) ? t("addContent.alreadyInstalledVersion", { version: versionOf(have) ?? "" }) : t("addContent.alreadyInstalled")}
+        </span>
+      )}
       {installing && progress && <ProgressBar progress={asProgress(progress)} />}
       {installed && (
         <span className="status-text" role="status">
@@ -225,14 +237,30 @@ function HitItem({ hit, source, installation, kind, loader }: { hit: SearchHit; 
           ) : versions.length === 0 ? (
             <p className="muted">{t("addContent.noVersions")}</p>
           ) : (
-            <ul className="list compact">
-              {versions.slice(0, 15).map((version) => (
-                <li key={version.id} className="list-item">
-                  <span>{version.version_number || version.name}</span>
-                  <span className="muted">{[version.version_type, version.game_versions.slice(0, 3).join(", "), version.loaders.join(", ")].filter(Boolean).join(" · ")}</span>
-                </li>
-              ))}
-            </ul>
+            <>
+              <p className="muted">{t("addContent.versionsHint")}</p>
+              <ul className="list compact">
+                {versions.slice(0, 15).map((version) => {
+                  const label = version.version_number || version.name;
+                  const current = have?.version_id === version.id;
+                  return (
+                    <li key={version.id} className="list-item" data-testid="project-version">
+                      <span className="list-main">
+                        <span>{label}</span>
+                        <span className="muted">{[version.version_type, version.game_versions.slice(0, 3).join(", "), version.loaders.join(", ")].filter(Boolean).join(" · ")}</span>
+                      </span>
+                      {current ? (
+                        <span className="installed-mark">{t("addContent.installedVersion")}</span>
+                      ) : (
+                        <button type="button" disabled={installing} aria-label={t("addContent.installVersion", { version: label })} onClick={() => void install(version.id)}>
+                          {t("addContent.install")}
+                        </button>
+                      )}
+                    </li>
+                  );
+                })}
+              </ul>
+            </>
           )}
         </div>
       )}

@@ -48,6 +48,10 @@ export interface ContentEntry {
   enabled: boolean;
   modified_at: number;
   icon_url: string | null;
+  /** Where the file was installed from, when the launcher installed it. */
+  project_id?: string | null;
+  source?: string | null;
+  version_id?: string | null;
   /** Mods: the loaders the jar is made for; absent for packs and shaders. */
   loaders?: string[];
 }
