@@ -559,7 +559,8 @@ nlohmann::json pack_index(const std::vector<std::pair<std::string, bool>>& mods)
 }
 
 // Adding content and modpacks against the fake sources, tried as a new user: search and add a
-// mod (its update marked once the source publishes a newer one), a file the source lets only its
+// mod (its update marked once the source publishes a newer one, then each version picked from
+// its list), a file the source lets only its
 // site hand out shown as a link, hostile descriptions and links that run nothing; a modpack
 // installed, its update planned and applied with a file that fails, and rolled back; updated
 // again, the game (the fake game on the pack's Fabric) crashes and the offer to go back restores
@@ -569,13 +570,17 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   const TempFolder scratch;
   serve_fake_game_versions(versions_, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
   serve_fake_fabric(versions_, scratch.path(), "1.21.1");
-  const std::string tiny_jar =
-      zip_bytes(scratch.path(), {{"fabric.mod.json", R"({"schemaVersion":1,"id":"tinymod",)"
-                                                     R"("name":"Tiny Mod","version":"1.0.0"})"}});
+  const auto tiny_jar = [&](const std::string& number) {
+    return zip_bytes(scratch.path(),
+                     {{"fabric.mod.json", R"({"schemaVersion":1,"id":"tinymod",)"
+                                          R"("name":"Tiny Mod","version":")" +
+                                              number + R"("})"}});
+  };
   const auto tiny = [&](std::string id, std::string number, std::string date) {
     return FakeContentVersion{.id = std::move(id),
                               .version_number = number,
-                              .files = {{.name = "tiny-mod-" + number + ".jar", .bytes = tiny_jar}},
+                              .files = {{.name = "tiny-mod-" + number + ".jar",
+                                         .bytes = tiny_jar(number)}},
                               .game_versions = {"1.21.1"},
                               .date = std::move(date)};
   };
@@ -647,7 +652,9 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
   const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
-  EXPECT_EQ(read_file(game_dir / "mods" / "tiny-mod-1.0.0.jar"), tiny_jar);
+  // The version picked back replaced the newer one picked before.
+  EXPECT_EQ(read_file(game_dir / "mods" / "tiny-mod-1.0.0.jar"), tiny_jar("1.0.0"));
+  EXPECT_FALSE(fs::exists(game_dir / "mods" / "tiny-mod-2.0.0.jar"));
   EXPECT_FALSE(fs::exists(game_dir / "mods" / "locked.jar"));
 
   // The restore put the pack back at 1.0.0: its record, its files and no offer left.

@@ -2,8 +2,9 @@
 // fake game; the install shows how much of how much and the file's name; once the game counts as
 // loaded it stays marked running with Stop on the list, Home and the overview; the console
 // window shows the lines since the game started, coloured and searchable; a second
-// installation's crash is its own and none of the first's output; the failures read in the
-// page's language (Russian, then English) and never in the other; Stop ends the game.
+// installation's crash is its own and none of the first's output, its notice names the cause
+// the log shows and points at the first exception line, opened in the console; the failures read
+// in the page's language (Russian, then English) and never in the other; Stop ends the game.
 // FW_HOME is the launcher's home, where the flow leaves each installation's fake-game script.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -17,6 +18,15 @@ const LOADED_SCRIPT = [
   "wait",
 ];
 export const CRASH_SCRIPT = ['err Exception in thread "main" java.lang.RuntimeException: boom', "exit 1"];
+/** A start whose path Java cannot encode (no UTF-8 locale): its third line is the exception. */
+const UNREADABLE_PATH = "/home/player/.fernwick/installations/???/natives";
+const PATH_CRASH_SCRIPT = [
+  "err [main/INFO]: Loading Minecraft fake-1",
+  "err [main/WARN]: Native libraries are being unpacked",
+  `err Exception in thread "main" java.nio.file.InvalidPathException: Malformed input or input contains unmappable characters: ${UNREADABLE_PATH}`,
+  "err \tat java.base/sun.nio.fs.UnixPath.encode(UnixPath.java:145)",
+  "exit 1",
+];
 /** English backend words that must never show on the Russian page. */
 const ENGLISH_BACKEND = [/is busy/, /already being launched/, /ocurred/, /Installation \S+ /, /\bRunning\b/, /not found/];
 
@@ -129,6 +139,10 @@ export async function play() {
     const crash = page.getByRole("alert").getByText("Игра аварийно завершилась (код выхода 1).");
     await crash.waitFor({ timeout: 90_000 });
     await page.getByTestId("game-output").filter({ hasText: "boom" }).waitFor({ timeout: STEP_TIMEOUT });
+    const exception = page.getByTestId("crash-exception");
+    await exception.getByText("Первое исключение в журнале, строка 1:").waitFor({ timeout: STEP_TIMEOUT });
+    await exception.getByText('Exception in thread "main" java.lang.RuntimeException: boom', { exact: true }).waitFor();
+    check((await page.getByTestId("crash-cause").count()) === 0, "a cause is named for an exception that says none");
     check((await page.getByTestId("game-output").innerText()).indexOf("Setting user") < 0, "the crashed installation shows the other game's output");
     await shot(page, "installation-crashed");
     await noOtherLanguage(page, "ru");
@@ -141,6 +155,31 @@ export async function play() {
     await go(page, "/");
     await page.locator("main .hero").getByRole("heading", { name: "Crashing" }).waitFor({ timeout: STEP_TIMEOUT });
     check((await page.locator("main .hero").getByRole("button", { name: "Остановить" }).count()) === 0, "Home shows the running game's Stop on the crashed installation");
+
+    // A path Java cannot read: the notice names that cause and the log's first exception line,
+    // and the console opens on it.
+    script(crashing, PATH_CRASH_SCRIPT);
+    await overview(page, crashing, "Crashing");
+    await page.getByRole("button", { name: "Играть" }).click();
+    const cause = page.getByTestId("crash-cause");
+    await cause.getByText(/^Причина: Java не смогла прочитать путь к файлам игры/).waitFor({ timeout: 90_000 });
+    check((await cause.innerText()).includes(UNREADABLE_PATH), `the cause does not name the path: ${await cause.innerText()}`);
+    await exception.getByText("Первое исключение в журнале, строка 3:").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("alert").getByText("Игра аварийно завершилась (код выхода 1).").waitFor();
+    await noOtherLanguage(page, "ru");
+    await shot(page, "installation-crashed-cause");
+    await accessible(page, "a crash with its cause");
+    await page.setViewportSize({ width: 800, height: 600 });
+    await exception.scrollIntoViewIfNeeded();
+    await shot(page, "installation-crashed-cause-800");
+    await accessible(page, "a crash with its cause at 800 x 600");
+    await page.setViewportSize({ width: 1280, height: 800 });
+    const [crashConsole] = await Promise.all([context.waitForEvent("page"), exception.getByRole("button", { name: "Показать в консоли" }).click()]);
+    await crashConsole.getByText("Найдено строк: 1").waitFor({ timeout: 30_000 });
+    await crashConsole.getByTestId("console-log").getByText(/InvalidPathException/).waitFor();
+    check((await crashConsole.getByTestId("console-log").getByText("Loading Minecraft fake-1").count()) === 0, "the console opened on every line, not the exception's");
+    await shot(crashConsole, "console-crash-line");
+    await crashConsole.close();
 
     // A running game's installation cannot be removed: said in Russian, then in English.
     await go(page, "/installations");
@@ -156,6 +195,8 @@ export async function play() {
     await page.getByText("Saved", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     await overview(page, crashing, "Crashing");
     await page.getByRole("alert").getByText("The game crashed (exit code 1).").waitFor({ timeout: STEP_TIMEOUT });
+    await cause.getByText(/^Cause: Java could not read the path to the game's files/).waitFor({ timeout: STEP_TIMEOUT });
+    await exception.getByText("First exception in the log, line 3:").waitFor();
     await noOtherLanguage(page, "en");
     await shot(page, "installation-crashed-en");
     await go(page, "/installations");

@@ -1,6 +1,7 @@
 // Adding content and modpacks from the fake sources, as a new user would: search, page and add
 // a mod, then check for updates once the source has published a newer one (FW_SIGNALS: the flow
-// writes "installed", the test answers "newer"); a CurseForge file its author lets only the site
+// writes "installed", the test answers "newer"), and pick each version from the project's list,
+// the one installed marked; a CurseForge file its author lets only the site
 // hand out is a link to download it in the browser; hostile descriptions and links run nothing;
 // a modpack installed from its versions, its update planned and applied with a file that fails,
 // shown as rolled back with the failure's words as the detail; updated again, the game crashes
@@ -105,6 +106,38 @@ export async function sources() {
     await entry.getByTestId("update-mark").getByText("Есть обновление: 2.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
     await shot(page, "installation-mods-update");
     await accessible(page, "the mods with an update");
+
+    // The hit the installation has is marked with its version; the newer version picked from the
+    // project's list replaces the file, then the older one is picked back.
+    await page.getByRole("tab", { name: "Добавить" }).click();
+    await page.getByLabel("Поиск", { exact: true }).fill("tiny");
+    await page.getByRole("button", { name: "Найти" }).click();
+    await tiny.getByTestId("installed-mark").getByText("Уже установлено: 1.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
+    check((await hit(page, "Hostile Mod").getByTestId("installed-mark").count()) === 0, "a hit the installation lacks is marked installed");
+    await tiny.getByRole("button", { name: "Версии" }).click();
+    const tinyVersions = tiny.getByRole("region", { name: "Версии Tiny Mod" });
+    const pick = (number) => tinyVersions.getByRole("button", { name: `Установить версию ${number}` });
+    const held = (number) => tinyVersions.getByTestId("project-version").filter({ hasText: number }).getByText("установлена", { exact: true });
+    await pick("2.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
+    await held("1.0.0").waitFor();
+    await tinyVersions.scrollIntoViewIfNeeded();
+    await shot(page, "add-mods-versions");
+    await accessible(page, "a project's versions to pick");
+    await page.setViewportSize({ width: 800, height: 600 });
+    await tinyVersions.scrollIntoViewIfNeeded();
+    await shot(page, "add-mods-versions-800");
+    await accessible(page, "a project's versions to pick at 800 x 600");
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await pick("2.0.0").click();
+    await tiny.getByText("Установлено: tiny-mod-2.0.0.jar").waitFor({ timeout: SOURCE_TIMEOUT });
+    await tiny.getByTestId("installed-mark").getByText("Уже установлено: 2.0.0").waitFor({ timeout: STEP_TIMEOUT });
+    await held("2.0.0").waitFor({ timeout: STEP_TIMEOUT });
+    await pick("1.0.0").click();
+    await tiny.getByText("Установлено: tiny-mod-1.0.0.jar").waitFor({ timeout: SOURCE_TIMEOUT });
+    await held("1.0.0").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("tab", { name: "Моды", exact: true }).click();
+    await entry.getByText(/^1\.0\.0 · tiny-mod-1\.0\.0\.jar/).waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.getByText(/tiny-mod-2\.0\.0\.jar/).count()) === 0, "the version picked back left the newer file listed");
 
     // A modpack from its versions into a new installation.
     await go(page, "/modpacks");
