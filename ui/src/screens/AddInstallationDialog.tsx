@@ -8,7 +8,7 @@ import { useGameVersions } from "../state/versions";
 import type { GameVersion, Image } from "../state/types";
 import { Field, ErrorText } from "../components/Field";
 import { Dialog } from "../components/Dialog";
-import { InstallationIcon } from "../components/InstallationIcon";
+import { IconPicker } from "../components/IconPicker";
 import { VersionPicker } from "../components/VersionPicker";
 import { LoaderPicker, type LoaderChoice } from "../components/LoaderPicker";
 
@@ -97,23 +97,7 @@ export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
         showOld={Boolean(game.show_old_releases)}
       />
       {version && <LoaderPicker gameVersion={version.id} value={loader} onChange={setLoader} />}
-      {icons.length > 0 && (
-        <fieldset className="icon-picker">
-          <legend>{t("installation.icon")}</legend>
-          {icons.slice(0, 24).map((item) => (
-            <button
-              type="button"
-              key={item.value}
-              className={icon?.value === item.value ? "icon-choice selected" : "icon-choice"}
-              aria-pressed={icon?.value === item.value}
-              aria-label={item.value.split(/[\\/]/).pop()}
-              onClick={() => setIcon(item)}
-            >
-              <InstallationIcon icon={item} name={item.value.split(/[\\/]/).pop() ?? "?"} size={32} />
-            </button>
-          ))}
-        </fieldset>
-      )}
+      {icons.length > 0 && <IconPicker icons={icons} value={icon} onChange={setIcon} />}
       {error !== null && (
         <div className="danger-text" role="alert">
           <ErrorText error={error} fallback="installations.createFailed" />

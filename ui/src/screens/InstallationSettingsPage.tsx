@@ -1,16 +1,17 @@
-// An installation's own settings: name, game version, mod loader (with OptiFine), memory, Java
-// arguments, window, description and the profiler its games start with. Unsaved edits hold the
-// route until the user decides.
+// An installation's own settings: name, icon, game version, mod loader (with OptiFine), memory,
+// Java arguments, window, description and the profiler its games start with. Unsaved edits hold
+// the route until the user decides.
 import { useEffect, useState } from "react";
-import { updateInstallation } from "../commands/installations";
+import { getInstallationIconList, updateInstallation } from "../commands/installations";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { useGameVersions } from "../state/versions";
 import { useUnsavedChanges } from "../router";
 import { PROFILERS, storedProfiler, storeProfiler, type Profiler } from "../state/profiler";
-import type { Installation, LoaderType } from "../state/types";
+import type { Image, Installation, LoaderType } from "../state/types";
 import type { InstallationTabProps } from "../routes";
 import { Field, Toggle } from "../components/Field";
+import { IconPicker } from "../components/IconPicker";
 import { SubmitForm } from "../components/SubmitForm";
 import { VersionPicker } from "../components/VersionPicker";
 import { LoaderPicker, type LoaderChoice } from "../components/LoaderPicker";
@@ -44,6 +45,12 @@ export default function InstallationSettingsPage({ installation }: InstallationT
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [installation]);
   useUnsavedChanges(unsaved);
+  const [icons, setIcons] = useState<Image[]>([]);
+  useEffect(() => {
+    let live = true;
+    getInstallationIconList().then((list) => live && setIcons(list), () => {});
+    return () => void (live = false);
+  }, []);
 
   const java = draft.java_settings ?? {};
   const window = draft.window_settings ?? {};
@@ -70,6 +77,7 @@ export default function InstallationSettingsPage({ installation }: InstallationT
       <Field label={t("installation.name")}>
         <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} name="name" required />
       </Field>
+      {icons.length > 0 && <IconPicker icons={icons} value={draft.icon} onChange={(icon) => setDraft({ ...draft, icon })} />}
       <VersionPicker
         list={versionList}
         value={draft.version}
