@@ -285,6 +285,28 @@ TEST_F(PageE2eTest, ScreensHoldUpWhenThingsGoWrongAndAtSmallSizes) {
   run_flow(launcher, "polish");
 }
 
+// Home on a first start and once every installation is gone, play time in minutes and hours, and
+// the built-in icons chosen in the settings and in the dialog Home opens.
+TEST_F(PageE2eTest, HomeSaysTheFirstInstallationOnceAndMakesOneAndIconsArePictures) {
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  for (const auto& [name, minutes] : {std::pair{"Минутка", 25}, std::pair{"Вечер", 90}}) {
+    auto record = new_installation_json(name, "1.21.1");
+    record["played_time"] = minutes * 60'000;
+    const auto added = launcher.client().call(
+        "add_installation", nlohmann::json{{"installation", record}}.dump());
+    ASSERT_EQ(added.status, 200) << added.body;
+  }
+  run_flow(launcher, "home",
+           {{"FW_PLAYED", R"([{"name":"Минутка","shown":"25 мин"},{"name":"Вечер","shown":"1,5 ч"}])"}});
+  // The installation made from Home carries the picture chosen for it.
+  const auto all = nlohmann::json::parse(launcher.client().call("get_all_installations").body);
+  ASSERT_EQ(all.size(), 1u) << all.dump();
+  EXPECT_EQ(all[0].at("name"), "1.21.1");
+  EXPECT_TRUE(all[0].at("icon").at("value").get<std::string>().ends_with("grass_block.png"))
+      << all[0].dump();
+}
+
 // The version services are down at start and come up once the flow has seen the dialog say so.
 TEST_F(PageE2eTest, TheNewInstallationDialogSaysTheListIsMissingAndTakesItWhenItComes) {
   const fs::path up = home_.path() / "versions-up";

@@ -1,0 +1,99 @@
+// Home and icons through a player's first minutes: the installation the first start made is
+// named once (its line says the loader, not the version again); play time under an hour reads in
+// minutes, longer in hours (FW_PLAYED: the installations the test seeded with their minutes);
+// the built-in icons are pictures with names in the page's language, chosen in an installation's
+// settings and kept; with every installation removed, Home's «Создать установку» opens the
+// dialog, and the installation it makes shows its icon. At 1280 x 800 and 800 x 600, with axe.
+import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
+
+/** Screenshots and axe at both sizes the launcher's window is used at. */
+async function bothSizes(page, name, what) {
+  await settled(page);
+  await shot(page, name);
+  await accessible(page, what);
+  await page.setViewportSize({ width: 800, height: 600 });
+  await shot(page, `${name}-800`);
+  await accessible(page, `${what} at 800 x 600`);
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+function row(page, name) {
+  return page.locator(".list-item", { has: page.getByText(name, { exact: true }) });
+}
+
+async function overview(page, name) {
+  await go(page, "/installations");
+  await page.getByRole("link", { name: new RegExp(name) }).click();
+  await page.getByRole("heading", { name, exact: true, level: 1 }).waitFor({ timeout: STEP_TIMEOUT });
+}
+
+export async function homeFlow() {
+  const played = JSON.parse(process.env.FW_PLAYED ?? "[]");
+  check(played.length, "FW_PLAYED must name the seeded installations");
+  await phase(await openLauncher(), async ({ page }) => {
+    await home(page);
+    // The first start's installation is named after its version: the version is not said twice.
+    const hero = page.locator("main .hero");
+    await hero.getByRole("heading", { name: "1.21.1", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await hero.getByText("Без загрузчика", { exact: true }).waitFor();
+    check((await page.getByText("Версия 1.21.1").count()) === 0, "Home names the first installation's version twice");
+    await bothSizes(page, "home-first-start", "Home after the first start");
+    await go(page, "/installations");
+    await row(page, "1.21.1").getByText("Без загрузчика", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await row(page, "Минутка").getByText("Версия 1.21.1", { exact: true }).waitFor();
+
+    // Play time: minutes under an hour, hours from then on.
+    for (const { name, shown } of played) {
+      await overview(page, name);
+      const time = page.getByTestId("played-time");
+      await time.waitFor({ timeout: STEP_TIMEOUT });
+      check((await time.innerText()) === shown, `${name}'s play time reads ${await time.innerText()}, not ${shown}`);
+    }
+
+    // The icon is changed in the installation's settings: every built-in picture has a name.
+    await overview(page, played[0].name);
+    await page.getByRole("tab", { name: "Настройки" }).click();
+    const picker = page.getByRole("group", { name: "Значок" });
+    await picker.getByRole("button", { name: "Сундук", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    const names = await picker.getByRole("button").evaluateAll((buttons) => buttons.map((b) => b.getAttribute("aria-label")));
+    check(names.length === 48, `${names.length} icon choices`);
+    check(names.every((name) => name && !/\.(png|gif)$/.test(name)), `icon choices named by their files: ${names.filter((n) => /\.(png|gif)$/.test(n ?? "")).join(", ")}`);
+    for (const name of ["Блок травы", "Железный меч", "Кирка", "Голова крипера", "Без значка"]) check(names.includes(name), `no icon named ${name}`);
+    check((await picker.locator("svg[data-picture]").count()) === 47, "a built-in icon is not drawn as its picture");
+    await picker.getByRole("button", { name: "Сундук", exact: true }).click();
+    check((await picker.getByRole("button", { name: "Сундук", exact: true }).getAttribute("aria-pressed")) === "true", "the chosen icon is not marked");
+    await picker.scrollIntoViewIfNeeded();
+    await bothSizes(page, "installation-settings-icon", "the icon choice in an installation's settings");
+    await page.getByRole("button", { name: "Сохранить" }).click();
+    await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await page.locator(".page-head svg[data-picture='icon.chest']").waitFor({ timeout: STEP_TIMEOUT });
+    // Kept by the launcher: read again after a reload.
+    await page.reload();
+    await home(page);
+    await go(page, "/installations");
+    await row(page, played[0].name).locator("svg[data-picture='icon.chest']").waitFor({ timeout: STEP_TIMEOUT });
+    await bothSizes(page, "installations-icons", "the installations with a built-in icon");
+
+    // Without installations, Home's button opens the new installation dialog itself.
+    for (const name of ["1.21.1", ...played.map((p) => p.name)]) {
+      await row(page, name).getByRole("button", { name: "Убрать" }).click();
+      await page.getByRole("alertdialog").getByRole("button", { name: "Убрать" }).click();
+      await row(page, name).waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    }
+    await go(page, "/");
+    await page.getByRole("button", { name: "Создать установку" }).click();
+    const dialog = page.getByRole("dialog", { name: "Новая установка" });
+    await dialog.waitFor({ timeout: STEP_TIMEOUT });
+    check(new URL(page.url()).hash === "#/" || new URL(page.url()).hash === "", `the dialog left Home for ${page.url()}`);
+    await dialog.locator("select[name=version] option", { hasText: "1.21.1" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
+    await dialog.locator("select[name=version]").selectOption("1.21.1");
+    await dialog.getByRole("button", { name: "Блок травы", exact: true }).click();
+    await bothSizes(page, "home-new-installation", "the new installation dialog opened from Home");
+    await dialog.getByRole("button", { name: "Создать" }).click();
+    await dialog.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    await hero.getByRole("heading", { name: "1.21.1", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await hero.locator("svg[data-picture='icon.grass_block']").waitFor();
+    check((await page.getByText("Версия 1.21.1").count()) === 0, "Home names the new installation's version twice");
+    await bothSizes(page, "home-made-from-home", "Home with the installation made from it");
+  });
+}
