@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -290,15 +291,23 @@ TEST_F(PageE2eTest, ScreensHoldUpWhenThingsGoWrongAndAtSmallSizes) {
 TEST_F(PageE2eTest, HomeSaysTheFirstInstallationOnceAndMakesOneAndIconsArePictures) {
   LauncherProcess launcher;
   wait_ready(launcher);
+  // The first start builds its installation once the version lists are in.
+  ASSERT_TRUE(eventually(
+      [&] {
+        return launcher.client().call("get_all_installations").body.find("1.21.1") !=
+               std::string::npos;
+      },
+      "the first start's installation"));
   for (const auto& [name, minutes] : {std::pair{"Минутка", 25}, std::pair{"Вечер", 90}}) {
     auto record = new_installation_json(name, "1.21.1");
     record["played_time"] = minutes * 60'000;
-    const auto added = launcher.client().call(
-        "add_installation", nlohmann::json{{"installation", record}}.dump());
+    const auto added =
+        launcher.client().call("add_installation", nlohmann::json{{"installation", record}}.dump());
     ASSERT_EQ(added.status, 200) << added.body;
   }
-  run_flow(launcher, "home",
-           {{"FW_PLAYED", R"([{"name":"Минутка","shown":"25 мин"},{"name":"Вечер","shown":"1,5 ч"}])"}});
+  run_flow(
+      launcher, "home",
+      {{"FW_PLAYED", R"([{"name":"Минутка","shown":"25 мин"},{"name":"Вечер","shown":"1,5 ч"}])"}});
   // The installation made from Home carries the picture chosen for it.
   const auto all = nlohmann::json::parse(launcher.client().call("get_all_installations").body);
   ASSERT_EQ(all.size(), 1u) << all.dump();
@@ -592,19 +601,20 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   const TempFolder scratch;
   serve_fake_game_versions(versions_, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
   serve_fake_fabric(versions_, scratch.path(), "1.21.1");
-  const auto tiny_jar = [&](const std::string& number) {
-    return zip_bytes(scratch.path(),
-                     {{"fabric.mod.json", R"({"schemaVersion":1,"id":"tinymod",)"
-                                          R"("name":"Tiny Mod","version":")" +
-                                              number + R"("})"}});
+  const auto tiny_jar_of = [&](const std::string& number) {
+    return zip_bytes(scratch.path(), {{"fabric.mod.json", R"({"schemaVersion":1,"id":"tinymod",)"
+                                                          R"("name":"Tiny Mod","version":")" +
+                                                              number + R"("})"}});
   };
+  const std::map<std::string, std::string> tiny_jars{{"1.0.0", tiny_jar_of("1.0.0")},
+                                                     {"2.0.0", tiny_jar_of("2.0.0")}};
   const auto tiny = [&](std::string id, std::string number, std::string date) {
-    return FakeContentVersion{.id = std::move(id),
-                              .version_number = number,
-                              .files = {{.name = "tiny-mod-" + number + ".jar",
-                                         .bytes = tiny_jar(number)}},
-                              .game_versions = {"1.21.1"},
-                              .date = std::move(date)};
+    return FakeContentVersion{
+        .id = std::move(id),
+        .version_number = number,
+        .files = {{.name = "tiny-mod-" + number + ".jar", .bytes = tiny_jars.at(number)}},
+        .game_versions = {"1.21.1"},
+        .date = std::move(date)};
   };
   services.add_modrinth_project("tinymod", {tiny("t1", "1.0.0", "2024-01-01T00:00:00Z")});
   services.add_curseforge_project(
@@ -675,7 +685,7 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
 
   const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
   // The version picked back replaced the newer one picked before.
-  EXPECT_EQ(read_file(game_dir / "mods" / "tiny-mod-1.0.0.jar"), tiny_jar("1.0.0"));
+  EXPECT_EQ(read_file(game_dir / "mods" / "tiny-mod-1.0.0.jar"), tiny_jars.at("1.0.0"));
   EXPECT_FALSE(fs::exists(game_dir / "mods" / "tiny-mod-2.0.0.jar"));
   EXPECT_FALSE(fs::exists(game_dir / "mods" / "locked.jar"));
 

@@ -29,7 +29,7 @@ asio::awaitable<void> make_folder(const fs::path& folder) {
   co_await std::move(making);
 }
 
-// The installed file's origin in its folder's cache, then the folder's change event.
+// The installed file's origin in its folder's cache.
 asio::awaitable<void> record_installed(const fs::path& folder,
                                        const ContentDownloadRequest& request,
                                        std::string_view source,
@@ -45,6 +45,9 @@ asio::awaitable<void> record_installed(const fs::path& folder,
                                               .author = request.author});
   });
   co_await std::move(recording);
+}
+
+void announce_changed(const ContentDownloadRequest& request) {
   providers::emit_quietly(providers::content_kind_for_type(request.content_type).change_event,
                           serde::to_json(request.installation_id));
 }
@@ -57,8 +60,7 @@ asio::awaitable<void> remove_other_versions(const fs::path& folder,
   auto removing = run_blocking("download_modification", [&] {
     const auto& kind = providers::content_kind_for_type(request.content_type);
     for (const auto& [name, record] : installations::content::load_cache(folder, kind)) {
-      if (name == kept || record.project_id != request.modification_id ||
-          record.source != source) {
+      if (name == kept || record.project_id != request.modification_id || record.source != source) {
         continue;
       }
       installations::content::delete_content_file(folder, name);
@@ -124,6 +126,8 @@ asio::awaitable<std::string> download_content(const providers::ModificationProvi
       failure = std::current_exception();
     }
   }
+  // One change event, once the folder holds what it will: a picked version's old file is gone.
+  if (installed) announce_changed(request);
   announce_done(request);
   if (failure) std::rethrow_exception(failure);
   co_return installed->file_name;

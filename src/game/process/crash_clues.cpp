@@ -110,9 +110,9 @@ std::optional<CrashCause> crash_cause_in(std::string_view line) {
   }
   if (line.find("java.lang.OutOfMemoryError") != std::string_view::npos) {
     const auto colon = line.find("OutOfMemoryError: ");
-    return CrashCause{"outOfMemory",
-                      colon == std::string_view::npos ? std::string()
-                                                      : after(line, "OutOfMemoryError: ")};
+    return CrashCause{"outOfMemory", colon == std::string_view::npos
+                                         ? std::string()
+                                         : after(line, "OutOfMemoryError: ")};
   }
   if (line.find("Could not reserve enough space for") != std::string_view::npos ||
       line.find("Invalid maximum heap size") != std::string_view::npos) {

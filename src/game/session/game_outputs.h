@@ -47,18 +47,17 @@ template <>
 struct fernwick::serde::Record<fernwick::game::process::CrashCause> {
   using T = fernwick::game::process::CrashCause;
   static constexpr std::string_view name = "CrashCause";
-  static constexpr auto fields =
-      std::tuple{field("kind", &T::kind), field("subject", &T::subject)};
+  static constexpr auto fields = std::tuple{field("kind", &T::kind), field("subject", &T::subject)};
 };
 
 template <>
 struct fernwick::serde::Record<fernwick::game::session::GameOutput> {
   using T = fernwick::game::session::GameOutput;
   static constexpr std::string_view name = "GameOutput";
-  static constexpr auto fields =
-      std::tuple{field("run", &T::run), field("total", &T::total), field("first", &T::first),
-                 field("lines", &T::lines), field("error", &T::error),
-                 field("exception", &T::exception), field("cause", &T::cause)};
+  static constexpr auto fields = std::tuple{
+      field("run", &T::run),     field("total", &T::total), field("first", &T::first),
+      field("lines", &T::lines), field("error", &T::error), field("exception", &T::exception),
+      field("cause", &T::cause)};
 };
 
 namespace fernwick::game::session {

@@ -6,11 +6,11 @@
 
 #include "cancellation/cancellation_registry.h"
 #include "content/search/provider_for_source.h"
-#include "store/content_stores.h"
 #include "installations/content/content_cache.h"
 #include "installations/content/content_folder_ops.h"
 #include "installations/content/content_kind.h"
 #include "net/http/sha1.h"
+#include "store/content_stores.h"
 #include "support/fakes/content_world.h"
 #include "support/files.h"
 #include "support/run_async.h"
@@ -132,8 +132,8 @@ TEST_F(ContentDownloadTest, FailuresAnswerTheirTextAndStillEndTheProgress) {
 // A picked version switches the project's file: the file of the version it had (switched off
 // too) goes, its dependencies and other projects' files stay, and nothing new is pulled in.
 TEST_F(ContentDownloadTest, APickedVersionReplacesTheProjectsOtherFileAndBringsNoDependency) {
-  services.add_modrinth_project(
-      "lith", {version("v2", "lithium-2.jar", {{"dep", "required"}}), version("v1", "lithium-1.jar")});
+  services.add_modrinth_project("lith", {version("v2", "lithium-2.jar", {{"dep", "required"}}),
+                                         version("v1", "lithium-1.jar")});
   services.add_modrinth_project("dep", {version("d1", "dep.jar")});
   services.add_modrinth_project("other", {version("o1", "other.jar")});
   EXPECT_EQ(outcome("modrinth", request("lith")), "lithium-2.jar");

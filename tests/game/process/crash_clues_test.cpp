@@ -14,8 +14,7 @@ TEST(CrashCluesTest, LinesReadAsExceptionsAndNameTheirCause) {
   const Case cases[] = {
       {"Exception in thread \"main\" java.nio.file.InvalidPathException: Malformed input or input "
        "contains unmappable characters: /home/player/.fernwick/installations/???/natives",
-       true,
-       CrashCause{"invalidPath", "/home/player/.fernwick/installations/???/natives"}},
+       true, CrashCause{"invalidPath", "/home/player/.fernwick/installations/???/natives"}},
       {"java.lang.OutOfMemoryError: Java heap space", true,
        CrashCause{"outOfMemory", "Java heap space"}},
       {"Caused by: java.lang.ClassNotFoundException: net.minecraft.client.main.Main", true,
@@ -32,7 +31,8 @@ TEST(CrashCluesTest, LinesReadAsExceptionsAndNameTheirCause) {
       {"java.lang.UnsupportedClassVersionError: Main", true, CrashCause{"javaTooOld", ""}},
       {"Could not reserve enough space for 8388608KB object heap", false,
        CrashCause{"heapTooLarge", ""}},
-      {"Exception in thread \"Render thread\" java.lang.RuntimeException: boom", true, std::nullopt},
+      {"Exception in thread \"Render thread\" java.lang.RuntimeException: boom", true,
+       std::nullopt},
       {"java.lang.IllegalStateException", true, std::nullopt},
       {"  net.example.mod.ModLoadingError: bad mod", true, std::nullopt},
       {"[12:00:01] [main/INFO]: Loading Minecraft 1.21.1 with Fabric Loader 0.16.9", false,

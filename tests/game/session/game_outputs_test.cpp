@@ -12,8 +12,9 @@ namespace {
 
 TEST(GameOutputsTest, AReadGivesTheLatestRunFromTheAskedLineOnAndTheNewestLinesOnly) {
   GameOutputs outputs;
-  EXPECT_EQ(serde::to_json(outputs.read("inst", std::nullopt, 0)),
-            R"({"run":0,"total":0,"first":0,"lines":[],"error":null,"exception":null,"cause":null})");
+  EXPECT_EQ(
+      serde::to_json(outputs.read("inst", std::nullopt, 0)),
+      R"({"run":0,"total":0,"first":0,"lines":[],"error":null,"exception":null,"cause":null})");
   outputs.begin_run("inst", 7);
   for (std::size_t i = 0; i < GameOutputs::kLineLimit + 2; ++i) {
     outputs.add_line("inst", 7, "line " + std::to_string(i));
@@ -52,8 +53,9 @@ TEST(GameOutputsTest, AReadGivesTheLatestRunFromTheAskedLineOnAndTheNewestLinesO
   // The next launch starts clean.
   outputs.begin_run("inst", 8);
   outputs.add_line("inst", 8, "fresh");
-  EXPECT_EQ(serde::to_json(outputs.read("inst", std::nullopt, 0)),
-            R"({"run":8,"total":1,"first":0,"lines":["fresh"],"error":null,"exception":null,"cause":null})");
+  EXPECT_EQ(
+      serde::to_json(outputs.read("inst", std::nullopt, 0)),
+      R"({"run":8,"total":1,"first":0,"lines":["fresh"],"error":null,"exception":null,"cause":null})");
 }
 
 // The first exception line and the cause stay known after their lines have left the backlog,
