@@ -305,9 +305,12 @@ TEST_F(PageE2eTest, HomeSaysTheFirstInstallationOnceAndMakesOneAndIconsArePictur
         launcher.client().call("add_installation", nlohmann::json{{"installation", record}}.dump());
     ASSERT_EQ(added.status, 200) << added.body;
   }
+  // A picture of the player's own beside the built-in ones.
+  write_file(home_.path() / ".fernwick" / "icons" / "my-picture.png", one_pixel_png());
   run_flow(
       launcher, "home",
-      {{"FW_PLAYED", R"([{"name":"Минутка","shown":"25 мин"},{"name":"Вечер","shown":"1,5 ч"}])"}});
+      {{"FW_PLAYED", R"([{"name":"Минутка","shown":"25 мин"},{"name":"Вечер","shown":"1,5 ч"}])"},
+       {"FW_OWN_ICON", "my-picture.png"}});
   // The installation made from Home carries the picture chosen for it.
   const auto all = nlohmann::json::parse(launcher.client().call("get_all_installations").body);
   ASSERT_EQ(all.size(), 1u) << all.dump();

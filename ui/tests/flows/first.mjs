@@ -41,7 +41,7 @@ async function installations(page) {
   const loaderVersion = dialog.locator("select[name=loader_version]");
   await loaderVersion.locator("option", { hasText: "0.16.9" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
   check((await loaderVersion.inputValue()) === "0.16.9", `the Fabric version offered first: ${await loaderVersion.inputValue()}`);
-  await dialog.locator(".icon-choice").first().click();
+  await dialog.getByRole("button", { name: "Сундук", exact: true }).click();
   await focusStaysIn(page, dialog);
   await shot(page, "installations-add");
   await accessible(page, "the new installation dialog");
@@ -49,10 +49,8 @@ async function installations(page) {
   const created = page.getByRole("link", { name: /Выживание/ });
   await created.waitFor({ timeout: STEP_TIMEOUT });
   await created.getByText("Версия 1.21.1 · Fabric").waitFor();
-  // Its icon is read from the icons folder through the bridge.
-  const icon = page.locator(".list-item", { has: page.getByText("Выживание", { exact: true }) }).locator("img.installation-icon");
-  await icon.waitFor({ timeout: STEP_TIMEOUT });
-  await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await icon.elementHandle(), { timeout: STEP_TIMEOUT });
+  // Its built-in icon is drawn as its picture.
+  await page.locator(".list-item", { has: page.getByText("Выживание", { exact: true }) }).locator("svg[data-picture='icon.chest']").waitFor({ timeout: STEP_TIMEOUT });
   await shot(page, "installations");
   await accessible(page, "the installations");
 

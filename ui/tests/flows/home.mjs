@@ -1,8 +1,9 @@
 // Home and icons through a player's first minutes: the installation the first start made is
 // named once (its line says the loader, not the version again); play time under an hour reads in
 // minutes, longer in hours (FW_PLAYED: the installations the test seeded with their minutes);
-// the built-in icons are pictures with names in the page's language, chosen in an installation's
-// settings and kept; with every installation removed, Home's «Создать установку» opens the
+// the built-in icons are pictures with names in the page's language, a picture of the player's
+// (FW_OWN_ICON, in the icons folder) is read through the bridge and named by its file, and the
+// icon chosen in an installation's settings is kept; with every installation removed, Home's «Создать установку» opens the
 // dialog, and the installation it makes shows its icon. At 1280 x 800 and 800 x 600, with axe.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
@@ -29,7 +30,8 @@ async function overview(page, name) {
 
 export async function homeFlow() {
   const played = JSON.parse(process.env.FW_PLAYED ?? "[]");
-  check(played.length, "FW_PLAYED must name the seeded installations");
+  const ownIcon = process.env.FW_OWN_ICON;
+  check(played.length && ownIcon, "FW_PLAYED and FW_OWN_ICON must be set");
   await phase(await openLauncher(), async ({ page }) => {
     await home(page);
     // The first start's installation is named after its version: the version is not said twice.
@@ -56,8 +58,11 @@ export async function homeFlow() {
     const picker = page.getByRole("group", { name: "Значок" });
     await picker.getByRole("button", { name: "Сундук", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     const names = await picker.getByRole("button").evaluateAll((buttons) => buttons.map((b) => b.getAttribute("aria-label")));
-    check(names.length === 48, `${names.length} icon choices`);
-    check(names.every((name) => name && !/\.(png|gif)$/.test(name)), `icon choices named by their files: ${names.filter((n) => /\.(png|gif)$/.test(n ?? "")).join(", ")}`);
+    check(names.length === 49, `${names.length} icon choices`);
+    const byFile = names.filter((name) => !name || /\.(png|gif)$/.test(name));
+    check(byFile.length === 1 && byFile[0] === ownIcon, `icon choices named by their files: ${byFile.join(", ")}`);
+    const own = picker.getByRole("button", { name: ownIcon }).locator("img.installation-icon");
+    await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await own.elementHandle(), { timeout: STEP_TIMEOUT });
     for (const name of ["Блок травы", "Железный меч", "Кирка", "Голова крипера", "Без значка"]) check(names.includes(name), `no icon named ${name}`);
     check((await picker.locator("svg[data-picture]").count()) === 47, "a built-in icon is not drawn as its picture");
     await picker.getByRole("button", { name: "Сундук", exact: true }).click();
