@@ -13,8 +13,8 @@ TEST(CrashCluesTest, LinesReadAsExceptionsAndNameTheirCause) {
   };
   const Case cases[] = {
       {"Exception in thread \"main\" java.nio.file.InvalidPathException: Malformed input or input "
-       "contains unmappable characters: /home/player/.fernwick/installations/???/natives",
-       true, CrashCause{"invalidPath", "/home/player/.fernwick/installations/???/natives"}},
+       "contains unmappable characters: /home/player/.fernwick/installations/?-?/natives",
+       true, CrashCause{"invalidPath", "/home/player/.fernwick/installations/?-?/natives"}},
       {"java.lang.OutOfMemoryError: Java heap space", true,
        CrashCause{"outOfMemory", "Java heap space"}},
       {"Caused by: java.lang.ClassNotFoundException: net.minecraft.client.main.Main", true,

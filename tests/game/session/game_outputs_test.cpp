@@ -68,7 +68,7 @@ TEST(GameOutputsTest, TheRunKeepsItsFirstExceptionLineAndItsMostTellingCause) {
   outputs.add_line("inst", 1, "java.lang.ClassNotFoundException: optional.Api");
   outputs.add_line("inst", 1, "Exception in thread \"main\" java.lang.IllegalStateException: x");
   outputs.add_line("inst", 1,
-                   "Caused by: java.nio.file.InvalidPathException: Malformed input: /home/???/a");
+                   "Caused by: java.nio.file.InvalidPathException: Malformed input: /home/?-?/a");
   outputs.add_line("inst", 1, "Caused by: java.lang.NoClassDefFoundError: later/Class");
   for (std::size_t i = 0; i < GameOutputs::kLineLimit; ++i) outputs.add_line("inst", 1, "tick");
   const auto output = outputs.read("inst", 1, 0);
@@ -76,8 +76,8 @@ TEST(GameOutputsTest, TheRunKeepsItsFirstExceptionLineAndItsMostTellingCause) {
   ASSERT_TRUE(output.exception);
   EXPECT_EQ(output.exception->line, 3u);
   EXPECT_EQ(output.exception->text, "java.lang.ClassNotFoundException: optional.Api");
-  EXPECT_EQ(output.cause, (process::CrashCause{"invalidPath", "/home/???/a"}));
-  EXPECT_EQ(serde::to_json(*output.cause), R"({"kind":"invalidPath","subject":"/home/???/a"})");
+  EXPECT_EQ(output.cause, (process::CrashCause{"invalidPath", "/home/?-?/a"}));
+  EXPECT_EQ(serde::to_json(*output.cause), R"({"kind":"invalidPath","subject":"/home/?-?/a"})");
 
   outputs.begin_run("inst", 2);
   EXPECT_EQ(outputs.read("inst", 2, 0).exception, std::nullopt);
