@@ -79,14 +79,10 @@ export async function content() {
       // Shader packs without OptiFine or Iris would not show in the game: the list says so.
       if (tab === "Шейдеры") await page.getByText(/^Шейдеры заработают с OptiFine или модом Iris/).waitFor();
       await shot(page, `installation-${file.replace(/\.\w+$/, "")}-added`);
-      await item.getByRole("switch").click();
-      await item.getByText(`${file}.disabled`, { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
-      check(!(await item.getByRole("switch").isChecked()), `${file} switched off shows as on`);
-      check(await item.evaluate((element) => element.classList.contains("disabled")), `${file} switched off is not dimmed`);
-      // Deleting asks first and names the file: Escape keeps it, the answer deletes it.
+      // Deleting asks first and names the file; Escape keeps it.
       await item.getByRole("button", { name: "Удалить" }).click();
       const question = page.getByRole("alertdialog", { name: `Удалить «${title}»?` });
-      await question.getByText(`Файл ${file}.disabled будет удалён из установки «Сборка» навсегда.`).waitFor({ timeout: STEP_TIMEOUT });
+      await question.getByText(`Файл ${file} будет удалён из установки «Сборка» навсегда.`).waitFor({ timeout: STEP_TIMEOUT });
       if (file === files[0].file) {
         await accessible(page, "the question before deleting content");
         await shot(page, "installation-content-delete");
@@ -97,8 +93,14 @@ export async function content() {
       }
       await page.keyboard.press("Escape");
       await question.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
-      await item.getByText(`${file}.disabled`, { exact: false }).waitFor();
+      await item.getByRole("switch").waitFor();
+      await item.getByRole("switch").click();
+      await item.getByText(`${file}.disabled`, { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
+      check(!(await item.getByRole("switch").isChecked()), `${file} switched off shows as on`);
+      check(await item.evaluate((element) => element.classList.contains("disabled")), `${file} switched off is not dimmed`);
+      // Answered, the question deletes the file (switched off by now).
       await item.getByRole("button", { name: "Удалить" }).click();
+      await question.getByText(`Файл ${file}.disabled будет удалён из установки «Сборка» навсегда.`).waitFor({ timeout: STEP_TIMEOUT });
       await question.getByRole("button", { name: "Удалить" }).click();
       await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
     }
