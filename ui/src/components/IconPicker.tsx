@@ -1,7 +1,7 @@
 // The choice of an installation's icon: none, a built-in picture by its name in the page's
-// language, or a picture of the user's by its file name.
+// language (in the order of those names), or a picture of the user's by its file name.
 import type { ReactNode } from "react";
-import { useT } from "../i18n/i18n";
+import { useI18n } from "../i18n/i18n";
 import type { Image } from "../state/types";
 import { builtinPicture } from "./builtinIcons";
 import { InstallationIcon } from "./InstallationIcon";
@@ -9,8 +9,13 @@ import { InstallationIcon } from "./InstallationIcon";
 const fileName = (path: string) => path.split(/[\\/]/).pop() ?? path;
 
 export function IconPicker({ icons, value, onChange }: { icons: Image[]; value: Image | null | undefined; onChange: (icon: Image | null) => void }) {
-  const t = useT();
+  const { t, language } = useI18n();
   const chosen = value?.value ?? null;
+  const named = icons.map((item) => {
+    const picture = builtinPicture(item.value);
+    return { item, builtin: picture !== null, label: picture ? t(picture.key) : fileName(item.value) };
+  });
+  named.sort((a, b) => Number(b.builtin) - Number(a.builtin) || a.label.localeCompare(b.label, language));
   const choice = (label: string, selected: boolean, pick: () => void, picture: ReactNode, key: string) => (
     <button type="button" key={key} className={selected ? "icon-choice selected" : "icon-choice"} aria-pressed={selected} aria-label={label} title={label} onClick={pick}>
       {picture}
@@ -20,11 +25,7 @@ export function IconPicker({ icons, value, onChange }: { icons: Image[]; value: 
     <fieldset className="icon-picker">
       <legend>{t("installation.icon")}</legend>
       {choice(t("installation.iconNone"), chosen === null, () => onChange(null), <span className="installation-icon placeholder icon-none" aria-hidden="true" />, "")}
-      {icons.map((item) => {
-        const picture = builtinPicture(item.value);
-        const label = picture ? t(picture.key) : fileName(item.value);
-        return choice(label, chosen === item.value, () => onChange(item), <InstallationIcon icon={item} name={label} size={32} />, item.value);
-      })}
+      {named.map(({ item, label }) => choice(label, chosen === item.value, () => onChange(item), <InstallationIcon icon={item} name={label} size={32} />, item.value))}
     </fieldset>
   );
 }

@@ -176,6 +176,10 @@ async function accounts(page) {
     } else {
       await shot(page, "accounts-rename");
       await accessible(page, "an account being renamed");
+      await page.setViewportSize({ width: 800, height: 600 });
+      await shot(page, "accounts-rename-800");
+      await accessible(page, "an account being renamed at 800 x 600");
+      await page.setViewportSize({ width: 1280, height: 800 });
       await page.locator(".list-item").getByRole("button", { name: "Отмена" }).click();
     }
     await renameField.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
