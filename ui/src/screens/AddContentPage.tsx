@@ -164,6 +164,7 @@ function HitItem({ hit, source, installation, kind, loader, have }: { hit: Searc
   const [error, setError] = useState<unknown>(null);
   const [versions, setVersions] = useState<ProjectVersion[] | null>(null);
   const [showVersions, setShowVersions] = useState(false);
+  const heldVersion = have ? versionOf(have) : null;
 
   const install = useCallback(async (versionId?: string) => {
     setInstalling(true);
@@ -220,7 +221,7 @@ function HitItem({ hit, source, installation, kind, loader, have }: { hit: Searc
     >
       {have && (
         <span className="installed-mark" data-testid="installed-mark">
-          {versionOf(have) ? t("addContent.alreadyInstalledVersion", { version: versionOf(have) ?? "" }) : t("addContent.alreadyInstalled")}
+          {heldVersion ? t("addContent.alreadyInstalledVersion", { version: heldVersion }) : t("addContent.alreadyInstalled")}
         </span>
       )}
       {installing && progress && <ProgressBar progress={asProgress(progress)} />}
