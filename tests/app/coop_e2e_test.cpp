@@ -233,6 +233,10 @@ TEST(CoopE2eTest, APlayerInstallsOnlyTheMissingModsPlaysThroughTheTunnelAndARefu
   EXPECT_EQ(sent.at("loader"), (json{{"type", "fabric"}, {"version", "0.16.9"}}));
   EXPECT_EQ(project_ids(sent.at("mods")), (std::vector<std::string>{"alpha", "beta", "gamma"}));
   const auto session_id = json::parse(created.body).at("session_id").get<std::string>();
+  const auto hosted = json::parse(host.client().call("get_lobby_state").body);
+  EXPECT_EQ(hosted.at("role"), "host");
+  EXPECT_EQ(project_ids(hosted.at("runtime").at("mods")),
+            (std::vector<std::string>{"alpha", "beta", "gamma"}));
 
   TempHome player_home;
   const fs::path player_data = player_home.path() / ".fernwick";
