@@ -21,6 +21,7 @@
 // thrown error answers its text as a JSON string.
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -33,6 +34,7 @@
 #include "command/command.h"
 #include "core/error.h"
 #include "serde/json.h"
+#include "serde/ordered_value.h"
 #include "serde/record.h"
 
 namespace fernwick::command {
@@ -67,12 +69,18 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view text);
 
 /// Parses the JSON payload once for all arguments; a payload that is not an object has no
-/// members.
+/// members. `ordered` holds the same payload with every object's keys in the page's order, read
+/// only when an argument is passed on as the page wrote it (`serde::OrderedValue`).
 struct ParsedPayload {
   bool bytes = false;
   serde::Value value;
+  serde::Value ordered;
 };
-ParsedPayload parse_payload(const Call& call, std::string_view first_key);
+ParsedPayload parse_payload(const Call& call, std::string_view first_key, bool keep_order);
+
+template <class M>
+constexpr bool kKeepsOrder =
+    std::is_same_v<M, serde::OrderedValue> || std::is_same_v<M, std::optional<serde::OrderedValue>>;
 
 template <class Args, class F>
 void read_field(const Call& call, const ParsedPayload& payload, const F& field, Args& args) {
@@ -88,7 +96,7 @@ void read_field(const Call& call, const ParsedPayload& payload, const F& field, 
                       "payload",
                       call.name, field.key)));
     }
-    const serde::Value* value = payload.value.find(field.key);
+    const serde::Value* value = (kKeepsOrder<M> ? payload.ordered : payload.value).find(field.key);
     if (value == nullptr) {
       if constexpr (IsOptional<M>::value) {
         member.reset();
@@ -127,6 +135,16 @@ constexpr bool kNeedsPayload = [] {
   }
 }();
 
+template <class Args>
+constexpr bool kNeedsOrder = [] {
+  if constexpr (std::is_same_v<Args, NoArgs>) {
+    return false;
+  } else {
+    return std::apply([](const auto&... f) { return (kKeepsOrder<MemberOf<decltype(f)>> || ...); },
+                      serde::Record<Args>::fields);
+  }
+}();
+
 /// The first key read from the payload: an unreadable payload fails there, because the
 /// injected arguments before it cannot fail.
 template <class Args>
@@ -146,7 +164,8 @@ Args read_args(const Call& call) {
   Args args{};
   if constexpr (!std::is_same_v<Args, NoArgs>) {
     ParsedPayload payload;
-    if (kNeedsPayload<Args>) payload = parse_payload(call, first_payload_key<Args>());
+    if (kNeedsPayload<Args>)
+      payload = parse_payload(call, first_payload_key<Args>(), kNeedsOrder<Args>);
     std::apply([&](const auto&... f) { (read_field(call, payload, f, args), ...); },
                serde::Record<Args>::fields);
   }

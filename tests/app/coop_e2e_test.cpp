@@ -1,18 +1,25 @@
 // Co-op lobbies through the bridges of built launchers: a host and a player on one loopback
-// co-op service, the lobby's mods on loopback content sources.
+// co-op service with its tunnel endpoint, the lobby's mods on loopback content sources, the
+// host's game the fake game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "nbt/server_list.h"
 #include "support/fakes/content_services.h"
 #include "support/fakes/fake_coop_service.h"
+#include "support/fakes/fake_game_version.h"
 #include "support/fernwick_account.h"
 #include "support/files.h"
 #include "support/installation_json.h"
+#include "support/launcher_events.h"
 #include "support/launcher_process.h"
+#include "support/raw_client.h"
 #include "support/temp_home.h"
 #include "support/wait_until.h"
 
@@ -141,10 +148,55 @@ std::vector<std::string> project_ids(const json& mods) {
   return out;
 }
 
+// What the host needs to play its Fabric installation: the fake version server serves 1.21.1
+// (the fake game as its client), Fabric's profile and its libraries (the fake loader jar, whose
+// Fabric main class starts the fake game).
+void serve_playable_fabric(FakeVersionServer& versions) {
+  serve_fake_game_versions(versions, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
+  versions.server()
+      .on("GET", "/v2/versions/loader/1.21.1/0.16.9/profile/json")
+      .reply(FakeResponse::file(fs::path(FERNWICK_LOADER_FIXTURES) / "fabric_profile.json"));
+  const std::string loader = read_file(FERNWICK_FAKE_LOADER_JAR);
+  for (const char* path : {"/net/fabricmc/intermediary/1.21.1/intermediary-1.21.1.jar",
+                           "/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar"})
+    versions.server().on("GET", path).reply(FakeResponse::text(200, loader));
+}
+
+// The host's data folder: the product account for the lobby, an offline account to play with.
+void seed_host_home(const fs::path& data, const std::string& modrinth_base,
+                    const std::string& versions_base) {
+  auto profiles =
+      signed_in_fernwick_profiles("host-token", "Hosty", "0b7c7d5e-aaaa-4222-8333-444455556666");
+  const std::string offline = "0b7c7d5e-bbbb-4222-8333-444455556666";
+  profiles["accounts"].push_back({{"type", "Free"},
+                                  {"username", "Hosty"},
+                                  {"unique_id", offline},
+                                  {"played_time", 0},
+                                  {"created_at", "2026-01-01T00:00:00Z"},
+                                  {"last_played", nullptr}});
+  profiles["current_profile"] = offline;
+  write_file(data / "profiles.json", profiles.dump());
+  write_file(data / "common.json", json{{"network_settings",
+                                         {{"modrinth_base_url", modrinth_base},
+                                          {"fabric_meta_base_url", versions_base},
+                                          {"fabric_maven_base_url", versions_base}}}}
+                                       .dump());
+}
+
+// What a player's game gets back from the host's LAN world for one line sent through the
+// lobby's relay, or "<no answer>".
+std::string through_the_relay(std::uint16_t port, const std::string& line) {
+  RawConnection player(port);
+  player.write(line + "\n");
+  return player.read_until_closed_within(std::chrono::seconds(30)).value_or("<no answer>");
+}
+
 // The host opens a lobby for its Fabric installation and the lobby carries its mods; a player
-// who holds one of them sees all three listed and installs exactly the two it lacks; a join the
-// service refuses is answered as refused and leaves the player outside.
-TEST(CoopE2eTest, APlayerSeesTheHostsModsInstallsOnlyTheMissingOnesAndARefusalIsShown) {
+// who holds one of them sees all three listed and installs exactly the two it lacks. The host's
+// game opens its world to the network: the host's tunnel comes up at the service, and the
+// player's connection to the lobby's address reaches the host's game and back. A join the
+// service refuses is answered as refused, told to the page, and leaves the player outside.
+TEST(CoopE2eTest, APlayerInstallsOnlyTheMissingModsPlaysThroughTheTunnelAndARefusalIsShown) {
   FakeCoopService service;
   FakeContentServices sources;
   for (const std::string project : {"alpha", "beta", "gamma"}) {
@@ -154,16 +206,21 @@ TEST(CoopE2eTest, APlayerSeesTheHostsModsInstallsOnlyTheMissingOnesAndARefusalIs
                    .files = {{.name = project + "-1.0.jar", .bytes = project + " jar"}},
                    .game_versions = {"1.21.1"}}});
   }
+  FakeVersionServer versions{FERNWICK_VERSION_SOURCES};
+  serve_playable_fabric(versions);
   const LauncherProcess::Environment env = {
-      {"FERNWICK_HOST_MAP", service.host_map_text() + ";" + LauncherProcess::offline_host_map()}};
+      {"FERNWICK_HOST_MAP", service.host_map_text() + ";" + fake_game_host_map(versions.base()) +
+                                "https://maven.fabricmc.net=" + versions.base() + ";" +
+                                LauncherProcess::offline_host_map()}};
 
   TempHome host_home;
   const fs::path host_data = host_home.path() / ".fernwick";
-  seed_signed_in_home(host_data, "host-token", "Hosty", "0b7c7d5e-aaaa-4222-8333-444455556666",
-                      sources.modrinth_base());
+  seed_host_home(host_data, sources.modrinth_base(), versions.base());
   seed_fabric_installation(host_data, "host-fabric",
                            {{"alpha", "a1"}, {"beta", "b1"}, {"gamma", "g1"}});
   LauncherProcess host({}, env);
+  const fs::path host_log = LauncherProcess::log_file();
+  LauncherEvents host_events(host);
   ASSERT_TRUE(eventually([&] { return host.client().call("has_launcher_start").body == "true"; },
                          "the host's launcher:start"));
   const auto created = host.client().call("create_lobby", R"({"installationId":"host-fabric"})");
@@ -176,6 +233,10 @@ TEST(CoopE2eTest, APlayerSeesTheHostsModsInstallsOnlyTheMissingOnesAndARefusalIs
   EXPECT_EQ(sent.at("loader"), (json{{"type", "fabric"}, {"version", "0.16.9"}}));
   EXPECT_EQ(project_ids(sent.at("mods")), (std::vector<std::string>{"alpha", "beta", "gamma"}));
   const auto session_id = json::parse(created.body).at("session_id").get<std::string>();
+  const auto hosted = json::parse(host.client().call("get_lobby_state").body);
+  EXPECT_EQ(hosted.at("role"), "host");
+  EXPECT_EQ(project_ids(hosted.at("runtime").at("mods")),
+            (std::vector<std::string>{"alpha", "beta", "gamma"}));
 
   TempHome player_home;
   const fs::path player_data = player_home.path() / ".fernwick";
@@ -183,6 +244,7 @@ TEST(CoopE2eTest, APlayerSeesTheHostsModsInstallsOnlyTheMissingOnesAndARefusalIs
                       sources.modrinth_base());
   seed_fabric_installation(player_data, "player-fabric", {{"alpha", "a1"}});
   LauncherProcess player({}, env);
+  LauncherEvents player_events(player);
   const auto& client = player.client();
   ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
                          "the player's launcher:start"));
@@ -208,12 +270,51 @@ TEST(CoopE2eTest, APlayerSeesTheHostsModsInstallsOnlyTheMissingOnesAndARefusalIs
   std::ranges::sort(downloads);
   EXPECT_EQ(downloads, (std::vector<std::string>{"GET /files/beta/beta-1.0.jar",
                                                  "GET /files/gamma/gamma-1.0.jar"}));
-  const fs::path player_mods = player_data / "games" / "player-fabric" / "mods";
-  EXPECT_EQ(read_file(player_mods / "alpha-1.0.jar"), "alpha jar");
-  EXPECT_EQ(read_file(player_mods / "beta-1.0.jar"), "beta jar");
-  EXPECT_EQ(read_file(player_mods / "gamma-1.0.jar"), "gamma jar");
+  const fs::path player_game = player_data / "games" / "player-fabric";
+  EXPECT_EQ(read_file(player_game / "mods" / "alpha-1.0.jar"), "alpha jar");
+  EXPECT_EQ(read_file(player_game / "mods" / "beta-1.0.jar"), "beta jar");
+  EXPECT_EQ(read_file(player_game / "mods" / "gamma-1.0.jar"), "gamma jar");
   EXPECT_EQ(json::parse(client.call("get_lobby_state").body).at("installation_id"),
             "player-fabric");
+  // The player's game lists the lobby's address first: that is where it connects.
+  const std::string address = lobby.at("server_address");
+  const auto servers = nbt::read_server_list(player_game / "servers.dat");
+  ASSERT_FALSE(servers.empty());
+  EXPECT_EQ(servers.front().ip, address);
+
+  // The host plays; its game opens the world to the network on a port of its choosing.
+  write_file(host_data / "games" / "host-fabric" / "fake-game-script.txt",
+             "lan-world Hosty's world\nsleep 120000\n");
+  ASSERT_TRUE(eventually(
+      [&] { return host.client().call("get_minecraft_latest_version").body == "\"1.21.1\""; },
+      "the host's version list"));
+  ASSERT_EQ(host.client().call("start_minecraft", R"({"installation":"host-fabric"})").body,
+            "null");
+  const auto relay = service.player_port(address);
+  ASSERT_TRUE(relay) << "the host's tunnel did not come up:\n" << read_file(host_log);
+  EXPECT_EQ(service.tunnel_auths(),
+            (std::vector<std::string>{R"({"host_token":"host-secret-)" + session_id +
+                                      R"(","session_id":")" + session_id + R"(","type":"auth"})"}));
+  EXPECT_EQ(through_the_relay(*relay, "hello from Player"),
+            "Hosty's world heard: hello from Player\n");
+  EXPECT_EQ(through_the_relay(*relay, "and again"), "Hosty's world heard: and again\n");
+  ASSERT_TRUE(eventually(
+      [&] {
+        return json::parse(host.client().call("get_lobby_state").body).at("tunnel") ==
+               json{{"state", "connected"}, {"players", 2}};
+      },
+      "the host's tunnel with two players"));
+  EXPECT_TRUE(host_events.has("lobby:tunnel_state", json{{"state", "connecting"}}));
+  // The game ends: the host's tunnel goes with it, the lobby stays.
+  EXPECT_EQ(host.client().call("stop_minecraft", R"({"installation":"host-fabric"})").body, "null");
+  EXPECT_TRUE(eventually(
+      [&] {
+        return json::parse(host.client().call("get_lobby_state").body).at("tunnel") ==
+               json{{"state", "disconnected"}};
+      },
+      "the host's tunnel after the game"));
+  EXPECT_TRUE(eventually([&] { return !service.player_port(address, {}); },
+                         "the service's relay after the host's tunnel"));
 
   // The player leaves; the service now refuses a join for the mods, and says more it cannot read.
   ASSERT_EQ(client.call("leave_lobby").status, 200);
@@ -224,6 +325,13 @@ TEST(CoopE2eTest, APlayerSeesTheHostsModsInstallsOnlyTheMissingOnesAndARefusalIs
   EXPECT_EQ(refused.status, 422);
   EXPECT_NE(refused.body.find("lobby.error.modsMismatch"), std::string::npos) << refused.body;
   EXPECT_EQ(client.call("get_lobby_state").body, "null");
+  ASSERT_TRUE(eventually([&] { return !player_events.payloads("lobby:join_rejected").empty(); },
+                         "lobby:join_rejected"));
+  const auto verdict = player_events.payloads("lobby:join_rejected").front();
+  EXPECT_EQ(verdict.at("compatible"), false) << verdict.dump();
+  ASSERT_EQ(verdict.at("mismatches").size(), 1u) << verdict.dump();
+  EXPECT_EQ(verdict.at("mismatches")[0].at("field"), "mods");
+  EXPECT_EQ(verdict.at("mismatches")[0].at("enforcement"), "block");
 }
 
 }  // namespace

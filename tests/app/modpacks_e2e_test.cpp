@@ -379,6 +379,7 @@ class ModpackUpdateE2eTest : public ModpacksE2eTest {
                                                         .dump()},
                             {"overrides/config/pack.toml", "v2 config"}});
     v2_size_ = v2.size();
+    v1_ = v1;
     services_.add_modrinth_project(
         "pack1", {pack_version("v1", "1.0.0", v1), pack_version("v2", "2.0.0", v2)});
     start();
@@ -402,8 +403,22 @@ class ModpackUpdateE2eTest : public ModpacksE2eTest {
     return services_.server().count("/files/pack1/pack-" + number + ".mrpack");
   }
 
+  /// The CDN paths `operation` made the launcher fetch.
+  template <class F>
+  std::vector<std::string> cdn_fetches(F&& operation) {
+    const auto before = services_.server().count();
+    operation();
+    std::vector<std::string> fetched;
+    const auto requests = services_.server().requests();
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      if (requests[i].path.starts_with("/cdn/")) fetched.push_back(requests[i].path);
+    }
+    return fetched;
+  }
+
   std::string id_;
   fs::path game_;
+  std::string v1_;
   std::size_t v2_size_ = 0;
 };
 
@@ -572,6 +587,50 @@ TEST_F(ModpackUpdateE2eTest, AReinstallKeepsFilesInPlaceAndFetchesOnlyTheDamaged
   EXPECT_EQ(read_file(game_ / "mods" / "sodium-1.jar"), mod_bytes("AANobbMI", "s1"));
   EXPECT_EQ(read_file(game_ / "mods" / "lithium-1.jar"), mod_bytes("gvQqBUqZ", "l1"));
   EXPECT_EQ(started_files(id_), (std::vector<std::string>{"sodium-1", "lithium-1"}));
+}
+
+// The player disabled a pack mod through the page. A reinstall and an update that keep the mod
+// leave it disabled and fetch nothing for it while its bytes are the published ones; damaged,
+// it is fetched again under its disabled name, never as a second, enabled copy.
+TEST_F(ModpackUpdateE2eTest, ADisabledPackModStaysDisabledAndIsFetchedOnlyWhenItsBytesDiffer) {
+  const auto v3 =
+      zip_of({{"modrinth.index.json",
+               index_of({{"AANobbMI", "s3", "sodium-3.jar"}, {"gvQqBUqZ", "l1", "lithium-1.jar"}})
+                   .dump()}});
+  services_.add_modrinth_project(
+      "pack1", {pack_version("v1", "1.0.0", v1_), pack_version("v3", "3.0.0", v3)});
+  ASSERT_EQ(call("toggle_mod", {{"id", id_}, {"filename", "lithium-1.jar"}}),
+            "lithium-1.jar.disabled");
+  const std::string lithium = "/cdn/data/gvQqBUqZ/versions/l1/lithium-1.jar";
+  const auto mods = game_ / "mods";
+  const auto disabled_and_intact = [&] {
+    EXPECT_FALSE(fs::exists(mods / "lithium-1.jar"));
+    EXPECT_EQ(read_file(mods / "lithium-1.jar.disabled"), mod_bytes("gvQqBUqZ", "l1"));
+    EXPECT_EQ(listed_sources(id_).at("lithium-1.jar.disabled"), "modrinth gvQqBUqZ");
+  };
+
+  auto fetched = cdn_fetches([&] {
+    ASSERT_TRUE(call("reinstall_modpack", {{"id", id_}}).is_object());
+  });
+  EXPECT_EQ(fetched, std::vector<std::string>{});
+  disabled_and_intact();
+
+  // Damaged on disk (a link to the store's blob is replaced, not written into).
+  fs::remove(mods / "lithium-1.jar.disabled");
+  write_file(mods / "lithium-1.jar.disabled", "broken");
+  fetched = cdn_fetches([&] { ASSERT_TRUE(call("reinstall_modpack", {{"id", id_}}).is_object()); });
+  EXPECT_EQ(fetched, std::vector<std::string>{lithium});
+  disabled_and_intact();
+
+  fetched = cdn_fetches([&] {
+    const auto updated =
+        call("apply_modpack_update", {{"id", id_}, {"versionId", "v3"}, {"backupSaves", false}});
+    ASSERT_TRUE(updated.is_object()) << updated;
+  });
+  EXPECT_EQ(fetched, std::vector<std::string>{"/cdn/data/AANobbMI/versions/s3/sodium-3.jar"});
+  disabled_and_intact();
+  EXPECT_EQ(read_file(mods / "sodium-3.jar"), mod_bytes("AANobbMI", "s3"));
+  EXPECT_FALSE(fs::exists(mods / "sodium-1.jar"));
 }
 
 TEST_F(ModpackUpdateE2eTest, CacheEntriesHoldingOnlyTheirOriginAreReadByThePlanAndTheLobbyShare) {

@@ -9,6 +9,8 @@
 #include <boost/asio/io_context.hpp>
 
 #include "command/dispatcher.h"
+#include "serde/json.h"
+#include "serde/ordered_value.h"
 #include "serde/record.h"
 
 namespace fernwick::command {
@@ -34,8 +36,22 @@ struct Entry {
   std::uint64_t at_ms = 0;
 };
 
+struct PassedOn {
+  serde::OrderedValue post;
+  serde::Value query;
+  std::optional<serde::OrderedValue> extra;
+};
+
 }  // namespace
 }  // namespace fernwick::command
+
+template <>
+struct fernwick::serde::Record<fernwick::command::PassedOn> {
+  static constexpr std::string_view name = "PassedOn";
+  static constexpr auto fields = std::tuple{field("post", &fernwick::command::PassedOn::post),
+                                            field("query", &fernwick::command::PassedOn::query),
+                                            field("extra", &fernwick::command::PassedOn::extra)};
+};
 
 template <>
 struct fernwick::serde::Record<fernwick::command::ToggleArgs> {
@@ -97,6 +113,11 @@ std::optional<std::string> nothing() { return std::nullopt; }
 
 asio::awaitable<std::string> window_and_id(WindowThenId args) {
   co_return args.window.label + args.id;
+}
+
+asio::awaitable<std::string> passed_on(PassedOn args) {
+  co_return serde::to_json(args.post) + " " + serde::to_json(args.query) + " " +
+      (args.extra ? serde::to_json(*args.extra) : "absent");
 }
 
 // Runs one call through a dispatcher and the io_context, returning its answer.
@@ -163,6 +184,28 @@ TEST(CommandFrame, ReadsArgumentsIgnoresUnknownMembersAndWritesTheValue) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].file_name, "b");
   EXPECT_FALSE(seen[1].page_size.has_value());
+}
+
+// An object passed on to a service keeps the page's key order at every depth (a repeated key:
+// its first place, its last value); other objects are read with their keys sorted.
+TEST(CommandFrame, ArgumentsPassedOnKeepThePagesKeyOrder) {
+  const Command command = task_command("social_create_post", &passed_on);
+  struct Case {
+    std::string payload;
+    std::string seen;
+  };
+  const std::vector<Case> cases = {
+      {R"({"post":{"z":1,"a":{"y":[{"b":1,"a":2}],"x":null}},"query":{"z":1,"a":2}})",
+       R"("{\"z\":1,\"a\":{\"y\":[{\"b\":1,\"a\":2}],\"x\":null}} {\"a\":2,\"z\":1} absent")"},
+      {R"({"extra":{"k":1,"c":2,"k":3},"post":[3,1],"query":null})",
+       R"("[3,1] null {\"k\":3,\"c\":2}")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    const Answer answer = run(command, Payload::json(c.payload));
+    EXPECT_EQ(answer.kind, Answer::Kind::kJson);
+    EXPECT_EQ(answer.body, c.seen);
+  }
 }
 
 TEST(CommandFrame, BodyFailuresRawBytesAndEmptyResults) {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -51,6 +52,18 @@ SkippedPackFile skipped_file(const ResolvedPackFile& file) {
         providers::curseforge::curseforge_project_page(*file.project_id));
   }
   return skipped;
+}
+
+// A pack mod the player disabled stays disabled: when only its ".disabled" file is in the
+// mods folder, that file is the one held to the published bytes (and fetched again in its place
+// when they differ), never a second, enabled copy beside it.
+fs::path pack_file_place(const fs::path& destination, const ResolvedPackFile& file) {
+  if (!is_pack_mod_jar(file.path)) return destination;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(destination, ec))) return destination;
+  fs::path disabled = destination;
+  disabled += ".disabled";
+  return fs::is_regular_file(disabled, ec) ? disabled : destination;
 }
 
 // Where each pack mod came from, into its folder's content cache: one read and one write of
@@ -106,11 +119,13 @@ asio::awaitable<std::vector<SkippedPackFile>> download_modpack_files(
       if (!file.url) {
         skipped.push_back(skipped_file(file));
       } else {
-        const auto destination = download.game_dir / file.relative;
         auto looking = run_blocking("download_modpack_files", [&] {
-          return providers::holds_published_bytes(destination, file.size, file.digest);
+          auto place = pack_file_place(download.game_dir / file.relative, file);
+          const bool held = providers::holds_published_bytes(place, file.size, file.digest);
+          return std::pair(std::move(place), held);
         });
-        if (!co_await std::move(looking)) {
+        const auto [destination, held] = co_await std::move(looking);
+        if (!held) {
           auto fetching = providers::download_to_store(
               {.url = *file.url,
                .destination = destination,

@@ -68,7 +68,8 @@ std::vector<std::filesystem::path> check_override_paths(const std::filesystem::p
 
 /// Downloads every pack file to its path under the game directory through the content store,
 /// `concurrency` at once, each checked against the pack's size and digest; a file already there
-/// with the published bytes is kept, and a file without a download address is skipped. Each
+/// with the published bytes is kept (a pack mod the player disabled, `x.jar.disabled`, counts as
+/// there and stays disabled), and a file without a download address is skipped. Each
 /// file sends "installing_mods" progress as it starts (the count so far, its name) and as it
 /// ends (the new count). The mods jars' origins go into the mods folder's content cache; then
 /// the override folders are laid down, in order, through the store. The first failed file

@@ -40,7 +40,7 @@ struct fernwick::serde::Record<fernwick::social::feed::IdArgs> {
 namespace fernwick::social::feed {
 
 struct PostArgs {
-  serde::Value post;
+  serde::OrderedValue post;  ///< passed on with the page's key order
 };
 
 }  // namespace fernwick::social::feed
@@ -118,7 +118,7 @@ struct fernwick::serde::Record<fernwick::social::feed::NicknameArgs> {
 namespace fernwick::social::feed {
 
 struct ProfileArgs {
-  serde::Value profile;
+  serde::OrderedValue profile;  ///< passed on with the page's key order
 };
 
 }  // namespace fernwick::social::feed

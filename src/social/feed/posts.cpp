@@ -43,7 +43,8 @@ asio::awaitable<serde::OrderedValue> post(const SocialClient& client, std::strin
       client.url(post_path("social: post", id)), "social: post");
 }
 
-asio::awaitable<serde::OrderedValue> create_post(const SocialClient& client, serde::Value post) {
+asio::awaitable<serde::OrderedValue> create_post(const SocialClient& client,
+                                                 serde::OrderedValue post) {
   const std::string token = co_await client.required_token();
   auto options = client.request("POST", client.url("posts"), "social: create post", token);
   options.with_json_body(post);

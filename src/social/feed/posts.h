@@ -20,7 +20,7 @@ boost::asio::awaitable<FeedPage> feed(const SocialClient& client, FeedQuery quer
 boost::asio::awaitable<serde::OrderedValue> post(const SocialClient& client, std::string id);
 /// Publishes the post as the page composed it; answers the service's reply.
 boost::asio::awaitable<serde::OrderedValue> create_post(const SocialClient& client,
-                                                        serde::Value post);
+                                                        serde::OrderedValue post);
 boost::asio::awaitable<void> delete_post(const SocialClient& client, std::string id);
 /// Tells the service that the user has seen the post.
 boost::asio::awaitable<void> view_post(const SocialClient& client, std::string id);

@@ -20,7 +20,7 @@ asio::awaitable<serde::OrderedValue> my_profile(const SocialClient& client) {
 }
 
 asio::awaitable<serde::OrderedValue> update_profile(const SocialClient& client,
-                                                    serde::Value profile) {
+                                                    serde::OrderedValue profile) {
   const std::string token = co_await client.required_token();
   auto options = client.request("PUT", client.url("me/profile"), "social: update profile", token);
   options.with_json_body(profile);

@@ -17,6 +17,6 @@ boost::asio::awaitable<serde::OrderedValue> profile(const SocialClient& client,
 boost::asio::awaitable<serde::OrderedValue> my_profile(const SocialClient& client);
 /// Replaces fields of the own profile with what the page composed; answers the service's reply.
 boost::asio::awaitable<serde::OrderedValue> update_profile(const SocialClient& client,
-                                                           serde::Value profile);
+                                                           serde::OrderedValue profile);
 
 }  // namespace fernwick::social::feed

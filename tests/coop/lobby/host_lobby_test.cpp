@@ -42,7 +42,9 @@ TEST(HostLobbyTest, ATunnelToTheLanWorldLivesWithTheLobbyAndTheWorld) {
   });
   test::CoopHarness h;
   auto tunnel_map = std::make_shared<const net::http::HostMap>(
-      net::http::HostMap::parse("wss://api.fernwick.app=" + server.url("")).value());
+      net::http::HostMap::parse(std::string(test::FakeCoopService::kTunnelOrigin) + "=" +
+                                server.url(""))
+          .value());
   h.real_tunnel = [&h, tunnel_map](tunnel::TunnelTarget target,
                                    std::shared_ptr<tunnel::TunnelLobby> lobby) {
     return state::TaskHandle::spawn(

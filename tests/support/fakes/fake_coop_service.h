@@ -12,6 +12,7 @@
 
 #include "support/fake_http_server.h"
 #include "support/fake_websocket_server.h"
+#include "support/fakes/fake_tunnel_server.h"
 
 namespace fernwick::test {
 
@@ -26,6 +27,13 @@ namespace fernwick::test {
 ///
 /// Websocket: each connection reads the subscribe message, then sends what the test pushes,
 /// in order, until the client goes or the test closes it.
+///
+/// Tunnel: a created lobby's `tunnel_control_url` leads to the service's tunnel endpoint (on a
+/// port of the service's host of its own, so the host map tells it from the lobby websocket). A
+/// host that authenticates with the lobby's session id and host token gets "auth_ok"; then the
+/// lobby's players reach its LAN world through `player_port(server address)`: every TCP
+/// connection there becomes one Yamux stream to the host (preamble, then both directions), and
+/// the service tells the host the new number of players. Any other authentication is refused.
 class FakeCoopService {
  public:
   FakeCoopService();
@@ -33,7 +41,7 @@ class FakeCoopService {
   FakeCoopService(const FakeCoopService&) = delete;
   FakeCoopService& operator=(const FakeCoopService&) = delete;
 
-  /// "https://api.fernwick.app=http://...;wss://api.fernwick.app=ws://...".
+  /// "https://api.fernwick.app=http://...;wss://api.fernwick.app=ws://...;" and the tunnel's.
   [[nodiscard]] std::string host_map_text() const;
 
   FakeHttpServer& rest() { return rest_; }
@@ -58,11 +66,22 @@ class FakeCoopService {
   bool wait_subscribed(std::size_t count,
                        std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
+  /// The authentication texts the tunnel endpoint received, in order.
+  [[nodiscard]] std::vector<std::string> tunnel_auths() const;
+  /// Where the players of the lobby with this server address (its `connect.host`) connect, once
+  /// its host's tunnel is up; none when it did not come up within `limit`.
+  [[nodiscard]] std::optional<std::uint16_t> player_port(
+      const std::string& server_address,
+      std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+
   /// The paths of the REST requests so far, each as "METHOD /path", in order.
   [[nodiscard]] std::vector<std::string> calls() const;
 
   /// The REST base as the launcher names it.
   static constexpr std::string_view kPrefix = "/api/v1/coop/public";
+  /// The origin of the created lobbies' tunnel addresses: a port of the service's host of its
+  /// own, which the host map sends to the tunnel endpoint.
+  static constexpr std::string_view kTunnelOrigin = "wss://api.fernwick.app:8443";
 
  private:
   struct Command {
@@ -72,6 +91,7 @@ class FakeCoopService {
   };
   void broadcast(Command command);
   FakeResponse answer(const RecordedRequest& request);
+  boost::asio::awaitable<void> serve_tunnel(TunnelPeer& peer);
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
@@ -80,12 +100,16 @@ class FakeCoopService {
   std::string join_answer_ =
       R"({"joined":true,"status":"WAITING","runtime":{"kind":"vanilla","mc_version":"1.20.1","loader":null,"modpack":null,"mods":[]},"compatibility":{"compatible":true,"mismatches":[],"checked":true}})";
   std::vector<std::string> subscribes_;
+  std::map<std::string, std::string> host_tokens_;  // by session id
+  std::vector<std::string> tunnel_auths_;
+  std::map<std::string, std::uint16_t> player_ports_;  // by session id, while the tunnel is up
   // One queue per subscribed connection, by connection number.
   std::map<int, std::deque<Command>> queues_;
   int next_connection_ = 0;
   int next_lobby_ = 0;
   FakeHttpServer rest_;
   FakeWebSocketServer socket_;
+  FakeTunnelServer tunnel_;
 };
 
 }  // namespace fernwick::test

@@ -1,11 +1,19 @@
 package fake;
 
+import java.io.BufferedReader;
 import java.io.IOException;
+import java.io.InputStreamReader;
+import java.io.OutputStream;
+import java.net.InetAddress;
+import java.net.ServerSocket;
+import java.net.Socket;
 import java.lang.management.ManagementFactory;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.time.LocalTime;
+import java.time.format.DateTimeFormatter;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -17,7 +25,9 @@ import java.util.List;
  * line: "out TEXT", "err TEXT", "sleep MILLIS", "exit CODE", "wait" (forever), "await FILE" (until
  * the file is there, so a test can say when the game goes on), "save-on-exit FILE" (a shutdown
  * hook, as the game saves its worlds in, that takes a second and then writes "saved" to FILE: it
- * runs on SIGTERM, never on SIGKILL).
+ * runs on SIGTERM, never on SIGKILL), "lan-world NAME" (opens the world to the local network as
+ * the game does: listens on a free loopback port, prints "Started serving on PORT" in the game's
+ * log form, and answers each connection's first line with "NAME heard: LINE" before closing it).
  */
 public final class FakeGame {
   public static void main(String[] args) throws IOException, InterruptedException {
@@ -89,12 +99,55 @@ public final class FakeGame {
             }
           }));
           break;
+        case "lan-world":
+          openLanWorld(rest);
+          break;
         case "wait":
           Thread.sleep(Long.MAX_VALUE);
           break;
         default:
           break;
       }
+    }
+  }
+
+  /** Listens on a free loopback port until the game ends and announces it as the game does. */
+  private static void openLanWorld(String name) throws IOException {
+    ServerSocket server = new ServerSocket(0, 50, InetAddress.getLoopbackAddress());
+    Thread accepting = new Thread(() -> {
+      while (true) {
+        try {
+          Socket player = server.accept();
+          Thread answering = new Thread(() -> answer(player, name));
+          answering.setDaemon(true);
+          answering.start();
+        } catch (IOException e) {
+          return;
+        }
+      }
+    });
+    accepting.setDaemon(true);
+    accepting.start();
+    String time = LocalTime.now().format(DateTimeFormatter.ofPattern("HH:mm:ss"));
+    System.out.println("[" + time + "] [Server thread/INFO]: Started serving on "
+        + server.getLocalPort());
+    System.out.flush();
+  }
+
+  /** Answers the connection's first line; a probe that sends nothing is just closed. */
+  private static void answer(Socket player, String name) {
+    try (Socket socket = player;
+        BufferedReader in = new BufferedReader(
+            new InputStreamReader(socket.getInputStream(), StandardCharsets.UTF_8))) {
+      String line = in.readLine();
+      if (line == null) {
+        return;
+      }
+      OutputStream out = socket.getOutputStream();
+      out.write((name + " heard: " + line + "\n").getBytes(StandardCharsets.UTF_8));
+      out.flush();
+    } catch (IOException e) {
+      // The player went away: nothing to answer.
     }
   }
 }
