@@ -29,6 +29,7 @@ import { SearchForm } from "../components/SearchForm";
 import { SortSelect, SourceSelect } from "../components/SearchFilters";
 import { DownloadFailure } from "../components/DownloadFailure";
 import { formatBytes } from "../format";
+import { categoryName, loaderName, versionTypeName } from "../contentNames";
 
 export type AddKind = ContentKind | "worlds";
 
@@ -133,7 +134,7 @@ function ContentSearch({ installation, kind }: { installation: Installation; kin
             <option value="">{t("addContent.allCategories")}</option>
             {categories.map((item) => (
               <option key={item.id} value={item.id}>
-                {item.name}
+                {categoryName(item.name, t)}
               </option>
             ))}
           </select>
@@ -229,7 +230,7 @@ function HitItem({ hit, source, installation, kind, loader }: { hit: SearchHit; 
               {versions.slice(0, 15).map((version) => (
                 <li key={version.id} className="list-item">
                   <span>{version.version_number || version.name}</span>
-                  <span className="muted">{[version.version_type, version.game_versions.slice(0, 3).join(", "), version.loaders.join(", ")].filter(Boolean).join(" · ")}</span>
+                  <span className="muted">{[version.version_type && versionTypeName(version.version_type, t), version.game_versions.slice(0, 3).join(", "), version.loaders.map(loaderName).join(", ")].filter(Boolean).join(" · ")}</span>
                 </li>
               ))}
             </ul>

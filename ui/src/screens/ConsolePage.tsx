@@ -18,8 +18,8 @@ export function ConsolePage({ name, id }: { name: string; id: string }) {
   const [status, setStatus] = useState<Status | null>(null);
 
   useEffect(() => {
-    document.title = name ? `Fernwick - Console - ${name}` : "Fernwick - Console";
-  }, [name]);
+    document.title = name ? `${t("console.title")} — ${name}` : t("console.title");
+  }, [name, t]);
 
   // Clearing hides what was there; a new run shows all of its own lines again.
   const lines = useMemo(() => {
