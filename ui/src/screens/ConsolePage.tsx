@@ -74,6 +74,7 @@ export function ConsolePage({ name, id }: { name: string; id: string }) {
       </div>
       <StatusNotice status={status} onClose={() => setStatus(null)} />
       <main className="console-main">
+        <h1 className="visually-hidden">{name ? `${t("console.title")} — ${name}` : t("console.title")}</h1>
         <LogView lines={lines} label={t("console.title")} empty={t("console.empty")} testId="console-log" />
       </main>
     </div>
