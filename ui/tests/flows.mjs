@@ -21,6 +21,9 @@
 //   account    the product sign-in without a desktop, then a lobby and a post
 //   accountDesktop  the same sign-in handed to the desktop's opener
 //   profiler   the profiler chosen in an installation's settings starts its game
+//   screens    every screen of the route table and the console window at 1280x800, with axe;
+//              the skip link, field menus, swatch names, storage, an offline account's skin
+//   screensSmall  every screen and the console window at 800x600, with axe
 import { first, restart } from "./flows/first.mjs";
 import { polish } from "./flows/polish.mjs";
 import { offline } from "./flows/offline.mjs";
@@ -38,8 +41,9 @@ import { accountSkins, skins } from "./flows/skins.mjs";
 import { coop } from "./flows/coop.mjs";
 import { account, accountDesktop } from "./flows/account.mjs";
 import { profiler } from "./flows/profiler.mjs";
+import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, closing, content, stream, sources, importing, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler };
+const phases = { first, restart, polish, offline, reconnect, lost, play, closing, content, stream, sources, importing, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);
