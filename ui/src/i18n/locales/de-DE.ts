@@ -5,6 +5,7 @@ const de: Messages = {
   "nav.label": "Bereiche",
   "app.skipToContent": "Zum Inhalt",
   "nav.home": "Start",
+  "notFound.text": "Diesen Bildschirm gibt es im Launcher nicht.",
   "nav.installations": "Installationen",
   "nav.accounts": "Konten",
   "nav.settings": "Einstellungen",

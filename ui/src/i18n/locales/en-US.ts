@@ -5,6 +5,7 @@ const en: Messages = {
   "nav.label": "Sections",
   "app.skipToContent": "Skip to content",
   "nav.home": "Home",
+  "notFound.text": "The launcher has no such screen.",
   "nav.installations": "Installations",
   "nav.accounts": "Accounts",
   "nav.settings": "Settings",

@@ -5,6 +5,7 @@ const es: Messages = {
   "nav.label": "Secciones",
   "app.skipToContent": "Ir al contenido",
   "nav.home": "Inicio",
+  "notFound.text": "El launcher no tiene esa pantalla.",
   "nav.installations": "Instalaciones",
   "nav.accounts": "Cuentas",
   "nav.settings": "Ajustes",

@@ -5,6 +5,7 @@ const fr: Messages = {
   "nav.label": "Rubriques",
   "app.skipToContent": "Aller au contenu",
   "nav.home": "Accueil",
+  "notFound.text": "Le launcher n'a pas cet écran.",
   "nav.installations": "Installations",
   "nav.accounts": "Comptes",
   "nav.settings": "Réglages",

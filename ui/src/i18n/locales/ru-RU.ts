@@ -4,6 +4,7 @@ const ru = {
   "nav.label": "Разделы",
   "app.skipToContent": "К содержимому",
   "nav.home": "Главная",
+  "notFound.text": "Такого экрана в лаунчере нет.",
   "nav.installations": "Установки",
   "nav.accounts": "Аккаунты",
   "nav.settings": "Настройки",

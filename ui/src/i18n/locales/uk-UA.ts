@@ -5,6 +5,7 @@ const uk: Messages = {
   "nav.label": "Розділи",
   "app.skipToContent": "До вмісту",
   "nav.home": "Головна",
+  "notFound.text": "Такого екрана в лаунчері немає.",
   "nav.installations": "Встановлення",
   "nav.accounts": "Облікові записи",
   "nav.settings": "Налаштування",
