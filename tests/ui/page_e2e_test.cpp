@@ -679,7 +679,7 @@ TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
   fs::create_directories(archive.parent_path());
   std::vector<ZipMember> members;
   std::uint64_t state = 42;
-  for (int entry = 0; entry < 1600; ++entry) {
+  for (int entry = 0; entry < 4000; ++entry) {
     std::string bytes(64 * 1024, '\0');
     for (char& byte : bytes) {
       state = state * 6364136223846793005ULL + 1442695040888963407ULL;

@@ -8,7 +8,10 @@
 import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 /** Whether the first element is above the second in the dialog. */
-const above = (first, second) => first.evaluate((a, b) => a.getBoundingClientRect().bottom <= b.getBoundingClientRect().top, second);
+async function above(first, second) {
+  const [a, b] = [await first.boundingBox(), await second.boundingBox()];
+  return a !== null && b !== null && a.y + a.height <= b.y;
+}
 
 async function fromLaunchers() {
   await phase(await openLauncher(), async ({ page }) => {
@@ -59,15 +62,16 @@ async function archiveCancelled() {
   const opened = await openLauncher({
     route: async (context) => {
       await context.addInitScript(() => (window.__FERNWICK_SHELL__ = { operations: ["dialog|open"] }));
-      await context.route(/\/ipc\/plugin(%3A|:)dialog(%7C|\|)open$/, (request) => {
+      await context.route(/\/ipc\/plugin(%3A|:)dialog(%7C|\|)open$/, (route, request) => {
         asked.push(request.postDataJSON());
-        return request.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify([archive]) });
+        return route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify([archive]) });
       });
     },
   });
   await phase(opened, async ({ page }) => {
     await home(page);
     await go(page, "/installations");
+    await page.getByRole("link", { name: /Tiny Forge/ }).waitFor({ timeout: STEP_TIMEOUT });
     const before = await page.locator("main a[href^='#/installations/']").count();
     await page.getByRole("button", { name: "Импорт", exact: true }).click();
     const dialog = page.getByRole("dialog", { name: "Импорт установок" });
@@ -78,7 +82,12 @@ async function archiveCancelled() {
     check(JSON.stringify(extensions) === JSON.stringify(["zip"]), `the dialog offers ${JSON.stringify(asked[0])}`);
     await dialog.getByRole("progressbar").waitFor({ timeout: STEP_TIMEOUT });
     await dialog.getByRole("button", { name: "Отмена" }).click();
-    await dialog.getByText("Импорт отменён: ничего не добавлено.").waitFor({ timeout: 60_000 });
+    const cancelled = dialog.getByText("Импорт отменён: ничего не добавлено.");
+    await cancelled.or(dialog.getByRole("alert")).first().waitFor({ timeout: 60_000 });
+    if (!(await cancelled.isVisible())) {
+      await dialog.getByRole("alert").getByText("Подробности").click();
+      check(false, `the cancelled import reads: ${await dialog.getByRole("alert").innerText()}`);
+    }
     await shot(page, "import-archive-cancelled");
     await accessible(page, "a cancelled archive import");
     check((await dialog.getByRole("alert").count()) === 0, "the cancel is shown as a failure");

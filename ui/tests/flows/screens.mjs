@@ -10,7 +10,7 @@
 // a mod of FW_MOD_BYTES bytes, their version's folder FW_VERSION_BYTES bytes), FW_ARTICLE a
 // news post's id, FW_NICKNAME a profile's and FW_SERVER a catalogue server's.
 import AxeBuilder from "@axe-core/playwright";
-import { check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT, visibleText } from "../browser.mjs";
+import { check, go, home, openLauncher, phase, shot, STEP_TIMEOUT, visibleText } from "../browser.mjs";
 
 const SIZES = { large: { width: 1280, height: 800 }, small: { width: 800, height: 600 } };
 
@@ -69,10 +69,21 @@ async function readsAsWords(page, name) {
   check(!slug, `${name} shows the slug "${slug?.[0]}"`);
 }
 
+/** The screen has come: its content, or the failure it says (a service the test does not play). */
+async function shown(page, route) {
+  await page
+    .locator("main .card:visible, main .empty:visible, main .list:visible, main [role=alert]:visible")
+    .first()
+    .waitFor({ timeout: STEP_TIMEOUT })
+    .catch(() => check(false, `${route} shows neither its content nor a failure`));
+  await page.getByText(/Загрузка…|Поиск…/).first().waitFor({ state: "detached", timeout: STEP_TIMEOUT }).catch(() => {});
+  await page.evaluate(() => document.fonts.ready.then(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted)))));
+}
+
 async function walk(page, env, size) {
   for (const [route, name] of routes(env)) {
     await go(page, route);
-    await settled(page);
+    await shown(page, route);
     await readsAsWords(page, route);
     await fits(page, route);
     await structureAndAxe(page, route);
@@ -83,7 +94,7 @@ async function walk(page, env, size) {
 /** The skip link is the first stop of the keyboard, and it takes the focus to the screen. */
 async function skipLink(page) {
   await go(page, "/installations");
-  await settled(page);
+  await shown(page, "/installations");
   await page.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
   await page.keyboard.press("Tab");
   const first = await page.evaluate(() => document.activeElement?.textContent);
@@ -118,7 +129,8 @@ async function storage(page, env) {
   const versions = page.getByTestId("storage-versions");
   await versions.waitFor({ timeout: STEP_TIMEOUT });
   // Whole kibibytes and mebibytes, so that each reads as a whole number in its unit.
-  const sizes = await page.getByTestId("storage-installation").locator(".muted").allInnerTexts();
+  const row = (name) => page.getByTestId("storage-installation").filter({ has: page.getByText(name, { exact: true }) }).locator(".muted");
+  const sizes = [await row("Обход").innerText(), await row("Второй обход").innerText()];
   const own = new RegExp(`^${Number(env.FW_MOD_BYTES) / 1024}\\s`);
   check(sizes.length === 2 && sizes.every((text) => own.test(text)), `the installations measure ${sizes.join(" | ")}, each holds only its mod of ${env.FW_MOD_BYTES} bytes`);
   const shared = await versions.locator(".muted").innerText();
