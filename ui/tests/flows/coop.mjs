@@ -1,11 +1,10 @@
 // The co-op screen against the launcher and a loopback co-op service: a host opens a lobby for
 // an installation (its state, invitation and tunnel shown, Play at hand; the invitation copied
-// is one the join field takes) and closes it; a player joins the
-// lobby the service holds from an invitation (a text that is none refused first, then one from
-// the clipboard), is warned what their game lacks, sees its players, prepares a new installation
-// for the lobby's Fabric and mods (their progress followed to the end; the installation made is
-// not offered to be made again), then the Fabric
-// installation they have, and leaves.
+// is one the join field takes) and closes it; a player joins the lobby the service holds from an
+// invitation (a text that is none refused first, then one from the clipboard), is told what
+// their game lacks and which side has what, sees its players, prepares a new installation for
+// the lobby's Fabric and mods (their progress followed to the end; the installation made is not
+// offered to be made again), then the Fabric installation they have, and leaves.
 import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 // The texts the mods' progress line showed, from now on.
