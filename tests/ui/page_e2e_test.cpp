@@ -713,9 +713,26 @@ TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
   const fs::path prism = home_.path() / ".local/share/PrismLauncher";
   fs::create_directories(prism);
   fs::copy(FERNWICK_TEST_DATA "/data/prism", prism, fs::copy_options::recursive);
+  // The official launcher's profile plays in the launcher's own folder, shared by all of them.
+  write_file(home_.path() / ".minecraft" / "launcher_profiles.json",
+             R"({"profiles":{"shared":{"name":"Общая","lastVersionId":"1.20.1"}}})");
+  // An archive large enough to be cancelled while it unpacks: bytes that do not compress.
+  const fs::path archive = home_.path() / "Downloads" / "big-pack.zip";
+  fs::create_directories(archive.parent_path());
+  std::vector<ZipMember> members;
+  std::uint64_t state = 42;
+  for (int entry = 0; entry < 4000; ++entry) {
+    std::string bytes(64 * 1024, '\0');
+    for (char& byte : bytes) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      byte = static_cast<char>(state >> 56);
+    }
+    members.push_back({"overrides/data/part-" + std::to_string(entry) + ".bin", std::move(bytes)});
+  }
+  write_zip(archive, members);
   LauncherProcess launcher;
   wait_ready(launcher);
-  run_flow(launcher, "importing");
+  run_flow(launcher, "importing", {{"FW_ARCHIVE", archive.string()}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
   const auto listed = nlohmann::json::parse(launcher.client().call("get_all_installations").body);
@@ -733,6 +750,75 @@ TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
   EXPECT_TRUE(fs::exists(prism / "instances" / "tiny-forge" / "instance.cfg"))
       << "importing copies, the other launcher keeps its instance";
 }
+
+// Every screen of the route table and the console window, walked at both sizes with axe, over a
+// home as a player's holds it: two installations of 1.21.1 sharing the version's folder, each
+// with a mod of its own and one with a snapshot taken before a reinstall, an offline account
+// beside the product account, and the social, co-op and content services as loopback fakes.
+class EveryScreenTest : public PageE2eTest {
+ protected:
+  static constexpr std::uint64_t kModBytes = 200 * 1024;
+  static constexpr std::uint64_t kVersionBytes = 3 * 1024 * 1024;
+
+  void walk(const std::string& phase) {
+    FakeSocialWorld world;
+    FakeCoopService coop;
+    FakeContentServices sources;
+    const std::string base = versions_.base();
+    std::string first;
+    std::string second;
+    {
+      LauncherProcess launcher;
+      wait_ready(launcher);
+      first = add_installation(launcher, "Обход");
+      second = add_installation(launcher, "Второй обход");
+      EXPECT_EQ(launcher.terminate().code, 0);
+    }
+    write_file(home_.path() / ".minecraft" / "versions" / "1.21.1" / "1.21.1.jar",
+               std::string(kVersionBytes, 'j'));
+    for (const auto& id : {first, second}) {
+      write_file(home_.path() / ".fernwick" / "installations" / id / "mods" / "own.jar",
+                 std::string(kModBytes, 'm'));
+    }
+    const fs::path game_dir = home_.path() / ".fernwick" / "installations" / first;
+    store::snapshots().take({.installation_id = first,
+                             .game_dir = game_dir,
+                             .version = "1.21.1",
+                             .version_type = "release",
+                             .reason = "modpack_reinstall",
+                             .label = "1.0.0"});
+    write_file(home_.path() / ".fernwick" / "common.json",
+               nlohmann::json{{"network_settings",
+                               {{"social_base_url", world.social_base()},
+                                {"servers_base_url", world.servers_base()},
+                                {"modrinth_base_url", sources.modrinth_base()},
+                                {"curseforge_base_url", sources.curseforge_base()},
+                                {"forge_files_base_url", base + "/"},
+                                {"fabric_meta_base_url", base},
+                                {"quilt_meta_base_url", base}}}}
+                   .dump());
+    seed_fernwick_account("screens-token");
+    const std::string map = world.news_host_map() + ";" + coop.host_map_text() + ";" +
+                            sources.cdn_host_map() + ";" + std::getenv("FERNWICK_HOST_MAP");
+    LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map},
+                                  {"FERNWICK_IP_INFO_URL", sources.ip_info_base()}});
+    wait_ready(launcher);
+    ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+    run_flow(launcher, phase,
+             {{"FW_INSTALLATION", first},
+              {"FW_SECOND", second},
+              {"FW_MOD_BYTES", std::to_string(kModBytes)},
+              {"FW_VERSION_BYTES", std::to_string(kVersionBytes)},
+              {"FW_ARTICLE", "1"},
+              {"FW_NICKNAME", "frog🐸"},
+              {"FW_SERVER", "north"}});
+    if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+  }
+};
+
+TEST_F(EveryScreenTest, EveryScreenReadsAt1280x800) { walk("screens"); }
+
+TEST_F(EveryScreenTest, EveryScreenReadsAt800x600) { walk("screensSmall"); }
 
 // At start a newer launcher is offered with its notes (hostile ones shown as text); this
 // launcher is no AppImage, so it says it cannot update itself and offers no install; «Позже» is

@@ -42,7 +42,7 @@ function screenFor(route: Resolved): ReactNode {
     case "skins":
       return <SKINS.Component />;
     case "news":
-      return <NEWS.Component />;
+      return <NEWS.Component article={route.article} />;
     case "feed":
       return <FEED.Component tab={route.tab} />;
     case "profile":
@@ -59,6 +59,24 @@ function LeaveQuestion() {
   const { pending, leave, stay } = useLeaveQuestion();
   if (pending === null) return null;
   return <ConfirmDialog title={t("unsaved.title")} text={t("unsaved.text")} confirmLabel={t("unsaved.leave")} onConfirm={leave} onCancel={stay} />;
+}
+
+/** The first stop of the keyboard: past the title bar and the sidebar to the screen. The
+ * address after "#" is the route, so the link moves the focus instead of following it. */
+function SkipLink() {
+  const t = useT();
+  return (
+    <a
+      className="skip-link"
+      href="#content"
+      onClick={(event) => {
+        event.preventDefault();
+        document.getElementById("content")?.focus();
+      }}
+    >
+      {t("app.skipToContent")}
+    </a>
+  );
 }
 
 export function App({ config }: { config: CommonConfig | null }) {
@@ -95,9 +113,10 @@ export function App({ config }: { config: CommonConfig | null }) {
       <ConnectionBanner />
       {started ? (
         <LauncherProvider initialConfig={config}>
+          <SkipLink />
           <div className="shell">
             <Sidebar path={path} />
-            <main className="content" id="content" data-testid="screen">
+            <main className="content" id="content" data-testid="screen" tabIndex={-1}>
               <ErrorBoundary resetKey={path}>
                 <Suspense fallback={<DelayedFallback />}>{screenFor(resolve(path))}</Suspense>
               </ErrorBoundary>

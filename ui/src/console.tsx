@@ -3,8 +3,10 @@ import { getCommonConfig } from "./commands/settings";
 import { I18nProvider, isLanguage } from "./i18n/i18n";
 import { applyTheme, storedTheme } from "./theme";
 import { ConsolePage } from "./screens/ConsolePage";
+import { keepFieldMenus } from "./contextMenu";
 import "./styles/global.css";
 
+keepFieldMenus();
 const { theme, primary } = storedTheme();
 applyTheme(theme, primary);
 const query = new URLSearchParams(window.location.search);

@@ -7,10 +7,12 @@ import { mark } from "./marks";
 import type { CommonConfig } from "./state/types";
 import { App } from "./App";
 import { HOME } from "./routes";
+import { keepFieldMenus } from "./contextMenu";
 import "./startup";
 import "./styles/global.css";
 
 mark("module_eval");
+keepFieldMenus();
 const { theme, primary } = storedTheme();
 applyTheme(theme, primary);
 applyFont(storedFont());

@@ -135,7 +135,7 @@ export type Resolved =
   | { kind: "accounts" }
   | { kind: "modpacks" }
   | { kind: "settings"; tab: Tab<object> }
-  | { kind: "news" }
+  | { kind: "news"; article: string | null }
   | { kind: "feed"; tab: FeedTab }
   | { kind: "profile"; nickname: string | null }
   | { kind: "communities"; id: string | null }
@@ -149,7 +149,7 @@ export function resolve(path: string): Resolved {
   if (clean === "/installations") return { kind: "installations" };
   if (clean === "/accounts") return { kind: "accounts" };
   if (clean === "/modpacks") return { kind: "modpacks" };
-  if (clean === "/news") return { kind: "news" };
+  if (clean === "/news") return { kind: "news", article: null };
   if (clean === "/skins") return { kind: "skins" };
   if (clean === "/coop") return { kind: "coop" };
   if (clean === "/feed") return { kind: "feed", tab: "latest" };
@@ -159,6 +159,8 @@ export function resolve(path: string): Resolved {
   if (clean === "/communities") return { kind: "communities", id: null };
   const profile = match("/profile/:nickname", clean);
   if (profile) return { kind: "profile", nickname: profile.nickname };
+  const article = match("/news/:id", clean);
+  if (article) return { kind: "news", article: article.id };
   const server = match("/communities/:id", clean);
   if (server) return { kind: "communities", id: server.id };
   for (const tab of SETTINGS_TABS) if (clean === "/settings" + tab.path) return { kind: "settings", tab };

@@ -22,6 +22,9 @@
 //   accountDesktop  the same sign-in handed to the desktop's opener
 //   profiler   the profiler chosen in an installation's settings starts its game
 //   home       Home on a first start and without installations, play time, the built-in icons
+//   screens    every screen of the route table and the console window at 1280x800, with axe;
+//              the skip link, field menus, swatch names, storage, an offline account's skin
+//   screensSmall  every screen and the console window at 800x600, with axe
 import { first, restart } from "./flows/first.mjs";
 import { polish } from "./flows/polish.mjs";
 import { offline } from "./flows/offline.mjs";
@@ -40,8 +43,9 @@ import { coop } from "./flows/coop.mjs";
 import { account, accountDesktop } from "./flows/account.mjs";
 import { profiler } from "./flows/profiler.mjs";
 import { homeFlow } from "./flows/home.mjs";
+import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, closing, content, stream, sources, importing, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, home: homeFlow };
+const phases = { first, restart, polish, offline, reconnect, lost, play, closing, content, stream, sources, importing, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, home: homeFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

@@ -37,7 +37,7 @@ struct GameProcess::State {
   asio::steady_timer stop_timer;
   /// Expires "never"; cancelled when the last reader ends, which wakes wait().
   asio::steady_timer readers_done;
-  std::atomic<int> readers_left{2};
+  std::atomic<int> readers_left{1};
 };
 
 namespace {
@@ -48,15 +48,18 @@ void mark_loaded(GameProcess::State& state) {
   if (state.hooks.on_loaded) state.hooks.on_loaded();
 }
 
-asio::awaitable<void> read_output(std::shared_ptr<GameProcess::State> state, OutputStream stream) {
-  auto& pipe =
-      stream == OutputStream::kStdout ? state->process.stdout_pipe() : state->process.stderr_pipe();
-  const char* prefix = stream == OutputStream::kStdout ? "[game stdout] {}" : "[game stderr] {}";
+/// Reads the game's one output pipe, which carries its standard output and standard error
+/// together: two pipes read side by side would hand over their lines in whatever order the
+/// reads came back, and an exception's trace on standard error would land away from the lines
+/// around it.
+asio::awaitable<void> read_output(std::shared_ptr<GameProcess::State> state) {
+  auto& pipe = state->process.stdout_pipe();
+  constexpr auto stream = OutputStream::kBoth;
   LineSplitter splitter;
   std::array<char, 8192> buffer;
   auto handle_line = [&](std::string line) {
     line = state->mask.apply(std::move(line));
-    launch_log().info(fmt::runtime(prefix), line);
+    launch_log().info("[game output] {}", line);
     if (state->hooks.on_line) state->hooks.on_line(line);
     const auto verdict =
         state->watch.watch(stream, line, std::chrono::steady_clock::now() - state->started);
@@ -103,7 +106,6 @@ asio::awaitable<void> drain_output(GameProcess::State& state) {
   state.readers_done.expires_at(std::chrono::steady_clock::time_point::max());
   boost::system::error_code ignored;
   state.process.stdout_pipe().close(ignored);
-  state.process.stderr_pipe().close(ignored);
   if (state.readers_left.load() == 0) co_return;
   co_await state.readers_done.async_wait(asio::as_tuple(asio::use_awaitable));
 }
@@ -114,7 +116,7 @@ std::expected<std::shared_ptr<GameProcess>, std::string> GameProcess::start(
     const asio::any_io_executor& executor, platform::Command command, SecretMask mask,
     GameOutputHooks hooks) {
   command.stdout_mode = platform::Output::kPipe;
-  command.stderr_mode = platform::Output::kPipe;
+  command.stderr_mode = platform::Output::kIntoStdout;
   command.own_process_group = true;
   std::optional<platform::Process> started;
   try {
@@ -134,8 +136,7 @@ std::expected<std::shared_ptr<GameProcess>, std::string> GameProcess::start(
   auto state =
       std::make_shared<State>(executor, std::move(*started), std::move(mask), std::move(hooks));
   state->readers_done.expires_at(std::chrono::steady_clock::time_point::max());
-  spawn_logged(executor, "game stdout reader", read_output(state, OutputStream::kStdout));
-  spawn_logged(executor, "game stderr reader", read_output(state, OutputStream::kStderr));
+  spawn_logged(executor, "game output reader", read_output(state));
   spawn_logged(executor, "game loaded timeout", loaded_timeout(state));
   return std::shared_ptr<GameProcess>(new GameProcess(std::move(state)));
 }

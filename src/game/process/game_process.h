@@ -28,7 +28,8 @@ struct GameOutputHooks {
 };
 
 /// A started game: its process, in a process group of its own so that a wrapper and the Java it
-/// starts end together, two output readers and the loaded time-out.
+/// starts end together, one reader of its output (standard error joins standard output in one
+/// pipe, so their lines keep the order they were written in) and the loaded time-out.
 class GameProcess {
  public:
   static constexpr std::chrono::seconds kStopGrace{10};

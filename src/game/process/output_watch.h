@@ -12,7 +12,9 @@
 
 namespace fernwick::game::process {
 
-enum class OutputStream { kStdout, kStderr };
+/// Where a line came from; `kBoth` is a pipe that carries standard output and standard error
+/// together (the game's, so that their lines keep the order they were written in).
+enum class OutputStream { kStdout, kStderr, kBoth };
 
 /// Up to five distinct cleaned lines, shared by both output readers of one game.
 class CollectedLines {

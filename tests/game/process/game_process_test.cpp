@@ -126,6 +126,26 @@ TEST(GameProcessTest, StreamsOutputAndReportsLoadedLanPortAndExit) {
   EXPECT_NE(std::ranges::find(record, "arg=secret-token-123"), record.end());
 }
 
+// A game that writes to both streams in turn: the console gets the lines in the order they
+// were written, an error's trace beside the lines it interrupts.
+TEST(GameProcessTest, StandardErrorKeepsItsPlaceAmongTheStandardOutputLines) {
+  Runtime runtime(2);
+  test::TempFolder folder;
+  Heard heard;
+  std::string script;
+  std::vector<std::string> written;
+  for (int i = 0; i < 400; ++i) {
+    const std::string line = (i % 3 == 0 ? "err line " : "out line ") + std::to_string(i);
+    script += line + "\n";
+    written.push_back(line.substr(4));
+  }
+  run(runtime, fake_game(folder, script + "exit 0\n"), heard);
+  std::vector<std::string> read;
+  for (const auto& line : heard.lines)
+    if (line.starts_with("line ")) read.push_back(line);
+  EXPECT_EQ(read, written);
+}
+
 TEST(GameProcessTest, AMissingMainClassIsARealJvmFailureWithItsLine) {
   Runtime runtime(2);
   test::TempFolder folder;

@@ -49,6 +49,11 @@ TEST(OutputWatchTest, LoadedOnceByMarkerTimeOrTimeout) {
        false},
       {"late stdout line", OutputStream::kStdout, "anything", 15s, true},
       {"late stderr line", OutputStream::kStderr, "anything", 20s, false},
+      // One pipe for both streams: either stream's marker counts, and so does the time.
+      {"stderr marker in both", OutputStream::kBoth, "Starting up SoundSystem...", 1s, true},
+      {"stdout marker in both", OutputStream::kBoth, "[Client thread/INFO]: hi", 1s, true},
+      {"plain line in both", OutputStream::kBoth, "anything", 1s, false},
+      {"late line in both", OutputStream::kBoth, "anything", 15s, true},
   };
   for (const auto& c : cases) {
     OutputWatch watch;

@@ -31,6 +31,7 @@ import { SearchForm } from "../components/SearchForm";
 import { SortSelect, SourceSelect } from "../components/SearchFilters";
 import { DownloadFailure } from "../components/DownloadFailure";
 import { formatBytes } from "../format";
+import { categoryName, loaderName, versionTypeName } from "../contentNames";
 
 export type AddKind = ContentKind | "worlds";
 
@@ -136,7 +137,7 @@ function ContentSearch({ installation, kind }: { installation: Installation; kin
             <option value="">{t("addContent.allCategories")}</option>
             {categories.map((item) => (
               <option key={item.id} value={item.id}>
-                {item.name}
+                {categoryName(item.name, t)}
               </option>
             ))}
           </select>
@@ -248,7 +249,7 @@ function HitItem({ hit, source, installation, kind, loader, have }: { hit: Searc
                     <li key={version.id} className="list-item" data-testid="project-version">
                       <span className="list-main">
                         <span>{label}</span>
-                        <span className="muted">{[version.version_type, version.game_versions.slice(0, 3).join(", "), version.loaders.join(", ")].filter(Boolean).join(" · ")}</span>
+                        <span className="muted">{[version.version_type && versionTypeName(version.version_type, t), version.game_versions.slice(0, 3).join(", "), version.loaders.map(loaderName).join(", ")].filter(Boolean).join(" · ")}</span>
                       </span>
                       {current ? (
                         <span className="installed-mark">{t("addContent.installedVersion")}</span>

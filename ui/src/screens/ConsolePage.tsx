@@ -18,8 +18,8 @@ export function ConsolePage({ name, id, find = "" }: { name: string; id: string;
   const [status, setStatus] = useState<Status | null>(null);
 
   useEffect(() => {
-    document.title = name ? `Fernwick - Console - ${name}` : "Fernwick - Console";
-  }, [name]);
+    document.title = name ? `${t("console.title")} — ${name}` : t("console.title");
+  }, [name, t]);
 
   // Clearing hides what was there; a new run shows all of its own lines again.
   const lines = useMemo(() => {
@@ -74,6 +74,7 @@ export function ConsolePage({ name, id, find = "" }: { name: string; id: string;
       </div>
       <StatusNotice status={status} onClose={() => setStatus(null)} />
       <main className="console-main">
+        <h1 className="visually-hidden">{name ? `${t("console.title")} — ${name}` : t("console.title")}</h1>
         <LogView lines={lines} label={t("console.title")} empty={t("console.empty")} testId="console-log" initialQuery={find} />
       </main>
     </div>

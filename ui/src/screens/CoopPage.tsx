@@ -30,6 +30,7 @@ import {
   type TunnelState,
 } from "../commands/coop";
 import { ErrorNotice, ErrorText, Field, Notice, Toggle } from "../components/Field";
+import { PlayPanel } from "./PlayPanel";
 
 function tunnelText(tunnel: TunnelState, t: (key: MessageKey, values?: Record<string, string | number>) => string): string {
   switch (tunnel.state) {
@@ -118,7 +119,7 @@ function JoinCard({ invitation, setInvitation, act }: { invitation: string; setI
     >
       <h2>{t("coop.join")}</h2>
       <Field label={t("coop.invitation")} hint={invitation && !session ? t("coop.noInvitation") : undefined}>
-        <input value={invitation} onChange={(event) => setInvitation(event.target.value)} placeholder="fernwick://join/…" />
+        <input value={invitation} onChange={(event) => setInvitation(event.target.value)} placeholder={t("coop.invitationPlaceholder")} />
       </Field>
       {note && <p className="muted">{note}</p>}
       <div className="row">
@@ -172,6 +173,9 @@ function Preparation({ lobby, act }: { lobby: LobbyState; act: (work: () => Prom
     setPrepared((count) => count + 1);
   };
   const name = (id: string) => installations.find((i) => i.id === id)?.name ?? id;
+  // An installation an earlier preparation made is offered as itself, not to be made again.
+  const newName = options?.fallback_name || t("coop.newInstallation");
+  const made = (options?.options ?? []).some((option) => name(option.installation_id) === newName);
   return (
     <div className="card stack">
       <h2>{t("coop.prepare")}</h2>
@@ -183,7 +187,7 @@ function Preparation({ lobby, act }: { lobby: LobbyState; act: (work: () => Prom
               {option.missing > 0 ? t("coop.optionMissing", { name: name(option.installation_id), count: option.missing }) : name(option.installation_id)}
             </option>
           ))}
-          <option value="new">{t("coop.createNew", { name: options?.fallback_name || t("coop.newInstallation") })}</option>
+          {!made && <option value="new">{t("coop.createNew", { name: newName })}</option>}
         </select>
       </Field>
       <div className="row">
@@ -206,6 +210,9 @@ function Preparation({ lobby, act }: { lobby: LobbyState; act: (work: () => Prom
 function Lobby({ lobby, act }: { lobby: LobbyState; act: (work: () => Promise<unknown>) => Promise<boolean> }) {
   const t = useT();
   const host = lobby.role === "host";
+  const { installations } = useLauncher();
+  // The host plays the lobby's world from the installation the lobby was opened for.
+  const hosted = installations.find((installation) => installation.id === lobby.installation_id);
   const [copied, setCopied] = useState<string | null>(null);
   const invitation = lobby.invite_url ?? `fernwick://join/${lobby.session_id}`;
   return (
@@ -243,6 +250,7 @@ function Lobby({ lobby, act }: { lobby: LobbyState; act: (work: () => Promise<un
           </button>
         </div>
         {copied && <p className="muted">{copied}</p>}
+        {host && hosted && <PlayPanel installation={hosted} />}
       </div>
       <div className="card stack">
         <h2>{t("coop.players", { count: lobby.player_count, max: lobby.max_players ?? "∞" })}</h2>
@@ -300,7 +308,9 @@ export default function CoopPage() {
     lobbyState().then(setLobby, () => {});
     // A link handed to the launcher before this screen was open, then the ones that come.
     takePendingDeepLink().then((link) => link && setInvitation(link), () => {});
-    const mismatch = (record: Compatibility) => record.mismatches.map((m) => `${t(mismatchField(m.field))}: ${m.expected ?? "—"} / ${m.actual ?? "—"}`).join("; ");
+    // Each difference says which side has what: "mods: the lobby has Tiny Mod, you have none".
+    const mismatch = (record: Compatibility) =>
+      record.mismatches.map((m) => t("coop.mismatch", { field: t(mismatchField(m.field)), expected: m.expected ?? t("coop.mismatchNone"), actual: m.actual ?? t("coop.mismatchNone") })).join("; ");
     const stops = [
       listen<LobbyState | null>("lobby:state", setLobby),
       listen<TunnelState>("lobby:tunnel_state", (tunnel) => setLobby((current) => (current ? { ...current, tunnel } : current))),

@@ -1,15 +1,19 @@
 // Importing installations: the launchers found on this computer or a folder picked in the file
 // dialog, the instances chosen from it, the import's progress with a cancel, and what could not
-// be brought over whole; a modpack archive picked in the file dialog.
+// be brought over whole; a modpack archive picked in the file dialog, with a cancel too. What
+// the player is working on (the result, the progress, the instances) stands above the list of
+// launchers; a browser tab, which has no file dialog, offers no folder or archive to pick.
 import { useEffect, useId, useState } from "react";
 import { listen } from "../bridge/client";
-import { pickOne } from "../pickFile";
-import { useT } from "../i18n/i18n";
+import { canPickFiles, pickOne } from "../pickFile";
+import { useT, type Translate } from "../i18n/i18n";
+import type { MessageKey } from "../i18n/locales/ru-RU";
 import { useLauncher } from "../state/launcher";
 import { cancelImport, detectLaunchers, importArchive, importInstances, importOperation, scanInstances, type DetectedLauncher, type ImportableInstance, type ImportProgress, type ImportResult } from "../commands/importing";
 import { Dialog } from "../components/Dialog";
 import { ErrorNotice } from "../components/Field";
 import { ProgressBar } from "../components/ProgressBar";
+import { loaderName } from "../contentNames";
 
 export const LAUNCHER_NAMES: Record<string, string> = {
   prism: "Prism Launcher",
@@ -24,6 +28,18 @@ export const LAUNCHER_NAMES: Record<string, string> = {
   gdlauncher: "GDLauncher",
 };
 
+const WARNINGS = ["shared_game_dir", "unsupported_transformers"];
+
+/** Why an instance may not come over as it is, from the scan's warning code. */
+function warningText(code: string, t: Translate): string {
+  return t(WARNINGS.includes(code) ? (`import.warning.${code}` as MessageKey) : "import.warning.other");
+}
+
+/** The archive's cancel id: its file name, as the launcher names the operation. */
+function archiveOperation(path: string): string {
+  return path.split("/").pop() ?? path;
+}
+
 export function ImportDialog({ onClose }: { onClose: () => void }) {
   const t = useT();
   const titleId = useId();
@@ -36,7 +52,9 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
   const [running, setRunning] = useState<string | null>(null);
   const [result, setResult] = useState<ImportResult | null>(null);
   const [noDialog, setNoDialog] = useState(false);
+  const [cancelled, setCancelled] = useState(false);
   const [error, setError] = useState<unknown>(null);
+  const picking = canPickFiles();
 
   useEffect(() => {
     detectLaunchers().then(setLaunchers, (failure) => {
@@ -47,7 +65,7 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
   useEffect(
     () =>
       listen("import:progress", (payload: ImportProgress) => {
-        if (!running || (running !== "archive" && payload.id !== running)) return;
+        if (!running || payload.id !== running) return;
         setProgress(payload.phase === "done" ? null : payload);
       }),
     [running],
@@ -75,11 +93,13 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
   const run = async (id: string, work: () => Promise<void>) => {
     setRunning(id);
     setError(null);
+    setCancelled(false);
     try {
       await work();
       await reloadInstallations();
     } catch (failure) {
-      setError(failure);
+      if (failure instanceof Error && failure.message === "cancelled") setCancelled(true);
+      else setError(failure);
     } finally {
       setRunning(null);
       setProgress(null);
@@ -91,10 +111,11 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
     void run(operation, async () => setResult(await importInstances(source.kind, [...chosen], source.root)));
   };
   const archive = async () => {
-    const file = await pickOne({ filters: [{ name: t("import.archive"), extensions: ["zip", "mrpack"] }] });
+    // A Modrinth .mrpack is installed from the modpacks screen; this import refuses it.
+    const file = await pickOne({ filters: [{ name: t("import.archive"), extensions: ["zip"] }] });
     if (file === undefined) return setNoDialog(true);
     if (!file) return;
-    void run("archive", async () => {
+    void run(archiveOperation(file), async () => {
       const made = await importArchive(file);
       setResult({ installations: [made], incomplete: [] });
     });
@@ -104,33 +125,29 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
   return (
     <Dialog labelledBy={titleId} onClose={running ? undefined : onClose} className="dialog wide">
       <h2 id={titleId}>{t("import.title")}</h2>
-      {launchers === null ? (
-        <p className="muted">{t("common.loading")}</p>
-      ) : (
-        <ul className="list compact" aria-label={t("import.launchers")}>
-          {launchers.map((launcher) => (
-            <li key={launcher.kind} className={`list-item${source?.kind === launcher.kind ? " selected" : ""}`}>
-              <div className="list-main">
-                <span className="list-title">{LAUNCHER_NAMES[launcher.kind] ?? launcher.kind}</span>
-                <span className="muted">
-                  {launcher.root ? t("import.found", { count: launcher.instance_count }) : launcher.unsupported ? t("import.unsupported") : t("import.notFound")}
-                </span>
-              </div>
-              <div className="list-actions">
-                {launcher.root && launcher.instance_count > 0 && (
-                  <button type="button" disabled={running !== null} onClick={() => void open(launcher.kind)} aria-label={t("import.chooseFrom", { name: LAUNCHER_NAMES[launcher.kind] ?? launcher.kind })}>
-                    {t("import.choose")}
-                  </button>
-                )}
-                <button type="button" className="ghost" disabled={running !== null} onClick={() => void pickFolder(launcher.kind)}>
-                  {t("import.pickFolder")}
-                </button>
-              </div>
-            </li>
-          ))}
-        </ul>
+      {result && (
+        <div role="status" data-testid="import-result">
+          <p>{t("import.done", { count: result.installations.length })}</p>
+          {result.incomplete.length > 0 && (
+            <>
+              <p className="warning-text">{t("import.incomplete")}</p>
+              <ul>
+                {result.incomplete.map((id) => (
+                  <li key={id}>{names.get(id) ?? id}</li>
+                ))}
+              </ul>
+            </>
+          )}
+        </div>
       )}
-      {noDialog && <p className="muted">{t("import.noDialog")}</p>}
+      {running && progress && <ProgressBar progress={{ max_value: progress.total, current_value: progress.current, current_item: null, phase: progress.phase }} />}
+      {running && <p className="muted" role="status">{t("import.running")}</p>}
+      {cancelled && (
+        <p className="muted" role="status">
+          {t("import.cancelled")}
+        </p>
+      )}
+      <ErrorNotice error={error} fallback="import.failed" onClose={() => setError(null)} />
       {instances && (
         <fieldset className="stack import-instances">
           <legend>{t("import.instancesOf", { name: LAUNCHER_NAMES[source?.kind ?? ""] ?? source?.kind ?? "" })}</legend>
@@ -149,36 +166,49 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
                 }}
               />
               <span>
-                {instance.name} <span className="muted">· {[instance.minecraft_version, instance.modloader?.loader_type, t("import.counts", { mods: instance.mod_count, worlds: instance.world_count })].filter(Boolean).join(" · ")}</span>
-                {instance.warning && <span className="warning-text"> · {instance.warning}</span>}
+                {instance.name} <span className="muted">· {[instance.minecraft_version, instance.modloader?.loader_type && loaderName(instance.modloader.loader_type), t("import.counts", { mods: instance.mod_count, worlds: instance.world_count })].filter(Boolean).join(" · ")}</span>
+                {instance.warning && <span className="warning-text"> · {warningText(instance.warning, t)}</span>}
               </span>
             </label>
           ))}
         </fieldset>
       )}
-      {running && progress && <ProgressBar progress={{ max_value: progress.total, current_value: progress.current, current_item: null, phase: progress.phase }} />}
-      {running && <p className="muted" role="status">{t("import.running")}</p>}
-      <ErrorNotice error={error} fallback="import.failed" onClose={() => setError(null)} />
-      {result && (
-        <div role="status" data-testid="import-result">
-          <p>{t("import.done", { count: result.installations.length })}</p>
-          {result.incomplete.length > 0 && (
-            <>
-              <p className="warning-text">{t("import.incomplete")}</p>
-              <ul>
-                {result.incomplete.map((id) => (
-                  <li key={id}>{names.get(id) ?? id}</li>
-                ))}
-              </ul>
-            </>
-          )}
-        </div>
+      {launchers === null ? (
+        <p className="muted">{t("common.loading")}</p>
+      ) : (
+        <ul className="list compact" aria-label={t("import.launchers")}>
+          {launchers.map((launcher) => (
+            <li key={launcher.kind} className={`list-item${source?.kind === launcher.kind ? " selected" : ""}`}>
+              <div className="list-main">
+                <span className="list-title">{LAUNCHER_NAMES[launcher.kind] ?? launcher.kind}</span>
+                <span className="muted">
+                  {launcher.root ? t("import.found", { count: launcher.instance_count }) : launcher.unsupported ? t("import.unsupported") : t("import.notFound")}
+                </span>
+              </div>
+              <div className="list-actions">
+                {launcher.root && launcher.instance_count > 0 && (
+                  <button type="button" disabled={running !== null} onClick={() => void open(launcher.kind)} aria-label={t("import.chooseFrom", { name: LAUNCHER_NAMES[launcher.kind] ?? launcher.kind })}>
+                    {t("import.choose")}
+                  </button>
+                )}
+                {picking && (
+                  <button type="button" className="ghost" disabled={running !== null} onClick={() => void pickFolder(launcher.kind)}>
+                    {t("import.pickFolder")}
+                  </button>
+                )}
+              </div>
+            </li>
+          ))}
+        </ul>
       )}
+      {(noDialog || !picking) && <p className="muted">{t("import.noDialog")}</p>}
       <div className="dialog-buttons">
-        <button type="button" className="ghost" disabled={running !== null} onClick={() => void archive()}>
-          {t("import.fromArchive")}
-        </button>
-        {running && running !== "archive" ? (
+        {picking && (
+          <button type="button" className="ghost" disabled={running !== null} onClick={() => void archive()}>
+            {t("import.fromArchive")}
+          </button>
+        )}
+        {running ? (
           <button type="button" onClick={() => void cancelImport(running).catch(setError)}>
             {t("common.cancel")}
           </button>

@@ -79,8 +79,9 @@ export function ModpackCard({ installation }: { installation: Installation }) {
   const showPlan = () => run("plan", async () => setPlan(await planModpackUpdate(installation.id, target || undefined)));
   const update = () =>
     run("update", async () => {
-      const updated = await applyModpackUpdate(installation.id, plan?.target_version_id ?? (target || undefined), backupSaves);
-      setPlan(null);
+      // Failed or not, the plan was made for the state before: a failed update rolls back, and
+      // its plan would offer the same update again as if nothing had happened.
+      const updated = await applyModpackUpdate(installation.id, plan?.target_version_id ?? (target || undefined), backupSaves).finally(() => setPlan(null));
       setDone({ text: t("modpack.updated"), versionId: linkedModpack(updated)?.version_id, skipped: updated.skipped_files });
       await reloadInstallations();
     });

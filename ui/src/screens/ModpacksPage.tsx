@@ -15,6 +15,7 @@ import { SearchForm } from "../components/SearchForm";
 import { SortSelect, SourceSelect } from "../components/SearchFilters";
 import { DownloadFailure } from "../components/DownloadFailure";
 import { SkippedPackFiles } from "../components/SkippedPackFiles";
+import { loaderName } from "../contentNames";
 
 const PAGE_SIZE = 20;
 
@@ -115,7 +116,7 @@ function PackItem({ hit, source }: { hit: SearchHit; source: Source }) {
             <select value={version} onChange={(e) => setVersion(e.target.value)} disabled={!versions || versions.length === 0}>
               {(versions ?? []).map((item) => (
                 <option key={item.id} value={item.id}>
-                  {[item.version_number || item.name, item.game_versions[0], item.loaders.join(", ")].filter(Boolean).join(" · ")}
+                  {[item.version_number || item.name, item.game_versions[0], item.loaders.map(loaderName).join(", ")].filter(Boolean).join(" · ")}
                 </option>
               ))}
             </select>

@@ -1,5 +1,6 @@
 // News: a page of 12 posts at a time from the news server, searched by title and limited to the
-// ticked categories, each with its picture; a post opens in place with its whole text.
+// ticked categories, each with its picture; a post opens at a route of its own
+// (`#/news/<id>`) with its whole text, and Back returns to the list as it was left.
 import { useEffect, useState } from "react";
 import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
@@ -9,6 +10,7 @@ import { Pager } from "../components/Pager";
 import { RemoteMarkdown } from "../components/RemoteText";
 import { NewsPicture } from "../social/NewsPicture";
 import { remoteDate } from "../social/dates";
+import { navigate } from "../router";
 
 export const NEWS_PAGE_SIZE = 12;
 
@@ -16,15 +18,28 @@ export function categoryLabel(category: string): MessageKey | null {
   return (NEWS_CATEGORIES as string[]).includes(category) ? (`news.category.${category}` as MessageKey) : null;
 }
 
-function NewsArticle({ item, onClose }: { item: NewsItem; onClose: () => void }) {
+/** The posts the lists have shown, by id: an article's route finds its post here. */
+const seen = new Map<string, NewsItem>();
+
+/** Whether the shown article was opened from the list, which Back then returns to. */
+let cameFromList = false;
+
+/** Back to the list: through the history when the list led here, so the list is as it was. */
+function backToList() {
+  if (cameFromList) history.back();
+  else navigate("/news");
+  cameFromList = false;
+}
+
+function NewsArticle({ item }: { item: NewsItem }) {
   const { t, language } = useI18n();
   const label = categoryLabel(item.category);
   return (
     <article className="card news-article" aria-labelledby={`news-${item.id}`}>
-      <button type="button" className="ghost" onClick={onClose}>
+      <button type="button" className="ghost" onClick={backToList}>
         ← {t("news.back")}
       </button>
-      <h2 id={`news-${item.id}`}>{item.title}</h2>
+      <h1 id={`news-${item.id}`}>{item.title || t("news.untitled")}</h1>
       <p className="muted">
         {remoteDate(item.creation_date, language)}
         {label && ` · ${t(label)}`}
@@ -35,20 +50,81 @@ function NewsArticle({ item, onClose }: { item: NewsItem; onClose: () => void })
   );
 }
 
-export default function NewsPage() {
+/** An article's route: the post the list showed, else looked up on the first page. */
+function ArticleRoute({ id }: { id: string }) {
+  const { t, language } = useI18n();
+  const [item, setItem] = useState<NewsItem | null | undefined>(() => seen.get(id));
+  useEffect(() => {
+    if (seen.has(id)) return setItem(seen.get(id));
+    let live = true;
+    getNews({ page: 1, pageSize: NEWS_PAGE_SIZE, locale: newsLocale(language), search: "", categories: [] }).then(
+      (answer) => {
+        for (const post of answer.items) seen.set(String(post.id), post);
+        if (live) setItem(seen.get(id) ?? null);
+      },
+      () => live && setItem(null),
+    );
+    return () => {
+      live = false;
+    };
+  }, [id, language]);
+  if (item === undefined) {
+    return (
+      <section className="page">
+        <p className="muted" role="status">
+          {t("common.loading")}
+        </p>
+      </section>
+    );
+  }
+  if (item === null) {
+    return (
+      <section className="page">
+        <h1>{t("news.title")}</h1>
+        <div className="card stack">
+          <p>{t("news.notFound")}</p>
+          <a className="link" href="#/news">
+            {t("news.all")}
+          </a>
+        </div>
+      </section>
+    );
+  }
+  return (
+    <section className="page">
+      <NewsArticle item={item} />
+    </section>
+  );
+}
+
+export default function NewsPage({ article }: { article: string | null }) {
+  // The list stays mounted under an open article, so Back finds it as it was.
+  return (
+    <>
+      {article !== null && <ArticleRoute key={article} id={article} />}
+      <div hidden={article !== null}>
+        <NewsList />
+      </div>
+    </>
+  );
+}
+
+function NewsList() {
   const { t, language } = useI18n();
   const [search, setSearch] = useState("");
   const [categories, setCategories] = useState<NewsCategory[]>([]);
   const [pageNumber, setPageNumber] = useState(1);
   const [page, setPage] = useState<Page | null>(null);
   const [error, setError] = useState<unknown>(null);
-  const [open, setOpen] = useState<NewsItem | null>(null);
 
   useEffect(() => {
     let live = true;
     setError(null);
     getNews({ page: pageNumber, pageSize: NEWS_PAGE_SIZE, locale: newsLocale(language), search, categories }).then(
-      (answer) => live && setPage(answer),
+      (answer) => {
+        for (const item of answer.items) seen.set(String(item.id), item);
+        if (live) setPage(answer);
+      },
       (failure) => {
         if (!live) return;
         setError(failure);
@@ -65,13 +141,6 @@ export default function NewsPage() {
     setCategories((current) => (current.includes(category) ? current.filter((c) => c !== category) : [...current, category]));
   };
 
-  if (open) {
-    return (
-      <section className="page">
-        <NewsArticle item={open} onClose={() => setOpen(null)} />
-      </section>
-    );
-  }
   return (
     <section className="page">
       <h1>{t("news.title")}</h1>
@@ -111,9 +180,15 @@ export default function NewsPage() {
               <li key={item.id} className="list-item news-item">
                 <NewsPicture url={item.image} />
                 <div className="list-main">
-                  <button type="button" className="link list-title" onClick={() => setOpen(item)}>
+                  <a
+                    className="link list-title"
+                    href={`#/news/${item.id}`}
+                    onClick={() => {
+                      cameFromList = true;
+                    }}
+                  >
                     {item.title || t("news.untitled")}
-                  </button>
+                  </a>
                   <span className="list-description">{item.description}</span>
                   <span className="muted">
                     {remoteDate(item.creation_date, language)}

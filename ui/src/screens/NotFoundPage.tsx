@@ -5,9 +5,12 @@ export default function NotFoundPage() {
   return (
     <section className="page">
       <h1>404</h1>
-      <a className="link" href="#/">
-        {t("nav.home")}
-      </a>
+      <div className="card stack">
+        <p>{t("notFound.text")}</p>
+        <a className="link" href="#/">
+          {t("nav.home")}
+        </a>
+      </div>
     </section>
   );
 }

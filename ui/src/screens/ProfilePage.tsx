@@ -201,7 +201,7 @@ export default function ProfilePage({ nickname }: { nickname: string | null }) {
       {profile && people && <PeopleList nickname={profile.nickname} which={people} />}
       {profile && (
         <div className="stack">
-          <h2>{t("profile.posts")}</h2>
+          <h2 className="section-title">{t("profile.posts")}</h2>
           {posts.length === 0 ? (
             <p className="muted">{t("feed.empty")}</p>
           ) : (

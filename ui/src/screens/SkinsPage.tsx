@@ -442,6 +442,15 @@ export default function SkinsPage() {
               </ul>
             )}
           </div>
+          {!wear && (
+            <div className="card stack" data-testid="no-account-skin">
+              <h2>{t("skins.account")}</h2>
+              <p>{t(account?.type === "Free" ? "skins.offlineNoSkin" : "skins.noAccount")}</p>
+              <a className="link" href="#/accounts">
+                {t("skins.toAccounts")}
+              </a>
+            </div>
+          )}
           {productAccount && <AccountSkin act={act} />}
           {microsoftAccount && account && <MicrosoftSkin uuid={account.unique_id} act={act} />}
         </div>

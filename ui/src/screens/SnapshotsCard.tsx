@@ -12,7 +12,7 @@ import { ConfirmDialog } from "../components/ConfirmDialog";
 import { ErrorNotice, Notice } from "../components/Field";
 import { formatBytes } from "../format";
 
-const REASONS: Record<string, MessageKey> = { modpack_update: "snapshots.reason.modpack_update" };
+const REASONS: Record<string, MessageKey> = { modpack_update: "snapshots.reason.modpack_update", modpack_reinstall: "snapshots.reason.modpack_reinstall" };
 
 export function SnapshotsCard({ installation }: { installation: Installation }) {
   const { t, language } = useI18n();

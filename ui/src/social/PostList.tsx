@@ -47,7 +47,8 @@ export function PostList({
 
   return (
     <div className="feed-scroll" ref={scroller} data-testid="feed-scroll">
-      <div role="feed" aria-busy={loading} aria-label={t("feed.posts")} style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+      {/* A feed holds articles; an empty one is no feed yet (nothing for a reader to move through). */}
+      <div {...(posts.length > 0 ? { role: "feed", "aria-busy": loading, "aria-label": t("feed.posts") } : {})} style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
         {shown.map((row) => (
           <div key={row.key} data-index={row.index} ref={virtualizer.measureElement} className="feed-row" style={{ transform: `translateY(${row.start}px)` }}>
             <PostCard post={posts[row.index]} me={me} position={row.index + 1} total={hasMore ? -1 : posts.length} onChange={onChange} onDelete={onDelete} onReport={onReport} onTag={onTag} />

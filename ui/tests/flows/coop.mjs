@@ -1,9 +1,10 @@
 // The co-op screen against the launcher and a loopback co-op service: a host opens a lobby for
-// an installation (its state, invitation and tunnel shown) and closes it; a player joins the
-// lobby the service holds from an invitation (a text that is none refused first, then one from
-// the clipboard), is warned what their game lacks, sees its players, prepares a new installation
-// for the lobby's Fabric and mods (their progress followed to the end), then the Fabric
-// installation they have, and leaves.
+// an installation (its state, invitation and tunnel shown, Play at hand; the invitation copied
+// is one the join field takes) and closes it; a player joins the lobby the service holds from an
+// invitation (a text that is none refused first, then one from the clipboard), is told what
+// their game lacks and which side has what, sees its players, prepares a new installation for
+// the lobby's Fabric and mods (their progress followed to the end; the installation made is not
+// offered to be made again), then the Fabric installation they have, and leaves.
 import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 // The texts the mods' progress line showed, from now on.
@@ -45,10 +46,19 @@ export async function coop() {
     const status = (await page.locator("dl.facts dd").first().innerText()).trim();
     check(!status.includes("coop."), `the lobby's state reads "${status}"`);
     await page.getByRole("heading", { name: /^Игроки: / }).waitFor({ timeout: STEP_TIMEOUT });
+    // The host starts the lobby's game from here: Play for the installation the lobby is for.
+    await page.getByRole("button", { name: "Играть" }).waitFor({ timeout: STEP_TIMEOUT });
+    // The invitation the host copies is what the join field takes.
+    await page.getByRole("button", { name: "Скопировать приглашение" }).click();
+    await page.getByText("Приглашение скопировано").waitFor({ timeout: STEP_TIMEOUT });
+    const invitation = await page.evaluate(() => navigator.clipboard.readText());
     await shot(page, "coop-hosting");
     await accessible(page, "the co-op screen, hosting");
     await page.getByRole("button", { name: "Закрыть лобби" }).click();
     await hostCard.waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("button", { name: "Из буфера обмена" }).click();
+    await page.waitForFunction((text) => document.querySelector("input[placeholder='Ссылка-приглашение или код лобби']")?.value === text, invitation, { timeout: STEP_TIMEOUT });
+    check(await page.getByRole("button", { name: "Присоединиться", exact: true }).isEnabled(), `the host's invitation "${invitation}" is not taken by the join field`);
 
     // Joining: a text that is no invitation is refused before anything is asked; one from the
     // clipboard is taken as it is and joins the lobby the service holds.
@@ -58,7 +68,7 @@ export async function coop() {
     check(await page.getByRole("button", { name: "Присоединиться", exact: true }).isDisabled(), "a text that is no invitation can be sent");
     await page.evaluate(() => navigator.clipboard.writeText("fernwick://join/abcdefghij12"));
     await page.getByRole("button", { name: "Из буфера обмена" }).click();
-    await page.waitForFunction(() => document.querySelector("input[placeholder^='fernwick://join']")?.value === "fernwick://join/abcdefghij12", null, { timeout: STEP_TIMEOUT });
+    await page.waitForFunction(() => document.querySelector("input[placeholder='Ссылка-приглашение или код лобби']")?.value === "fernwick://join/abcdefghij12", null, { timeout: STEP_TIMEOUT });
     await shot(page, "coop");
     await accessible(page, "the co-op screen");
     await page.getByRole("button", { name: "Присоединиться", exact: true }).click();
@@ -67,7 +77,7 @@ export async function coop() {
     await players.getByText("Hosty").waitFor({ timeout: STEP_TIMEOUT });
     await players.getByText("Гость").waitFor({ timeout: STEP_TIMEOUT });
     check((await page.getByTestId("tunnel").count()) === 0, "a player is shown the host's tunnel");
-    await page.getByText("Ваша игра отличается от лобби: моды: Tiny Mod, Lamp Mod / —").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Ваша игра отличается от лобби: моды: в лобби — Tiny Mod, Lamp Mod, у вас — нет").waitFor({ timeout: STEP_TIMEOUT });
     const game = (await page.locator("dl.facts dd").nth(1).innerText()).trim();
     check(game === "1.21.1 · Fabric 0.16.9", `the lobby's game reads "${game}"`);
     await shot(page, "coop-joined");
@@ -89,6 +99,10 @@ export async function coop() {
     await preparation.getByRole("button", { name: "Подготовить" }).dblclick();
     await preparation.getByText("Моды лобби установлены").waitFor({ timeout: STEP_TIMEOUT });
     await preparation.getByText("Выбрана «Co-op 1.21.1 Fabric»: сервер лобби в её списке серверов.").waitFor({ timeout: STEP_TIMEOUT });
+    // The installation just made is offered as itself, not to be made a second time.
+    await choice.locator("option", { hasText: "Co-op 1.21.1 Fabric" }).first().waitFor({ state: "attached", timeout: STEP_TIMEOUT });
+    options = await optionTexts(choice);
+    check(!options.some((text) => text.startsWith("Новая установка")), `a second new installation is offered: ${options.join(" | ")}`);
     const progress = await page.evaluate(() => window.__modsProgress);
     check(
       progress.some((text) => /^Моды лобби: [01] из 2 — (Tiny Mod|Lamp Mod)$/.test(text)),

@@ -1,9 +1,19 @@
-// Importing from another launcher as a new user: Prism is found with its one instance; a folder
-// cannot be picked without the launcher's window and says so; the instance is chosen, imported
-// with its progress, and listed among the installations.
+// Importing from another launcher as a new user: Prism is found with its one instance; in a
+// browser tab no folder or archive is offered (there is no file dialog) and the dialog says
+// where they can be picked; the official launcher's profile, which shares that launcher's
+// folder, says so in words; the Prism instance is chosen, imported with its progress, and its
+// result stands above the launchers before it is listed among the installations. In the
+// launcher's window (its file dialog played by the flow, FW_ARCHIVE the archive it answers) an
+// archive import is cancelled while it unpacks and adds nothing.
 import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
-export async function importing() {
+/** Whether the first element is above the second in the dialog. */
+async function above(first, second) {
+  const [a, b] = [await first.boundingBox(), await second.boundingBox()];
+  return a !== null && b !== null && a.y + a.height <= b.y;
+}
+
+async function fromLaunchers() {
   await phase(await openLauncher(), async ({ page }) => {
     await home(page);
     await go(page, "/installations");
@@ -14,23 +24,79 @@ export async function importing() {
     await shot(page, "import-launchers");
     await accessible(page, "the import dialog");
 
-    // A browser tab has no file dialog: no path is asked for, and the dialog says why.
-    await prism.getByRole("button", { name: "Указать папку…" }).click();
+    // A browser tab has no file dialog: nothing offers to pick a folder or an archive.
     await dialog.getByText("Выбрать папку или файл можно только в окне лаунчера.").waitFor({ timeout: STEP_TIMEOUT });
+    check((await dialog.getByRole("button", { name: "Указать папку…" }).count()) === 0, "a folder is offered without a file dialog");
+    check((await dialog.getByRole("button", { name: "Из архива сборки…" }).count()) === 0, "an archive is offered without a file dialog");
+
+    // The official launcher's profile plays in that launcher's folder: the warning is words.
+    await dialog.getByRole("button", { name: "Выбрать установки из Minecraft Launcher" }).click();
+    await dialog.getByRole("checkbox", { name: /Общая/ }).waitFor({ timeout: STEP_TIMEOUT });
+    await dialog.getByText(/папка игры общая с другими установками этого лаунчера/).waitFor();
 
     await prism.getByRole("button", { name: "Выбрать установки из Prism Launcher" }).click();
     const instance = dialog.getByRole("checkbox", { name: /Tiny Forge/ });
     await instance.waitFor({ timeout: STEP_TIMEOUT });
     check(await instance.isChecked(), "the found instance is not chosen");
     await dialog.getByText(/1\.20\.1 · Forge · модов: 1, миров: 1/i).waitFor();
+    // What was found stands above the list it was found in.
+    check(await above(dialog.locator("fieldset.import-instances"), dialog.getByRole("list", { name: "Лаунчеры на этом компьютере" })), "the found instances are below the launchers");
     await instance.scrollIntoViewIfNeeded();
     await shot(page, "import-instances");
     await accessible(page, "the instances to import");
     await dialog.getByRole("button", { name: "Импортировать (1)" }).click();
-    await dialog.getByTestId("import-result").getByText("Импортировано установок: 1").waitFor({ timeout: 60_000 });
+    const result = dialog.getByTestId("import-result");
+    await result.getByText("Импортировано установок: 1").waitFor({ timeout: 60_000 });
+    check(await above(result, dialog.getByRole("list", { name: "Лаунчеры на этом компьютере" })), "the result is below the launchers");
     await shot(page, "import-done");
     await dialog.getByRole("button", { name: "Закрыть" }).click();
     await page.getByRole("link", { name: /Tiny Forge/ }).waitFor({ timeout: STEP_TIMEOUT });
     await shot(page, "import-listed");
   });
+}
+
+async function archiveCancelled() {
+  const archive = process.env.FW_ARCHIVE;
+  check(archive, "FW_ARCHIVE must be set");
+  const asked = [];
+  const opened = await openLauncher({
+    route: async (context) => {
+      await context.addInitScript(() => (window.__FERNWICK_SHELL__ = { operations: ["dialog|open"] }));
+      await context.route(/\/ipc\/plugin(%3A|:)dialog(%7C|\|)open$/, (route, request) => {
+        asked.push(request.postDataJSON());
+        return route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify([archive]) });
+      });
+    },
+  });
+  await phase(opened, async ({ page }) => {
+    await home(page);
+    await go(page, "/installations");
+    await page.getByRole("link", { name: /Tiny Forge/ }).waitFor({ timeout: STEP_TIMEOUT });
+    const before = await page.locator("main a[href^='#/installations/']").count();
+    await page.getByRole("button", { name: "Импорт", exact: true }).click();
+    const dialog = page.getByRole("dialog", { name: "Импорт установок" });
+    await dialog.getByRole("button", { name: "Указать папку…" }).first().waitFor({ timeout: STEP_TIMEOUT });
+    await dialog.getByRole("button", { name: "Из архива сборки…" }).click();
+    // The import takes .zip archives; a Modrinth .mrpack is refused there, so it is not offered.
+    const extensions = asked[0]?.filters?.[0]?.extensions ?? asked[0]?.options?.filters?.[0]?.extensions;
+    check(JSON.stringify(extensions) === JSON.stringify(["zip"]), `the dialog offers ${JSON.stringify(asked[0])}`);
+    await dialog.getByRole("progressbar").waitFor({ timeout: STEP_TIMEOUT });
+    await dialog.getByRole("button", { name: "Отмена" }).click();
+    const cancelled = dialog.getByText("Импорт отменён: ничего не добавлено.");
+    await cancelled.or(dialog.getByRole("alert")).first().waitFor({ timeout: 60_000 });
+    if (!(await cancelled.isVisible())) {
+      await dialog.getByRole("alert").getByText("Подробности").click();
+      check(false, `the cancelled import reads: ${await dialog.getByRole("alert").innerText()}`);
+    }
+    await shot(page, "import-archive-cancelled");
+    await accessible(page, "a cancelled archive import");
+    check((await dialog.getByRole("alert").count()) === 0, "the cancel is shown as a failure");
+    await dialog.getByRole("button", { name: "Закрыть" }).click();
+    check((await page.locator("main a[href^='#/installations/']").count()) === before, "the cancelled archive left an installation");
+  });
+}
+
+export async function importing() {
+  await fromLaunchers();
+  await archiveCancelled();
 }

@@ -93,6 +93,7 @@ export async function accountSkins() {
     await page.waitForFunction(() => (document.querySelector("img.skin-head")?.naturalWidth ?? 0) === 64, null, { timeout: STEP_TIMEOUT });
 
     await page.getByText("Без плаща").waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.getByTestId("no-account-skin").count()) === 0, "the product account is told it cannot wear a skin");
     answers.push([cape]);
     await page.getByRole("button", { name: "Загрузить плащ…" }).click();
     await page.getByRole("img", { name: "Плащ аккаунта" }).waitFor({ timeout: STEP_TIMEOUT });

@@ -41,8 +41,22 @@ async function news(page, context) {
   await page.getByRole("checkbox", { name: "Версии" }).check();
   await page.getByRole("checkbox", { name: "Версии" }).uncheck();
 
-  await page.getByRole("button", { name: "Зимний сезон" }).click();
+  // An article has a route of its own; Back, the browser's or the article's, returns to the list.
+  await page.getByRole("link", { name: "Зимний сезон" }).click();
   const article = page.locator("article.news-article");
+  await article.getByRole("heading", { name: "Зимний сезон", level: 1 }).waitFor({ timeout: STEP_TIMEOUT });
+  const route = await page.evaluate(() => location.hash);
+  check(/^#\/news\/[^/]+$/.test(route), `the article's address is ${route}`);
+  await page.goBack();
+  await page.getByRole("heading", { name: "Новости", level: 1 }).waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByRole("link", { name: "Зимний сезон" }).click();
+  await article.getByRole("button", { name: "← К новостям" }).click();
+  await page.getByRole("heading", { name: "Новости", level: 1 }).waitFor({ timeout: STEP_TIMEOUT });
+  check((await page.evaluate(() => location.hash)) === "#/news", "the article's Back did not return to the list");
+  // The address alone opens the article: reloaded there, the page finds it on the news server.
+  await go(page, route.slice(1));
+  await article.waitFor({ timeout: STEP_TIMEOUT });
+  await page.reload();
   await article.getByRole("heading", { name: "Заголовок" }).waitFor({ timeout: STEP_TIMEOUT });
   // Raw HTML of the body is shown as the text it is; a picture is its description.
   await article.getByText("<script>window.__pwned = 'script'</script>").waitFor();

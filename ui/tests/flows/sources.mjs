@@ -63,7 +63,13 @@ export async function sources() {
 
     // A project's versions, then the install.
     await tiny.getByRole("button", { name: "Версии" }).click();
-    await tiny.getByRole("region", { name: "Версии Tiny Mod" }).getByText("1.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
+    const tinyVersions = tiny.getByRole("region", { name: "Версии Tiny Mod" });
+    await tinyVersions.getByText("1.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
+    // The source's slugs read as words of the page: the release kind and the loader's name.
+    const versionLine = (await tinyVersions.locator(".muted").first().innerText()).trim();
+    check(versionLine === "релиз · 1.21.1 · Fabric", `a version of the mod reads "${versionLine}"`);
+    const categories = (await page.getByLabel("Категория").locator("option").allInnerTexts()).map((text) => text.trim());
+    check(JSON.stringify(categories) === JSON.stringify(["Все категории", "Приключения", "Магия"]), `the categories read ${categories.join(" | ")}`);
     await tiny.getByRole("button", { name: "Установить «Tiny Mod»" }).click();
     await tiny.getByText("Установлено: tiny-mod-1.0.0.jar").waitFor({ timeout: SOURCE_TIMEOUT });
     await shot(page, "add-mods-installed");
@@ -150,6 +156,8 @@ export async function sources() {
     // The label's name also holds the chosen option's text.
     const versions = pack.getByRole("combobox", { name: /^Версия/ });
     await versions.locator('option[value="p1"]').waitFor({ state: "attached", timeout: SOURCE_TIMEOUT });
+    const packVersion = (await versions.locator('option[value="p1"]').innerText()).trim();
+    check(packVersion === "1.0.0 · 1.21.1 · Fabric", `a version of the pack reads "${packVersion}"`);
     await versions.selectOption("p1");
     await pack.getByLabel("Название установки").fill("Пак");
     await pack.getByRole("button", { name: "Установить", exact: true }).click();
@@ -171,6 +179,8 @@ export async function sources() {
     await accessible(page, "the modpack plan");
     await plan.getByRole("button", { name: "Обновить" }).click();
     await card.getByRole("alert").getByText("Обновление сборки не удалось, установка возвращена как была.").waitFor({ timeout: SOURCE_TIMEOUT });
+    // The plan was for the update that failed: it is not offered again as if nothing happened.
+    check((await plan.count()) === 0, "the failed update's plan is still shown with its Update button");
     // The failure's own words are kept behind the sentence; the installation is still on 1.0.0.
     const details = card.getByRole("alert").getByText("Подробности");
     await details.click();

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { pickOne } from "../../pickFile";
 import { useT } from "../../i18n/i18n";
+import type { MessageKey } from "../../i18n/locales/ru-RU";
 import { PRIMARY_COLOURS, saveTheme, storedTheme, type ThemeName } from "../../theme";
 import { FONT_SIZES, saveFont, storedFont, type FontChoice } from "../../fonts";
 import { addMedia, BACKGROUND_CHANGED, chosenMedia, clearMedia, deleteMedia, fontFamilies, listMedia, openMediaFolder, selectMedia, type MediaEntry } from "../../commands/appearance";
@@ -35,7 +36,8 @@ export default function AppearanceSettings() {
               className={`swatch${colour === primary ? " selected" : ""}`}
               style={{ background: colour }}
               aria-pressed={colour === primary}
-              aria-label={colour}
+              aria-label={t(`settings.appearance.colour.${colour.slice(1)}` as MessageKey)}
+              title={t(`settings.appearance.colour.${colour.slice(1)}` as MessageKey)}
               onClick={() => choose(theme, colour)}
             />
           ))}

@@ -59,7 +59,7 @@ export default function JavaSettings() {
         </Notice>
       )}
       <div className="row">
-        <h3>{t("settings.java.found")}</h3>
+        <h2>{t("settings.java.found")}</h2>
         <button type="button" className="ghost" onClick={scan} disabled={scanning}>
           {t(scanning ? "settings.java.scanning" : "settings.java.scan")}
         </button>

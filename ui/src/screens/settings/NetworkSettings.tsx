@@ -37,7 +37,7 @@ export default function NetworkSettings() {
       <Field label={t("settings.network.timeout")}>
         <input type="number" min={1} value={network.request_timeout ?? ""} onChange={(e) => update(["network_settings", "request_timeout"], e.target.value ? Number(e.target.value) : null)} />
       </Field>
-      <h3>{t("settings.network.proxy")}</h3>
+      <h2>{t("settings.network.proxy")}</h2>
       <Field label={t("settings.network.proxyType")}>
         <select value={proxy.proxy_type} onChange={(e) => setProxy("proxy_type", e.target.value)}>
           {PROXY_TYPES.map((type) => (
