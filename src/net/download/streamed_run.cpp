@@ -42,7 +42,8 @@ asio::awaitable<Marks> check_in_place(const std::vector<DownloadJob>& jobs,
   FolderPresence folders;
   for (std::size_t begin = 0; begin < jobs.size(); begin += chunk) {
     const std::size_t end = std::min(jobs.size(), begin + chunk);
-    const std::size_t slices = std::min(check_slices(), end - begin);
+    // A blocking task for every 32 jobs at least: a small batch is not worth a thread a job.
+    const std::size_t slices = std::min(check_slices(), (end - begin + 31) / 32);
     std::atomic<std::size_t> next{begin};  // files differ in size: each worker takes the next job
     co_await for_each_bounded(slices, slices, [&](std::size_t) -> asio::awaitable<void> {
       co_await run_blocking("download pre-check", [&] {
