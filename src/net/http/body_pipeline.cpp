@@ -31,8 +31,8 @@ struct BodyPipeline::Ring {
 
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<std::string> buffers;  ///< filled, not yet passed by both stages
-  std::uint64_t base = 0;           ///< the number of buffers.front() in the body
+  std::deque<std::string> buffers;            ///< filled, not yet passed by both stages
+  std::uint64_t base = 0;                     ///< the number of buffers.front() in the body
   std::array<std::uint64_t, kStages> next{};  ///< the buffer each stage takes next
   std::array<bool, kStages> scheduled{};      ///< a task of the stage is queued or running
   std::array<bool, kStages> busy{};           ///< the stage is inside its function now
