@@ -1,5 +1,6 @@
 #include "net/download/streamed_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -114,6 +115,32 @@ TEST_F(StreamedRunTest, TheFirstJobsAreFetchedWhileTheRestIsStillBeingAdded) {
   // a, then b, c and the second b (counted when queued, advanced when found in place).
   EXPECT_EQ(last.max_value, 5u + 5u + 14u + 5u);
   EXPECT_EQ(last.current_value, last.max_value);
+}
+
+// The concurrency cap holds over all batches together: with two transfers at once, each
+// answer 150 ms late, no request starts before the one two places earlier has been answered.
+TEST_F(StreamedRunTest, TheCapHoldsOverEveryBatch) {
+  std::vector<std::vector<DownloadJob>> batches(3);
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "slow" + std::to_string(i);
+    batches[i % 3].push_back(job(name, name));
+    server_.on("GET", "/f/" + name).reply(FakeResponse::text(200, name).after(150ms));
+  }
+  JobProducer produce = [&](JobFeed& feed) -> asio::awaitable<bool> {
+    for (auto& batch : batches) co_await feed.add(std::move(batch));
+    co_return true;
+  };
+
+  auto results = test::run_async(
+      download_streamed(settings(2), std::move(produce), nullptr, std::nullopt, client_));
+
+  ASSERT_TRUE(results) << results.error().what();
+  std::vector<std::chrono::steady_clock::time_point> starts;
+  for (const auto& request : server_.requests()) starts.push_back(request.received_at);
+  ASSERT_EQ(starts.size(), 6u);
+  std::ranges::sort(starts);
+  for (std::size_t i = 2; i < starts.size(); ++i)
+    EXPECT_GE(starts[i] - starts[i - 2], 150ms) << i;
 }
 
 // A producer that cannot finish its list: what is in flight ends, nothing queued starts.
