@@ -1,7 +1,7 @@
 // The content search through the bridge of the built launcher against the loopback fake of the
 // services with 50 ms of added latency: a first page (a new query each round), the same page
 // again (answered from the search cache) and a version list, beside the npm Modrinth client
-// asking the same fake; then one 20 MiB download with its SHA-1 beside curl on the same URL.
+// asking the same fake. The content download beside curl is content_download_bench.
 //
 // usage: content_search_bench [folder of the npm peer, with its node_modules]
 
@@ -10,17 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "../http/bench_server.h"
 #include "content/providers/modrinth/modrinth_versions.h"
-#include "content/providers/store_download.h"
-#include "store/content_stores.h"
-#include "net/http/sha1.h"
 #include "support/fakes/content_services.h"
 #include "support/files.h"
 #include "support/launcher_process.h"
@@ -35,7 +30,6 @@ using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
 constexpr int kRounds = 10;
-constexpr int kDownloadRounds = 15;
 
 struct Figures {
   double median_ms = 0;
@@ -135,54 +129,10 @@ void bench_search(const std::string& peer_dir) {
   print("version list (in process)", listed, peer.value("versions", json()));
 }
 
-void bench_download() {
-  std::string blob(20u << 20, '\0');
-  std::mt19937_64 random(7);
-  for (auto& c : blob) c = static_cast<char>(random());
-  const std::string sha1 = fernwick::net::http::sha1_hex(blob);
-  fernwick::bench::BenchServer server("", blob, 2);
-  const std::string url = server.base_url() + "/blob/mod.jar";
-  test::TempFolder work("fernwick-download-bench");
-  fernwick::store::ContentStores stores(work / "data");
-  // One client for every round, as the launcher keeps its shared one. Each round fetches into a
-  // folder without the file, as an install does.
-  const fernwick::net::http::HttpClient client;
-  const fs::path ours_file = work / "game" / "mods" / "mod.jar";
-  const fs::path curl_file = work / "curl" / "mod.jar";
-  fs::create_directories(curl_file.parent_path());
-  std::vector<double> ours;
-  std::vector<double> curl;
-  for (int i = 0; i < kDownloadRounds; ++i) {
-    fs::remove(ours_file);
-    providers::StoreDownload download{
-        .url = url,
-        .destination = ours_file,
-        .expected_size = blob.size(),
-        .domain = fernwick::store::Domain::kMods,
-        .digest = providers::PublishedDigest{providers::DigestAlgorithm::kSha1, sha1}};
-    providers::DownloadContext context{.client = client, .stores = &stores};
-    const auto start = Clock::now();
-    test::run_async(providers::download_to_store(std::move(download), std::move(context)));
-    ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    fs::remove(curl_file);
-    const auto seconds =
-        output_of("curl -s -o " + curl_file.string() + " -w '%{time_total}' " + url);
-    curl.push_back(std::stod(seconds) * 1000);
-  }
-  std::sort(ours.begin(), ours.end());
-  std::sort(curl.begin(), curl.end());
-  std::printf(
-      "one 20 MiB download with its SHA-1, %d rounds: fernwick median %.2f ms (best %.2f), "
-      "curl median %.2f ms (best %.2f): %.2fx curl's speed (medians)\n",
-      kDownloadRounds, ours[ours.size() / 2], ours.front(), curl[curl.size() / 2], curl.front(),
-      curl[curl.size() / 2] / ours[ours.size() / 2]);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   test::TempHome home;
   bench_search(argc > 1 ? argv[1] : "");
-  bench_download();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "core/error.h"
+#include "core/runtime.h"
 
 namespace fernwick::test {
 
@@ -24,6 +25,9 @@ T run_async(boost::asio::awaitable<T> task) {
   boost::asio::io_context io;
   auto result = boost::asio::co_spawn(io, std::move(task), boost::asio::use_future);
   io.run();
+  // A transfer thread that has just resumed the task may still hold a copy of its executor;
+  // the context must outlive that (the launcher's runtime waits the same way, at length).
+  detail::BlockingInFlight::wait_until_none(std::chrono::milliseconds(200));
   return result.get();
 }
 

@@ -16,6 +16,7 @@
 #include "store/content_stores.h"
 #include "store/store_write.h"
 #include "core/runtime.h"
+#include "net/http/body_pipeline.h"
 #include "net/http/download.h"
 #include "net/http/sha1.h"
 #include "net/http/shared_client.h"
@@ -53,8 +54,9 @@ class DigestCheck {
   std::variant<http::Sha1, http::Sha512> hash_;
 };
 
-/// Receives the body on the client's transfer thread: tests the token, writes, hashes and
-/// reports progress chunk by chunk.
+/// Receives the body on the client's transfer thread: tests the token, checks the cap and
+/// reports progress chunk by chunk; the pipeline writes and hashes (a long body beside the
+/// transfer thread), and has done both for every byte by the end of the transfer.
 class StoreSink final : public http::ResponseSink {
  public:
   StoreSink(store::StoreWrite output, const StoreDownload& download, const DownloadContext& context)
@@ -65,9 +67,20 @@ class StoreSink final : public http::ResponseSink {
         cap_(body_cap(download)),
         emit_(context.emit),
         every_(context.progress_every),
-        last_event_(std::chrono::steady_clock::now()) {
+        last_event_(std::chrono::steady_clock::now()),
+        pipeline_([this](std::string_view bytes) { return write(bytes); },
+                  [this](std::string_view bytes) {
+                    if (digest_) digest_->update(bytes);
+                    return std::optional<std::string>();
+                  },
+                  [this] {
+                    if (resume_) resume_();
+                  }) {
     if (download.digest) digest_.emplace(*download.digest);
   }
+  ~StoreSink() override { pipeline_.abandon(); }
+  StoreSink(const StoreSink&) = delete;
+  StoreSink& operator=(const StoreSink&) = delete;
 
   bool on_head(const http::ResponseHead& head) override {
     if (head.status < 200 || head.status > 299) return false;
@@ -75,7 +88,19 @@ class StoreSink final : public http::ResponseSink {
       too_large_ = true;
       return false;
     }
+    pipeline_.expect(head.content_length);
     return true;
+  }
+
+  bool ready_for_body() override { return pipeline_.ready(); }
+  void on_resumable(std::function<void()> resume) override { resume_ = std::move(resume); }
+
+  void on_end(bool complete) override {
+    if (complete) {
+      write_failure_ = pipeline_.drain();
+    } else {
+      pipeline_.abandon();
+    }
   }
 
   std::optional<http::TransferFailure> on_body(std::string_view bytes) override {
@@ -89,14 +114,10 @@ class StoreSink final : public http::ResponseSink {
       return http::TransferFailure{.kind = http::TransferFailure::Kind::Read,
                                    .message = too_large_text()};
     }
-    received_ += bytes.size();
-    try {
-      output_.write(bytes);
-    } catch (const std::exception& failure) {
+    if (auto failed = pipeline_.take(bytes))
       return http::TransferFailure{.kind = http::TransferFailure::Kind::Write,
-                                   .message = failure.what()};
-    }
-    if (digest_) digest_->update(bytes);
+                                   .message = std::move(*failed)};
+    received_ += bytes.size();
     report_progress();
     return std::nullopt;
   }
@@ -107,8 +128,19 @@ class StoreSink final : public http::ResponseSink {
   bool too_large() const { return too_large_; }
   std::string too_large_text() const { return fmt::format("the answer passes {} bytes", cap_); }
   std::uint64_t received() const { return received_; }
+  /// Why the bytes could not all be written, once the transfer has ended.
+  const std::optional<std::string>& write_failure() const { return write_failure_; }
 
  private:
+  std::optional<std::string> write(std::string_view bytes) {
+    try {
+      output_.write(bytes);
+      return std::nullopt;
+    } catch (const std::exception& failure) {
+      return failure.what();
+    }
+  }
+
   static std::uint64_t body_cap(const StoreDownload& download) {
     if (download.expected_size != 0) return download.expected_size;
     return download.unpublished_size_cap != 0 ? download.unpublished_size_cap : http::kFileSizeCap;
@@ -139,6 +171,9 @@ class StoreSink final : public http::ResponseSink {
   std::uint64_t received_ = 0;
   bool cancelled_ = false;
   bool too_large_ = false;
+  std::optional<std::string> write_failure_;
+  std::function<void()> resume_;
+  http::BodyPipeline pipeline_;  ///< last: its stages use the output and the digest
 };
 
 // Completes once the token is tripped; a token whose registration ended without a cancel
@@ -172,6 +207,7 @@ std::optional<std::string> refusal(const std::optional<http::TransferResult>& re
   if (!result || sink.cancelled()) return "cancelled";
   if (sink.too_large()) return sink.too_large_text();
   if (!*result) return result->error().message;
+  if (sink.write_failure()) return *sink.write_failure();
   if ((*result)->status < 200 || (*result)->status > 299)
     return "HTTP " + http::status_text((*result)->status);
   if (download.expected_size != 0 && download.expected_size != sink.received()) {

@@ -14,6 +14,7 @@
 #include "game/versions/rules.h"
 #include "net/download/download_service.h"
 #include "net/download/log_targets.h"
+#include "net/http/shared_client.h"
 
 namespace fernwick::game::install {
 namespace fs = std::filesystem;
@@ -24,6 +25,9 @@ using download::DownloadResult;
 namespace {
 
 spdlog::logger& logger() { return log::logger(net::download::kClientDownloaderLog); }
+
+// Asset objects handed to the download run at a time.
+constexpr std::size_t kAssetSlice = 256;
 
 // A name from a version file used as one folder or file name.
 bool is_plain_name(std::string_view name) {
@@ -104,20 +108,37 @@ download_client_files(const fs::path& game_dir, const versions::MinecraftVersion
 
   auto jar = client_jar_job(version_dir / fmt::format("{}.jar", manifest.id), manifest);
   if (!jar) co_return std::unexpected(std::move(jar.error()));
-  std::vector<DownloadJob> jobs{std::move(*jar)};
-  queue_logging_config(jobs, game_dir, manifest);
-  auto assets = co_await asset_step(game_dir, manifest.asset_index);
-  if (!assets) co_return std::unexpected(std::move(assets.error()));
-  jobs.insert(jobs.end(), std::make_move_iterator(assets->begin()),
-              std::make_move_iterator(assets->end()));
+  std::vector<DownloadJob> known{std::move(*jar)};
+  queue_logging_config(known, game_dir, manifest);
   LibraryPlan libraries =
       plan_library_jobs(manifest.libraries, game_dir / "libraries", versions::current_machine());
-  jobs.insert(jobs.end(), std::make_move_iterator(libraries.jobs.begin()),
-              std::make_move_iterator(libraries.jobs.end()));
+  known.insert(known.end(), std::make_move_iterator(libraries.jobs.begin()),
+               std::make_move_iterator(libraries.jobs.end()));
 
+  // The jar and the libraries are fetched while the asset index is read and its objects
+  // planned; the objects then join the same run in slices, each fetched while the next is
+  // checked.
+  std::optional<ClientDownloaderError> asset_failure;
+  download::JobProducer produce = [&](download::JobFeed& feed) -> boost::asio::awaitable<bool> {
+    co_await feed.add(std::move(known));
+    auto assets = co_await asset_step(game_dir, manifest.asset_index);
+    if (!assets) {
+      asset_failure = std::move(assets.error());
+      co_return false;
+    }
+    for (std::size_t begin = 0; begin < assets->size(); begin += kAssetSlice) {
+      const auto from = assets->begin() + static_cast<std::ptrdiff_t>(begin);
+      const auto to = assets->begin() +
+                      static_cast<std::ptrdiff_t>(std::min(assets->size(), begin + kAssetSlice));
+      std::vector<DownloadJob> slice(std::make_move_iterator(from), std::make_move_iterator(to));
+      co_await feed.add(std::move(slice));
+    }
+    co_return true;
+  };
   download::DownloadService service = download::new_download_service();
-  service.jobs = std::move(jobs);
-  auto results = co_await download::download_all(service, options.reporter, options.cancel);
+  auto results = co_await download::download_streamed(service, std::move(produce), options.reporter,
+                                                      options.cancel, net::http::http_client());
+  if (asset_failure) co_return std::unexpected(std::move(*asset_failure));
   if (!results) {
     co_return std::unexpected(
         ClientDownloaderError(ClientDownloaderError::Kind::DownloadError, results.error().what()));

@@ -13,6 +13,7 @@
 #include "net/download/download_job.h"
 #include "net/download/fetch_file.h"
 #include "net/download/progress_reporter.h"
+#include "net/download/streamed_run.h"
 #include "net/http/http_client.h"
 
 namespace fernwick::net::download {

@@ -220,6 +220,10 @@ std::optional<TransferFailure> CurlTransfer::start(std::chrono::steady_clock::ti
   return refused;
 }
 
+void CurlTransfer::set_resume(std::function<void()> resume) {
+  if (sink_) sink_->on_resumable(std::move(resume));
+}
+
 void CurlTransfer::end(bool complete) {
   if (sink_) sink_->on_end(complete);
 }
@@ -237,7 +241,7 @@ std::optional<TransferFailure> CurlTransfer::watch(
                            .status = head_done_ ? head_.status : std::uint16_t{0},
                            .message = "abandoned"};
   }
-  if (stall_limit_.count() > 0 && now - last_arrival_ >= stall_limit_) {
+  if (stall_limit_.count() > 0 && !paused_ && now - last_arrival_ >= stall_limit_) {
     return TransferFailure{.kind = TransferFailure::Kind::Stalled,
                            .status = head_done_ ? head_.status : std::uint16_t{0},
                            .message = fmt::format("no data for {} ms", stall_limit_.count())};
@@ -299,6 +303,10 @@ std::size_t CurlTransfer::write_callback(char* data, std::size_t size, std::size
   const std::size_t n = size * count;
   if (self->stall_limit_.count() > 0) self->last_arrival_ = std::chrono::steady_clock::now();
   if (!self->head_done_ && !self->end_of_head(true)) return 0;
+  if (self->sink_ && !self->sink_->ready_for_body()) {
+    self->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
   if (auto failure = self->take_body({data, n})) {
     self->sink_failure_ = std::move(failure);
     return 0;

@@ -34,6 +34,14 @@ class CurlTransfer {
   std::optional<TransferFailure> start(std::chrono::steady_clock::time_point now);
   /// The outcome once the transfer library reports the transfer done with `code` (a CURLcode).
   TransferResult finish(int code);
+  /// Hands the sink the function that resumes the transfer after it paused it.
+  void set_resume(std::function<void()> resume);
+  /// The transfer runs again after its sink paused it: the stall limit, which does not count
+  /// such a pause, counts from now.
+  void resumed(std::chrono::steady_clock::time_point now) {
+    paused_ = false;
+    last_arrival_ = now;
+  }
   /// Tells the sink that the transfer ended; `complete` as ResponseSink::on_end.
   void end(bool complete);
 
@@ -74,6 +82,7 @@ class CurlTransfer {
   ResponseHead head_;
   bool head_done_ = false;
   bool stopped_at_head_ = false;
+  bool paused_ = false;  ///< by the sink, until resumed()
   std::optional<TransferFailure> sink_failure_;
   std::string memory_;
 };

@@ -31,9 +31,22 @@ FileSink::FileSink(const DownloadRequest& request)
       expected_sha1_(request.expected_sha1),
       size_limit_(request.size_limit),
       on_head_(request.on_head),
-      on_progress_(request.on_progress) {}
+      on_progress_(request.on_progress),
+      pipeline_([this](std::string_view bytes) { return write(bytes); },
+                [this](std::string_view bytes) {
+                  hash_.update(bytes);
+                  return std::optional<std::string>();
+                },
+                [this] {
+                  if (resume_) resume_();
+                }) {}
 
 FileSink::~FileSink() { discard(); }
+
+std::optional<std::string> FileSink::write(std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size()) return std::nullopt;
+  return fmt::format("Failed to write {}: {}", temporary_.string(), std::strerror(errno));
+}
 
 // Creates the temporary file exclusively (never someone else's file); the folders are made only
 // when the first try finds them missing, so a file in an existing folder costs one call.
@@ -68,6 +81,7 @@ bool FileSink::on_head(const ResponseHead& head) {
     too_large_ = true;
     return false;
   }
+  pipeline_.expect(head.content_length);
   if (on_head_) on_head_(head);
   return true;
 }
@@ -78,12 +92,8 @@ std::optional<TransferFailure> FileSink::on_body(std::string_view bytes) {
     return TransferFailure{.kind = TransferFailure::Kind::Read,
                            .message = fmt::format("the body passes {} bytes", size_limit_)};
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
-    return TransferFailure{.kind = TransferFailure::Kind::Write,
-                           .message = fmt::format("Failed to write {}: {}", temporary_.string(),
-                                                  std::strerror(errno))};
-  }
-  hash_.update(bytes);
+  if (auto failed = pipeline_.take(bytes))
+    return TransferFailure{.kind = TransferFailure::Kind::Write, .message = std::move(*failed)};
   written_ += bytes.size();
   if (on_progress_) on_progress_(bytes.size());
   return std::nullopt;
@@ -111,6 +121,8 @@ std::optional<std::string> FileSink::close() {
 }
 
 std::expected<DownloadResult, DownloadFailure> FileSink::finish() {
+  if (auto error = pipeline_.drain())
+    return std::unexpected(DownloadFailure{Kind::Write, status_, *error, written_});
   if (auto error = close())
     return std::unexpected(DownloadFailure{Kind::Write, status_, *error, written_});
   DownloadResult result{status_, written_, hash_.hex_digest()};
@@ -134,6 +146,7 @@ std::expected<DownloadResult, DownloadFailure> FileSink::finish() {
 }
 
 void FileSink::discard() {
+  pipeline_.abandon();
   file_.reset();
   if (!std::exchange(created_, false)) return;
   std::error_code ignored;

@@ -10,18 +10,20 @@
 #include <string>
 #include <string_view>
 
+#include "net/http/body_pipeline.h"
 #include "net/http/download.h"
 #include "net/http/sha1.h"
 #include "net/http/transfer.h"
 
 namespace fernwick::net::http::detail {
 
-/// The sink of one download, all of whose work happens on the transfer thread, so that a file
-/// costs no hand-off to a blocking pool: when the request is sent it opens a temporary file
-/// beside the target (creating the folders when they are missing); it writes and hashes the
-/// body as it arrives; when the transfer ends whole with a 2xx answer it checks the digest and
-/// renames the file into place. Whatever does not end in place is removed, at the latest when
-/// the sink goes; a file already under the final name is never touched otherwise.
+/// The sink of one download: when the request is sent it opens a temporary file beside the
+/// target (creating the folders when they are missing); the body goes through a BodyPipeline,
+/// which writes and hashes a long one beside the transfer thread and a short one in place;
+/// when the transfer ends whole with a 2xx answer it waits for both, checks the digest and
+/// renames the file into place, on the transfer thread. Whatever does not end in place is
+/// removed, at the latest when the sink goes; a file already under the final name is never
+/// touched otherwise.
 class FileSink final : public ResponseSink {
  public:
   explicit FileSink(const DownloadRequest& request);
@@ -33,6 +35,8 @@ class FileSink final : public ResponseSink {
   bool on_head(const ResponseHead& head) override;
   std::optional<TransferFailure> on_body(std::string_view bytes) override;
   void on_end(bool complete) override;
+  bool ready_for_body() override { return pipeline_.ready(); }
+  void on_resumable(std::function<void()> resume) override { resume_ = std::move(resume); }
 
   /// Why the temporary file could not be made (the request was then not sent).
   [[nodiscard]] const std::optional<std::string>& setup_failure() const { return setup_failure_; }
@@ -52,6 +56,7 @@ class FileSink final : public ResponseSink {
   };
 
   std::optional<std::string> open();
+  std::optional<std::string> write(std::string_view bytes);
   std::optional<std::string> close();
   std::expected<DownloadResult, DownloadFailure> finish();
   void discard();
@@ -71,6 +76,8 @@ class FileSink final : public ResponseSink {
   bool too_large_ = false;
   std::optional<std::string> setup_failure_;
   std::optional<std::expected<DownloadResult, DownloadFailure>> outcome_;
+  std::function<void()> resume_;
+  BodyPipeline pipeline_;  ///< last: its stages use the file and the hash above
 };
 
 }  // namespace fernwick::net::http::detail

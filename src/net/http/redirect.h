@@ -41,6 +41,10 @@ class RedirectSkippingSink : public ResponseSink {
   bool on_head(const ResponseHead& head) override;
   std::optional<TransferFailure> on_body(std::string_view bytes) override;
   void on_end(bool complete) override;
+  bool ready_for_body() override { return inner_->ready_for_body(); }
+  void on_resumable(std::function<void()> resume) override {
+    inner_->on_resumable(std::move(resume));
+  }
 
  private:
   std::shared_ptr<ResponseSink> inner_;

@@ -134,6 +134,12 @@ class ResponseSink {
   /// One piece of the body, in order. Answer a failure (Write, or Read for a body the sink
   /// cannot take) to abort the transfer with it.
   virtual std::optional<TransferFailure> on_body(std::string_view bytes) = 0;
+  /// Whether the sink takes the next piece of the body now. False pauses the transfer with
+  /// nothing taken; the sink then calls the function handed to on_resumable (from any thread)
+  /// once it can, and the piece comes again.
+  virtual bool ready_for_body() { return true; }
+  /// The function that resumes this sink's paused transfer; handed over before on_start.
+  virtual void on_resumable(std::function<void()> resume) { (void)resume; }
 };
 
 /// Bodies read into memory stop here: larger answers fail with a Read failure, so a broken or

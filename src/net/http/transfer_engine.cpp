@@ -77,6 +77,14 @@ void TransferEngine::request_cancel(std::uint64_t id) {
   wake();
 }
 
+void TransferEngine::request_resume(std::uint64_t id) {
+  {
+    std::lock_guard lock(mutex_);
+    resumes_.push_back(id);
+  }
+  wake();
+}
+
 void TransferEngine::wake() {
   // Either the thread sees the command before it waits, or this sees it waiting: both orders
   // are sequentially consistent, so a command never waits out a whole poll.
@@ -101,20 +109,35 @@ void TransferEngine::run() {
 bool TransferEngine::take_commands() {
   std::vector<Active> incoming;
   std::vector<std::uint64_t> cancels;
+  std::vector<std::uint64_t> resumes;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
     queued_.store(0);
     incoming.swap(incoming_);
     cancels.swap(cancels_);
+    resumes.swap(resumes_);
   }
   for (auto& active : incoming) add(std::move(active));
   for (auto id : cancels) cancel_on_thread(id);
+  for (auto id : resumes) resume_on_thread(id);
   return true;
+}
+
+void TransferEngine::resume_on_thread(std::uint64_t id) {
+  auto by_id = handles_by_id_.find(id);
+  if (by_id == handles_by_id_.end()) return;  // ended meanwhile
+  void* handle = by_id->second;
+  active_.at(handle).transfer->resumed(std::chrono::steady_clock::now());
+  // The library may hand over what it held back right here, and the sink may pause it again.
+  curl_easy_pause(handle, CURLPAUSE_CONT);
 }
 
 void TransferEngine::add(Active active) {
   void* handle = active.transfer->handle();
+  active.transfer->set_resume([weak = weak_from_this(), id = active.id] {
+    if (auto engine = weak.lock()) engine->request_resume(id);
+  });
   if (auto refused = active.transfer->start(std::chrono::steady_clock::now())) {
     active.transfer->end(false);
     complete(std::move(active), {}, std::unexpected(std::move(*refused)));

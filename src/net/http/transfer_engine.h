@@ -61,6 +61,8 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
   /// may sleep before it looks again.
   int watch_transfers();
   void request_cancel(std::uint64_t id);
+  void request_resume(std::uint64_t id);
+  void resume_on_thread(std::uint64_t id);
   /// Takes a transfer out of the multi handle and hands back `result` (or `error`).
   void end_transfer(void* handle, boost::system::error_code error, TransferResult result);
   void complete(Active active, boost::system::error_code error, TransferResult result);
@@ -71,6 +73,7 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
   std::mutex mutex_;
   std::vector<Active> incoming_;
   std::vector<std::uint64_t> cancels_;
+  std::vector<std::uint64_t> resumes_;
   bool stopping_ = false;
   std::once_flag started_;
   std::thread thread_;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "cancellation/cancellation_registry.h"
 #include "store/content_stores.h"
@@ -247,6 +248,60 @@ TEST_F(StoreDownloadTest, ACancelledDownloadEndsAtOnceAndLeavesNothing) {
   d.cancel = registration.token();
   EXPECT_EQ(outcome(d, context()), "cancelled");
   EXPECT_TRUE(files_below(mods_).empty());
+}
+
+// A long body is written and hashed beside the transfer thread: it arrives whole, and a wrong
+// digest, a body past its published size and a cancel half-way all still leave nothing behind.
+TEST_F(StoreDownloadTest, ALongBodyIsCheckedAsAShortOne) {
+  std::string body(6u << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 131) >> 3);
+  const std::string sha1 = net::http::sha1_hex(body);
+  server_.on("GET", "/long.jar").reply(FakeResponse::text(200, body));
+  server_.on("GET", "/chunked.jar").reply(FakeResponse::text(200, body).chunked(65536));
+  server_.on("GET", "/stalls.jar").reply(FakeResponse::text(200, body).stall_after(3u << 20, 5s));
+  struct Case {
+    std::string path;
+    std::uint64_t size;
+    std::string sha1;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"/long.jar", body.size(), std::string(40, 'b'),
+       "Failed to verify mod.jar: its SHA-1 is " + sha1 + ", the service publishes " +
+           std::string(40, 'b')},
+      {"/chunked.jar", 2u << 20, sha1, "the answer passes 2097152 bytes"},
+      {"/stalls.jar", body.size(), sha1, "cancelled"},
+  };
+  for (const bool linked : {false, true}) {
+    auto whole = download("/chunked.jar", body.size());
+    whole.digest = PublishedDigest{DigestAlgorithm::kSha1, sha1};
+    ASSERT_EQ(outcome(whole, context(linked)), "ok") << linked;
+    EXPECT_TRUE(read_file(mods_ / "mod.jar") == body) << linked;
+    const auto stored = files_below(stores_.default_root() / "mods");  // the blob, when linked
+    fs::remove(mods_ / "mod.jar");
+    test::write_file(mods_ / "mod.jar", "older version");
+    for (const auto& c : cases) {
+      cancellation::CancelRegistration registration("long");
+      auto d = download(c.path, c.size);
+      d.digest = PublishedDigest{DigestAlgorithm::kSha1, c.sha1};
+      d.cancel = registration.token();
+      std::string text;
+      std::thread runner([&] { text = outcome(d, context(linked)); });
+      if (c.expected == "cancelled") {
+        ASSERT_TRUE(test::wait_until([&] { return server_.count(c.path) > 0; }));
+        std::this_thread::sleep_for(300ms);  // the first 3 MiB are through the pipeline
+        cancellation::cancel_operation("long");
+      }
+      runner.join();
+      EXPECT_EQ(text, c.expected) << c.path << " linked " << linked;
+      EXPECT_EQ(files_below(mods_),
+                (std::map<std::string, std::string>{{"mod.jar", "older version"}}))
+          << c.path;
+      EXPECT_EQ(files_below(stores_.default_root() / "mods"), stored) << c.path;
+    }
+    fs::remove(mods_ / "mod.jar");
+    server_.clear_records();
+  }
 }
 
 }  // namespace

@@ -183,6 +183,32 @@ TEST_F(VanillaInstallTest, InstallsEveryFileOnceAndASecondRunFetchesNothing) {
   EXPECT_EQ(second->size(), first->size());
 }
 
+// The jar and the libraries do not wait for the asset index: they are asked for while it is
+// still on its way, and the objects follow once it has arrived.
+TEST_F(VanillaInstallTest, TheJarAndLibrariesAreFetchedWhileTheAssetIndexIsOnItsWay) {
+  using namespace std::chrono_literals;
+  publish_version("1.20.1", "5");
+  server_.on("GET", "/index/5.json")
+      .reply(FakeResponse::text(200, bodies_["/index/5.json"]).after(600ms));
+
+  const auto installed = install("1.20.1");
+
+  ASSERT_TRUE(installed) << installed.error().what();
+  const auto index = server_.requests("/index/5.json");
+  const auto jar = server_.requests("/jar/client.jar");
+  const auto library = server_.requests("/maven/com/example/plain/1.0/plain-1.0.jar");
+  const std::string sound = net::http::sha1_hex("sound");
+  const auto object = server_.requests("/objects/" + sound.substr(0, 2) + "/" + sound);
+  ASSERT_EQ(index.size(), 1u);
+  ASSERT_EQ(jar.size(), 1u);
+  ASSERT_EQ(library.size(), 1u);
+  ASSERT_EQ(object.size(), 1u);
+  const auto answered = index[0].received_at + 600ms;
+  EXPECT_LT(jar[0].received_at, answered);
+  EXPECT_LT(library[0].received_at, answered);
+  EXPECT_GE(object[0].received_at, answered);
+}
+
 TEST_F(VanillaInstallTest, PreSixteenAssetsLieByNameAndTamperedDocumentsAreFetchedAgain) {
   publish_version("1.5.2", "pre-1.6");
   test::write_file(game_ / "versions/1.5.2/1.5.2.json", R"({"id":"1.5.2","tampered":true})");

@@ -171,6 +171,83 @@ TEST_F(Download, FollowsMappedRedirectsIntoOneFile) {
   EXPECT_EQ(names_in(folder()), std::vector<std::string>{"moved.bin"});
 }
 
+std::string long_body(std::size_t size) {
+  std::string body(size, '\0');
+  std::uint64_t x = 88172645463325252ull;
+  for (auto& c : body) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    c = static_cast<char>(x);
+  }
+  return body;
+}
+
+// Long bodies are written and hashed beside the transfer thread: announced or chunked (where
+// the hand-over begins mid-body), the file in place holds every byte in order and its digest.
+TEST_F(Download, LongBodiesArriveWholeAndChecked) {
+  const std::string body = long_body(20u << 20);
+  const std::string sha1 = sha1_hex(body);
+  server_.on("GET", "/announced").reply(FakeResponse::text(200, body));
+  server_.on("GET", "/chunked").reply(FakeResponse::text(200, body).chunked(100000));
+  for (const char* path : {"/announced", "/chunked"}) {
+    std::atomic<std::uint64_t> progress = 0;
+    auto result = fetch({.url = server_.url(path),
+                         .target = folder() / "long.bin",
+                         .expected_sha1 = sha1,
+                         .on_progress = [&](std::uint64_t n) { progress += n; }});
+    ASSERT_TRUE(result) << path << ": " << result.error().message;
+    EXPECT_EQ(result->size, body.size()) << path;
+    EXPECT_EQ(result->sha1, sha1) << path;
+    EXPECT_TRUE(read_file(folder() / "long.bin") == body) << path;
+    EXPECT_EQ(progress.load(), body.size()) << path;
+    EXPECT_EQ(names_in(folder()), std::vector<std::string>{"long.bin"}) << path;
+  }
+}
+
+// A long body that fails half-way, is abandoned half-way or runs past its limit leaves no
+// temporary file and the earlier file as it was; past the limit nothing beyond it is written.
+TEST_F(Download, ALongBodyThatFailsMidwayLeavesNothing) {
+  const std::string body = long_body(8u << 20);
+  server_.on("GET", "/long").reply(FakeResponse::text(200, body));
+  server_.on("GET", "/cut").reply(FakeResponse::text(200, body).cut_after(5u << 20));
+  server_.on("GET", "/stall").reply(FakeResponse::text(200, body).stall_after(3u << 20, 10s));
+  server_.on("GET", "/unannounced").reply(FakeResponse::text(200, body).chunked(100000));
+  constexpr std::uint64_t kLimit = 2u << 20;
+  struct Case {
+    std::string path;
+    std::string sha1;
+    std::uint64_t limit;
+    bool abandon;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"/long", std::string(40, '0'), kFileSizeCap, false, Kind::Mismatch},
+      {"/cut", "", kFileSizeCap, false, Kind::Receive},
+      {"/stall", "", kFileSizeCap, true, Kind::Abandoned},
+      {"/unannounced", "", kLimit, false, Kind::TooLarge},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(folder());
+    std::ofstream(folder() / "target.bin") << "stale";
+    std::atomic<std::uint64_t> progress = 0;
+    auto result = fetch({.url = server_.url(c.path),
+                         .target = folder() / "target.bin",
+                         .expected_sha1 = c.sha1,
+                         .size_limit = c.limit,
+                         .abandoned = [&] { return c.abandon && progress >= (3u << 20); },
+                         .on_progress = [&](std::uint64_t n) { progress += n; }});
+    ASSERT_FALSE(result) << c.path;
+    EXPECT_EQ(result.error().kind, c.kind) << c.path << ": " << result.error().message;
+    if (c.limit == kLimit) {
+      EXPECT_LE(result.error().received, kLimit) << c.path;
+      EXPECT_LE(progress.load(), kLimit) << c.path;
+    }
+    EXPECT_EQ(names_in(folder()), std::vector<std::string>{"target.bin"}) << c.path;
+    EXPECT_EQ(read_file(folder() / "target.bin"), "stale") << c.path;
+  }
+}
+
 TEST_F(Download, ReportsSetupFailuresWithoutSending) {
   fs::create_directories(home() / "blocked");
   std::ofstream(home() / "blocked" / "file") << "x";

@@ -1,5 +1,7 @@
 #include "net/http/http_client.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -270,6 +272,47 @@ TEST(HttpClient, SinkMayEndTheTransferAtTheHead) {
   EXPECT_TRUE(result->body.empty());
   EXPECT_EQ(sink->length, 1u << 20);
   EXPECT_EQ(sink->bodies, 0);
+}
+
+// Refuses every fourth piece until resumed from another thread (the first time after a long
+// while), as a sink whose workers fall behind does; keeps what it takes.
+class Pausing final : public ResponseSink {
+ public:
+  bool on_head(const ResponseHead&) override { return true; }
+  bool ready_for_body() override {
+    if (++asked % 4 != 0) return true;
+    const auto pause = ++pauses == 1 ? 400ms : 5ms;
+    std::thread([resume = resume_, pause] {
+      std::this_thread::sleep_for(pause);
+      resume();
+    }).detach();
+    return false;
+  }
+  void on_resumable(std::function<void()> resume) override { resume_ = std::move(resume); }
+  std::optional<TransferFailure> on_body(std::string_view bytes) override {
+    body.append(bytes);
+    return std::nullopt;
+  }
+  std::string body;
+  int asked = 0;
+  int pauses = 0;
+
+ private:
+  std::function<void()> resume_;
+};
+
+TEST(HttpClient, ASinkMayPauseTheTransferAndResumeItFromAnotherThread) {
+  FakeHttpServer server;
+  std::string body(3u << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31 % 251);
+  server.on("GET", "/long").reply(FakeResponse::text(200, body));
+  auto sink = std::make_shared<Pausing>();
+  HttpRequest request = get(server.url("/long"));
+  request.stall_limit = 150ms;  // a pause of the sink's own is no stall of the server
+  auto result = run_async(HttpClient().send(request, sink));
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_GT(sink->pauses, 3);
+  EXPECT_TRUE(sink->body == body);
 }
 
 TEST(HttpClient, CancellingTheAwaitEndsTheTransfer) {

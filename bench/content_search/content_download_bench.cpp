@@ -1,0 +1,92 @@
+// One 20 MiB content download with its SHA-1 through the content store's download (as a mod
+// install fetches it) beside curl on the same URL and loopback server, interleaved round by
+// round: fernwick, then curl, each into a folder without the file.
+//
+// usage: content_download_bench [rounds, default 15]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../http/bench_server.h"
+#include "content/providers/store_download.h"
+#include "net/http/sha1.h"
+#include "store/content_stores.h"
+#include "support/files.h"
+#include "support/run_async.h"
+#include "support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace test = fernwick::test;
+namespace providers = fernwick::content::providers;
+using Clock = std::chrono::steady_clock;
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  test::TempHome home;
+  std::string blob(20u << 20, '\0');
+  std::mt19937_64 random(7);
+  for (auto& c : blob) c = static_cast<char>(random());
+  const std::string sha1 = fernwick::net::http::sha1_hex(blob);
+  fernwick::bench::BenchServer server("", blob, 2);
+  const std::string url = server.base_url() + "/blob/mod.jar";
+  test::TempFolder work("fernwick-download-bench");
+  fernwick::store::ContentStores stores(work / "data");
+  // One client for every round, as the launcher keeps its shared one.
+  const fernwick::net::http::HttpClient client;
+  const fs::path ours_file = work / "game" / "mods" / "mod.jar";
+  const fs::path curl_file = work / "curl" / "mod.jar";
+  fs::create_directories(curl_file.parent_path());
+  std::vector<double> ours;
+  std::vector<double> curl;
+  for (int i = 0; i < rounds; ++i) {
+    fs::remove(ours_file);
+    providers::StoreDownload download{
+        .url = url,
+        .destination = ours_file,
+        .expected_size = blob.size(),
+        .domain = fernwick::store::Domain::kMods,
+        .digest = providers::PublishedDigest{providers::DigestAlgorithm::kSha1, sha1}};
+    providers::DownloadContext context{.client = client, .stores = &stores};
+    const auto start = Clock::now();
+    test::run_async(providers::download_to_store(std::move(download), std::move(context)));
+    ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    fs::remove(curl_file);
+    const auto seconds =
+        output_of("curl -s -o " + curl_file.string() + " -w '%{time_total}' " + url);
+    curl.push_back(std::stod(seconds) * 1000);
+  }
+  const double ours_median = median(ours);
+  const double curl_median = median(curl);
+  std::printf(
+      "one 20 MiB download with its SHA-1, %d interleaved pairs: fernwick median %.2f ms (best "
+      "%.2f), curl median %.2f ms (best %.2f): %.2fx curl's speed (medians), goal >= 0.9x: %s\n",
+      rounds, ours_median, *std::min_element(ours.begin(), ours.end()), curl_median,
+      *std::min_element(curl.begin(), curl.end()), curl_median / ours_median,
+      curl_median / ours_median >= 0.9 ? "met" : "MISSED");
+  return 0;
+}
