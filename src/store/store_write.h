@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "store/content_stores.h"
 #include "net/http/sha1.h"
+#include "store/content_stores.h"
+#include "store/deferred_flush.h"
 
 namespace fernwick::store {
 
@@ -32,8 +33,9 @@ class StoreWrite {
   /// Appends one chunk whole. Throws StoreError.
   void write(std::string_view chunk);
   /// Completes the output: direct, the file is renamed over the destination; stored, the blob is
-  /// linked at the destination and its SHA-1 answered. Throws StoreError.
-  std::optional<std::string> finish();
+  /// linked at the destination and its SHA-1 answered. With `deferred`, nothing is flushed here:
+  /// what must reach the disk is added to it for its run(). Throws StoreError.
+  std::optional<std::string> finish(DeferredFlush* deferred = nullptr);
   /// Discards the temporary file; the destination is not touched. Never fails.
   void abort();
 

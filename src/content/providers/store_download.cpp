@@ -13,14 +13,14 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "content/providers/provider_error.h"
-#include "store/content_stores.h"
-#include "store/store_write.h"
 #include "core/runtime.h"
 #include "net/http/download.h"
 #include "net/http/sha1.h"
 #include "net/http/shared_client.h"
 #include "net/http/status_text.h"
 #include "settings/common_config.h"
+#include "store/content_stores.h"
+#include "store/store_write.h"
 
 namespace fernwick::content::providers {
 namespace asio = boost::asio;
@@ -204,7 +204,8 @@ asio::awaitable<void> download_to_store(StoreDownload download, DownloadContext 
     sink->output().abort();
     throw ProviderError(*why);
   }
-  auto finishing = run_blocking("download_to_store", [&] { sink->output().finish(); });
+  auto finishing = run_blocking("download_to_store",
+                                [&] { sink->output().finish(context.deferred_flush.get()); });
   co_await std::move(finishing);
 }
 
