@@ -24,18 +24,16 @@ namespace {
 // only wait on the same commit.
 constexpr std::size_t kFlushThreads = 16;
 
-std::string flush_failure(const std::filesystem::path& path, int error) {
-  return fmt::format("Failed to flush {}: {}", path.string(), std::strerror(error));
-}
-
-// errno of a failed open or fdatasync, 0 when the file's bytes are on the disk.
-int flush_one(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+// errno of a failed open or flush, 0 once the file's bytes (or the folder's entries) are on the
+// disk.
+int flush_one(const std::filesystem::path& path, bool folder) {
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (folder ? O_DIRECTORY : 0));
   if (fd < 0) return errno;
   int error = 0;
-  while (::fdatasync(fd) != 0) {
+  while ((folder ? ::fsync(fd) : ::fdatasync(fd)) != 0) {
     if (errno == EINTR) continue;
-    error = errno;
+    if (!folder || errno != EINVAL) error = errno;
     break;
   }
   ::close(fd);
@@ -51,36 +49,30 @@ void start_write_back(const std::filesystem::path& file) {
   ::close(fd);
 }
 
-void flush_files(std::span<const std::filesystem::path> files) {
+void flush_files(std::span<const std::filesystem::path> files,
+                 std::span<const std::filesystem::path> folders) {
+  const std::size_t count = files.size() + folders.size();
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
   std::optional<std::string> failure;
   const auto work = [&] {
-    for (std::size_t i = next++; i < files.size(); i = next++) {
-      if (const int error = flush_one(files[i]); error != 0) {
+    for (std::size_t i = next++; i < count; i = next++) {
+      const bool folder = i >= files.size();
+      const auto& path = folder ? folders[i - files.size()] : files[i];
+      if (const int error = flush_one(path, folder); error != 0) {
         std::lock_guard lock(mutex);
-        if (!failure) failure = flush_failure(files[i], error);
+        if (!failure)
+          failure = fmt::format("Failed to flush {}: {}", path.string(), std::strerror(error));
       }
     }
   };
   {
     std::vector<std::jthread> helpers;
-    const std::size_t threads = std::min(files.size(), kFlushThreads);
+    const std::size_t threads = std::min(count, kFlushThreads);
     for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
     work();
   }
   if (failure) throw PlatformError(*failure);
-}
-
-void flush_folders(std::span<const std::filesystem::path> folders) {
-  for (const auto& folder : folders) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw PlatformError(flush_failure(folder, errno));
-    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
-    const int error = errno;
-    ::close(fd);
-    if (!flushed) throw PlatformError(flush_failure(folder, error));
-  }
 }
 
 }  // namespace fernwick::platform

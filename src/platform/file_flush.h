@@ -9,15 +9,12 @@ namespace fernwick::platform {
 /// later flush of the file finds little left to do. Failures are ignored: the flush reports them.
 void start_write_back(const std::filesystem::path& file);
 
-/// Forces the bytes of every file to the disk (fdatasync), several files at once so that the
-/// file system commits them together instead of one after another. Throws PlatformError
-/// ("Failed to flush {path}: {reason}") naming the first file that failed; the others are still
-/// flushed.
-void flush_files(std::span<const std::filesystem::path> files);
-
-/// Forces the entries of every folder (names made, renamed or removed in it) to the disk. A
-/// file system that cannot flush folders (EINVAL) is no failure. Throws PlatformError ("Failed
-/// to flush {path}: {reason}").
-void flush_folders(std::span<const std::filesystem::path> folders);
+/// Forces the bytes of every file (fdatasync) and the entries of every folder (names made,
+/// renamed or removed in it; fsync) to the disk, 16 at once, so that the file system commits
+/// them together instead of one after another. A file system that cannot flush folders
+/// (EINVAL) is no failure. Throws PlatformError ("Failed to flush {path}: {reason}") naming the
+/// first path that failed; the others are still flushed.
+void flush_files(std::span<const std::filesystem::path> files,
+                 std::span<const std::filesystem::path> folders = {});
 
 }  // namespace fernwick::platform

@@ -28,26 +28,35 @@ void DeferredFlush::add_folder(const std::filesystem::path& folder) {
 void DeferredFlush::run() {
   std::vector<std::shared_ptr<Store>> stores;
   std::vector<std::filesystem::path> files;
-  std::vector<std::filesystem::path> folders;
+  std::set<std::filesystem::path> folders;
   {
     std::lock_guard lock(mutex_);
     stores = stores_;
     files.assign(files_.begin(), files_.end());
-    folders.assign(folders_.begin(), folders_.end());
+    folders = folders_;
   }
-  for (const auto& store : stores) store->flush_new_blobs();
+  // One pass over everything, so that the file system commits it at once.
+  std::vector<std::vector<std::filesystem::path>> blobs;
+  std::vector<std::filesystem::path> all_files = files;
+  for (const auto& store : stores) {
+    auto unflushed = store->unflushed_blobs();
+    all_files.insert(all_files.end(), unflushed.blobs.begin(), unflushed.blobs.end());
+    folders.insert(unflushed.folders.begin(), unflushed.folders.end());
+    blobs.push_back(std::move(unflushed.blobs));
+  }
+  const std::vector<std::filesystem::path> all_folders(folders.begin(), folders.end());
   try {
-    platform::flush_files(files);
-    platform::flush_folders(folders);
+    platform::flush_files(all_files, all_folders);
   } catch (const platform::PlatformError& e) {
     throw StoreError(e.what());
   }
+  for (std::size_t i = 0; i < stores.size(); ++i) stores[i]->blobs_flushed(blobs[i]);
   std::lock_guard lock(mutex_);
   std::erase_if(stores_, [&](const auto& s) {
     return std::find(stores.begin(), stores.end(), s) != stores.end();
   });
   for (const auto& file : files) files_.erase(file);
-  for (const auto& folder : folders) folders_.erase(folder);
+  for (const auto& folder : all_folders) folders_.erase(folder);
 }
 
 }  // namespace fernwick::store

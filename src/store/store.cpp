@@ -246,32 +246,43 @@ std::optional<std::string> Store::blob_for_hash(Domain domain, const fs::path& f
   }
 }
 
-void Store::flush_new_blobs() {
-  std::vector<fs::path> blobs;
+Store::Unflushed Store::unflushed_blobs() {
+  Unflushed unflushed;
   {
     std::lock_guard lock(new_blobs_mutex_);
-    blobs.assign(new_blobs_.begin(), new_blobs_.end());
+    unflushed.blobs.assign(new_blobs_.begin(), new_blobs_.end());
   }
-  if (blobs.empty()) return;
   // A blob that a sweep has removed since needs no flush.
-  std::vector<fs::path> present;
   std::error_code ec;
-  std::copy_if(blobs.begin(), blobs.end(), std::back_inserter(present),
-               [&](const fs::path& blob) { return fs::exists(blob, ec); });
+  std::erase_if(unflushed.blobs, [&](const fs::path& blob) {
+    if (fs::exists(blob, ec)) return false;
+    std::lock_guard lock(new_blobs_mutex_);
+    new_blobs_.erase(blob);
+    return true;
+  });
   std::set<fs::path> folders;
-  for (const auto& blob : present) {
+  for (const auto& blob : unflushed.blobs) {
     folders.insert(blob.parent_path());                // {domain}/{xx}: the blob's name
     folders.insert(blob.parent_path().parent_path());  // {domain}: {xx} when it was made
   }
-  const std::vector<fs::path> folder_list(folders.begin(), folders.end());
+  unflushed.folders.assign(folders.begin(), folders.end());
+  return unflushed;
+}
+
+void Store::blobs_flushed(const std::vector<fs::path>& blobs) {
+  std::lock_guard lock(new_blobs_mutex_);
+  for (const auto& blob : blobs) new_blobs_.erase(blob);
+}
+
+void Store::flush_new_blobs() {
+  const auto unflushed = unflushed_blobs();
+  if (unflushed.blobs.empty()) return;
   try {
-    platform::flush_files(present);
-    platform::flush_folders(folder_list);
+    platform::flush_files(unflushed.blobs, unflushed.folders);
   } catch (const platform::PlatformError& e) {
     throw StoreError(e.what());
   }
-  std::lock_guard lock(new_blobs_mutex_);
-  for (const auto& blob : blobs) new_blobs_.erase(blob);
+  blobs_flushed(unflushed.blobs);
 }
 
 void Store::write_index_locked() {

@@ -116,6 +116,14 @@ class Store {
   /// The index is never written while such a blob is not flushed, so it names only blobs whose
   /// bytes a power cut cannot take. Throws StoreError.
   void flush_new_blobs();
+  /// The blobs committed with kDeferred and not yet flushed, and the folders that name them.
+  struct Unflushed {
+    std::vector<std::filesystem::path> blobs;
+    std::vector<std::filesystem::path> folders;
+  };
+  Unflushed unflushed_blobs();
+  /// Forgets blobs of unflushed_blobs() once they and their folders are on the disk.
+  void blobs_flushed(const std::vector<std::filesystem::path>& blobs);
   /// The file's SHA-1 once its content is in the store (its stamp is trusted when size and time
   /// match); nothing when the store cannot take it.
   std::optional<std::string> blob_for_hash(Domain domain, const std::filesystem::path& file);
