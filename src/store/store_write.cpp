@@ -55,7 +55,7 @@ StoreWrite::~StoreWrite() {
 }
 
 void StoreWrite::write(std::string_view chunk) {
-  if (!out_) throw StoreError("The output is closed");
+  if (!out_ || sha1_) throw StoreError("The output is closed");
   out_->write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
   if (!*out_) throw StoreError(fmt::format("Failed to write {}", file_.string()));
   if (hash_) hash_->update(chunk);
@@ -85,7 +85,7 @@ std::optional<std::string> StoreWrite::finish(DeferredFlush* deferred) {
     }
     return std::nullopt;
   }
-  const auto sha1 = hash_->hex_digest();
+  const auto sha1 = *content_sha1();
   try {
     store_->commit_incoming(*domain_, file_, sha1, destination_.filename(),
                             deferred ? BlobFlush::kDeferred : BlobFlush::kNow);
@@ -98,6 +98,12 @@ std::optional<std::string> StoreWrite::finish(DeferredFlush* deferred) {
   }
   guard_.reset();
   return sha1;
+}
+
+std::optional<std::string> StoreWrite::content_sha1() {
+  if (!hash_) return std::nullopt;
+  if (!sha1_) sha1_ = hash_->hex_digest();
+  return sha1_;
 }
 
 void StoreWrite::abort() {

@@ -38,6 +38,9 @@ class StoreWrite {
   std::optional<std::string> finish(DeferredFlush* deferred = nullptr);
   /// Discards the temporary file; the destination is not touched. Never fails.
   void abort();
+  /// Stored: the SHA-1 of everything written so far, which ends the writing (so that a check of
+  /// a published SHA-1 needs no hash of its own); nothing in direct mode.
+  std::optional<std::string> content_sha1();
 
  private:
   StoreWrite() = default;
@@ -48,6 +51,7 @@ class StoreWrite {
   std::unique_ptr<Store::WriteGuard> guard_;
   std::unique_ptr<std::ofstream> out_;
   std::unique_ptr<net::http::Sha1> hash_;
+  std::optional<std::string> sha1_;  // once the hash has ended
 };
 
 }  // namespace fernwick::store

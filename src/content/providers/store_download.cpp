@@ -41,12 +41,16 @@ class DigestCheck {
   }
   /// Nothing when the bytes are the published ones, else why not.
   std::optional<std::string> mismatch(const fs::path& file) {
-    const std::string actual = std::visit([](auto& hash) { return hash.hex_digest(); }, hash_);
+    return mismatch(file, std::visit([](auto& hash) { return hash.hex_digest(); }, hash_));
+  }
+  /// The same for a digest of the bytes computed elsewhere (the store's SHA-1).
+  std::optional<std::string> mismatch(const fs::path& file, const std::string& actual) const {
     if (http::digest_matches(actual, published_.hex)) return std::nullopt;
     const char* name = published_.algorithm == DigestAlgorithm::kSha1 ? "SHA-1" : "SHA-512";
     return fmt::format("Failed to verify {}: its {} is {}, the service publishes {}",
                        file.filename().string(), name, actual, published_.hex);
   }
+  bool is_sha1() const { return published_.algorithm == DigestAlgorithm::kSha1; }
 
  private:
   PublishedDigest published_;
@@ -67,6 +71,8 @@ class StoreSink final : public http::ResponseSink {
         every_(context.progress_every),
         last_event_(std::chrono::steady_clock::now()) {
     if (download.digest) digest_.emplace(*download.digest);
+    // A stored output hashes its bytes with SHA-1 already: a published SHA-1 is checked on that.
+    store_hashes_ = digest_ && digest_->is_sha1() && output_.stored();
   }
 
   bool on_head(const http::ResponseHead& head) override {
@@ -96,13 +102,18 @@ class StoreSink final : public http::ResponseSink {
       return http::TransferFailure{.kind = http::TransferFailure::Kind::Write,
                                    .message = failure.what()};
     }
-    if (digest_) digest_->update(bytes);
+    if (digest_ && !store_hashes_) digest_->update(bytes);
     report_progress();
     return std::nullopt;
   }
 
   store::StoreWrite& output() { return output_; }
-  std::optional<DigestCheck>& digest() { return digest_; }
+  /// Nothing when the bytes are the published ones (or none were published), else why not.
+  std::optional<std::string> digest_mismatch(const fs::path& file) {
+    if (!digest_) return std::nullopt;
+    if (store_hashes_) return digest_->mismatch(file, *output_.content_sha1());
+    return digest_->mismatch(file);
+  }
   bool cancelled() const { return cancelled_; }
   bool too_large() const { return too_large_; }
   std::string too_large_text() const { return fmt::format("the answer passes {} bytes", cap_); }
@@ -139,6 +150,7 @@ class StoreSink final : public http::ResponseSink {
   std::uint64_t received_ = 0;
   bool cancelled_ = false;
   bool too_large_ = false;
+  bool store_hashes_ = false;
 };
 
 // Completes once the token is tripped; a token whose registration ended without a cancel
@@ -178,8 +190,7 @@ std::optional<std::string> refusal(const std::optional<http::TransferResult>& re
     return fmt::format("Incomplete download: expected {} bytes, got {}", download.expected_size,
                        sink.received());
   }
-  if (sink.digest()) return sink.digest()->mismatch(download.destination);
-  return std::nullopt;
+  return sink.digest_mismatch(download.destination);
 }
 
 }  // namespace
