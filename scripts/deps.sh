@@ -38,9 +38,9 @@ packages=(
   golang-go golang-github-hashicorp-yamux-dev golang-github-gorilla-websocket-dev
 )
 # `--bench`: the modpack benchmark serves its mirror with nginx and times aria2c beside the
-# launcher (the tests need neither).
+# launcher; the serde benchmark reads its records with simdjson beside ours (the tests need none).
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(nginx aria2)
+  packages+=(nginx aria2 libsimdjson-dev)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -1,7 +1,8 @@
 // A generated pack installed through the bridge of the built launcher from a loopback mirror:
 // the time to "done" of each run, a second installation of the same pack beside the first, and
-// an update that fails half-way and rolls the installation back, checked byte for byte.
-//   modpack_bench MIRROR_URL WORK_DIR [RUNS] [PARALLEL]
+// an update that fails half-way and rolls the installation back, checked byte for byte. With
+// "install-only" each run is the install alone (run.sh interleaves such runs with its peers).
+//   modpack_bench MIRROR_URL WORK_DIR [RUNS] [PARALLEL] [install-only]
 // Prints; run it through bench/modpacks/run.sh, which serves the mirror and times the peers.
 #include <algorithm>
 #include <atomic>
@@ -120,13 +121,15 @@ json install_args() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s MIRROR_URL WORK_DIR [RUNS] [PARALLEL]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s MIRROR_URL WORK_DIR [RUNS] [PARALLEL] [install-only]\n",
+                 argv[0]);
     return 2;
   }
   const std::string mirror = argv[1];
   const fs::path work = argv[2];
   const int runs = argc > 3 ? std::stoi(argv[3]) : 3;
   const int parallel = argc > 4 ? std::stoi(argv[4]) : 16;
+  const bool install_only = argc > 5 && std::string(argv[5]) == "install-only";
   const std::vector<std::pair<std::string, std::string>> env = {
       {"FERNWICK_HOST_MAP", "https://cdn.modrinth.com=" + mirror + "/cdn"}};
   const auto prepare = [&](const fs::path& home) {
@@ -151,7 +154,7 @@ int main(int argc, char** argv) {
     std::printf("install %d: %.3f s to done, %zu files in the game folder\n", run + 1,
                 installs.back(), tree(game).size());
 
-    if (run + 1 < runs) {
+    if (run + 1 < runs || install_only) {
       fernwick::bench::stop(launcher);
       continue;
     }

@@ -1,7 +1,9 @@
 // Reads a 4,000-object asset index and a 2 MB version list into records and writes them back,
 // timed against nlohmann::json parsing the same text into its DOM and dumping that DOM.
 // Prints one line per document with the ratios (their time / ours; above 1.0 means we are
-// faster).
+// faster). Built with simdjson (scripts/deps.sh --bench), a second line per document reads the
+// same records with simdjson's on-demand parser, in interleaved pairs, and prints the median of
+// the pairs' ratios (ours / simdjson; below 1.0 means we are faster).
 //
 //   serde_bench [fixtures folder]   (default: the shared fixtures beside the repository)
 
@@ -16,6 +18,12 @@
 #include "serde/json.h"
 #include "serde/record.h"
 #include "support/bench_timing.h"
+
+#ifdef FERNWICK_BENCH_SIMDJSON
+#include <simdjson.h>
+#include <algorithm>
+#include <chrono>
+#endif
 
 namespace {
 
@@ -172,6 +180,123 @@ void run(const char* label, const std::string& text, int runs, Size size_of) {
       dom_write * 1e3, dom_write / ours_write);
 }
 
+#ifdef FERNWICK_BENCH_SIMDJSON
+namespace od = simdjson::ondemand;
+
+std::string text_of(od::value value) { return std::string(std::string_view(value.get_string())); }
+
+// The same records as serde::from_json builds, with simdjson's on-demand parser.
+AssetIndex simdjson_assets(od::parser& parser, const simdjson::padded_string& text) {
+  AssetIndex index;
+  od::document doc = parser.iterate(text);
+  for (auto field : doc.get_object()) {
+    const std::string_view key = field.unescaped_key();
+    if (key == "objects") {
+      for (auto entry : field.value().get_object()) {
+        std::string name(std::string_view(entry.unescaped_key()));
+        AssetObject object;
+        for (auto member : entry.value().get_object()) {
+          const std::string_view name_of_member = member.unescaped_key();
+          if (name_of_member == "hash")
+            object.hash = text_of(member.value());
+          else if (name_of_member == "size")
+            object.size = member.value().get_uint64();
+        }
+        index.objects.emplace(std::move(name), std::move(object));
+      }
+    } else if (key == "virtual") {
+      index.is_virtual = bool(field.value().get_bool());
+    } else if (key == "map_to_resources") {
+      index.map_to_resources = bool(field.value().get_bool());
+    }
+  }
+  return index;
+}
+
+VersionType version_type(std::string_view text) {
+  if (text == "release") return VersionType::Release;
+  if (text == "snapshot") return VersionType::Snapshot;
+  if (text == "old_beta") return VersionType::OldBeta;
+  if (text == "old_alpha") return VersionType::OldAlpha;
+  return VersionType::Unknown;
+}
+
+VersionList simdjson_versions(od::parser& parser, const simdjson::padded_string& text) {
+  VersionList list;
+  od::document doc = parser.iterate(text);
+  for (auto field : doc.get_object()) {
+    const std::string_view key = field.unescaped_key();
+    if (key == "latest") {
+      for (auto member : field.value().get_object()) {
+        const std::string_view name = member.unescaped_key();
+        if (name == "release")
+          list.latest.release = text_of(member.value());
+        else if (name == "snapshot")
+          list.latest.snapshot = text_of(member.value());
+      }
+    } else if (key == "versions") {
+      for (auto item : field.value().get_array()) {
+        Version version;
+        for (auto member : item.get_object()) {
+          const std::string_view name = member.unescaped_key();
+          if (name == "id")
+            version.id = text_of(member.value());
+          else if (name == "type")
+            version.type = version_type(member.value().get_string());
+          else if (name == "url")
+            version.url = text_of(member.value());
+          else if (name == "time")
+            version.time = text_of(member.value());
+          else if (name == "sha1")
+            version.sha1 = text_of(member.value());
+          else if (name == "releaseTime")
+            version.release_time = text_of(member.value());
+          else if (name == "complianceLevel")
+            version.compliance_level = static_cast<uint32_t>(uint64_t(member.value().get_uint64()));
+        }
+        list.versions.push_back(std::move(version));
+      }
+    }
+  }
+  return list;
+}
+
+// Ours and simdjson read the same text into the same records, one after the other, `pairs` times
+// (each side `reps` reads per timing); prints the medians and the median of the pairs' ratios.
+template <class Record, class Read, class Size>
+void compare_with_simdjson(const char* label, const std::string& text, Read simdjson_read,
+                           Size size_of) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kPairs = 15;
+  constexpr int kReps = 5;
+  const simdjson::padded_string padded(text);
+  od::parser parser;
+  if (size_of(simdjson_read(parser, padded)) != size_of(serde::from_json<Record>(text))) {
+    std::fprintf(stderr, "%s: simdjson and ours read different records\n", label);
+    std::exit(1);
+  }
+  const auto timed = [&](auto&& read) {
+    const auto start = Clock::now();
+    for (int i = 0; i < kReps; ++i) SINK = SINK + size_of(read());
+    return std::chrono::duration<double>(Clock::now() - start).count() / kReps;
+  };
+  std::vector<double> ours, theirs, ratios;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    ours.push_back(timed([&] { return serde::from_json<Record>(text); }));
+    theirs.push_back(timed([&] { return simdjson_read(parser, padded); }));
+    ratios.push_back(ours.back() / theirs.back());
+  }
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  std::printf(
+      "%-26s %8zu bytes | records: ours %7.3f ms, simdjson %7.3f ms, ours/simdjson %5.2f"
+      " (median of %d interleaved pairs)\n",
+      label, text.size(), median(ours) * 1e3, median(theirs) * 1e3, median(ratios), kPairs);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,5 +310,11 @@ int main(int argc, char** argv) {
                   [](const AssetIndex& a) { return a.objects.size(); });
   run<VersionList>("version list (2 MB)", versions, runs,
                    [](const VersionList& v) { return v.versions.size(); });
+#ifdef FERNWICK_BENCH_SIMDJSON
+  compare_with_simdjson<AssetIndex>("asset index (4000 objects)", assets, simdjson_assets,
+                                    [](const AssetIndex& a) { return a.objects.size(); });
+  compare_with_simdjson<VersionList>("version list (2 MB)", versions, simdjson_versions,
+                                     [](const VersionList& v) { return v.versions.size(); });
+#endif
   return 0;
 }

@@ -1,14 +1,19 @@
 #include "store/store.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "store/file_facts.h"
-#include "store/store_error.h"
 #include "core/log.h"
 #include "platform/atomic_file.h"
+#include "platform/file_flush.h"
 #include "platform/file_moves.h"
 #include "platform/platform_error.h"
+#include "store/file_facts.h"
+#include "store/store_error.h"
 
 namespace fernwick::store {
 namespace fs = std::filesystem;
@@ -36,6 +41,10 @@ std::shared_ptr<Store> Store::open(const fs::path& root, const fs::path& snapsho
     throw StoreError(e.what());
   }
   if (!lock) return nullptr;
+  // Holding the lock, nothing else writes here: a temporary file left in a domain folder is a
+  // write that a killed launcher never finished.
+  for (const Domain domain : kAllDomains)
+    platform::remove_stale_temporaries(root / domain_folder(domain));
   auto loaded = read_store_index(root);
   const bool rebuild = loaded.rebuild;
   std::shared_ptr<Store> store(
@@ -194,21 +203,35 @@ AdoptOutcome Store::adopt_file(Domain domain, const fs::path& file) {
 }
 
 void Store::commit_incoming(Domain domain, const fs::path& incoming, const std::string& sha1,
-                            const fs::path& file_name) {
+                            const fs::path& file_name, BlobFlush flush) {
   const auto blob = blob_path(domain, sha1);
   std::error_code ec;
-  if (sha1_of_file(blob) == sha1) {
+  // A blob already there may be one that a killed launcher named without flushing it: it is
+  // flushed like a new one (at once, or with the others), which costs nothing when it is.
+  const bool intact = sha1_of_file(blob) == sha1;
+  const fs::path& flushed = intact ? blob : incoming;
+  if (intact) {
     fs::remove(incoming, ec);
   } else {
     fs::permissions(incoming, kBlobPerms, ec);
     fs::create_directories(blob.parent_path(), ec);
-    platform::sync_file(incoming);
+  }
+  if (flush == BlobFlush::kNow) {
+    platform::sync_file(flushed);
+  } else {
+    platform::start_write_back(flushed);
+  }
+  if (!intact) {
     fs::rename(incoming, blob, ec);
     if (ec) {
       std::error_code ignored;
       fs::remove(incoming, ignored);
       throw StoreError(fmt::format("Failed to store {}: {}", file_name.string(), ec.message()));
     }
+  }
+  if (flush == BlobFlush::kDeferred) {
+    std::lock_guard lock(new_blobs_mutex_);
+    new_blobs_.insert(blob);
   }
   std::lock_guard lock(mutex_);
   record_resource_locked(domain, sha1, file_name);
@@ -223,11 +246,55 @@ std::optional<std::string> Store::blob_for_hash(Domain domain, const fs::path& f
   }
 }
 
+Store::Unflushed Store::unflushed_blobs() {
+  Unflushed unflushed;
+  {
+    std::lock_guard lock(new_blobs_mutex_);
+    unflushed.blobs.assign(new_blobs_.begin(), new_blobs_.end());
+  }
+  // A blob that a sweep has removed since needs no flush.
+  std::error_code ec;
+  std::erase_if(unflushed.blobs, [&](const fs::path& blob) {
+    if (fs::exists(blob, ec)) return false;
+    std::lock_guard lock(new_blobs_mutex_);
+    new_blobs_.erase(blob);
+    return true;
+  });
+  std::set<fs::path> folders;
+  for (const auto& blob : unflushed.blobs) {
+    folders.insert(blob.parent_path());                // {domain}/{xx}: the blob's name
+    folders.insert(blob.parent_path().parent_path());  // {domain}: {xx} when it was made
+  }
+  unflushed.folders.assign(folders.begin(), folders.end());
+  return unflushed;
+}
+
+void Store::blobs_flushed(const std::vector<fs::path>& blobs) {
+  std::lock_guard lock(new_blobs_mutex_);
+  for (const auto& blob : blobs) new_blobs_.erase(blob);
+}
+
+void Store::flush_new_blobs() {
+  const auto unflushed = unflushed_blobs();
+  if (unflushed.blobs.empty()) return;
+  try {
+    platform::flush_files(unflushed.blobs, unflushed.folders);
+  } catch (const platform::PlatformError& e) {
+    throw StoreError(e.what());
+  }
+  blobs_flushed(unflushed.blobs);
+}
+
+void Store::write_index_locked() {
+  flush_new_blobs();
+  write_store_index(root_, index_);
+  changed_ = false;
+}
+
 void Store::update_index_locked() {
   if (degraded_) return;
   try {
-    write_store_index(root_, index_);
-    changed_ = false;
+    write_index_locked();
   } catch (const StoreError& e) {
     store_log().error("Failed to write store index in {}: {}", root_.string(), e.what());
   }
@@ -267,8 +334,7 @@ void Store::flush() {
   if (!changed_) return;
   if (degraded_) return;
   try {
-    write_store_index(root_, index_);
-    changed_ = false;
+    write_index_locked();
   } catch (const StoreError& e) {
     store_log().error("Failed to flush store index in {}: {}", root_.string(), e.what());
   }

@@ -12,11 +12,11 @@
 #include <tuple>
 #include <vector>
 
-#include "store/domain.h"
-#include "store/store_index.h"
 #include "platform/file_lock.h"
 #include "platform/hard_link.h"
 #include "serde/record.h"
+#include "store/domain.h"
+#include "store/store_index.h"
 
 namespace fernwick::store {
 
@@ -62,6 +62,10 @@ struct StoreFootprint {
 /// How migrating one content file into the store ended.
 enum class AdoptOutcome { kPlaced, kAlreadyLinked, kUnlinkable };
 
+/// When a blob that enters the store reaches the disk: flushed before it takes its name, or
+/// later, together with others, by flush_new_blobs() (a pack's files, made durable in one pass).
+enum class BlobFlush { kNow, kDeferred };
+
 /// One content-addressed store: blobs under {root}/{domain}/{sha1[0..2]}/{sha1}, read-only and
 /// linked into the content folders it serves; its bookkeeping in index.json guarded by
 /// index.lock (held while the store is open, so no second process opens it) and by one mutex
@@ -102,9 +106,24 @@ class Store {
   /// A fresh temporary name inside the domain's folder for content on its way in.
   std::filesystem::path incoming_path(Domain domain) const;
   /// Makes the finished temporary file `incoming` (whose content has the SHA-1 `sha1`) the blob,
-  /// or drops it when an intact blob is already there, and records it under `file_name`.
+  /// or drops it when an intact blob is already there, and records it under `file_name`. With
+  /// kDeferred the blob is named before its bytes are on the disk; it is kept among the new
+  /// blobs until flush_new_blobs().
   void commit_incoming(Domain domain, const std::filesystem::path& incoming,
-                       const std::string& sha1, const std::filesystem::path& file_name);
+                       const std::string& sha1, const std::filesystem::path& file_name,
+                       BlobFlush flush = BlobFlush::kNow);
+  /// Forces the blobs committed with kDeferred, and the folders that name them, to the disk.
+  /// The index is never written while such a blob is not flushed, so it names only blobs whose
+  /// bytes a power cut cannot take. Throws StoreError.
+  void flush_new_blobs();
+  /// The blobs committed with kDeferred and not yet flushed, and the folders that name them.
+  struct Unflushed {
+    std::vector<std::filesystem::path> blobs;
+    std::vector<std::filesystem::path> folders;
+  };
+  Unflushed unflushed_blobs();
+  /// Forgets blobs of unflushed_blobs() once they and their folders are on the disk.
+  void blobs_flushed(const std::vector<std::filesystem::path>& blobs);
   /// The file's SHA-1 once its content is in the store (its stamp is trusted when size and time
   /// match); nothing when the store cannot take it.
   std::optional<std::string> blob_for_hash(Domain domain, const std::filesystem::path& file);
@@ -153,6 +172,7 @@ class Store {
   void record_resource_locked(Domain domain, const std::string& sha1,
                               const std::filesystem::path& source);
   void update_index_locked();
+  void write_index_locked();
   void rebuild_index();
 
   const std::filesystem::path root_;
@@ -166,6 +186,8 @@ class Store {
   std::map<std::string, bool> link_tests_;  // folder key -> can link
   std::set<std::string> reconciling_;       // folder keys in hand
   std::thread rebuild_;
+  std::mutex new_blobs_mutex_;                 // taken alone or inside mutex_, never around it
+  std::set<std::filesystem::path> new_blobs_;  // committed with kDeferred, not yet flushed
 };
 
 }  // namespace fernwick::store

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/file_flush.h"
 #include "store/store_error.h"
 
 namespace fernwick::store {
@@ -54,13 +55,13 @@ StoreWrite::~StoreWrite() {
 }
 
 void StoreWrite::write(std::string_view chunk) {
-  if (!out_) throw StoreError("The output is closed");
+  if (!out_ || sha1_) throw StoreError("The output is closed");
   out_->write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
   if (!*out_) throw StoreError(fmt::format("Failed to write {}", file_.string()));
   if (hash_) hash_->update(chunk);
 }
 
-std::optional<std::string> StoreWrite::finish() {
+std::optional<std::string> StoreWrite::finish(DeferredFlush* deferred) {
   if (!out_) throw StoreError("The output is closed");
   out_->close();
   const bool ok = !out_->fail();
@@ -70,6 +71,7 @@ std::optional<std::string> StoreWrite::finish() {
     throw StoreError(fmt::format("Failed to write {}", file_.string()));
   }
   if (!store_) {
+    if (deferred) platform::start_write_back(file_);
     std::error_code ec;
     fs::rename(file_, destination_, ec);
     if (ec) {
@@ -77,18 +79,31 @@ std::optional<std::string> StoreWrite::finish() {
       throw StoreError(
           fmt::format("Failed to move {} into place: {}", destination_.string(), ec.message()));
     }
+    if (deferred) {
+      deferred->add_file(destination_);
+      deferred->add_folder(destination_.parent_path());
+    }
     return std::nullopt;
   }
-  const auto sha1 = hash_->hex_digest();
+  const auto sha1 = *content_sha1();
   try {
-    store_->commit_incoming(*domain_, file_, sha1, destination_.filename());
+    store_->commit_incoming(*domain_, file_, sha1, destination_.filename(),
+                            deferred ? BlobFlush::kDeferred : BlobFlush::kNow);
+    if (deferred) deferred->add_store(store_);
     store_->place_blob(*domain_, sha1, destination_);
+    if (deferred) deferred->add_folder(destination_.parent_path());
   } catch (const StoreError&) {
     guard_.reset();
     throw;
   }
   guard_.reset();
   return sha1;
+}
+
+std::optional<std::string> StoreWrite::content_sha1() {
+  if (!hash_) return std::nullopt;
+  if (!sha1_) sha1_ = hash_->hex_digest();
+  return sha1_;
 }
 
 void StoreWrite::abort() {

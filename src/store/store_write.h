@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "store/content_stores.h"
 #include "net/http/sha1.h"
+#include "store/content_stores.h"
+#include "store/deferred_flush.h"
 
 namespace fernwick::store {
 
@@ -32,10 +33,14 @@ class StoreWrite {
   /// Appends one chunk whole. Throws StoreError.
   void write(std::string_view chunk);
   /// Completes the output: direct, the file is renamed over the destination; stored, the blob is
-  /// linked at the destination and its SHA-1 answered. Throws StoreError.
-  std::optional<std::string> finish();
+  /// linked at the destination and its SHA-1 answered. With `deferred`, nothing is flushed here:
+  /// what must reach the disk is added to it for its run(). Throws StoreError.
+  std::optional<std::string> finish(DeferredFlush* deferred = nullptr);
   /// Discards the temporary file; the destination is not touched. Never fails.
   void abort();
+  /// Stored: the SHA-1 of everything written so far, which ends the writing (so that a check of
+  /// a published SHA-1 needs no hash of its own); nothing in direct mode.
+  std::optional<std::string> content_sha1();
 
  private:
   StoreWrite() = default;
@@ -46,6 +51,7 @@ class StoreWrite {
   std::unique_ptr<Store::WriteGuard> guard_;
   std::unique_ptr<std::ofstream> out_;
   std::unique_ptr<net::http::Sha1> hash_;
+  std::optional<std::string> sha1_;  // once the hash has ended
 };
 
 }  // namespace fernwick::store

@@ -2,7 +2,10 @@
 // page bridge: Modrinth, its CDN and CurseForge played by one loopback fake.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -68,14 +71,14 @@ class ModpacksE2eTest : public ::testing::Test {
   }
 
   // The launcher once it announced its start, with the page's event socket open.
-  void start() {
-    launcher_ = std::make_unique<LauncherProcess>(
-        std::vector<std::string>{},
-        LauncherProcess::Environment{
-            {"FERNWICK_IP_INFO_URL", services_.ip_info_base()},
-            // The fake's CDN first: the first pair of an origin wins.
-            {"FERNWICK_HOST_MAP",
-             services_.cdn_host_map() + ";" + LauncherProcess::offline_host_map()}});
+  void start(const LauncherProcess::Environment& extra = {}) {
+    LauncherProcess::Environment env{
+        {"FERNWICK_IP_INFO_URL", services_.ip_info_base()},
+        // The fake's CDN first: the first pair of an origin wins.
+        {"FERNWICK_HOST_MAP",
+         services_.cdn_host_map() + ";" + LauncherProcess::offline_host_map()}};
+    env.insert(env.end(), extra.begin(), extra.end());
+    launcher_ = std::make_unique<LauncherProcess>(std::vector<std::string>{}, env);
     events_ = std::make_unique<LauncherEvents>(*launcher_);
     const auto client = launcher_->client();
     ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
@@ -359,6 +362,151 @@ TEST_F(ModpacksE2eTest, AnInstallKilledHalfWayIsGoneOnceTheLauncherStartsAgain) 
                          "the unfinished installation's removal"));
   EXPECT_EQ(call("get_all_installations", json::object()), json::array());
 }
+
+// Where a kill of an install lands: the launcher stops itself (through the preloaded stop
+// shim) at one system call of the install and is killed there.
+struct KillPoint {
+  const char* name;
+  std::string stop_at;  ///< FW_STOP_AT; empty: the kill comes while a download stalls
+  bool lock_left;       ///< the kill finds the lock file written
+  bool kept;            ///< the install had ended: the installation stays
+};
+
+void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
+
+bool stopped(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto end = text.rfind(')');
+  return end != std::string::npos && text.size() > end + 2 && text[end + 2] == 'T';
+}
+
+class ModpackKillE2eTest : public ModpacksE2eTest, public ::testing::WithParamInterface<KillPoint> {
+ protected:
+  static std::vector<std::array<std::string, 3>> mods() {
+    std::vector<std::array<std::string, 3>> mods;
+    for (const char* project :
+         {"AANobbMI", "gvQqBUqZ", "YL57xq9U", "P7dR8mSH", "aaaaaaaa", "bbbbbbbb"}) {
+      mods.push_back({project, "v1", std::string(project) + ".jar"});
+    }
+    return mods;
+  }
+
+  static fs::path store_dir() { return installations_dir() / ".store"; }
+
+  /// What the next start must accept of the store: every file in its domain folders a blob
+  /// whose bytes hash to its name (none cut short, no temporary left), an index that reads and
+  /// names only such blobs, and no index set aside as unusable.
+  static void expect_store_accepted() {
+    std::set<std::string> blobs;
+    for (const char* domain : {"mods", "resourcepacks", "shaderpacks"}) {
+      if (!fs::exists(store_dir() / domain)) continue;
+      for (const auto& entry : fs::recursive_directory_iterator(store_dir() / domain)) {
+        if (!entry.is_regular_file()) continue;
+        const auto name = entry.path().filename().string();
+        EXPECT_EQ(net::http::sha1_hex(read_file(entry.path())), name) << entry.path();
+        blobs.insert(name);
+      }
+    }
+    for (const auto& entry : fs::directory_iterator(store_dir())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with("index.json.corrupt"))
+          << entry.path();
+    }
+    if (!fs::exists(store_dir() / "index.json")) return;
+    const auto index = json::parse(read_file(store_dir() / "index.json"));
+    for (const auto& [sha1, meta] : index.at("resources").items()) {
+      EXPECT_TRUE(blobs.contains(sha1)) << "the index names a missing blob " << sha1;
+    }
+  }
+
+  /// Every mod the lock file of `game` names holds the bytes the CDN serves for it.
+  static void expect_lock_files_whole(const fs::path& game) {
+    const auto lock = json::parse(read_file(game / ".fernwick-modpack.json"));
+    ASSERT_EQ(lock.at("files").size(), mods().size());
+    for (const auto& [project, version, file] : mods()) {
+      EXPECT_EQ(read_file(game / "mods" / file), mod_bytes(project, version)) << file;
+    }
+  }
+};
+
+TEST_P(ModpackKillE2eTest, AnInstallKilledAnywhereLeavesAStoreTheNextStartAccepts) {
+  const auto& point = GetParam();
+  const std::string stalled = "/cdn/data/P7dR8mSH/versions/v1/P7dR8mSH.jar";
+  services_.add_modrinth_project(
+      "pack1", {pack_version("v1", "1.0.0",
+                             zip_of({{"modrinth.index.json", index_of(mods()).dump()},
+                                     {"overrides/config/pack.toml", "pack config"}}))});
+  if (point.stop_at.empty()) {
+    services_.server()
+        .on("GET", stalled)
+        .reply(
+            FakeResponse::text(200, mod_bytes("P7dR8mSH", "v1")).after(std::chrono::seconds(30)));
+    start();
+  } else {
+    start({{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_STOP_AT", point.stop_at}});
+  }
+  std::thread caller([client = launcher_->client()] {
+    try {
+      client.call("install_modpack",
+                  R"({"source":"modrinth","modpackId":"pack1","modpackName":"P"})");
+    } catch (const std::exception&) {
+      // the launcher was killed before it answered
+    }
+  });
+  if (point.stop_at.empty()) {
+    ASSERT_TRUE(
+        eventually([&] { return services_.server().count(stalled) > 0; }, "the stalled download"));
+  } else {
+    ASSERT_TRUE(eventually([&] { return stopped(launcher_->pid()); }, "the launcher's stop"));
+  }
+  launcher_->kill_now();
+  caller.join();
+  const auto folders = installation_folders();
+  ASSERT_EQ(folders.size(), 1u);
+  const auto game = installations_dir() / folders.front();
+  EXPECT_EQ(fs::exists(game / ".fernwick-modpack.json"), point.lock_left);
+  if (point.stop_at.empty()) {
+    // The stalled download's temporary file is what the next start must clear.
+    bool temporary = false;
+    for (const auto& entry : fs::directory_iterator(store_dir() / "mods"))
+      temporary |= entry.path().filename().string().starts_with("incoming.tmp-");
+    EXPECT_TRUE(temporary);
+  }
+
+  fs::remove(LauncherProcess::bridge_file());  // the killed launcher's, not the next one's
+  start();
+  if (point.kept) {
+    expect_lock_files_whole(game);
+    EXPECT_EQ(call("get_all_installations", json::object()).size(), 1u);
+  } else {
+    EXPECT_TRUE(eventually([] { return installation_folders().empty(); },
+                           "the unfinished installation's removal"));
+  }
+  // The store opens, and what it holds is whole.
+  const auto stats = call("get_resource_store_stats", json::object());
+  ASSERT_TRUE(stats.is_object()) << stats;
+  expect_store_accepted();
+
+  // The same pack installs again over what the kill left.
+  const auto again = call("install_modpack",
+                          {{"source", "modrinth"}, {"modpackId", "pack1"}, {"modpackName", "P"}});
+  ASSERT_TRUE(again.is_object()) << again;
+  expect_lock_files_whole(installations_dir() / again.at("id").get<std::string>());
+  launcher_->terminate();
+  expect_store_accepted();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ModpackKillE2eTest,
+    ::testing::Values(
+        KillPoint{"DuringTheDownloads", "", false, false},
+        KillPoint{"EveryFileInNoneFlushed", "fdatasync:1:/.store/", false, false},
+        KillPoint{"HalfWayThroughTheFlush", "fdatasync:4:/.store/", false, false},
+        KillPoint{"JustBeforeTheLockFile", "rename-before:/.fernwick-modpack.json", false, false},
+        KillPoint{"LockFileWrittenMarkStillThere", "rename-after:/.fernwick-modpack.json", true,
+                  false},
+        KillPoint{"InstallFinished", "remove-after:/.fernwick-modpack-installing", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class ModpackUpdateE2eTest : public ModpacksE2eTest {
  protected:

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "store/store_error.h"
 #include "serde/json.h"
 #include "settings/store_roots.h"
+#include "store/store_error.h"
 #include "store_test_support.h"
 
 namespace fernwick::store {
@@ -90,6 +90,29 @@ TEST(Store, ASecondOpeningGivesTheSameStoreAndTheLockKeepsOthersOut) {
   // Another process (another set of stores here) finds the lock taken.
   ContentStores other(world.data);
   EXPECT_EQ(other.open(world.stores.default_root()), nullptr);
+}
+
+// A launcher killed during downloads leaves their temporary files in the domain folders; the
+// next process to open the store removes them, and nothing else there.
+TEST(Store, WritesAKilledLauncherLeftAreRemovedWhenTheStoreOpens) {
+  StoreWorld world;
+  const auto root = world.stores.default_root();
+  write_file(root / "mods" / "incoming.tmp-0123456789abcdef", "half a jar");
+  write_file(root / "shaderpacks" / "incoming.tmp-fedcba9876543210", "half a zip");
+  write_file(root / "mods" / "ab" / "incoming.tmp-0123456789abcdef", "not written by a store");
+  write_file(root / "mods" / "notes.txt", "the player's own");
+  write_file(world.base / "blob.jar", "blob");
+  const auto sha1 = *sha1_of_file(world.base / "blob.jar");
+  write_file(root / "mods" / sha1.substr(0, 2) / sha1, "blob");
+
+  ASSERT_NE(world.stores.open(root), nullptr);
+  EXPECT_EQ(testing::tree_hashes(root / "mods"),
+            (std::map<std::string, std::string>{
+                {sha1.substr(0, 2) + "/" + sha1, sha1},
+                {"ab/incoming.tmp-0123456789abcdef",
+                 *sha1_of_file(root / "mods" / "ab" / "incoming.tmp-0123456789abcdef")},
+                {"notes.txt", *sha1_of_file(root / "mods" / "notes.txt")}}));
+  EXPECT_TRUE(fs::is_empty(root / "shaderpacks"));
 }
 
 TEST(Store, MigrationMovesExistingFilesIntoTheStoreOnce) {

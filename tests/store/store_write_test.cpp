@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "serde/json.h"
 #include "store/store_error.h"
 #include "store_test_support.h"
 
@@ -29,6 +30,38 @@ TEST(StoreWrite, ADownloadIntoAServedFolderBecomesALinkedBlob) {
   EXPECT_TRUE(fs::equivalent(dest, store->blob_path(Domain::kMods, *sha1)));
   EXPECT_EQ(store->index().resources.at(*sha1).file_name, "dl.jar");
   EXPECT_NO_THROW(world.stores.sweep_every_store(false));
+}
+
+// Deferred, the files are in place at once and reach the disk with the operation's run(); the
+// index, which must name only flushed blobs, is still written when a blob went in between (a
+// sweep took it), instead of failing for good.
+TEST(StoreWrite, DeferredWritesAreInPlaceAtOnceAndFlushedTogether) {
+  StoreWorld world;
+  DeferredFlush deferred;
+  const auto jar = world.game_a / "mods" / "a.jar";
+  const auto config = world.game_a / "config" / "a.toml";
+  for (const auto& [dest, domain] :
+       {std::pair{jar, std::optional(Domain::kMods)}, std::pair{config, std::optional<Domain>()}}) {
+    auto write = StoreWrite::begin(world.stores, dest, domain, true);
+    write.write("bytes of " + dest.filename().string());
+    write.finish(&deferred);
+  }
+  EXPECT_EQ(read_file(jar), "bytes of a.jar");
+  EXPECT_EQ(read_file(config), "bytes of a.toml");
+  EXPECT_NO_THROW(deferred.run());
+  EXPECT_NO_THROW(deferred.run());  // nothing left to flush
+
+  const auto store = world.stores.open(world.stores.default_root());
+  auto other =
+      StoreWrite::begin(world.stores, world.game_b / "mods" / "b.jar", Domain::kMods, true);
+  other.write("b");
+  const auto sha1 = *other.finish(&deferred);
+  fs::remove(store->blob_path(Domain::kMods, sha1));
+  store->flush();
+  const auto on_disk =
+      serde::from_json<StoreIndex>(read_file(world.stores.default_root() / "index.json"));
+  EXPECT_TRUE(on_disk.resources.contains(*sha1_of_file(jar)));
+  EXPECT_NO_THROW(deferred.run());
 }
 
 TEST(StoreWrite, WithoutLinkingOrDomainTheDestinationIsWrittenDirectly) {

@@ -1,6 +1,7 @@
 #include "content/modpacks/pack_download.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -19,6 +20,8 @@
 #include "installations/content/archive_opener.h"
 #include "installations/content/content_origin.h"
 #include "net/download/bounded_parallel.h"
+#include "store/deferred_flush.h"
+#include "store/store_error.h"
 
 namespace fernwick::content::modpacks {
 namespace asio = boost::asio;
@@ -90,6 +93,10 @@ asio::awaitable<std::vector<SkippedPackFile>> download_modpack_files(
     check_override_paths(download.archive, download.override_folders, download.limits);
   });
   co_await std::move(checking);
+  // The files go in without a flush each; they reach the disk together before this answers,
+  // so that what the caller records next (a lock file, an installation) names durable files.
+  const auto deferred = std::make_shared<store::DeferredFlush>();
+  context.deferred_flush = deferred;
 
   const std::uint64_t total = download.files.size();
   std::uint64_t done = 0;
@@ -168,6 +175,14 @@ asio::awaitable<std::vector<SkippedPackFile>> download_modpack_files(
                            download.limits, context);
   });
   co_await std::move(extracting);
+  auto flushing = run_blocking("download_modpack_files", [&] {
+    try {
+      deferred->run();
+    } catch (const store::StoreError& e) {
+      throw ModpackError(fmt::format("Failed to save the modpack's files: {}", e.what()));
+    }
+  });
+  co_await std::move(flushing);
   co_return skipped;
 }
 

@@ -120,7 +120,7 @@ void extract_pack_overrides(const fs::path& archive, const std::vector<std::stri
             throw fail(fmt::format("larger than {} bytes", room));
           }
           total += written;
-          out.finish();
+          out.finish(context.deferred_flush.get());
         } catch (const store::StoreError& e) {
           throw fail(e.what());
         }

@@ -13,8 +13,6 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "content/providers/provider_error.h"
-#include "store/content_stores.h"
-#include "store/store_write.h"
 #include "core/runtime.h"
 #include "net/http/body_pipeline.h"
 #include "net/http/download.h"
@@ -22,6 +20,8 @@
 #include "net/http/shared_client.h"
 #include "net/http/status_text.h"
 #include "settings/common_config.h"
+#include "store/content_stores.h"
+#include "store/store_write.h"
 
 namespace fernwick::content::providers {
 namespace asio = boost::asio;
@@ -42,12 +42,16 @@ class DigestCheck {
   }
   /// Nothing when the bytes are the published ones, else why not.
   std::optional<std::string> mismatch(const fs::path& file) {
-    const std::string actual = std::visit([](auto& hash) { return hash.hex_digest(); }, hash_);
+    return mismatch(file, std::visit([](auto& hash) { return hash.hex_digest(); }, hash_));
+  }
+  /// The same for a digest of the bytes computed elsewhere (the store's SHA-1).
+  std::optional<std::string> mismatch(const fs::path& file, const std::string& actual) const {
     if (http::digest_matches(actual, published_.hex)) return std::nullopt;
     const char* name = published_.algorithm == DigestAlgorithm::kSha1 ? "SHA-1" : "SHA-512";
     return fmt::format("Failed to verify {}: its {} is {}, the service publishes {}",
                        file.filename().string(), name, actual, published_.hex);
   }
+  bool is_sha1() const { return published_.algorithm == DigestAlgorithm::kSha1; }
 
  private:
   PublishedDigest published_;
@@ -70,13 +74,15 @@ class StoreSink final : public http::ResponseSink {
         last_event_(std::chrono::steady_clock::now()),
         pipeline_([this](std::string_view bytes) { return write(bytes); },
                   [this](std::string_view bytes) {
-                    if (digest_) digest_->update(bytes);
+                    if (digest_ && !store_hashes_) digest_->update(bytes);
                     return std::optional<std::string>();
                   },
                   [this] {
                     if (resume_) resume_();
                   }) {
     if (download.digest) digest_.emplace(*download.digest);
+    // A stored output hashes its bytes with SHA-1 already: a published SHA-1 is checked on that.
+    store_hashes_ = digest_ && digest_->is_sha1() && output_.stored();
   }
   ~StoreSink() override { pipeline_.abandon(); }
   StoreSink(const StoreSink&) = delete;
@@ -123,7 +129,12 @@ class StoreSink final : public http::ResponseSink {
   }
 
   store::StoreWrite& output() { return output_; }
-  std::optional<DigestCheck>& digest() { return digest_; }
+  /// Nothing when the bytes are the published ones (or none were published), else why not.
+  std::optional<std::string> digest_mismatch(const fs::path& file) {
+    if (!digest_) return std::nullopt;
+    if (store_hashes_) return digest_->mismatch(file, *output_.content_sha1());
+    return digest_->mismatch(file);
+  }
   bool cancelled() const { return cancelled_; }
   bool too_large() const { return too_large_; }
   std::string too_large_text() const { return fmt::format("the answer passes {} bytes", cap_); }
@@ -171,6 +182,7 @@ class StoreSink final : public http::ResponseSink {
   std::uint64_t received_ = 0;
   bool cancelled_ = false;
   bool too_large_ = false;
+  bool store_hashes_ = false;
   std::optional<std::string> write_failure_;
   std::function<void()> resume_;
   http::BodyPipeline pipeline_;  ///< last: its stages use the output and the digest
@@ -214,8 +226,7 @@ std::optional<std::string> refusal(const std::optional<http::TransferResult>& re
     return fmt::format("Incomplete download: expected {} bytes, got {}", download.expected_size,
                        sink.received());
   }
-  if (sink.digest()) return sink.digest()->mismatch(download.destination);
-  return std::nullopt;
+  return sink.digest_mismatch(download.destination);
 }
 
 }  // namespace
@@ -240,7 +251,8 @@ asio::awaitable<void> download_to_store(StoreDownload download, DownloadContext 
     sink->output().abort();
     throw ProviderError(*why);
   }
-  auto finishing = run_blocking("download_to_store", [&] { sink->output().finish(); });
+  auto finishing = run_blocking("download_to_store",
+                                [&] { sink->output().finish(context.deferred_flush.get()); });
   co_await std::move(finishing);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,12 +12,13 @@
 
 #include "cancellation/cancel_token.h"
 #include "content/providers/mod_download_progress.h"
-#include "store/domain.h"
 #include "net/http/http_client.h"
+#include "store/domain.h"
 
 namespace fernwick::store {
 class ContentStores;
-}
+class DeferredFlush;
+}  // namespace fernwick::store
 
 namespace fernwick::content::providers {
 
@@ -57,6 +59,9 @@ struct DownloadContext {
   bool link_resources = false;
   std::function<void(const ModDownloadProgress&)> emit;
   std::chrono::milliseconds progress_every{100};
+  /// None: each download flushes its file before it ends. Set: nothing is flushed, the files
+  /// are added to it and its owner makes them durable together.
+  std::shared_ptr<store::DeferredFlush> deferred_flush;
 };
 
 /// The shared HTTP client, the launcher's stores, the `link_resources` setting read now and
