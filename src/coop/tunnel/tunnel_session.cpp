@@ -15,6 +15,7 @@
 #include "coop/tunnel/tunnel_address.h"
 #include "coop/tunnel/tunnel_backoff.h"
 #include "coop/tunnel/tunnel_messages.h"
+#include "coop/tunnel/tunnel_thread.h"
 #include "core/log.h"
 #include "net/http/shared_client.h"
 #include "net/websocket/reconnect_jitter.h"
@@ -96,6 +97,8 @@ net::yamux::SessionConfig tunnel_yamux_config() {
 }
 
 struct Attempt {
+  /// Where the relays run, each on a strand of its own.
+  const asio::any_io_executor& relays;
   const TunnelTarget& target;
   const std::shared_ptr<TunnelLobby>& lobby;
   const TunnelOptions& options;
@@ -159,8 +162,10 @@ struct Attempt {
         if (stream.error().failed) co_return fmt::format("yamux: {}", stream.error().message);
         co_return "tunnel closed by server";
       }
+      // Each relay on a strand of its own: the relays' local sockets and copies run on the
+      // runtime's threads beside the session, which keeps only the websocket and the frames.
       asio::co_spawn(
-          executor,
+          asio::make_strand(relays),
           forward_tunnel_stream(std::move(*stream), target.lan_port, options.preamble_timeout),
           asio::detached);
     }
@@ -172,8 +177,8 @@ asio::awaitable<void> sleep_for(Clock::duration wait) {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
-asio::awaitable<void> run_on_strand(TunnelTarget target, std::shared_ptr<TunnelLobby> lobby,
-                                    TunnelOptions options) {
+asio::awaitable<void> run_attempts(asio::any_io_executor relays, TunnelTarget target,
+                                    std::shared_ptr<TunnelLobby> lobby, TunnelOptions options) {
   const auto executor = co_await asio::this_coro::executor;
   auto closed_by_server = std::make_shared<bool>(false);
   auto reports = std::make_shared<PlayerReports>(executor, lobby, target.session_id);
@@ -181,7 +186,7 @@ asio::awaitable<void> run_on_strand(TunnelTarget target, std::shared_ptr<TunnelL
   for (;;) {
     const auto started = Clock::now();
     // Named, not a temporary inside the co_await: g++ 12 mishandles those.
-    Attempt attempt{target, lobby, options, closed_by_server, reports};
+    Attempt attempt{relays, target, lobby, options, closed_by_server, reports};
     const std::string error = co_await attempt.run();
     tunnel_log().warn("coop: tunnel connection ended: {}", error);
     co_await reports->settle();
@@ -209,11 +214,10 @@ asio::awaitable<void> run_tunnel_session(TunnelTarget target, std::shared_ptr<Tu
     co_await lobby->set_tunnel_state(target.session_id, failed("tunnel_url_refused"));
     co_return;
   }
-  // The session, its socket and every relay share one strand: the runtime has several threads.
-  auto strand = asio::make_strand(co_await asio::this_coro::executor);
-  co_await asio::co_spawn(strand,
-                          run_on_strand(std::move(target), std::move(lobby), std::move(options)),
-                          asio::use_awaitable);
+  // The session and its socket run on the tunnel thread, the relays on the runtime's threads.
+  const auto runtime = co_await asio::this_coro::executor;
+  co_await run_on_tunnel_thread(
+      run_attempts(runtime, std::move(target), std::move(lobby), std::move(options)));
 }
 
 asio::awaitable<void> run_tunnel_session(TunnelTarget target, std::shared_ptr<TunnelLobby> lobby) {

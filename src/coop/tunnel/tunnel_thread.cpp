@@ -1,0 +1,68 @@
+#include "coop/tunnel/tunnel_thread.h"
+
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace fernwick::coop::tunnel {
+
+namespace asio = boost::asio;
+
+asio::any_io_executor tunnel_thread() {
+  // Never destroyed: a session's sockets and timers may outlive any owner that could join it,
+  // and the thread sleeps in the kernel once nothing is left to do.
+  static asio::io_context* const context = [] {
+    auto* io = new asio::io_context(1);
+    auto* guard = new asio::executor_work_guard<asio::io_context::executor_type>(
+        io->get_executor());
+    (void)guard;
+    std::thread([io] { io->run(); }).detach();
+    return io;
+  }();
+  return context->get_executor();
+}
+
+namespace {
+
+/// Returns once the tunnel thread has run what was queued on it before: a task that ended
+/// there still releases its frame (and its hold on the caller's executor) after the caller
+/// has been resumed. Not cancellable; the round takes as long as the thread's queue.
+asio::awaitable<void> after_tunnel_thread_settles() {
+  const auto caller = co_await asio::this_coro::executor;
+  auto resumed = std::make_shared<asio::steady_timer>(caller, asio::steady_timer::time_point::max());
+  asio::post(tunnel_thread(), [resumed, caller] {
+    asio::post(caller, [resumed] { resumed->cancel(); });
+  });
+  boost::system::error_code ignored;
+  auto uncancellable = asio::bind_cancellation_slot(
+      asio::cancellation_slot(), asio::redirect_error(asio::use_awaitable, ignored));
+  co_await resumed->async_wait(std::move(uncancellable));
+}
+
+}  // namespace
+
+asio::awaitable<void> run_on_tunnel_thread(asio::awaitable<void> task) {
+  std::exception_ptr ended_by;
+  try {
+    auto running = asio::co_spawn(tunnel_thread(), std::move(task), asio::use_awaitable);
+    co_await std::move(running);
+  } catch (...) {
+    ended_by = std::current_exception();
+  }
+  co_await asio::this_coro::reset_cancellation_state();
+  co_await after_tunnel_thread_settles();
+  if (ended_by) std::rethrow_exception(ended_by);
+}
+
+}  // namespace fernwick::coop::tunnel
