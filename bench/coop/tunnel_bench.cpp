@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   EchoServer echo;
-  fernwick::Runtime runtime(std::getenv("TUNNEL_THREADS") ? std::atoi(std::getenv("TUNNEL_THREADS")) : fernwick::Runtime::default_worker_count());
+  fernwick::Runtime runtime;
   std::printf("%d MiB over 8 streams, then %d round trips of 32 bytes on one stream; %d pairs, "
               "our host on %u runtime threads\n",
               mib, rounds, pairs, fernwick::Runtime::default_worker_count());

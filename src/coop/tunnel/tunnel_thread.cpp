@@ -1,5 +1,7 @@
 #include "coop/tunnel/tunnel_thread.h"
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -37,17 +39,22 @@ namespace {
 
 /// Returns once the tunnel thread has run what was queued on it before: a task that ended
 /// there still releases its frame (and its hold on the caller's executor) after the caller
-/// has been resumed. Not cancellable; the round takes as long as the thread's queue.
+/// has been resumed. The thread only sets a flag that the caller looks at: anything it posted
+/// to the caller would still be touching the caller's executor after the caller had gone on.
+/// Not cancellable; the thread's queue is short, so the first look or one after a millisecond
+/// finds it done.
 asio::awaitable<void> after_tunnel_thread_settles() {
-  const auto caller = co_await asio::this_coro::executor;
-  auto resumed = std::make_shared<asio::steady_timer>(caller, asio::steady_timer::time_point::max());
-  asio::post(tunnel_thread(), [resumed, caller] {
-    asio::post(caller, [resumed] { resumed->cancel(); });
-  });
-  boost::system::error_code ignored;
-  auto uncancellable = asio::bind_cancellation_slot(
-      asio::cancellation_slot(), asio::redirect_error(asio::use_awaitable, ignored));
-  co_await resumed->async_wait(std::move(uncancellable));
+  auto settled = std::make_shared<std::atomic<bool>>(false);
+  asio::post(tunnel_thread(), [settled] { settled->store(true); });
+  asio::steady_timer pause(co_await asio::this_coro::executor);
+  for (auto wait = std::chrono::milliseconds(0); !settled->load();
+       wait = std::chrono::milliseconds(1)) {
+    pause.expires_after(wait);
+    boost::system::error_code ignored;
+    auto uncancellable = asio::bind_cancellation_slot(
+        asio::cancellation_slot(), asio::redirect_error(asio::use_awaitable, ignored));
+    co_await pause.async_wait(std::move(uncancellable));
+  }
 }
 
 }  // namespace

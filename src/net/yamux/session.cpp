@@ -157,13 +157,16 @@ asio::awaitable<void> Connection::read_frames() {
         co_return;
       }
       payload_size = header->length;
-      if (!co_await fill(kHeaderSize + payload_size)) co_return;
     }
-    auto payload = std::string_view(in_).substr(in_pos_ + kHeaderSize, payload_size);
+    // The header goes first: a payload that comes in a read of its own (a peer that writes
+    // header and body apart) then becomes the buffer as it is, without being appended.
+    in_pos_ += kHeaderSize;
+    if (payload_size > 0 && !co_await fill(payload_size)) co_return;
+    auto payload = std::string_view(in_).substr(in_pos_, payload_size);
     std::lock_guard lock(mutex_);
     if (ended_) co_return;
     auto error = handle(*header, payload);
-    in_pos_ += kHeaderSize + payload_size;
+    in_pos_ += payload_size;
     if (error) {
       fail_locked(*error);
       co_return;
@@ -200,6 +203,8 @@ asio::awaitable<void> Connection::write_frames() {
         close = ended_.has_value();
       } else if (out_.size() <= config_.transport_write_limit) {
         chunk.swap(out_);
+        // The next batch is likely as large: grown once, not doubling from empty.
+        out_.reserve(chunk.size());
       } else {
         chunk = out_.substr(0, config_.transport_write_limit);
         out_.erase(0, config_.transport_write_limit);
