@@ -8,7 +8,6 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -97,8 +96,6 @@ net::yamux::SessionConfig tunnel_yamux_config() {
 }
 
 struct Attempt {
-  /// Where the relays run, each on a strand of its own.
-  const asio::any_io_executor& relays;
   const TunnelTarget& target;
   const std::shared_ptr<TunnelLobby>& lobby;
   const TunnelOptions& options;
@@ -162,10 +159,10 @@ struct Attempt {
         if (stream.error().failed) co_return fmt::format("yamux: {}", stream.error().message);
         co_return "tunnel closed by server";
       }
-      // Each relay on a strand of its own: the relays' local sockets and copies run on the
-      // runtime's threads beside the session, which keeps only the websocket and the frames.
+      // The relays run on the tunnel thread beside the session: handing every frame and every
+      // local read to another thread cost more than the copies themselves (docs/coop-tunnel.md).
       asio::co_spawn(
-          asio::make_strand(relays),
+          executor,
           forward_tunnel_stream(std::move(*stream), target.lan_port, options.preamble_timeout),
           asio::detached);
     }
@@ -177,8 +174,8 @@ asio::awaitable<void> sleep_for(Clock::duration wait) {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
-asio::awaitable<void> run_attempts(asio::any_io_executor relays, TunnelTarget target,
-                                    std::shared_ptr<TunnelLobby> lobby, TunnelOptions options) {
+asio::awaitable<void> run_attempts(TunnelTarget target, std::shared_ptr<TunnelLobby> lobby,
+                                   TunnelOptions options) {
   const auto executor = co_await asio::this_coro::executor;
   auto closed_by_server = std::make_shared<bool>(false);
   auto reports = std::make_shared<PlayerReports>(executor, lobby, target.session_id);
@@ -186,7 +183,7 @@ asio::awaitable<void> run_attempts(asio::any_io_executor relays, TunnelTarget ta
   for (;;) {
     const auto started = Clock::now();
     // Named, not a temporary inside the co_await: g++ 12 mishandles those.
-    Attempt attempt{relays, target, lobby, options, closed_by_server, reports};
+    Attempt attempt{target, lobby, options, closed_by_server, reports};
     const std::string error = co_await attempt.run();
     tunnel_log().warn("coop: tunnel connection ended: {}", error);
     co_await reports->settle();
@@ -214,10 +211,9 @@ asio::awaitable<void> run_tunnel_session(TunnelTarget target, std::shared_ptr<Tu
     co_await lobby->set_tunnel_state(target.session_id, failed("tunnel_url_refused"));
     co_return;
   }
-  // The session and its socket run on the tunnel thread, the relays on the runtime's threads.
-  const auto runtime = co_await asio::this_coro::executor;
+  // The session, its socket and the relays run on the tunnel thread.
   co_await run_on_tunnel_thread(
-      run_attempts(runtime, std::move(target), std::move(lobby), std::move(options)));
+      run_attempts(std::move(target), std::move(lobby), std::move(options)));
 }
 
 asio::awaitable<void> run_tunnel_session(TunnelTarget target, std::shared_ptr<TunnelLobby> lobby) {

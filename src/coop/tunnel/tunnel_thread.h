@@ -5,11 +5,10 @@
 
 namespace fernwick::coop::tunnel {
 
-/// The one thread on which tunnel sessions run their websocket, Yamux frames and keep-alive,
-/// started on first use and kept until the process ends. On the runtime's shared pool every
-/// step of the session would be queued for whichever worker is free and the session handed from
-/// thread to thread at each frame; on a thread of its own its steps follow one another, and the
-/// relays, each on a strand of the runtime, take the local sockets off it.
+/// The one thread on which tunnel sessions run their websocket, Yamux frames, keep-alive and
+/// relays, started on first use and kept until the process ends. On the runtime's shared pool
+/// every step would be queued for whichever worker is free, and each frame and each local read
+/// handed from thread to thread; on a thread of its own the steps follow one another.
 boost::asio::any_io_executor tunnel_thread();
 
 /// Runs `task` on the tunnel thread and returns (or rethrows) once it has ended there and the
