@@ -74,8 +74,8 @@ asio::awaitable<std::optional<std::string>> read_preamble_in_time(
 }
 
 // The LAN socket is non-blocking and tried at once: a read or write that the socket can take
-// now costs one system call and no round through the runtime's queue (each such round may hand
-// the relay to another thread); only a socket that is not ready is waited for.
+// now costs one system call and no round through the executor's queue; only a socket that is
+// not ready is waited for.
 
 asio::awaitable<std::size_t> read_lan(tcp::socket& lan, std::span<char> into,
                                       boost::system::error_code& error) {
@@ -105,8 +105,8 @@ asio::awaitable<void> write_lan(tcp::socket& lan, std::string_view bytes,
   }
 }
 
-/// Lets the other direction of the relay (same strand) run now and then when both sides are
-/// always ready.
+/// Lets the other direction of the relay and the rest of the thread run now and then when both
+/// sides are always ready.
 constexpr int kChunksBeforeYield = 32;
 
 asio::awaitable<void> yield_now() {

@@ -2,9 +2,9 @@
 
 // The shared core of a session: its streams, the frame reader and the frame writer. Held by
 // the session, by its streams and by its two running coroutines. The reader, the writer and
-// the transport run on the session's executor; streams are used from any executor (each relay
-// has a strand of its own), so every piece of state below is guarded by the one mutex, and a
-// waiter sleeps on a signal that any thread may ring.
+// the transport run on the session's executor; streams may be used from any executor, so every
+// piece of state below is guarded by the one mutex, and a waiter sleeps on a signal that any
+// thread may ring.
 
 #include <cstddef>
 #include <cstdint>
