@@ -21,18 +21,24 @@ namespace fernwick::coop::tunnel {
 
 namespace asio = boost::asio;
 
+namespace {
+
+struct TunnelThread {
+  asio::io_context context{1};
+  asio::executor_work_guard<asio::io_context::executor_type> keep_running{context.get_executor()};
+};
+
+}  // namespace
+
 asio::any_io_executor tunnel_thread() {
   // Never destroyed: a session's sockets and timers may outlive any owner that could join it,
   // and the thread sleeps in the kernel once nothing is left to do.
-  static asio::io_context* const context = [] {
-    auto* io = new asio::io_context(1);
-    auto* guard = new asio::executor_work_guard<asio::io_context::executor_type>(
-        io->get_executor());
-    (void)guard;
-    std::thread([io] { io->run(); }).detach();
-    return io;
+  static TunnelThread* const thread = [] {
+    auto* made = new TunnelThread;
+    std::thread([made] { made->context.run(); }).detach();
+    return made;
   }();
-  return context->get_executor();
+  return thread->context.get_executor();
 }
 
 namespace {
