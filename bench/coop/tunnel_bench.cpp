@@ -1,10 +1,12 @@
 // Through the tunnel: a tunnel server (the Go peer: gorilla websocket and hashicorp/yamux) opens
 // 8 streams and sends 200 MiB in all, which the host relays to a local TCP echo server and back;
 // then the round trip of 32-byte messages on one stream, beside a direct TCP round trip to the
-// echo server. The same server measures our host (Yamux, relay) and the Go hashicorp/yamux
-// host, one after the other in the same run. Prints only.
+// echo server. The same server measures our host (Yamux, relay, on the launcher's runtime with
+// its one thread per core) and the Go hashicorp/yamux host, in interleaved pairs (the order
+// alternates from pair to pair); each pair prints both and the ratio, and the last lines give
+// the median ratios. Prints only.
 //
-//   coop_tunnel_bench [MiB in all, 200] [round trips, 2000]
+//   coop_tunnel_bench [MiB in all, 200] [round trips, 2000] [pairs, 5]
 
 #include <array>
 #include <cstdio>
@@ -15,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -25,6 +29,7 @@
 #include <boost/asio/write.hpp>
 
 #include "coop/tunnel/tunnel_session.h"
+#include "core/runtime.h"
 #include "net/http/host_map.h"
 #include "support/peer_process.h"
 
@@ -114,7 +119,8 @@ std::vector<std::string> server_arguments(const std::string& peer, int mib, int 
           std::to_string(echo_port)};
 }
 
-std::string run_ours(const std::string& peer, int mib, int rounds, std::uint16_t echo_port) {
+std::string run_ours(fernwick::Runtime& runtime, const std::string& peer, int mib, int rounds,
+                     std::uint16_t echo_port) {
   PeerProcess server(server_arguments(peer, mib, rounds, echo_port));
   auto port = server.read_until("LISTENING ");
   if (!port) return "fail: the server did not start";
@@ -124,13 +130,8 @@ std::string run_ours(const std::string& peer, int mib, int rounds, std::uint16_t
           .value());
   fernwick::coop::tunnel::TunnelTarget target{"wss://api.fernwick.app/api/v1/coop/tunnel",
                                               "abcdefghij12", "host-secret", echo_port};
-  asio::io_context io;
-  auto done = asio::co_spawn(
-      io,
-      fernwick::coop::tunnel::run_tunnel_session(target, std::make_shared<QuietLobby>(), options),
-      asio::use_future);
-  io.run();
-  done.get();
+  runtime.block_on(fernwick::coop::tunnel::run_tunnel_session(
+      target, std::make_shared<QuietLobby>(), options));
   return server.read_until("RESULT ").value_or("fail: no result");
 }
 
@@ -156,11 +157,25 @@ void print_row(const char* name, const std::string& result) {
               f["rtt_p99_us"].c_str(), f["direct_p50_us"].c_str());
 }
 
+/// A field of a result as a number; 0 when the run failed.
+double figure(const std::string& result, const std::string& name) {
+  if (result.rfind("ok", 0) != 0) return 0;
+  return std::atof(fields(result)[name].c_str());
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int mib = argc > 1 ? std::atoi(argv[1]) : 200;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 2000;
+  const int pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   const std::string peer = FERNWICK_GO_TUNNEL_PEER;
   if (!std::filesystem::exists(peer)) {
     std::printf(
@@ -170,13 +185,39 @@ int main(int argc, char** argv) {
     return 0;
   }
   EchoServer echo;
-  std::printf("%d MiB over 8 streams, then %d round trips of 32 bytes on one stream\n", mib,
-              rounds);
+  fernwick::Runtime runtime;
+  std::printf("%d MiB over 8 streams, then %d round trips of 32 bytes on one stream; %d pairs, "
+              "our host on %u runtime threads\n",
+              mib, rounds, pairs, fernwick::Runtime::default_worker_count());
   std::printf("%-26s %16s %12s %15s %15s %15s\n", "host", "throughput", "time", "rtt p50",
               "rtt p99", "direct p50");
-  const std::string ours = run_ours(peer, mib, rounds, echo.port());
-  const std::string go = run_go(peer, mib, rounds, echo.port());
-  print_row("fernwick (yamux, relay)", ours);
-  print_row("go hashicorp/yamux", go);
-  return 0;
+  std::vector<double> throughput_ratios;
+  std::vector<double> rtt_ratios;
+  for (int pair = 0; pair < pairs; ++pair) {
+    std::string ours;
+    std::string go;
+    if (pair % 2 == 0) {
+      ours = run_ours(runtime, peer, mib, rounds, echo.port());
+      go = run_go(peer, mib, rounds, echo.port());
+    } else {
+      go = run_go(peer, mib, rounds, echo.port());
+      ours = run_ours(runtime, peer, mib, rounds, echo.port());
+    }
+    std::printf("pair %d (%s first)\n", pair + 1, pair % 2 == 0 ? "ours" : "go");
+    print_row("fernwick (yamux, relay)", ours);
+    print_row("go hashicorp/yamux", go);
+    const double ours_mib_s = figure(ours, "throughput_mib_s");
+    const double go_mib_s = figure(go, "throughput_mib_s");
+    const double ours_rtt = figure(ours, "rtt_p50_us");
+    const double go_rtt = figure(go, "rtt_p50_us");
+    if (ours_mib_s > 0 && go_mib_s > 0) {
+      throughput_ratios.push_back(ours_mib_s / go_mib_s);
+      rtt_ratios.push_back(go_rtt / ours_rtt);
+      std::printf("%-26s %10.2fx throughput, %.2fx round trip (above 1: ours is faster)\n",
+                  "ratio", throughput_ratios.back(), rtt_ratios.back());
+    }
+  }
+  std::printf("median of %zu pairs: %.2fx the Go host's throughput, %.2fx its round trip\n",
+              throughput_ratios.size(), median(throughput_ratios), median(rtt_ratios));
+  return throughput_ratios.size() == static_cast<std::size_t>(pairs) ? 0 : 1;
 }

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <span>
+#include <string_view>
 #include <stdexcept>
 #include <variant>
 
 #include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -71,9 +73,49 @@ asio::awaitable<std::optional<std::string>> read_preamble_in_time(
   co_return std::get<0>(std::move(first));
 }
 
+// The LAN socket is non-blocking and tried at once: a read or write that the socket can take
+// now costs one system call and no round through the executor's queue; only a socket that is
+// not ready is waited for.
+
+asio::awaitable<std::size_t> read_lan(tcp::socket& lan, std::span<char> into,
+                                      boost::system::error_code& error) {
+  for (;;) {
+    const std::size_t n = lan.read_some(asio::buffer(into.data(), into.size()), error);
+    if (error != asio::error::would_block) co_return n;
+    auto [wait_error] =
+        co_await lan.async_wait(tcp::socket::wait_read, asio::as_tuple(asio::use_awaitable));
+    if (wait_error) {
+      error = wait_error;
+      co_return 0;
+    }
+  }
+}
+
+asio::awaitable<void> write_lan(tcp::socket& lan, std::string_view bytes,
+                                boost::system::error_code& error) {
+  while (!bytes.empty()) {
+    const std::size_t n = lan.write_some(asio::buffer(bytes.data(), bytes.size()), error);
+    if (error == asio::error::would_block) {
+      auto [wait_error] =
+          co_await lan.async_wait(tcp::socket::wait_write, asio::as_tuple(asio::use_awaitable));
+      error = wait_error;
+    }
+    if (error) co_return;
+    bytes.remove_prefix(n);
+  }
+}
+
+/// Lets the other direction of the relay and the rest of the thread run now and then when both
+/// sides are always ready.
+constexpr int kChunksBeforeYield = 32;
+
+asio::awaitable<void> yield_now() {
+  co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+}
+
 asio::awaitable<void> copy_stream_to_lan(net::yamux::Stream& stream, tcp::socket& lan) {
   std::array<char, kRelayBuffer> buffer{};
-  for (;;) {
+  for (int chunk = 1;; ++chunk) {
     auto n = co_await stream.read_some(buffer);
     if (!n) throw RelayFailure(n.error());
     if (*n == 0) {
@@ -82,17 +124,18 @@ asio::awaitable<void> copy_stream_to_lan(net::yamux::Stream& stream, tcp::socket
       if (error) throw RelayFailure(error.message());
       co_return;
     }
-    auto [error, written] = co_await asio::async_write(lan, asio::buffer(buffer.data(), *n),
-                                                       asio::as_tuple(asio::use_awaitable));
+    boost::system::error_code error;
+    co_await write_lan(lan, std::string_view(buffer.data(), *n), error);
     if (error) throw RelayFailure(error.message());
+    if (chunk % kChunksBeforeYield == 0) co_await yield_now();
   }
 }
 
 asio::awaitable<void> copy_lan_to_stream(tcp::socket& lan, net::yamux::Stream& stream) {
   std::array<char, kRelayBuffer> buffer{};
-  for (;;) {
-    auto [error, n] =
-        co_await lan.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable));
+  for (int chunk = 1;; ++chunk) {
+    boost::system::error_code error;
+    const std::size_t n = co_await read_lan(lan, buffer, error);
     if (error == asio::error::eof) {
       if (auto failure = stream.close_write()) throw RelayFailure(*failure);
       co_return;
@@ -101,6 +144,7 @@ asio::awaitable<void> copy_lan_to_stream(tcp::socket& lan, net::yamux::Stream& s
     if (auto failure = co_await stream.write(std::string_view(buffer.data(), n))) {
       throw RelayFailure(*failure);
     }
+    if (chunk % kChunksBeforeYield == 0) co_await yield_now();
   }
 }
 
@@ -115,6 +159,9 @@ asio::awaitable<std::optional<std::string>> relay_tunnel_stream(
   const tcp::endpoint world(asio::ip::address_v4::loopback(), lan_port);
   auto [dial_error] = co_await lan.async_connect(world, asio::as_tuple(asio::use_awaitable));
   if (dial_error) co_return fmt::format("dial LAN {}: {}", lan_port, dial_error.message());
+  boost::system::error_code blocking_error;
+  lan.non_blocking(true, blocking_error);
+  if (blocking_error) co_return fmt::format("relay: {}", blocking_error.message());
 
   try {
     co_await (copy_stream_to_lan(stream, lan) && copy_lan_to_stream(lan, stream));

@@ -8,13 +8,13 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "coop/tunnel/tunnel_address.h"
 #include "coop/tunnel/tunnel_backoff.h"
 #include "coop/tunnel/tunnel_messages.h"
+#include "coop/tunnel/tunnel_thread.h"
 #include "core/log.h"
 #include "net/http/shared_client.h"
 #include "net/websocket/reconnect_jitter.h"
@@ -159,6 +159,8 @@ struct Attempt {
         if (stream.error().failed) co_return fmt::format("yamux: {}", stream.error().message);
         co_return "tunnel closed by server";
       }
+      // The relays run on the tunnel thread beside the session: handing every frame and every
+      // local read to another thread cost more than the copies themselves (docs/coop-tunnel.md).
       asio::co_spawn(
           executor,
           forward_tunnel_stream(std::move(*stream), target.lan_port, options.preamble_timeout),
@@ -172,8 +174,8 @@ asio::awaitable<void> sleep_for(Clock::duration wait) {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
-asio::awaitable<void> run_on_strand(TunnelTarget target, std::shared_ptr<TunnelLobby> lobby,
-                                    TunnelOptions options) {
+asio::awaitable<void> run_attempts(TunnelTarget target, std::shared_ptr<TunnelLobby> lobby,
+                                   TunnelOptions options) {
   const auto executor = co_await asio::this_coro::executor;
   auto closed_by_server = std::make_shared<bool>(false);
   auto reports = std::make_shared<PlayerReports>(executor, lobby, target.session_id);
@@ -209,11 +211,9 @@ asio::awaitable<void> run_tunnel_session(TunnelTarget target, std::shared_ptr<Tu
     co_await lobby->set_tunnel_state(target.session_id, failed("tunnel_url_refused"));
     co_return;
   }
-  // The session, its socket and every relay share one strand: the runtime has several threads.
-  auto strand = asio::make_strand(co_await asio::this_coro::executor);
-  co_await asio::co_spawn(strand,
-                          run_on_strand(std::move(target), std::move(lobby), std::move(options)),
-                          asio::use_awaitable);
+  // The session, its socket and the relays run on the tunnel thread.
+  co_await run_on_tunnel_thread(
+      run_attempts(std::move(target), std::move(lobby), std::move(options)));
 }
 
 asio::awaitable<void> run_tunnel_session(TunnelTarget target, std::shared_ptr<TunnelLobby> lobby) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <openssl/ssl.h>
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
@@ -10,8 +11,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/error.hpp>
@@ -138,7 +137,9 @@ class StreamTransport final : public WebSocket::Transport {
   }
 
   asio::awaitable<std::expected<Message, StreamEnd>> read() override {
-    beast::flat_buffer buffer;
+    // Read straight into the text the message is handed out as: no second copy.
+    std::string data;
+    auto buffer = asio::dynamic_buffer(data);
     auto [error, size] = co_await stream_.async_read(buffer, kNoThrow);
     if (error == ws::error::closed) {
       const auto& reason = stream_.reason();
@@ -148,7 +149,8 @@ class StreamTransport final : public WebSocket::Transport {
                                           {}});
     }
     if (error) co_return std::unexpected(StreamEnd{false, 0, {}, error.message()});
-    co_return Message{stream_.got_text(), beast::buffers_to_string(buffer.data())};
+    data.resize(size);
+    co_return Message{stream_.got_text(), std::move(data)};
   }
 
   asio::awaitable<std::optional<std::string>> write(bool text, std::string data) override {

@@ -1,13 +1,17 @@
 #pragma once
 
 // The shared core of a session: its streams, the frame reader and the frame writer. Held by
-// the session, by its streams and by its two running coroutines.
+// the session, by its streams and by its two running coroutines. The reader, the writer and
+// the transport run on the session's executor; streams may be used from any executor, so every
+// piece of state below is guarded by the one mutex, and a waiter sleeps on a signal that any
+// thread may ring.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <expected>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,7 +30,7 @@ namespace fernwick::net::yamux::detail {
 
 struct StreamState {
   StreamState(std::uint32_t stream_id, const boost::asio::any_io_executor& executor)
-      : id(stream_id), changed(executor) {}
+      : id(stream_id), readable(executor), writable(executor) {}
 
   std::uint32_t id;
   std::string received;  ///< arrived, not yet read (from received_pos on)
@@ -40,7 +44,9 @@ struct StreamState {
   bool local_closed = false;   ///< FIN sent
   bool reset = false;
   bool removed = false;
-  WakeSignal changed;  ///< data, credit, FIN, RST or the session's end
+  bool waits_for_queue = false;  ///< its writer waits for the outgoing queue to drain
+  CrossThreadSignal readable;    ///< data, FIN, RST or the session's end
+  CrossThreadSignal writable;    ///< credit, a drained queue, RST or the session's end
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -56,7 +62,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   boost::asio::awaitable<std::expected<Stream, SessionEnd>> accept();
   boost::asio::awaitable<std::expected<Stream, std::string>> open();
   void go_away(GoAwayCode code);
-  [[nodiscard]] std::size_t stream_count() const { return streams_.size(); }
+  [[nodiscard]] std::size_t stream_count() const;
 
   boost::asio::awaitable<std::expected<std::size_t, std::string>> read(StreamState& stream,
                                                                        std::span<char> into);
@@ -72,6 +78,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
   boost::asio::awaitable<void> write_frames();
   /// Makes at least `count` unread bytes available in `in_`; false at the transport's end.
   boost::asio::awaitable<bool> fill(std::size_t count);
+  // The rest run with the mutex held.
+  void end_locked(SessionEnd end);
+  void fail_locked(std::string message);
+  void go_away_locked(GoAwayCode code);
+  /// The read's answer, or none when it has to wait.
+  std::optional<std::expected<std::size_t, std::string>> try_read(StreamState& stream,
+                                                                  std::span<char> into);
+  /// Queues what the stream's credit and the queue allow of `bytes` from `offset` on; a
+  /// failure text, or none (the offset tells how far it got).
+  std::optional<std::string> try_write(StreamState& stream, std::string_view bytes,
+                                       std::size_t& offset);
+  std::optional<std::string> close_write_locked(StreamState& stream);
+  void reset_locked(StreamState& stream);
   std::optional<std::string> handle(const FrameHeader& header, std::string_view payload);
   std::optional<std::string> handle_stream_frame(const FrameHeader& header,
                                                  std::string_view payload);
@@ -80,14 +99,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void remove(StreamState& stream);
   void remove_if_done(StreamState& stream);
   void send(const FrameHeader& header, std::string_view payload = {});
-  void fail(std::string message);
+  void wake_queue_waiters();
 
+  mutable std::mutex mutex_;
   boost::asio::any_io_executor executor_;
   std::shared_ptr<Transport> transport_;
   SessionConfig config_;
   std::map<std::uint32_t, std::shared_ptr<StreamState>> streams_;
   std::deque<std::shared_ptr<StreamState>> accepted_;
-  WakeSignal accept_changed_;
+  CrossThreadSignal accept_changed_;
   std::uint32_t next_id_;
   std::uint64_t reserved_total_ = 0;
   std::uint64_t extra_budget_;
@@ -95,6 +115,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool remote_go_away_ = false;
   std::optional<SessionEnd> ended_;
 
+  // Only the reader touches these: no lock.
   std::string in_;
   std::size_t in_pos_ = 0;
   std::string out_;
@@ -102,8 +123,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   /// and the peer's answers come on top.
   std::size_t out_cap_;
   bool close_after_flush_ = false;
-  WakeSignal out_ready_;
-  WakeSignal out_drained_;
+  CrossThreadSignal out_ready_;
 };
 
 }  // namespace fernwick::net::yamux::detail

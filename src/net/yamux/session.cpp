@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
 
 #include "net/yamux/connection.h"
 
@@ -59,8 +60,7 @@ Connection::Connection(asio::any_io_executor executor, std::shared_ptr<Transport
       next_id_(config.role == Role::kClient ? 1 : 2),
       extra_budget_(extra_window_budget(config)),
       out_cap_(outgoing_cap(config)),
-      out_ready_(executor_),
-      out_drained_(executor_) {
+      out_ready_(executor_) {
   config_.max_frame_data = std::max<std::uint32_t>(config_.max_frame_data, 1);
   config_.stream_receive_window = std::max(config_.stream_receive_window, kInitialStreamWindow);
 }
@@ -73,29 +73,40 @@ void Connection::start() {
 }
 
 void Connection::shut_down(SessionEnd end) {
+  std::lock_guard lock(mutex_);
+  end_locked(std::move(end));
+}
+
+void Connection::end_locked(SessionEnd end) {
   if (ended_) return;
   ended_ = std::move(end);
   for (auto& [id, stream] : streams_) {
     stream->remote_closed = true;
     stream->removed = true;
-    stream->changed.notify();
+    stream->readable.notify();
+    stream->writable.notify();
   }
   streams_.clear();
   accepted_.clear();
   reserved_total_ = 0;
   accept_changed_.notify();
-  out_drained_.notify();
   out_ready_.notify();
   if (!close_after_flush_) {
     out_.clear();
-    transport_->close();
+    // The transport belongs to the session's executor; closing it only posts its waiters.
+    asio::dispatch(executor_, [transport = transport_] { transport->close(); });
   }
 }
 
-void Connection::fail(std::string message) {
-  go_away(GoAwayCode::kProtocolError);
+void Connection::fail_locked(std::string message) {
+  go_away_locked(GoAwayCode::kProtocolError);
   close_after_flush_ = true;
-  shut_down({true, std::move(message)});
+  end_locked({true, std::move(message)});
+}
+
+std::size_t Connection::stream_count() const {
+  std::lock_guard lock(mutex_);
+  return streams_.size();
 }
 
 asio::awaitable<bool> Connection::fill(std::size_t count) {
@@ -105,16 +116,19 @@ asio::awaitable<bool> Connection::fill(std::size_t count) {
       in_pos_ = 0;
     }
     auto chunk = co_await transport_->read();
-    if (ended_) co_return false;
-    if (!chunk) {
-      if (chunk.error().failed) {
-        shut_down({true, chunk.error().message});
-      } else if (in_.size() > in_pos_) {
-        shut_down({true, "the connection ended inside a frame"});
-      } else {
-        shut_down({false, "the peer closed the connection"});
+    {
+      std::lock_guard lock(mutex_);
+      if (ended_) co_return false;
+      if (!chunk) {
+        if (chunk.error().failed) {
+          end_locked({true, chunk.error().message});
+        } else if (in_.size() > in_pos_) {
+          end_locked({true, "the connection ended inside a frame"});
+        } else {
+          end_locked({false, "the peer closed the connection"});
+        }
+        co_return false;
       }
-      co_return false;
     }
     if (in_pos_ == in_.size()) {
       in_ = std::move(*chunk);
@@ -127,64 +141,89 @@ asio::awaitable<bool> Connection::fill(std::size_t count) {
 }
 
 asio::awaitable<void> Connection::read_frames() {
-  while (!ended_) {
+  for (;;) {
     if (!co_await fill(kHeaderSize)) co_return;
     auto header = parse_header(std::string_view(in_).substr(in_pos_, kHeaderSize));
     if (!header) {
-      fail(header.error());
+      std::lock_guard lock(mutex_);
+      fail_locked(header.error());
       co_return;
     }
     std::size_t payload_size = 0;
     if (header->type == FrameType::kData) {
       if (auto error = check_data_length(*header)) {
-        fail(*error);
+        std::lock_guard lock(mutex_);
+        fail_locked(*error);
         co_return;
       }
       payload_size = header->length;
-      if (!co_await fill(kHeaderSize + payload_size)) co_return;
     }
-    auto payload = std::string_view(in_).substr(in_pos_ + kHeaderSize, payload_size);
+    // The header goes first: a payload that comes in a read of its own (a peer that writes
+    // header and body apart) then becomes the buffer as it is, without being appended.
+    in_pos_ += kHeaderSize;
+    if (payload_size > 0 && !co_await fill(payload_size)) co_return;
+    auto payload = std::string_view(in_).substr(in_pos_, payload_size);
+    std::lock_guard lock(mutex_);
+    if (ended_) co_return;
     auto error = handle(*header, payload);
-    in_pos_ += kHeaderSize + payload_size;
+    in_pos_ += payload_size;
     if (error) {
-      fail(*error);
+      fail_locked(*error);
       co_return;
     }
     if (out_.size() > out_cap_) {
       // Nothing more is flushed to a peer that takes nothing: the transport closes at once.
       const std::size_t waiting = out_.size();
       close_after_flush_ = false;
-      shut_down({true, fmt::format("the peer takes nothing while {} bytes wait to be sent "
-                                   "(at most {})",
-                                   waiting, out_cap_)});
+      end_locked({true, fmt::format("the peer takes nothing while {} bytes wait to be sent "
+                                    "(at most {})",
+                                    waiting, out_cap_)});
       co_return;
+    }
+  }
+}
+
+void Connection::wake_queue_waiters() {
+  for (auto& [id, stream] : streams_) {
+    if (stream->waits_for_queue) {
+      stream->waits_for_queue = false;
+      stream->writable.notify();
     }
   }
 }
 
 asio::awaitable<void> Connection::write_frames() {
   for (;;) {
-    if (ended_ && !close_after_flush_) co_return;
-    if (out_.empty()) {
-      if (ended_) {
-        transport_->close();
-        co_return;
+    std::string chunk;
+    bool close = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (ended_ && !close_after_flush_) co_return;
+      if (out_.empty()) {
+        close = ended_.has_value();
+      } else if (out_.size() <= config_.transport_write_limit) {
+        chunk.swap(out_);
+        // The next batch is likely as large: grown once, not doubling from empty.
+        out_.reserve(chunk.size());
+      } else {
+        chunk = out_.substr(0, config_.transport_write_limit);
+        out_.erase(0, config_.transport_write_limit);
       }
+      if (!chunk.empty()) wake_queue_waiters();
+    }
+    if (close) {
+      transport_->close();
+      co_return;
+    }
+    if (chunk.empty()) {
       co_await out_ready_.wait();
       continue;
     }
-    std::string chunk;
-    if (out_.size() <= config_.transport_write_limit) {
-      chunk.swap(out_);
-    } else {
-      chunk = out_.substr(0, config_.transport_write_limit);
-      out_.erase(0, config_.transport_write_limit);
-    }
-    out_drained_.notify();
     auto error = co_await transport_->write(std::move(chunk));
     if (error) {
+      std::lock_guard lock(mutex_);
       close_after_flush_ = false;
-      shut_down({true, fmt::format("write: {}", *error)});
+      end_locked({true, fmt::format("write: {}", *error)});
       co_return;
     }
   }
@@ -209,7 +248,7 @@ std::optional<std::string> Connection::handle(const FrameHeader& header, std::st
       remote_go_away_ = true;
       accept_changed_.notify();
       if (header.length != static_cast<std::uint32_t>(GoAwayCode::kNormal)) {
-        shut_down({true, fmt::format("the peer went away with error code {}", header.length)});
+        end_locked({true, fmt::format("the peer went away with error code {}", header.length)});
       }
       return std::nullopt;
     case FrameType::kData:
@@ -245,6 +284,8 @@ std::optional<std::string> Connection::handle_stream_frame(const FrameHeader& he
     stream = it->second;
   }
 
+  bool readable = false;
+  bool writable = false;
   if (header.type == FrameType::kData && !payload.empty()) {
     if (payload.size() > stream->receive_credit) {
       return fmt::format("stream {} sent {} bytes beyond its receive window ({} left)", stream->id,
@@ -259,19 +300,26 @@ std::optional<std::string> Connection::handle_stream_frame(const FrameHeader& he
       stream->received_pos = 0;
     }
     received.append(payload);
+    readable = true;
   } else if (header.type == FrameType::kWindowUpdate) {
     const std::uint64_t credit = std::uint64_t{stream->send_credit} + header.length;
     if (credit > std::numeric_limits<std::uint32_t>::max()) {
       return fmt::format("window update overflows the window of stream {}", stream->id);
     }
     stream->send_credit = static_cast<std::uint32_t>(credit);
+    writable = header.length > 0;
   }
-  if (header.flags & flag::kFin) stream->remote_closed = true;
+  if (header.flags & flag::kFin) {
+    stream->remote_closed = true;
+    readable = true;
+  }
   if (header.flags & flag::kRst) {
     stream->reset = true;
     remove(*stream);
+    readable = writable = true;
   }
-  stream->changed.notify();
+  if (readable) stream->readable.notify();
+  if (writable) stream->writable.notify();
   remove_if_done(*stream);
   return std::nullopt;
 }
@@ -293,6 +341,8 @@ void Connection::remove(StreamState& stream) {
   stream.removed = true;
   reserved_total_ -= stream.reserved;
   streams_.erase(stream.id);
+  // A writer waiting for the queue is no longer found by the drain; it sees the removal.
+  stream.writable.notify();
 }
 
 void Connection::remove_if_done(StreamState& stream) {
@@ -301,12 +351,19 @@ void Connection::remove_if_done(StreamState& stream) {
 
 void Connection::send(const FrameHeader& header, std::string_view payload) {
   if (ended_) return;
+  const bool was_empty = out_.empty();
   append_header(out_, header);
   out_.append(payload);
-  out_ready_.notify();
+  // The writer waits only on an empty queue; later frames join the batch it takes next.
+  if (was_empty) out_ready_.notify();
 }
 
 void Connection::go_away(GoAwayCode code) {
+  std::lock_guard lock(mutex_);
+  go_away_locked(code);
+}
+
+void Connection::go_away_locked(GoAwayCode code) {
   if (local_go_away_ || ended_) return;
   local_go_away_ = true;
   send({FrameType::kGoAway, 0, 0, static_cast<std::uint32_t>(code)});
@@ -314,83 +371,123 @@ void Connection::go_away(GoAwayCode code) {
 
 asio::awaitable<std::expected<Stream, SessionEnd>> Connection::accept() {
   for (;;) {
-    if (!accepted_.empty()) {
-      auto stream = std::move(accepted_.front());
-      accepted_.pop_front();
-      co_return Stream(shared_from_this(), std::move(stream));
+    std::shared_ptr<StreamState> stream;
+    {
+      std::lock_guard lock(mutex_);
+      if (!accepted_.empty()) {
+        stream = std::move(accepted_.front());
+        accepted_.pop_front();
+      } else if (ended_) {
+        co_return std::unexpected(*ended_);
+      } else if (remote_go_away_) {
+        co_return std::unexpected(SessionEnd{false, "the peer went away"});
+      }
     }
-    if (ended_) co_return std::unexpected(*ended_);
-    if (remote_go_away_) co_return std::unexpected(SessionEnd{false, "the peer went away"});
+    if (stream) co_return Stream(shared_from_this(), std::move(stream));
     co_await accept_changed_.wait();
   }
 }
 
 asio::awaitable<std::expected<Stream, std::string>> Connection::open() {
-  if (ended_) co_return std::unexpected(ended_->message);
-  if (remote_go_away_) co_return std::unexpected(std::string("the peer went away"));
-  if (streams_.size() >= config_.max_streams) {
-    co_return std::unexpected(fmt::format("{} streams are open already", streams_.size()));
+  std::shared_ptr<StreamState> stream;
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_) co_return std::unexpected(ended_->message);
+    if (remote_go_away_) co_return std::unexpected(std::string("the peer went away"));
+    if (streams_.size() >= config_.max_streams) {
+      co_return std::unexpected(fmt::format("{} streams are open already", streams_.size()));
+    }
+    if (next_id_ > std::numeric_limits<std::uint32_t>::max() - 2) {
+      co_return std::unexpected(std::string("stream ids are used up"));
+    }
+    stream = make_stream(next_id_);
+    next_id_ += 2;
+    send({FrameType::kWindowUpdate, flag::kSyn, stream->id,
+          stream->receive_window - kInitialStreamWindow});
   }
-  if (next_id_ > std::numeric_limits<std::uint32_t>::max() - 2) {
-    co_return std::unexpected(std::string("stream ids are used up"));
-  }
-  auto stream = make_stream(next_id_);
-  next_id_ += 2;
-  send({FrameType::kWindowUpdate, flag::kSyn, stream->id,
-        stream->receive_window - kInitialStreamWindow});
   co_return Stream(shared_from_this(), std::move(stream));
+}
+
+std::optional<std::expected<std::size_t, std::string>> Connection::try_read(
+    StreamState& stream, std::span<char> into) {
+  if (stream.reset) return std::unexpected(std::string("stream reset"));
+  const std::size_t available = stream.received.size() - stream.received_pos;
+  if (available > 0 && !into.empty()) {
+    const std::size_t n = std::min(available, into.size());
+    std::memcpy(into.data(), stream.received.data() + stream.received_pos, n);
+    stream.received_pos += n;
+    if (stream.received_pos == stream.received.size()) {
+      stream.received.clear();
+      stream.received_pos = 0;
+    }
+    stream.consumed += static_cast<std::uint32_t>(n);
+    if (!stream.remote_closed && !stream.removed &&
+        stream.consumed >= stream.receive_window / 2) {
+      send({FrameType::kWindowUpdate, 0, stream.id, stream.consumed});
+      stream.receive_credit += stream.consumed;
+      stream.consumed = 0;
+    }
+    return n;
+  }
+  if (stream.remote_closed || into.empty()) return std::size_t{0};
+  return std::nullopt;
 }
 
 asio::awaitable<std::expected<std::size_t, std::string>> Connection::read(StreamState& stream,
                                                                           std::span<char> into) {
   for (;;) {
-    if (stream.reset) co_return std::unexpected(std::string("stream reset"));
-    const std::size_t available = stream.received.size() - stream.received_pos;
-    if (available > 0 && !into.empty()) {
-      const std::size_t n = std::min(available, into.size());
-      std::memcpy(into.data(), stream.received.data() + stream.received_pos, n);
-      stream.received_pos += n;
-      if (stream.received_pos == stream.received.size()) {
-        stream.received.clear();
-        stream.received_pos = 0;
-      }
-      stream.consumed += static_cast<std::uint32_t>(n);
-      if (!stream.remote_closed && !stream.removed &&
-          stream.consumed >= stream.receive_window / 2) {
-        send({FrameType::kWindowUpdate, 0, stream.id, stream.consumed});
-        stream.receive_credit += stream.consumed;
-        stream.consumed = 0;
-      }
-      co_return n;
+    std::optional<std::expected<std::size_t, std::string>> answer;
+    {
+      std::lock_guard lock(mutex_);
+      answer = try_read(stream, into);
     }
-    if (stream.remote_closed || into.empty()) co_return 0;
-    co_await stream.changed.wait();
+    if (answer) co_return std::move(*answer);
+    co_await stream.readable.wait();
   }
 }
 
-asio::awaitable<std::optional<std::string>> Connection::write(StreamState& stream,
-                                                              std::string_view bytes) {
-  std::size_t offset = 0;
+std::optional<std::string> Connection::try_write(StreamState& stream, std::string_view bytes,
+                                                 std::size_t& offset) {
   while (offset < bytes.size()) {
-    if (stream.reset) co_return "stream reset";
-    if (stream.local_closed) co_return "stream closed for writing";
-    if (ended_) co_return fmt::format("session ended: {}", ended_->message);
-    if (stream.removed) co_return "stream closed";
-    if (stream.send_credit == 0) {
-      co_await stream.changed.wait();
-      continue;
+    if (stream.reset) return "stream reset";
+    if (stream.local_closed) return "stream closed for writing";
+    if (ended_) return fmt::format("session ended: {}", ended_->message);
+    if (stream.removed) return "stream closed";
+    if (stream.send_credit == 0) return std::nullopt;
+    if (out_.size() > config_.write_queue_limit) {
+      stream.waits_for_queue = true;
+      return std::nullopt;
     }
     const std::size_t n =
         std::min<std::size_t>({bytes.size() - offset, stream.send_credit, config_.max_frame_data});
     send({FrameType::kData, 0, stream.id, static_cast<std::uint32_t>(n)}, bytes.substr(offset, n));
     stream.send_credit -= static_cast<std::uint32_t>(n);
     offset += n;
-    while (out_.size() > config_.write_queue_limit && !ended_) co_await out_drained_.wait();
   }
-  co_return std::nullopt;
+  return std::nullopt;
+}
+
+asio::awaitable<std::optional<std::string>> Connection::write(StreamState& stream,
+                                                              std::string_view bytes) {
+  std::size_t offset = 0;
+  for (;;) {
+    std::optional<std::string> failure;
+    {
+      std::lock_guard lock(mutex_);
+      failure = try_write(stream, bytes, offset);
+    }
+    if (failure) co_return failure;
+    if (offset == bytes.size()) co_return std::nullopt;
+    co_await stream.writable.wait();
+  }
 }
 
 std::optional<std::string> Connection::close_write(StreamState& stream) {
+  std::lock_guard lock(mutex_);
+  return close_write_locked(stream);
+}
+
+std::optional<std::string> Connection::close_write_locked(StreamState& stream) {
   if (stream.reset) return "stream reset";
   if (stream.local_closed) return std::nullopt;
   if (ended_) return fmt::format("session ended: {}", ended_->message);
@@ -401,15 +498,22 @@ std::optional<std::string> Connection::close_write(StreamState& stream) {
 }
 
 void Connection::reset(StreamState& stream) {
+  std::lock_guard lock(mutex_);
+  reset_locked(stream);
+}
+
+void Connection::reset_locked(StreamState& stream) {
   if (stream.reset) return;
   if (!stream.removed) send({FrameType::kWindowUpdate, flag::kRst, stream.id, 0});
   stream.reset = true;
   remove(stream);
-  stream.changed.notify();
+  stream.readable.notify();
+  stream.writable.notify();
 }
 
 void Connection::release(StreamState& stream) {
-  if (!stream.removed) reset(stream);
+  std::lock_guard lock(mutex_);
+  if (!stream.removed) reset_locked(stream);
 }
 
 }  // namespace detail

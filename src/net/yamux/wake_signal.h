@@ -4,6 +4,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -53,6 +54,32 @@ class TakeTurns {
  private:
   WakeSignal free_;
   bool busy_ = false;
+};
+
+/// Wakes one coroutine waiting on it, whichever thread notifies and whichever executor the
+/// waiter runs on. A notification with nobody waiting is kept (at most one), so a waiter that
+/// checked its condition under a lock and then waits cannot miss a change made in between; it
+/// may wake once without a change and re-checks.
+class CrossThreadSignal {
+ public:
+  explicit CrossThreadSignal(const boost::asio::any_io_executor& executor)
+      : channel_(executor, 1) {}
+
+  /// Returns once notified; throws operation_aborted when the waiting task is cancelled.
+  boost::asio::awaitable<void> wait() {
+    // A cancelled wait ends with an error, checked through the cancellation state below.
+    boost::system::error_code ignored;
+    co_await channel_.async_receive(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
+    auto state = co_await boost::asio::this_coro::cancellation_state;
+    if (state.cancelled() != boost::asio::cancellation_type::none) {
+      throw boost::system::system_error(boost::asio::error::operation_aborted);
+    }
+  }
+
+  void notify() { channel_.try_send(boost::system::error_code()); }
+
+ private:
+  boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> channel_;
 };
 
 }  // namespace fernwick::net::yamux

@@ -186,5 +186,70 @@ TEST(StreamRelayTest, GameClosingFirstStillLetsThePlayersBytesThrough) {
   EXPECT_EQ(at_game, "hello after the game closed");
 }
 
+
+std::string pattern(std::size_t size, int seed) {
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 131 + seed) & 0xff);
+  return out;
+}
+
+// The relay writes its LAN socket without waiting while the socket takes bytes, and waits once
+// it does not: a game that reads nothing for a while (its socket buffers and then the stream's
+// window fill up) and then reads everything gets every byte, in order, while sending as much.
+TEST(StreamRelayTest, GameThatReadsLateGetsEveryByteInOrderBothWays) {
+  const std::string to_game = pattern(24u << 20, 1);
+  const std::string from_game = pattern(24u << 20, 2);
+  std::optional<std::string> error;
+  std::string at_game;
+  std::string at_player;
+  bool game_done = false;
+  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    tcp::acceptor world(ex, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    asio::co_spawn(
+        ex,
+        [&]() -> asio::awaitable<void> {
+          auto socket = co_await world.async_accept(asio::use_awaitable);
+          asio::co_spawn(
+              ex,
+              [&socket, &from_game]() -> asio::awaitable<void> {
+                co_await asio::async_write(socket, asio::buffer(from_game), asio::use_awaitable);
+                socket.shutdown(tcp::socket::shutdown_send);
+              },
+              asio::detached);
+          // A slow game, not a wait for state: the relay meets a full socket meanwhile.
+          co_await test::pause(300ms);
+          co_await asio::async_read(socket, asio::dynamic_buffer(at_game),
+                                    asio::as_tuple(asio::use_awaitable));
+          game_done = true;
+        },
+        asio::detached);
+    auto sessions = co_await connect_sessions(ex);
+    auto opened = co_await sessions.server->open();
+    auto accepted = co_await sessions.host->accept();
+    bool relay_done = false;
+    asio::co_spawn(
+        ex,
+        [&, stream = std::move(*accepted)]() mutable -> asio::awaitable<void> {
+          error = co_await relay_tunnel_stream(stream, world.local_endpoint().port());
+          relay_done = true;
+        },
+        asio::detached);
+    asio::co_spawn(
+        ex,
+        [&]() -> asio::awaitable<void> {
+          co_await opened->write(preamble("{}") + to_game);
+          opened->close_write();
+        },
+        asio::detached);
+    at_player = co_await read_all(*opened);
+    // The relay is done once the kernel holds the game's bytes; the game reads them later.
+    while (!relay_done || !game_done) co_await test::pause(5ms);
+  });
+  EXPECT_EQ(error, std::nullopt);
+  EXPECT_TRUE(at_game == to_game) << at_game.size() << " of " << to_game.size() << " bytes";
+  EXPECT_TRUE(at_player == from_game) << at_player.size() << " of " << from_game.size()
+                                      << " bytes";
+}
+
 }  // namespace
 }  // namespace fernwick::coop::tunnel

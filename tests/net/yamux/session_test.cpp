@@ -3,6 +3,8 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,9 +16,12 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_future.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "core/runtime.h"
 #include "memory_pipe.h"
 #include "net/yamux/frame.h"
 #include "net/yamux/wake_signal.h"
@@ -477,6 +482,120 @@ TEST(YamuxSessionTest, StreamsReadWhatArrivedBeforeTheSessionWentAway) {
     CO_ASSERT(!(end.has_value()));
     EXPECT_FALSE(end.error().failed);
   });
+}
+
+
+// The sessions run on one strand of a runtime with several threads; every stream's writer,
+// reader and echo runs on a strand of its own, so reads, writes, credit and window updates of
+// several streams cross threads all the time.
+struct ThreadedPair {
+  explicit ThreadedPair(SessionConfig client_config = {})
+      : sessions(asio::make_strand(runtime.executor())),
+        pipe(make_memory_pipe(sessions)),
+        client(std::make_shared<Session>(sessions, pipe.a, client_config)),
+        server(std::make_shared<Session>(sessions, pipe.b, server_config())) {}
+
+  asio::any_io_executor own_strand() { return asio::make_strand(runtime.executor()); }
+
+  Runtime runtime{4};
+  asio::any_io_executor sessions;
+  test::MemoryPipe pipe;
+  std::shared_ptr<Session> client;
+  std::shared_ptr<Session> server;
+};
+
+/// Sends `bytes` and closes the sending side, on the caller's executor.
+asio::awaitable<std::optional<std::string>> send_all(std::shared_ptr<Stream> stream,
+                                                     std::string bytes) {
+  auto failure = co_await stream->write(bytes);
+  if (!failure) failure = stream->close_write();
+  co_return failure;
+}
+
+asio::awaitable<std::string> read_all_of(std::shared_ptr<Stream> stream) {
+  co_return co_await read_all(*stream);
+}
+
+asio::awaitable<void> echo_until_end(Stream stream) {
+  std::vector<char> buffer(8192);
+  for (;;) {
+    auto n = co_await stream.read_some(buffer);
+    if (!n || *n == 0) break;
+    if (co_await stream.write(std::string_view(buffer.data(), *n))) co_return;
+  }
+  stream.close_write();
+}
+
+TEST(YamuxSessionTest, StreamsUsedFromSeveralThreadsAtOnceCarryEveryByteBothWays) {
+  // The protocol's smallest window, so that every writer runs out of credit again and again
+  // and goes on only with the window updates that readers on other threads send. A writer
+  // that went past its credit would end the session with a protocol error.
+  SessionConfig client_config;
+  client_config.stream_receive_window = kInitialStreamWindow;
+  ThreadedPair pair(client_config);
+  constexpr int kStreams = 6;
+  const std::size_t size = 3u << 20;
+  std::vector<std::future<std::optional<std::string>>> sent;
+  std::vector<std::future<std::string>> echoed;
+  pair.runtime.block_on([&]() -> asio::awaitable<void> {
+    asio::co_spawn(
+        pair.own_strand(),
+        [&]() -> asio::awaitable<void> {
+          for (;;) {
+            auto stream = co_await pair.client->accept();
+            if (!stream) co_return;
+            asio::co_spawn(pair.own_strand(), echo_until_end(std::move(*stream)), asio::detached);
+          }
+        },
+        asio::detached);
+    for (int i = 0; i < kStreams; ++i) {
+      auto opened = co_await pair.server->open();
+      CO_ASSERT(opened.has_value());
+      auto stream = std::make_shared<Stream>(std::move(*opened));
+      sent.push_back(
+          asio::co_spawn(pair.own_strand(), send_all(stream, pattern(size, i)), asio::use_future));
+      echoed.push_back(asio::co_spawn(pair.own_strand(), read_all_of(stream), asio::use_future));
+    }
+  }());
+  for (int i = 0; i < kStreams; ++i) {
+    EXPECT_EQ(sent[i].get(), std::nullopt) << "stream " << i;
+    EXPECT_TRUE(echoed[i].get() == pattern(size, i)) << "stream " << i;
+  }
+}
+
+TEST(YamuxSessionTest, StreamResetFromAnotherThreadWhileItsPeerSendsLeavesTheOtherStreamWhole) {
+  ThreadedPair pair;
+  const std::size_t size = 4u << 20;
+  std::future<std::optional<std::string>> whole_sent;
+  std::future<std::string> whole_echoed;
+  std::future<std::optional<std::string>> cut_sent;
+  pair.runtime.block_on([&]() -> asio::awaitable<void> {
+    auto whole = std::make_shared<Stream>((co_await pair.server->open()).value());
+    auto cut = std::make_shared<Stream>((co_await pair.server->open()).value());
+    whole_sent = asio::co_spawn(pair.own_strand(), send_all(whole, pattern(size, 1)),
+                                asio::use_future);
+    whole_echoed = asio::co_spawn(pair.own_strand(), read_all_of(whole), asio::use_future);
+    // Far more than a window: the writer is still sending when the other side gives up.
+    cut_sent = asio::co_spawn(pair.own_strand(), send_all(cut, pattern(size * 4, 2)),
+                              asio::use_future);
+
+    auto first = (co_await pair.client->accept()).value();
+    asio::co_spawn(pair.own_strand(), echo_until_end(std::move(first)), asio::detached);
+    auto second = std::make_shared<Stream>((co_await pair.client->accept()).value());
+    auto reader = [second]() -> asio::awaitable<void> {
+      std::vector<char> buffer(8192);
+      for (std::size_t got = 0; got < 300000;) {
+        auto n = co_await second->read_some(buffer);
+        if (!n || *n == 0) co_return;
+        got += *n;
+      }
+      second->reset();
+    };
+    asio::co_spawn(pair.own_strand(), reader, asio::detached);
+  }());
+  EXPECT_EQ(cut_sent.get(), "stream reset");
+  EXPECT_EQ(whole_sent.get(), std::nullopt);
+  EXPECT_TRUE(whole_echoed.get() == pattern(size, 1));
 }
 
 }  // namespace
