@@ -1,6 +1,8 @@
 #include "awaited_temporaries.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstddef>
 #include <tuple>
 
@@ -139,9 +141,62 @@ class Scanner {
     return false;
   }
 
-  // The operands of the conditional at `question`, as far as they reach at its own nesting
-  // level, await or call something (a call may make a temporary that only one branch makes).
-  // `flag ? 4 : 16` is harmless and stays allowed.
+  // A number without a user-defined suffix: `16`, `1'000`, `0x1Fu`, `2.5f`, but not `10ms`.
+  static bool plain_number(std::string_view number) {
+    std::string text;
+    for (const char c : number) {
+      if (c != '\'') text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    std::size_t at = 0;
+    const auto skip = [&](std::string_view digits) {
+      while (at < text.size() && digits.find(text[at]) != std::string_view::npos) ++at;
+    };
+    const auto skip_exponent = [&](char mark) {
+      if (at < text.size() && text[at] == mark) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        skip("0123456789");
+      }
+    };
+    if (text.starts_with("0x")) {
+      at = 2;
+      skip("0123456789abcdef.");
+      skip_exponent('p');
+    } else if (text.starts_with("0b")) {
+      at = 2;
+      skip("01");
+    } else {
+      skip("0123456789.");
+      skip_exponent('e');
+    }
+    static constexpr std::array kSuffixes{"",   "u",  "l", "ul",  "lu",  "ll",  "ull",  "llu", "z",
+                                          "uz", "zu", "f", "f16", "f32", "f64", "f128", "bf16"};
+    return std::ranges::find(kSuffixes, std::string_view(text).substr(at)) != kSuffixes.end();
+  }
+
+  // A token a conditional's branch may hold and still yield a scalar, whatever the names around
+  // it stand for: a literal (no user-defined suffix: `"x"s` reads as a literal and a word),
+  // `nullptr`, `true`, `false`, and the operators and parentheses of arithmetic on them.
+  bool plain_operand_token(Index p) const {
+    switch (tokens_[p].kind) {
+      case Token::Kind::Literal: return true;
+      case Token::Kind::Number: return plain_number(text(p));
+      case Token::Kind::Word: return is(p, "nullptr") || is(p, "true") || is(p, "false");
+      case Token::Kind::Punctuation: break;
+    }
+    static constexpr std::array kArithmetic{
+        "+", "-",  "*",  "/",  "%",  "~",  "!",  "&", "|", "^", "<",
+        ">", "<=", ">=", "==", "!=", "&&", "||", "(", ")", "?", ":"};
+    return std::ranges::find(kArithmetic, text(p)) != kArithmetic.end();
+  }
+
+  // The conditional at `question` may make a temporary that g++ 12 destroys twice when the
+  // full-expression also awaits. Its result is a new object (a temporary) whenever a branch is
+  // not an lvalue of the other's type: `ok ? member_ptr : nullptr`, `ok ? derived : base`,
+  // `ok ? name : "x"`, `ok ? "x"s : "y"s`. Tokens tell no types, so only branches of plain
+  // literals (`v4 ? 4 : 16`) are known to yield a scalar; any other conditional is reported, and
+  // so is one whose condition awaits or calls. The operands reach as far as the conditional's
+  // own nesting level.
   bool conditional_may_hold_temporaries(Index question, Index start, Index end) const {
     Index first = question;
     while (first - 1 >= start && !is(first - 1, ",") && !is(first - 1, "(") &&
@@ -159,9 +214,12 @@ class Scanner {
         last = match_[last];
       }
     }
-    for (Index p = first; p <= last; ++p) {
+    for (Index p = first; p < question; ++p) {
       if (is(p, "co_await") || is(p, "{")) return true;
       if (is(p, "(") && (is_word(p - 1) || is(p - 1, ">"))) return true;
+    }
+    for (Index p = question + 1; p <= last; ++p) {
+      if (!plain_operand_token(p)) return true;
     }
     return false;
   }

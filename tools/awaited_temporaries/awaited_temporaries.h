@@ -10,8 +10,8 @@ namespace fernwick::tools {
 
 // g++ 12 destroys some temporaries twice when the full-expression that makes them also suspends
 // in co_await: those of a braced initializer (a co_await inside one too), closures holding
-// copies, and temporaries made in a conditional's branches. This finds every such expression in
-// one source file, by its tokens, so that the build can refuse it.
+// copies, and the object a conditional yields or makes in a branch. This finds every such
+// expression in one source file, by its tokens, so that the build can refuse it.
 struct AwaitedTemporary {
   int line;
   std::string reason;

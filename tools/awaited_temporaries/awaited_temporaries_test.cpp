@@ -161,6 +161,38 @@ TEST(AwaitedTemporaries, FindsConditionalsThatMayMakeTemporariesInAwaitingExpres
   for (const auto& c : cases) expect_findings(c);
 }
 
+// A conditional whose branches are not both lvalues of one type yields a new object; g++ 12
+// destroys it twice when the expression awaits (a shared_ptr's count drops by two, a string is
+// freed twice). Tokens tell no types, so only branches of plain literals pass.
+TEST(AwaitedTemporaries, FindsConditionalsWhoseBranchesMayYieldAnObject) {
+  const std::vector<Case> cases{
+      {"member or nullptr", "co_await attach(ok ? session_ : nullptr);", {{1, kConditional}}},
+      {"nullptr or member", "co_await attach(ok ? nullptr : self->session);", {{1, kConditional}}},
+      {"name or string literal", "co_await rename(ok ? name : \"x\");", {{1, kConditional}}},
+      {"names, perhaps of two types", "co_await attach(ok ? derived : base);", {{1, kConditional}}},
+      {"literals of class type",
+       "co_await rename(ok ? \"a\"s : \"b\"s);\nco_await wait(ok ? 10ms : 1s);",
+       {{1, kConditional}, {2, kConditional}}},
+      {"arithmetic on a name", "co_await rename(ok ? name + \"x\" : \"y\");", {{1, kConditional}}},
+      {"result used before the await",
+       "co_return *(ok ? token : nullptr) + co_await count();",
+       {{1, kConditional}}},
+      {"branch on a later line",
+       "co_await attach(\n    id,\n    ok ? session_\n       : nullptr);",
+       {{3, kConditional}}},
+      {"scalar literals",
+       "co_await wait(ok ? 0x1Fu : 2'000ull);\n"
+       "co_await scale(ok ? -1.5f : (2e-3 * 4));\n"
+       "co_await say(ok ? \"yes\" : u8\"no\");\n"
+       "co_await attach(ok ? nullptr : nullptr, ok ? true : false);",
+       {}},
+      {"named before the await",
+       "auto session = ok ? session_ : nullptr;\nco_await attach(session);",
+       {}},
+  };
+  for (const auto& c : cases) expect_findings(c);
+}
+
 TEST(AwaitedTemporaries, FindsBracedDefaultArgumentsOfCoroutines) {
   const std::vector<Case> cases{
       {"empty braces", "asio::awaitable<void> fetch(Options options = {});", {{1, kDefault}}},
