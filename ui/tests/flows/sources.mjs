@@ -66,7 +66,7 @@ export async function sources() {
     const tinyVersions = tiny.getByRole("region", { name: "Версии Tiny Mod" });
     await tinyVersions.getByText("1.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
     // The source's slugs read as words of the page: the release kind and the loader's name.
-    const versionLine = (await tinyVersions.locator(".muted").first().innerText()).trim();
+    const versionLine = (await tinyVersions.getByTestId("project-version").first().locator(".muted").first().innerText()).trim();
     check(versionLine === "релиз · 1.21.1 · Fabric", `a version of the mod reads "${versionLine}"`);
     const categories = (await page.getByLabel("Категория").locator("option").allInnerTexts()).map((text) => text.trim());
     check(JSON.stringify(categories) === JSON.stringify(["Все категории", "Приключения", "Магия"]), `the categories read ${categories.join(" | ")}`);
@@ -121,7 +121,6 @@ export async function sources() {
     await tiny.getByTestId("installed-mark").getByText("Уже установлено: 1.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
     check((await hit(page, "Hostile Mod").getByTestId("installed-mark").count()) === 0, "a hit the installation lacks is marked installed");
     await tiny.getByRole("button", { name: "Версии" }).click();
-    const tinyVersions = tiny.getByRole("region", { name: "Версии Tiny Mod" });
     const pick = (number) => tinyVersions.getByRole("button", { name: `Установить версию ${number}` });
     const held = (number) => tinyVersions.getByTestId("project-version").filter({ hasText: number }).getByText("установлена", { exact: true });
     await pick("2.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
