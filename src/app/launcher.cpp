@@ -115,10 +115,10 @@ Outcome async_main(Runtime& runtime, asio::io_context& events, asio::signal_set&
   log::logger("").info("Start load launcher!");
   startup_timing::mark_stage(StartupStage::kBuilderStart);
   // The display is opened on this thread, which then runs the windows.
-  const ShellMode mode = detect_shell_mode();
+  ShellChoice shell_choice = choose_shell();
   const shell::context::AppContext context =
       shell::context::create_context(shell::embedded_page_files());
-  ShellHost shell(events, signals, mode, context, std::move(launch_args),
+  ShellHost shell(events, signals, std::move(shell_choice), context, std::move(launch_args),
                   [console] { console->release(); });
   const int code = shell.run();
   return {code, shell.restart_requested()};

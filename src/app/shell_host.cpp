@@ -38,7 +38,6 @@
 #include "shell/plugins/launcher_plugins.h"
 #include "shell/runtime_file.h"
 #include "shell/single_instance.h"
-#include "shell/window/window_shell.h"
 #include "skins/library/library_paths.h"
 #include "util/file/data_dirs.h"
 
@@ -66,8 +65,8 @@ std::string open_line(const std::string& entry_url) {
   return "Open the launcher: " + entry_url + "\n";
 }
 
-app::WindowEvent window_event_of(const shell::window::NativeWindowEvent& native) {
-  using Native = shell::window::NativeWindowEvent::Kind;
+app::WindowEvent window_event_of(const shell::windowing::NativeWindowEvent& native) {
+  using Native = shell::windowing::NativeWindowEvent::Kind;
   WindowEvent event;
   switch (native.kind) {
     case Native::kResized: event.kind = WindowEvent::Kind::kResized; break;
@@ -84,15 +83,23 @@ app::WindowEvent window_event_of(const shell::window::NativeWindowEvent& native)
 
 }  // namespace
 
-ShellMode detect_shell_mode() {
-  if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) return ShellMode::kHeadless;
-  return shell::window::open_display() ? ShellMode::kWindow : ShellMode::kBrowser;
+ShellChoice choose_shell() {
+  if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) return {ShellMode::kHeadless};
+  auto module = shell::windowing::WindowModule::load(shell::windowing::window_module_path());
+  if (!module) {
+    log::logger("").error("Failed to load the window module: {}; the page opens in the browser",
+                          module.error());
+    return {ShellMode::kBrowser};
+  }
+  if (!module->open_display()) return {ShellMode::kBrowser};
+  return {ShellMode::kWindow, std::move(*module)};
 }
 
 struct ShellHost::Parts {
-  Parts(asio::io_context& loop, asio::signal_set& signal_set, ShellMode shell_mode,
+  Parts(asio::io_context& loop, asio::signal_set& signal_set, ShellChoice shell,
         const shell::context::AppContext& app_context, std::vector<std::string> args)
-      : mode(shell_mode),
+      : mode(shell.mode),
+        window_module(std::move(shell.windows)),
         context(app_context),
         launch_args(std::move(args)),
         events(loop),
@@ -124,6 +131,7 @@ struct ShellHost::Parts {
   }
 
   ShellMode mode;
+  std::optional<shell::windowing::WindowModule> window_module;
   const shell::context::AppContext& context;
   std::vector<std::string> launch_args;
   asio::io_context& events;
@@ -138,16 +146,17 @@ struct ShellHost::Parts {
   // Headless and in a browser the shell has no operation of its own: the page takes its own
   // ways (docs/page.md).
   shell::plugins::PluginHost plugins;
-  std::unique_ptr<shell::window::WindowShell> windows;
+  std::unique_ptr<shell::windowing::WindowShell> windows;
   std::thread bridge_thread;
   std::atomic<bool> restart = false;
   int exit_code = 0;
 };
 
-ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, ShellMode mode,
+ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, ShellChoice shell,
                      const shell::context::AppContext& context,
                      std::vector<std::string> launch_args, std::function<void()> address_announced)
-    : parts_(std::make_unique<Parts>(events, signals, mode, context, std::move(launch_args))),
+    : parts_(std::make_unique<Parts>(events, signals, std::move(shell), context,
+                                     std::move(launch_args))),
       address_announced_(std::move(address_announced)) {}
 
 ShellHost::~ShellHost() {
@@ -203,13 +212,14 @@ int ShellHost::run() {
 
 int ShellHost::run_windows() {
   Parts& p = *parts_;
-  shell::window::WindowShellOptions options;
+  shell::windowing::WindowShellOptions options;
   options.context = &p.context;
   options.page_origin = p.bridge.url();
   options.session_entry = [&p](std::string_view landing) {
     return p.bridge.view_entry_path(landing);
   };
-  options.on_event = [this](std::string_view label, const shell::window::NativeWindowEvent& e) {
+  options.on_event = [this](std::string_view label,
+                            const shell::windowing::NativeWindowEvent& e) {
     on_window_event(*this, label, window_event_of(e));
   };
   options.on_main_page_painted = [] {
@@ -226,7 +236,7 @@ int ShellHost::run_windows() {
     return true;
   };
   options.probe_script = probe_script();
-  p.windows = std::make_unique<shell::window::WindowShell>(std::move(options));
+  p.windows = p.window_module->create(std::move(options));
 
   shell::plugins::PluginServices services;
   services.native = p.windows.get();

@@ -9,6 +9,7 @@
 #include <boost/asio/signal_set.hpp>
 
 #include "app/window_events.h"
+#include "shell/windowing/window_module.h"
 
 namespace fernwick::shell::context {
 struct AppContext;
@@ -23,10 +24,17 @@ enum class ShellMode {
   kWindow,    ///< the native windows: GTK windows holding WebKit views of the page
 };
 
+/// How this process shows the page, with the loaded window module in kWindow.
+struct ShellChoice {
+  ShellMode mode = ShellMode::kHeadless;
+  std::optional<shell::windowing::WindowModule> windows;
+};
+
 /// The display mode of this process: with DISPLAY or WAYLAND_DISPLAY set, the native windows
-/// when the display opens (which makes this thread the windows' thread), else the browser;
-/// headless without either.
-ShellMode detect_shell_mode();
+/// when the window module beside the program loads and the display opens (which makes this
+/// thread the windows' thread), else the browser; headless without either, and then the window
+/// module and the libraries it needs are never loaded.
+ShellChoice choose_shell();
 
 /// The shell: the event loop of the main thread with the page bridge, the single-instance
 /// listener, the command runtime and the dispatcher. Headless, SIGTERM and SIGINT stand for
@@ -38,7 +46,7 @@ class ShellHost final : public ShellWindows {
   /// `address_announced` runs once the bridge's address line is on the standard output (headless)
   /// or would have been (browser): from then on other output may follow.
   /// `context` is the application context, which outlives the shell.
-  ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals, ShellMode mode,
+  ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals, ShellChoice shell,
             const shell::context::AppContext& context, std::vector<std::string> launch_args,
             std::function<void()> address_announced = {});
   ~ShellHost() override;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,42 @@ TEST_F(WindowTest, TheWindowShowsThePageAndItsTitleBarOperationsWork) {
   const auto view_data = home() / ".local/share/com.marrowby.fernwick/EBWebView";
   EXPECT_TRUE(fs::exists(view_data));
   EXPECT_TRUE(files_holding(view_data, {client.secret()}).empty());
+}
+
+TEST_F(WindowTest, AMissingOrBrokenWindowModuleOpensThePageInTheBrowser) {
+  // A copy of the launcher whose folder holds no module, or one that is not the launcher's.
+  const fs::path folder = home() / "installed";
+  fs::create_directories(folder);
+  const fs::path program = folder / "fernwick";
+  fs::copy_file(FERNWICK_BINARY, program);
+  const fs::path module = folder / "fernwick-window.so";
+  struct Case {
+    const char* what;
+    std::function<void()> lay_out;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [] {}, "cannot open shared object file"},
+      {"not a shared object", [&] { write_file(module, "not a shared object"); },
+       "fernwick-window.so"},
+      {"another library", [&] { fs::copy_file(FERNWICK_ZLIB, module, fs::copy_options::overwrite_existing); },
+       "no fernwick_window_module entry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.lay_out();
+    fs::remove(opened_file());
+    LauncherProcess launcher({}, environment(), platform::Output::kNull, program);
+    ASSERT_TRUE(eventually([&] { return opened().size() == 1; }, "the page in the browser"));
+    EXPECT_EQ(opened()[0],
+              "file://" + (home() / ".fernwick" / "runtime" / "open-page.html").string());
+    const std::string log = log_text();
+    const auto line = log.find("[Fernwick][ERROR] Failed to load the window module: ");
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_NE(log.find(c.says, line), std::string::npos) << log.substr(line, 300);
+    EXPECT_FALSE(display_.window_rect("Fernwick"));
+    EXPECT_EQ(launcher.terminate().code, 0);
+  }
 }
 
 // Runs in the main page once it has painted: content that a post or a news item could slip into

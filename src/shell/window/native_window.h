@@ -10,7 +10,7 @@
 
 #include "command/call.h"
 #include "shell/plugins/native_shell.h"
-#include "shell/window/window_shell.h"
+#include "shell/window/gtk_window_shell.h"
 
 namespace fernwick::shell::window {
 

@@ -13,7 +13,7 @@
 #include "shell/context/base_dirs.h"
 #include "shell/window/key_filter.h"
 #include "shell/window/navigation_policy.h"
-#include "shell/window/window_shell.h"
+#include "shell/window/gtk_window_shell.h"
 
 namespace fernwick::shell::window {
 namespace {
