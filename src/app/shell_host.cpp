@@ -40,6 +40,7 @@
 #include "shell/single_instance.h"
 #include "skins/library/library_paths.h"
 #include "util/file/data_dirs.h"
+#include "util/text/query.h"
 
 namespace fernwick::app {
 namespace {
@@ -218,14 +219,14 @@ int ShellHost::run_windows() {
   options.session_entry = [&p](std::string_view landing) {
     return p.bridge.view_entry_path(landing);
   };
-  options.on_event = [this](std::string_view label,
-                            const shell::windowing::NativeWindowEvent& e) {
+  options.on_event = [this](std::string_view label, const shell::windowing::NativeWindowEvent& e) {
     on_window_event(*this, label, window_event_of(e));
   };
   options.on_main_page_painted = [] {
     platform::write_stdout_without_waiting("Main window ready\n");
   };
   options.open_in_browser = [](const std::string& url) { platform::opener().open_url(url); };
+  options.open_page_window = [this](const std::string& path) { open_requested_window(path); };
   // The window manager's close of the main window while a game runs waits for the player's word,
   // which the page asks for (it then closes the window itself); with no page to ask, it closes.
   options.hold_close = [this](std::string_view label) {
@@ -235,6 +236,10 @@ int ShellHost::run_windows() {
     command::emit_event("window:close_requested", "null");
     return true;
   };
+  // The context asks for a shadow; the user's setting has the last word.
+  options.main_window_shadow =
+      p.context.main_window().shadow &&
+      settings::COMMON_CONFIG->with([](const auto& config) { return config.system_decorations; });
   options.probe_script = probe_script();
   p.windows = p.window_module->create(std::move(options));
 
@@ -356,6 +361,25 @@ void ShellHost::open_page_window(std::string_view label, std::string_view addres
 }
 
 void ShellHost::post_to_main_thread(std::function<void()> work) { on_main_thread(std::move(work)); }
+
+void ShellHost::open_requested_window(const std::string& path) {
+  // The console page, as the overview opens it: the same window as a game's start opens.
+  const std::string_view page = std::string_view(path).substr(0, path.find_first_of("?#"));
+  if (page == "/console.html") {
+    const std::string_view query = path.find('?') == std::string::npos
+                                       ? std::string_view()
+                                       : std::string_view(path).substr(path.find('?') + 1);
+    const auto name = util::text::first_value(query, "name", util::text::PlusSign::kItself);
+    const auto id = util::text::first_value(query, "id", util::text::PlusSign::kItself);
+    if (name && id) {
+      open_page_window(
+          game::session::kConsoleWindowLabel, game::session::console_page_address(*name, *id),
+          game::session::console_window_title(*name), &game::session::log_console_window_opened);
+      return;
+    }
+  }
+  log::logger("shell::window").warn("window: refused a new window for {}", path);
+}
 
 void ShellHost::exit(int code) {
   Parts& p = *parts_;

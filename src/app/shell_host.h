@@ -79,6 +79,9 @@ class ShellHost final : public ShellWindows {
   void show_page();
   /// The native windows' part of run().
   int run_windows();
+  /// A page's own window.open of a page of the bridge (`path` with its query): the console page
+  /// opens the console window; nothing else opens a window.
+  void open_requested_window(const std::string& path);
   /// Posts to the windows' thread with the native windows, else to the bridge's loop.
   void on_main_thread(std::function<void()> work);
 

@@ -22,6 +22,18 @@ namespace {
 constexpr int kConsoleWidth = 1080;
 constexpr int kConsoleHeight = 608;
 
+// Every window of the launcher shows the application's icon.
+void set_default_icon(const context::WindowIcon& icon) {
+  if (icon.rgba.size() != std::size_t{icon.width} * icon.height * 4 || icon.rgba.empty()) return;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  gtk_window_set_default_icon(pixbuf);
+  g_object_unref(pixbuf);
+}
+
 gboolean run_posted(gpointer data) {
   std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
   (*work)();
@@ -66,9 +78,11 @@ struct GtkWindowShell::Native {
 
 GtkWindowShell::GtkWindowShell(WindowShellOptions options) : native_(std::make_unique<Native>()) {
   native_->options = std::move(options);
+  set_default_icon(native_->options.context->window_icon);
   native_->views =
       std::make_unique<PageViews>(*native_->options.context, native_->options.page_origin);
   native_->views->on_open_in_browser = native_->options.open_in_browser;
+  native_->views->on_page_window = native_->options.open_page_window;
 }
 
 void GtkWindowShell::offer_operations(const std::vector<std::string>& operations) {
@@ -86,6 +100,7 @@ void GtkWindowShell::create_main_window() {
       config.label, config.title, static_cast<int>(config.width), static_cast<int>(config.height),
       static_cast<int>(config.min_width), static_cast<int>(config.min_height));
   window.set_decorated(config.decorations);
+  if (native_->options.main_window_shadow) window.ask_for_shadow();
   window.attach_view(native_->views->create_view());
 }
 
@@ -133,7 +148,7 @@ std::optional<std::vector<MonitorArea>> GtkWindowShell::monitors() const {
 }
 
 void GtkWindowShell::set_inner_size(std::string_view label, std::uint32_t width,
-                                 std::uint32_t height) {
+                                    std::uint32_t height) {
   if (auto* window = native_->find(label)) window->set_inner_size(width, height);
 }
 
@@ -157,7 +172,9 @@ void GtkWindowShell::hide(std::string_view label) {
   if (auto* window = native_->find(label)) window->hide();
 }
 
-bool GtkWindowShell::exists(std::string_view label) const { return native_->find(label) != nullptr; }
+bool GtkWindowShell::exists(std::string_view label) const {
+  return native_->find(label) != nullptr;
+}
 
 std::optional<bool> GtkWindowShell::is_minimized(std::string_view label) const {
   const auto* window = native_->find(label);
@@ -182,8 +199,8 @@ void GtkWindowShell::request_close(std::string_view label) {
 }
 
 std::expected<bool, std::string> GtkWindowShell::open_page_window(std::string_view label,
-                                                               std::string_view address,
-                                                               std::string_view title) {
+                                                                  std::string_view address,
+                                                                  std::string_view title) {
   if (native_->find(label) != nullptr) {
     present(label);
     return false;
@@ -203,7 +220,7 @@ std::expected<bool, std::string> GtkWindowShell::open_page_window(std::string_vi
 }
 
 void GtkWindowShell::window_operation(std::string label, plugins::WindowOperation operation,
-                                   Done done) {
+                                      Done done) {
   post([this, label = std::move(label), operation, done = std::move(done)] {
     NativeWindow* window = native_->find(label);
     if (window == nullptr) {
@@ -226,7 +243,7 @@ void GtkWindowShell::write_clipboard(std::string text, Done done) {
 }
 
 void GtkWindowShell::open_file_dialog(std::string label, plugins::OpenDialogOptions options,
-                                   Done done) {
+                                      Done done) {
   post([this, label = std::move(label), options = std::move(options), done = std::move(done)] {
     NativeWindow* window = native_->find(label);
     run_open_dialog(window != nullptr ? window->widget() : nullptr, options, done);

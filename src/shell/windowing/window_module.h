@@ -15,7 +15,7 @@ inline constexpr const char* kWindowModuleFile = "fernwick-window.so";
 
 /// What the module gives: one table, the same build's as the program's. Raise kWindowModuleAbi
 /// with every change of this table or of the types it passes.
-inline constexpr int kWindowModuleAbi = 1;
+inline constexpr int kWindowModuleAbi = 3;
 struct WindowModuleEntry {
   int abi = 0;
   /// Opens the display on the calling thread, which becomes the thread of the windows; false

@@ -47,6 +47,12 @@ struct WindowShellOptions {
   std::function<bool(std::string_view label)> hold_close;
   /// Web links the user follows, for the system's browser.
   std::function<void(const std::string& url)> open_in_browser;
+  /// A page of the bridge that a page asks for in a new window (window.open): its path and
+  /// query, on the windows' thread. The windows make none themselves.
+  std::function<void(const std::string& path)> open_page_window;
+  /// Whether the main window asks for a shadow (the desktop draws it where it draws shadows):
+  /// the context's wish, then the user's `system_decorations` setting.
+  bool main_window_shadow = false;
   /// A script run in the main page once it has painted; its result is printed (test seam).
   std::optional<std::string> probe_script;
 };
