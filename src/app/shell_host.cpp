@@ -84,9 +84,21 @@ app::WindowEvent window_event_of(const shell::windowing::NativeWindowEvent& nati
 
 }  // namespace
 
-ShellChoice choose_shell() {
-  if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) return {ShellMode::kHeadless};
-  auto module = shell::windowing::WindowModule::load(shell::windowing::window_module_path());
+WindowModuleLoad start_loading_window_module() {
+  if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) return {};
+  const auto load = [] {
+    return shell::windowing::WindowModule::load(shell::windowing::window_module_path());
+  };
+  try {
+    return std::async(std::launch::async, load);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, load);
+  }
+}
+
+ShellChoice choose_shell(WindowModuleLoad load) {
+  if (!load.valid()) return {ShellMode::kHeadless};
+  auto module = load.get();
   if (!module) {
     log::logger("").error("Failed to load the window module: {}; the page opens in the browser",
                           module.error());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <expected>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,11 +32,18 @@ struct ShellChoice {
   std::optional<shell::windowing::WindowModule> windows;
 };
 
-/// The display mode of this process: with DISPLAY or WAYLAND_DISPLAY set, the native windows
-/// when the window module beside the program loads and the display opens (which makes this
-/// thread the windows' thread), else the browser; headless without either, and then the window
-/// module and the libraries it needs are never loaded.
-ShellChoice choose_shell();
+/// The window module being loaded, or nothing headless.
+using WindowModuleLoad = std::future<std::expected<shell::windowing::WindowModule, std::string>>;
+
+/// With DISPLAY or WAYLAND_DISPLAY set, starts loading the window module beside the program on
+/// a thread of its own, so that loading GTK and WebKit overlaps the rest of the start; headless
+/// (neither set) the module and the libraries it needs are never loaded.
+WindowModuleLoad start_loading_window_module();
+
+/// The display mode of this process: with a display set, the native windows when the window
+/// module loaded and the display opens (which makes this thread the windows' thread), else the
+/// browser; headless without one.
+ShellChoice choose_shell(WindowModuleLoad module);
 
 /// The shell: the event loop of the main thread with the page bridge, the single-instance
 /// listener, the command runtime and the dispatcher. Headless, SIGTERM and SIGINT stand for

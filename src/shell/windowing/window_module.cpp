@@ -7,10 +7,14 @@
 namespace fernwick::shell::windowing {
 
 std::expected<WindowModule, std::string> WindowModule::load(const std::filesystem::path& file) {
-  auto library = platform::SharedLibrary::open(file.c_str());
+  // WebKit and GTK bind thousands of calls: bound as they are first made, the window comes up
+  // sooner (bench/window). The program's link makes sure that every launcher symbol the module
+  // calls is there.
+  auto library =
+      platform::SharedLibrary::open(file.c_str(), platform::SharedLibrary::Binding::kLazy);
   if (!library) return std::unexpected(library.error());
-  const auto entry_point = library->function<decltype(&fernwick_window_module)>(
-      "fernwick_window_module");
+  const auto entry_point =
+      library->function<decltype(&fernwick_window_module)>("fernwick_window_module");
   if (entry_point == nullptr) {
     return std::unexpected(fmt::format("{}: no fernwick_window_module entry", file.string()));
   }
