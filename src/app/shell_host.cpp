@@ -376,11 +376,11 @@ void ShellHost::post_to_main_thread(std::function<void()> work) { on_main_thread
 
 void ShellHost::open_requested_window(const std::string& path) {
   // The console page, as the overview opens it: the same window as a game's start opens.
-  const std::string_view page = std::string_view(path).substr(0, path.find_first_of("?#"));
-  if (page == "/console.html") {
-    const std::string_view query = path.find('?') == std::string::npos
-                                       ? std::string_view()
-                                       : std::string_view(path).substr(path.find('?') + 1);
+  const std::string_view address = std::string_view(path).substr(0, path.find('#'));
+  const std::size_t question = address.find('?');
+  if (address.substr(0, question) == "/console.html") {
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view() : address.substr(question + 1);
     const auto name = util::text::first_value(query, "name", util::text::PlusSign::kItself);
     const auto id = util::text::first_value(query, "id", util::text::PlusSign::kItself);
     if (name && id) {
