@@ -20,8 +20,8 @@ find_package(PNG REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
 # The native windows (src/shell/window/): GTK 3 with WebKitGTK 4.1.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
-# The tests of the native windows take pictures of their virtual display.
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+# The tests of the native windows take pictures of their virtual display and click in it.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst)
 if(FERNWICK_TESTS)
   find_package(GTest REQUIRED)
 endif()

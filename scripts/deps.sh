@@ -32,8 +32,9 @@ packages=(
   libsodium-dev minisign
   # full Unicode lower case and the Alphabetic property of the content search and listings
   libicu-dev
-  # the native window (GTK 3 with WebKitGTK), and the display and window manager its tests use
-  libwebkit2gtk-4.1-dev xvfb xauth openbox libx11-dev
+  # the native window (GTK 3 with WebKitGTK), and the display, window manager, compositor (for
+  # the window's shadow) and input (XTest clicks) its tests use
+  libwebkit2gtk-4.1-dev xvfb xauth openbox libx11-dev xcompmgr libxtst-dev
   # the co-op tunnel's interop tests and bench build an independent Yamux peer offline
   golang-go golang-github-hashicorp-yamux-dev golang-github-gorilla-websocket-dev
 )

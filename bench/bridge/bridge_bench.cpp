@@ -3,7 +3,11 @@
 // time from starting the process to `launcher:start` (warm cache) with the processor time its
 // threads used until then, and the resident memory and threads of the idle launcher.
 //
-// usage: bridge_bench [path to fernwick] [seconds per load]
+// usage: bridge_bench [path to fernwick] [seconds per load] [path to a peer fernwick]
+//
+// With a peer (another build of the launcher, such as the one before a change), the starts and
+// the idle memory of both are measured in interleaved runs and printed side by side with the
+// ratio.
 
 #include <algorithm>
 #include <atomic>
@@ -121,26 +125,58 @@ std::vector<double> latencies_under_attack(const Bridge& bridge, int calls) {
   return ms;
 }
 
+// The start and idle figures of one build, gathered over interleaved runs.
+struct StartFigures {
+  std::vector<double> startups, processor, idle_mib;
+  void sort() {
+    std::sort(startups.begin(), startups.end());
+    std::sort(processor.begin(), processor.end());
+    std::sort(idle_mib.begin(), idle_mib.end());
+  }
+};
+
+double median(const std::vector<double>& sorted) { return sorted[sorted.size() / 2]; }
+
+// One start to launcher:start and, when asked, the resident memory one second after it.
+void measure_start(asio::io_context& io, const std::string& binary, const fs::path& home,
+                   StartFigures& figures, bool counted) {
+  Started started = start(io, binary, home);
+  if (counted) {
+    figures.startups.push_back(started.ms_to_launcher_start);
+    figures.processor.push_back(started.processor_ms_to_launcher_start);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    figures.idle_mib.push_back(resident_kib(started.process.pid()) / 1024.0);
+  }
+  stop(started);
+}
+
+void print_side_by_side(const char* what, const char* unit, const std::vector<double>& mine,
+                        const std::vector<double>& peer) {
+  std::printf("%-44s %8.1f %s (min %.1f, max %.1f) | peer %8.1f %s (min %.1f, max %.1f) | ratio %.2f\n",
+              what, median(mine), unit, mine.front(), mine.back(), median(peer), unit,
+              peer.front(), peer.back(), median(mine) / median(peer));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string binary = argc > 1 ? argv[1] : FERNWICK_BINARY;
   const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
+  const std::string peer = argc > 3 ? argv[3] : "";
   const fs::path home = fs::temp_directory_path() / "fernwick-bridge-bench";
   asio::io_context io;
 
-  std::vector<double> startups;
-  std::vector<double> processor;
-  for (int run = 0; run < 6; ++run) {  // the first run warms the cache and is not counted
-    Started started = start(io, binary, home);
-    if (run > 0) {
-      startups.push_back(started.ms_to_launcher_start);
-      processor.push_back(started.processor_ms_to_launcher_start);
-    }
-    stop(started);
+  // The first run of each warms the cache and is not counted; with a peer the runs alternate,
+  // so that a change of the machine's load falls on both alike.
+  StartFigures mine, theirs;
+  for (int run = 0; run < 6; ++run) {
+    measure_start(io, binary, home, mine, run > 0);
+    if (!peer.empty()) measure_start(io, peer, home, theirs, run > 0);
   }
-  std::sort(startups.begin(), startups.end());
-  std::sort(processor.begin(), processor.end());
+  mine.sort();
+  theirs.sort();
+  const std::vector<double>& startups = mine.startups;
+  const std::vector<double>& processor = mine.processor;
 
   Started launcher = start(io, binary, home);
   std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -164,6 +200,16 @@ int main(int argc, char** argv) {
       processor.size(), processor[processor.size() / 2], processor.front(), processor.back());
   std::printf("resident memory of the idle headless launcher: %.1f MiB, %ld threads\n",
               idle_kib / 1024.0, idle_threads);
+  if (!peer.empty()) {
+    std::printf("\nbeside the peer %s, %zu interleaved starts each:\n", peer.c_str(),
+                startups.size());
+    print_side_by_side("process start to launcher:start, median", "ms", mine.startups,
+                       theirs.startups);
+    print_side_by_side("processor time until then, median", "ms", mine.processor,
+                       theirs.processor);
+    print_side_by_side("resident memory 1 s after launcher:start", "MiB", mine.idle_mib,
+                       theirs.idle_mib);
+  }
   std::printf("calls per second of get_build_time, 1 client:   %.0f\n", one);
   std::printf("calls per second of get_build_time, 16 clients: %.0f\n", sixteen);
   std::printf(

@@ -5,7 +5,9 @@
 //   from starting the browser on the same bridge until the page's root holds its screen and two
 //   animation frames have passed);
 // - memory: the proportional set size (PSS) of the whole process tree with the page loaded.
-// Usage (from ui/): node ../bench/window/window_bench.mjs <fernwick> [runs]
+// With a peer build of the launcher (the one before a change), its window is measured in the
+// same interleaved runs.
+// Usage (from ui/): node ../bench/window/window_bench.mjs <fernwick> [runs] [peer fernwick]
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -15,7 +17,7 @@ import { CHROMIUM, CHROMIUM_FLAGS } from "../../ui/tests/browser.mjs";
 
 const { chromium } = createRequire(join(process.cwd(), "package.json"))("playwright-core");
 
-const [binary, runsText = "5"] = process.argv.slice(2);
+const [binary, runsText = "5", peerBinary] = process.argv.slice(2);
 if (!binary) {
   console.error("usage: node window_bench.mjs <path to fernwick> [runs]");
   process.exit(2);
@@ -93,10 +95,10 @@ async function ended(child) {
   await new Promise((r) => child.once("exit", r));
 }
 
-async function launcherWindow(display) {
+async function launcherWindow(display, program = binary) {
   const home = mkdtempSync(join(tmpdir(), "fw-window-bench-"));
   const started = performance.now();
-  const child = spawn(binary, [], { env: homeEnv(home, display), stdio: ["ignore", "pipe", "ignore"] });
+  const child = spawn(program, [], { env: homeEnv(home, display), stdio: ["ignore", "pipe", "ignore"] });
   await lineReader(child.stdout)("Main window ready");
   const firstPaint = performance.now() - started;
   await sleep(1000);  // the page settles (its first commands answered)
@@ -149,9 +151,12 @@ const range = (values) => `${Math.round(Math.min(...values))}–${Math.round(Mat
 const { display, stop } = await startDisplay();
 try {
   const results = { "launcher window (WebKitGTK)": [], "Chromium --app, same bridge": [] };
+  const peerName = `launcher window, peer ${peerBinary}`;
+  if (peerBinary) results[peerName] = [];
   for (let run = 0; run < runs; run++) {
     results["launcher window (WebKitGTK)"].push(await launcherWindow(display));
     results["Chromium --app, same bridge"].push(await chromiumApp(display));
+    if (peerBinary) results[peerName].push(await launcherWindow(display, peerBinary));
   }
   console.log(`| shell | first paint, median (range) | PSS of the process tree, median (range) |`);
   console.log(`|---|---|---|`);

@@ -6,13 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "core/app_configuration.h"
 #include "util/text/query.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::app {
 namespace {
 
-constexpr std::string_view kScheme = "fernwick";
+constexpr std::string_view kScheme = kAppConfiguration.plugins.deep_link_scheme;
 constexpr std::string_view kHost = "join";
 constexpr size_t kMinIdLength = 10;
 constexpr size_t kMaxIdLength = 64;

@@ -100,6 +100,7 @@ Outcome async_main(Runtime& runtime, asio::io_context& events, asio::signal_set&
   // The standard output starts with the bridge address line: the records before it wait.
   const auto console = std::make_shared<platform::ConsoleSink>(/*held=*/true);
   log::init(platform::log_dir(), console);
+  WindowModuleLoad window_module = start_loading_window_module();
   // However this routine ends, the records held back go out (a failed start's among them).
   const std::unique_ptr<platform::ConsoleSink, void (*)(platform::ConsoleSink*)> release_console(
       console.get(), [](platform::ConsoleSink* sink) { sink->release(); });
@@ -115,10 +116,10 @@ Outcome async_main(Runtime& runtime, asio::io_context& events, asio::signal_set&
   log::logger("").info("Start load launcher!");
   startup_timing::mark_stage(StartupStage::kBuilderStart);
   // The display is opened on this thread, which then runs the windows.
-  const ShellMode mode = detect_shell_mode();
+  ShellChoice shell_choice = choose_shell(std::move(window_module));
   const shell::context::AppContext context =
       shell::context::create_context(shell::embedded_page_files());
-  ShellHost shell(events, signals, mode, context, std::move(launch_args),
+  ShellHost shell(events, signals, std::move(shell_choice), context, std::move(launch_args),
                   [console] { console->release(); });
   const int code = shell.run();
   return {code, shell.restart_requested()};

@@ -38,9 +38,9 @@
 #include "shell/plugins/launcher_plugins.h"
 #include "shell/runtime_file.h"
 #include "shell/single_instance.h"
-#include "shell/window/window_shell.h"
 #include "skins/library/library_paths.h"
 #include "util/file/data_dirs.h"
+#include "util/text/query.h"
 
 namespace fernwick::app {
 namespace {
@@ -66,8 +66,8 @@ std::string open_line(const std::string& entry_url) {
   return "Open the launcher: " + entry_url + "\n";
 }
 
-app::WindowEvent window_event_of(const shell::window::NativeWindowEvent& native) {
-  using Native = shell::window::NativeWindowEvent::Kind;
+app::WindowEvent window_event_of(const shell::windowing::NativeWindowEvent& native) {
+  using Native = shell::windowing::NativeWindowEvent::Kind;
   WindowEvent event;
   switch (native.kind) {
     case Native::kResized: event.kind = WindowEvent::Kind::kResized; break;
@@ -84,15 +84,35 @@ app::WindowEvent window_event_of(const shell::window::NativeWindowEvent& native)
 
 }  // namespace
 
-ShellMode detect_shell_mode() {
-  if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) return ShellMode::kHeadless;
-  return shell::window::open_display() ? ShellMode::kWindow : ShellMode::kBrowser;
+WindowModuleLoad start_loading_window_module() {
+  if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) return {};
+  const auto load = [] {
+    return shell::windowing::WindowModule::load(shell::windowing::window_module_path());
+  };
+  try {
+    return std::async(std::launch::async, load);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, load);
+  }
+}
+
+ShellChoice choose_shell(WindowModuleLoad load) {
+  if (!load.valid()) return {ShellMode::kHeadless};
+  auto module = load.get();
+  if (!module) {
+    log::logger("").error("Failed to load the window module: {}; the page opens in the browser",
+                          module.error());
+    return {ShellMode::kBrowser};
+  }
+  if (!module->open_display()) return {ShellMode::kBrowser};
+  return {ShellMode::kWindow, std::move(*module)};
 }
 
 struct ShellHost::Parts {
-  Parts(asio::io_context& loop, asio::signal_set& signal_set, ShellMode shell_mode,
+  Parts(asio::io_context& loop, asio::signal_set& signal_set, ShellChoice shell,
         const shell::context::AppContext& app_context, std::vector<std::string> args)
-      : mode(shell_mode),
+      : mode(shell.mode),
+        window_module(std::move(shell.windows)),
         context(app_context),
         launch_args(std::move(args)),
         events(loop),
@@ -124,6 +144,7 @@ struct ShellHost::Parts {
   }
 
   ShellMode mode;
+  std::optional<shell::windowing::WindowModule> window_module;
   const shell::context::AppContext& context;
   std::vector<std::string> launch_args;
   asio::io_context& events;
@@ -138,16 +159,17 @@ struct ShellHost::Parts {
   // Headless and in a browser the shell has no operation of its own: the page takes its own
   // ways (docs/page.md).
   shell::plugins::PluginHost plugins;
-  std::unique_ptr<shell::window::WindowShell> windows;
+  std::unique_ptr<shell::windowing::WindowShell> windows;
   std::thread bridge_thread;
   std::atomic<bool> restart = false;
   int exit_code = 0;
 };
 
-ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, ShellMode mode,
+ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, ShellChoice shell,
                      const shell::context::AppContext& context,
                      std::vector<std::string> launch_args, std::function<void()> address_announced)
-    : parts_(std::make_unique<Parts>(events, signals, mode, context, std::move(launch_args))),
+    : parts_(std::make_unique<Parts>(events, signals, std::move(shell), context,
+                                     std::move(launch_args))),
       address_announced_(std::move(address_announced)) {}
 
 ShellHost::~ShellHost() {
@@ -203,19 +225,20 @@ int ShellHost::run() {
 
 int ShellHost::run_windows() {
   Parts& p = *parts_;
-  shell::window::WindowShellOptions options;
+  shell::windowing::WindowShellOptions options;
   options.context = &p.context;
   options.page_origin = p.bridge.url();
   options.session_entry = [&p](std::string_view landing) {
     return p.bridge.view_entry_path(landing);
   };
-  options.on_event = [this](std::string_view label, const shell::window::NativeWindowEvent& e) {
+  options.on_event = [this](std::string_view label, const shell::windowing::NativeWindowEvent& e) {
     on_window_event(*this, label, window_event_of(e));
   };
   options.on_main_page_painted = [] {
     platform::write_stdout_without_waiting("Main window ready\n");
   };
   options.open_in_browser = [](const std::string& url) { platform::opener().open_url(url); };
+  options.open_page_window = [this](const std::string& path) { open_requested_window(path); };
   // The window manager's close of the main window while a game runs waits for the player's word,
   // which the page asks for (it then closes the window itself); with no page to ask, it closes.
   options.hold_close = [this](std::string_view label) {
@@ -225,8 +248,12 @@ int ShellHost::run_windows() {
     command::emit_event("window:close_requested", "null");
     return true;
   };
+  // The context asks for a shadow; the user's setting has the last word.
+  options.main_window_shadow =
+      p.context.main_window().shadow &&
+      settings::COMMON_CONFIG->with([](const auto& config) { return config.system_decorations; });
   options.probe_script = probe_script();
-  p.windows = std::make_unique<shell::window::WindowShell>(std::move(options));
+  p.windows = p.window_module->create(std::move(options));
 
   shell::plugins::PluginServices services;
   services.native = p.windows.get();
@@ -346,6 +373,25 @@ void ShellHost::open_page_window(std::string_view label, std::string_view addres
 }
 
 void ShellHost::post_to_main_thread(std::function<void()> work) { on_main_thread(std::move(work)); }
+
+void ShellHost::open_requested_window(const std::string& path) {
+  // The console page, as the overview opens it: the same window as a game's start opens.
+  const std::string_view address = std::string_view(path).substr(0, path.find('#'));
+  const std::size_t question = address.find('?');
+  if (address.substr(0, question) == "/console.html") {
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view() : address.substr(question + 1);
+    const auto name = util::text::first_value(query, "name", util::text::PlusSign::kItself);
+    const auto id = util::text::first_value(query, "id", util::text::PlusSign::kItself);
+    if (name && id) {
+      open_page_window(
+          game::session::kConsoleWindowLabel, game::session::console_page_address(*name, *id),
+          game::session::console_window_title(*name), &game::session::log_console_window_opened);
+      return;
+    }
+  }
+  log::logger("shell::window").warn("window: refused a new window for {}", path);
+}
 
 void ShellHost::exit(int code) {
   Parts& p = *parts_;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <expected>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include <boost/asio/signal_set.hpp>
 
 #include "app/window_events.h"
+#include "shell/windowing/window_module.h"
 
 namespace fernwick::shell::context {
 struct AppContext;
@@ -23,10 +26,24 @@ enum class ShellMode {
   kWindow,    ///< the native windows: GTK windows holding WebKit views of the page
 };
 
-/// The display mode of this process: with DISPLAY or WAYLAND_DISPLAY set, the native windows
-/// when the display opens (which makes this thread the windows' thread), else the browser;
-/// headless without either.
-ShellMode detect_shell_mode();
+/// How this process shows the page, with the loaded window module in kWindow.
+struct ShellChoice {
+  ShellMode mode = ShellMode::kHeadless;
+  std::optional<shell::windowing::WindowModule> windows;
+};
+
+/// The window module being loaded, or nothing headless.
+using WindowModuleLoad = std::future<std::expected<shell::windowing::WindowModule, std::string>>;
+
+/// With DISPLAY or WAYLAND_DISPLAY set, starts loading the window module beside the program on
+/// a thread of its own, so that loading GTK and WebKit overlaps the rest of the start; headless
+/// (neither set) the module and the libraries it needs are never loaded.
+WindowModuleLoad start_loading_window_module();
+
+/// The display mode of this process: with a display set, the native windows when the window
+/// module loaded and the display opens (which makes this thread the windows' thread), else the
+/// browser; headless without one.
+ShellChoice choose_shell(WindowModuleLoad module);
 
 /// The shell: the event loop of the main thread with the page bridge, the single-instance
 /// listener, the command runtime and the dispatcher. Headless, SIGTERM and SIGINT stand for
@@ -38,7 +55,7 @@ class ShellHost final : public ShellWindows {
   /// `address_announced` runs once the bridge's address line is on the standard output (headless)
   /// or would have been (browser): from then on other output may follow.
   /// `context` is the application context, which outlives the shell.
-  ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals, ShellMode mode,
+  ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals, ShellChoice shell,
             const shell::context::AppContext& context, std::vector<std::string> launch_args,
             std::function<void()> address_announced = {});
   ~ShellHost() override;
@@ -71,6 +88,9 @@ class ShellHost final : public ShellWindows {
   void show_page();
   /// The native windows' part of run().
   int run_windows();
+  /// A page's own window.open of a page of the bridge (`path` with its query): the console page
+  /// opens the console window; nothing else opens a window.
+  void open_requested_window(const std::string& path);
   /// Posts to the windows' thread with the native windows, else to the bridge's loop.
   void on_main_thread(std::function<void()> work);
 

@@ -11,10 +11,12 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "core/app_configuration.h"
+
 namespace fernwick::app {
 
-/// The label of the main window (the product name).
-inline constexpr std::string_view kMainWindowLabel = "Fernwick";
+/// The label of the main window.
+inline constexpr std::string_view kMainWindowLabel = kAppConfiguration.main_window.label;
 
 /// How long the shutdown waits for the shutdown task.
 inline constexpr auto kShutdownTaskLimit = std::chrono::seconds(2);

@@ -6,11 +6,11 @@
 #include "app/window_placement.h"
 #include "core/log.h"
 #include "settings/common_config.h"
-#include "shell/window/window_shell.h"
+#include "shell/windowing/window_shell.h"
 
 namespace fernwick::app {
 
-void restore_main_window(shell::window::WindowShell& windows) {
+void restore_main_window(shell::windowing::WindowShell& windows) {
   const auto saved = settings::COMMON_CONFIG->with(
       [](const settings::CommonConfiguration& config) { return config.window_size; });
   const WindowSize size = restored_size({saved.width, saved.height});

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace fernwick::shell::window {
+namespace fernwick::shell::windowing {
 class WindowShell;
 }
 
@@ -10,6 +10,6 @@ namespace fernwick::app {
 /// orderly exit: each side at least 200 (the window's own minimum of 1100 × 700 still holds), the
 /// position only when both saved coordinates are non-zero and the point lies on a monitor,
 /// otherwise centred; a window that was maximised at exit opens maximised.
-void restore_main_window(shell::window::WindowShell& windows);
+void restore_main_window(shell::windowing::WindowShell& windows);
 
 }  // namespace fernwick::app

@@ -8,10 +8,12 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/sink.h>
 
+#include "core/app_configuration.h"
+
 namespace fernwick::log {
 
 /// The product name: the bare log target and the log file's stem.
-inline constexpr std::string_view kProductName = "Fernwick";
+inline constexpr std::string_view kProductName = kAppConfiguration.identity.product_name;
 
 /// The log file's size cap in bytes; a record that would take the file past it starts a new,
 /// empty file instead, so one file at most exists.

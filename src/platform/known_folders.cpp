@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/app_configuration.h"
+
 namespace fernwick::platform {
 namespace {
 
@@ -45,12 +47,13 @@ std::filesystem::path default_game_dir() { return base_folder() / ".minecraft"; 
 std::filesystem::path log_dir() {
   auto state = absolute_env("XDG_STATE_HOME");
   if (state.empty()) state = base_folder() / ".local" / "state";
-  return state / "Fernwick" / "logs";
+  return state / kAppConfiguration.identity.product_name / "logs";
 }
 
 std::filesystem::path session_runtime_dir() {
   const auto runtime = absolute_env("XDG_RUNTIME_DIR");
-  return runtime.empty() ? data_dir() / "runtime" : runtime / "Fernwick";
+  return runtime.empty() ? data_dir() / "runtime"
+                         : runtime / kAppConfiguration.identity.product_name;
 }
 
 }  // namespace fernwick::platform

@@ -4,9 +4,14 @@
 
 namespace fernwick::platform {
 
-std::optional<SharedLibrary> SharedLibrary::open(const char* file_name) {
-  void* handle = ::dlopen(file_name, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return std::nullopt;
+std::expected<SharedLibrary, std::string> SharedLibrary::open(const char* file_name,
+                                                              Binding binding) {
+  void* handle =
+      ::dlopen(file_name, (binding == Binding::kNow ? RTLD_NOW : RTLD_LAZY) | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = ::dlerror();
+    return std::unexpected(std::string(why != nullptr ? why : "cannot be loaded"));
+  }
   return SharedLibrary(handle);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <optional>
+#include <expected>
+#include <string>
 
 namespace fernwick::platform {
 
@@ -9,9 +10,17 @@ namespace fernwick::platform {
 /// everything it needs. Once loaded it stays for the rest of the process.
 class SharedLibrary {
  public:
-  /// The library with that file name, found the way the dynamic loader finds libraries, or
-  /// none when it (or one it needs) cannot be loaded.
-  static std::optional<SharedLibrary> open(const char* file_name);
+  /// When the library's calls are bound to what they call.
+  enum class Binding {
+    kNow,   ///< while it loads: a function that is not there fails the load
+    kLazy,  ///< at each one's first call: a large library and all it needs load sooner
+  };
+
+  /// The library with that file name (found the way the dynamic loader finds libraries) or at
+  /// that path (a name with a slash), or the dynamic loader's text of why it (or one it needs)
+  /// cannot be loaded.
+  static std::expected<SharedLibrary, std::string> open(const char* file_name,
+                                                        Binding binding = Binding::kNow);
 
   /// The address of the function or object `name` in the library or in one it needs, or null.
   void* symbol(const char* name) const;

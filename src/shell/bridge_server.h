@@ -13,6 +13,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "command/call.h"
+#include "core/app_configuration.h"
 #include "core/event_sink.h"
 
 namespace fernwick::shell::context {
@@ -33,7 +34,8 @@ struct BridgeOptions {
   const PageFileMap* pages = nullptr;         ///< the page served to every other GET
   CallHandler handler;                        ///< where POST /ipc/<name> goes
   std::size_t body_limit = 32 * 1024 * 1024;  ///< largest call payload accepted
-  std::string window_label = "Fernwick";      ///< the calling window of every call
+  /// The calling window of every call.
+  std::string window_label{kAppConfiguration.main_window.label};
   /// The folders whose pictures GET /asset may answer (asset_request.h); none when empty.
   std::function<std::vector<std::filesystem::path>()> asset_folders;
   /// The shell operations ("plugin:…") the page may call; a refused one answers 422 with

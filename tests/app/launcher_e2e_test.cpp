@@ -278,6 +278,31 @@ TEST_F(LauncherTest, TheBrowserGetsAPrivatePageAndAConnectedPageGetsNoSecondTab)
   EXPECT_EQ(opened_lines().size(), 2u);
 }
 
+// The shared objects a process has mapped, by file name.
+std::vector<std::string> mapped_files(int pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::vector<std::string> files;
+  for (std::string line; std::getline(maps, line);) {
+    const auto slash = line.find('/');
+    if (slash != std::string::npos) files.push_back(std::filesystem::path(line.substr(slash)).filename());
+  }
+  return files;
+}
+
+TEST_F(LauncherTest, AHeadlessLauncherLoadsNoneOfTheWindowsLibraries) {
+  LauncherProcess launcher;
+  ASSERT_TRUE(eventually([&] { return launcher.client().call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
+  const std::vector<std::string> files = mapped_files(launcher.pid());
+  ASSERT_FALSE(files.empty());
+  for (const std::string& file : files) {
+    for (const char* window_part : {"fernwick-window", "libgtk-3", "libgdk-3", "libwebkit2gtk",
+                                    "libjavascriptcoregtk", "libgdk_pixbuf", "libsoup"}) {
+      EXPECT_EQ(file.find(window_part), std::string::npos) << file;
+    }
+  }
+}
+
 // Whether the process catches SIGTERM yet (its own code has begun to run).
 bool catches_sigterm(int pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "shell/context/window_icon.h"
 #include "support/fakes/fake_game_version.h"
 #include "support/files.h"
 #include "support/files_holding.h"
@@ -133,6 +135,88 @@ TEST_F(WindowTest, TheWindowShowsThePageAndItsTitleBarOperationsWork) {
   const auto view_data = home() / ".local/share/com.marrowby.fernwick/EBWebView";
   EXPECT_TRUE(fs::exists(view_data));
   EXPECT_TRUE(files_holding(view_data, {client.secret()}).empty());
+}
+
+TEST_F(WindowTest, TheWindowShowsTheApplicationsIconAndItsShadowFollowsTheSetting) {
+  display_.start_compositor();
+  const shell::context::WindowIcon icon = shell::context::default_window_icon();
+  ASSERT_EQ(icon.rgba.size(), 4096u);
+  struct Case {
+    const char* common_json;  ///< what the player's settings hold
+    bool shadow;
+    const char* picture;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, true, "main-window-shadow.png"},
+      {R"({"system_decorations":false})", false, "main-window-no-shadow.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    if (c.common_json != nullptr) write_file(home() / ".fernwick" / "common.json", c.common_json);
+    LauncherProcess launcher({}, environment(), platform::Output::kPipe);
+    line_starting(launcher, "Main window ready");
+    // _NET_WM_ICON: width, height, then one ARGB value per pixel.
+    const auto shown = display_.cardinal_property("Fernwick", "_NET_WM_ICON");
+    ASSERT_GE(shown.size(), 2u + 32 * 32);
+    EXPECT_EQ(shown[0], 32u);
+    EXPECT_EQ(shown[1], 32u);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < 32 * 32; ++i) {
+      const std::uint8_t* p = &icon.rgba[i * 4];
+      using Value = unsigned long;
+      const Value argb = (Value{p[3]} << 24) | (Value{p[0]} << 16) | (Value{p[1]} << 8) | p[2];
+      if ((shown[2 + i] & 0xFFFFFFFF) != argb) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
+    // A window with the shadow is wider than its page by the shadow on each side.
+    const auto extents = display_.cardinal_property("Fernwick", "_GTK_FRAME_EXTENTS");
+    if (c.shadow) {
+      ASSERT_EQ(extents.size(), 4u);
+      for (const unsigned long side : extents) EXPECT_GT(side, 0u);
+    } else {
+      for (const unsigned long side : extents) EXPECT_EQ(side, 0u);
+    }
+    ASSERT_TRUE(eventually([&] { return display_.colours_on_screen() > 20; }, "the painted page"));
+    screenshot(c.picture);
+    EXPECT_EQ(launcher.terminate().code, 0);
+  }
+}
+
+TEST_F(WindowTest, AMissingOrBrokenWindowModuleOpensThePageInTheBrowser) {
+  // A copy of the launcher whose folder holds no module, or one that is not the launcher's.
+  const fs::path folder = home() / "installed";
+  fs::create_directories(folder);
+  const fs::path program = folder / "fernwick";
+  fs::copy_file(FERNWICK_BINARY, program);
+  const fs::path module = folder / "fernwick-window.so";
+  struct Case {
+    const char* what;
+    std::function<void()> lay_out;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [] {}, "cannot open shared object file"},
+      {"not a shared object", [&] { write_file(module, "not a shared object"); },
+       "fernwick-window.so"},
+      {"another library",
+       [&] { fs::copy_file(FERNWICK_ZLIB, module, fs::copy_options::overwrite_existing); },
+       "no fernwick_window_module entry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.lay_out();
+    fs::remove(opened_file());
+    LauncherProcess launcher({}, environment(), platform::Output::kNull, program);
+    ASSERT_TRUE(eventually([&] { return opened().size() == 1; }, "the page in the browser"));
+    EXPECT_EQ(opened()[0],
+              "file://" + (home() / ".fernwick" / "runtime" / "open-page.html").string());
+    const std::string log = log_text();
+    const auto line = log.find("[Fernwick][ERROR] Failed to load the window module: ");
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_NE(log.find(c.says, line), std::string::npos) << log.substr(line, 300);
+    EXPECT_FALSE(display_.window_rect("Fernwick"));
+    EXPECT_EQ(launcher.terminate().code, 0);
+  }
 }
 
 // Runs in the main page once it has painted: content that a post or a news item could slip into
@@ -331,6 +415,76 @@ TEST_F(WindowTest, TheGamesConsoleOpensInAWindowOfItsOwnOnItsPage) {
   EXPECT_EQ(launcher.wait_for_exit().code, 0);
   // The console went with the main window.
   EXPECT_FALSE(display_.window_rect("Консоль Mine & Yours"));
+}
+
+// Runs in the main page once it has painted: goes to the overview of the installation "mine" and
+// answers where its console button is, once it is painted.
+constexpr const char* kConsoleButton = R"(
+location.hash = "#/installations/mine";
+const until = Date.now() + 60000;
+const find = () => [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Консоль");
+while (!find()) {
+  if (Date.now() > until) return null;
+  await new Promise((resolve) => setTimeout(resolve, 100));
+}
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const r = find().getBoundingClientRect();
+return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
+)";
+
+TEST_F(WindowTest, TheOverviewsConsoleButtonOpensTheConsoleWindow) {
+  auto installations = one_installation_file("mine", "1.21.1", (home() / "game").string());
+  installations["installations"][0]["name"] = "Mine & Yours";
+  write_file(home() / ".fernwick" / "installations.json", installations.dump());
+  write_file(home() / "probe.js", kConsoleButton);
+  LauncherProcess launcher({},
+                           environment({{"FERNWICK_WINDOW_PROBE", (home() / "probe.js").string()}}),
+                           platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const auto button = nlohmann::json::parse(line_starting(launcher, "Probe: ").substr(7));
+  ASSERT_TRUE(button.is_object()) << button;
+  const auto main = display_.window_rect("Fernwick");
+  ASSERT_TRUE(main);
+  screenshot("overview-before-console.png");
+
+  // The player's click opens the console window; moved aside, the second click brings that one
+  // forward and makes no other.
+  const std::string title = "Консоль Mine & Yours";
+  display_.click(main->x + button["x"].get<int>(), main->y + button["y"].get<int>());
+  ASSERT_TRUE(
+      eventually([&] { return display_.window_rect(title).has_value(); }, "the console window"));
+  display_.move_resize(title, {1500, 900, 1080, 608});
+  ASSERT_TRUE(eventually([&] { return display_.window_rect(title)->x >= 1400; }, "moved aside"));
+  display_.click(main->x + button["x"].get<int>(), main->y + button["y"].get<int>());
+  // The launcher took the second request: it brings the open console forward.
+  const auto requests = [&] {
+    const std::string log = log_text();
+    const std::string request = "Opening the console window";
+    const auto first = log.find(request);
+    return first != std::string::npos && log.find(request, first + 1) != std::string::npos;
+  };
+  ASSERT_TRUE(eventually(requests, "the second request"));
+  display_.move_resize(title, {420, 236, 1080, 608});
+  ASSERT_TRUE(eventually([&] { return display_.window_rect(title)->x < 1400; }, "moved back"));
+  const auto console = display_.window_rect(title);
+  EXPECT_EQ(console->width, 1080);
+  EXPECT_EQ(console->height, 608);
+  // The console page's dark ground and its buttons, where a bare view is light and of one colour.
+  const WindowRect buttons{console->x + 10, console->y + 40, 500, 40};
+  const auto painted = [&] {
+    const unsigned ground = display_.pixel(console->x + 540, console->y + 450);
+    return (ground >> 16) < 0x40 && display_.colours_in(buttons) > 3;
+  };
+  EXPECT_TRUE(eventually(painted, "the console page painted"));
+  screenshot("console-from-overview.png");
+  const std::string log = log_text();
+  const std::string opened_line = "[Fernwick::game][INFO] Console window opened";
+  const auto first = log.find(opened_line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(opened_line, first + 1), std::string::npos) << log;
+
+  EXPECT_EQ(launcher.client().call("plugin%3Awindow%7Cclose").status, 200u);
+  EXPECT_EQ(launcher.wait_for_exit().code, 0);
 }
 
 // Runs in the main page once it has painted: waits for the question before closing while a game

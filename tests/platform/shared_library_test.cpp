@@ -15,7 +15,11 @@ TEST(SharedLibrary, LoadsOnDemandAndFindsItsFunctions) {
   ASSERT_NE(version, nullptr);
   EXPECT_EQ(std::strncmp(version(), "1.", 2), 0);
   EXPECT_EQ(zlib->symbol("no_such_function_anywhere"), nullptr);
-  EXPECT_FALSE(SharedLibrary::open("libfernwick-no-such-library.so.0").has_value());
+  // The dynamic loader's own words say why a library is not there.
+  const auto missing = SharedLibrary::open("libfernwick-no-such-library.so.0");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_NE(missing.error().find("libfernwick-no-such-library.so.0"), std::string::npos)
+      << missing.error();
 }
 
 }  // namespace

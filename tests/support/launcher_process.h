@@ -57,10 +57,12 @@ class LauncherProcess {
 
   /// `env` is set on top of the headless environment (a DISPLAY there makes a browser launch).
   /// With `stdout_mode` kPipe, the launcher's standard output goes to a pipe nobody reads.
+  /// `program` is the built launcher unless a test runs a copy laid out otherwise.
   explicit LauncherProcess(std::vector<std::string> args = {}, const Environment& env = {},
-                           platform::Output stdout_mode = platform::Output::kNull)
+                           platform::Output stdout_mode = platform::Output::kNull,
+                           const std::filesystem::path& program = FERNWICK_BINARY)
       : process_(platform::Process::spawn(io_.get_executor(),
-                                          command(std::move(args), env, stdout_mode))) {
+                                          command(std::move(args), env, stdout_mode, program))) {
     eventually([this] { return read_bridge_file(); }, "the launcher's bridge file");
   }
 
@@ -72,9 +74,10 @@ class LauncherProcess {
   /// test set FERNWICK_HOST_MAP itself (in the process or in `env`), the outside services the
   /// launcher asks at start point at a closed loopback port, so no test reaches the internet.
   static platform::Command command(std::vector<std::string> args, const Environment& env = {},
-                                   platform::Output stdout_mode = platform::Output::kNull) {
+                                   platform::Output stdout_mode = platform::Output::kNull,
+                                   const std::filesystem::path& program = FERNWICK_BINARY) {
     platform::Command command;
-    command.program = FERNWICK_BINARY;
+    command.program = program;
     command.args = std::move(args);
     command.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
     if (std::getenv("FERNWICK_HOST_MAP") == nullptr)

@@ -17,6 +17,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <unistd.h>
 
 namespace fernwick::test {
@@ -72,6 +73,7 @@ struct VirtualDisplay::Processes {
   boost::asio::io_context io;
   std::optional<platform::Process> server;
   std::optional<platform::Process> window_manager;
+  std::optional<platform::Process> compositor;
 };
 
 VirtualDisplay::VirtualDisplay(int width, int height) : processes_(std::make_unique<Processes>()) {
@@ -125,7 +127,8 @@ VirtualDisplay::VirtualDisplay(int width, int height) : processes_(std::make_uni
 }
 
 VirtualDisplay::~VirtualDisplay() {
-  for (auto* process : {&processes_->window_manager, &processes_->server}) {
+  for (auto* process :
+       {&processes_->compositor, &processes_->window_manager, &processes_->server}) {
     if (!*process) continue;
     (*process)->kill();
     (*process)->wait_blocking();
@@ -277,6 +280,61 @@ void VirtualDisplay::close_window(const std::string& title) const {
   event.xclient.data.l[1] = 2;  // a pager or tool acting for the user
   XSendEvent(display, DefaultRootWindow(display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+void VirtualDisplay::start_compositor() {
+  platform::Command compositor;
+  compositor.program = "xcompmgr";
+  compositor.env = {{"DISPLAY", name_}};
+  compositor.stdout_mode = platform::Output::kNull;
+  compositor.stderr_mode = platform::Output::kNull;
+  processes_->compositor.emplace(
+      platform::Process::spawn(processes_->io.get_executor(), compositor));
+  Display* display = open_display(name_);
+  ASSERT_NE(display, nullptr);
+  const Atom selection = XInternAtom(display, "_NET_WM_CM_S0", False);
+  EXPECT_TRUE(wait_until([&] { return XGetSelectionOwner(display, selection) != None; }))
+      << "no compositing manager came up on " << name_;
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+  const Atom frame_extents = XInternAtom(display, "_GTK_FRAME_EXTENTS", False);
+  XChangeProperty(display, DefaultRootWindow(display), supported, XA_ATOM, 32, PropModeAppend,
+                  reinterpret_cast<const unsigned char*>(&frame_extents), 1);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+std::vector<unsigned long> VirtualDisplay::cardinal_property(const std::string& title,
+                                                             const std::string& name) const {
+  Display* display = open_display(name_);
+  if (display == nullptr) return {};
+  std::vector<unsigned long> values;
+  if (const auto window = find_window(display, title)) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, name.c_str(), False);
+    if (XGetWindowProperty(display, *window, property, 0, 1 << 20, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+      // Xlib hands 32-bit items over as longs.
+      const auto* items = reinterpret_cast<const unsigned long*>(data);
+      values.assign(items, items + count);
+    }
+    if (data != nullptr) XFree(data);
+  }
+  XCloseDisplay(display);
+  return values;
+}
+
+void VirtualDisplay::click(int x, int y) const {
+  Display* display = open_display(name_);
+  ASSERT_NE(display, nullptr);
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XSync(display, False);
   XCloseDisplay(display);
 }

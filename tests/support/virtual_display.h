@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fernwick::test {
 
@@ -50,6 +51,20 @@ class VirtualDisplay {
   /// Asks the window manager to close the window titled `title`, as its close button or
   /// Alt+F4 would (_NET_CLOSE_WINDOW).
   void close_window(const std::string& title) const;
+
+  /// Makes the desktop one that draws window shadows: starts a compositing manager (xcompmgr)
+  /// and waits until it holds the display's compositing selection, and adds the placing of
+  /// windows by their frame extents (_GTK_FRAME_EXTENTS) to what the window manager announces,
+  /// as the window managers of such desktops do.
+  void start_compositor();
+
+  /// The values of the 32-bit CARDINAL property `name` ("_NET_WM_ICON", "_GTK_FRAME_EXTENTS")
+  /// of the shown window titled `title`; empty when the window or the property is not there.
+  std::vector<unsigned long> cardinal_property(const std::string& title,
+                                               const std::string& name) const;
+
+  /// A click of the first mouse button at a point of the screen, as the user's (XTest).
+  void click(int x, int y) const;
 
  private:
   struct Processes;

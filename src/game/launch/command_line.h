@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app_configuration.h"
 #include "game/launch/game_error.h"
 #include "game/launch/launch_inputs.h"
 #include "game/launch/placeholders.h"
@@ -11,8 +12,8 @@
 namespace fernwick::game::launch {
 
 /// What the launcher tells the game about itself.
-inline constexpr const char* kLauncherName = "Fernwick";
-inline constexpr const char* kLauncherVersion = "2.0.7";
+inline constexpr std::string_view kLauncherName = kAppConfiguration.identity.product_name;
+inline constexpr std::string_view kLauncherVersion = kAppConfiguration.identity.version;
 
 /// The separator of class-path entries on this platform.
 inline constexpr char kClassPathSeparator = ':';

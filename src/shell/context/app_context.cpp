@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/app_configuration.h"
 #include "core/error.h"
 #include "core/set_once.h"
 #include "platform/stack_thread.h"
@@ -14,31 +15,30 @@
 namespace fernwick::shell::context {
 namespace {
 
-constexpr std::string_view kProductName = "Fernwick";
-constexpr std::string_view kVersion = "2.0.7";
-constexpr std::string_view kIdentifier = "com.marrowby.fernwick";
+const AppConfiguration& kConfig = kAppConfiguration;
 
 WindowConfig main_window_config() {
+  const MainWindowSettings& settings = kConfig.main_window;
   WindowConfig window;
-  window.label = std::string(kProductName);
-  window.title = std::string(kProductName);
-  window.page = "index.html";
-  window.width = window.min_width = 1100.0;
-  window.height = window.min_height = 700.0;
-  // The page draws its own title bar.
-  window.decorations = false;
-  window.shadow = true;
-  window.zoom_hotkeys_enabled = false;
+  window.label = std::string(settings.label);
+  window.title = std::string(settings.title);
+  window.page = std::string(settings.page);
+  window.width = settings.width;
+  window.height = settings.height;
+  window.min_width = settings.min_width;
+  window.min_height = settings.min_height;
+  window.decorations = settings.decorations;
+  window.shadow = settings.shadow;
+  window.resizable = settings.resizable;
+  window.zoom_hotkeys_enabled = settings.zoom_hotkeys_enabled;
   return window;
 }
 
 PluginConfig plugin_config() {
   PluginConfig plugins;
-  plugins.deep_link_schemes = {"fernwick"};
-  plugins.updater_endpoints = {
-      "https://api.fernwick.app/api/v1/updater/public/new-updater/check/"
-      "{{target}}/{{arch}}/{{current_version}}"};
-  plugins.updater_install_mode = "passive";
+  plugins.deep_link_schemes = {std::string(kConfig.plugins.deep_link_scheme)};
+  plugins.updater_endpoints = {std::string(kConfig.plugins.updater_endpoint)};
+  plugins.updater_install_mode = std::string(kConfig.plugins.updater_install_mode);
   return plugins;
 }
 
@@ -55,8 +55,7 @@ unsigned version_part(std::string_view text, std::string_view whole) {
 
 PackageInfo::Version parse_version(std::string_view text) {
   const std::size_t first = text.find('.');
-  const std::size_t second =
-      first == std::string_view::npos ? first : text.find('.', first + 1);
+  const std::size_t second = first == std::string_view::npos ? first : text.find('.', first + 1);
   if (second == std::string_view::npos) {
     throw Error(fmt::format("Failed to parse the version {}", text));
   }
@@ -66,13 +65,16 @@ PackageInfo::Version parse_version(std::string_view text) {
 }
 
 AppContext build_app_context(const PageFileMap& pages) {
+  const IdentitySettings& identity = kConfig.identity;
   AppContext context;
-  context.identity = {std::string(kProductName), std::string(kProductName),
-                      std::string(kVersion), std::string(kIdentifier)};
+  context.identity = {std::string(identity.product_name), std::string(identity.main_binary_name),
+                      std::string(identity.version), std::string(identity.identifier)};
   context.windows.push_back(main_window_config());
   context.plugins = plugin_config();
-  context.package = {std::string(kProductName), parse_version(kVersion), "you",
-                     std::string(kProductName)};
+  context.package = {std::string(identity.product_name), parse_version(identity.version),
+                     std::string(kConfig.package.authors),
+                     std::string(kConfig.package.description)};
+  context.window_icon = default_window_icon();
   context.access = PageAccessList::launcher();
   context.fs_scope = FsScope::launcher();
   context.pages = &pages;
@@ -83,16 +85,14 @@ AppContext create_context(const PageFileMap& pages,
                           const std::function<AppContext(const PageFileMap&)>& build) {
   std::optional<AppContext> context;
   bool failed = false;
-  const bool started =
-      platform::run_on_stack_thread(kContextStackBytes, "create-context", [&] {
-        try {
-          context.emplace(build(pages));
-        } catch (const std::exception& error) {
-          std::fprintf(stderr, "The application context failed during creation: %s\n",
-                       error.what());
-          failed = true;
-        }
-      });
+  const bool started = platform::run_on_stack_thread(kContextStackBytes, "create-context", [&] {
+    try {
+      context.emplace(build(pages));
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "The application context failed during creation: %s\n", error.what());
+      failed = true;
+    }
+  });
   if (!started) fatal("unable to create thread with 8MiB stack");
   if (failed || !context) {
     std::fflush(stderr);

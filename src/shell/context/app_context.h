@@ -6,6 +6,7 @@
 
 #include "shell/context/access_list.h"
 #include "shell/context/fs_scope.h"
+#include "shell/context/window_icon.h"
 
 namespace fernwick::shell {
 class PageFileMap;
@@ -59,6 +60,7 @@ struct AppContext {
   PackageInfo package;
   std::vector<WindowConfig> windows;  ///< exactly one: the main window
   PluginConfig plugins;
+  WindowIcon window_icon;  ///< the default icon of every window
   PageAccessList access;
   FsScope fs_scope;
   const PageFileMap* pages = nullptr;
@@ -77,9 +79,9 @@ PackageInfo::Version parse_version(std::string_view text);
 /// that cannot be started ends the process with "unable to create thread with 8MiB stack"; a
 /// construction that fails writes a line to the standard error and ends the process with exit
 /// code 101.
-AppContext create_context(const PageFileMap& pages,
-                          const std::function<AppContext(const PageFileMap&)>& build =
-                              &build_app_context);
+AppContext create_context(
+    const PageFileMap& pages,
+    const std::function<AppContext(const PageFileMap&)>& build = &build_app_context);
 
 /// The stack of the context thread.
 inline constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;

@@ -1,5 +1,7 @@
 #include "shell/window/native_window.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 
 namespace fernwick::shell::window {
@@ -30,6 +32,29 @@ NativeWindow::~NativeWindow() {
 
 void NativeWindow::set_decorated(bool decorated) {
   gtk_window_set_decorated(GTK_WINDOW(window_), decorated);
+}
+
+namespace {
+
+// GTK draws shadows of its own only where a compositing manager runs and, on X11, the window
+// manager places windows by their frame extents.
+bool desktop_draws_shadows(GdkScreen* screen) {
+  if (!gdk_screen_is_composited(screen)) return false;
+  if (!GDK_IS_X11_SCREEN(screen)) return true;
+  return gdk_x11_screen_supports_net_wm_hint(
+             screen, gdk_atom_intern_static_string("_GTK_FRAME_EXTENTS")) != FALSE;
+}
+
+}  // namespace
+
+void NativeWindow::ask_for_shadow() {
+  if (!desktop_draws_shadows(gtk_widget_get_screen(window_))) return;
+  // GTK draws the shadow around a window whose decorations are its own: a title bar of its own
+  // (empty and never shown, the page has one) makes them so, without the system's frame.
+  GtkWidget* title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_widget_set_no_show_all(title_bar, TRUE);
+  gtk_window_set_titlebar(GTK_WINDOW(window_), title_bar);
+  gtk_window_set_decorated(GTK_WINDOW(window_), TRUE);
 }
 
 void NativeWindow::attach_view(GtkWidget* view) {

@@ -10,7 +10,7 @@
 
 #include "command/call.h"
 #include "shell/plugins/native_shell.h"
-#include "shell/window/window_shell.h"
+#include "shell/window/gtk_window_shell.h"
 
 namespace fernwick::shell::window {
 
@@ -28,6 +28,9 @@ class NativeWindow {
   NativeWindow& operator=(const NativeWindow&) = delete;
 
   void set_decorated(bool decorated);
+  /// Gives an undecorated window the shadow of the desktop's windows where the desktop draws
+  /// shadows (a compositing manager runs); elsewhere the window stays as it is. Before show().
+  void ask_for_shadow();
   void attach_view(GtkWidget* view);
   GtkWidget* view() const { return view_; }
   GtkWidget* widget() const { return window_; }

@@ -15,6 +15,9 @@ bool is_own_page(std::string_view url, std::string_view origin) {
 
 NavigationVerdict navigation_verdict(std::string_view url, std::string_view page_origin,
                                      NavigationKind kind) {
+  if (kind == NavigationKind::kNewWindow && is_own_page(url, page_origin)) {
+    return NavigationVerdict::kPageWindow;
+  }
   if (kind != NavigationKind::kNewWindow &&
       (is_own_page(url, page_origin) || url == "about:blank" || url == "about:srcdoc")) {
     return NavigationVerdict::kLoad;

@@ -11,9 +11,9 @@
 #include "serde/std_codecs.h"
 #include "shell/context/app_context.h"
 #include "shell/context/base_dirs.h"
+#include "shell/window/gtk_window_shell.h"
 #include "shell/window/key_filter.h"
 #include "shell/window/navigation_policy.h"
-#include "shell/window/window_shell.h"
 
 namespace fernwick::shell::window {
 namespace {
@@ -191,6 +191,7 @@ GtkWidget* PageViews::create_view() {
                               settings_, "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&PageViews::on_decide_policy), this);
+  g_signal_connect(view, "create", G_CALLBACK(&PageViews::on_create), this);
   g_signal_connect(view, "key-press-event", G_CALLBACK(&on_key_press), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(&on_process_terminated), nullptr);
   return view;
@@ -232,17 +233,34 @@ void PageViews::decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDe
              WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
     kind = NavigationKind::kLinkClicked;
   }
+  if (follow(url, kind))
+    webkit_policy_decision_use(decision);
+  else
+    webkit_policy_decision_ignore(decision);
+}
+
+bool PageViews::follow(const std::string& url, NavigationKind kind) {
   switch (navigation_verdict(url, origin_, kind)) {
-    case NavigationVerdict::kLoad: webkit_policy_decision_use(decision); return;
+    case NavigationVerdict::kLoad: return true;
     case NavigationVerdict::kOpenInBrowser:
-      webkit_policy_decision_ignore(decision);
       if (on_open_in_browser) on_open_in_browser(url);
-      return;
+      return false;
+    case NavigationVerdict::kPageWindow:
+      if (on_page_window) on_page_window(url.substr(origin_.size()));
+      return false;
     case NavigationVerdict::kRefuse:
-      webkit_policy_decision_ignore(decision);
       logger().warn("window: refused to leave the page for {}", url);
-      return;
+      return false;
   }
+  return false;
+}
+
+// A script's window.open: the view makes no window itself; the launcher opens its own windows.
+GtkWidget* PageViews::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* self = static_cast<PageViews*>(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  self->follow(uri != nullptr ? uri : "", NavigationKind::kNewWindow);
+  return nullptr;
 }
 
 void PageViews::on_download(WebKitWebContext*, WebKitDownload* download, gpointer) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/window/navigation_policy.h"
+
 namespace fernwick::shell::context {
 struct AppContext;
 }
@@ -43,13 +45,19 @@ class PageViews {
 
   /// Web links the user follows in a page.
   std::function<void(const std::string&)> on_open_in_browser;
+  /// A page of the bridge a page asks for in a window of its own (window.open, a link with a
+  /// target): its path and query.
+  std::function<void(const std::string&)> on_page_window;
 
  private:
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_download(WebKitWebContext*, WebKitDownload* download, gpointer);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
 
   void decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  /// What the policy says of a navigation; false when the view is not to follow it.
+  bool follow(const std::string& url, NavigationKind kind);
 
   std::string origin_;
   WebKitWebContext* web_context_ = nullptr;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app_configuration.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
 
@@ -222,7 +223,7 @@ namespace fernwick::telemetry::crash {
 /// The name and version of the client that sent a report.
 struct ClientInfo {
   std::string name = "fernwick.native";
-  std::string version = "2.0.7";
+  std::string version{kAppConfiguration.identity.version};
 };
 
 }  // namespace fernwick::telemetry::crash

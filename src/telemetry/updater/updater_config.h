@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/app_configuration.h"
 #include "core/error.h"
 #include "core/set_once.h"
 #include "net/http/http_client.h"
@@ -16,9 +17,6 @@
 
 namespace fernwick::telemetry::updater {
 
-/// The update check's fixed address; the channel, target, architecture and version follow.
-inline constexpr std::string_view kUpdateCheckBase =
-    "https://api.fernwick.app/api/v1/updater/public/new-updater/check";
 /// The release list's fixed address.
 inline constexpr std::string_view kReleaseListAddress =
     "https://api.fernwick.app/api/v1/updater/public/new-updater/releases";
@@ -31,7 +29,8 @@ class UpdaterError : public Error {
 
 /// What the self-update needs of the running launcher.
 struct UpdaterConfig {
-  std::string check_base{kUpdateCheckBase};
+  /// The update check's address; the channel, target, architecture and version follow.
+  std::string check_base{fernwick::kUpdateCheckBase};
   /// The minisign public key every update must be signed with (the setting).
   std::string public_key;
   std::string current_version;

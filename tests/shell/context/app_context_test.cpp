@@ -34,6 +34,12 @@ TEST(AppContext, DescribesTheLauncherAndItsOneUndecoratedMainWindow) {
   EXPECT_EQ(context.plugins.updater_install_mode, "passive");
   EXPECT_EQ(context.pages, &kNoPages);
   EXPECT_EQ(context.access.granted_names().size(), 128u);
+  // The windows' icon: 32 × 32 RGBA pixels, an opaque picture on a transparent corner.
+  EXPECT_EQ(context.window_icon.width, 32u);
+  EXPECT_EQ(context.window_icon.height, 32u);
+  ASSERT_EQ(context.window_icon.rgba.size(), 4096u);
+  EXPECT_EQ(context.window_icon.rgba[3], 0u);
+  EXPECT_EQ(context.window_icon.rgba[(16 * 32 + 16) * 4 + 3], 255u);
 }
 
 TEST(AppContext, VersionsParseOnlyWhenWhole) {

@@ -30,8 +30,11 @@ TEST(NavigationPolicy, TheWindowStaysOnThePageAndWebLinksGoToTheBrowser) {
       {"http://127.0.0.1:47110/", K::kOther, V::kRefuse},
       {"http://127.0.0.1:4711.evil.example/", K::kOther, V::kRefuse},
       {"data:text/html,<script>1</script>", K::kOther, V::kRefuse},
-      // The page in a window of its own is no new window of the launcher.
-      {"http://127.0.0.1:4711/index.html", K::kNewWindow, V::kRefuse},
+      // A page of the launcher's own in a new window: the launcher decides which it opens.
+      {"http://127.0.0.1:4711/console.html?name=a&id=b", K::kNewWindow, V::kPageWindow},
+      {"http://127.0.0.1:4711/index.html", K::kNewWindow, V::kPageWindow},
+      {"http://127.0.0.1:4711.evil.example/console.html", K::kNewWindow, V::kOpenInBrowser},
+      {"file:///console.html", K::kNewWindow, V::kRefuse},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(navigation_verdict(c.url, kOrigin, c.kind), c.verdict) << c.url;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +14,7 @@ namespace fernwick::shell::context {
 struct AppContext;
 }
 
-namespace fernwick::shell::window {
-
-/// Opens the display for the native windows on the calling thread, which becomes the thread of
-/// the windows; false when there is no display to open.
-bool open_display();
+namespace fernwick::shell::windowing {
 
 /// One event of a native window, in physical pixels.
 struct NativeWindowEvent {
@@ -52,67 +47,57 @@ struct WindowShellOptions {
   std::function<bool(std::string_view label)> hold_close;
   /// Web links the user follows, for the system's browser.
   std::function<void(const std::string& url)> open_in_browser;
+  /// A page of the bridge that a page asks for in a new window (window.open): its path and
+  /// query, on the windows' thread. The windows make none themselves.
+  std::function<void(const std::string& path)> open_page_window;
+  /// Whether the main window asks for a shadow (the desktop draws it where it draws shadows):
+  /// the context's wish, then the user's `system_decorations` setting.
+  bool main_window_shadow = false;
   /// A script run in the main page once it has painted; its result is printed (test seam).
   std::optional<std::string> probe_script;
 };
 
-/// The launcher's windows: GTK windows holding WebKit views of the bridge's pages. Everything
-/// but post() and the NativeShell operations runs on the windows' thread (the one that opened
-/// the display); those two may be called from any thread.
-class WindowShell final : public plugins::NativeShell {
+/// The launcher's windows. Everything but post() and the NativeShell operations runs on the
+/// windows' thread (the one that opened the display); those two may be called from any thread.
+class WindowShell : public plugins::NativeShell {
  public:
-  explicit WindowShell(WindowShellOptions options);
-  ~WindowShell() override;
+  ~WindowShell() override = default;
 
   /// The shell operations the pages may call, declared to the views of windows created after.
-  void offer_operations(const std::vector<std::string>& operations);
-  WindowShell(const WindowShell&) = delete;
-  WindowShell& operator=(const WindowShell&) = delete;
+  virtual void offer_operations(const std::vector<std::string>& operations) = 0;
 
   /// Creates the main window of the context, undecorated and not yet shown, with its view.
-  void create_main_window();
+  virtual void create_main_window() = 0;
   /// Shows the main window and loads its page once the view's session is in place.
-  void show_main_window();
+  virtual void show_main_window() = 0;
 
   /// Runs the windows' event loop until quit().
-  void run();
-  void quit();
+  virtual void run() = 0;
+  virtual void quit() = 0;
   /// Runs `work` on the windows' thread.
-  void post(std::function<void()> work);
+  virtual void post(std::function<void()> work) = 0;
 
-  std::optional<std::vector<MonitorArea>> monitors() const;
-  void set_inner_size(std::string_view label, std::uint32_t width, std::uint32_t height);
-  void move_to(std::string_view label, std::int32_t x, std::int32_t y);
-  void center(std::string_view label);
-  void maximize(std::string_view label);
+  virtual std::optional<std::vector<MonitorArea>> monitors() const = 0;
+  virtual void set_inner_size(std::string_view label, std::uint32_t width,
+                              std::uint32_t height) = 0;
+  virtual void move_to(std::string_view label, std::int32_t x, std::int32_t y) = 0;
+  virtual void center(std::string_view label) = 0;
+  virtual void maximize(std::string_view label) = 0;
   /// Shows, unminimises and focuses a window.
-  void present(std::string_view label);
-  void hide(std::string_view label);
-  bool exists(std::string_view label) const;
-  std::optional<bool> is_minimized(std::string_view label) const;
-  std::optional<bool> is_maximized(std::string_view label) const;
-  std::vector<std::string> labels() const;
+  virtual void present(std::string_view label) = 0;
+  virtual void hide(std::string_view label) = 0;
+  virtual bool exists(std::string_view label) const = 0;
+  virtual std::optional<bool> is_minimized(std::string_view label) const = 0;
+  virtual std::optional<bool> is_maximized(std::string_view label) const = 0;
+  virtual std::vector<std::string> labels() const = 0;
   /// The same request as the system's close button.
-  void request_close(std::string_view label);
+  virtual void request_close(std::string_view label) = 0;
   /// A second, undecorated window (1080 × 608, centred) on the page at `address`: true when it
   /// was made, false when one of that label was open and is brought forward, the failure's text
   /// when it could not be made.
-  std::expected<bool, std::string> open_page_window(std::string_view label,
-                                                    std::string_view address,
-                                                    std::string_view title);
-
-  void window_operation(std::string label, plugins::WindowOperation operation, Done done) override;
-  void read_clipboard(Done done) override;
-  void write_clipboard(std::string text, Done done) override;
-  void open_file_dialog(std::string label, plugins::OpenDialogOptions options, Done done) override;
-
-  struct Native;
-
- private:
-  std::unique_ptr<Native> native_;
+  virtual std::expected<bool, std::string> open_page_window(std::string_view label,
+                                                            std::string_view address,
+                                                            std::string_view title) = 0;
 };
 
-/// The context-menu blocking script injected at document start in every page of the windows.
-extern const std::string_view kContextMenuScript;
-
-}  // namespace fernwick::shell::window
+}  // namespace fernwick::shell::windowing

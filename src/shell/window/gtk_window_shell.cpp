@@ -1,4 +1,4 @@
-#include "shell/window/window_shell.h"
+#include "shell/window/gtk_window_shell.h"
 
 #include <gtk/gtk.h>
 
@@ -22,6 +22,18 @@ namespace {
 constexpr int kConsoleWidth = 1080;
 constexpr int kConsoleHeight = 608;
 
+// Every window of the launcher shows the application's icon.
+void set_default_icon(const context::WindowIcon& icon) {
+  if (icon.rgba.size() != std::size_t{icon.width} * icon.height * 4 || icon.rgba.empty()) return;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  gtk_window_set_default_icon(pixbuf);
+  g_object_unref(pixbuf);
+}
+
 gboolean run_posted(gpointer data) {
   std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
   (*work)();
@@ -32,7 +44,7 @@ gboolean run_posted(gpointer data) {
 
 bool open_display() { return gtk_init_check(nullptr, nullptr) != FALSE; }
 
-struct WindowShell::Native {
+struct GtkWindowShell::Native {
   WindowShellOptions options;
   std::unique_ptr<PageViews> views;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows;
@@ -64,32 +76,35 @@ struct WindowShell::Native {
   }
 };
 
-WindowShell::WindowShell(WindowShellOptions options) : native_(std::make_unique<Native>()) {
+GtkWindowShell::GtkWindowShell(WindowShellOptions options) : native_(std::make_unique<Native>()) {
   native_->options = std::move(options);
+  set_default_icon(native_->options.context->window_icon);
   native_->views =
       std::make_unique<PageViews>(*native_->options.context, native_->options.page_origin);
   native_->views->on_open_in_browser = native_->options.open_in_browser;
+  native_->views->on_page_window = native_->options.open_page_window;
 }
 
-void WindowShell::offer_operations(const std::vector<std::string>& operations) {
+void GtkWindowShell::offer_operations(const std::vector<std::string>& operations) {
   native_->views->offer_operations(operations);
 }
 
-WindowShell::~WindowShell() {
+GtkWindowShell::~GtkWindowShell() {
   native_->quitting = true;
   native_->windows.clear();
 }
 
-void WindowShell::create_main_window() {
+void GtkWindowShell::create_main_window() {
   const context::WindowConfig& config = native_->options.context->main_window();
   NativeWindow& window = native_->add_window(
       config.label, config.title, static_cast<int>(config.width), static_cast<int>(config.height),
       static_cast<int>(config.min_width), static_cast<int>(config.min_height));
   window.set_decorated(config.decorations);
+  if (native_->options.main_window_shadow) window.ask_for_shadow();
   window.attach_view(native_->views->create_view());
 }
 
-void WindowShell::show_main_window() {
+void GtkWindowShell::show_main_window() {
   const context::WindowConfig& config = native_->options.context->main_window();
   NativeWindow* window = native_->find(config.label);
   if (window == nullptr) return;
@@ -106,18 +121,18 @@ void WindowShell::show_main_window() {
                        native_->options.probe_script);
 }
 
-void WindowShell::run() { gtk_main(); }
+void GtkWindowShell::run() { gtk_main(); }
 
-void WindowShell::quit() {
+void GtkWindowShell::quit() {
   native_->quitting = true;
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-void WindowShell::post(std::function<void()> work) {
+void GtkWindowShell::post(std::function<void()> work) {
   g_main_context_invoke(nullptr, &run_posted, new std::function<void()>(std::move(work)));
 }
 
-std::optional<std::vector<MonitorArea>> WindowShell::monitors() const {
+std::optional<std::vector<MonitorArea>> GtkWindowShell::monitors() const {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return std::nullopt;
   std::vector<MonitorArea> areas;
@@ -132,58 +147,60 @@ std::optional<std::vector<MonitorArea>> WindowShell::monitors() const {
   return areas;
 }
 
-void WindowShell::set_inner_size(std::string_view label, std::uint32_t width,
-                                 std::uint32_t height) {
+void GtkWindowShell::set_inner_size(std::string_view label, std::uint32_t width,
+                                    std::uint32_t height) {
   if (auto* window = native_->find(label)) window->set_inner_size(width, height);
 }
 
-void WindowShell::move_to(std::string_view label, std::int32_t x, std::int32_t y) {
+void GtkWindowShell::move_to(std::string_view label, std::int32_t x, std::int32_t y) {
   if (auto* window = native_->find(label)) window->move_to(x, y);
 }
 
-void WindowShell::center(std::string_view label) {
+void GtkWindowShell::center(std::string_view label) {
   if (auto* window = native_->find(label)) window->center();
 }
 
-void WindowShell::maximize(std::string_view label) {
+void GtkWindowShell::maximize(std::string_view label) {
   if (auto* window = native_->find(label)) window->maximize();
 }
 
-void WindowShell::present(std::string_view label) {
+void GtkWindowShell::present(std::string_view label) {
   if (auto* window = native_->find(label)) window->present();
 }
 
-void WindowShell::hide(std::string_view label) {
+void GtkWindowShell::hide(std::string_view label) {
   if (auto* window = native_->find(label)) window->hide();
 }
 
-bool WindowShell::exists(std::string_view label) const { return native_->find(label) != nullptr; }
+bool GtkWindowShell::exists(std::string_view label) const {
+  return native_->find(label) != nullptr;
+}
 
-std::optional<bool> WindowShell::is_minimized(std::string_view label) const {
+std::optional<bool> GtkWindowShell::is_minimized(std::string_view label) const {
   const auto* window = native_->find(label);
   if (window == nullptr) return std::nullopt;
   return window->minimized();
 }
 
-std::optional<bool> WindowShell::is_maximized(std::string_view label) const {
+std::optional<bool> GtkWindowShell::is_maximized(std::string_view label) const {
   const auto* window = native_->find(label);
   if (window == nullptr) return std::nullopt;
   return window->maximized();
 }
 
-std::vector<std::string> WindowShell::labels() const {
+std::vector<std::string> GtkWindowShell::labels() const {
   std::vector<std::string> labels;
   for (const auto& [label, window] : native_->windows) labels.push_back(label);
   return labels;
 }
 
-void WindowShell::request_close(std::string_view label) {
+void GtkWindowShell::request_close(std::string_view label) {
   if (auto* window = native_->find(label)) window->request_close();
 }
 
-std::expected<bool, std::string> WindowShell::open_page_window(std::string_view label,
-                                                               std::string_view address,
-                                                               std::string_view title) {
+std::expected<bool, std::string> GtkWindowShell::open_page_window(std::string_view label,
+                                                                  std::string_view address,
+                                                                  std::string_view title) {
   if (native_->find(label) != nullptr) {
     present(label);
     return false;
@@ -202,8 +219,8 @@ std::expected<bool, std::string> WindowShell::open_page_window(std::string_view 
   return true;
 }
 
-void WindowShell::window_operation(std::string label, plugins::WindowOperation operation,
-                                   Done done) {
+void GtkWindowShell::window_operation(std::string label, plugins::WindowOperation operation,
+                                      Done done) {
   post([this, label = std::move(label), operation, done = std::move(done)] {
     NativeWindow* window = native_->find(label);
     if (window == nullptr) {
@@ -214,19 +231,19 @@ void WindowShell::window_operation(std::string label, plugins::WindowOperation o
   });
 }
 
-void WindowShell::read_clipboard(Done done) {
+void GtkWindowShell::read_clipboard(Done done) {
   post([done = std::move(done)] { read_clipboard_text(done); });
 }
 
-void WindowShell::write_clipboard(std::string text, Done done) {
+void GtkWindowShell::write_clipboard(std::string text, Done done) {
   post([text = std::move(text), done = std::move(done)] {
     write_clipboard_text(text);
     done(command::Answer::null());
   });
 }
 
-void WindowShell::open_file_dialog(std::string label, plugins::OpenDialogOptions options,
-                                   Done done) {
+void GtkWindowShell::open_file_dialog(std::string label, plugins::OpenDialogOptions options,
+                                      Done done) {
   post([this, label = std::move(label), options = std::move(options), done = std::move(done)] {
     NativeWindow* window = native_->find(label);
     run_open_dialog(window != nullptr ? window->widget() : nullptr, options, done);
