@@ -40,6 +40,7 @@
 #include "shell/single_instance.h"
 #include "skins/library/library_paths.h"
 #include "util/file/data_dirs.h"
+#include "util/text/percent.h"
 #include "util/text/query.h"
 
 namespace fernwick::app {
@@ -384,9 +385,13 @@ void ShellHost::open_requested_window(const std::string& path) {
     const auto name = util::text::first_value(query, "name", util::text::PlusSign::kItself);
     const auto id = util::text::first_value(query, "id", util::text::PlusSign::kItself);
     if (name && id) {
-      open_page_window(
-          game::session::kConsoleWindowLabel, game::session::console_page_address(*name, *id),
-          game::session::console_window_title(*name), &game::session::log_console_window_opened);
+      // A crash notice's request carries the line its console opens on.
+      auto page = game::session::console_page_address(*name, *id);
+      if (const auto find = util::text::first_value(query, "find", util::text::PlusSign::kItself))
+        page += "&find=" + util::text::url_encode(*find);
+      open_page_window(game::session::kConsoleWindowLabel, page,
+                       game::session::console_window_title(*name),
+                       &game::session::log_console_window_opened);
       return;
     }
   }
