@@ -15,6 +15,9 @@ namespace {
 volatile int zero = 0;
 volatile int dividend = 7;
 
+// The sanitizer build would report the division and exit instead of taking the signal.
+__attribute__((no_sanitize("integer-divide-by-zero"))) int divide(int a, int b) { return a / b; }
+
 int overflow(int depth) {
   volatile char frame[1024];
   frame[0] = static_cast<char>(depth);
@@ -56,7 +59,7 @@ int main(int argc, char** argv) {
     std::raise(SIGILL);
 #endif
   } else if (fault == "fpe") {
-    return dividend / zero;
+    return divide(dividend, zero);
   }
   return 4;
 }
