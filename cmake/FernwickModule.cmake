@@ -67,6 +67,11 @@ function(fernwick_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${FERNWICK_WARNINGS})
+  if(FERNWICK_SANITIZE)
+    # Instrumented, g++ 12 loses track of what std::regex and std::function copies initialise
+    # and warns "may be used uninitialized" in the standard headers; the plain build keeps it.
+    target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
+  endif()
   if(FERNWICK_WERROR)
     target_compile_options(${name} PRIVATE -Werror)
   endif()

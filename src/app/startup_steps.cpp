@@ -7,6 +7,7 @@
 
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/system_executor.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -63,7 +64,9 @@ class IconWrite {
  public:
   asio::awaitable<void> begin() {
     auto executor = co_await asio::this_coro::executor;
-    done_ = std::make_shared<Done>(executor, 1);
+    // Bound to no runtime: the channel lives in a process-wide slot that goes after the
+    // runtime's io_context, and a channel of that context would then free freed memory.
+    done_ = std::make_shared<Done>(asio::system_executor(), 1);
     spawn_logged(executor, "write the built-in icons", write(done_));
   }
 

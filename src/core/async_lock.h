@@ -3,16 +3,20 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/system_executor.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
 
 namespace fernwick {
 
 /// A mutex for coroutines: a waiting task suspends instead of blocking its thread, so it may be
-/// held across a request. Safe to use from any thread.
+/// held across a request. Safe to use from any thread. It is bound to no runtime: a lock kept by
+/// a long-lived object stays usable after the io_context of the task that made it is gone (a
+/// channel of that context would then be freed memory), and waiters resume on their own
+/// executors.
 class AsyncLock {
  public:
-  explicit AsyncLock(boost::asio::any_io_executor executor) : slot_(std::move(executor), 1) {}
+  AsyncLock() : slot_(boost::asio::system_executor(), 1) {}
 
   /// Releases the lock when it goes.
   class Guard {

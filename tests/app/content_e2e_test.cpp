@@ -344,7 +344,9 @@ TEST_F(ContentE2eTest, AHugePackMetaCostsTheListingNoMemory) {
       json::parse(client.call("get_installation_resourcepacks", R"({"id":"pack"})").body);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].at("name"), "bomb");
+#if !defined(__SANITIZE_ADDRESS__)  // instrumented, the peak is AddressSanitizer's shadow memory
   EXPECT_LT(launcher.peak_memory_kib(), 128u << 10);
+#endif
 }
 
 }  // namespace

@@ -242,7 +242,9 @@ TEST_F(InstallationsE2eTest, AServerListThatUnpacksToMillionsOfTagsCostsNoMemory
                       R"({"installation":"S","address":"new.example","name":"New"})")
                 .body,
             "null");
+#if !defined(__SANITIZE_ADDRESS__)  // instrumented, the peak is AddressSanitizer's shadow memory
   EXPECT_LT(launcher.peak_memory_kib(), 128u << 10);
+#endif
   EXPECT_EQ(read_file(game / "servers.dat.bak"), hostile);
   EXPECT_EQ(nbt::read_server_list(game / "servers.dat"),
             (std::vector<nbt::ServerEntry>{{"New", "new.example"}}));

@@ -77,13 +77,16 @@ TEST(RunBlockingTest, ARuntimeGoingAwayLetsRunningBlockingTasksResumeFirst) {
   std::atomic<bool> resumed = false;
   {
     Runtime runtime(1);
-    spawn_logged(runtime.executor(), "slow", [&]() -> asio::awaitable<void> {
+    // Parameters, not captures: the frame keeps them, while the lambda is gone once spawned.
+    auto slow = [](std::promise<void>& started,
+                   std::atomic<bool>& resumed) -> asio::awaitable<void> {
       co_await run_blocking("slow", [&] {
         started.set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       });
       resumed = true;
-    }());
+    };
+    spawn_logged(runtime.executor(), "slow", slow(started, resumed));
     started.get_future().wait();
   }
   // Resuming into a destroyed context would have crashed; the caller ran to its end instead.

@@ -28,11 +28,10 @@ MicrosoftRefresh::MicrosoftRefresh(accounts::AccountList& accounts,
                                    std::function<std::string()> client_id)
     : accounts_(accounts), endpoints_(std::move(endpoints)), client_id_(std::move(client_id)) {}
 
-std::shared_ptr<AsyncLock> MicrosoftRefresh::lock_for(
-    const records::Uuid& id, const boost::asio::any_io_executor& executor) {
+std::shared_ptr<AsyncLock> MicrosoftRefresh::lock_for(const records::Uuid& id) {
   std::lock_guard guard(locks_mutex_);
   auto& lock = locks_[id];
-  if (!lock) lock = std::make_shared<AsyncLock>(executor);
+  if (!lock) lock = std::make_shared<AsyncLock>();
   return lock;
 }
 
@@ -59,7 +58,7 @@ boost::asio::awaitable<void> MicrosoftRefresh::refresh_accounts() {
 }
 
 boost::asio::awaitable<void> MicrosoftRefresh::refresh_for_launch(records::Uuid id) {
-  const auto lock = lock_for(id, co_await boost::asio::this_coro::executor);
+  const auto lock = lock_for(id);
   const auto guard = co_await lock->lock();
   const auto account = accounts_.find_microsoft(id);
   if (!account || !microsoft::account_needs_refresh(*account, records::now_utc())) co_return;
@@ -90,7 +89,7 @@ boost::asio::awaitable<std::string> MicrosoftRefresh::ensure_fresh_microsoft_tok
   if (!account) throw accounts::AccountsError(std::string(kMicrosoftAccountNotFound));
   if (!microsoft::game_token_needs_refresh(*account, records::now_utc()))
     co_return account->minecraft_token.access_token;
-  const auto lock = lock_for(id, co_await boost::asio::this_coro::executor);
+  const auto lock = lock_for(id);
   const auto guard = co_await lock->lock();
   account = accounts_.find_microsoft(id);
   if (!account) throw accounts::AccountsError(std::string(kMicrosoftAccountNotFound));

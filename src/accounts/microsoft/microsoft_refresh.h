@@ -37,8 +37,7 @@ class MicrosoftRefresh {
   boost::asio::awaitable<std::string> ensure_fresh_microsoft_token(records::Uuid id);
 
  private:
-  std::shared_ptr<AsyncLock> lock_for(const records::Uuid& id,
-                                      const boost::asio::any_io_executor& executor);
+  std::shared_ptr<AsyncLock> lock_for(const records::Uuid& id);
   boost::asio::awaitable<void> refresh_for_launch(records::Uuid id);
 
   accounts::AccountList& accounts_;

@@ -89,12 +89,7 @@ void SessionPolicy::sign_out() {
 
 boost::asio::awaitable<std::optional<std::string>> SessionPolicy::ensure_session() {
   if (auto token = valid_access_token()) co_return token;
-  const auto executor = co_await boost::asio::this_coro::executor;
-  {
-    std::lock_guard lock(failure_mutex_);
-    if (!refresh_lock_) refresh_lock_ = std::make_unique<AsyncLock>(executor);
-  }
-  const auto guard = co_await refresh_lock_->lock();
+  const auto guard = co_await refresh_lock_.lock();
   co_return co_await refresh_locked();
 }
 

@@ -55,7 +55,7 @@ class SessionPolicy {
   boost::asio::awaitable<std::optional<std::string>> refresh_locked();
 
   Dependencies deps_;
-  std::unique_ptr<AsyncLock> refresh_lock_;
+  AsyncLock refresh_lock_;
   std::mutex failure_mutex_;
   std::optional<std::chrono::steady_clock::time_point> last_soft_failure_;
 };

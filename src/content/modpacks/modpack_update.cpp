@@ -235,7 +235,7 @@ asio::awaitable<AsyncLock::Guard> lock_modpack_operations(std::string id) {
   {
     std::lock_guard hold(mutex);
     auto& slot = locks[id];
-    if (!slot) slot = std::make_shared<AsyncLock>(asio::system_executor());
+    if (!slot) slot = std::make_shared<AsyncLock>();
     lock = slot;
   }
   auto locking = lock->lock();

@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 7> kPictureExtensions = {"png", "jpg", "j
                                                                 "bmp", "svg", "webp"};
 
 bool is_picture(const fs::path& name) {
-  const std::string& dotted = name.extension().native();
+  const std::string dotted = name.extension().native();
   if (dotted.empty() || !util::text::is_valid_utf8(dotted)) return false;
   const std::string extension = util::text::ascii_lower(std::string_view(dotted).substr(1));
   return std::ranges::find(kPictureExtensions, extension) != kPictureExtensions.end();

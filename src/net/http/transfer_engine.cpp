@@ -9,6 +9,8 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/error.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/prefer.hpp>
 #include <boost/asio/system_executor.hpp>
 
 namespace fernwick::net::http::detail {
@@ -214,7 +216,12 @@ int TransferEngine::watch_transfers() {
 void TransferEngine::complete(Active active, boost::system::error_code error,
                               TransferResult result) {
   load_.fetch_sub(1, std::memory_order_relaxed);
-  auto executor = asio::get_associated_executor(active.handler, asio::system_executor());
+  // Tracked work, so that the handler's io_context cannot finish running, and be destroyed, while
+  // this thread still holds its executor: a plain copy let go here after the handler ran freed
+  // the strand of a context that was already gone.
+  auto executor =
+      asio::prefer(asio::get_associated_executor(active.handler, asio::system_executor()),
+                   asio::execution::outstanding_work.tracked);
   // The engine thread runs no executor, so dispatching queues the call on the handler's own.
   asio::dispatch(
       executor, [handler = std::move(active.handler), error, result = std::move(result)]() mutable {

@@ -13,7 +13,9 @@ namespace {
 struct ProcessAnalytics {
   std::mutex mutex;
   std::shared_ptr<const AnalyticsWiring> wiring = std::make_shared<AnalyticsWiring>();
-  std::shared_ptr<AnalyticsSocket> socket;
+  // The socket's task owns it: its timer and strand belong to the runtime's io_context, so it
+  // must go with that context's tasks, not with this process-wide slot after the context.
+  std::weak_ptr<AnalyticsSocket> socket;
   bool started = false;
 };
 
@@ -47,8 +49,8 @@ void start_analytics(boost::asio::any_io_executor executor) {
     if (analytics.started) return;
     analytics.started = true;
     wiring = analytics.wiring;
-    analytics.socket = std::make_shared<AnalyticsSocket>(executor, *wiring);
-    socket = analytics.socket;
+    socket = std::make_shared<AnalyticsSocket>(executor, *wiring);
+    analytics.socket = socket;
   }
   spawn_logged(executor, "analytics start event", start_event_task(wiring));
   spawn_logged(socket->executor(), "analytics websocket", socket_task(socket));
@@ -61,7 +63,7 @@ void follow_enable_telemetry(bool enabled) {
   std::shared_ptr<AnalyticsSocket> socket;
   {
     std::lock_guard lock(analytics.mutex);
-    socket = analytics.socket;
+    socket = analytics.socket.lock();
   }
   if (socket) socket->stop();
 }

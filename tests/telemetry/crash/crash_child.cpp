@@ -15,6 +15,15 @@ namespace {
 volatile int zero = 0;
 volatile int dividend = 7;
 
+// The faults stay outside the undefined-behaviour checks: an instrumented build would report
+// them and exit instead of taking the signal.
+__attribute__((no_sanitize("undefined"))) void store_to_null() {
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
+}
+
+__attribute__((no_sanitize("undefined"))) int divide(int a, int b) { return a / b; }
+
 int overflow(int depth) {
   volatile char frame[1024];
   frame[0] = static_cast<char>(depth);
@@ -41,8 +50,7 @@ int main(int argc, char** argv) {
 
   const std::string_view fault = argv[3];
   if (fault == "segv") {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    store_to_null();
   } else if (fault == "stack") {
     return overflow(0);
   } else if (fault == "abort") {
@@ -56,7 +64,7 @@ int main(int argc, char** argv) {
     std::raise(SIGILL);
 #endif
   } else if (fault == "fpe") {
-    return dividend / zero;
+    return divide(dividend, zero);
   }
   return 4;
 }
