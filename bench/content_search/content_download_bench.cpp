@@ -17,9 +17,13 @@
 #include "content/providers/store_download.h"
 #include "net/http/sha1.h"
 #include "store/content_stores.h"
+#include "support/bench_timing.h"
 #include "support/files.h"
 #include "support/run_async.h"
 #include "support/temp_home.h"
+
+using fernwick::bench::median;
+using fernwick::bench::output_of;
 
 namespace {
 
@@ -27,21 +31,6 @@ namespace fs = std::filesystem;
 namespace test = fernwick::test;
 namespace providers = fernwick::content::providers;
 using Clock = std::chrono::steady_clock;
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/providers/modrinth/modrinth_versions.h"
+#include "support/bench_timing.h"
 #include "support/fakes/content_services.h"
 #include "support/files.h"
 #include "support/launcher_process.h"
@@ -28,6 +29,7 @@ namespace test = fernwick::test;
 namespace providers = fernwick::content::providers;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
+using fernwick::bench::output_of;
 
 constexpr int kRounds = 10;
 
@@ -58,16 +60,6 @@ json search_args(const std::string& query) {
           {"modloader", "fabric"},
           {"categories", json::array()},
           {"excludedCategories", json::array()}};
-}
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 void print(const char* what, const Figures& ours, const json& peer) {

@@ -29,9 +29,12 @@
 #include <boost/asio/write.hpp>
 
 #include "coop/tunnel/tunnel_session.h"
+#include "support/bench_timing.h"
 #include "core/runtime.h"
 #include "net/http/host_map.h"
 #include "support/peer_process.h"
+
+using fernwick::bench::median;
 
 namespace {
 
@@ -161,13 +164,6 @@ void print_row(const char* name, const std::string& result) {
 double figure(const std::string& result, const std::string& name) {
   if (result.rfind("ok", 0) != 0) return 0;
   return std::atof(fields(result)[name].c_str());
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 }  // namespace
