@@ -210,6 +210,9 @@ class PageE2eTest : public ::testing::Test {
   void sign_in_from_the_page(bool desktop) {
     FakeAccountService accounts;
     FakeSocialWorld world;
+    // The first post goes out while the feed's first page is still on its way: the page it
+    // brings must not push the new post out of the list.
+    world.delay_feed(std::chrono::milliseconds(1500));
     FakeCoopService coop;
     const std::string base = versions_.base();
     write_file(home_.path() / ".fernwick" / "common.json",

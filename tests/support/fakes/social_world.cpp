@@ -175,7 +175,8 @@ void FakeSocialWorld::script() {
         for (const auto& post : posts_)
           if (author_filter.empty() || post["author"]["nickname"] == author_filter)
             shown.push_back(post);
-        return FakeResponse::json(page_of(shown, query_value(r.query, "cursor")).dump());
+        return FakeResponse::json(page_of(shown, query_value(r.query, "cursor")).dump())
+            .after(feed_delay_.load());
       });
   server.on("POST", FakeSocialServices::social("posts"))
       .reply_with([this](const RecordedRequest& r) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -36,6 +38,8 @@ class FakeSocialWorld {
   [[nodiscard]] std::vector<std::string> followed() const;
   /// The posts of the feed now, newest first.
   [[nodiscard]] std::vector<nlohmann::json> posts() const;
+  /// Answers every feed page `delay` after the request, with the posts as they were when it came.
+  void delay_feed(std::chrono::milliseconds delay) { feed_delay_ = delay; }
 
  private:
   void script();
@@ -52,6 +56,7 @@ class FakeSocialWorld {
   std::vector<nlohmann::json> reports_;
   nlohmann::json me_;
   int next_id_ = 1;
+  std::atomic<std::chrono::milliseconds> feed_delay_{std::chrono::milliseconds(0)};
 };
 
 }  // namespace fernwick::test

@@ -65,6 +65,9 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
   const [tags, setTags] = useState<string[]>([]);
   // Answers of an older filter are dropped.
   const generation = useRef(0);
+  // Posts published on this list: a first page that was on its way when one went out does not
+  // know it yet, and must not push it out.
+  const published = useRef<Post[]>([]);
 
   const load = useCallback(
     async (from: string | null) => {
@@ -75,7 +78,10 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
         const page = await fetchPage(tab, from, tag, search);
         if (mine !== generation.current) return;
         setPosts((current) => {
-          if (!from) return page.posts;
+          if (!from) {
+            const known = new Set(page.posts.map((p) => p.id));
+            return [...published.current.filter((p) => !known.has(p.id)), ...page.posts];
+          }
           const known = new Set(current.map((p) => p.id));
           return [...current, ...page.posts.filter((p) => !known.has(p.id))];
         });
@@ -89,6 +95,7 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
     [tab, tag, search],
   );
   useEffect(() => {
+    published.current = [];
     setPosts([]);
     setCursor(null);
     void load(null);
@@ -115,7 +122,10 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
     try {
       const created = readPost(await createPost(draft, tagsOf(draft)));
       setNotice(t("feed.published"));
-      if (created && tab === "latest") setPosts((current) => [created, ...current]);
+      if (created && tab === "latest") {
+        published.current = [created, ...published.current];
+        setPosts((current) => [created, ...current]);
+      }
       else void load(null);
       return true;
     } catch (failure) {
@@ -128,6 +138,7 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
     setError(null);
     try {
       await deletePost(post.id);
+      published.current = published.current.filter((p) => p.id !== post.id);
       setPosts((current) => current.filter((p) => p.id !== post.id));
       setNotice(t("feed.deleted"));
     } catch (failure) {

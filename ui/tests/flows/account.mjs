@@ -102,7 +102,11 @@ async function hostAndPost(page) {
   await go(page, "/feed");
   await page.getByLabel("Новая публикация").fill("Первый пост после входа");
   await page.getByRole("button", { name: "Опубликовать" }).click();
-  await page.locator("article.post", { hasText: "Первый пост после входа" }).waitFor({ timeout: STEP_TIMEOUT });
+  const mine = page.locator("article.post", { hasText: "Первый пост после входа" });
+  await mine.waitFor({ timeout: STEP_TIMEOUT });
+  // The feed's first page, still on its way when the post went out, does not push it out.
+  await page.locator("article.post").nth(1).waitFor({ timeout: STEP_TIMEOUT });
+  check(await mine.isVisible(), "the new post left the feed when its first page came");
 }
 
 function signInPhase(desktop) {
