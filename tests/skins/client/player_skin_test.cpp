@@ -26,9 +26,12 @@ TEST_F(PlayerSkinTest, AskedWithTheTokenAndWrittenWithAllFiveKeys) {
       R"({"model":"slim","name":"Alex","id":"0a-b","extra":[1],"cape_url":null})"));
   EXPECT_EQ(player("0a-b"),
             R"({"id":"0a-b","name":"Alex","skin_url":null,"model":"slim","cape_url":null})");
-  const auto request = skins_.server.requests().at(0);
+  // Looked up by its path: the fake's port may be one that a launcher of another test still
+  // tries to reach.
+  const auto asked = skins_.server.requests("/api/v1/skins/public/skins/0a-b");
+  ASSERT_EQ(asked.size(), 1u);
+  const auto& request = asked.front();
   EXPECT_EQ(request.method, "GET");
-  EXPECT_EQ(request.target, "/api/v1/skins/public/skins/0a-b");
   EXPECT_EQ(request.header("Authorization"), "Bearer svc-access-token");
 }
 

@@ -100,7 +100,8 @@ export async function coop() {
     await preparation.getByText("Моды лобби установлены").waitFor({ timeout: STEP_TIMEOUT });
     await preparation.getByText("Выбрана «Co-op 1.21.1 Fabric»: сервер лобби в её списке серверов.").waitFor({ timeout: STEP_TIMEOUT });
     // The installation just made is offered as itself, not to be made a second time.
-    await choice.locator("option", { hasText: "Co-op 1.21.1 Fabric" }).first().waitFor({ state: "attached", timeout: STEP_TIMEOUT });
+    // (The offer to make it names it too: the wait is for the option of the installation itself.)
+    await choice.locator("option", { hasText: /^Co-op 1\.21\.1 Fabric/ }).first().waitFor({ state: "attached", timeout: STEP_TIMEOUT });
     options = await optionTexts(choice);
     check(!options.some((text) => text.startsWith("Новая установка")), `a second new installation is offered: ${options.join(" | ")}`);
     const progress = await page.evaluate(() => window.__modsProgress);
