@@ -14,11 +14,9 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/prefer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 
@@ -113,10 +111,7 @@ auto async_run_blocking(F fn) {
   using Outcome = std::conditional_t<std::is_void_v<R>, std::monostate, std::optional<R>>;
   return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, Outcome)>(
       [](auto handler, F work) {
-        // Tracked: an io_context that has run out of other work does not return from run(),
-        // and so is not destroyed, while this copy of its executor is still held here.
-        auto caller = asio::prefer(asio::get_associated_executor(handler),
-                                   asio::execution::outstanding_work.tracked);
+        auto caller = asio::get_associated_executor(handler);
         auto in_flight = std::make_shared<BlockingInFlight>();
         blocking_pool().post([handler = std::move(handler), work = std::move(work),
                               caller = std::move(caller), in_flight]() mutable {
