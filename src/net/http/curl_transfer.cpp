@@ -128,7 +128,12 @@ std::optional<TransferFailure> CurlTransfer::configure(const ClientSettings& set
                    static_cast<long>(settings.connect_timeout.count()));
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+  // Only an https connection can turn out to carry HTTP/2 (plain http stays HTTP/1.1 here):
+  // waiting for one to multiplex on a plain connection would hold a transfer until the request
+  // already on that connection has been answered.
+  const bool may_multiplex = request.url.size() >= 6 && (request.url.compare(0, 6, "https:") == 0 ||
+                                                         request.url.compare(0, 6, "HTTPS:") == 0);
+  curl_easy_setopt(easy, CURLOPT_PIPEWAIT, may_multiplex ? 1L : 0L);
   if (!request.idempotent.value_or(is_idempotent_method(request.method))) {
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
   }
