@@ -115,8 +115,8 @@ auto async_run_blocking(F fn) {
       [](auto handler, F work) {
         // Tracked: an io_context that has run out of other work does not return from run(),
         // and so is not destroyed, while this copy of its executor is still held here.
-        auto caller = asio::prefer(asio::get_associated_executor(handler),
-                                   asio::execution::outstanding_work.tracked);
+        std::optional caller = asio::prefer(asio::get_associated_executor(handler),
+                                            asio::execution::outstanding_work.tracked);
         auto in_flight = std::make_shared<BlockingInFlight>();
         blocking_pool().post([handler = std::move(handler), work = std::move(work),
                               caller = std::move(caller), in_flight]() mutable {
@@ -131,9 +131,12 @@ auto async_run_blocking(F fn) {
           } catch (...) {
             failure = std::current_exception();
           }
-          asio::post(caller,
+          asio::post(*caller,
                      [handler = std::move(handler), failure, outcome = std::move(outcome),
                       in_flight]() mutable { std::move(handler)(failure, std::move(outcome)); });
+          // The executor goes before the count: a runtime that sees the count at zero stops
+          // and destroys its context, and this task lives on in the pool until it is replaced.
+          caller.reset();
           in_flight.reset();
         });
       },
