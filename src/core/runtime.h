@@ -111,7 +111,7 @@ auto async_run_blocking(F fn) {
   using Outcome = std::conditional_t<std::is_void_v<R>, std::monostate, std::optional<R>>;
   return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, Outcome)>(
       [](auto handler, F work) {
-        auto caller = asio::get_associated_executor(handler);
+        std::optional caller = asio::get_associated_executor(handler);
         auto in_flight = std::make_shared<BlockingInFlight>();
         blocking_pool().post([handler = std::move(handler), work = std::move(work),
                               caller = std::move(caller), in_flight]() mutable {
@@ -126,9 +126,12 @@ auto async_run_blocking(F fn) {
           } catch (...) {
             failure = std::current_exception();
           }
-          asio::post(caller,
+          asio::post(*caller,
                      [handler = std::move(handler), failure, outcome = std::move(outcome),
                       in_flight]() mutable { std::move(handler)(failure, std::move(outcome)); });
+          // The executor goes before the count: a runtime that sees the count at zero stops
+          // and destroys its context, and this task lives on in the pool until it is replaced.
+          caller.reset();
           in_flight.reset();
         });
       },

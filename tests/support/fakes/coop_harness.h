@@ -62,9 +62,11 @@ struct CoopHarness {
     coop = std::make_shared<coop::state::CoopState>(std::move(services));
   }
 
-  // The lobby's tasks go before the runtime that runs them.
+  // The lobby's tasks and the recorded tunnels' strands go before the runtime that runs them.
   ~CoopHarness() {
     coop->with_lobby([](std::optional<coop::state::ActiveLobby>& lobby) { lobby.reset(); });
+    std::lock_guard lock(mutex);
+    tunnels.clear();
   }
   CoopHarness(const CoopHarness&) = delete;
   CoopHarness& operator=(const CoopHarness&) = delete;
