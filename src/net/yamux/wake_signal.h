@@ -13,6 +13,13 @@
 
 namespace fernwick::net::yamux {
 
+/// A wait that ended because its task was cancelled ends as operation_aborted.
+inline void throw_if_cancelled(const boost::asio::cancellation_state& state) {
+  if (state.cancelled() != boost::asio::cancellation_type::none) {
+    throw boost::system::system_error(boost::asio::error::operation_aborted);
+  }
+}
+
 /// Wakes every coroutine waiting on it. Waiters re-check their condition after waking; since
 /// everything runs on one executor, nothing can slip in between a check and the wait.
 class WakeSignal {
@@ -25,10 +32,8 @@ class WakeSignal {
   boost::asio::awaitable<void> wait() {
     boost::system::error_code ignored;
     co_await timer_.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
-    auto state = co_await boost::asio::this_coro::cancellation_state;
-    if (state.cancelled() != boost::asio::cancellation_type::none) {
-      throw boost::system::system_error(boost::asio::error::operation_aborted);
-    }
+    const auto state = co_await boost::asio::this_coro::cancellation_state;
+    throw_if_cancelled(state);
   }
 
   void notify() { timer_.cancel(); }
@@ -70,10 +75,8 @@ class CrossThreadSignal {
     // A cancelled wait ends with an error, checked through the cancellation state below.
     boost::system::error_code ignored;
     co_await channel_.async_receive(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
-    auto state = co_await boost::asio::this_coro::cancellation_state;
-    if (state.cancelled() != boost::asio::cancellation_type::none) {
-      throw boost::system::system_error(boost::asio::error::operation_aborted);
-    }
+    const auto state = co_await boost::asio::this_coro::cancellation_state;
+    throw_if_cancelled(state);
   }
 
   void notify() { channel_.try_send(boost::system::error_code()); }
