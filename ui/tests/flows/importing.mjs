@@ -76,12 +76,36 @@ async function archiveCancelled() {
     await page.getByRole("button", { name: "Импорт", exact: true }).click();
     const dialog = page.getByRole("dialog", { name: "Импорт установок" });
     await dialog.getByRole("button", { name: "Указать папку…" }).first().waitFor({ timeout: STEP_TIMEOUT });
+    // The cancel is pressed the moment the progress shows: a fast machine unpacks the archive
+    // within the time an outside click takes to land, and the import then rightly fails on an
+    // archive that is no modpack.
+    const cancelPressed = page.evaluate(
+      (label) =>
+        new Promise((resolve) => {
+          const press = () => {
+            const dialog = document.querySelector("[role=dialog]");
+            if (!dialog?.querySelector("[role=progressbar]")) return false;
+            const cancel = [...dialog.querySelectorAll("button")].find((button) => button.textContent.trim() === label);
+            if (!cancel) return false;
+            cancel.click();
+            return true;
+          };
+          const watcher = new MutationObserver(() => {
+            if (press()) {
+              watcher.disconnect();
+              resolve();
+            }
+          });
+          watcher.observe(document.body, { childList: true, subtree: true });
+        }),
+      "Отмена",
+    );
     await dialog.getByRole("button", { name: "Из архива сборки…" }).click();
+    const pressed = await Promise.race([cancelPressed.then(() => true), new Promise((resolve) => setTimeout(() => resolve(false), STEP_TIMEOUT))]);
+    check(pressed, "the archive import showed no progress with a cancel");
     // The import takes .zip archives; a Modrinth .mrpack is refused there, so it is not offered.
     const extensions = asked[0]?.filters?.[0]?.extensions ?? asked[0]?.options?.filters?.[0]?.extensions;
     check(JSON.stringify(extensions) === JSON.stringify(["zip"]), `the dialog offers ${JSON.stringify(asked[0])}`);
-    await dialog.getByRole("progressbar").waitFor({ timeout: STEP_TIMEOUT });
-    await dialog.getByRole("button", { name: "Отмена" }).click();
     const cancelled = dialog.getByText("Импорт отменён: ничего не добавлено.");
     await cancelled.or(dialog.getByRole("alert")).first().waitFor({ timeout: 60_000 });
     if (!(await cancelled.isVisible())) {
