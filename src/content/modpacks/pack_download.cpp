@@ -144,11 +144,20 @@ asio::awaitable<std::vector<SkippedPackFile>> download_modpack_files(
           co_await std::move(fetching);
         }
         if (is_pack_mod_jar(file.path)) {
-          origins[destination.parent_path()].push_back(
-              {.file_name = destination.filename().string(),
-               .origin = {.project_id = file.project_id.value_or(""),
-                          .source = file.source,
-                          .version_id = file.version_id}});
+          // The jar's metadata is read here, beside the other downloads, not all at the end.
+          const fs::path folder = destination.parent_path();
+          std::string file_name = destination.filename().string();
+          auto reading = run_blocking("download_modpack_files", [&] {
+            return installations::content::read_content_facts(
+                folder, installations::content::kMods, file_name,
+                &installations::content::open_archive_entries);
+          });
+          auto facts = co_await std::move(reading);
+          origins[folder].push_back({.file_name = std::move(file_name),
+                                     .origin = {.project_id = file.project_id.value_or(""),
+                                                .source = file.source,
+                                                .version_id = file.version_id},
+                                     .facts = std::move(facts)});
         }
       }
       ++done;

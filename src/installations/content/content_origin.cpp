@@ -25,12 +25,20 @@ ContentFile file_facts(const fs::path& folder, const std::string& file_name) {
   return file;
 }
 
-CachedContent new_record(const fs::path& folder, const ContentKind& kind, const OriginItem& item,
-                         const ArchiveOpener& open) {
-  const auto file = file_facts(folder, item.file_name);
-  CachedContent record{.name = std::string(file_stem(item.file_name, kind.suffix)),
-                       .version = item.version.value_or("?"),
-                       .authors = item.author,
+// A record of a file the cache did not know: its own facts with what the item says on top.
+CachedContent new_record(CachedContent facts, const OriginItem& item) {
+  if (item.version) facts.version = *item.version;
+  if (item.author) facts.authors = item.author;
+  return facts;
+}
+
+}  // namespace
+
+CachedContent read_content_facts(const fs::path& folder, const ContentKind& kind,
+                                 const std::string& file_name, const ArchiveOpener& open) {
+  const auto file = file_facts(folder, file_name);
+  CachedContent record{.name = std::string(file_stem(file_name, kind.suffix)),
+                       .version = "?",
                        .filesize = file.filesize,
                        .modified_at = file.modified_ms};
   if (&kind == &kMods) {
@@ -39,8 +47,8 @@ CachedContent new_record(const fs::path& folder, const ContentKind& kind, const 
     record.is_optifine = meta && meta->is_optifine;
     if (meta) {
       if (!meta->name.empty()) record.name = meta->name;
-      if (!item.version) record.version = meta->version;
-      if (!item.author) record.authors = meta->authors;
+      record.version = meta->version;
+      record.authors = meta->authors;
       record.description = meta->description;
       record.icon_path = meta->icon;
     }
@@ -54,8 +62,6 @@ CachedContent new_record(const fs::path& folder, const ContentKind& kind, const 
   return record;
 }
 
-}  // namespace
-
 void record_origins(const fs::path& folder, const ContentKind& kind,
                     const std::vector<OriginItem>& items, const ArchiveOpener& open) {
   if (items.empty()) return;
@@ -63,7 +69,8 @@ void record_origins(const fs::path& folder, const ContentKind& kind,
     for (const auto& item : items) {
       auto it = cache.find(item.file_name);
       if (it == cache.end()) {
-        it = cache.emplace(item.file_name, new_record(folder, kind, item, open)).first;
+        auto facts = item.facts ? *item.facts : read_content_facts(folder, kind, item.file_name, open);
+        it = cache.emplace(item.file_name, new_record(std::move(facts), item)).first;
       } else {
         if (item.version) it->second.version = *item.version;
         if (item.author) it->second.authors = item.author;

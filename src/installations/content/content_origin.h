@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "installations/content/content_cache.h"
 #include "installations/content/content_entries.h"
 
 namespace fernwick::installations::content {
@@ -24,10 +25,20 @@ struct OriginItem {
   ContentOrigin origin;
   std::optional<std::string> version;
   std::optional<std::string> author;
+  /// The file's own facts, read beforehand (beside its download, see read_content_facts);
+  /// read while recording when absent.
+  std::optional<CachedContent> facts;
 };
 
+/// What the cache shows of a file it has no record of, read from the file itself: its size and
+/// time and, for archives, the metadata inside. It opens the archive, so a caller with many
+/// files reads them where they are made, in parallel, rather than all under the cache's lock.
+CachedContent read_content_facts(const std::filesystem::path& folder, const ContentKind& kind,
+                                 const std::string& file_name, const ArchiveOpener& open);
+
 /// Records where the files came from in the folder's cache: an existing record gets the origin
-/// (and the version and author when given); a missing one is built from the file first. One
+/// (and the version and author when given); a missing one is built from the item's facts or
+/// from the file first. One
 /// read and one write of the cache for the whole list, under the folder's lock.
 void record_origins(const std::filesystem::path& folder, const ContentKind& kind,
                     const std::vector<OriginItem>& items, const ArchiveOpener& open);

@@ -226,7 +226,12 @@ TEST_F(PackDownloadTest, EachFileSendsItsStartAndItsCompletion) {
 }
 
 TEST_F(PackDownloadTest, PackModsGetTheirOriginInTheModsCache) {
-  auto a = served("mods/a.jar", "jar a");
+  // A real jar: what the cache shows of it is read from its own metadata.
+  const auto jar = base_ / "a.jar";
+  test::write_zip(jar, {{"fabric.mod.json",
+                         R"({"schemaVersion":1,"id":"alpha","name":"Alpha","version":"1.2.3"})"}});
+  const auto jar_bytes = test::read_file(jar);
+  auto a = served("mods/a.jar", jar_bytes);
   a.project_id = "P-a";
   a.version_id = "V-a";
   auto deep = served("mods/sub/deep.jar", "deep");
@@ -246,7 +251,10 @@ TEST_F(PackDownloadTest, PackModsGetTheirOriginInTheModsCache) {
   EXPECT_EQ(cache.at("a.jar").at("source"), "modrinth");
   EXPECT_EQ(cache.at("a.jar").at("project_id"), "P-a");
   EXPECT_EQ(cache.at("a.jar").at("version_id"), "V-a");
-  EXPECT_EQ(cache.at("a.jar").at("filesize"), 5);
+  EXPECT_EQ(cache.at("a.jar").at("filesize"), jar_bytes.size());
+  EXPECT_EQ(cache.at("a.jar").at("name"), "Alpha");
+  EXPECT_EQ(cache.at("a.jar").at("version"), "1.2.3");
+  EXPECT_EQ(cache.at("cf.jar").at("name"), "cf") << "a jar without metadata is named by its file";
   EXPECT_EQ(cache.at("cf.jar").at("source"), "curseforge");
   EXPECT_EQ(cache.at("cf.jar").at("project_id"), "238222");
   EXPECT_EQ(cache.at("mine.jar").at("name"), "Mine");
