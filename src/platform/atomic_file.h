@@ -20,8 +20,10 @@ namespace fernwick::platform {
 /// kThisRunOnly is for a file that describes the running process alone (its address, say):
 /// readers still find the old or the new contents whole, but nothing is flushed to the disk,
 /// as after a power cut the file is stale whatever it holds.
+/// kFlushedByCaller flushes nothing either: the caller forces the file and its folder to the
+/// disk itself, in one pass with others, before it records anything that relies on them.
 enum class LinkedTarget { kWriteThrough, kReplaceLink };
-enum class Durability { kSurvivesPowerLoss, kThisRunOnly };
+enum class Durability { kSurvivesPowerLoss, kThisRunOnly, kFlushedByCaller };
 inline constexpr std::filesystem::perms kDefaultFileMode =
     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
     std::filesystem::perms::group_read | std::filesystem::perms::others_read;

@@ -70,13 +70,18 @@ fs::path pack_file_place(const fs::path& destination, const ResolvedPackFile& fi
 }
 
 // Where each pack mod came from, into its folder's content cache: one read and one write of
-// each cache. A file the cache cannot take is only a file without origin.
-void flush_mod_origins(
-    const std::map<fs::path, std::vector<installations::content::OriginItem>>& origins) {
+// each cache, made durable with the pack's files by `flush`. A file the cache cannot take is
+// only a file without origin.
+void record_mod_origins(
+    const std::map<fs::path, std::vector<installations::content::OriginItem>>& origins,
+    store::DeferredFlush& flush) {
   for (const auto& [folder, items] : origins) {
     try {
       installations::content::record_origins(folder, installations::content::kMods, items,
-                                             &installations::content::open_archive_entries);
+                                             &installations::content::open_archive_entries,
+                                             platform::Durability::kFlushedByCaller);
+      flush.add_file(folder / installations::content::kMods.cache_file);
+      flush.add_folder(folder);
     } catch (const std::exception& e) {
       logger().warn("Failed to record the origins of the pack files in {}: {}", folder.string(),
                     e.what());
@@ -177,21 +182,17 @@ asio::awaitable<std::vector<SkippedPackFile>> download_modpack_files(
   if (failure) throw ModpackError(*failure);
   if (download.cancel.is_cancelled()) throw ModpackError("cancelled");
 
-  auto recording = run_blocking("download_modpack_files", [&] { flush_mod_origins(origins); });
-  co_await std::move(recording);
-  auto extracting = run_blocking("download_modpack_files", [&] {
+  auto finishing = run_blocking("download_modpack_files", [&] {
+    record_mod_origins(origins, *deferred);
     extract_pack_overrides(download.archive, download.override_folders, download.game_dir,
                            download.limits, context);
-  });
-  co_await std::move(extracting);
-  auto flushing = run_blocking("download_modpack_files", [&] {
     try {
       deferred->run();
     } catch (const store::StoreError& e) {
       throw ModpackError(fmt::format("Failed to save the modpack's files: {}", e.what()));
     }
   });
-  co_await std::move(flushing);
+  co_await std::move(finishing);
   co_return skipped;
 }
 

@@ -12,9 +12,12 @@ CacheMap load_unlocked(const std::filesystem::path& folder, const ContentKind& k
 }
 
 void save_unlocked(const std::filesystem::path& folder, const ContentKind& kind,
-                   const CacheMap& map) {
+                   const CacheMap& map,
+                   platform::Durability durability = platform::Durability::kSurvivesPowerLoss) {
   try {
-    platform::atomic_write_file(folder / kind.cache_file, serde::to_json(map));
+    platform::atomic_write_file(folder / kind.cache_file, serde::to_json(map),
+                                platform::kDefaultFileMode, platform::LinkedTarget::kWriteThrough,
+                                durability);
   } catch (const Error&) {
   }
 }
@@ -40,10 +43,10 @@ void save_cache(const std::filesystem::path& folder, const ContentKind& kind, co
 }
 
 void update_cache(const std::filesystem::path& folder, const ContentKind& kind,
-                  const std::function<bool(CacheMap&)>& change) {
+                  const std::function<bool(CacheMap&)>& change, platform::Durability durability) {
   const auto lock = util::file::lock_path(folder);
   auto map = load_unlocked(folder, kind);
-  if (change(map)) save_unlocked(folder, kind, map);
+  if (change(map)) save_unlocked(folder, kind, map, durability);
 }
 
 }  // namespace fernwick::installations::content

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "installations/content/content_kind.h"
+#include "platform/atomic_file.h"
 #include "platform/file_read.h"
 #include "serde/json.h"
 #include "serde/record.h"
@@ -106,6 +107,7 @@ void save_cache(const std::filesystem::path& folder, const ContentKind& kind, co
 /// Loads, changes and saves the cache under the folder's lock, so concurrent changes of
 /// different members never lose each other. Saves only when `change` answers true.
 void update_cache(const std::filesystem::path& folder, const ContentKind& kind,
-                  const std::function<bool(CacheMap&)>& change);
+                  const std::function<bool(CacheMap&)>& change,
+                  platform::Durability durability = platform::Durability::kSurvivesPowerLoss);
 
 }  // namespace fernwick::installations::content

@@ -63,7 +63,8 @@ CachedContent read_content_facts(const fs::path& folder, const ContentKind& kind
 }
 
 void record_origins(const fs::path& folder, const ContentKind& kind,
-                    const std::vector<OriginItem>& items, const ArchiveOpener& open) {
+                    const std::vector<OriginItem>& items, const ArchiveOpener& open,
+                    platform::Durability durability) {
   if (items.empty()) return;
   update_cache(folder, kind, [&](CacheMap& cache) {
     for (const auto& item : items) {
@@ -83,7 +84,7 @@ void record_origins(const fs::path& folder, const ContentKind& kind,
       record.website_url = item.origin.website_url;
     }
     return true;
-  });
+  }, durability);
 }
 
 LobbyContentLists list_content_for_lobby(const fs::path& folder, const ContentKind& kind) {

@@ -41,7 +41,8 @@ CachedContent read_content_facts(const std::filesystem::path& folder, const Cont
 /// from the file first. One
 /// read and one write of the cache for the whole list, under the folder's lock.
 void record_origins(const std::filesystem::path& folder, const ContentKind& kind,
-                    const std::vector<OriginItem>& items, const ArchiveOpener& open);
+                    const std::vector<OriginItem>& items, const ArchiveOpener& open,
+                    platform::Durability durability = platform::Durability::kSurvivesPowerLoss);
 
 /// One file that other players of a lobby can fetch from its content source.
 struct ShareableContent {
