@@ -16,8 +16,8 @@ Word load_word(const char* p) {
 
 /// Whether two texts are equal, compared inline in word loads: the keys and variant texts
 /// matched while reading are a few bytes long, where a call to memcmp costs more than the
-/// comparison itself. Texts of 2 bytes and more are compared as two overlapping words (the
-/// first and the last) of the widest size that fits, longer ones 8 bytes at a time.
+/// comparison itself. Up to 16 bytes take two overlapping loads, the first and the last word
+/// of the widest size that fits; longer texts go 8 bytes at a time and end on their last 8.
 inline bool same_text(std::string_view a, std::string_view b) {
   const size_t n = a.size();
   if (n != b.size()) return false;
