@@ -184,7 +184,14 @@ struct Codec<std::string> {
   static void read(Reader& r, std::string& out) {
     const int c = r.peek_ws();
     if (c == '"') {
-      out.assign(r.read_string());
+      const std::string_view text = r.read_string();
+      // A string too small for the text is replaced by one made at the text's length, which
+      // is quicker than assign() growing it.
+      if (text.size() > out.capacity()) {
+        out = std::string(text);
+      } else {
+        out.assign(text);
+      }
       return;
     }
     if (c == Reader::kEof) r.fail_peek("EOF while parsing a value");

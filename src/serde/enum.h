@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "serde/codec.h"
+#include "serde/same_text.h"
 
 namespace fernwick::serde {
 
@@ -82,8 +83,8 @@ struct EnumInfo {
   /// The variant for `text`, or the error message.
   static bool match(std::string_view text, E& out, std::string& error) {
     for (const auto& v : Enum<E>::variants) {
-      bool hit = v.text == text;
-      for (size_t a = 0; a < v.alias_count && !hit; ++a) hit = v.aliases[a] == text;
+      bool hit = same_text(v.text, text);
+      for (size_t a = 0; a < v.alias_count && !hit; ++a) hit = same_text(v.aliases[a], text);
       if (hit) {
         out = v.value;
         return true;

@@ -268,34 +268,17 @@ void Reader::skip_value() {
   fail_peek("expected value");
 }
 
-bool Reader::next_key(bool& first, std::string_view& key) {
-  int c = peek_ws();
-  if (c == '}') return false;
-  if (c == ',' && !first) {
-    bump();
-    c = peek_ws();
-  } else if (c == kEof) {
-    fail_peek("EOF while parsing an object");
-  } else if (first) {
-    first = false;
-  } else {
-    fail_peek("expected `,` or `}`");
-  }
-  if (c == '"') {
-    key = read_string();
-    return true;
-  }
+void Reader::fail_entry_separator(int c) const {
+  fail_peek(c == kEof ? "EOF while parsing an object" : "expected `,` or `}`");
+}
+
+void Reader::fail_key(int c) const {
   if (c == '}') fail_peek("trailing comma");
   if (c == kEof) fail_peek("EOF while parsing a value");
   fail_peek("key must be a string");
 }
 
-void Reader::colon() {
-  const int c = peek_ws();
-  if (c == ':') {
-    bump();
-    return;
-  }
+void Reader::fail_colon(int c) const {
   fail_peek(c == kEof ? "EOF while parsing an object" : "expected `:`");
 }
 

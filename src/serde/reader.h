@@ -1,10 +1,16 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fernwick::serde {
 
@@ -82,9 +88,34 @@ class Reader {
   void leave() { --depth_; }
 
   /// Object entries: returns false at the closing brace (left unread), otherwise reads the key.
-  bool next_key(bool& first, std::string_view& key);
+  bool next_key(bool& first, std::string_view& key) {
+    int c = peek_ws();
+    if (c == ',' && !first) {
+      ++cur_;
+      c = peek_ws();
+    } else if (c == '}') {
+      return false;
+    } else if (first && c != kEof) {
+      first = false;
+    } else {
+      fail_entry_separator(c);
+    }
+    if (c != '"') fail_key(c);
+    key = read_string();
+    return true;
+  }
   /// Consumes the colon after a key.
-  void colon();
+  void colon() {
+    const int c = peek_ws();
+    if (c != ':') fail_colon(c);
+    ++cur_;
+  }
+  /// Whether `text` points into the text being read (as opposed to the scratch buffer that
+  /// holds a string whose escapes were resolved): such a view stays valid while reading on.
+  bool holds(std::string_view text) const {
+    return std::less_equal<const char*>()(begin_, text.data()) &&
+           std::less_equal<const char*>()(text.data() + text.size(), end_);
+  }
   /// Array elements: returns false at the closing bracket (left unread), true at an element.
   bool next_element(bool& first);
   /// After an array read as a fixed number of values: the closing bracket must follow.
@@ -109,6 +140,22 @@ class Reader {
   // Advances over bytes that need no attention inside a string: printable ASCII other than the
   // quote and the backslash.
   const char* scan_plain(const char* p) const {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end_ - p >= 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // The comparison is signed: bytes from 0x80 up count as below the space, with the
+      // control bytes.
+      const __m128i special =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+                       _mm_cmplt_epi8(chunk, space));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+      if (mask != 0) return p + std::countr_zero(mask);
+      p += 16;
+    }
+#endif
     while (end_ - p >= 8) {
       uint64_t w;
       std::memcpy(&w, p, 8);
@@ -122,6 +169,9 @@ class Reader {
     }
     return p;
   }
+  [[noreturn]] void fail_entry_separator(int c) const;
+  [[noreturn]] void fail_key(int c) const;
+  [[noreturn]] void fail_colon(int c) const;
   std::string_view read_string_slow(const char* start, const char* p, bool keep);
   void parse_escape(bool keep);
   void parse_unicode_escape(bool keep);

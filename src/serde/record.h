@@ -9,6 +9,7 @@
 
 #include "serde/codec.h"
 #include "serde/field.h"
+#include "serde/same_text.h"
 #include "serde/sequence.h"
 #include "serde/std_codecs.h"
 
@@ -70,8 +71,7 @@ struct RecordInfo {
       size_t i = hint + step;
       if (i >= kNameCount) i -= kNameCount;
       const Name& name = kNames[i];
-      if (name.text.size() == key.size() &&
-          std::char_traits<char>::compare(name.text.data(), key.data(), key.size()) == 0) {
+      if (same_text(name.text, key)) {
         hint = i + 1 == kNameCount ? 0 : i + 1;
         return static_cast<int>(name.field);
       }

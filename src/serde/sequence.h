@@ -35,10 +35,12 @@ void read_object(Reader& r, Body&& body) {
   try {
     bool first = true;
     std::string_view key;
+    std::string owned;
     while (r.next_key(first, key)) {
-      std::string owned(key);
+      // A key with escapes lives in the reader's scratch buffer, which the value may reuse.
+      if (!r.holds(key)) key = owned.assign(key);
       r.colon();
-      body(std::string_view(owned));
+      body(key);
     }
   } catch (Unplaced& failure) {
     r.settle_object();

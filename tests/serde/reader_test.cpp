@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +121,87 @@ TEST(Reader, ScalarTypeErrorsNameWhatWasFound) {
             "invalid type: sequence, expected a string at line 1 column 0");
   EXPECT_EQ(read_error<bool>(R"("a\"b\n")"),
             "invalid type: string \"a\\\"b\\n\", expected a boolean at line 1 column 8");
+}
+
+// Strings are scanned 16 bytes at a time where that many remain; every byte that needs
+// attention must be found wherever it falls in a chunk, in values and in keys.
+TEST(Reader, SpecialBytesAnywhereInALongString) {
+  struct Special {
+    std::string_view text;  // as written in the JSON string
+    std::string_view read;  // what it reads as
+  };
+  const Special specials[] = {
+      {"\\n", "\n"},
+      {"\\\"", "\""},
+      {"\\\\", "\\"},
+      {"\\u00e9", "\xc3\xa9"},
+      {"\\ud83d\\ude00", "\xf0\x9f\x98\x80"},
+      {"\xc3\xa9", "\xc3\xa9"},
+      {"\xe2\x82\xac", "\xe2\x82\xac"},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"\x7f", "\x7f"},
+  };
+  for (size_t at = 0; at < 40; ++at) {
+    const std::string before(at, 'a');
+    const std::string after(40 - at, 'b');
+    for (const auto& special : specials) {
+      const std::string text = before + std::string(special.text) + after;
+      const std::string read = before + std::string(special.read) + after;
+      const auto label = testing::Message() << "at " << at << ": " << text;
+      EXPECT_EQ(from_json<std::vector<std::string>>("[\"" + text + "\", \"c\\td\"]"),
+                (std::vector<std::string>{read, "c\td"}))
+          << label;
+      // The key is read while the value's escapes reuse the reader's buffer.
+      const auto map = from_json<std::map<std::string, std::string>>(
+          "{\"" + text + "\": \"v\\u0041\", \"" + before + "\": \"" + text + "\"}");
+      EXPECT_EQ(map, (std::map<std::string, std::string>{{read, "vA"}, {before, read}})) << label;
+    }
+    const std::string column = std::to_string(at + 2);
+    EXPECT_EQ(read_error<std::string>("\"" + before + "\x01" + after + "\""),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                  column)
+        << at;
+    EXPECT_EQ(read_error<std::string>("\"" + before + "\x1f" + after + "\""),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                  column)
+        << at;
+    EXPECT_EQ(read_error<std::string>("\"" + before + "\\x" + after + "\""),
+              "invalid escape at line 1 column " + std::to_string(at + 3))
+        << at;
+    EXPECT_EQ(read_error<std::string>("\"" + before + "\xff" + after + "\""),
+              "invalid unicode code point at line 1 column 43")
+        << at;
+    EXPECT_EQ(read_error<std::string>("\"" + before + "\xc3" + after + "\""),
+              "invalid unicode code point at line 1 column 43")
+        << at;
+    // The closing quote at every place, with more text after it.
+    EXPECT_EQ(from_json<std::vector<std::string>>("[\"" + before + "\",\"" + after + "\"]"),
+              (std::vector<std::string>{before, after}))
+        << at;
+  }
+}
+
+// Every cut of a document fails at the cut, reading no byte past it: each cut is copied into
+// a buffer of exactly its size.
+TEST(Reader, EveryCutOfADocumentFailsAtTheCut) {
+  const std::string document =
+      R"({"name": "a long name past sixteen bytes", "esc\u00e9": "x\"y\\z\n)"
+      "\xc3\xa9\xe2\x82\xac"
+      R"(", "list": [1, -2.5e+3, true, false, null, {"k": []}], "n": 0})";
+  using Entries = std::map<std::string, Value>;
+  EXPECT_EQ(read_error<Value>(document), "no error");
+  EXPECT_EQ(read_error<Entries>(document), "no error");
+  for (size_t length = 0; length < document.size(); ++length) {
+    const auto cut = std::make_unique<char[]>(length == 0 ? 1 : length);
+    std::copy_n(document.data(), length, cut.get());
+    const std::string_view text(cut.get(), length);
+    const std::string at_the_cut = " at line 1 column " + std::to_string(length);
+    for (const std::string& error :
+         {read_error<Value>(text), read_error<Entries>(text)}) {
+      EXPECT_TRUE(error.starts_with("EOF while parsing") && error.ends_with(at_the_cut))
+          << length << ": " << error;
+    }
+  }
 }
 
 }  // namespace

@@ -65,6 +65,19 @@ struct Node {
   std::vector<Node> children;
 };
 
+// Keys that share their length or a prefix with one another.
+struct Lookalikes {
+  int a = 0;
+  int ab = 0;
+  int ac = 0;
+  int eight = 0;
+  int eight_too = 0;
+  int sixteen = 0;
+  int sixteen_too = 0;
+  int seventeen = 0;
+  bool operator==(const Lookalikes&) const = default;
+};
+
 }  // namespace
 
 namespace fernwick::serde {
@@ -142,6 +155,21 @@ struct Record<Node> {
   static constexpr auto fields = std::tuple{field("children", &Node::children).defaulted()};
 };
 
+template <>
+struct Record<Lookalikes> {
+  static constexpr std::string_view name = "Lookalikes";
+  static constexpr auto fields = std::tuple{
+      field("a", &Lookalikes::a),
+      field("ab", &Lookalikes::ab),
+      field("ac", &Lookalikes::ac).alias("ca"),
+      field("abcdefgh", &Lookalikes::eight),
+      field("abcdefgi", &Lookalikes::eight_too),
+      field("abcdefghijklmnop", &Lookalikes::sixteen),
+      field("bbcdefghijklmnop", &Lookalikes::sixteen_too),
+      field("abcdefghijklmnopq", &Lookalikes::seventeen),
+  };
+};
+
 namespace {
 
 using test::read_error;
@@ -209,6 +237,25 @@ TEST(RecordReader, AliasFillsTheFieldAndCountsAsIt) {
   EXPECT_EQ(read_error<Manifest>(R"({"uid":"a","id":"b"})"),
             "duplicate field `id` at line 1 column 15");
   EXPECT_EQ(from_json<Manifest>("{}"), Manifest{});
+}
+
+TEST(RecordReader, KeysThatShareALengthOrAPrefixFillTheirOwnField) {
+  const Lookalikes expected{1, 2, 3, 4, 5, 6, 7, 8};
+  const std::string declared_order =
+      R"({"a":1,"ab":2,"ac":3,"abcdefgh":4,"abcdefgi":5,"abcdefghijklmnop":6,)"
+      R"("bbcdefghijklmnop":7,"abcdefghijklmnopq":8})";
+  EXPECT_EQ(from_json<Lookalikes>(declared_order), expected);
+  // Reversed, with the alias, and with unknown keys of the same lengths and prefixes between.
+  const std::string shuffled =
+      R"({"abcdefghijklmnopq":8,"b":0,"bbcdefghijklmnop":7,"abcdefghijklmnoq":0,)"
+      R"("abcdefghijklmnop":6,"abcdefgj":0,"abcdefgi":5,"abcdefghi":0,"abcdefgh":4,"ad":0,)"
+      R"("ca":3,"abc":0,"ab":2,"":0,"a":1,"abcdefghijklmnopqr":0,"Abcdefghijklmnopq":0})";
+  EXPECT_EQ(from_json<Lookalikes>(shuffled), expected);
+  EXPECT_EQ(from_value<Lookalikes>(parse_value(shuffled)), expected);
+  EXPECT_EQ(read_error<Lookalikes>(R"({"abcdefgi":5,"abcdefgi":5})"),
+            "duplicate field `abcdefgi` at line 1 column 24");
+  EXPECT_EQ(read_error<Lookalikes>(R"({"a":1,"ab":2,"ca":3,"ac":3})"),
+            "duplicate field `ac` at line 1 column 25");
 }
 
 TEST(RecordReader, DefaultsFillMissingKeys) {
