@@ -14,7 +14,13 @@ cmake --build "$build" -j "$jobs"
 reports="$PWD/$build/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
-export ASAN_OPTIONS="log_path=$reports/asan:halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0:verify_asan_link_order=0"
+# intercept_tls_get_addr=0: g++ 12's runtime guesses the bounds of a thread's dynamic TLS block
+# from a header that glibc stopped writing in 2.25; a block that malloc happens to place 16 bytes
+# into a page gets the allocator's own chunk header read as its bounds, and the leak check at exit
+# then faults scanning that range ("Tracer caught signal 11"; every window test hit it through
+# the TLS of WebKit's JavaScriptCore). The blocks are heap chunks that each thread's TLS points
+# to, so the leak check still sees what they hold.
+export ASAN_OPTIONS="log_path=$reports/asan:halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0:verify_asan_link_order=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 status=0

@@ -49,8 +49,13 @@ class WindowTest : public TempHomeTest {
 
   LauncherProcess::Environment environment(
       const std::vector<std::pair<std::string, std::string>>& more = {}) const {
+    // The virtual display has no session bus. Without one, GTK's accessibility bridge has
+    // libdbus start one: it forks the launcher, already running many threads, and lists the
+    // descriptors to close with opendir before its exec; that malloc can wait forever in the
+    // child on an allocator lock another thread held at the fork (instrumented, it did).
     LauncherProcess::Environment env = {{"DISPLAY", display_.name()},
-                                        {"PATH", bin().string() + ":" + std::getenv("PATH")}};
+                                        {"PATH", bin().string() + ":" + std::getenv("PATH")},
+                                        {"NO_AT_BRIDGE", "1"}};
     env.insert(env.end(), more.begin(), more.end());
     return env;
   }
