@@ -71,7 +71,7 @@ fs::path pack_file_place(const fs::path& destination, const ResolvedPackFile& fi
 
 // Where each pack mod came from, into its folder's content cache: one read and one write of
 // each cache, made durable with the pack's files by `flush`. A file the cache cannot take is
-// only a file without origin.
+// only a file without origin, and a cache that could not be written fails nothing.
 void record_mod_origins(
     const std::map<fs::path, std::vector<installations::content::OriginItem>>& origins,
     store::DeferredFlush& flush) {
@@ -80,8 +80,12 @@ void record_mod_origins(
       installations::content::record_origins(folder, installations::content::kMods, items,
                                              &installations::content::open_archive_entries,
                                              platform::Durability::kFlushedByCaller);
-      flush.add_file(folder / installations::content::kMods.cache_file);
-      flush.add_folder(folder);
+      const fs::path cache = folder / installations::content::kMods.cache_file;
+      std::error_code ec;
+      if (fs::is_regular_file(cache, ec)) {
+        flush.add_file(cache);
+        flush.add_folder(folder);
+      }
     } catch (const std::exception& e) {
       logger().warn("Failed to record the origins of the pack files in {}: {}", folder.string(),
                     e.what());
@@ -149,15 +153,19 @@ asio::awaitable<std::vector<SkippedPackFile>> download_modpack_files(
           co_await std::move(fetching);
         }
         if (is_pack_mod_jar(file.path)) {
-          // The jar's metadata is read here, beside the other downloads, not all at the end.
+          // A fetched jar's metadata is read here, beside the other downloads, not all at the
+          // end; a jar kept in place is most likely in the cache already.
           const fs::path folder = destination.parent_path();
           std::string file_name = destination.filename().string();
-          auto reading = run_blocking("download_modpack_files", [&] {
-            return installations::content::read_content_facts(
-                folder, installations::content::kMods, file_name,
-                &installations::content::open_archive_entries);
-          });
-          auto facts = co_await std::move(reading);
+          std::optional<installations::content::CachedContent> facts;
+          if (!held) {
+            auto reading = run_blocking("download_modpack_files", [&] {
+              return installations::content::read_content_facts(
+                  folder, installations::content::kMods, file_name,
+                  &installations::content::open_archive_entries);
+            });
+            facts = co_await std::move(reading);
+          }
           origins[folder].push_back({.file_name = std::move(file_name),
                                      .origin = {.project_id = file.project_id.value_or(""),
                                                 .source = file.source,

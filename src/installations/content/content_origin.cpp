@@ -66,11 +66,12 @@ void record_origins(const fs::path& folder, const ContentKind& kind,
                     const std::vector<OriginItem>& items, const ArchiveOpener& open,
                     platform::Durability durability) {
   if (items.empty()) return;
-  update_cache(folder, kind, [&](CacheMap& cache) {
+  const auto add_origins = [&](CacheMap& cache) {
     for (const auto& item : items) {
       auto it = cache.find(item.file_name);
       if (it == cache.end()) {
-        auto facts = item.facts ? *item.facts : read_content_facts(folder, kind, item.file_name, open);
+        auto facts =
+            item.facts ? *item.facts : read_content_facts(folder, kind, item.file_name, open);
         it = cache.emplace(item.file_name, new_record(std::move(facts), item)).first;
       } else {
         if (item.version) it->second.version = *item.version;
@@ -84,7 +85,8 @@ void record_origins(const fs::path& folder, const ContentKind& kind,
       record.website_url = item.origin.website_url;
     }
     return true;
-  }, durability);
+  };
+  update_cache(folder, kind, add_origins, durability);
 }
 
 LobbyContentLists list_content_for_lobby(const fs::path& folder, const ContentKind& kind) {

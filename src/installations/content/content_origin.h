@@ -38,8 +38,8 @@ CachedContent read_content_facts(const std::filesystem::path& folder, const Cont
 
 /// Records where the files came from in the folder's cache: an existing record gets the origin
 /// (and the version and author when given); a missing one is built from the item's facts or
-/// from the file first. One
-/// read and one write of the cache for the whole list, under the folder's lock.
+/// from the file first. One read and one write of the cache for the whole list, under the
+/// folder's lock.
 void record_origins(const std::filesystem::path& folder, const ContentKind& kind,
                     const std::vector<OriginItem>& items, const ArchiveOpener& open,
                     platform::Durability durability = platform::Durability::kSurvivesPowerLoss);
