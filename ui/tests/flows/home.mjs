@@ -3,10 +3,10 @@
 // minutes, longer in hours (FW_PLAYED: the installations the test seeded with their minutes);
 // the built-in icons are pictures with names in the page's language, a picture of the player's
 // (FW_OWN_ICON, in the icons folder) is read through the bridge and named by its file, and the
-// icon chosen in an installation's settings is saved. After the launcher restarted (the test reads the
-// record on disk between the two phases) the icon is still shown and marked; with every
-// installation removed, Home's «Создать установку» opens the dialog, and the installation it makes
-// shows its icon. At 1280 x 800 and 800 x 600, with axe.
+// icon chosen in an installation's settings is saved. After the launcher restarted (the test
+// reads the record on disk between the two phases) the icon is still shown and marked; with every
+// installation removed, Home's «Создать установку» opens the dialog, and the installation it
+// makes shows its icon. At 1280 x 800 and 800 x 600, with axe.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 /** Screenshots and axe at both sizes the launcher's window is used at. */
