@@ -4,6 +4,7 @@
 // ui/tests/flows/ says what it covers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -290,32 +291,49 @@ TEST_F(PageE2eTest, ScreensHoldUpWhenThingsGoWrongAndAtSmallSizes) {
 }
 
 // Home on a first start and once every installation is gone, play time in minutes and hours, and
-// the built-in icons chosen in the settings and in the dialog Home opens.
+// the built-in icons chosen in the settings, kept over a restart, and in the dialog Home opens.
 TEST_F(PageE2eTest, HomeSaysTheFirstInstallationOnceAndMakesOneAndIconsArePictures) {
-  LauncherProcess launcher;
-  wait_ready(launcher);
-  // The first start builds its installation once the version lists are in.
-  ASSERT_TRUE(eventually(
-      [&] {
-        return launcher.client().call("get_all_installations").body.find("1.21.1") !=
-               std::string::npos;
-      },
-      "the first start's installation"));
-  for (const auto& [name, minutes] : {std::pair{"Минутка", 25}, std::pair{"Вечер", 90}}) {
-    auto record = new_installation_json(name, "1.21.1");
-    record["played_time"] = minutes * 60'000;
-    const auto added =
-        launcher.client().call("add_installation", nlohmann::json{{"installation", record}}.dump());
-    ASSERT_EQ(added.status, 200) << added.body;
+  const std::string played =
+      R"([{"name":"Минутка","shown":"25 мин"},{"name":"Вечер","shown":"1,5 ч"}])";
+  {
+    LauncherProcess launcher;
+    wait_ready(launcher);
+    // The first start builds its installation once the version lists are in.
+    ASSERT_TRUE(eventually(
+        [&] {
+          return launcher.client().call("get_all_installations").body.find("1.21.1") !=
+                 std::string::npos;
+        },
+        "the first start's installation"));
+    for (const auto& [name, minutes] : {std::pair{"Минутка", 25}, std::pair{"Вечер", 90}}) {
+      auto record = new_installation_json(name, "1.21.1");
+      record["played_time"] = minutes * 60'000;
+      const auto added = launcher.client().call(
+          "add_installation", nlohmann::json{{"installation", record}}.dump());
+      ASSERT_EQ(added.status, 200) << added.body;
+    }
+    // A picture of the player's own beside the built-in ones.
+    write_file(home_.path() / ".fernwick" / "icons" / "my-picture.png", one_pixel_png());
+    run_flow(launcher, "home", {{"FW_PLAYED", played}, {"FW_OWN_ICON", "my-picture.png"}});
+    EXPECT_EQ(launcher.terminate().code, 0);
   }
-  // A picture of the player's own beside the built-in ones.
-  write_file(home_.path() / ".fernwick" / "icons" / "my-picture.png", one_pixel_png());
-  run_flow(
-      launcher, "home",
-      {{"FW_PLAYED", R"([{"name":"Минутка","shown":"25 мин"},{"name":"Вечер","shown":"1,5 ч"}])"},
-       {"FW_OWN_ICON", "my-picture.png"}});
+  // The icon chosen in the settings is the record's on disk, as the icon list named the file.
+  const auto file =
+      nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "installations.json"));
+  const auto saved = std::find_if(
+      file.at("installations").begin(), file.at("installations").end(),
+      [](const nlohmann::json& installation) { return installation.at("name") == "Минутка"; });
+  ASSERT_NE(saved, file.at("installations").end()) << file.dump();
+  EXPECT_EQ(saved->at("icon"),
+            (nlohmann::json{{"value", (home_.path() / ".fernwick" / "icons" / "chest.png").string()},
+                            {"type", "File"}}))
+      << saved->dump();
+
+  LauncherProcess again;
+  wait_ready(again);
+  run_flow(again, "homeAfterRestart", {{"FW_PLAYED", played}});
   // The installation made from Home carries the picture chosen for it.
-  const auto all = nlohmann::json::parse(launcher.client().call("get_all_installations").body);
+  const auto all = nlohmann::json::parse(again.client().call("get_all_installations").body);
   ASSERT_EQ(all.size(), 1u) << all.dump();
   EXPECT_EQ(all[0].at("name"), "1.21.1");
   EXPECT_TRUE(all[0].at("icon").at("value").get<std::string>().ends_with("grass_block.png"))

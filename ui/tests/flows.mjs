@@ -42,10 +42,10 @@ import { accountSkins, skins } from "./flows/skins.mjs";
 import { coop } from "./flows/coop.mjs";
 import { account, accountDesktop } from "./flows/account.mjs";
 import { profiler } from "./flows/profiler.mjs";
-import { homeFlow } from "./flows/home.mjs";
+import { homeAfterRestartFlow, homeFlow } from "./flows/home.mjs";
 import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, closing, content, stream, sources, importing, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, home: homeFlow, screens, screensSmall };
+const phases = { first, restart, polish, offline, reconnect, lost, play, closing, content, stream, sources, importing, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

@@ -3,34 +3,13 @@
 // are. A picture that does not load shows the installation's initial instead.
 import { useState } from "react";
 import type { Image } from "../state/types";
-import { builtinPicture, type Picture } from "./builtinIcons";
+import { builtinPicture } from "./builtinIcons";
+import { PixelPicture } from "./PixelPicture";
 
 export function iconSource(icon: Image | null | undefined): string | null {
   if (!icon || !icon.value) return null;
   if (/^(https?:|blob:|data:)/.test(icon.value)) return icon.value;
   return `/asset?path=${encodeURIComponent(icon.value)}`;
-}
-
-/** A picture as pixels: one rectangle per run of a colour in a row. */
-export function PixelPicture({ picture, size }: { picture: Picture; size: number }) {
-  const runs: { x: number; y: number; width: number; fill: string }[] = [];
-  picture.rows.forEach((row, y) => {
-    for (let x = 0; x < row.length; ) {
-      const letter = row[x];
-      let end = x + 1;
-      while (end < row.length && row[end] === letter) end++;
-      const fill = picture.palette[letter];
-      if (letter !== "." && fill) runs.push({ x, y, width: end - x, fill });
-      x = end;
-    }
-  });
-  return (
-    <svg className="installation-icon builtin" width={size} height={size} viewBox="0 0 8 8" shapeRendering="crispEdges" aria-hidden="true" data-picture={picture.key}>
-      {runs.map((run) => (
-        <rect key={`${run.x}-${run.y}`} x={run.x} y={run.y} width={run.width} height={1} fill={run.fill} />
-      ))}
-    </svg>
-  );
 }
 
 export function InstallationIcon({ icon, name, size = 40 }: { icon?: Image | null; name: string; size?: number }) {

@@ -1,5 +1,5 @@
 // The pictures of the launcher's built-in installation icons, drawn by the page as 8 x 8 pixel
-// art, and their names in the page's language. The launcher writes each built-in icon into the
+// art (a block as a cube of its texture), and their names in the page's language. The launcher writes each built-in icon into the
 // icons folder under its file name; an icon whose file has one of these names is drawn from here.
 import type { MessageKey } from "../i18n/locales/ru-RU";
 
@@ -8,6 +8,9 @@ export interface Picture {
   /** Eight rows of eight letters; "." is transparent, every other letter a colour of `palette`. */
   rows: string[];
   palette: Record<string, string>;
+  /** A block: drawn as a cube whose two sides show `rows` and whose top shows `top` (else `rows`). */
+  cube?: boolean;
+  top?: string[];
 }
 
 // Three-tone textures shared by the plain blocks: a base (a), a dark (b) and a light (c) tone.
@@ -39,8 +42,8 @@ export const BUILTIN_ICONS: Record<string, Picture> = {
   },
   "bee.gif": {
     key: "icon.bee",
-    rows: ["........", "..ww.ww.", "..ww.ww.", ".yykyykk", "kyykyykw", ".yykyykk", "..k..k..", "........"],
-    palette: { y: "#f2c830", k: "#2a2a2a", w: "#dcecff" },
+    rows: ["...w.w..", "..wwwww.", ".yykyyk.", "yeykyyky", "yyykyykk", ".yykyyk.", "..s..s..", "........"],
+    palette: { y: "#f2c830", k: "#4a3418", e: "#111111", s: "#2a2a2a", w: "#dcecff" },
   },
   "block.gif": {
     key: "icon.block",
@@ -49,7 +52,9 @@ export const BUILTIN_ICONS: Record<string, Picture> = {
   },
   "bookshelf.png": {
     key: "icon.bookshelf",
+    cube: true,
     rows: ["wwwwwwww", "rbgkybrg", "rbgkybrg", "wwwwwwww", "gyrbkgyb", "gyrbkgyb", "gyrbkgyb", "wwwwwwww"],
+    top: ["wwwwwwww", "wwwkwwww", "kkkkkkkk", "wwwwwwkw", "wwwwwwww", "kkkkkkkk", "wkwwwwww", "wwwwwwww"],
     palette: { w: "#b8945f", k: "#5c3d1e", r: "#a83232", b: "#3a5ab8", g: "#3a9a50", y: "#c8a832" },
   },
   "campfire.gif": {
@@ -57,7 +62,7 @@ export const BUILTIN_ICONS: Record<string, Picture> = {
     rows: ["...y....", "..yoy...", "..ooyo..", ".oyooyo.", "..oyyo..", "bbbbbbbb", ".BkkkkB.", "bbbbbbbb"],
     palette: { y: "#ffd84a", o: "#f08020", b: "#6b4f2a", B: "#4a3418", k: "#2a2a2a" },
   },
-  "cherry_leaves.png": { key: "icon.cherry_leaves", rows: LEAVES, palette: tones("#f2aacb", "#de86b2", "#fbd6e6") },
+  "cherry_leaves.png": { key: "icon.cherry_leaves", cube: true, rows: LEAVES, palette: tones("#f2aacb", "#de86b2", "#fbd6e6") },
   "chest.png": {
     key: "icon.chest",
     rows: ["oooooooo", "obbbbbbo", "obBBBBbo", "oooyyooo", "obbykbbo", "obbbbbbo", "obBBBBbo", "oooooooo"],
@@ -65,33 +70,39 @@ export const BUILTIN_ICONS: Record<string, Picture> = {
   },
   "coal_ore.png": {
     key: "icon.coal_ore",
+    cube: true,
     rows: ["aakkacab", "akkkabaa", "baaaacab", "acabakka", "aaacakkk", "kkbaaaba", "kkkbacaa", "bacaabac"],
     palette: { ...STONE, k: "#222222" },
   },
   "cobblestone.png": {
     key: "icon.cobblestone",
+    cube: true,
     rows: ["kclkkclk", "clllkcll", "kckklcck", "lckcclkk", "cclkkccl", "kkcckclk", "clckclcc", "kckkkcck"],
     palette: { k: "#555555", c: "#8f8f8f", l: "#b4b4b4" },
   },
   "command_block.png": {
     key: "icon.command_block",
+    cube: true,
     rows: ["OOOOOOOO", "OooooooO", "OokgggoO", "OogkggoO", "OokgggoO", "OoggggoO", "OooooooO", "OOOOOOOO"],
     palette: { O: "#9a6434", o: "#c88a50", g: "#8a8a8a", k: "#2a2a2a" },
   },
-  "copper_block.png": { key: "icon.copper_block", rows: MINERAL, palette: mineral("#8a4428", "#c8693f", "#dc8a5a", "#f4b48a") },
+  "copper_block.png": { key: "icon.copper_block", cube: true, rows: MINERAL, palette: mineral("#8a4428", "#c8693f", "#dc8a5a", "#f4b48a") },
   "crafting_table.png": {
     key: "icon.crafting_table",
-    rows: ["wwkwwkww", "wwkwwkww", "kkkkkkkk", "wwkwwkww", "wwkwwkww", "kkkkkkkk", "wwkwwkww", "wwkwwkww"],
-    palette: { w: "#c49a5c", k: "#5c3d1e" },
+    cube: true,
+    rows: ["kkkkkkkk", "wwwwwwww", "wggwwggg", "wggwwwhw", "wwhwwwhw", "wwhwwwww", "wwwwwwww", "kkkkkkkk"],
+    top: ["wwkwwkww", "wwkwwkww", "kkkkkkkk", "wwkwwkww", "wwkwwkww", "kkkkkkkk", "wwkwwkww", "wwkwwkww"],
+    palette: { w: "#c49a5c", k: "#5c3d1e", g: "#8a8a8a", h: "#7a5228" },
   },
   "creeper_head.png": {
     key: "icon.creeper_head",
     rows: ["gGggGggg", "gkkggkkg", "gkkggkkg", "gggkkggg", "ggkkkkgg", "ggkkkkgg", "ggkggkgg", "GggGggGg"],
     palette: { g: "#5cb85c", G: "#3e8e3e", k: "#111111" },
   },
-  "diamond_block.png": { key: "icon.diamond_block", rows: MINERAL, palette: mineral("#1e8c82", "#4fd8ca", "#7ae8dc", "#d6fffb") },
+  "diamond_block.png": { key: "icon.diamond_block", cube: true, rows: MINERAL, palette: mineral("#1e8c82", "#4fd8ca", "#7ae8dc", "#d6fffb") },
   "dirt.png": {
     key: "icon.dirt",
+    cube: true,
     rows: ["dDddsdDd", "ddsDdddD", "Dddddsdd", "ddDsdddd", "sddddDds", "dDddsddd", "dddDddDd", "Dsddddsd"],
     palette: DIRT,
   },
@@ -100,20 +111,23 @@ export const BUILTIN_ICONS: Record<string, Picture> = {
     rows: ["KkkKkkkK", "kkkkkkkk", "kppkkppk", "kkkkkkkk", "KKKKKKKK", "kkKkkKkk", "kKkkkkKk", "kkkkkkkk"],
     palette: { k: "#1c1c1c", K: "#3a3a3a", p: "#d05cf5" },
   },
-  "emerald_block.png": { key: "icon.emerald_block", rows: MINERAL, palette: mineral("#127a34", "#2fc45a", "#5ede82", "#b4f8c8") },
+  "emerald_block.png": { key: "icon.emerald_block", cube: true, rows: MINERAL, palette: mineral("#127a34", "#2fc45a", "#5ede82", "#b4f8c8") },
   "glass.png": {
     key: "icon.glass",
+    cube: true,
     rows: ["ffffffff", "f......f", "f.w....f", "f..w...f", "f......f", "f....w.f", "f.....wf", "ffffffff"],
     palette: { f: "#b8e2ee", w: "#ffffff" },
   },
-  "glowstone.png": { key: "icon.glowstone", rows: SPECKLE, palette: tones("#f2c860", "#b87a38", "#fff0b4") },
-  "gold_block.png": { key: "icon.gold_block", rows: MINERAL, palette: mineral("#b8860b", "#f2cc30", "#f8dc5a", "#fff6b0") },
+  "glowstone.png": { key: "icon.glowstone", cube: true, rows: SPECKLE, palette: tones("#f2c860", "#b87a38", "#fff0b4") },
+  "gold_block.png": { key: "icon.gold_block", cube: true, rows: MINERAL, palette: mineral("#b8860b", "#f2cc30", "#f8dc5a", "#fff6b0") },
   "grass_block.png": {
     key: "icon.grass_block",
+    cube: true,
     rows: ["GgGGgGGg", "gGgggGgG", "gdgGdgdg", "dDddDdgd", "ddDdddDd", "dDdddDdd", "ddddDddD", "DddDdddd"],
+    top: ["GgGGgGGg", "gGgggGgG", "GgGgGGgg", "gGGgggGG", "GggGgGgg", "ggGGgGGg", "GgggGggG", "gGgGggGg"],
     palette: { g: "#5d9e34", G: "#7cbd4a", ...DIRT },
   },
-  "iron_block.png": { key: "icon.iron_block", rows: MINERAL, palette: mineral("#8a8a8a", "#d4d4d4", "#e4e4e4", "#ffffff") },
+  "iron_block.png": { key: "icon.iron_block", cube: true, rows: MINERAL, palette: mineral("#8a8a8a", "#d4d4d4", "#e4e4e4", "#ffffff") },
   "iron_sword.png": {
     key: "icon.iron_sword",
     rows: ["......lL", ".....lL.", "....lL..", ".g.lL...", "..gL....", "..hg....", ".h..g...", "h......."],
@@ -121,11 +135,13 @@ export const BUILTIN_ICONS: Record<string, Picture> = {
   },
   "lodestone.png": {
     key: "icon.lodestone",
+    cube: true,
     rows: ["llllllll", "lssssssl", "lskkkksl", "lsk..ksl", "lsk..ksl", "lskkkksl", "lssssssl", "llllllll"],
     palette: { l: "#a8a8a8", s: "#7a7a7a", k: "#3a3a3a" },
   },
   "magma_block.png": {
     key: "icon.magma_block",
+    cube: true,
     rows: ["rrorRrrr", "rRoyorRr", "roRrroor", "orrRryRo", "rRroorrr", "ryorRrRo", "rorrroyr", "RrRoorrR"],
     palette: { r: "#7a2a1a", R: "#5a1a10", o: "#e87820", y: "#ffd040" },
   },
@@ -134,14 +150,16 @@ export const BUILTIN_ICONS: Record<string, Picture> = {
     rows: ["........", ".ccccc..", "c...hCc.", "...h..Cc", "..h....C", ".h......", "h.......", "........"],
     palette: { c: "#5fe6d6", C: "#2aa89a", h: "#7a5228" },
   },
-  "netherrack.png": { key: "icon.netherrack", rows: SPECKLE, palette: tones("#7a2a2a", "#5a1c1c", "#9c3e3e") },
-  "oak_leaves.png": { key: "icon.oak_leaves", rows: LEAVES, palette: tones("#4c8a2a", "#386a1c", "#68aa3e") },
+  "netherrack.png": { key: "icon.netherrack", cube: true, rows: SPECKLE, palette: tones("#7a2a2a", "#5a1c1c", "#9c3e3e") },
+  "oak_leaves.png": { key: "icon.oak_leaves", cube: true, rows: LEAVES, palette: tones("#4c8a2a", "#386a1c", "#68aa3e") },
   "oak_log.png": {
     key: "icon.oak_log",
-    rows: ["bbbbbbbb", "bwwwwwwb", "bwrrrrwb", "bwrwwrwb", "bwrwwrwb", "bwrrrrwb", "bwwwwwwb", "bbbbbbbb"],
-    palette: { b: "#5e4424", w: "#bc9860", r: "#94743e" },
+    cube: true,
+    rows: ["xyxxyxxy", "xyxxyxyx", "xxyxyxxy", "yxyxxyxy", "xyxxyxxy", "xyxyxxyx", "xxyxxyxy", "yxxyxyxx"],
+    top: ["bbbbbbbb", "bwwwwwwb", "bwrrrrwb", "bwrwwrwb", "bwrwwrwb", "bwrrrrwb", "bwwwwwwb", "bbbbbbbb"],
+    palette: { b: "#5e4424", w: "#bc9860", r: "#94743e", x: "#6a5030", y: "#4a3620" },
   },
-  "packed_ice.png": { key: "icon.packed_ice", rows: SPECKLE, palette: tones("#8cb4f0", "#6e98dc", "#c8deff") },
+  "packed_ice.png": { key: "icon.packed_ice", cube: true, rows: SPECKLE, palette: tones("#8cb4f0", "#6e98dc", "#c8deff") },
   "parrot.gif": {
     key: "icon.parrot",
     rows: ["..rrr...", ".rrkry..", ".rrrryy.", "..rrrr..", "..rbrr..", "..rbbr..", "...bb...", "...yy..."],
@@ -162,7 +180,7 @@ export const BUILTIN_ICONS: Record<string, Picture> = {
     rows: [".y.yy.y.", "yyyyyyyy", "ykyyyyky", "yyyyyyyy", "yyoooyyy", "yyyyyyyy", ".y.yy.y.", "........"],
     palette: { y: "#f2d040", o: "#e08a20", k: "#222222" },
   },
-  "redstone_block.png": { key: "icon.redstone_block", rows: MINERAL, palette: mineral("#6a0a06", "#b3190e", "#d63222", "#f27060") },
+  "redstone_block.png": { key: "icon.redstone_block", cube: true, rows: MINERAL, palette: mineral("#6a0a06", "#b3190e", "#d63222", "#f27060") },
   "skeleton_skull.png": {
     key: "icon.skeleton_skull",
     rows: ["ssssssss", "sSssssSs", "skksskks", "skksskks", "ssskksss", "sSssssSs", "sksksksk", "ssssssss"],
@@ -170,16 +188,17 @@ export const BUILTIN_ICONS: Record<string, Picture> = {
   },
   "slime_block.png": {
     key: "icon.slime_block",
+    cube: true,
     rows: ["GGGGGGGG", "GllllllG", "GlGGGGlG", "GlGllGlG", "GlGllGlG", "GlGGGGlG", "GllllllG", "GGGGGGGG"],
     palette: { G: "#5aa83c", l: "#92dc72" },
   },
-  "snow_block.png": { key: "icon.snow_block", rows: SPECKLE, palette: tones("#f2fafa", "#d6e4e4", "#ffffff") },
+  "snow_block.png": { key: "icon.snow_block", cube: true, rows: SPECKLE, palette: tones("#f2fafa", "#d6e4e4", "#ffffff") },
   "squid.gif": {
     key: "icon.squid",
     rows: ["..ssss..", ".ssssss.", ".swkswk.", ".ssssss.", ".sSssSs.", ".s.ss.s.", "s..ss..s", "s..s..s."],
     palette: { s: "#2e5284", S: "#1e3658", w: "#ffffff", k: "#111111" },
   },
-  "stone.png": { key: "icon.stone", rows: SPECKLE, palette: STONE },
+  "stone.png": { key: "icon.stone", cube: true, rows: SPECKLE, palette: STONE },
   "strider.gif": {
     key: "icon.strider",
     rows: ["r.r..r.r", "rrrrrrrr", "rkrrrrkr", "rrrRRrrr", "rrrrrrrr", ".p....p.", ".p....p.", ".p....p."],
@@ -187,17 +206,22 @@ export const BUILTIN_ICONS: Record<string, Picture> = {
   },
   "stripped_bamboo_block.png": {
     key: "icon.stripped_bamboo_block",
+    cube: true,
     rows: ["yYyyyYyy", "yYyyyYyy", "yYyyyYyy", "kkkkkkkk", "yyYyyyYy", "yyYyyyYy", "yyYyyyYy", "kkkkkkkk"],
+    top: ["kkkkkkkk", "kyyyyyyk", "kyYYYYyk", "kyYyyYyk", "kyYyyYyk", "kyYYYYyk", "kyyyyyyk", "kkkkkkkk"],
     palette: { y: "#e8d070", Y: "#c8aa48", k: "#a88a30" },
   },
   "target.png": {
     key: "icon.target",
+    cube: true,
     rows: ["wwwwwwww", "wrrrrrrw", "wrwwwwrw", "wrwrrwrw", "wrwrrwrw", "wrwwwwrw", "wrrrrrrw", "wwwwwwww"],
     palette: { w: "#f2e4d4", r: "#d02828" },
   },
   "tnt.png": {
     key: "icon.tnt",
+    cube: true,
     rows: ["rRrrRrrR", "rrRrrRrr", "wwwwwwww", "kkkwkwkk", "wkwwkkwk", "wwwwwwww", "rRrrRrrR", "RrrRrrRr"],
+    top: ["rRrrRrrR", "rrwwwwrr", "rwRrrRwr", "rwrkkrwr", "rwrkkrwr", "rwRrrRwr", "rrwwwwrr", "RrrRrrRr"],
     palette: { r: "#d33a2c", R: "#a92a1f", w: "#f2f2f2", k: "#222222" },
   },
   "warden.gif": {

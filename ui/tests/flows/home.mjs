@@ -3,8 +3,10 @@
 // minutes, longer in hours (FW_PLAYED: the installations the test seeded with their minutes);
 // the built-in icons are pictures with names in the page's language, a picture of the player's
 // (FW_OWN_ICON, in the icons folder) is read through the bridge and named by its file, and the
-// icon chosen in an installation's settings is kept; with every installation removed, Home's «Создать установку» opens the
-// dialog, and the installation it makes shows its icon. At 1280 x 800 and 800 x 600, with axe.
+// icon chosen in an installation's settings is saved. After the launcher restarted (the test
+// reads the record on disk between the two phases) the icon is still shown and marked; with every
+// installation removed, Home's «Создать установку» opens the dialog, and the installation it
+// makes shows its icon. At 1280 x 800 and 800 x 600, with axe.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 /** Screenshots and axe at both sizes the launcher's window is used at. */
@@ -72,14 +74,26 @@ export async function homeFlow() {
     await page.getByRole("button", { name: "Сохранить" }).click();
     await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     await page.locator(".page-head svg[data-picture='icon.chest']").waitFor({ timeout: STEP_TIMEOUT });
-    // Kept by the launcher: read again after a reload.
-    await page.reload();
+  });
+}
+
+/** After the launcher restarted: the icon chosen before is still the installation's, then Home without installations. */
+export async function homeAfterRestartFlow() {
+  const played = JSON.parse(process.env.FW_PLAYED ?? "[]");
+  check(played.length, "FW_PLAYED must be set");
+  await phase(await openLauncher(), async ({ page }) => {
     await home(page);
     await go(page, "/installations");
     await row(page, played[0].name).locator("svg[data-picture='icon.chest']").waitFor({ timeout: STEP_TIMEOUT });
     await bothSizes(page, "installations-icons", "the installations with a built-in icon");
+    await overview(page, played[0].name);
+    await page.getByRole("tab", { name: "Настройки" }).click();
+    const chest = page.getByRole("group", { name: "Значок" }).getByRole("button", { name: "Сундук", exact: true });
+    await chest.waitFor({ timeout: STEP_TIMEOUT });
+    check((await chest.getAttribute("aria-pressed")) === "true", "the settings do not mark the icon kept over the restart");
 
     // Without installations, Home's button opens the new installation dialog itself.
+    await go(page, "/installations");
     for (const name of ["1.21.1", ...played.map((p) => p.name)]) {
       await row(page, name).getByRole("button", { name: "Убрать" }).click();
       await page.getByRole("alertdialog").getByRole("button", { name: "Убрать" }).click();
@@ -96,6 +110,7 @@ export async function homeFlow() {
     await bothSizes(page, "home-new-installation", "the new installation dialog opened from Home");
     await dialog.getByRole("button", { name: "Создать" }).click();
     await dialog.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    const hero = page.locator("main .hero");
     await hero.getByRole("heading", { name: "1.21.1", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     await hero.locator("svg[data-picture='icon.grass_block']").waitFor();
     check((await page.getByText("Версия 1.21.1").count()) === 0, "Home names the new installation's version twice");
