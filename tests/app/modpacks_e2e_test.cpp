@@ -500,8 +500,8 @@ INSTANTIATE_TEST_SUITE_P(
     Points, ModpackKillE2eTest,
     ::testing::Values(
         KillPoint{"DuringTheDownloads", "", false, false},
-        KillPoint{"EveryFileInNoneFlushed", "fdatasync:1:/.store/", false, false},
-        KillPoint{"HalfWayThroughTheFlush", "fdatasync:4:/.store/", false, false},
+        KillPoint{"EveryFileInNoneFlushed", "flush:1:/.store/", false, false},
+        KillPoint{"HalfWayThroughTheFlush", "flush:4:/.store/", false, false},
         KillPoint{"JustBeforeTheLockFile", "rename-before:/.fernwick-modpack.json", false, false},
         KillPoint{"LockFileWrittenMarkStillThere", "rename-after:/.fernwick-modpack.json", true,
                   false},

@@ -1,11 +1,13 @@
 // Preloaded into the launcher (LD_PRELOAD) by the kill tests: stops the whole process with
 // SIGSTOP at the point FW_STOP_AT names, once, so that the test kills it exactly there.
-//   fdatasync:N:PART      before the Nth fdatasync of a file whose path holds PART
+//   flush:N:PART          before the Nth flush of a file whose path holds PART: an fdatasync,
+//                         or a sync_file_range that waits for the bytes to be written
 //   rename-before:SUFFIX  before a rename onto a path that ends with SUFFIX
 //   rename-after:SUFFIX   after such a rename
 //   remove-after:SUFFIX   after a remove or unlink of a path that ends with SUFFIX
 // Without FW_STOP_AT every call goes straight to the C library.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -60,19 +62,28 @@ std::string path_of(int fd) {
   return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
 }
 
+void stop_at_flush(int fd) {
+  static std::atomic<long> calls{0};
+  const auto& point = stop_point();
+  if (point.call != "flush") return;
+  const auto colon = point.argument.find(':');
+  const long nth = std::atol(point.argument.substr(0, colon).c_str());
+  const auto part = colon == std::string::npos ? "" : point.argument.substr(colon + 1);
+  if (path_of(fd).find(part) != std::string::npos && ++calls == nth) stop_once();
+}
+
 }  // namespace
 
 extern "C" int fdatasync(int fd) {
   static const auto real = next<int (*)(int)>("fdatasync");
-  static std::atomic<long> calls{0};
-  const auto& point = stop_point();
-  if (point.call == "fdatasync") {
-    const auto colon = point.argument.find(':');
-    const long nth = std::atol(point.argument.substr(0, colon).c_str());
-    const auto part = colon == std::string::npos ? "" : point.argument.substr(colon + 1);
-    if (path_of(fd).find(part) != std::string::npos && ++calls == nth) stop_once();
-  }
+  stop_at_flush(fd);
   return real(fd);
+}
+
+extern "C" int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
+  static const auto real = next<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range");
+  if (flags & SYNC_FILE_RANGE_WAIT_AFTER) stop_at_flush(fd);
+  return real(fd, offset, count, flags);
 }
 
 extern "C" int rename(const char* from, const char* to) {
