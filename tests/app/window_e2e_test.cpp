@@ -20,6 +20,7 @@
 #include "support/launcher_process.h"
 #include "support/temp_home.h"
 #include "support/virtual_display.h"
+#include "util/image/png_decoder.h"
 #include "util/text/percent.h"
 
 namespace fernwick::test {
@@ -185,6 +186,51 @@ TEST_F(WindowTest, TheWindowShowsTheApplicationsIconAndItsShadowFollowsTheSettin
     screenshot(c.picture);
     EXPECT_EQ(launcher.terminate().code, 0);
   }
+}
+
+TEST_F(WindowTest, TheAppImageFolderCarriesTheApplicationsIconAndShowsTheWindow) {
+  // The build tree's launcher, laid out as the AppImage holds it.
+  const fs::path build = fs::path(FERNWICK_BINARY).parent_path().parent_path().parent_path();
+  const fs::path app_dir = home() / "Fernwick.AppDir";
+  platform::Command lay_out;
+  lay_out.program = "bash";
+  lay_out.args = {FERNWICK_APPDIR_SCRIPT, build.string(), app_dir.string()};
+  lay_out.stdout_mode = lay_out.stderr_mode = platform::Output::kNull;
+  boost::asio::io_context io;
+  auto script = platform::Process::spawn(io.get_executor(), lay_out);
+  ASSERT_EQ(wait_bounded(io, script).code, 0);
+
+  const std::string entry = read_text(app_dir / "fernwick.desktop");
+  EXPECT_NE(entry.find("\nIcon=fernwick\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=\"fernwick\" %u\n"), std::string::npos) << entry;
+  EXPECT_EQ(read_text(app_dir / "usr/share/applications/fernwick.desktop"), entry);
+  struct Icon {
+    const char* path;  ///< inside the AppImage folder
+    unsigned side;
+  };
+  const std::vector<Icon> icons = {
+      {"usr/share/icons/hicolor/32x32/apps/fernwick.png", 32},
+      {"usr/share/icons/hicolor/128x128/apps/fernwick.png", 128},
+      {"usr/share/icons/hicolor/256x256/apps/fernwick.png", 256},
+      {"usr/share/icons/hicolor/512x512/apps/fernwick.png", 512},
+      {"fernwick.png", 256},
+      {".DirIcon", 256},
+  };
+  for (const Icon& icon : icons) {
+    SCOPED_TRACE(icon.path);
+    const auto png = util::image::decode_png(read_text(app_dir / icon.path));
+    ASSERT_EQ(png.width, icon.side);
+    ASSERT_EQ(png.height, icon.side);
+    EXPECT_EQ(png.top.rgba, shell::context::draw_application_icon(icon.side).rgba);
+  }
+
+  // Started as the AppImage starts it, the program finds its window module beside it.
+  LauncherProcess launcher({}, environment(), platform::Output::kPipe, app_dir / "AppRun");
+  line_starting(launcher, "Main window ready");
+  EXPECT_TRUE(display_.window_rect("Fernwick").has_value());
+  EXPECT_EQ(display_.cardinal_property("Fernwick", "_NET_WM_ICON").at(0), 32u);
+  EXPECT_EQ(launcher.terminate().code, 0);
+  EXPECT_EQ(log_text().find("Failed to load the window module"), std::string::npos);
 }
 
 TEST_F(WindowTest, AMissingOrBrokenWindowModuleOpensThePageInTheBrowser) {
