@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -141,6 +143,56 @@ TEST_F(WindowTest, TheWindowShowsThePageAndItsTitleBarOperationsWork) {
   const auto view_data = home() / ".local/share/com.marrowby.fernwick/EBWebView";
   EXPECT_TRUE(fs::exists(view_data));
   EXPECT_TRUE(files_holding(view_data, {client.secret()}).empty());
+}
+
+// The page's own title bar is the only handle of the undecorated window: a drag on it moves the
+// window, with the shadow as without; a click on it moves nothing.
+TEST_F(WindowTest, TheTitleBarDragsTheWindowAndAClickOnItLeavesItInPlace) {
+  struct Case {
+    const char* common_json;  ///< what the player's settings hold
+    bool compositor;
+  };
+  const std::vector<Case> cases = {{R"({"system_decorations":false})", false}, {nullptr, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.compositor ? "with the shadow" : "without the shadow");
+    if (c.compositor) display_.start_compositor();
+    fs::remove(home() / ".fernwick" / "common.json");
+    if (c.common_json != nullptr) write_file(home() / ".fernwick" / "common.json", c.common_json);
+    LauncherProcess launcher({}, environment(), platform::Output::kPipe);
+    line_starting(launcher, "Main window ready");
+    ASSERT_TRUE(eventually([&] { return display_.colours_on_screen() > 20; }, "the painted page"));
+    const auto before = display_.window_rect("Fernwick");
+    ASSERT_TRUE(before);
+    // The frame's extents lie around the page: the title bar is below the top one.
+    const auto extents = display_.cardinal_property("Fernwick", "_GTK_FRAME_EXTENTS");
+    const int left = extents.size() == 4 ? static_cast<int>(extents[0]) : 0;
+    const int top = extents.size() == 4 ? static_cast<int>(extents[2]) : 0;
+    EXPECT_EQ(left > 0, c.compositor);
+    const int grab_x = before->x + left + 500, grab_y = before->y + top + 18;
+
+    // A click on the title bar, then one on the bare screen below: the window stays put, not
+    // taken along to the second click.
+    display_.click(grab_x, grab_y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    display_.click(10, 1070);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto clicked = display_.window_rect("Fernwick");
+    EXPECT_EQ(clicked->x, before->x);
+    EXPECT_EQ(clicked->y, before->y);
+
+    display_.drag(grab_x, grab_y, grab_x - 200, grab_y + 150);
+    ASSERT_TRUE(eventually(
+        [&] {
+          const auto moved = display_.window_rect("Fernwick");
+          return moved && moved->x == before->x - 200 && moved->y == before->y + 150;
+        },
+        "the window dragged by its title bar"));
+    // Let go, it stays where it was dropped.
+    display_.click(10, 1070);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(display_.window_rect("Fernwick")->x, before->x - 200);
+    EXPECT_EQ(launcher.terminate().code, 0);
+  }
 }
 
 TEST_F(WindowTest, TheWindowShowsTheApplicationsIconAndItsShadowFollowsTheSetting) {
