@@ -226,6 +226,9 @@ TEST_F(WindowTest, TheWindowShowsTheApplicationsIconAndItsShadowFollowsTheSettin
       if ((shown[2 + i] & 0xFFFFFFFF) != argb) ++differing;
     }
     EXPECT_EQ(differing, 0u);
+    // The window manager draws no frame around it, shadow or not: the page has the title bar.
+    const auto frame = display_.cardinal_property("Fernwick", "_NET_FRAME_EXTENTS");
+    EXPECT_EQ(frame, std::vector<unsigned long>(4, 0));
     // A window with the shadow is wider than its page by the shadow on each side.
     const auto extents = display_.cardinal_property("Fernwick", "_GTK_FRAME_EXTENTS");
     if (c.shadow) {
