@@ -146,8 +146,9 @@ TEST_F(WindowTest, TheWindowShowsThePageAndItsTitleBarOperationsWork) {
 }
 
 // The page's own title bar is the only handle of the undecorated window: a drag on it moves the
-// window, with the shadow as without; a click on it moves nothing.
-TEST_F(WindowTest, TheTitleBarDragsTheWindowAndAClickOnItLeavesItInPlace) {
+// window and its buttons maximise, restore, minimise and close it, with the shadow as without; a
+// click on the bar itself moves nothing.
+TEST_F(WindowTest, ThePagesTitleBarMovesMaximisesMinimisesAndClosesTheWindow) {
   struct Case {
     const char* common_json;  ///< what the player's settings hold
     bool compositor;
@@ -160,15 +161,24 @@ TEST_F(WindowTest, TheTitleBarDragsTheWindowAndAClickOnItLeavesItInPlace) {
     if (c.common_json != nullptr) write_file(home() / ".fernwick" / "common.json", c.common_json);
     LauncherProcess launcher({}, environment(), platform::Output::kPipe);
     line_starting(launcher, "Main window ready");
+    const BridgeClient client = launcher.client();
     ASSERT_TRUE(eventually([&] { return display_.colours_on_screen() > 20; }, "the painted page"));
     const auto before = display_.window_rect("Fernwick");
     ASSERT_TRUE(before);
-    // The frame's extents lie around the page: the title bar is below the top one.
-    const auto extents = display_.cardinal_property("Fernwick", "_GTK_FRAME_EXTENTS");
-    const int left = extents.size() == 4 ? static_cast<int>(extents[0]) : 0;
-    const int top = extents.size() == 4 ? static_cast<int>(extents[2]) : 0;
-    EXPECT_EQ(left > 0, c.compositor);
-    const int grab_x = before->x + left + 500, grab_y = before->y + top + 18;
+    EXPECT_EQ(display_.cardinal_property("Fernwick", "_GTK_FRAME_EXTENTS").size() == 4,
+              c.compositor);
+    // A point of the title bar, `from_right` pixels left of the page's right edge (0: at 500
+    // from its left); the shadow's extents lie around the page.
+    const auto title_bar = [&](int from_right) {
+      const auto rect = display_.window_rect("Fernwick");
+      auto extents = display_.cardinal_property("Fernwick", "_GTK_FRAME_EXTENTS");
+      extents.resize(4, 0);
+      const int left = rect->x + static_cast<int>(extents[0]);
+      const int right = rect->x + rect->width - static_cast<int>(extents[1]);
+      return std::pair{from_right == 0 ? left + 500 : right - from_right,
+                       rect->y + static_cast<int>(extents[2]) + 18};
+    };
+    const auto [grab_x, grab_y] = title_bar(0);
 
     // A click on the title bar, then one on the bare screen below: the window stays put, not
     // taken along to the second click.
@@ -191,7 +201,35 @@ TEST_F(WindowTest, TheTitleBarDragsTheWindowAndAClickOnItLeavesItInPlace) {
     display_.click(10, 1070);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(display_.window_rect("Fernwick")->x, before->x - 200);
-    EXPECT_EQ(launcher.terminate().code, 0);
+
+    // The buttons, 46 pixels wide from the right: close, maximise or restore, minimise.
+    // Pressed once the window has settled after the last change, as a player's next click
+    // comes after the page has followed it.
+    const auto press = [&](int from_right) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      const auto [x, y] = title_bar(from_right);
+      display_.click(x, y);
+    };
+    press(69);
+    ASSERT_TRUE(eventually([&] { return is_maximized(client); }, "maximised by its button"));
+    ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick")->width == 1920; },
+                           "the window across the screen"));
+    press(69);
+    ASSERT_TRUE(eventually([&] { return !is_maximized(client); }, "restored by its button"));
+    ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick")->x == before->x - 200; },
+                           "the window back in its place"));
+    press(115);
+    ASSERT_TRUE(
+        eventually([&] { return !display_.window_rect("Fernwick"); }, "minimised by its button"));
+    EXPECT_EQ(client.call("plugin%3Awindow%7Cset_focus").status, 200u);
+    ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick").has_value(); },
+                           "the window back"));
+    ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick")->x == before->x - 200; },
+                           "the window back in its place"));
+    press(23);
+    const auto status = launcher.wait_for_exit();
+    EXPECT_EQ(status.signal, 0);
+    EXPECT_EQ(status.code, 0);
   }
 }
 
