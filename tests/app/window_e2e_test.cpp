@@ -597,6 +597,10 @@ TEST_F(WindowTest, TheOverviewsConsoleButtonOpensTheConsoleWindow) {
   display_.click(main->x + button["x"].get<int>(), main->y + button["y"].get<int>());
   ASSERT_TRUE(
       eventually([&] { return display_.window_rect(title).has_value(); }, "the console window"));
+  // It has the application's icon, as every window of the launcher has.
+  const auto icon = display_.cardinal_property(title, "_NET_WM_ICON");
+  ASSERT_GE(icon.size(), 2u);
+  EXPECT_EQ(icon[0], 32u);
   display_.move_resize(title, {1500, 900, 1080, 608});
   ASSERT_TRUE(eventually([&] { return display_.window_rect(title)->x >= 1400; }, "moved aside"));
   display_.click(main->x + button["x"].get<int>(), main->y + button["y"].get<int>());
