@@ -71,7 +71,6 @@ constexpr Pixels draw_on_grid() {
     for (int x = 0; x < kSide; ++x) {
       const Colour c = colour_at({x + 0.5, y + 0.5});
       const int at = (y * kSide + x) * 4;
-      // Truncated, as the pixels were first drawn.
       pixels[at] = static_cast<std::uint8_t>(c.r);
       pixels[at + 1] = static_cast<std::uint8_t>(c.g);
       pixels[at + 2] = static_cast<std::uint8_t>(c.b);
