@@ -13,6 +13,12 @@ exe=$build/src/app/fernwick
 [[ $exe == /* ]] || exe=$PWD/$exe
 sed "s|@FERNWICK_EXEC@|$exe|" packaging/linux/fernwick.desktop \
   >"$apps/fernwick.desktop"
+# The application's icon, drawn beside the program, under the name the desktop entry gives.
+icons=${XDG_DATA_HOME:-$HOME/.local/share}/icons/hicolor
+for pair in 32x32.png:32x32 128x128.png:128x128 128x128@2x.png:256x256 icon.png:512x512; do
+  mkdir -p "$icons/${pair#*:}/apps"
+  cp "$build/src/app/icons/${pair%%:*}" "$icons/${pair#*:}/apps/fernwick.png"
+done
 if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$apps" || true; fi
 if command -v xdg-mime >/dev/null; then xdg-mime default fernwick.desktop x-scheme-handler/fernwick || true; fi
 exec "$build/src/app/fernwick" "$@"

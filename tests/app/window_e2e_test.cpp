@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +22,7 @@
 #include "support/launcher_process.h"
 #include "support/temp_home.h"
 #include "support/virtual_display.h"
+#include "util/image/png_decoder.h"
 #include "util/text/percent.h"
 
 namespace fernwick::test {
@@ -142,6 +145,94 @@ TEST_F(WindowTest, TheWindowShowsThePageAndItsTitleBarOperationsWork) {
   EXPECT_TRUE(files_holding(view_data, {client.secret()}).empty());
 }
 
+// The page's own title bar is the only handle of the undecorated window: a drag on it moves the
+// window and its buttons maximise, restore, minimise and close it, with the shadow as without; a
+// click on the bar itself moves nothing.
+TEST_F(WindowTest, ThePagesTitleBarMovesMaximisesMinimisesAndClosesTheWindow) {
+  struct Case {
+    const char* common_json;  ///< what the player's settings hold
+    bool compositor;
+  };
+  const std::vector<Case> cases = {{R"({"system_decorations":false})", false}, {nullptr, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.compositor ? "with the shadow" : "without the shadow");
+    if (c.compositor) display_.start_compositor();
+    fs::remove(home() / ".fernwick" / "common.json");
+    if (c.common_json != nullptr) write_file(home() / ".fernwick" / "common.json", c.common_json);
+    LauncherProcess launcher({}, environment(), platform::Output::kPipe);
+    line_starting(launcher, "Main window ready");
+    const BridgeClient client = launcher.client();
+    ASSERT_TRUE(eventually([&] { return display_.colours_on_screen() > 20; }, "the painted page"));
+    const auto before = display_.window_rect("Fernwick");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(display_.cardinal_property("Fernwick", "_GTK_FRAME_EXTENTS").size() == 4,
+              c.compositor);
+    // A point of the title bar, `from_right` pixels left of the page's right edge (0: at 500
+    // from its left); the shadow's extents lie around the page.
+    const auto title_bar = [&](int from_right) {
+      const auto rect = display_.window_rect("Fernwick");
+      auto extents = display_.cardinal_property("Fernwick", "_GTK_FRAME_EXTENTS");
+      extents.resize(4, 0);
+      const int left = rect->x + static_cast<int>(extents[0]);
+      const int right = rect->x + rect->width - static_cast<int>(extents[1]);
+      return std::pair{from_right == 0 ? left + 500 : right - from_right,
+                       rect->y + static_cast<int>(extents[2]) + 18};
+    };
+    const auto [grab_x, grab_y] = title_bar(0);
+
+    // A click on the title bar, then one on the bare screen below: the window stays put, not
+    // taken along to the second click.
+    display_.click(grab_x, grab_y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    display_.click(10, 1070);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto clicked = display_.window_rect("Fernwick");
+    EXPECT_EQ(clicked->x, before->x);
+    EXPECT_EQ(clicked->y, before->y);
+
+    display_.drag(grab_x, grab_y, grab_x - 200, grab_y + 150);
+    ASSERT_TRUE(eventually(
+        [&] {
+          const auto moved = display_.window_rect("Fernwick");
+          return moved && moved->x == before->x - 200 && moved->y == before->y + 150;
+        },
+        "the window dragged by its title bar"));
+    // Let go, it stays where it was dropped.
+    display_.click(10, 1070);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(display_.window_rect("Fernwick")->x, before->x - 200);
+
+    // The buttons, 46 pixels wide from the right: close, maximise or restore, minimise.
+    // Pressed once the window has settled after the last change, as a player's next click
+    // comes after the page has followed it.
+    const auto press = [&](int from_right) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      const auto [x, y] = title_bar(from_right);
+      display_.click(x, y);
+    };
+    press(69);
+    ASSERT_TRUE(eventually([&] { return is_maximized(client); }, "maximised by its button"));
+    ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick")->width == 1920; },
+                           "the window across the screen"));
+    press(69);
+    ASSERT_TRUE(eventually([&] { return !is_maximized(client); }, "restored by its button"));
+    ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick")->x == before->x - 200; },
+                           "the window back in its place"));
+    press(115);
+    ASSERT_TRUE(
+        eventually([&] { return !display_.window_rect("Fernwick"); }, "minimised by its button"));
+    EXPECT_EQ(client.call("plugin%3Awindow%7Cset_focus").status, 200u);
+    ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick").has_value(); },
+                           "the window back"));
+    ASSERT_TRUE(eventually([&] { return display_.window_rect("Fernwick")->x == before->x - 200; },
+                           "the window back in its place"));
+    press(23);
+    const auto status = launcher.wait_for_exit();
+    EXPECT_EQ(status.signal, 0);
+    EXPECT_EQ(status.code, 0);
+  }
+}
+
 TEST_F(WindowTest, TheWindowShowsTheApplicationsIconAndItsShadowFollowsTheSetting) {
   display_.start_compositor();
   const shell::context::WindowIcon icon = shell::context::default_window_icon();
@@ -173,6 +264,9 @@ TEST_F(WindowTest, TheWindowShowsTheApplicationsIconAndItsShadowFollowsTheSettin
       if ((shown[2 + i] & 0xFFFFFFFF) != argb) ++differing;
     }
     EXPECT_EQ(differing, 0u);
+    // The window manager draws no frame around it, shadow or not: the page has the title bar.
+    const auto frame = display_.cardinal_property("Fernwick", "_NET_FRAME_EXTENTS");
+    EXPECT_EQ(frame, std::vector<unsigned long>(4, 0));
     // A window with the shadow is wider than its page by the shadow on each side.
     const auto extents = display_.cardinal_property("Fernwick", "_GTK_FRAME_EXTENTS");
     if (c.shadow) {
@@ -185,6 +279,51 @@ TEST_F(WindowTest, TheWindowShowsTheApplicationsIconAndItsShadowFollowsTheSettin
     screenshot(c.picture);
     EXPECT_EQ(launcher.terminate().code, 0);
   }
+}
+
+TEST_F(WindowTest, TheAppImageFolderCarriesTheApplicationsIconAndShowsTheWindow) {
+  // The build tree's launcher, laid out as the AppImage holds it.
+  const fs::path build = fs::path(FERNWICK_BINARY).parent_path().parent_path().parent_path();
+  const fs::path app_dir = home() / "Fernwick.AppDir";
+  platform::Command lay_out;
+  lay_out.program = "bash";
+  lay_out.args = {FERNWICK_APPDIR_SCRIPT, build.string(), app_dir.string()};
+  lay_out.stdout_mode = lay_out.stderr_mode = platform::Output::kNull;
+  boost::asio::io_context io;
+  auto script = platform::Process::spawn(io.get_executor(), lay_out);
+  ASSERT_EQ(wait_bounded(io, script).code, 0);
+
+  const std::string entry = read_text(app_dir / "fernwick.desktop");
+  EXPECT_NE(entry.find("\nIcon=fernwick\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=\"fernwick\" %u\n"), std::string::npos) << entry;
+  EXPECT_EQ(read_text(app_dir / "usr/share/applications/fernwick.desktop"), entry);
+  struct Icon {
+    const char* path;  ///< inside the AppImage folder
+    unsigned side;
+  };
+  const std::vector<Icon> icons = {
+      {"usr/share/icons/hicolor/32x32/apps/fernwick.png", 32},
+      {"usr/share/icons/hicolor/128x128/apps/fernwick.png", 128},
+      {"usr/share/icons/hicolor/256x256/apps/fernwick.png", 256},
+      {"usr/share/icons/hicolor/512x512/apps/fernwick.png", 512},
+      {"fernwick.png", 256},
+      {".DirIcon", 256},
+  };
+  for (const Icon& icon : icons) {
+    SCOPED_TRACE(icon.path);
+    const auto png = util::image::decode_png(read_text(app_dir / icon.path));
+    ASSERT_EQ(png.width, icon.side);
+    ASSERT_EQ(png.height, icon.side);
+    EXPECT_EQ(png.top.rgba, shell::context::draw_application_icon(icon.side).rgba);
+  }
+
+  // Started as the AppImage starts it, the program finds its window module beside it.
+  LauncherProcess launcher({}, environment(), platform::Output::kPipe, app_dir / "AppRun");
+  line_starting(launcher, "Main window ready");
+  EXPECT_TRUE(display_.window_rect("Fernwick").has_value());
+  EXPECT_EQ(display_.cardinal_property("Fernwick", "_NET_WM_ICON").at(0), 32u);
+  EXPECT_EQ(launcher.terminate().code, 0);
+  EXPECT_EQ(log_text().find("Failed to load the window module"), std::string::npos);
 }
 
 TEST_F(WindowTest, AMissingOrBrokenWindowModuleOpensThePageInTheBrowser) {
@@ -458,6 +597,10 @@ TEST_F(WindowTest, TheOverviewsConsoleButtonOpensTheConsoleWindow) {
   display_.click(main->x + button["x"].get<int>(), main->y + button["y"].get<int>());
   ASSERT_TRUE(
       eventually([&] { return display_.window_rect(title).has_value(); }, "the console window"));
+  // It has the application's icon, as every window of the launcher has.
+  const auto icon = display_.cardinal_property(title, "_NET_WM_ICON");
+  ASSERT_GE(icon.size(), 2u);
+  EXPECT_EQ(icon[0], 32u);
   display_.move_resize(title, {1500, 900, 1080, 608});
   ASSERT_TRUE(eventually([&] { return display_.window_rect(title)->x >= 1400; }, "moved aside"));
   display_.click(main->x + button["x"].get<int>(), main->y + button["y"].get<int>());

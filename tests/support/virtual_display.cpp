@@ -1,10 +1,12 @@
 #include "support/virtual_display.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <boost/asio/io_context.hpp>
@@ -334,6 +336,27 @@ void VirtualDisplay::click(int x, int y) const {
   ASSERT_NE(display, nullptr);
   XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+void VirtualDisplay::drag(int from_x, int from_y, int to_x, int to_y) const {
+  Display* display = open_display(name_);
+  ASSERT_NE(display, nullptr);
+  XTestFakeMotionEvent(display, -1, from_x, from_y, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XSync(display, False);
+  // The hand rests a moment on the press, then moves as a hand does, not in one jump.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  constexpr int kSteps = 20;
+  for (int i = 1; i <= kSteps; ++i) {
+    XTestFakeMotionEvent(display, -1, from_x + (to_x - from_x) * i / kSteps,
+                         from_y + (to_y - from_y) * i / kSteps, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XSync(display, False);
   XCloseDisplay(display);

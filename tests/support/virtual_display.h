@@ -66,6 +66,10 @@ class VirtualDisplay {
   /// A click of the first mouse button at a point of the screen, as the user's (XTest).
   void click(int x, int y) const;
 
+  /// The first mouse button pressed at `from`, held while the pointer goes to `to` in small
+  /// steps, and released there, as the user drags (XTest).
+  void drag(int from_x, int from_y, int to_x, int to_y) const;
+
  private:
   struct Processes;
   std::string name_;

@@ -47,33 +47,75 @@ constexpr bool on_frond(Point p) {
   return false;
 }
 
-constexpr Pixels draw() {
+struct Colour {
+  double r, g, b, a;  // 0 to 255
+};
+
+// The picture at `p`, a point of the 32-unit square.
+constexpr Colour colour_at(Point p) {
+  if (!in_tile(p)) return {0, 0, 0, 0};
+  if (on_frond(p)) return {255, 255, 255, 255};
+  // From a light green at the top to a deep one at the bottom.
+  const double row = p.y - 0.5;
+  return {67 - row, 170 - 2 * row, 80 - row, 255};
+}
+
+constexpr std::uint8_t channel(double value) {
+  return static_cast<std::uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value + 0.5));
+}
+
+// One sample at the centre of each pixel: the 32-pixel icon is drawn on the unit grid itself.
+constexpr Pixels draw_on_grid() {
   Pixels pixels{};
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
-      const Point p{x + 0.5, y + 0.5};
+      const Colour c = colour_at({x + 0.5, y + 0.5});
       const int at = (y * kSide + x) * 4;
-      if (!in_tile(p)) continue;  // transparent
-      if (on_frond(p)) {
-        pixels[at] = pixels[at + 1] = pixels[at + 2] = 255;
-      } else {
-        // From a light green at the top to a deep one at the bottom.
-        pixels[at] = static_cast<std::uint8_t>(67 - y);
-        pixels[at + 1] = static_cast<std::uint8_t>(170 - 2 * y);
-        pixels[at + 2] = static_cast<std::uint8_t>(80 - y);
-      }
-      pixels[at + 3] = 255;
+      pixels[at] = static_cast<std::uint8_t>(c.r);
+      pixels[at + 1] = static_cast<std::uint8_t>(c.g);
+      pixels[at + 2] = static_cast<std::uint8_t>(c.b);
+      pixels[at + 3] = static_cast<std::uint8_t>(c.a);
     }
   }
   return pixels;
 }
 
-constexpr Pixels kIcon = draw();
+constexpr Pixels kIcon = draw_on_grid();
 
 }  // namespace
 
 WindowIcon default_window_icon() {
   return {kSide, kSide, std::vector<std::uint8_t>(kIcon.begin(), kIcon.end())};
+}
+
+WindowIcon draw_application_icon(unsigned side) {
+  if (side == kSide) return default_window_icon();
+  // A grid of samples in each pixel, averaged with their coverage, keeps the edges smooth.
+  constexpr int kSamples = 4;
+  const double unit = static_cast<double>(kSide) / side;
+  WindowIcon icon{side, side, std::vector<std::uint8_t>(std::size_t{side} * side * 4)};
+  for (unsigned y = 0; y < side; ++y) {
+    for (unsigned x = 0; x < side; ++x) {
+      Colour sum{0, 0, 0, 0};
+      for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const Colour c =
+              colour_at({(x + (sx + 0.5) / kSamples) * unit, (y + (sy + 0.5) / kSamples) * unit});
+          const double weight = c.a / 255;
+          sum = {sum.r + c.r * weight, sum.g + c.g * weight, sum.b + c.b * weight, sum.a + c.a};
+        }
+      }
+      std::uint8_t* pixel = &icon.rgba[(std::size_t{y} * side + x) * 4];
+      const double covered = sum.a / 255;
+      if (covered > 0) {
+        pixel[0] = channel(sum.r / covered);
+        pixel[1] = channel(sum.g / covered);
+        pixel[2] = channel(sum.b / covered);
+      }
+      pixel[3] = channel(sum.a / (kSamples * kSamples));
+    }
+  }
+  return icon;
 }
 
 }  // namespace fernwick::shell::context

@@ -15,4 +15,8 @@ struct WindowIcon {
 /// program is compiled: a white fern frond on a green rounded square.
 WindowIcon default_window_icon();
 
+/// The same picture at `side` × `side` pixels, for the icon files of the desktop entry and the
+/// packages: the window icon itself at 32, smoothed by several samples a pixel at other sides.
+WindowIcon draw_application_icon(unsigned side);
+
 }  // namespace fernwick::shell::context

@@ -151,6 +151,13 @@ void NativeWindow::start_dragging() {
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
   GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
   if (pointer == nullptr) return;
+  // The page asks on its mouse press, but the request comes in after it: when the button is
+  // already up again (a click), the window manager would start a move that no release ends,
+  // and the window would follow the pointer until the next click.
+  GdkWindow* own = gtk_widget_get_window(window_);
+  GdkModifierType buttons{};
+  if (own != nullptr) gdk_device_get_state(pointer, own, nullptr, &buttons);
+  if ((buttons & GDK_BUTTON1_MASK) == 0) return;
   int x = 0, y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
   gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
