@@ -963,9 +963,10 @@ TEST_F(PageE2eTest, TheProductAccountShowsItsOwnHeadAndChangesItsCape) {
     EXPECT_EQ(request.header("Authorization"), "Bearer skins-token");
 }
 
-// A host opens a lobby from the page and closes it; a player joins the lobby the co-op service
-// holds from an invitation on the clipboard, sees its players and leaves; each step reaches the
-// loopback service with the Fernwick account's session.
+// A host opens a lobby from the page, plays its installation (the fake game, standing in for
+// 1.21.1, opens its world to the network) and closes it; a player joins the lobby the co-op
+// service holds from a link a second start of the launcher hands over, sees its players and
+// leaves; each step reaches the loopback service with the Fernwick account's session.
 // The lobby the service holds runs Fabric with two mods from Modrinth that the player has not
 // got (the service warns so when they join); the player prepares a new installation for it,
 // then the Fabric installation they have.
@@ -1011,21 +1012,43 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
   settings["network_settings"]["modrinth_base_url"] = sources.modrinth_base();
   write_file(home_.path() / ".fernwick" / "common.json", settings.dump());
   seed_fernwick_account("coop-token");
+  serve_fake_game_versions(versions_, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
   // The co-op origins go to the fake; the first pair of an origin wins.
   const std::string map = service.host_map_text() + ";" + sources.cdn_host_map() + ";" +
+                          fake_game_host_map(versions_.base()) + ";" +
                           std::getenv("FERNWICK_HOST_MAP");
-  LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map}});
+  ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
+  LauncherProcess launcher;
   wait_ready(launcher);
-  add_installation(launcher, "Сервер");
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Host_Player"})").status, 200);
+  const std::string host_id = add_installation(launcher, "Сервер");
+  const fs::path host_dir = home_.path() / ".fernwick" / "installations" / host_id;
+  write_file(host_dir / "fake-game-script.txt", "out Starting\nlan-world Остров\nwait\n");
   auto fabric = new_installation_json("Фабрика", "1.21.1");
   fabric["modloader"] = {{"type", "Fabric"}, {"version", "0.16.9"}};
   const auto added =
       launcher.client().call("add_installation", nlohmann::json{{"installation", fabric}}.dump());
   ASSERT_EQ(added.status, 200) << added.body;
   const std::string fabric_id = nlohmann::json::parse(added.body).at("id");
-  run_flow(launcher, "coop");
+  const fs::path signals = home_.path() / "signals";
+  fs::create_directories(signals);
+  auto running = std::async(std::launch::async, [&] {
+    return flow(launcher, "coop", {{"FW_SIGNALS", signals.string()}});
+  });
+  const bool asked = wait_until([&] {
+    return fs::exists(signals / "link") ||
+           running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  if (asked && fs::exists(signals / "link")) {
+    LauncherProcess second({"fernwick://join/ABCDEFGHIJ12"}, Env{}, platform::Output::kPipe);
+    EXPECT_EQ(second.wait_for_exit().code, 0);
+  }
+  const auto [status, output] = running.get();
+  EXPECT_EQ(status, 0) << "flow coop:\n" << output;
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
+  // The host's Play started the lobby's installation.
+  EXPECT_TRUE(fs::exists(host_dir / "fake-game-record.txt"));
   const auto calls = service.calls();
   const auto called = [&](const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
