@@ -825,7 +825,7 @@ TEST_F(EveryScreenTest, EveryScreenReadsAt800x600) { walk("screensSmall"); }
 
 // At start a newer launcher is offered with its notes (hostile ones shown as text); this
 // launcher is no AppImage, so it says it cannot update itself and offers no install; «Позже» is
-// remembered; the changelog pages through twelve releases ten at a time. Started as an AppImage
+// remembered; the changelog pages through twelve releases ten at a time, a beta among them. Started as an AppImage
 // on a writable disk, it offers the install, whose failed download replaces nothing.
 TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
   versions_.server()
@@ -845,7 +845,7 @@ TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
         nlohmann::json items = nlohmann::json::array();
         for (int i = second ? 10 : 0; i < (second ? 12 : 10); ++i) {
           items.push_back({{"version", "1." + std::to_string(12 - i) + ".0"},
-                           {"channel", "release"},
+                           {"channel", i == 1 ? "beta" : "stable"},
                            {"notes", "Release notes " + std::to_string(12 - i)},
                            {"pub_date", "2026-01-01T00:00:00Z"}});
         }

@@ -553,6 +553,7 @@ const de: Messages = {
   "settings.changelog.title": "Neuigkeiten",
   "settings.changelog.failed": "Die Versionen des Launchers ließen sich nicht abrufen.",
   "settings.changelog.empty": "Noch keine Versionen",
+  "settings.changelog.channel.beta": "Beta",
   "settings.appearance.font": "Schrift",
   "settings.appearance.fontFamily": "Familie",
   "settings.appearance.fontDefault": "Schrift des Launchers",

@@ -553,6 +553,7 @@ const en: Messages = {
   "settings.changelog.title": "What's new",
   "settings.changelog.failed": "The launcher's releases could not be fetched.",
   "settings.changelog.empty": "No releases yet",
+  "settings.changelog.channel.beta": "beta",
   "settings.appearance.font": "Font",
   "settings.appearance.fontFamily": "Family",
   "settings.appearance.fontDefault": "The launcher's font",

@@ -553,6 +553,7 @@ const es: Messages = {
   "settings.changelog.title": "Novedades",
   "settings.changelog.failed": "No se pudo obtener la lista de versiones del launcher.",
   "settings.changelog.empty": "Aún no hay versiones",
+  "settings.changelog.channel.beta": "beta",
   "settings.appearance.font": "Fuente",
   "settings.appearance.fontFamily": "Familia",
   "settings.appearance.fontDefault": "Fuente del launcher",

@@ -553,6 +553,7 @@ const fr: Messages = {
   "settings.changelog.title": "Nouveautés",
   "settings.changelog.failed": "Impossible d'obtenir la liste des versions du lanceur.",
   "settings.changelog.empty": "Aucune version pour l'instant",
+  "settings.changelog.channel.beta": "bêta",
   "settings.appearance.font": "Police",
   "settings.appearance.fontFamily": "Famille",
   "settings.appearance.fontDefault": "Police du lanceur",

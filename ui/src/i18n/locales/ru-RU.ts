@@ -552,6 +552,7 @@ const ru = {
   "settings.changelog.title": "Что нового",
   "settings.changelog.failed": "Не удалось получить список версий лаунчера.",
   "settings.changelog.empty": "Версий пока нет",
+  "settings.changelog.channel.beta": "бета",
   "settings.appearance.font": "Шрифт",
   "settings.appearance.fontFamily": "Семейство",
   "settings.appearance.fontDefault": "Шрифт лаунчера",

@@ -553,6 +553,7 @@ const uk: Messages = {
   "settings.changelog.title": "Що нового",
   "settings.changelog.failed": "Не вдалося отримати список версій лаунчера.",
   "settings.changelog.empty": "Версій поки немає",
+  "settings.changelog.channel.beta": "бета",
   "settings.appearance.font": "Шрифт",
   "settings.appearance.fontFamily": "Родина",
   "settings.appearance.fontDefault": "Шрифт лаунчера",
