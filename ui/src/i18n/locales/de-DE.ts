@@ -521,6 +521,7 @@ const de: Messages = {
   "import.found": "Gefundene Instanzen: {count}",
   "import.unsupported": "Diese Version des Launchers lässt sich nicht importieren",
   "import.notFound": "Nicht gefunden",
+  "import.notFoundList": "Auf diesem Computer nicht gefunden: {names}",
   "import.choose": "Instanzen wählen",
   "import.chooseFrom": "Instanzen aus {name} wählen",
   "import.pickFolder": "Ordner wählen…",

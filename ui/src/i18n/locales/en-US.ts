@@ -521,6 +521,7 @@ const en: Messages = {
   "import.found": "Instances found: {count}",
   "import.unsupported": "This version of the launcher cannot be imported",
   "import.notFound": "Not found",
+  "import.notFoundList": "Not found on this computer: {names}",
   "import.choose": "Choose instances",
   "import.chooseFrom": "Choose instances from {name}",
   "import.pickFolder": "Pick a folder…",

@@ -521,6 +521,7 @@ const es: Messages = {
   "import.found": "Instancias encontradas: {count}",
   "import.unsupported": "Esta versión del launcher no se puede importar",
   "import.notFound": "No encontrado",
+  "import.notFoundList": "No encontrados en este ordenador: {names}",
   "import.choose": "Elegir instancias",
   "import.chooseFrom": "Elegir instancias de {name}",
   "import.pickFolder": "Elegir carpeta…",

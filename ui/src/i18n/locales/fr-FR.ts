@@ -521,6 +521,7 @@ const fr: Messages = {
   "import.found": "Instances trouvées : {count}",
   "import.unsupported": "Cette version du lanceur ne peut pas être importée",
   "import.notFound": "Introuvable",
+  "import.notFoundList": "Introuvables sur cet ordinateur : {names}",
   "import.choose": "Choisir des instances",
   "import.chooseFrom": "Choisir des instances de {name}",
   "import.pickFolder": "Choisir un dossier…",

@@ -520,6 +520,7 @@ const ru = {
   "import.found": "Найдено установок: {count}",
   "import.unsupported": "Эту версию лаунчера импортировать нельзя",
   "import.notFound": "Не найден",
+  "import.notFoundList": "Не найдены на этом компьютере: {names}",
   "import.choose": "Выбрать установки",
   "import.chooseFrom": "Выбрать установки из {name}",
   "import.pickFolder": "Указать папку…",

@@ -521,6 +521,7 @@ const uk: Messages = {
   "import.found": "Знайдено установок: {count}",
   "import.unsupported": "Цю версію лаунчера імпортувати не можна",
   "import.notFound": "Не знайдено",
+  "import.notFoundList": "Не знайдено на цьому комп'ютері: {names}",
   "import.choose": "Вибрати установки",
   "import.chooseFrom": "Вибрати установки з {name}",
   "import.pickFolder": "Вказати теку…",
