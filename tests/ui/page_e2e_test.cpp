@@ -982,12 +982,14 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
       R"("file_name":"lamp-mod-2.1.jar","name":"Lamp Mod","kind":"mod"}]},"host_name":"Hosty",)"
       R"("player_count":2,"max_players":4,"players":[{"name":"Hosty","uuid":"h-1"},)"
       R"({"name":"Гость","uuid":"g-1"}],"connect":{"host":"abcdefghij12.play.fernwick.app","port":25565}})");
-  // The service lets the player in with a warning about what their game lacks.
+  // The service lets the player in with a warning about what their game lacks and a loader it
+  // names in lower case, as it does.
   service.set_join_answer(
       R"({"joined":true,"status":"WAITING","runtime":{"kind":"loader","mc_version":"1.21.1",)"
       R"("loader":{"type":"fabric","version":"0.16.9"},"modpack":null,"mods":[]},)"
       R"("compatibility":{"compatible":true,"checked":true,"mismatches":[{"field":"mods",)"
-      R"("expected":"Tiny Mod, Lamp Mod","actual":null,"enforcement":"warn"}]}})");
+      R"("expected":"Tiny Mod, Lamp Mod","actual":null,"enforcement":"warn"},{"field":"loader",)"
+      R"("expected":"fabric","actual":"quilt","enforcement":"warn"}]}})");
   FakeContentServices sources;
   const TempFolder scratch;
   const std::string tiny_jar =

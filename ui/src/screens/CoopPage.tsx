@@ -323,8 +323,10 @@ export default function CoopPage() {
     // A link handed to the launcher before this screen was open, then the ones that come.
     takePendingDeepLink().then((session) => session && setInvitation(invitationLink(session)), () => {});
     // Each difference says which side has what: "mods: the lobby has Tiny Mod, you have none".
+    // The service writes loaders in lower case ("fabric"), as it does in a lobby's runtime.
+    const value = (field: string, text: string | null) => (text === null ? t("coop.mismatchNone") : field === "loader" ? loaderName(text) : text);
     const mismatch = (record: Compatibility) =>
-      record.mismatches.map((m) => t("coop.mismatch", { field: t(mismatchField(m.field)), expected: m.expected ?? t("coop.mismatchNone"), actual: m.actual ?? t("coop.mismatchNone") })).join("; ");
+      record.mismatches.map((m) => t("coop.mismatch", { field: t(mismatchField(m.field)), expected: value(m.field, m.expected), actual: value(m.field, m.actual) })).join("; ");
     const stops = [
       listen<LobbyState | null>("lobby:state", setLobby),
       listen<TunnelState>("lobby:tunnel_state", (tunnel) => setLobby((current) => (current ? { ...current, tunnel } : current))),

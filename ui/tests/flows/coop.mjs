@@ -127,7 +127,7 @@ export async function coop() {
     await players.getByText("Hosty").waitFor({ timeout: STEP_TIMEOUT });
     await players.getByText("Гость").waitFor({ timeout: STEP_TIMEOUT });
     check((await page.getByTestId("tunnel").count()) === 0, "a player is shown the host's tunnel");
-    await page.getByText("Ваша игра отличается от лобби: моды: в лобби — Tiny Mod, Lamp Mod, у вас — нет").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Ваша игра отличается от лобби: моды: в лобби — Tiny Mod, Lamp Mod, у вас — нет; загрузчик: в лобби — Fabric, у вас — Quilt").waitFor({ timeout: STEP_TIMEOUT });
     const game = (await page.locator("dl.facts dd").nth(1).innerText()).trim();
     check(game === "1.21.1 · Fabric 0.16.9", `the lobby's game reads "${game}"`);
     // The lobby's mods, and what the player does about them.
