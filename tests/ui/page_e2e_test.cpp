@@ -733,9 +733,13 @@ TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
     members.push_back({"overrides/data/part-" + std::to_string(entry) + ".bin", std::move(bytes)});
   }
   write_zip(archive, members);
+  // A ZIP of other files than an installation, as a download folder holds them.
+  const fs::path not_pack = home_.path() / "Downloads" / "screenshots.zip";
+  write_zip(not_pack, {{"2024-06-01_12.00.00.png", one_pixel_png()}});
   LauncherProcess launcher;
   wait_ready(launcher);
-  run_flow(launcher, "importing", {{"FW_ARCHIVE", archive.string()}});
+  run_flow(launcher, "importing",
+           {{"FW_ARCHIVE", archive.string()}, {"FW_NOT_PACK", not_pack.string()}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
   const auto listed = nlohmann::json::parse(launcher.client().call("get_all_installations").body);

@@ -6,7 +6,8 @@
 // launchers, in view, with nothing left to import a second time, before it is listed among the
 // installations. In the launcher's window (its file dialog played by the flow, FW_ARCHIVE the
 // archive it answers) every launcher offers a folder, found ones first, and an archive import is
-// cancelled while it unpacks and adds nothing. Each state at 1280 x 800 and 800 x 600, with axe.
+// cancelled while it unpacks, and one that holds no installation (FW_NOT_PACK) is refused in
+// words; neither adds anything. Each state at 1280 x 800 and 800 x 600, with axe.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 /** Screenshots and axe at both sizes the launcher's window is used at; `inView` is checked to be
@@ -94,9 +95,11 @@ async function archiveCancelled() {
   const opened = await openLauncher({
     route: async (context) => {
       await context.addInitScript(() => (window.__FERNWICK_SHELL__ = { operations: ["dialog|open"] }));
+      // The first pick is the archive to cancel, the next one a ZIP that holds no installation.
       await context.route(/\/ipc\/plugin(%3A|:)dialog(%7C|\|)open$/, (route, request) => {
         asked.push(request.postDataJSON());
-        return route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify([archive]) });
+        const file = asked.length === 1 ? archive : process.env.FW_NOT_PACK;
+        return route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify([file]) });
       });
     },
   });
@@ -150,8 +153,12 @@ async function archiveCancelled() {
     }
     await bothSizes(page, "import-archive-cancelled", "a cancelled archive import", cancelled);
     check((await dialog.getByRole("alert").count()) === 0, "the cancel is shown as a failure");
-    await dialog.getByRole("button", { name: "Закрыть" }).click();
-    check((await page.locator("main a[href^='#/installations/']").count()) === before, "the cancelled archive left an installation");
+    // A ZIP without another launcher's installation is refused in words that say what fits.
+    await dialog.getByRole("button", { name: "Из архива сборки…" }).click();
+    await dialog.getByRole("alert").getByText(/^В архиве нет установки другого лаунчера: подходит папка установки Prism Launcher/).waitFor({ timeout: 60_000 });
+    await bothSizes(page, "import-archive-refused", "a refused archive", dialog.getByRole("alert"));
+    await dialog.locator(".dialog-buttons").getByRole("button", { name: "Закрыть" }).click();
+    check((await page.locator("main a[href^='#/installations/']").count()) === before, "the cancelled or refused archive left an installation");
   });
 }
 

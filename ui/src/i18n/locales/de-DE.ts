@@ -522,6 +522,8 @@ const de: Messages = {
   "content.findMore": "Mehr finden",
   "import.error.notInstalled": "Dieser Launcher ist auf diesem Rechner nicht installiert.",
   "import.error.noInstancesInFolder": "Der gewählte Ordner enthält keine Instanzen dieses Launchers.",
+  "import.error.unsupportedArchive": "Das Archiv enthält keine Installation eines anderen Launchers: geeignet ist ein als ZIP gepackter Installationsordner von Prism Launcher, MultiMC, CurseForge, Modrinth App, GDLauncher oder ATLauncher (wie ihn Prism Launcher exportiert).",
+  "import.error.unreadableArchive": "Die Datei lässt sich nicht als ZIP-Archiv öffnen.",
   "import.open": "Importieren",
   "import.title": "Installationen importieren",
   "import.launchers": "Launcher auf diesem Rechner",

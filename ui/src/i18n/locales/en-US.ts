@@ -522,6 +522,8 @@ const en: Messages = {
   "content.findMore": "Find more",
   "import.error.notInstalled": "That launcher is not installed on this computer.",
   "import.error.noInstancesInFolder": "The chosen folder holds no instances of that launcher.",
+  "import.error.unsupportedArchive": "The archive holds no other launcher's installation: an installation folder of Prism Launcher, MultiMC, CurseForge, Modrinth App, GDLauncher or ATLauncher packed as a ZIP will do (as Prism Launcher exports one).",
+  "import.error.unreadableArchive": "The file does not open as a ZIP archive.",
   "import.open": "Import",
   "import.title": "Import installations",
   "import.launchers": "Launchers on this computer",

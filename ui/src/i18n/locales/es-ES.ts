@@ -522,6 +522,8 @@ const es: Messages = {
   "content.findMore": "Buscar más",
   "import.error.notInstalled": "Ese launcher no está instalado en este equipo.",
   "import.error.noInstancesInFolder": "La carpeta elegida no contiene instancias de ese launcher.",
+  "import.error.unsupportedArchive": "El archivo no contiene una instalación de otro launcher: sirve una carpeta de instalación de Prism Launcher, MultiMC, CurseForge, Modrinth App, GDLauncher o ATLauncher comprimida en ZIP (como la que exporta Prism Launcher).",
+  "import.error.unreadableArchive": "El archivo no se abre como un archivo ZIP.",
   "import.open": "Importar",
   "import.title": "Importar instalaciones",
   "import.launchers": "Launchers en este equipo",

@@ -522,6 +522,8 @@ const fr: Messages = {
   "content.findMore": "En trouver d'autres",
   "import.error.notInstalled": "Ce lanceur n'est pas installé sur cet ordinateur.",
   "import.error.noInstancesInFolder": "Le dossier choisi ne contient aucune instance de ce lanceur.",
+  "import.error.unsupportedArchive": "L'archive ne contient pas d'installation d'un autre launcher : un dossier d'installation de Prism Launcher, MultiMC, CurseForge, Modrinth App, GDLauncher ou ATLauncher compressé en ZIP convient (comme l'export de Prism Launcher).",
+  "import.error.unreadableArchive": "Le fichier ne s'ouvre pas comme une archive ZIP.",
   "import.open": "Importer",
   "import.title": "Importer des installations",
   "import.launchers": "Lanceurs sur cet ordinateur",

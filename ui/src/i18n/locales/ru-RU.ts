@@ -521,6 +521,8 @@ const ru = {
   "content.findMore": "Найти ещё",
   "import.error.notInstalled": "Этот лаунчер не найден на компьютере.",
   "import.error.noInstancesInFolder": "В выбранной папке нет установок этого лаунчера.",
+  "import.error.unsupportedArchive": "В архиве нет установки другого лаунчера: подходит папка установки Prism Launcher, MultiMC, CurseForge, Modrinth App, GDLauncher или ATLauncher, упакованная в ZIP (как экспорт установки из Prism Launcher).",
+  "import.error.unreadableArchive": "Файл не открывается как ZIP-архив.",
   "import.open": "Импорт",
   "import.title": "Импорт установок",
   "import.launchers": "Лаунчеры на этом компьютере",

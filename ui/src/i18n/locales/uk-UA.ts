@@ -522,6 +522,8 @@ const uk: Messages = {
   "content.findMore": "Знайти ще",
   "import.error.notInstalled": "Цей лаунчер не знайдено на комп'ютері.",
   "import.error.noInstancesInFolder": "У вибраній теці немає установок цього лаунчера.",
+  "import.error.unsupportedArchive": "В архіві немає встановлення іншого лаунчера: підійде тека встановлення Prism Launcher, MultiMC, CurseForge, Modrinth App, GDLauncher або ATLauncher, запакована в ZIP (як експорт встановлення з Prism Launcher).",
+  "import.error.unreadableArchive": "Файл не відкривається як ZIP-архів.",
   "import.open": "Імпорт",
   "import.title": "Імпорт установок",
   "import.launchers": "Лаунчери на цьому комп'ютері",
