@@ -8,7 +8,8 @@
 // game lacks and which side has what, sees its players and the lobby's mods explained, prepares a
 // new installation for the lobby's Fabric and mods (their progress followed to the end; the
 // installation made is not offered to be made again), then the Fabric installation they have,
-// and leaves. Each state at 1280 x 800 and 800 x 600, with axe.
+// and leaves; on an English page the lobby reads in English. Each state at 1280 x 800 and
+// 800 x 600, with axe.
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
@@ -53,6 +54,16 @@ async function watchModsProgress(page) {
     };
     new MutationObserver(seen).observe(document.body, { childList: true, subtree: true, characterData: true });
   });
+}
+
+/** Switches the page's language in the settings: `save` is the button's text before, `heading`
+ * and `saved` the texts after. */
+async function language(page, code, save, heading, saved) {
+  await go(page, "/settings");
+  await page.locator("select[name=language]").selectOption(code);
+  await page.getByRole("button", { name: save }).click();
+  await page.getByRole("heading", { name: heading, exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByText(saved, { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
 }
 
 async function optionTexts(select) {
@@ -186,6 +197,17 @@ export async function coop() {
     );
     const failure = await page.locator(".error-sentence").allInnerTexts();
     check(failure.length === 0, `the preparation failed: ${failure.join(" | ")}`);
+
+    // On an English page the lobby's facts are English words throughout.
+    await language(page, "en-US", "Сохранить", "Settings", "Saved");
+    await go(page, "/coop");
+    await page.getByRole("heading", { name: "Hosty's lobby" }).waitFor({ timeout: STEP_TIMEOUT });
+    const facts = await page.locator("dl.facts").innerText();
+    check(!/[а-яё]/i.test(facts), `the English lobby reads: ${facts}`);
+    check(facts.includes("Tiny Mod, Lamp Mod (2)") && facts.includes("“Prepare” below downloads the ones the chosen installation lacks."), `the English lobby's mods read: ${facts}`);
+    await bothSizes(page, "coop-joined-en", "the co-op screen in English");
+    await language(page, "ru-RU", "Save", "Настройки", "Сохранено");
+    await go(page, "/coop");
     await page.getByRole("button", { name: "Покинуть лобби" }).click();
     await hostCard.waitFor({ timeout: STEP_TIMEOUT });
     await shot(page, "coop-left");
