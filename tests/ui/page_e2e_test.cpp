@@ -1063,6 +1063,7 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
   for (const auto& call : calls) all += call + "\n";
   EXPECT_TRUE(called("POST /lobbies")) << all;
   EXPECT_TRUE(called("DELETE /lobbies/lobby000001")) << all;
+  EXPECT_TRUE(called("DELETE /lobbies/lobby000002")) << all;
   EXPECT_TRUE(called("POST /lobbies/abcdefghij12/join")) << all;
   EXPECT_TRUE(called("POST /lobbies/abcdefghij12/leave")) << all;
   EXPECT_FALSE(service.has_lobby("lobby000001"));

@@ -8,7 +8,8 @@
 // game lacks and which side has what, sees its players and the lobby's mods explained, prepares a
 // new installation for the lobby's Fabric and mods (their progress followed to the end; the
 // installation made is not offered to be made again), then the Fabric installation they have,
-// and leaves; on an English page the lobby reads in English. Each state at 1280 x 800 and
+// and leaves; on an English page the lobby reads in English. The Fabric installation, hosted,
+// lists its mods for the guests. Each state at 1280 x 800 and
 // 800 x 600, with axe.
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -211,6 +212,19 @@ export async function coop() {
     await page.getByRole("button", { name: "Покинуть лобби" }).click();
     await hostCard.waitFor({ timeout: STEP_TIMEOUT });
     await shot(page, "coop-left");
+
+    // Hosting the Fabric installation, whose mods now have their source, lists them for the
+    // guests with what they do about them.
+    await page.getByRole("combobox").first().selectOption({ label: "Фабрика" });
+    await page.getByRole("button", { name: "Открыть лобби" }).click();
+    await page.getByRole("heading", { name: "Ваше лобби" }).waitFor({ timeout: STEP_TIMEOUT });
+    const hostMods = page.locator("dl.facts dd").nth(2);
+    // Their jars name no mod, so the share names them by their files.
+    await hostMods.getByText(/^(tiny-mod-1\.0\.0, lamp-mod-2\.1|lamp-mod-2\.1, tiny-mod-1\.0\.0) \(2\)$/).waitFor({ timeout: STEP_TIMEOUT });
+    await hostMods.getByText(/^Гости скачают их сами, подготовив установку для лобби\./).waitFor();
+    await bothSizes(page, "coop-hosting-mods", "the co-op screen, hosting with mods");
+    await page.getByRole("button", { name: "Закрыть лобби" }).click();
+    await hostCard.waitFor({ timeout: STEP_TIMEOUT });
 
     check(missing.length === 0, `the page asked for what is not there: ${missing.join(", ")}`);
     missing.length = 0;
