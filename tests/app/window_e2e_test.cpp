@@ -561,6 +561,43 @@ TEST_F(WindowTest, TheGamesConsoleOpensInAWindowOfItsOwnOnItsPage) {
   EXPECT_FALSE(display_.window_rect("Консоль Mine & Yours"));
 }
 
+// The console window takes its page's title, in the page's language: on an English page it is
+// "Console …", not the Russian name it was opened with.
+TEST_F(WindowTest, TheConsoleWindowIsNamedInThePagesLanguage) {
+  FakeVersionServer versions{FERNWICK_VERSION_SOURCES};
+  serve_fake_game_version(versions, FERNWICK_FAKE_GAME_JAR);
+  write_file(home() / ".fernwick" / "common.json",
+             R"({"language":"en-US","console_settings":{"show_console_after_game_launching":true}})");
+  LauncherProcess launcher(
+      {}, environment({{"FERNWICK_HOST_MAP", fake_game_host_map(versions.base())}}),
+      platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const BridgeClient client = launcher.client();
+  ASSERT_TRUE(
+      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
+                 "the version list"));
+  const auto added = client.call(
+      "add_installation",
+      nlohmann::json{{"installation", new_installation_json("Mine & Yours", kFakeGameVersion)}}
+          .dump());
+  ASSERT_EQ(added.status, 200u) << added.body;
+  const std::string id = nlohmann::json::parse(added.body).at("id");
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200u);
+  write_file(home() / ".fernwick" / "installations" / id / "fake-game-script.txt",
+             "out Starting\nwait\n");
+  EXPECT_EQ(client.call("start_minecraft", nlohmann::json{{"installation", id}}.dump()).body,
+            "null");
+
+  EXPECT_TRUE(eventually([&] { return display_.window_rect("Console Mine & Yours").has_value(); },
+                         "the console window named in English"));
+  EXPECT_FALSE(display_.window_rect("Консоль Mine & Yours"));
+
+  EXPECT_EQ(client.call("stop_minecraft", nlohmann::json{{"installation", id}}.dump()).status,
+            200u);
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cclose").status, 200u);
+  EXPECT_EQ(launcher.wait_for_exit().code, 0);
+}
+
 // Runs in the main page once it has painted: goes to the overview of the installation "mine" and
 // answers where its console button is, once it is painted.
 constexpr const char* kConsoleButton = R"(

@@ -751,9 +751,13 @@ TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
     members.push_back({"overrides/data/part-" + std::to_string(entry) + ".bin", std::move(bytes)});
   }
   write_zip(archive, members);
+  // A ZIP of other files than an installation, as a download folder holds them.
+  const fs::path not_pack = home_.path() / "Downloads" / "screenshots.zip";
+  write_zip(not_pack, {{"2024-06-01_12.00.00.png", one_pixel_png()}});
   LauncherProcess launcher;
   wait_ready(launcher);
-  run_flow(launcher, "importing", {{"FW_ARCHIVE", archive.string()}});
+  run_flow(launcher, "importing",
+           {{"FW_ARCHIVE", archive.string()}, {"FW_NOT_PACK", not_pack.string()}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
   const auto listed = nlohmann::json::parse(launcher.client().call("get_all_installations").body);
@@ -843,7 +847,7 @@ TEST_F(EveryScreenTest, EveryScreenReadsAt800x600) { walk("screensSmall"); }
 
 // At start a newer launcher is offered with its notes (hostile ones shown as text); this
 // launcher is no AppImage, so it says it cannot update itself and offers no install; «Позже» is
-// remembered; the changelog pages through twelve releases ten at a time. Started as an AppImage
+// remembered; the changelog pages through twelve releases ten at a time, a beta among them. Started as an AppImage
 // on a writable disk, it offers the install, whose failed download replaces nothing.
 TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
   versions_.server()
@@ -863,7 +867,7 @@ TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
         nlohmann::json items = nlohmann::json::array();
         for (int i = second ? 10 : 0; i < (second ? 12 : 10); ++i) {
           items.push_back({{"version", "1." + std::to_string(12 - i) + ".0"},
-                           {"channel", "release"},
+                           {"channel", i == 1 ? "beta" : "stable"},
                            {"notes", "Release notes " + std::to_string(12 - i)},
                            {"pub_date", "2026-01-01T00:00:00Z"}});
         }
@@ -981,9 +985,10 @@ TEST_F(PageE2eTest, TheProductAccountShowsItsOwnHeadAndChangesItsCape) {
     EXPECT_EQ(request.header("Authorization"), "Bearer skins-token");
 }
 
-// A host opens a lobby from the page and closes it; a player joins the lobby the co-op service
-// holds from an invitation on the clipboard, sees its players and leaves; each step reaches the
-// loopback service with the Fernwick account's session.
+// A host opens a lobby from the page, plays its installation (the fake game, standing in for
+// 1.21.1, opens its world to the network) and closes it; a player joins the lobby the co-op
+// service holds from a link a second start of the launcher hands over, sees its players and
+// leaves; each step reaches the loopback service with the Fernwick account's session.
 // The lobby the service holds runs Fabric with two mods from Modrinth that the player has not
 // got (the service warns so when they join); the player prepares a new installation for it,
 // then the Fabric installation they have.
@@ -999,12 +1004,14 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
       R"("file_name":"lamp-mod-2.1.jar","name":"Lamp Mod","kind":"mod"}]},"host_name":"Hosty",)"
       R"("player_count":2,"max_players":4,"players":[{"name":"Hosty","uuid":"h-1"},)"
       R"({"name":"Гость","uuid":"g-1"}],"connect":{"host":"abcdefghij12.play.fernwick.app","port":25565}})");
-  // The service lets the player in with a warning about what their game lacks.
+  // The service lets the player in with a warning about what their game lacks and a loader it
+  // names in lower case, as it does.
   service.set_join_answer(
       R"({"joined":true,"status":"WAITING","runtime":{"kind":"loader","mc_version":"1.21.1",)"
       R"("loader":{"type":"fabric","version":"0.16.9"},"modpack":null,"mods":[]},)"
       R"("compatibility":{"compatible":true,"checked":true,"mismatches":[{"field":"mods",)"
-      R"("expected":"Tiny Mod, Lamp Mod","actual":null,"enforcement":"warn"}]}})");
+      R"("expected":"Tiny Mod, Lamp Mod","actual":null,"enforcement":"warn"},{"field":"loader",)"
+      R"("expected":"fabric","actual":"quilt","enforcement":"warn"}]}})");
   FakeContentServices sources;
   const TempFolder scratch;
   const std::string tiny_jar =
@@ -1029,21 +1036,43 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
   settings["network_settings"]["modrinth_base_url"] = sources.modrinth_base();
   write_file(home_.path() / ".fernwick" / "common.json", settings.dump());
   seed_fernwick_account("coop-token");
+  serve_fake_game_versions(versions_, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
   // The co-op origins go to the fake; the first pair of an origin wins.
   const std::string map = service.host_map_text() + ";" + sources.cdn_host_map() + ";" +
+                          fake_game_host_map(versions_.base()) + ";" +
                           std::getenv("FERNWICK_HOST_MAP");
-  LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map}});
+  ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
+  LauncherProcess launcher;
   wait_ready(launcher);
-  add_installation(launcher, "Сервер");
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Host_Player"})").status, 200);
+  const std::string host_id = add_installation(launcher, "Сервер");
+  const fs::path host_dir = home_.path() / ".fernwick" / "installations" / host_id;
+  write_file(host_dir / "fake-game-script.txt", "out Starting\nlan-world Остров\nwait\n");
   auto fabric = new_installation_json("Фабрика", "1.21.1");
   fabric["modloader"] = {{"type", "Fabric"}, {"version", "0.16.9"}};
   const auto added =
       launcher.client().call("add_installation", nlohmann::json{{"installation", fabric}}.dump());
   ASSERT_EQ(added.status, 200) << added.body;
   const std::string fabric_id = nlohmann::json::parse(added.body).at("id");
-  run_flow(launcher, "coop");
+  const fs::path signals = home_.path() / "signals";
+  fs::create_directories(signals);
+  auto running = std::async(std::launch::async, [&] {
+    return flow(launcher, "coop", {{"FW_SIGNALS", signals.string()}});
+  });
+  const bool asked = wait_until([&] {
+    return fs::exists(signals / "link") ||
+           running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  if (asked && fs::exists(signals / "link")) {
+    LauncherProcess second({"fernwick://join/ABCDEFGHIJ12"}, Env{}, platform::Output::kPipe);
+    EXPECT_EQ(second.wait_for_exit().code, 0);
+  }
+  const auto [status, output] = running.get();
+  EXPECT_EQ(status, 0) << "flow coop:\n" << output;
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
+  // The host's Play started the lobby's installation.
+  EXPECT_TRUE(fs::exists(host_dir / "fake-game-record.txt"));
   const auto calls = service.calls();
   const auto called = [&](const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -1052,6 +1081,7 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
   for (const auto& call : calls) all += call + "\n";
   EXPECT_TRUE(called("POST /lobbies")) << all;
   EXPECT_TRUE(called("DELETE /lobbies/lobby000001")) << all;
+  EXPECT_TRUE(called("DELETE /lobbies/lobby000002")) << all;
   EXPECT_TRUE(called("POST /lobbies/abcdefghij12/join")) << all;
   EXPECT_TRUE(called("POST /lobbies/abcdefghij12/leave")) << all;
   EXPECT_FALSE(service.has_lobby("lobby000001"));

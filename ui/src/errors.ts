@@ -74,6 +74,8 @@ const RULES: Rule[] = [
   { pattern: /^modpack\.update\.rollbackFailed\|([\s\S]*)$/, key: "modpack.update.rollbackFailed", detail: (m) => m[1] },
   { pattern: /^import\.error\.notInstalled$/, key: "import.error.notInstalled" },
   { pattern: /^import\.error\.noInstancesInFolder$/, key: "import.error.noInstancesInFolder" },
+  { pattern: /^Unsupported modpack format$/, key: "import.error.unsupportedArchive" },
+  { pattern: /^Failed to (open|read) archive: /, key: "import.error.unreadableArchive" },
   ...MESSAGE_KEYS.map(([key, sentence]): Rule => ({ pattern: new RegExp(`^${key.replaceAll(".", "\\.")}$`), key: sentence })),
   { pattern: /^Файл не является PNG$|^Не удалось прочитать изображение/, key: "skins.errorNotPng" },
   { pattern: /^Скин не найден$|^Скин по данному нику или ссылке не найден$/, key: "skins.errorNoSkin" },

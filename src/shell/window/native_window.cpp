@@ -57,9 +57,24 @@ void NativeWindow::ask_for_shadow() {
   gtk_window_set_decorated(GTK_WINDOW(window_), TRUE);
 }
 
+namespace {
+
+// The window is named as its page names itself, in the page's language (the console's "Console
+// Mine & Yours" on an English page); a page without a title keeps the one the window was made
+// with. The view is the window's child, so the window outlives every call.
+void follow_page_title(GObject* view, GParamSpec*, gpointer window) {
+  gchar* title = nullptr;
+  g_object_get(view, "title", &title, nullptr);
+  if (title != nullptr && *title != '\0') gtk_window_set_title(GTK_WINDOW(window), title);
+  g_free(title);
+}
+
+}  // namespace
+
 void NativeWindow::attach_view(GtkWidget* view) {
   view_ = view;
   gtk_container_add(GTK_CONTAINER(window_), view);
+  g_signal_connect(view, "notify::title", G_CALLBACK(&follow_page_title), window_);
 }
 
 void NativeWindow::show() { gtk_widget_show_all(window_); }

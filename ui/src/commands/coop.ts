@@ -78,18 +78,39 @@ export const lobbyInstallationOptions = () => call<LobbyInstallationOptions>("ge
 export const prepareLobbyInstallation = (installationId: string | null, createNew: boolean) => call<unknown>("prepare_lobby_installation", { installationId, createNew });
 export const takePendingDeepLink = () => call<string | null>("take_pending_deep_link");
 
-/** The session id of an invitation: a link "fernwick://join/<id>" (or "?session=<id>"), an
- * address whose last part is the id, or the id alone; lower-cased, 10 to 64 of a-z and 0-9.
- * Null when the text holds none. */
+/** The one form of an invitation, on both sides: the launcher's own link, which a friend's
+ * launcher opens as it is and the join field takes. */
+export function invitationLink(sessionId: string): string {
+  return `fernwick://join/${sessionId}`;
+}
+
+const SESSION_ID = /^[a-z0-9]{10,64}$/;
+
+function sessionId(candidate: string | null): string | null {
+  const id = (candidate ?? "").trim().toLowerCase();
+  return SESSION_ID.test(id) ? id : null;
+}
+
+/** The session id of an invitation, read as the launcher reads its links: "fernwick://join/<id>"
+ * (the first part of the path) or "fernwick://join?session=<id>"; the co-op service's own
+ * address of a lobby ("https://…/join/<id>"); or the code alone. The id is 10 to 64 of a-z and
+ * 0-9, lower-cased. Null when the text holds none. */
 export function invitationSession(text: string): string | null {
   const trimmed = text.trim();
-  let candidate = trimmed;
+  if (!/^[a-z][a-z0-9+.-]*:/i.test(trimmed)) return sessionId(trimmed);
+  let url: URL;
   try {
-    const url = new URL(trimmed);
-    candidate = url.searchParams.get("session") ?? (url.pathname.split("/").filter(Boolean).pop() || url.host);
+    url = new URL(trimmed);
   } catch {
-    // not an address: the id alone
+    return null;
   }
-  const id = candidate.toLowerCase();
-  return /^[a-z0-9]{10,64}$/.test(id) ? id : null;
+  if (url.protocol === "fernwick:") {
+    // The host is compared as written ("JOIN" is no invitation); the path is not decoded.
+    if (url.hostname !== "join") return null;
+    const segment = url.pathname.replace(/^\//, "").split("/")[0];
+    return segment ? sessionId(segment) : sessionId(url.searchParams.get("session"));
+  }
+  if (url.protocol !== "https:" && url.protocol !== "http:") return null;
+  const parts = url.pathname.split("/").filter(Boolean);
+  return parts.length === 2 && parts[0] === "join" ? sessionId(parts[1]) : null;
 }

@@ -17,9 +17,11 @@ export function ConsolePage({ name, id, find = "" }: { name: string; id: string;
   const [cleared, setCleared] = useState<{ run: number; total: number } | null>(null);
   const [status, setStatus] = useState<Status | null>(null);
 
+  // The window takes the page's title as its own: "Консоль Mine & Yours", in the page's language.
+  const title = name ? `${t("console.title")} ${name}` : t("console.title");
   useEffect(() => {
-    document.title = name ? `${t("console.title")} — ${name}` : t("console.title");
-  }, [name, t]);
+    document.title = title;
+  }, [title]);
 
   // Clearing hides what was there; a new run shows all of its own lines again.
   const lines = useMemo(() => {
@@ -50,7 +52,7 @@ export function ConsolePage({ name, id, find = "" }: { name: string; id: string;
 
   return (
     <div className="app console" data-installation={id}>
-      <TitleBar title={name ? `${t("console.title")} — ${name}` : t("console.title")} />
+      <TitleBar title={title} />
       <ConnectionBanner />
       <div className="console-bar">
         <button type="button" className="danger" onClick={() => void stop()}>
@@ -74,7 +76,7 @@ export function ConsolePage({ name, id, find = "" }: { name: string; id: string;
       </div>
       <StatusNotice status={status} onClose={() => setStatus(null)} />
       <main className="console-main">
-        <h1 className="visually-hidden">{name ? `${t("console.title")} — ${name}` : t("console.title")}</h1>
+        <h1 className="visually-hidden">{title}</h1>
         <LogView lines={lines} label={t("console.title")} empty={t("console.empty")} testId="console-log" initialQuery={find} />
       </main>
     </div>

@@ -15,6 +15,7 @@ import {
   coopServiceOnline,
   createLobby,
   GUEST_INSTALLATIONS_POLICY,
+  invitationLink,
   invitationSession,
   joinLobby,
   kickLobbyPlayer,
@@ -32,12 +33,15 @@ import {
 import { ErrorNotice, ErrorText, Field, Notice, Toggle } from "../components/Field";
 import { PlayPanel } from "./PlayPanel";
 
+// Why the launcher's tunnel stopped, as it names it.
+const TUNNEL_FAILURES = ["session_closed", "reconnecting", "tunnel_url_refused"];
+
 function tunnelText(tunnel: TunnelState, t: (key: MessageKey, values?: Record<string, string | number>) => string): string {
   switch (tunnel.state) {
     case "connected":
       return t("coop.tunnel.connected", { players: tunnel.players });
     case "failed":
-      return t("coop.tunnel.failed", { reason: tunnel.reason });
+      return t(TUNNEL_FAILURES.includes(tunnel.reason) ? (`coop.tunnel.failed.${tunnel.reason}` as MessageKey) : "coop.tunnel.failed.other");
     default:
       return t(`coop.tunnel.${tunnel.state}` as MessageKey);
   }
@@ -214,7 +218,8 @@ function Lobby({ lobby, act }: { lobby: LobbyState; act: (work: () => Promise<un
   // The host plays the lobby's world from the installation the lobby was opened for.
   const hosted = installations.find((installation) => installation.id === lobby.installation_id);
   const [copied, setCopied] = useState<string | null>(null);
-  const invitation = lobby.invite_url ?? `fernwick://join/${lobby.session_id}`;
+  const invitation = invitationLink(lobby.session_id);
+  const mods = lobby.runtime.mods ?? [];
   return (
     <div className="stack">
       <div className="card stack">
@@ -228,6 +233,15 @@ function Lobby({ lobby, act }: { lobby: LobbyState; act: (work: () => Promise<un
             {lobby.runtime.loader && lobby.runtime.loader.type !== "vanilla" && ` · ${loaderName(lobby.runtime.loader.type)}${lobby.runtime.loader.version ? ` ${lobby.runtime.loader.version}` : ""}`}
             {lobby.runtime.modpack && ` · ${lobby.runtime.modpack.name}`}
           </dd>
+          {mods.length > 0 && (
+            <>
+              <dt>{t("coop.mods")}</dt>
+              <dd>
+                <p className="coop-mods">{t("coop.modsList", { count: mods.length, names: mods.map((mod) => mod.name || mod.file_name).join(", ") })}</p>
+                <p className="field-hint coop-mods">{t(host ? "coop.modsHintHost" : "coop.modsHintPlayer")}</p>
+              </dd>
+            </>
+          )}
           <dt>{t("coop.address")}</dt>
           <dd>{lobby.server_address}</dd>
           {host && (
@@ -307,17 +321,19 @@ export default function CoopPage() {
     });
     lobbyState().then(setLobby, () => {});
     // A link handed to the launcher before this screen was open, then the ones that come.
-    takePendingDeepLink().then((link) => link && setInvitation(link), () => {});
+    takePendingDeepLink().then((session) => session && setInvitation(invitationLink(session)), () => {});
     // Each difference says which side has what: "mods: the lobby has Tiny Mod, you have none".
+    // The service writes loaders in lower case ("fabric"), as it does in a lobby's runtime.
+    const value = (field: string, text: string | null) => (text === null ? t("coop.mismatchNone") : field === "loader" ? loaderName(text) : text);
     const mismatch = (record: Compatibility) =>
-      record.mismatches.map((m) => t("coop.mismatch", { field: t(mismatchField(m.field)), expected: m.expected ?? t("coop.mismatchNone"), actual: m.actual ?? t("coop.mismatchNone") })).join("; ");
+      record.mismatches.map((m) => t("coop.mismatch", { field: t(mismatchField(m.field)), expected: value(m.field, m.expected), actual: value(m.field, m.actual) })).join("; ");
     const stops = [
       listen<LobbyState | null>("lobby:state", setLobby),
       listen<TunnelState>("lobby:tunnel_state", (tunnel) => setLobby((current) => (current ? { ...current, tunnel } : current))),
       listen("lobby:kicked", () => setNotice({ kind: "warning", text: t("coop.kicked") })),
       listen<Compatibility>("lobby:join_warnings", (record) => setNotice({ kind: "warning", text: t("coop.joinWarnings", { list: mismatch(record) }) })),
       listen<Compatibility>("lobby:join_rejected", (record) => setNotice({ kind: "warning", text: t("coop.joinRejected", { list: mismatch(record) }) })),
-      listen<string>("coop:deep_link", (session) => typeof session === "string" && setInvitation(session)),
+      listen<string>("coop:deep_link", (session) => typeof session === "string" && setInvitation(invitationLink(session))),
     ];
     return () => stops.forEach((stop) => stop());
   }, [t]);

@@ -2,8 +2,10 @@
 // dialog, the instances chosen from it, the import's progress with a cancel, and what could not
 // be brought over whole; a modpack archive picked in the file dialog, with a cancel too. What
 // the player is working on (the result, the progress, the instances) stands above the list of
-// launchers; a browser tab, which has no file dialog, offers no folder or archive to pick.
-import { useEffect, useId, useState } from "react";
+// launchers, and the launchers found come before those that are not (in a browser tab, which has
+// no file dialog and offers no folder or archive to pick, those are one line). A finished import
+// is shown where the player looks and cannot be started twice by a second press.
+import { useEffect, useId, useRef, useState } from "react";
 import { listen } from "../bridge/client";
 import { canPickFiles, pickOne } from "../pickFile";
 import { useT, type Translate } from "../i18n/i18n";
@@ -35,6 +37,15 @@ function warningText(code: string, t: Translate): string {
   return t(WARNINGS.includes(code) ? (`import.warning.${code}` as MessageKey) : "import.warning.other");
 }
 
+/** Found launchers first (those with instances, then without), then the ones that cannot be
+ * imported, then those not found; each group in the launcher's order. */
+function foundFirst(launchers: DetectedLauncher[]): DetectedLauncher[] {
+  const rank = (launcher: DetectedLauncher) => (launcher.root ? (launcher.instance_count > 0 ? 0 : 1) : launcher.unsupported ? 2 : 3);
+  return launchers.map((launcher, index) => ({ launcher, index })).sort((a, b) => rank(a.launcher) - rank(b.launcher) || a.index - b.index).map(({ launcher }) => launcher);
+}
+
+const launcherName = (kind: string) => LAUNCHER_NAMES[kind] ?? kind;
+
 /** The archive's cancel id: its file name, as the launcher names the operation. */
 function archiveOperation(path: string): string {
   return path.split("/").pop() ?? path;
@@ -50,11 +61,16 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
   const [chosen, setChosen] = useState<Set<string>>(new Set());
   const [progress, setProgress] = useState<ImportProgress | null>(null);
   const [running, setRunning] = useState<string | null>(null);
-  const [result, setResult] = useState<ImportResult | null>(null);
+  const [result, setResult] = useState<(ImportResult & { names: Map<string, string> }) | null>(null);
+  const resultRef = useRef<HTMLDivElement>(null);
   const [noDialog, setNoDialog] = useState(false);
   const [cancelled, setCancelled] = useState(false);
   const [error, setError] = useState<unknown>(null);
   const picking = canPickFiles();
+  // The outcome stands above the list: brought into view where the press that started it was.
+  useEffect(() => {
+    if (result || cancelled) resultRef.current?.scrollIntoView({ block: "nearest" });
+  }, [result, cancelled]);
 
   useEffect(() => {
     detectLaunchers().then(setLaunchers, (failure) => {
@@ -108,7 +124,14 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
   const start = () => {
     if (!source) return;
     const operation = importOperation(source.kind);
-    void run(operation, async () => setResult(await importInstances(source.kind, [...chosen], source.root)));
+    const names = new Map((instances ?? []).map((instance) => [instance.id, instance.name]));
+    void run(operation, async () => {
+      const done = await importInstances(source.kind, [...chosen], source.root);
+      // What was brought over is not offered again: a second press would make copies.
+      setInstances(null);
+      setChosen(new Set());
+      setResult({ ...done, names });
+    });
   };
   const archive = async () => {
     // A Modrinth .mrpack is installed from the modpacks screen; this import refuses it.
@@ -117,14 +140,18 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
     if (!file) return;
     void run(archiveOperation(file), async () => {
       const made = await importArchive(file);
-      setResult({ installations: [made], incomplete: [] });
+      setResult({ installations: [made], incomplete: [], names: new Map() });
     });
   };
-  const names = new Map((instances ?? []).map((instance) => [instance.id, instance.name]));
+  const sorted = foundFirst(launchers ?? []);
+  // Without a file dialog a launcher not found offers nothing: they are named in one line.
+  const listed = picking ? sorted : sorted.filter((launcher) => launcher.root || launcher.unsupported);
+  const missing = picking ? [] : sorted.filter((launcher) => !launcher.root && !launcher.unsupported);
 
   return (
     <Dialog labelledBy={titleId} onClose={running ? undefined : onClose} className="dialog wide">
       <h2 id={titleId}>{t("import.title")}</h2>
+      <div ref={resultRef} />
       {result && (
         <div role="status" data-testid="import-result">
           <p>{t("import.done", { count: result.installations.length })}</p>
@@ -133,7 +160,7 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
               <p className="warning-text">{t("import.incomplete")}</p>
               <ul>
                 {result.incomplete.map((id) => (
-                  <li key={id}>{names.get(id) ?? id}</li>
+                  <li key={id}>{result.names.get(id) ?? id}</li>
                 ))}
               </ul>
             </>
@@ -150,7 +177,7 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
       <ErrorNotice error={error} fallback="import.failed" onClose={() => setError(null)} />
       {instances && (
         <fieldset className="stack import-instances">
-          <legend>{t("import.instancesOf", { name: LAUNCHER_NAMES[source?.kind ?? ""] ?? source?.kind ?? "" })}</legend>
+          <legend>{t("import.instancesOf", { name: launcherName(source?.kind ?? "") })}</legend>
           {instances.length === 0 && <p className="muted">{t("import.none")}</p>}
           {instances.map((instance) => (
             <label key={instance.id} className="toggle">
@@ -177,17 +204,17 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
         <p className="muted">{t("common.loading")}</p>
       ) : (
         <ul className="list compact" aria-label={t("import.launchers")}>
-          {launchers.map((launcher) => (
+          {listed.map((launcher) => (
             <li key={launcher.kind} className={`list-item${source?.kind === launcher.kind ? " selected" : ""}`}>
               <div className="list-main">
-                <span className="list-title">{LAUNCHER_NAMES[launcher.kind] ?? launcher.kind}</span>
+                <span className="list-title">{launcherName(launcher.kind)}</span>
                 <span className="muted">
                   {launcher.root ? t("import.found", { count: launcher.instance_count }) : launcher.unsupported ? t("import.unsupported") : t("import.notFound")}
                 </span>
               </div>
               <div className="list-actions">
                 {launcher.root && launcher.instance_count > 0 && (
-                  <button type="button" disabled={running !== null} onClick={() => void open(launcher.kind)} aria-label={t("import.chooseFrom", { name: LAUNCHER_NAMES[launcher.kind] ?? launcher.kind })}>
+                  <button type="button" disabled={running !== null} onClick={() => void open(launcher.kind)} aria-label={t("import.chooseFrom", { name: launcherName(launcher.kind) })}>
                     {t("import.choose")}
                   </button>
                 )}
@@ -201,6 +228,7 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
           ))}
         </ul>
       )}
+      {missing.length > 0 && <p className="muted">{t("import.notFoundList", { names: missing.map((launcher) => launcherName(launcher.kind)).join(", ") })}</p>}
       {(noDialog || !picking) && <p className="muted">{t("import.noDialog")}</p>}
       <div className="dialog-buttons">
         {picking && (

@@ -1,11 +1,47 @@
 // The co-op screen against the launcher and a loopback co-op service: a host opens a lobby for
-// an installation (its state, invitation and tunnel shown, Play at hand; the invitation copied
-// is one the join field takes) and closes it; a player joins the lobby the service holds from an
-// invitation (a text that is none refused first, then one from the clipboard), is told what
-// their game lacks and which side has what, sees its players, prepares a new installation for
-// the lobby's Fabric and mods (their progress followed to the end; the installation made is not
-// offered to be made again), then the Fabric installation they have, and leaves.
-import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
+// an installation (its state, invitation and tunnel shown), starts the lobby's game with Play on
+// the lobby's card (the fake game opens its world to the network and the tunnel connects), stops
+// it and closes the lobby; the invitation copied is the launcher's link, the one form the join
+// field takes. The join field takes and refuses texts as the launcher reads its links; a link
+// handed to the running launcher by a second start (FW_SIGNALS: the flow writes "link", the test
+// starts it) fills the field. The player joins the lobby the service holds, is told what their
+// game lacks and which side has what, sees its players and the lobby's mods explained, prepares a
+// new installation for the lobby's Fabric and mods (their progress followed to the end; the
+// installation made is not offered to be made again), then the Fabric installation they have,
+// and leaves; on an English page the lobby reads in English. The Fabric installation, hosted,
+// lists its mods for the guests. Each state at 1280 x 800 and
+// 800 x 600, with axe.
+import { existsSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
+
+/** Screenshots and axe at both sizes the launcher's window is used at. */
+async function bothSizes(page, name, what) {
+  await settled(page);
+  await shot(page, name);
+  await accessible(page, what);
+  await page.setViewportSize({ width: 800, height: 600 });
+  await shot(page, `${name}-800`);
+  await accessible(page, `${what} at 800 x 600`);
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
+// What the join field makes of a text, as the launcher reads the same text as a link: the
+// session id it joins, or null where the button stays off.
+const INVITATIONS = [
+  ["fernwick://join/ABCDEFGHIJ12", "abcdefghij12"],
+  ["fernwick://join?session=abcdefghij12", "abcdefghij12"],
+  ["fernwick://join/abcdefghij12/extra", "abcdefghij12"],
+  ["  abcdefghij12 ", "abcdefghij12"],
+  ["https://fernwick.app/join/abcdefghij12", "abcdefghij12"],
+  ["fernwick://JOIN/abcdefghij12", null],
+  ["fernwick://lobby/abcdefghij12", null],
+  ["fernwick://join/short?session=abcdefghij12", null],
+  ["fernwick://join/%61bcdefghij12", null],
+  ["https://example.com/abcdefghij12", null],
+  ["abc-def-ghij", null],
+  ["not an invitation", null],
+];
 
 // The texts the mods' progress line showed, from now on.
 async function watchModsProgress(page) {
@@ -19,6 +55,16 @@ async function watchModsProgress(page) {
     };
     new MutationObserver(seen).observe(document.body, { childList: true, subtree: true, characterData: true });
   });
+}
+
+/** Switches the page's language in the settings: `save` is the button's text before, `heading`
+ * and `saved` the texts after. */
+async function language(page, code, save, heading, saved) {
+  await go(page, "/settings");
+  await page.locator("select[name=language]").selectOption(code);
+  await page.getByRole("button", { name: save }).click();
+  await page.getByRole("heading", { name: heading, exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByText(saved, { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
 }
 
 async function optionTexts(select) {
@@ -46,42 +92,63 @@ export async function coop() {
     const status = (await page.locator("dl.facts dd").first().innerText()).trim();
     check(!status.includes("coop."), `the lobby's state reads "${status}"`);
     await page.getByRole("heading", { name: /^Игроки: / }).waitFor({ timeout: STEP_TIMEOUT });
-    // The host starts the lobby's game from here: Play for the installation the lobby is for.
-    await page.getByRole("button", { name: "Играть" }).waitFor({ timeout: STEP_TIMEOUT });
-    // The invitation the host copies is what the join field takes.
+    // The invitation the host copies is the launcher's own link, as shown.
     await page.getByRole("button", { name: "Скопировать приглашение" }).click();
     await page.getByText("Приглашение скопировано").waitFor({ timeout: STEP_TIMEOUT });
     const invitation = await page.evaluate(() => navigator.clipboard.readText());
-    await shot(page, "coop-hosting");
-    await accessible(page, "the co-op screen, hosting");
+    check(invitation === "fernwick://join/lobby000001", `the host copied "${invitation}"`);
+    check((await page.locator("code").innerText()).trim() === invitation, "the invitation shown is not the one copied");
+    await bothSizes(page, "coop-hosting", "the co-op screen, hosting");
+
+    // Play on the lobby's card starts the installation the lobby is for; its world, opened to
+    // the network, gets the tunnel.
+    const lobbyCard = page.locator(".card").filter({ has: page.getByRole("heading", { name: "Ваше лобби" }) });
+    await lobbyCard.getByRole("button", { name: "Играть" }).click();
+    await lobbyCard.getByRole("button", { name: "Остановить" }).waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByTestId("tunnel").getByText(/^подключён, игроков: 0$/).waitFor({ timeout: 60_000 });
+    check((await page.getByText("Запустите игру и откройте мир для сети (LAN).").count()) === 0, "the host is asked to open a world that is open");
+    await bothSizes(page, "coop-hosting-playing", "the co-op screen, the host playing");
+    await lobbyCard.getByRole("button", { name: "Остановить" }).click();
+    await lobbyCard.getByRole("button", { name: "Играть" }).waitFor({ timeout: STEP_TIMEOUT });
     await page.getByRole("button", { name: "Закрыть лобби" }).click();
     await hostCard.waitFor({ timeout: STEP_TIMEOUT });
     await page.getByRole("button", { name: "Из буфера обмена" }).click();
     await page.waitForFunction((text) => document.querySelector("input[placeholder='Ссылка-приглашение или код лобби']")?.value === text, invitation, { timeout: STEP_TIMEOUT });
     check(await page.getByRole("button", { name: "Присоединиться", exact: true }).isEnabled(), `the host's invitation "${invitation}" is not taken by the join field`);
 
-    // Joining: a text that is no invitation is refused before anything is asked; one from the
-    // clipboard is taken as it is and joins the lobby the service holds.
+    // Joining: the field takes what the launcher takes as a link, and refuses the rest before
+    // anything is asked.
     const field = page.getByLabel("Приглашение");
-    await field.fill("not an invitation");
-    await page.getByText("Это не приглашение в лобби.").first().waitFor();
-    check(await page.getByRole("button", { name: "Присоединиться", exact: true }).isDisabled(), "a text that is no invitation can be sent");
-    await page.evaluate(() => navigator.clipboard.writeText("fernwick://join/abcdefghij12"));
-    await page.getByRole("button", { name: "Из буфера обмена" }).click();
+    const joinButton = page.getByRole("button", { name: "Присоединиться", exact: true });
+    for (const [text, session] of INVITATIONS) {
+      await field.fill(text);
+      check((await joinButton.isEnabled()) === (session !== null), `the join field ${session ? "refuses" : "takes"} "${text}"`);
+      if (!session) await page.getByText("Это не приглашение в лобби.").first().waitFor();
+    }
+    // A link handed to the running launcher by a second start fills the field in the same form.
+    await field.fill("");
+    const signals = process.env.FW_SIGNALS;
+    check(signals && existsSync(signals), "FW_SIGNALS must name a folder");
+    writeFileSync(join(signals, "link"), "");
     await page.waitForFunction(() => document.querySelector("input[placeholder='Ссылка-приглашение или код лобби']")?.value === "fernwick://join/abcdefghij12", null, { timeout: STEP_TIMEOUT });
-    await shot(page, "coop");
-    await accessible(page, "the co-op screen");
+    check(await joinButton.isEnabled(), "the link the launcher was handed is not taken");
+    await bothSizes(page, "coop", "the co-op screen");
     await page.getByRole("button", { name: "Присоединиться", exact: true }).click();
     await page.getByRole("heading", { name: "Лобби игрока Hosty" }).waitFor({ timeout: STEP_TIMEOUT });
     const players = page.getByRole("list", { name: "Игроки лобби" });
     await players.getByText("Hosty").waitFor({ timeout: STEP_TIMEOUT });
     await players.getByText("Гость").waitFor({ timeout: STEP_TIMEOUT });
     check((await page.getByTestId("tunnel").count()) === 0, "a player is shown the host's tunnel");
-    await page.getByText("Ваша игра отличается от лобби: моды: в лобби — Tiny Mod, Lamp Mod, у вас — нет").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Ваша игра отличается от лобби: моды: в лобби — Tiny Mod, Lamp Mod, у вас — нет; загрузчик: в лобби — Fabric, у вас — Quilt").waitFor({ timeout: STEP_TIMEOUT });
     const game = (await page.locator("dl.facts dd").nth(1).innerText()).trim();
     check(game === "1.21.1 · Fabric 0.16.9", `the lobby's game reads "${game}"`);
-    await shot(page, "coop-joined");
-    await accessible(page, "the co-op screen, joined");
+    // The lobby's mods, and what the player does about them.
+    const mods = page.locator("dl.facts dd").nth(2);
+    await mods.getByText("Tiny Mod, Lamp Mod (2)").waitFor({ timeout: STEP_TIMEOUT });
+    await mods.getByText("«Подготовить» ниже скачает в выбранную установку те из них, которых в ней нет.").waitFor();
+    const shown = (await page.locator("main code").innerText()).trim();
+    check(shown === "fernwick://join/abcdefghij12", `a player's invitation reads "${shown}"`);
+    await bothSizes(page, "coop-joined", "the co-op screen, joined");
 
     // Preparing: the player has no installation with the lobby's mods; their Fabric one lacks
     // both, the vanilla one does not fit. A new installation is made and the mods come in.
@@ -112,8 +179,7 @@ export async function coop() {
     check((await preparation.getByText("Не установились").count()) === 0, "a mod is said to have failed");
     const prepared = await page.locator("body").innerText();
     check(!/\b(coop|lobby)\.[a-zA-Z]/.test(prepared), `the screen shows a raw key: ${prepared}`);
-    await shot(page, "coop-prepared");
-    await accessible(page, "the co-op screen, an installation prepared");
+    await bothSizes(page, "coop-prepared", "the co-op screen, an installation prepared");
 
     // The Fabric installation they had takes the lobby's mods too; the list then offers both
     // as complete.
@@ -132,9 +198,33 @@ export async function coop() {
     );
     const failure = await page.locator(".error-sentence").allInnerTexts();
     check(failure.length === 0, `the preparation failed: ${failure.join(" | ")}`);
+
+    // On an English page the lobby's facts are English words throughout.
+    await language(page, "en-US", "Сохранить", "Settings", "Saved");
+    await go(page, "/coop");
+    await page.getByRole("heading", { name: "Hosty's lobby" }).waitFor({ timeout: STEP_TIMEOUT });
+    const facts = await page.locator("dl.facts").innerText();
+    check(!/[а-яё]/i.test(facts), `the English lobby reads: ${facts}`);
+    check(facts.includes("Tiny Mod, Lamp Mod (2)") && facts.includes("“Prepare” below downloads the ones the chosen installation lacks."), `the English lobby's mods read: ${facts}`);
+    await bothSizes(page, "coop-joined-en", "the co-op screen in English");
+    await language(page, "ru-RU", "Save", "Настройки", "Сохранено");
+    await go(page, "/coop");
     await page.getByRole("button", { name: "Покинуть лобби" }).click();
     await hostCard.waitFor({ timeout: STEP_TIMEOUT });
     await shot(page, "coop-left");
+
+    // Hosting the Fabric installation, whose mods now have their source, lists them for the
+    // guests with what they do about them.
+    await page.getByRole("combobox").first().selectOption({ label: "Фабрика" });
+    await page.getByRole("button", { name: "Открыть лобби" }).click();
+    await page.getByRole("heading", { name: "Ваше лобби" }).waitFor({ timeout: STEP_TIMEOUT });
+    const hostMods = page.locator("dl.facts dd").nth(2);
+    // Their jars name no mod, so the share names them by their files.
+    await hostMods.getByText(/^(tiny-mod-1\.0\.0, lamp-mod-2\.1|lamp-mod-2\.1, tiny-mod-1\.0\.0) \(2\)$/).waitFor({ timeout: STEP_TIMEOUT });
+    await hostMods.getByText(/^Гости скачают их сами, подготовив установку для лобби\./).waitFor();
+    await bothSizes(page, "coop-hosting-mods", "the co-op screen, hosting with mods");
+    await page.getByRole("button", { name: "Закрыть лобби" }).click();
+    await hostCard.waitFor({ timeout: STEP_TIMEOUT });
 
     check(missing.length === 0, `the page asked for what is not there: ${missing.join(", ")}`);
     missing.length = 0;

@@ -148,7 +148,7 @@ async function consoleWindow(context, url, env, size) {
   await consolePage.goto(`${url}/console.html?name=${encodeURIComponent("Обход")}&id=${encodeURIComponent(env.FW_INSTALLATION)}`);
   await consolePage.getByText("Вывода игры пока нет").waitFor({ timeout: STEP_TIMEOUT });
   const title = await consolePage.title();
-  check(title === "Консоль — Обход", `the console window is titled "${title}"`);
+  check(title === "Консоль Обход", `the console window is titled "${title}"`);
   await readsAsWords(consolePage, "the console");
   await fits(consolePage, "the console");
   await structureAndAxe(consolePage, "the console");

@@ -1,7 +1,7 @@
 // The launcher's update as a new user meets it: offered at start with its notes (hostile ones
 // shown as text); this launcher cannot put an update in place, says so and offers no install;
 // «Позже» is remembered for the version across page loads; the changelog shows
-// ten releases a page; each screen sends its Discord status; the font size is kept and a
+// ten releases a page, a beta's channel as a word; each screen sends its Discord status; the font size is kept and a
 // background is asked of the file dialog only.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
@@ -40,6 +40,10 @@ export async function updates() {
     await page.getByText("Release notes 12").waitFor({ timeout: STEP_TIMEOUT });
     check((await page.locator(".release").count()) === 10, "a page of the changelog holds other than ten releases");
     await page.getByText("Страница 1 из 2").waitFor();
+    // The channel is a word, and only where a release is not of the main one.
+    await page.locator(".release .list-title", { hasText: /^1\.11\.0 · бета · / }).waitFor();
+    const titles = (await page.locator(".release .list-title").allInnerTexts()).join(" | ");
+    check(!/stable|beta/.test(titles), `the changelog names channels as the service does: ${titles}`);
     await settled(page);
     await shot(page, "settings-changelog");
     await accessible(page, "the changelog");

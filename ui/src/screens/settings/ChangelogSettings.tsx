@@ -1,11 +1,18 @@
 // The launcher's releases, newest first, ten to a page; their notes are shown as text.
 import { useEffect, useState } from "react";
-import { useI18n } from "../../i18n/i18n";
+import { useI18n, type Translate } from "../../i18n/i18n";
 import { launcherReleases, type ReleasePage } from "../../commands/updates";
 import { ErrorNotice } from "../../components/Field";
 import { Pager } from "../../components/Pager";
 
 const PAGE_SIZE = 10;
+
+/** A release's channel as a word, or null for the main one ("stable", which older releases
+ * name "release"); a channel the page does not know is shown as the service names it. */
+function channelName(channel: string, t: Translate): string | null {
+  if (channel === "stable" || channel === "release" || !channel) return null;
+  return channel === "beta" ? t("settings.changelog.channel.beta") : channel;
+}
 
 export default function ChangelogSettings() {
   const { t, language } = useI18n();
@@ -35,7 +42,7 @@ export default function ChangelogSettings() {
           {releases.items.map((release) => (
             <li key={`${release.channel}-${release.version}`} className="list-item release">
               <div className="list-main">
-                <span className="list-title">{[release.version, release.channel !== "release" ? release.channel : null, date(release.pub_date)].filter(Boolean).join(" · ")}</span>
+                <span className="list-title">{[release.version, channelName(release.channel, t), date(release.pub_date)].filter(Boolean).join(" · ")}</span>
                 <div className="release-notes">{release.notes}</div>
               </div>
             </li>
