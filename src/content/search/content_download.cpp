@@ -52,8 +52,9 @@ void announce_changed(const ContentDownloadRequest& request) {
                           serde::to_json(request.installation_id));
 }
 
-// A picked version replaces the project's other files in the folder, found by the origin the
-// cache records (switched-off files too).
+// The installed file replaces the project's other files in the folder (a picked version, or the
+// newest one installed again over an older): two versions of one mod keep the game from
+// starting. They are found by the origin the cache records, switched-off files too.
 asio::awaitable<void> remove_other_versions(const fs::path& folder,
                                             const ContentDownloadRequest& request,
                                             std::string_view source, const std::string& kept) {
@@ -119,14 +120,15 @@ asio::awaitable<std::string> download_content(const providers::ModificationProvi
     }
   }
   if (installed) co_await record_installed(folder, request, provider.name(), *installed);
-  if (installed && !failure && request.version_id) {
+  // Also when only a dependency failed: the main file is in place either way.
+  if (installed) {
     try {
       co_await remove_other_versions(folder, request, provider.name(), installed->file_name);
     } catch (...) {
-      failure = std::current_exception();
+      if (!failure) failure = std::current_exception();
     }
   }
-  // One change event, once the folder holds what it will: a picked version's old file is gone.
+  // One change event, once the folder holds what it will: the project's old file is gone.
   if (installed) announce_changed(request);
   announce_done(request);
   if (failure) std::rethrow_exception(failure);

@@ -162,6 +162,28 @@ TEST_F(ContentDownloadTest, APickedVersionReplacesTheProjectsOtherFileAndBringsN
   EXPECT_TRUE(fs::exists(mods() / "other.jar"));
 }
 
+// Installing a project the folder already has (the page's "install again" on a marked hit) leaves
+// one file of it: two versions of one mod side by side keep the game from starting.
+TEST_F(ContentDownloadTest, InstallingAProjectAgainReplacesTheFileItHad) {
+  services.add_modrinth_project("lith", {version("v2", "lithium-2.jar"), version("v1", "lithium-1.jar")});
+  services.add_modrinth_project("other", {version("o1", "other.jar")});
+  auto older = request("lith");
+  older.version_id = "v1";
+  EXPECT_EQ(outcome("modrinth", older), "lithium-1.jar");
+  EXPECT_EQ(outcome("modrinth", request("other")), "other.jar");
+
+  EXPECT_EQ(outcome("modrinth", request("lith")), "lithium-2.jar");
+  EXPECT_TRUE(fs::exists(mods() / "lithium-2.jar"));
+  EXPECT_FALSE(fs::exists(mods() / "lithium-1.jar"));
+  EXPECT_TRUE(fs::exists(mods() / "other.jar"));
+  const auto cache = installations::content::load_cache(mods(), installations::content::kMods);
+  EXPECT_EQ(cache.at("lithium-2.jar").version_id, "v2");
+
+  // The same version again keeps its one file.
+  EXPECT_EQ(outcome("modrinth", request("lith")), "lithium-2.jar");
+  EXPECT_TRUE(fs::exists(mods() / "lithium-2.jar"));
+}
+
 TEST_F(ContentDownloadTest, CancellingMidStreamLeavesNoFile) {
   services.add_modrinth_project("slow", {version("s", "slow.jar")});
   services.server()
