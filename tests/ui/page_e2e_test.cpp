@@ -493,15 +493,17 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
     EXPECT_EQ(launcher.terminate().code, 0);
   }
   // The snapshot holds a mod and a config file that are gone afterwards; restoring brings both
-  // back. It is taken while no launcher runs, as an update would take it.
+  // back. It is taken while no launcher runs, as an update would take it, with the worlds.
   const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
   write_mod_jar(game_dir / "mods" / "old-mod.jar", "oldmod", "Old Mod");
   write_file(game_dir / "config" / "old.cfg", "kept=1\n");
+  write_file(game_dir / "saves" / "World" / "level.dat", "level");
   const auto snapshot = store::snapshots().take({.installation_id = id,
                                                           .game_dir = game_dir,
                                                           .version = "1.21.1",
                                                           .version_type = "release",
-                                                          .reason = "modpack_update"});
+                                                          .reason = "modpack_update",
+                                                          .include_saves = true});
   // The update it was taken for crashed the game: the page offers to go back at start.
   store::snapshots().record_pending({.installation_id = id,
                                               .installation_name = "Сборка",
