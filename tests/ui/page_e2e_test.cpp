@@ -599,8 +599,8 @@ nlohmann::json pack_index(const std::vector<std::pair<std::string, bool>>& mods)
 
 // Adding content and modpacks against the fake sources, tried as a new user: search and add a
 // mod (its update marked once the source publishes a newer one, then each version picked from
-// its list), a file the source lets only its
-// site hand out shown as a link, hostile descriptions and links that run nothing; a modpack
+// its list, then installed again over the older one), a file the source lets only its site hand
+// out shown as a link, hostile descriptions and links that run nothing; a modpack
 // installed, its update planned and applied with a file that fails, and rolled back; updated
 // again, the game (the fake game on the pack's Fabric) crashes and the offer to go back restores
 // the version before.
@@ -692,9 +692,9 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
   const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
-  // The version picked back replaced the newer one picked before.
-  EXPECT_EQ(read_file(game_dir / "mods" / "tiny-mod-1.0.0.jar"), tiny_jars.at("1.0.0"));
-  EXPECT_FALSE(fs::exists(game_dir / "mods" / "tiny-mod-2.0.0.jar"));
+  // The newest version, installed again over the one picked back, is the mod's one file.
+  EXPECT_EQ(read_file(game_dir / "mods" / "tiny-mod-2.0.0.jar"), tiny_jars.at("2.0.0"));
+  EXPECT_FALSE(fs::exists(game_dir / "mods" / "tiny-mod-1.0.0.jar"));
   EXPECT_FALSE(fs::exists(game_dir / "mods" / "locked.jar"));
 
   // The restore put the pack back at 1.0.0: its record, its files and no offer left.
