@@ -165,7 +165,7 @@ async function accounts(page) {
   await generatedRow.getByRole("button", { name: "Убрать" }).click();
   await removal.getByRole("button", { name: "Убрать" }).click();
   await generated.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
-  // A rename is left with Cancel or with Escape, and the name stays.
+  // A rename is left with Cancel or with Escape: the name stays and the focus is back on Rename.
   const steveRow = page.locator(".list-item", { has: page.getByText("Steve_Test", { exact: true }) });
   const renameField = page.locator(".list-item input[aria-label='Ник']");
   for (const leave of ["Отмена", "Escape"]) {
@@ -183,7 +183,7 @@ async function accounts(page) {
       await page.locator(".list-item").getByRole("button", { name: "Отмена" }).click();
     }
     await renameField.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
-    await steveRow.getByRole("button", { name: "Переименовать" }).waitFor();
+    await steveRow.getByRole("button", { name: "Переименовать" }).and(page.locator(":focus")).waitFor({ timeout: STEP_TIMEOUT });
     check((await page.getByText("Alex_Test", { exact: true }).count()) === 0, `the rename left with ${leave} was saved`);
   }
 
