@@ -28,8 +28,8 @@ const PATH_CRASH_SCRIPT = [
   "err \tat java.base/sun.nio.fs.UnixPath.encode(UnixPath.java:145)",
   "exit 1",
 ];
-/** Other failures as Java and the game print them: the cause the notice names and the line of the
- * first exception (none where the log has no exception). */
+/** Other failures as Java and the game print them: the cause the notice names (none where the
+ * log shows none) and the line of the first exception (none where the log has no exception). */
 const CAUSE_CRASHES = [
   {
     name: "java-too-old",
@@ -62,6 +62,19 @@ const CAUSE_CRASHES = [
     ],
     cause: "Причина: не найден класс org.lwjgl.glfw.GLFW — файл игры, загрузчика или мода отсутствует или повреждён.",
     line: 1,
+  },
+  {
+    // A class a mod probed for, then a crash of another kind: no cause is made up.
+    name: "probe-then-crash",
+    lines: [
+      "out [main/WARN]: Optional dependency missing:",
+      "err java.lang.ClassNotFoundException: optional.Api",
+      "err \tat java.base/java.net.URLClassLoader.findClass(URLClassLoader.java:445)",
+      'err Exception in thread "Render thread" java.lang.IllegalStateException: boom',
+      "exit 1",
+    ],
+    cause: null,
+    line: 2,
   },
   {
     name: "heap-too-large",
@@ -205,7 +218,12 @@ export async function play() {
       script(crashing, crash.lines);
       await overview(page, crashing, "Crashing");
       await page.getByRole("button", { name: "Играть" }).click();
-      await page.getByTestId("crash-cause").getByText(crash.cause, { exact: true }).waitFor({ timeout: 90_000 });
+      if (crash.cause) await page.getByTestId("crash-cause").getByText(crash.cause, { exact: true }).waitFor({ timeout: 90_000 });
+      else {
+        await page.getByTestId("crash-exception").getByText(`Первое исключение в журнале, строка ${crash.line}:`).waitFor({ timeout: 90_000 });
+        const named = await page.getByTestId("crash-cause").allInnerTexts();
+        check(named.length === 0, `${crash.name}: a cause is named: ${named.join(" | ")}`);
+      }
       if (crash.line === null) check((await page.getByTestId("crash-exception").count()) === 0, `${crash.name}: an exception line is shown for a log without one`);
       else await page.getByTestId("crash-exception").getByText(`Первое исключение в журнале, строка ${crash.line}:`).waitFor({ timeout: STEP_TIMEOUT });
       await noOtherLanguage(page, "ru");
