@@ -134,7 +134,8 @@ bool outranks(const CrashCause& found, const CrashCause& held) {
 
 void CrashClues::add(std::string_view line, std::uint64_t number) {
   const bool exception = reads_as_exception(line);
-  if (exception && !exception_) exception_ = ExceptionLine{.line = number, .text = std::string(line)};
+  if (exception && !exception_)
+    exception_ = ExceptionLine{.line = number, .text = std::string(line)};
   // A new exception, not the cause of the one before, leaves that one's missing class behind.
   if (exception && !trimmed(line).starts_with("Caused by: ")) missing_class_.reset();
   auto cause = crash_cause_in(line);

@@ -165,7 +165,8 @@ TEST_F(ContentDownloadTest, APickedVersionReplacesTheProjectsOtherFileAndBringsN
 // Installing a project the folder already has (the page's "install again" on a marked hit) leaves
 // one file of it: two versions of one mod side by side keep the game from starting.
 TEST_F(ContentDownloadTest, InstallingAProjectAgainReplacesTheFileItHad) {
-  services.add_modrinth_project("lith", {version("v2", "lithium-2.jar"), version("v1", "lithium-1.jar")});
+  services.add_modrinth_project("lith",
+                                {version("v2", "lithium-2.jar"), version("v1", "lithium-1.jar")});
   services.add_modrinth_project("other", {version("o1", "other.jar")});
   auto older = request("lith");
   older.version_id = "v1";

@@ -85,7 +85,8 @@ TEST(GameOutputsTest, TheRunKeepsItsFirstExceptionLineAndItsMostTellingCause) {
 
   // A class a mod probed for is not the cause of a crash that came after it.
   outputs.add_line("inst", 2, "java.lang.ClassNotFoundException: optional.Api");
-  outputs.add_line("inst", 2, "Exception in thread \"Render thread\" java.lang.RuntimeException: x");
+  outputs.add_line("inst", 2,
+                   "Exception in thread \"Render thread\" java.lang.RuntimeException: x");
   EXPECT_EQ(outputs.read("inst", 2, 0).cause, std::nullopt);
   EXPECT_EQ(outputs.read("inst", 2, 0).exception->line, 1u);
 }
