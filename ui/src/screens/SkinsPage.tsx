@@ -134,8 +134,8 @@ function LibraryItem({
   const editButton = useRef<HTMLButtonElement>(null);
   const titleId = useId();
   const left = useRef(false);
-  // An edit starts from the skin as it is; Cancel and Escape leave it unsaved and give the focus
-  // back to Edit.
+  // An edit starts from the skin as it is; Cancel and Escape leave it unsaved. However it is left,
+  // the focus goes back to Edit.
   const startEdit = () => {
     setName(skin.name);
     setVariant(skin.variant);
@@ -178,7 +178,7 @@ function LibraryItem({
               event.preventDefault();
               void act(async () => {
                 await updateSavedSkin(skin.id, name.trim() || skin.name, variant);
-                setEditing(false);
+                leaveEdit();
                 onChanged();
               });
             }}
