@@ -185,6 +185,40 @@ TEST_F(ContentDownloadTest, InstallingAProjectAgainReplacesTheFileItHad) {
   EXPECT_TRUE(fs::exists(mods() / "lithium-2.jar"));
 }
 
+// Two versions of one project installed at once (two clicks, two windows) leave one file of it,
+// never none: the second install waits for the first.
+TEST_F(ContentDownloadTest, TwoVersionsOfOneProjectInstalledAtOnceLeaveOneOfThem) {
+  services.add_modrinth_project("lith",
+                                {version("v2", "lithium-2.jar"), version("v1", "lithium-1.jar")});
+  const auto files_of_lith = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(mods())) {
+      if (entry.path().filename().string().starts_with("lithium-")) {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  };
+  for (int round = 0; round < 60; ++round) {
+    auto first = request("lith");
+    first.version_id = round % 2 == 0 ? "v1" : "v2";
+    auto second = request("lith");
+    second.version_id = round % 2 == 0 ? "v2" : "v1";
+    boost::asio::io_context io;
+    const auto& provider = provider_for_source("modrinth");
+    auto one = boost::asio::co_spawn(io, download_content(provider, std::move(first)),
+                                     boost::asio::use_future);
+    auto two = boost::asio::co_spawn(io, download_content(provider, std::move(second)),
+                                     boost::asio::use_future);
+    io.run();
+    detail::BlockingInFlight::wait_until_none(std::chrono::milliseconds(200));
+    one.get();
+    two.get();
+    const auto left = files_of_lith();
+    ASSERT_EQ(left.size(), 1u) << "round " << round << ": " << ::testing::PrintToString(left);
+  }
+}
+
 TEST_F(ContentDownloadTest, CancellingMidStreamLeavesNoFile) {
   services.add_modrinth_project("slow", {version("s", "slow.jar")});
   services.server()
