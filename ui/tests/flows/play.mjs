@@ -38,7 +38,7 @@ const CAUSE_CRASHES = [
       "err \tjava.lang.UnsupportedClassVersionError: net/minecraft/client/main/Main has been compiled by a more recent version of the Java Runtime (class file version 65.0), this version of the Java Runtime only recognizes class file versions up to 61.0",
       "exit 1",
     ],
-    cause: "Причина: игре или моду нужна более новая Java (Java 21 или новее). Выберите её в настройках установки.",
+    cause: "Причина: игре или моду нужна более новая Java (Java 21 или новее). Выберите её в настройках лаунчера, в разделе Java.",
     line: 2,
   },
   {
@@ -218,7 +218,7 @@ export async function play() {
       script(crashing, crash.lines);
       await overview(page, crashing, "Crashing");
       await page.getByRole("button", { name: "Играть" }).click();
-      if (crash.cause) await page.getByTestId("crash-cause").getByText(crash.cause, { exact: true }).waitFor({ timeout: 90_000 });
+      if (crash.cause) await page.getByTestId("crash-cause").getByText(crash.cause).waitFor({ timeout: 90_000 });
       else {
         await page.getByTestId("crash-exception").getByText(`Первое исключение в журнале, строка ${crash.line}:`).waitFor({ timeout: 90_000 });
         const named = await page.getByTestId("crash-cause").allInnerTexts();
@@ -228,6 +228,11 @@ export async function play() {
       else await page.getByTestId("crash-exception").getByText(`Первое исключение в журнале, строка ${crash.line}:`).waitFor({ timeout: STEP_TIMEOUT });
       await noOtherLanguage(page, "ru");
       await shot(page, `installation-crashed-${crash.name}`);
+      if (crash.name === "java-too-old") {
+        // The notice leads to where the Java is chosen.
+        await page.getByTestId("crash-cause").getByRole("link", { name: "Открыть настройки Java" }).click();
+        await page.getByRole("tab", { name: "Java", selected: true }).waitFor({ timeout: STEP_TIMEOUT });
+      }
     }
     await accessible(page, "a crash with its cause and no exception line");
 
