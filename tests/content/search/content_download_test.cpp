@@ -185,6 +185,25 @@ TEST_F(ContentDownloadTest, InstallingAProjectAgainReplacesTheFileItHad) {
   EXPECT_TRUE(fs::exists(mods() / "lithium-2.jar"));
 }
 
+// A newer version whose dependency fails is still the mod's one file: the install answers the
+// dependency's failure with the main file in place, and the older file goes all the same.
+TEST_F(ContentDownloadTest, InstalledAgainWithADependencyThatFailsTheOlderFileStillGoes) {
+  auto broken = version("b", "broken.jar");
+  broken.files[0].sha1 = std::string(40, '1');
+  services.add_modrinth_project("broken", {broken});
+  services.add_modrinth_project("lith", {version("v2", "lithium-2.jar", {{"broken", "required"}}),
+                                         version("v1", "lithium-1.jar")});
+  auto older = request("lith");
+  older.version_id = "v1";
+  EXPECT_EQ(outcome("modrinth", older), "lithium-1.jar");
+
+  EXPECT_TRUE(
+      outcome("modrinth", request("lith")).starts_with("error: Failed to download dependency"));
+  EXPECT_TRUE(fs::exists(mods() / "lithium-2.jar"));
+  EXPECT_FALSE(fs::exists(mods() / "lithium-1.jar"));
+  EXPECT_EQ(event_names().back(), "done");
+}
+
 // Two versions of one project installed at once (two clicks, two windows) leave one file of it,
 // never none: the second install waits for the first.
 TEST_F(ContentDownloadTest, TwoVersionsOfOneProjectInstalledAtOnceLeaveOneOfThem) {
