@@ -272,6 +272,36 @@ TEST_F(ProvidersE2eTest, ADependencyListedTwoThousandTimesIsLookedUpOnce) {
   EXPECT_EQ(read_file(mods() / "cf-dep.jar"), "jar of cf-dep.jar");
 }
 
+// Two versions of one mod asked for at once (two clicks, or the window and a browser tab) leave
+// one of them in the folder, the one answered last, never none.
+TEST_F(ProvidersE2eTest, TwoVersionsOfOneModAskedForAtOnceLeaveOneOfThem) {
+  services_.add_modrinth_project("lith",
+                                 {version("v2", "lithium-2.jar"), version("v1", "lithium-1.jar")});
+  const auto launcher = start();
+  const auto client = launcher->client();
+  const auto pick = [&](const char* version_id) {
+    auto args = download("modrinth", "lith");
+    args["versionId"] = version_id;
+    return client.call("download_modification", args.dump()).body;
+  };
+  for (int round = 0; round < 10; ++round) {
+    std::string first;
+    std::string second;
+    std::thread one([&] { first = pick(round % 2 == 0 ? "v1" : "v2"); });
+    std::thread two([&] { second = pick(round % 2 == 0 ? "v2" : "v1"); });
+    one.join();
+    two.join();
+    ASSERT_TRUE(first.ends_with(".jar\"") && second.ends_with(".jar\"")) << first << second;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(mods())) {
+      if (e.path().filename().string().starts_with("lithium-")) {
+        left.push_back(e.path().filename().string());
+      }
+    }
+    ASSERT_EQ(left.size(), 1u) << "round " << round << ": " << ::testing::PrintToString(left);
+  }
+}
+
 TEST_F(ProvidersE2eTest, ACancelMidStreamAnswersCancelledAndLeavesNoFile) {
   services_.add_modrinth_project("slow", {version("s1", "slow.jar")});
   services_.server()

@@ -511,15 +511,17 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
     EXPECT_EQ(launcher.terminate().code, 0);
   }
   // The snapshot holds a mod and a config file that are gone afterwards; restoring brings both
-  // back. It is taken while no launcher runs, as an update would take it.
+  // back. It is taken while no launcher runs, as an update would take it, with the worlds.
   const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
   write_mod_jar(game_dir / "mods" / "old-mod.jar", "oldmod", "Old Mod");
   write_file(game_dir / "config" / "old.cfg", "kept=1\n");
+  write_file(game_dir / "saves" / "World" / "level.dat", "level");
   const auto snapshot = store::snapshots().take({.installation_id = id,
                                                           .game_dir = game_dir,
                                                           .version = "1.21.1",
                                                           .version_type = "release",
-                                                          .reason = "modpack_update"});
+                                                          .reason = "modpack_update",
+                                                          .include_saves = true});
   // The update it was taken for crashed the game: the page offers to go back at start.
   store::snapshots().record_pending({.installation_id = id,
                                               .installation_name = "Сборка",
@@ -615,8 +617,8 @@ nlohmann::json pack_index(const std::vector<std::pair<std::string, bool>>& mods)
 
 // Adding content and modpacks against the fake sources, tried as a new user: search and add a
 // mod (its update marked once the source publishes a newer one, then each version picked from
-// its list), a file the source lets only its
-// site hand out shown as a link, hostile descriptions and links that run nothing; a modpack
+// its list, then installed again over the older one), a file the source lets only its site hand
+// out shown as a link, hostile descriptions and links that run nothing; a modpack
 // installed, its update planned and applied with a file that fails, and rolled back; updated
 // again, the game (the fake game on the pack's Fabric) crashes and the offer to go back restores
 // the version before.
@@ -708,9 +710,9 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
   const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
-  // The version picked back replaced the newer one picked before.
-  EXPECT_EQ(read_file(game_dir / "mods" / "tiny-mod-1.0.0.jar"), tiny_jars.at("1.0.0"));
-  EXPECT_FALSE(fs::exists(game_dir / "mods" / "tiny-mod-2.0.0.jar"));
+  // The newest version, installed again over the one picked back, is the mod's one file.
+  EXPECT_EQ(read_file(game_dir / "mods" / "tiny-mod-2.0.0.jar"), tiny_jars.at("2.0.0"));
+  EXPECT_FALSE(fs::exists(game_dir / "mods" / "tiny-mod-1.0.0.jar"));
   EXPECT_FALSE(fs::exists(game_dir / "mods" / "locked.jar"));
 
   // The restore put the pack back at 1.0.0: its record, its files and no offer left.

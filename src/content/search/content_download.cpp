@@ -1,12 +1,16 @@
 #include "content/search/content_download.h"
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "cancellation/cancellation_registry.h"
 #include "content/providers/content_folders.h"
 #include "content/providers/content_install.h"
 #include "content/providers/mod_download_progress.h"
 #include "content/providers/provider_error.h"
+#include "core/async_lock.h"
 #include "core/runtime.h"
 #include "installations/content/content_cache.h"
 #include "installations/content/content_folder_ops.h"
@@ -52,8 +56,9 @@ void announce_changed(const ContentDownloadRequest& request) {
                           serde::to_json(request.installation_id));
 }
 
-// A picked version replaces the project's other files in the folder, found by the origin the
-// cache records (switched-off files too).
+// The installed file replaces the project's other files in the folder (a picked version, or the
+// newest one installed again over an older): two versions of one mod keep the game from
+// starting. They are found by the origin the cache records, switched-off files too.
 asio::awaitable<void> remove_other_versions(const fs::path& folder,
                                             const ContentDownloadRequest& request,
                                             std::string_view source, const std::string& kept) {
@@ -81,6 +86,18 @@ asio::awaitable<providers::InstalledFile> install_picked(
   co_return co_await provider.install_version(std::move(install));
 }
 
+// One install of a project into a folder at a time: a second waits for the first, so that each
+// removes the project's other files from a folder the other is done with. Two at once could
+// each remove the file the other had just placed, and leave none.
+AsyncLock& install_lock(const fs::path& folder, const std::string& project_id) {
+  static std::mutex guard;
+  static std::map<std::string, std::unique_ptr<AsyncLock>> locks;
+  std::lock_guard lock(guard);
+  auto& slot = locks[folder.string() + '\n' + project_id];
+  if (!slot) slot = std::make_unique<AsyncLock>();
+  return *slot;
+}
+
 void announce_done(const ContentDownloadRequest& request) {
   providers::emit_mod_download_progress(
       {.id = request.modification_id, .name = request.modification_name, .phase = "done"});
@@ -93,6 +110,8 @@ asio::awaitable<std::string> download_content(const providers::ModificationProvi
   const fs::path folder =
       providers::content_dir_for_kind(request.installation_id, request.content_type);
   co_await make_folder(folder);
+  auto locking = install_lock(folder, request.modification_id).lock();
+  const auto held = co_await std::move(locking);
   std::optional<providers::InstalledFile> installed;
   std::exception_ptr failure;
   {
@@ -119,14 +138,15 @@ asio::awaitable<std::string> download_content(const providers::ModificationProvi
     }
   }
   if (installed) co_await record_installed(folder, request, provider.name(), *installed);
-  if (installed && !failure && request.version_id) {
+  // Also when only a dependency failed: the main file is in place either way.
+  if (installed) {
     try {
       co_await remove_other_versions(folder, request, provider.name(), installed->file_name);
     } catch (...) {
-      failure = std::current_exception();
+      if (!failure) failure = std::current_exception();
     }
   }
-  // One change event, once the folder holds what it will: a picked version's old file is gone.
+  // One change event, once the folder holds what it will: the project's old file is gone.
   if (installed) announce_changed(request);
   announce_done(request);
   if (failure) std::rethrow_exception(failure);

@@ -132,4 +132,19 @@ bool outranks(const CrashCause& found, const CrashCause& held) {
   return rank(found.kind) > rank(held.kind);
 }
 
+void CrashClues::add(std::string_view line, std::uint64_t number) {
+  const bool exception = reads_as_exception(line);
+  if (exception && !exception_)
+    exception_ = ExceptionLine{.line = number, .text = std::string(line)};
+  // A new exception, not the cause of the one before, leaves that one's missing class behind.
+  if (exception && !trimmed(line).starts_with("Caused by: ")) missing_class_.reset();
+  auto cause = crash_cause_in(line);
+  if (!cause) return;
+  if (cause->kind == "missingClass") {
+    if (!missing_class_) missing_class_ = std::move(cause);
+  } else if (!cause_ || outranks(*cause, *cause_)) {
+    cause_ = std::move(cause);
+  }
+}
+
 }  // namespace fernwick::game::process

@@ -38,4 +38,21 @@ std::optional<CrashCause> crash_cause_in(std::string_view line);
 /// old, memory, then a missing class (which mods also print when they probe for optional ones).
 bool outranks(const CrashCause& found, const CrashCause& held);
 
+/// What a run's lines show of a failure, read line by line: its first exception line and the
+/// most telling cause. A missing class counts only while no other exception has begun after it:
+/// a mod that probed for an optional class and went on did not end the game.
+class CrashClues {
+ public:
+  /// Reads line `number` (counted from 1) of the run.
+  void add(std::string_view line, std::uint64_t number);
+
+  const std::optional<ExceptionLine>& exception() const { return exception_; }
+  std::optional<CrashCause> cause() const { return cause_ ? cause_ : missing_class_; }
+
+ private:
+  std::optional<ExceptionLine> exception_;
+  std::optional<CrashCause> cause_;          ///< the most telling cause but a missing class
+  std::optional<CrashCause> missing_class_;  ///< of the exception the run last printed
+};
+
 }  // namespace fernwick::game::process

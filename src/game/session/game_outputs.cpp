@@ -15,13 +15,7 @@ void GameOutputs::add_line(const std::string& id, std::uint64_t run, std::string
   if (found == runs_.end() || found->second.number != run) return;
   Run& latest = found->second;
   ++latest.total;
-  if (!latest.exception && process::reads_as_exception(line)) {
-    latest.exception = process::ExceptionLine{.line = latest.total, .text = line};
-  }
-  if (auto cause = process::crash_cause_in(line);
-      cause && (!latest.cause || process::outranks(*cause, *latest.cause))) {
-    latest.cause = std::move(cause);
-  }
+  latest.clues.add(line, latest.total);
   latest.lines.push_back(std::move(line));
   if (latest.lines.size() > kLineLimit) latest.lines.pop_front();
 }
@@ -44,8 +38,8 @@ GameOutput GameOutputs::read(std::string_view id, std::optional<std::uint64_t> r
                     .first = start,
                     .lines = {},
                     .error = latest.error,
-                    .exception = latest.exception,
-                    .cause = latest.cause};
+                    .exception = latest.clues.exception(),
+                    .cause = latest.clues.cause()};
   output.lines.assign(latest.lines.begin() + static_cast<std::ptrdiff_t>(start - first),
                       latest.lines.end());
   return output;

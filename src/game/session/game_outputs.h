@@ -86,8 +86,7 @@ class GameOutputs final : public launch::steps::LaunchOutputs {
     std::uint64_t total = 0;
     std::deque<std::string> lines;
     std::optional<std::string> error;
-    std::optional<process::ExceptionLine> exception;
-    std::optional<process::CrashCause> cause;
+    process::CrashClues clues;
   };
   mutable std::mutex mutex_;
   std::map<std::string, Run, std::less<>> runs_;

@@ -162,6 +162,82 @@ TEST_F(ContentDownloadTest, APickedVersionReplacesTheProjectsOtherFileAndBringsN
   EXPECT_TRUE(fs::exists(mods() / "other.jar"));
 }
 
+// Installing a project the folder already has (the page's "install again" on a marked hit) leaves
+// one file of it: two versions of one mod side by side keep the game from starting.
+TEST_F(ContentDownloadTest, InstallingAProjectAgainReplacesTheFileItHad) {
+  services.add_modrinth_project("lith",
+                                {version("v2", "lithium-2.jar"), version("v1", "lithium-1.jar")});
+  services.add_modrinth_project("other", {version("o1", "other.jar")});
+  auto older = request("lith");
+  older.version_id = "v1";
+  EXPECT_EQ(outcome("modrinth", older), "lithium-1.jar");
+  EXPECT_EQ(outcome("modrinth", request("other")), "other.jar");
+
+  EXPECT_EQ(outcome("modrinth", request("lith")), "lithium-2.jar");
+  EXPECT_TRUE(fs::exists(mods() / "lithium-2.jar"));
+  EXPECT_FALSE(fs::exists(mods() / "lithium-1.jar"));
+  EXPECT_TRUE(fs::exists(mods() / "other.jar"));
+  const auto cache = installations::content::load_cache(mods(), installations::content::kMods);
+  EXPECT_EQ(cache.at("lithium-2.jar").version_id, "v2");
+
+  // The same version again keeps its one file.
+  EXPECT_EQ(outcome("modrinth", request("lith")), "lithium-2.jar");
+  EXPECT_TRUE(fs::exists(mods() / "lithium-2.jar"));
+}
+
+// A newer version whose dependency fails is still the mod's one file: the install answers the
+// dependency's failure with the main file in place, and the older file goes all the same.
+TEST_F(ContentDownloadTest, InstalledAgainWithADependencyThatFailsTheOlderFileStillGoes) {
+  auto broken = version("b", "broken.jar");
+  broken.files[0].sha1 = std::string(40, '1');
+  services.add_modrinth_project("broken", {broken});
+  services.add_modrinth_project("lith", {version("v2", "lithium-2.jar", {{"broken", "required"}}),
+                                         version("v1", "lithium-1.jar")});
+  auto older = request("lith");
+  older.version_id = "v1";
+  EXPECT_EQ(outcome("modrinth", older), "lithium-1.jar");
+
+  EXPECT_TRUE(
+      outcome("modrinth", request("lith")).starts_with("error: Failed to download dependency"));
+  EXPECT_TRUE(fs::exists(mods() / "lithium-2.jar"));
+  EXPECT_FALSE(fs::exists(mods() / "lithium-1.jar"));
+  EXPECT_EQ(event_names().back(), "done");
+}
+
+// Two versions of one project installed at once (two clicks, two windows) leave one file of it,
+// never none: the second install waits for the first.
+TEST_F(ContentDownloadTest, TwoVersionsOfOneProjectInstalledAtOnceLeaveOneOfThem) {
+  services.add_modrinth_project("lith",
+                                {version("v2", "lithium-2.jar"), version("v1", "lithium-1.jar")});
+  const auto files_of_lith = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(mods())) {
+      if (entry.path().filename().string().starts_with("lithium-")) {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  };
+  for (int round = 0; round < 60; ++round) {
+    auto first = request("lith");
+    first.version_id = round % 2 == 0 ? "v1" : "v2";
+    auto second = request("lith");
+    second.version_id = round % 2 == 0 ? "v2" : "v1";
+    boost::asio::io_context io;
+    const auto& provider = provider_for_source("modrinth");
+    auto one = boost::asio::co_spawn(io, download_content(provider, std::move(first)),
+                                     boost::asio::use_future);
+    auto two = boost::asio::co_spawn(io, download_content(provider, std::move(second)),
+                                     boost::asio::use_future);
+    io.run();
+    detail::BlockingInFlight::wait_until_none(std::chrono::milliseconds(200));
+    one.get();
+    two.get();
+    const auto left = files_of_lith();
+    ASSERT_EQ(left.size(), 1u) << "round " << round << ": " << ::testing::PrintToString(left);
+  }
+}
+
 TEST_F(ContentDownloadTest, CancellingMidStreamLeavesNoFile) {
   services.add_modrinth_project("slow", {version("s", "slow.jar")});
   services.server()

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace fernwick::game::process {
 namespace {
 
@@ -61,6 +64,64 @@ TEST(CrashCluesTest, APathOrAJavaTooOldOutranksAClassAModProbedFor) {
   EXPECT_TRUE(outranks(memory, missing));
   EXPECT_FALSE(outranks(missing, path));
   EXPECT_FALSE(outranks(missing, CrashCause{"missingClass", "c.D"}));
+}
+
+// A missing class names the cause only when no other exception began after it: a mod that
+// probed for an optional class and went on is not why the game ended.
+TEST(CrashCluesTest, AMissingClassIsTheCauseOnlyOfTheExceptionTheRunLastPrinted) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::optional<CrashCause> cause;
+    std::uint64_t exception_line;
+  };
+  const CrashCause glfw{"missingClass", "org.lwjgl.glfw.GLFW"};
+  const Case cases[] = {
+      {"a probe, then another crash",
+       {"[main/WARN]: Optional dependency missing:", "java.lang.ClassNotFoundException: opt.Api",
+        "\tat java.base/java.net.URLClassLoader.findClass(URLClassLoader.java:445)",
+        "[Render thread/INFO]: Loaded 1234 recipes",
+        "Exception in thread \"Render thread\" java.lang.IllegalStateException: boom"},
+       std::nullopt,
+       2},
+      {"a probe on a log line, then another crash",
+       {"[main/WARN]: Could not load opt.Api: java.lang.ClassNotFoundException: opt.Api",
+        "java.lang.RuntimeException: Could not execute entrypoint stage 'client'"},
+       std::nullopt,
+       2},
+      {"the crash's own cause is a missing class",
+       {"java.lang.RuntimeException: Could not execute entrypoint stage 'client'",
+        "\tat "
+        "net.fabricmc.loader.impl.FabricLoaderImpl.invokeEntrypoints(FabricLoaderImpl.java:403)",
+        "Caused by: java.lang.NoClassDefFoundError: org/lwjgl/glfw/GLFW",
+        "Caused by: java.lang.ClassNotFoundException: org.lwjgl.glfw.GLFW"},
+       glfw,
+       1},
+      {"a probe, then a crash for a missing class of its own",
+       {"java.lang.ClassNotFoundException: opt.Api",
+        "Exception in thread \"main\" java.lang.NoClassDefFoundError: org/lwjgl/glfw/GLFW"},
+       glfw,
+       1},
+      {"the Java launcher's main class",
+       {"Error: Could not find or load main class net.minecraft.client.main.Main",
+        "Caused by: java.lang.ClassNotFoundException: net.minecraft.client.main.Main"},
+       CrashCause{"missingClass", "net.minecraft.client.main.Main"},
+       2},
+      {"a probe, then memory run out",
+       {"java.lang.ClassNotFoundException: opt.Api",
+        "Exception in thread \"Render thread\" java.lang.OutOfMemoryError: Java heap space",
+        "java.lang.IllegalStateException: after"},
+       CrashCause{"outOfMemory", "Java heap space"},
+       1},
+  };
+  for (const auto& c : cases) {
+    CrashClues clues;
+    std::uint64_t number = 0;
+    for (const auto& line : c.lines) clues.add(line, ++number);
+    EXPECT_EQ(clues.cause(), c.cause) << c.name;
+    ASSERT_TRUE(clues.exception()) << c.name;
+    EXPECT_EQ(clues.exception()->line, c.exception_line) << c.name;
+  }
 }
 
 }  // namespace

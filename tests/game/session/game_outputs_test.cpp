@@ -82,6 +82,13 @@ TEST(GameOutputsTest, TheRunKeepsItsFirstExceptionLineAndItsMostTellingCause) {
   outputs.begin_run("inst", 2);
   EXPECT_EQ(outputs.read("inst", 2, 0).exception, std::nullopt);
   EXPECT_EQ(outputs.read("inst", 2, 0).cause, std::nullopt);
+
+  // A class a mod probed for is not the cause of a crash that came after it.
+  outputs.add_line("inst", 2, "java.lang.ClassNotFoundException: optional.Api");
+  outputs.add_line("inst", 2,
+                   "Exception in thread \"Render thread\" java.lang.RuntimeException: x");
+  EXPECT_EQ(outputs.read("inst", 2, 0).cause, std::nullopt);
+  EXPECT_EQ(outputs.read("inst", 2, 0).exception->line, 1u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Accounts: offline add (an empty name gets a generated one) and rename, with a warning before a
 // name the game cannot use is stored; remove after a question; the current account; and the
 // Microsoft and the product account's sign-ins in the system browser.
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { addFreeAccount, getMicrosoftOauthUrl, removeAccount, renameFreeAccount, setCurrentProfile } from "../commands/accounts";
 import { openInBrowser } from "../opener";
 import { useT } from "../i18n/i18n";
@@ -25,6 +25,18 @@ export default function AccountsPage() {
   const { accounts, currentAccount, reloadAccounts } = useLauncher();
   const [name, setName] = useState("");
   const [renaming, setRenaming] = useState<{ id: string; name: string } | null>(null);
+  // A rename left (Cancel, Escape) gives the focus back to its account's Rename button.
+  const leftRename = useRef<string | null>(null);
+  const leaveRename = () => {
+    leftRename.current = renaming?.id ?? null;
+    setRenaming(null);
+  };
+  useEffect(() => {
+    const id = leftRename.current;
+    if (renaming || id === null) return;
+    leftRename.current = null;
+    document.querySelector<HTMLButtonElement>(`[data-rename-of="${CSS.escape(id)}"]`)?.focus();
+  }, [renaming]);
   const [status, setStatus] = useState<Status | null>(null);
   const [doubtful, setDoubtful] = useState<Doubtful | null>(null);
   const [removing, setRemoving] = useState<Account | null>(null);
@@ -134,6 +146,7 @@ export default function AccountsPage() {
                 {renaming?.id === account.unique_id ? (
                   <form
                     className="row"
+                    onKeyDown={(e) => e.key === "Escape" && leaveRename()}
                     onSubmit={(e) => {
                       e.preventDefault();
                       const next = renaming.name.trim();
@@ -145,12 +158,11 @@ export default function AccountsPage() {
                       aria-label={t("accounts.nickname")}
                       value={renaming.name}
                       onChange={(e) => setRenaming({ ...renaming, name: e.target.value })}
-                      onKeyDown={(e) => e.key === "Escape" && setRenaming(null)}
                     />
                     <button type="submit" className="primary">
                       {t("common.save")}
                     </button>
-                    <button type="button" onClick={() => setRenaming(null)}>
+                    <button type="button" onClick={leaveRename}>
                       {t("common.cancel")}
                     </button>
                   </form>
@@ -171,7 +183,7 @@ export default function AccountsPage() {
                   </button>
                 )}
                 {account.type === "Free" && renaming?.id !== account.unique_id && (
-                  <button type="button" className="ghost" onClick={() => setRenaming({ id: account.unique_id, name: account.username })}>
+                  <button type="button" className="ghost" data-rename-of={account.unique_id} onClick={() => setRenaming({ id: account.unique_id, name: account.username })}>
                     {t("common.rename")}
                   </button>
                 )}

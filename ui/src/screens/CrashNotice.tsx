@@ -35,6 +35,14 @@ export function CrashNotice({ installation, failure, onClose }: { installation: 
       {cause && (
         <p className="crash-cause" data-testid="crash-cause">
           {cause}
+          {failure.cause?.kind === "javaTooOld" && (
+            <>
+              {" "}
+              <a className="link" href="#/settings/java">
+                {t("play.crash.openJavaSettings")}
+              </a>
+            </>
+          )}
         </p>
       )}
       {exception && (

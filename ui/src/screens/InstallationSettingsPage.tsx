@@ -72,10 +72,23 @@ export default function InstallationSettingsPage({ installation }: InstallationT
     }
   };
 
+  // Cancel drops every unsaved edit; Escape in the name field drops the rename alone.
+  const cancel = () => {
+    setDraft(saved);
+    setProfiler(savedProfiler);
+    setStatus(null);
+  };
+
   return (
     <SubmitForm onSubmit={() => void save()}>
       <Field label={t("installation.name")}>
-        <input value={draft.name} onChange={(e) => setDraft({ ...draft, name: e.target.value })} name="name" required />
+        <input
+          value={draft.name}
+          onChange={(e) => setDraft({ ...draft, name: e.target.value })}
+          onKeyDown={(e) => e.key === "Escape" && setDraft({ ...draft, name: saved.name })}
+          name="name"
+          required
+        />
       </Field>
       {icons.length > 0 && <IconPicker icons={icons} value={draft.icon} onChange={(icon) => setDraft({ ...draft, icon })} />}
       <VersionPicker
@@ -111,7 +124,7 @@ export default function InstallationSettingsPage({ installation }: InstallationT
           {t("unsaved.marker")}
         </p>
       )}
-      <SaveBar status={status} clear={() => setStatus(null)} />
+      <SaveBar status={status} clear={() => setStatus(null)} onCancel={unsaved ? cancel : undefined} />
     </SubmitForm>
   );
 }

@@ -2,7 +2,7 @@
 // from a web address; renamed, switched between classic and slim, duplicated, replaced, given
 // or rid of a cape, deleted), the chosen skin in 3D, and the product account's own skin
 // (uploaded, reset, or replaced by a library skin).
-import { useCallback, useEffect, useId, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { useAction } from "../state/useAction";
@@ -131,7 +131,25 @@ function LibraryItem({
   const [editing, setEditing] = useState(false);
   const [name, setName] = useState(skin.name);
   const [variant, setVariant] = useState<SkinVariant>(skin.variant);
+  const editButton = useRef<HTMLButtonElement>(null);
   const titleId = useId();
+  const left = useRef(false);
+  // An edit starts from the skin as it is; Cancel and Escape leave it unsaved. However it is left,
+  // the focus goes back to Edit.
+  const startEdit = () => {
+    setName(skin.name);
+    setVariant(skin.variant);
+    setEditing(true);
+  };
+  const leaveEdit = () => {
+    left.current = true;
+    setEditing(false);
+  };
+  useEffect(() => {
+    if (editing || !left.current) return;
+    left.current = false;
+    editButton.current?.focus();
+  }, [editing]);
   const withFile = (work: (path: string) => Promise<unknown>) =>
     act(async () => {
       const path = await pickPng(t("skins.pngFiles"));
@@ -151,11 +169,16 @@ function LibraryItem({
         {editing && (
           <form
             className="row"
+            onKeyDown={(event) => {
+              if (event.key !== "Escape") return;
+              event.stopPropagation();
+              leaveEdit();
+            }}
             onSubmit={(event) => {
               event.preventDefault();
               void act(async () => {
                 await updateSavedSkin(skin.id, name.trim() || skin.name, variant);
-                setEditing(false);
+                leaveEdit();
                 onChanged();
               });
             }}
@@ -167,7 +190,7 @@ function LibraryItem({
             <button type="submit" className="primary">
               {t("common.save")}
             </button>
-            <button type="button" onClick={() => setEditing(false)}>
+            <button type="button" onClick={leaveEdit}>
               {t("common.cancel")}
             </button>
           </form>
@@ -175,7 +198,7 @@ function LibraryItem({
       </div>
       <div className="list-actions row">
         {!editing && (
-          <button type="button" onClick={() => setEditing(true)}>
+          <button type="button" ref={editButton} onClick={startEdit}>
             {t("common.edit")}
           </button>
         )}

@@ -1,4 +1,5 @@
-// An installation's snapshots: restore one (after a question: later changes are lost) or delete it.
+// An installation's snapshots: restore one (after a question: later changes are lost) or delete it
+// (after a question too: it may be the only copy of the worlds it holds).
 // Snapshots are taken before a modpack update or reinstall while the setting asks for them; the
 // card says so, as the launcher offers no way to take one by hand.
 import { useCallback, useEffect, useState } from "react";
@@ -19,6 +20,7 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
   const { reloadInstallations, config } = useLauncher();
   const [snapshots, setSnapshots] = useState<Snapshot[] | null>(null);
   const [restoring, setRestoring] = useState<Snapshot | null>(null);
+  const [deleting, setDeleting] = useState<Snapshot | null>(null);
   const [restored, setRestored] = useState(false);
 
   // A new record of the installation may come with a snapshot taken (an update) or used (a
@@ -75,10 +77,8 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
                 <button
                   type="button"
                   className="ghost danger-text"
-                  onClick={() => {
-                    setRestored(false);
-                    void act(() => deleteSnapshot({ id: installation.id, snapshotId: snapshot.id }));
-                  }}
+                  aria-label={t("snapshots.deleteName", { title: title(snapshot) })}
+                  onClick={() => setDeleting(snapshot)}
                 >
                   {t("common.delete")}
                 </button>
@@ -94,6 +94,20 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
           confirmLabel={t("snapshots.restore")}
           onCancel={() => setRestoring(null)}
           onConfirm={() => restore(restoring)}
+        />
+      )}
+      {deleting && (
+        <ConfirmDialog
+          title={t("snapshots.deleteTitle")}
+          text={t(deleting.includes_saves ? "snapshots.deleteTextWorlds" : "snapshots.deleteText", { title: title(deleting), date: when(deleting) })}
+          confirmLabel={t("common.delete")}
+          onCancel={() => setDeleting(null)}
+          onConfirm={() => {
+            const gone = deleting;
+            setDeleting(null);
+            setRestored(false);
+            void act(() => deleteSnapshot({ id: installation.id, snapshotId: gone.id }));
+          }}
         />
       )}
     </div>

@@ -90,6 +90,8 @@ export interface Snapshot {
   reason: string;
   label: string | null;
   version: string;
+  /** Whether it holds a copy of the installation's worlds (the saves folder). */
+  includes_saves?: boolean;
   size_bytes: number;
 }
 

@@ -2,7 +2,7 @@
 // update that crashed the game; add a mod, a resource pack and a shader pack from typed paths
 // (FW_CONTENT), toggle and delete each (after a question that Escape answers no); a file that is no content of the folder is refused with
 // the reason; a mod for another loader says so; a pack's description keeps its colours; restore
-// and delete a snapshot; find the machine's Java (FW_JAVA), refuse a path without Java (also a
+// a snapshot and delete it (after a question, cancelled once); find the machine's Java (FW_JAVA), refuse a path without Java (also a
 // program that exits 0 but is no Java) and save the found one.
 import { accessible, check, go, home, openLauncher, shot, STEP_TIMEOUT } from "../browser.mjs";
 
@@ -136,7 +136,21 @@ export async function content() {
     await page.getByText("Здесь пока пусто").waitFor({ timeout: STEP_TIMEOUT });
     check(!(await page.evaluate(() => window.__modUnderPacks)), "the mods list showed under the resource packs tab");
     await page.getByRole("tab", { name: "Обзор" }).click();
+    // Deleting it asks first, naming it and the worlds it holds: Cancel keeps it, the answer
+    // deletes it.
     await snapshot.getByRole("button", { name: "Удалить" }).click();
+    await question.getByText(/^Снимок «Перед обновлением сборки[^»]*» от .+ будет удалён вместе с копией миров/).waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "installation-snapshot-delete");
+    await accessible(page, "the snapshot deletion question");
+    await page.setViewportSize({ width: 800, height: 600 });
+    await shot(page, "installation-snapshot-delete-800");
+    await accessible(page, "the snapshot deletion question at 800 x 600");
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await question.getByRole("button", { name: "Отмена" }).click();
+    await question.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    check((await snapshot.count()) === 1, "the snapshot went with the question cancelled");
+    await snapshot.getByRole("button", { name: "Удалить" }).click();
+    await question.getByRole("button", { name: "Удалить" }).click();
     await snapshots.getByText("Снимков нет").waitFor({ timeout: STEP_TIMEOUT });
 
     // The machine's Java is among the discovered runtimes and can be chosen.

@@ -110,7 +110,31 @@ async function installationScreens(page, created) {
   await form.getByRole("button", { name: "Сохранить" }).click();
   await form.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
   await page.locator(".page-head").getByText(`Версия 1.20.1 · Forge ${forge}`).waitFor({ timeout: STEP_TIMEOUT });
-  await form.getByLabel("Название").fill("Выживание на время");
+  // A rename is left with Escape in the name, or with Cancel, which drops every unsaved edit:
+  // another tab then asks nothing.
+  const name = form.getByLabel("Название");
+  await name.fill("Выживание на время");
+  await name.press("Escape");
+  check((await name.inputValue()) === "Выживание", `Escape left the name ${await name.inputValue()}`);
+  await form.getByText("Есть несохранённые изменения").waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+  await name.fill("Выживание на время");
+  await form.getByLabel("Описание").fill("Не сохранять");
+  await shot(page, "installation-settings-rename");
+  await accessible(page, "an installation being renamed");
+  await page.setViewportSize({ width: 800, height: 600 });
+  await form.getByRole("button", { name: "Отмена" }).scrollIntoViewIfNeeded();
+  await shot(page, "installation-settings-rename-800");
+  await accessible(page, "an installation being renamed at 800 x 600");
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await form.getByRole("button", { name: "Отмена" }).click();
+  check((await name.inputValue()) === "Выживание", `Cancel left the name ${await name.inputValue()}`);
+  check((await form.getByLabel("Описание").inputValue()) === "", "Cancel left the description typed");
+  await form.getByRole("button", { name: "Отмена" }).waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+  await page.getByRole("tab", { name: "Ресурспаки" }).click();
+  await page.getByRole("tab", { name: "Ресурспаки", selected: true }).waitFor({ timeout: STEP_TIMEOUT });
+  check((await leave.count()) === 0, "leaving after Cancel asked about unsaved edits");
+  await page.getByRole("tab", { name: "Настройки" }).click();
+  await name.fill("Выживание на время");
   await page.getByRole("tab", { name: "Моды" }).click();
   await leave.getByRole("button", { name: "Уйти" }).click();
   await page.getByRole("tab", { name: "Моды", selected: true }).waitFor();
@@ -165,7 +189,7 @@ async function accounts(page) {
   await generatedRow.getByRole("button", { name: "Убрать" }).click();
   await removal.getByRole("button", { name: "Убрать" }).click();
   await generated.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
-  // A rename is left with Cancel or with Escape, and the name stays.
+  // A rename is left with Cancel or with Escape: the name stays and the focus is back on Rename.
   const steveRow = page.locator(".list-item", { has: page.getByText("Steve_Test", { exact: true }) });
   const renameField = page.locator(".list-item input[aria-label='Ник']");
   for (const leave of ["Отмена", "Escape"]) {
@@ -183,7 +207,7 @@ async function accounts(page) {
       await page.locator(".list-item").getByRole("button", { name: "Отмена" }).click();
     }
     await renameField.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
-    await steveRow.getByRole("button", { name: "Переименовать" }).waitFor();
+    await steveRow.getByRole("button", { name: "Переименовать" }).and(page.locator(":focus")).waitFor({ timeout: STEP_TIMEOUT });
     check((await page.getByText("Alex_Test", { exact: true }).count()) === 0, `the rename left with ${leave} was saved`);
   }
 

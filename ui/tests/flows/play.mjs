@@ -3,8 +3,9 @@
 // loaded it stays marked running with Stop on the list, Home and the overview; the console
 // window shows the lines since the game started, coloured and searchable; a second
 // installation's crash is its own and none of the first's output, its notice names the cause
-// the log shows and points at the first exception line, opened in the console; the failures read
-// in the page's language (Russian, then English) and never in the other; Stop ends the game.
+// the log shows (a path Java cannot read, a Java too old, memory, a missing class) and points at
+// the first exception line, opened in the console; the failures read in the page's language
+// (Russian, then English) and never in the other; Stop ends the game.
 // FW_HOME is the launcher's home, where the flow leaves each installation's fake-game script.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -26,6 +27,61 @@ const PATH_CRASH_SCRIPT = [
   `err Exception in thread "main" java.nio.file.InvalidPathException: Malformed input or input contains unmappable characters: ${UNREADABLE_PATH}`,
   "err \tat java.base/sun.nio.fs.UnixPath.encode(UnixPath.java:145)",
   "exit 1",
+];
+/** Other failures as Java and the game print them: the cause the notice names (none where the
+ * log shows none) and the line of the first exception (none where the log has no exception). */
+const CAUSE_CRASHES = [
+  {
+    name: "java-too-old",
+    lines: [
+      "err Error: LinkageError occurred while loading main class net.minecraft.client.main.Main",
+      "err \tjava.lang.UnsupportedClassVersionError: net/minecraft/client/main/Main has been compiled by a more recent version of the Java Runtime (class file version 65.0), this version of the Java Runtime only recognizes class file versions up to 61.0",
+      "exit 1",
+    ],
+    cause: "Причина: игре или моду нужна более новая Java (Java 21 или новее). Выберите её в настройках лаунчера, в разделе Java.",
+    line: 2,
+  },
+  {
+    name: "out-of-memory",
+    lines: [
+      "out [12:00:01] [Render thread/INFO]: Loaded 1234 recipes",
+      "out [12:00:02] [Worker-Main-3/WARN]: Can't keep up! Is the server overloaded?",
+      'err Exception in thread "Render thread" java.lang.OutOfMemoryError: Java heap space',
+      "exit 1",
+    ],
+    cause: "Причина: игре не хватило памяти (OutOfMemoryError). Выделите ей больше памяти в настройках установки.",
+    line: 3,
+  },
+  {
+    name: "missing-class",
+    lines: [
+      'err Exception in thread "main" java.lang.NoClassDefFoundError: org/lwjgl/glfw/GLFW',
+      "err \tat net.minecraft.client.main.Main.main(Main.java:12)",
+      "err Caused by: java.lang.ClassNotFoundException: org.lwjgl.glfw.GLFW",
+      "exit 1",
+    ],
+    cause: "Причина: не найден класс org.lwjgl.glfw.GLFW — файл игры, загрузчика или мода отсутствует или повреждён.",
+    line: 1,
+  },
+  {
+    // A class a mod probed for, then a crash of another kind: no cause is made up.
+    name: "probe-then-crash",
+    lines: [
+      "out [main/WARN]: Optional dependency missing:",
+      "err java.lang.ClassNotFoundException: optional.Api",
+      "err \tat java.base/java.net.URLClassLoader.findClass(URLClassLoader.java:445)",
+      'err Exception in thread "Render thread" java.lang.IllegalStateException: boom',
+      "exit 1",
+    ],
+    cause: null,
+    line: 2,
+  },
+  {
+    name: "heap-too-large",
+    lines: ["err Error occurred during initialization of VM", "err Could not reserve enough space for 8388608KB object heap", "exit 1"],
+    cause: "Причина: Java не смогла выделить заданный объём памяти. Уменьшите его в настройках установки.",
+    line: null,
+  },
 ];
 /** English backend words that must never show on the Russian page. */
 const ENGLISH_BACKEND = [/is busy/, /already being launched/, /ocurred/, /Installation \S+ /, /\bRunning\b/, /not found/];
@@ -155,6 +211,30 @@ export async function play() {
     await go(page, "/");
     await page.locator("main .hero").getByRole("heading", { name: "Crashing" }).waitFor({ timeout: STEP_TIMEOUT });
     check((await page.locator("main .hero").getByRole("button", { name: "Остановить" }).count()) === 0, "Home shows the running game's Stop on the crashed installation");
+
+    // Each other cause the log shows is named, with that run's first exception line (a run
+    // whose log has none shows none, not the run's before).
+    for (const crash of CAUSE_CRASHES) {
+      script(crashing, crash.lines);
+      await overview(page, crashing, "Crashing");
+      await page.getByRole("button", { name: "Играть" }).click();
+      if (crash.cause) await page.getByTestId("crash-cause").getByText(crash.cause).waitFor({ timeout: 90_000 });
+      else {
+        await page.getByTestId("crash-exception").getByText(`Первое исключение в журнале, строка ${crash.line}:`).waitFor({ timeout: 90_000 });
+        const named = await page.getByTestId("crash-cause").allInnerTexts();
+        check(named.length === 0, `${crash.name}: a cause is named: ${named.join(" | ")}`);
+      }
+      if (crash.line === null) check((await page.getByTestId("crash-exception").count()) === 0, `${crash.name}: an exception line is shown for a log without one`);
+      else await page.getByTestId("crash-exception").getByText(`Первое исключение в журнале, строка ${crash.line}:`).waitFor({ timeout: STEP_TIMEOUT });
+      await noOtherLanguage(page, "ru");
+      await shot(page, `installation-crashed-${crash.name}`);
+      if (crash.name === "java-too-old") {
+        // The notice leads to where the Java is chosen.
+        await page.getByTestId("crash-cause").getByRole("link", { name: "Открыть настройки Java" }).click();
+        await page.getByRole("tab", { name: "Java", selected: true }).waitFor({ timeout: STEP_TIMEOUT });
+      }
+    }
+    await accessible(page, "a crash with its cause and no exception line");
 
     // A path Java cannot read: the notice names that cause and the log's first exception line,
     // and the console opens on it.

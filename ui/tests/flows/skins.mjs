@@ -1,7 +1,8 @@
 // The skin workshop as a new user meets it: a skin saved from a file chosen in the file dialog
 // (the shell's dialog is played by the flow: FW_SKIN and FW_CAPE are the files it answers),
-// turned in the 3D viewer, renamed and switched to classic, duplicated, given a cape and the
-// copy deleted. No path is ever typed: the only road for one is the dialog.
+// turned in the 3D viewer, an edit left with Cancel and with Escape, renamed and switched to
+// classic, duplicated, given a cape and the copy deleted. No path is ever typed: the only road
+// for one is the dialog.
 import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 export async function skins() {
@@ -40,6 +41,31 @@ export async function skins() {
     check((await viewer.getAttribute("data-angle")) === "23", `turned back by the key: ${await viewer.getAttribute("data-angle")}`);
     await shot(page, "skins-viewer");
     await accessible(page, "the skin workshop");
+
+    // An edit is left with Cancel or with Escape: nothing saved, the focus back on Edit, and the
+    // next edit starts from the skin's own name.
+    for (const leave of ["Отмена", "Escape"]) {
+      await item.getByRole("button", { name: "Изменить" }).click();
+      check((await item.getByLabel("Название").inputValue()) === "Мой скин", `the edit after one left with Cancel starts from ${await item.getByLabel("Название").inputValue()}`);
+      await item.getByLabel("Название").fill("Не сохранять");
+      await item.getByLabel("Модель").selectOption("classic");
+      if (leave === "Escape") {
+        await shot(page, "skins-rename");
+        await accessible(page, "a skin being renamed");
+        await page.setViewportSize({ width: 800, height: 600 });
+        await item.scrollIntoViewIfNeeded();
+        await shot(page, "skins-rename-800");
+        await accessible(page, "a skin being renamed at 800 x 600");
+        await page.setViewportSize({ width: 1280, height: 800 });
+        await item.getByLabel("Название").press("Escape");
+      } else {
+        await item.getByRole("button", { name: "Отмена" }).click();
+      }
+      await item.getByLabel("Название").waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+      await item.getByRole("button", { name: "Изменить" }).and(page.locator(":focus")).waitFor({ timeout: STEP_TIMEOUT });
+      check((await page.locator(".skin-item", { hasText: "Не сохранять" }).count()) === 0, `the edit left with ${leave} was saved`);
+      await item.getByText("Тонкие руки").waitFor();
+    }
 
     // Renamed and switched to classic.
     await item.getByRole("button", { name: "Изменить" }).click();

@@ -1,7 +1,7 @@
 // Adding content and modpacks from the fake sources, as a new user would: search, page and add
 // a mod, then check for updates once the source has published a newer one (FW_SIGNALS: the flow
 // writes "installed", the test answers "newer"), and pick each version from the project's list,
-// the one installed marked; a CurseForge file its author lets only the site
+// the one installed marked, then install it again from its hit, which replaces the file held; a CurseForge file its author lets only the site
 // hand out is a link to download it in the browser; hostile descriptions and links run nothing;
 // a modpack installed from its versions, its update planned and applied with a file that fails,
 // shown as rolled back with the failure's words as the detail; updated again, the game crashes
@@ -143,6 +143,18 @@ export async function sources() {
     await page.getByRole("tab", { name: "Моды", exact: true }).click();
     await entry.getByText(/^1\.0\.0 · tiny-mod-1\.0\.0\.jar/).waitFor({ timeout: STEP_TIMEOUT });
     check((await page.getByText(/tiny-mod-2\.0\.0\.jar/).count()) === 0, "the version picked back left the newer file listed");
+    // Installed again from the hit, the newest version replaces the one held: never two files of
+    // one mod.
+    await page.getByRole("tab", { name: "Добавить" }).click();
+    await page.getByLabel("Поиск", { exact: true }).fill("tiny");
+    await page.getByRole("button", { name: "Найти" }).click();
+    await tiny.getByTestId("installed-mark").getByText("Уже установлено: 1.0.0").waitFor({ timeout: SOURCE_TIMEOUT });
+    await tiny.getByRole("button", { name: "Установить «Tiny Mod»" }).getByText("Установить снова").click();
+    await tiny.getByText("Установлено: tiny-mod-2.0.0.jar").waitFor({ timeout: SOURCE_TIMEOUT });
+    await tiny.getByTestId("installed-mark").getByText("Уже установлено: 2.0.0").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("tab", { name: "Моды", exact: true }).click();
+    await entry.getByText(/^2\.0\.0 · tiny-mod-2\.0\.0\.jar/).waitFor({ timeout: STEP_TIMEOUT });
+    check((await page.getByText(/tiny-mod-1\.0\.0\.jar/).count()) === 0, "installed again, the mod kept its older file beside the newer");
 
     // A modpack from its versions into a new installation.
     await go(page, "/modpacks");

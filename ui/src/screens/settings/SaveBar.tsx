@@ -4,7 +4,8 @@ import { ErrorText, Notice } from "../../components/Field";
 /** The outcome of a save: a failure, or `text` null for "saved" in the language now shown. */
 export type SaveStatus = { kind: "error"; error: unknown } | { kind: "info"; text: null };
 
-export function SaveBar({ status, clear }: { status: SaveStatus | null; clear: () => void }) {
+/** `onCancel`, where given, is a Cancel beside Save that drops the unsaved edits. */
+export function SaveBar({ status, clear, onCancel }: { status: SaveStatus | null; clear: () => void; onCancel?: () => void }) {
   const t = useT();
   return (
     <>
@@ -17,6 +18,11 @@ export function SaveBar({ status, clear }: { status: SaveStatus | null; clear: (
         <button type="submit" className="primary">
           {t("common.save")}
         </button>
+        {onCancel && (
+          <button type="button" onClick={onCancel}>
+            {t("common.cancel")}
+          </button>
+        )}
       </div>
     </>
   );
