@@ -130,6 +130,7 @@ export async function play() {
     check(new URL(consolePage.url()).searchParams.get("id") === fabric, `the console opened ${consolePage.url()}`);
     const log = consolePage.getByTestId("console-log");
     await log.getByText("Setting user: Steve_Test").waitFor({ timeout: 30_000 });
+    await consolePage.getByRole("button", { name: "Остановить" }).waitFor({ timeout: STEP_TIMEOUT });
     await log.locator(".level-warn", { hasText: "Missing sound" }).waitFor();
     await log.locator(".level-error", { hasText: "Failed to load a texture" }).waitFor();
     // Standard error's lines stand where the game wrote them among its standard output's.

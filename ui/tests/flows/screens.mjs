@@ -184,11 +184,14 @@ async function offlineSkin(page) {
   await page.getByTestId("no-account-skin").getByText(/у оффлайн-аккаунта нет профиля на серверах скинов/).waitFor({ timeout: STEP_TIMEOUT });
 }
 
-/** The console window: its title in the page's language, a main landmark with its heading. */
+/** The console window: its title in the page's language, a main landmark with its heading, and
+ * no Stop while its game does not run. */
 async function consoleWindow(context, url, env, size) {
   const consolePage = await context.newPage();
   await consolePage.goto(`${url}/console.html?name=${encodeURIComponent("Обход")}&id=${encodeURIComponent(env.FW_INSTALLATION)}`);
   await consolePage.getByText("Вывода игры пока нет").waitFor({ timeout: STEP_TIMEOUT });
+  await consolePage.evaluate(() => new Promise((settled) => requestAnimationFrame(() => requestAnimationFrame(settled))));
+  check((await consolePage.getByRole("button", { name: "Остановить" }).count()) === 0, "the console of a game that does not run offers Stop");
   const title = await consolePage.title();
   check(title === "Консоль — Обход", `the console window is titled "${title}"`);
   await readsAsWords(consolePage, "the console");
