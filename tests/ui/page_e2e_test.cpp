@@ -802,6 +802,14 @@ class EveryScreenTest : public PageE2eTest {
                                 {"quilt_meta_base_url", base}}}}
                    .dump());
     seed_fernwick_account("screens-token");
+    // Every search finds the same two projects, one with a long name and description.
+    sources.set_modrinth_hits(
+        nlohmann::json::array(
+            {FakeContentServices::modrinth_hit("pack-1", "Winter Adventures"),
+             FakeContentServices::modrinth_hit(
+                 "pack-2", "The Very Long Named Ultimate Survival Experience Modpack Edition",
+                 std::string(60, 'w') + " and a description that goes on for a while")}),
+        2);
     // The co-op fake answers the product's service host, where the releases are listed too.
     coop.rest()
         .on("GET", "/api/v1/updater/public/new-updater/releases")
