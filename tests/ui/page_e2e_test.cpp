@@ -832,6 +832,17 @@ class EveryScreenTest : public PageE2eTest {
                                   {"FERNWICK_IP_INFO_URL", sources.ip_info_base()}});
     wait_ready(launcher);
     ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+    // The backend names, for each installation, the size of the version folder it shares; the
+    // page counts that folder once.
+    const auto storage = nlohmann::json::parse(launcher.client().call("get_storage_info").body);
+    int measured = 0;
+    for (const auto& installation : storage.at("installations")) {
+      if (installation.at("id") != first && installation.at("id") != second) continue;
+      ++measured;
+      EXPECT_EQ(installation.at("version_bytes"), kVersionBytes) << installation.dump();
+      EXPECT_EQ(installation.at("mods").at(0).at("bytes"), kModBytes) << installation.dump();
+    }
+    EXPECT_EQ(measured, 2) << storage.dump();
     run_flow(launcher, phase,
              {{"FW_INSTALLATION", first},
               {"FW_SECOND", second},
