@@ -194,6 +194,49 @@ TEST_F(GameLaunchE2eTest, StartingAnInstallationMakesItTheCurrentOne) {
   launcher.terminate();
 }
 
+// A game that writes to its standard output and its standard error in turn, as the JVM's
+// warnings and a stack trace fall between the game's log lines: the page reads them in the
+// order they were written, both from the events and from the installation's output.
+TEST_F(GameLaunchE2eTest, StandardErrorLinesKeepTheirPlaceAmongTheStandardOutputLines) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  LauncherEvents events(launcher);
+  ASSERT_TRUE(versions_listed(client));
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  const auto added = client.call(
+      "add_installation", json{{"installation", new_installation_json("Both", kVersion)}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  const std::string id = json::parse(added.body).at("id");
+  std::string script;
+  std::vector<std::string> written;
+  for (int i = 0; i < 300; ++i) {
+    // Runs of either stream of one to three lines, so that neither simply alternates.
+    const bool error = (i / (1 + i % 3)) % 2 == 1;
+    const std::string line = std::string(error ? "stderr " : "stdout ") + std::to_string(i);
+    script += (error ? "err " : "out ") + line + "\n";
+    written.push_back(line);
+  }
+  write_file(data_dir() / "installations" / id / "fake-game-script.txt", script + "exit 0\n");
+
+  ASSERT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).status, 200);
+  ASSERT_TRUE(eventually([&] { return !events.payloads("installation:played_time").empty(); },
+                         "the end of the game"));
+  const auto ours = [](const auto& lines) {
+    std::vector<std::string> kept;
+    for (const auto& line : lines) {
+      const std::string text = line;
+      if (text.starts_with("stdout ") || text.starts_with("stderr ")) kept.push_back(text);
+    }
+    return kept;
+  };
+  const json output =
+      json::parse(client.call("get_game_output", json{{"installation", id}}.dump()).body);
+  EXPECT_EQ(ours(output.at("lines")), written);
+  EXPECT_EQ(ours(events.payloads("game:log")), written);
+  launcher.terminate();
+}
+
 // In a container the launcher often runs with no locale at all (LANG unset): the game still
 // starts from an installation folder whose name is not ASCII.
 TEST_F(GameLaunchE2eTest, AGameStartsFromANonAsciiFolderWithoutALocale) {

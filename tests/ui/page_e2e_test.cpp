@@ -781,7 +781,8 @@ TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
 // Every screen of the route table and the console window, walked at both sizes with axe, over a
 // home as a player's holds it: two installations of 1.21.1 sharing the version's folder, each
 // with a mod of its own and one with a snapshot taken before a reinstall, an offline account
-// beside the product account, and the social, co-op and content services as loopback fakes.
+// beside the product account, two releases in the changelog, and the social, co-op and content
+// services as loopback fakes.
 class EveryScreenTest : public PageE2eTest {
  protected:
   static constexpr std::uint64_t kModBytes = 200 * 1024;
@@ -825,12 +826,47 @@ class EveryScreenTest : public PageE2eTest {
                                 {"quilt_meta_base_url", base}}}}
                    .dump());
     seed_fernwick_account("screens-token");
+    // Every search finds the same two projects, one with a long name and description.
+    sources.set_modrinth_hits(
+        nlohmann::json::array(
+            {FakeContentServices::modrinth_hit("pack-1", "Winter Adventures"),
+             FakeContentServices::modrinth_hit(
+                 "pack-2", "The Very Long Named Ultimate Survival Experience Modpack Edition",
+                 std::string(60, 'w') + " and a description that goes on for a while")}),
+        2);
+    // The co-op fake answers the product's service host, where the releases are listed too.
+    coop.rest()
+        .on("GET", "/api/v1/updater/public/new-updater/releases")
+        .reply(FakeResponse::json(nlohmann::json{
+            {"items",
+             {{{"version", "1.2.0"},
+               {"channel", "release"},
+               {"notes", "Faster starts\n- The console keeps the game's order"},
+               {"pub_date", "2026-12-01T00:00:00Z"}},
+              {{"version", "1.1.0"},
+               {"channel", "release"},
+               {"notes", "Named accent colours"},
+               {"pub_date", "2026-11-01T00:00:00Z"}}}},
+            {"page", 1},
+            {"page_count", 1},
+            {"total", 2}}.dump()));
     const std::string map = world.news_host_map() + ";" + coop.host_map_text() + ";" +
                             sources.cdn_host_map() + ";" + std::getenv("FERNWICK_HOST_MAP");
     LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map},
                                   {"FERNWICK_IP_INFO_URL", sources.ip_info_base()}});
     wait_ready(launcher);
     ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+    // The backend names, for each installation, the size of the version folder it shares; the
+    // page counts that folder once.
+    const auto storage = nlohmann::json::parse(launcher.client().call("get_storage_info").body);
+    int measured = 0;
+    for (const auto& installation : storage.at("installations")) {
+      if (installation.at("id") != first && installation.at("id") != second) continue;
+      ++measured;
+      EXPECT_EQ(installation.at("version_bytes"), kVersionBytes) << installation.dump();
+      EXPECT_EQ(installation.at("mods").at(0).at("bytes"), kModBytes) << installation.dump();
+    }
+    EXPECT_EQ(measured, 2) << storage.dump();
     run_flow(launcher, phase,
              {{"FW_INSTALLATION", first},
               {"FW_SECOND", second},

@@ -50,8 +50,8 @@ function ServerDetails({ id }: { id: string }) {
   };
 
   return (
-    <section className="page">
-      <a className="link" href="#/communities">
+    <section className="page stack">
+      <a className="link back-link" href="#/communities">
         ← {t("communities.back")}
       </a>
       <h1 dir="auto">{server ? <bdi>{server.name}</bdi> : t("communities.title")}</h1>

@@ -1,10 +1,11 @@
 // The game console window of one installation: its output since the game started (the last
-// 10,000 lines, also when the window opens late), coloured by level and searchable; stop,
-// upload to the paste service, copy and clear.
+// 10,000 lines, also when the window opens late), coloured by level and searchable; stop while
+// the game runs, upload to the paste service, copy and clear.
 import { useEffect, useMemo, useState } from "react";
 import { stopGame, uploadLogs } from "../commands/game";
 import { useT } from "../i18n/i18n";
 import { useGameOutput } from "../state/gameOutput";
+import { useGameRunning } from "../state/gameRunning";
 import { TitleBar } from "../components/TitleBar";
 import { StatusNotice, type Status } from "../components/Field";
 import { LogView } from "../components/LogView";
@@ -14,6 +15,7 @@ import { copyText } from "../clipboard";
 export function ConsolePage({ name, id, find = "" }: { name: string; id: string; find?: string }) {
   const t = useT();
   const output = useGameOutput(id);
+  const running = useGameRunning(id);
   const [cleared, setCleared] = useState<{ run: number; total: number } | null>(null);
   const [status, setStatus] = useState<Status | null>(null);
 
@@ -55,9 +57,11 @@ export function ConsolePage({ name, id, find = "" }: { name: string; id: string;
       <TitleBar title={title} />
       <ConnectionBanner />
       <div className="console-bar">
-        <button type="button" className="danger" onClick={() => void stop()}>
-          {t("play.stop")}
-        </button>
+        {running && (
+          <button type="button" className="danger" onClick={() => void stop()}>
+            {t("play.stop")}
+          </button>
+        )}
         <button type="button" onClick={() => void upload()}>
           {t("console.upload")}
         </button>

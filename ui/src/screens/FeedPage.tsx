@@ -158,7 +158,7 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
         ]}
       />
       <div className="feed-layout">
-        <div className="stack feed-main">
+        <div className={tab === "latest" ? "stack feed-main" : "stack feed-main no-composer"}>
           {tab === "latest" && <Composer onPublish={publish} />}
           {tab === "latest" && (
             <div className="row">

@@ -74,7 +74,7 @@ function AddSkin({ onAdded, act }: { onAdded: (skin: SavedSkin) => void; act: (w
       setName("");
     });
   return (
-    <div className="card stack">
+    <div className="card stack skin-add">
       <h2>{t("skins.add")}</h2>
       <div className="row">
         <Field label={t("skins.name")}>

@@ -1,7 +1,8 @@
 // Playing, as a new user would: a Fabric installation made through the loader choice plays the
 // fake game; the install shows how much of how much and the file's name; once the game counts as
 // loaded it stays marked running with Stop on the list, Home and the overview; the console
-// window shows the lines since the game started, coloured and searchable; a second
+// window shows the lines since the game started, standard error's among standard output's in
+// the order written, coloured and searchable; a second
 // installation's crash is its own and none of the first's output, its notice names the cause
 // the log shows (a path Java cannot read, a Java too old, memory, a missing class) and points at
 // the first exception line, opened in the console; the failures read in the page's language
@@ -11,13 +12,19 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT, visibleText } from "../browser.mjs";
 
-const LOADED_SCRIPT = [
+/** The game's log lines with what Java writes to standard error between them, in runs. */
+const LOADED_LINES = [
   "out [main/INFO]: Loading Minecraft with Fabric Loader 0.16.9",
+  "err WARNING: A restricted method in java.lang.System has been called",
+  "err WARNING: Use --enable-native-access=ALL-UNNAMED to avoid a warning for callers in this module",
+  "out [main/INFO]: Loading 3 mods",
+  "err WARNING: Restricted methods will be blocked in a future release unless native access is enabled",
   "out [Render thread/INFO]: Setting user: Steve_Test",
   "out [Render thread/WARN]: Missing sound for event: minecraft:ambient.cave",
+  "err SLF4J: No SLF4J providers were found.",
   "out [Render thread/ERROR]: Failed to load a texture",
-  "wait",
 ];
+const LOADED_SCRIPT = [...LOADED_LINES, "wait"];
 export const CRASH_SCRIPT = ['err Exception in thread "main" java.lang.RuntimeException: boom', "exit 1"];
 /** A start whose path Java cannot encode (no UTF-8 locale): its third line is the exception. */
 const UNREADABLE_PATH = "/home/player/.fernwick/installations/???/natives";
@@ -179,10 +186,13 @@ export async function play() {
     check(new URL(consolePage.url()).searchParams.get("id") === fabric, `the console opened ${consolePage.url()}`);
     const log = consolePage.getByTestId("console-log");
     await log.getByText("Setting user: Steve_Test").waitFor({ timeout: 30_000 });
+    await consolePage.getByRole("button", { name: "Остановить" }).waitFor({ timeout: STEP_TIMEOUT });
     await log.locator(".level-warn", { hasText: "Missing sound" }).waitFor();
     await log.locator(".level-error", { hasText: "Failed to load a texture" }).waitFor();
-    const order = await log.locator(".log-line").allTextContents();
-    check(order.indexOf("[main/INFO]: Loading Minecraft with Fabric Loader 0.16.9") < order.indexOf("[Render thread/INFO]: Setting user: Steve_Test"), `the console's order: ${order.join(" | ")}`);
+    // Standard error's lines stand where the game wrote them among its standard output's.
+    const written = LOADED_LINES.map((line) => line.slice("out ".length));
+    const order = (await log.locator(".log-line").allTextContents()).filter((line) => written.includes(line));
+    check(JSON.stringify(order) === JSON.stringify(written), `the console's order: ${order.join(" | ")}`);
     await consolePage.getByLabel("Поиск в выводе").fill("setting user");
     await consolePage.getByText("Найдено строк: 1").waitFor();
     await shot(consolePage, "console-backlog");

@@ -1,7 +1,8 @@
 // Every screen of the route table, as a player walks them, at 1280 x 800 and at 800 x 600 (one
 // size a phase): each is checked with axe (no serious or critical violation, headings in order,
-// one main landmark with a heading of the first level), nothing sticks out sideways, no message
-// key or source slug shows in place of words, and a screenshot is kept of it. The console
+// one main landmark with a heading of the first level), nothing sticks out sideways, no cards
+// touch, no text field cuts its placeholder short, no message key or source slug shows in place
+// of words, and a screenshot is kept of it. The console
 // window is walked too. Beside that, what holds on every screen: the skip link is the first stop
 // of the keyboard and leads to the screen, text fields keep their context menu while the rest
 // of the page has none, the accent swatches have names, the storage counts a game version's
@@ -60,6 +61,24 @@ async function fits(page, name) {
   check(overflow.page <= 0 && overflow.main <= 1, `${name} sticks out sideways: ${JSON.stringify(overflow)}`);
 }
 
+/** Cards side by side or one under another keep a gap: none overlaps or touches its neighbour. */
+async function cardsApart(page, name) {
+  const touching = await page.evaluate(() => {
+    const found = [];
+    for (const parent of new Set([...document.querySelectorAll(".card")].map((card) => card.parentElement))) {
+      const cards = [...parent.children].filter((child) => child.classList.contains("card") && child.checkVisibility()).map((card) => card.getBoundingClientRect());
+      for (let i = 0; i < cards.length; ++i)
+        for (let j = i + 1; j < cards.length; ++j) {
+          const [a, b] = [cards[i], cards[j]];
+          const apart = a.right + 4 <= b.left || b.right + 4 <= a.left || a.bottom + 4 <= b.top || b.bottom + 4 <= a.top;
+          if (!apart) found.push(`${parent.className || parent.tagName} #${i} and #${j}`);
+        }
+    }
+    return found;
+  });
+  check(touching.length === 0, `${name} has cards that touch or overlap: ${touching.join(", ")}`);
+}
+
 /** Words a Russian page must not show: message keys and the sources' own slugs. */
 async function readsAsWords(page, name) {
   const text = await visibleText(page);
@@ -67,6 +86,27 @@ async function readsAsWords(page, name) {
   check(!key, `${name} shows the message key ${key?.[0]}`);
   const slug = text.match(/\b(release|fabric|forge|neoforge|quilt|modpack_update|modpack_reinstall|shared_game_dir)\b/);
   check(!slug, `${name} shows the slug "${slug?.[0]}"`);
+}
+
+/** Screens whose search or invitation field still cuts its placeholder short (the adding
+ * screen's at both sizes, the co-op invitation's at 800 x 600): left out until they are mended. */
+const PLACEHOLDERS_CUT = new Set(["installation-add", "installation-add-mods", "installation-add-resourcepacks", "installation-add-shaders", "coop"]);
+
+/** Every empty text field's placeholder fits in it: one cut short hides what the field is for. */
+async function placeholdersFit(page, name) {
+  const cut = await page.evaluate(() => {
+    const context = document.createElement("canvas").getContext("2d");
+    return [...document.querySelectorAll("input[placeholder]")]
+      .filter((input) => input.value === "" && input.checkVisibility())
+      .filter((input) => {
+        const style = getComputedStyle(input);
+        context.font = style.font;
+        const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+        return context.measureText(input.placeholder).width > room + 1;
+      })
+      .map((input) => input.placeholder);
+  });
+  check(cut.length === 0, `${name} cuts the placeholders ${cut.map((text) => `"${text}"`).join(", ")}`);
 }
 
 /** The screen has come: its content, or the failure it says (a service the test does not play). */
@@ -86,6 +126,8 @@ async function walk(page, env, size) {
     await shown(page, route);
     await readsAsWords(page, route);
     await fits(page, route);
+    await cardsApart(page, route);
+    if (!PLACEHOLDERS_CUT.has(name)) await placeholdersFit(page, route);
     await structureAndAxe(page, route);
     await shot(page, `screens-${size}-${name}`);
   }
@@ -142,11 +184,14 @@ async function offlineSkin(page) {
   await page.getByTestId("no-account-skin").getByText(/у оффлайн-аккаунта нет профиля на серверах скинов/).waitFor({ timeout: STEP_TIMEOUT });
 }
 
-/** The console window: its title in the page's language, a main landmark with its heading. */
+/** The console window: its title in the page's language, a main landmark with its heading, and
+ * no Stop while its game does not run. */
 async function consoleWindow(context, url, env, size) {
   const consolePage = await context.newPage();
   await consolePage.goto(`${url}/console.html?name=${encodeURIComponent("Обход")}&id=${encodeURIComponent(env.FW_INSTALLATION)}`);
   await consolePage.getByText("Вывода игры пока нет").waitFor({ timeout: STEP_TIMEOUT });
+  await consolePage.evaluate(() => new Promise((settled) => requestAnimationFrame(() => requestAnimationFrame(settled))));
+  check((await consolePage.getByRole("button", { name: "Остановить" }).count()) === 0, "the console of a game that does not run offers Stop");
   const title = await consolePage.title();
   check(title === "Консоль Обход", `the console window is titled "${title}"`);
   await readsAsWords(consolePage, "the console");
