@@ -90,7 +90,7 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
         </div>
       )}
       <button type="button" className={account ? "ghost" : "primary"} disabled={waiting && !address} onClick={() => void signIn()}>
-        {t("accounts.fernwickSignIn")}
+        {account ? t("accounts.fernwickSignInOther") : t("accounts.fernwickSignIn")}
       </button>
     </div>
   );

@@ -87,6 +87,9 @@ async function signIn(page, context, url, desktop) {
   await card.getByText("Вы вошли как nick").waitFor({ timeout: STEP_TIMEOUT });
   check((await card.getByLabel("Адрес входа").count()) === 0, "the address stays after the sign-in");
   await page.locator(".list-item", { hasText: "nick" }).getByText("Аккаунт Fernwick").waitFor();
+  // Signed in, the card offers another account rather than the sign-in it has done.
+  check((await card.getByRole("button", { name: "Войти в Fernwick" }).count()) === 0, "the card still offers to sign in");
+  await card.getByRole("button", { name: "Войти в другой аккаунт" }).waitFor();
   await bothSizes(page, desktop ? "accounts-fernwick-signed-in-desktop" : "accounts-fernwick-signed-in");
 }
 

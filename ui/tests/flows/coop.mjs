@@ -113,7 +113,7 @@ export async function coop() {
     await page.getByRole("button", { name: "Закрыть лобби" }).click();
     await hostCard.waitFor({ timeout: STEP_TIMEOUT });
     await page.getByRole("button", { name: "Из буфера обмена" }).click();
-    await page.waitForFunction((text) => document.querySelector("input[placeholder='Ссылка-приглашение или код лобби']")?.value === text, invitation, { timeout: STEP_TIMEOUT });
+    await page.waitForFunction((text) => document.querySelector("input[placeholder='Ссылка или код лобби']")?.value === text, invitation, { timeout: STEP_TIMEOUT });
     check(await page.getByRole("button", { name: "Присоединиться", exact: true }).isEnabled(), `the host's invitation "${invitation}" is not taken by the join field`);
 
     // Joining: the field takes what the launcher takes as a link, and refuses the rest before
@@ -130,7 +130,7 @@ export async function coop() {
     const signals = process.env.FW_SIGNALS;
     check(signals && existsSync(signals), "FW_SIGNALS must name a folder");
     writeFileSync(join(signals, "link"), "");
-    await page.waitForFunction(() => document.querySelector("input[placeholder='Ссылка-приглашение или код лобби']")?.value === "fernwick://join/abcdefghij12", null, { timeout: STEP_TIMEOUT });
+    await page.waitForFunction(() => document.querySelector("input[placeholder='Ссылка или код лобби']")?.value === "fernwick://join/abcdefghij12", null, { timeout: STEP_TIMEOUT });
     check(await joinButton.isEnabled(), "the link the launcher was handed is not taken");
     await bothSizes(page, "coop", "the co-op screen");
     await page.getByRole("button", { name: "Присоединиться", exact: true }).click();

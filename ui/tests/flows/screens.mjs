@@ -88,9 +88,6 @@ async function readsAsWords(page, name) {
   check(!slug, `${name} shows the slug "${slug?.[0]}"`);
 }
 
-/** Screens whose search or invitation field still cuts its placeholder short (the adding
- * screen's at both sizes, the co-op invitation's at 800 x 600): left out until they are mended. */
-const PLACEHOLDERS_CUT = new Set(["installation-add", "installation-add-mods", "installation-add-resourcepacks", "installation-add-shaders", "coop"]);
 
 /** Every empty text field's placeholder fits in it: one cut short hides what the field is for. */
 async function placeholdersFit(page, name) {
@@ -127,7 +124,7 @@ async function walk(page, env, size) {
     await readsAsWords(page, route);
     await fits(page, route);
     await cardsApart(page, route);
-    if (!PLACEHOLDERS_CUT.has(name)) await placeholdersFit(page, route);
+    await placeholdersFit(page, route);
     await structureAndAxe(page, route);
     await shot(page, `screens-${size}-${name}`);
   }
@@ -154,7 +151,7 @@ async function fieldMenus(page) {
   await page.getByLabel("Приглашение").waitFor({ timeout: STEP_TIMEOUT });
   const cancelled = (selector) =>
     page.evaluate((target) => !document.querySelector(target).dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true })), selector);
-  check(!(await cancelled("input[placeholder='Ссылка-приглашение или код лобби']")), "a text field lost its context menu (paste)");
+  check(!(await cancelled("input[placeholder='Ссылка или код лобби']")), "a text field lost its context menu (paste)");
   check(await cancelled("h1"), "the page's own context menu is not cancelled");
 }
 
