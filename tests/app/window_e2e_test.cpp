@@ -63,6 +63,23 @@ class WindowTest : public TempHomeTest {
     return env;
   }
 
+  // Adds the fake game's installation "Mine & Yours" and an account through `client`; the
+  // installation's id, empty after a failure.
+  static std::string add_fake_game_installation(const BridgeClient& client) {
+    if (!eventually(
+            [&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
+            "the version list"))
+      return {};
+    const auto added = client.call(
+        "add_installation",
+        nlohmann::json{{"installation", new_installation_json("Mine & Yours", kFakeGameVersion)}}
+            .dump());
+    EXPECT_EQ(added.status, 200u) << added.body;
+    EXPECT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200u);
+    return added.status == 200u ? nlohmann::json::parse(added.body).at("id").get<std::string>()
+                                : std::string();
+  }
+
   // Reads the launcher's output until a line starts with `prefix`; answers that line.
   static std::string line_starting(LauncherProcess& launcher, std::string_view prefix) {
     for (int i = 0; i < 400; ++i) {
@@ -514,16 +531,8 @@ TEST_F(WindowTest, TheGamesConsoleOpensInAWindowOfItsOwnOnItsPage) {
       platform::Output::kPipe);
   line_starting(launcher, "Main window ready");
   const BridgeClient client = launcher.client();
-  ASSERT_TRUE(
-      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
-                 "the version list"));
-  const auto added = client.call(
-      "add_installation",
-      nlohmann::json{{"installation", new_installation_json("Mine & Yours", kFakeGameVersion)}}
-          .dump());
-  ASSERT_EQ(added.status, 200u) << added.body;
-  const std::string id = nlohmann::json::parse(added.body).at("id");
-  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200u);
+  const std::string id = add_fake_game_installation(client);
+  ASSERT_FALSE(id.empty());
   const LauncherEvents events(launcher);
   // The game talks for two minutes, so that its lines reach the console page however late it
   // comes up; the lines fill the log box from its top.
@@ -566,23 +575,16 @@ TEST_F(WindowTest, TheGamesConsoleOpensInAWindowOfItsOwnOnItsPage) {
 TEST_F(WindowTest, TheConsoleWindowIsNamedInThePagesLanguage) {
   FakeVersionServer versions{FERNWICK_VERSION_SOURCES};
   serve_fake_game_version(versions, FERNWICK_FAKE_GAME_JAR);
-  write_file(home() / ".fernwick" / "common.json",
-             R"({"language":"en-US","console_settings":{"show_console_after_game_launching":true}})");
+  write_file(
+      home() / ".fernwick" / "common.json",
+      R"({"language":"en-US","console_settings":{"show_console_after_game_launching":true}})");
   LauncherProcess launcher(
       {}, environment({{"FERNWICK_HOST_MAP", fake_game_host_map(versions.base())}}),
       platform::Output::kPipe);
   line_starting(launcher, "Main window ready");
   const BridgeClient client = launcher.client();
-  ASSERT_TRUE(
-      eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
-                 "the version list"));
-  const auto added = client.call(
-      "add_installation",
-      nlohmann::json{{"installation", new_installation_json("Mine & Yours", kFakeGameVersion)}}
-          .dump());
-  ASSERT_EQ(added.status, 200u) << added.body;
-  const std::string id = nlohmann::json::parse(added.body).at("id");
-  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200u);
+  const std::string id = add_fake_game_installation(client);
+  ASSERT_FALSE(id.empty());
   write_file(home() / ".fernwick" / "installations" / id / "fake-game-script.txt",
              "out Starting\nwait\n");
   EXPECT_EQ(client.call("start_minecraft", nlohmann::json{{"installation", id}}.dump()).body,

@@ -96,6 +96,17 @@ export async function settled(page) {
   await page.evaluate(() => document.fonts.ready.then(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted)))));
 }
 
+/** The settled screen's screenshots and axe at both sizes the launcher's window is used at. */
+export async function bothSizes(page, name, what) {
+  await settled(page);
+  await shot(page, name);
+  await accessible(page, what);
+  await page.setViewportSize({ width: 800, height: 600 });
+  await shot(page, `${name}-800`);
+  await accessible(page, `${what} at 800 x 600`);
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
+
 export async function home(page) {
   await page.getByRole("navigation").first().waitFor({ timeout: STEP_TIMEOUT });
 }

@@ -13,18 +13,7 @@
 // 800 x 600, with axe.
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
-
-/** Screenshots and axe at both sizes the launcher's window is used at. */
-async function bothSizes(page, name, what) {
-  await settled(page);
-  await shot(page, name);
-  await accessible(page, what);
-  await page.setViewportSize({ width: 800, height: 600 });
-  await shot(page, `${name}-800`);
-  await accessible(page, `${what} at 800 x 600`);
-  await page.setViewportSize({ width: 1280, height: 800 });
-}
+import { bothSizes, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 // What the join field makes of a text, as the launcher reads the same text as a link: the
 // session id it joins, or null where the button stays off.

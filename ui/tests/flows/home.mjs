@@ -7,18 +7,7 @@
 // reads the record on disk between the two phases) the icon is still shown and marked; with every
 // installation removed, Home's «Создать установку» opens the dialog, and the installation it
 // makes shows its icon. At 1280 x 800 and 800 x 600, with axe.
-import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
-
-/** Screenshots and axe at both sizes the launcher's window is used at. */
-async function bothSizes(page, name, what) {
-  await settled(page);
-  await shot(page, name);
-  await accessible(page, what);
-  await page.setViewportSize({ width: 800, height: 600 });
-  await shot(page, `${name}-800`);
-  await accessible(page, `${what} at 800 x 600`);
-  await page.setViewportSize({ width: 1280, height: 800 });
-}
+import { bothSizes, check, go, home, openLauncher, phase, STEP_TIMEOUT } from "../browser.mjs";
 
 function row(page, name) {
   return page.locator(".list-item", { has: page.getByText(name, { exact: true }) });
