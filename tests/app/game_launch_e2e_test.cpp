@@ -63,6 +63,11 @@ class GameLaunchE2eTest : public ::testing::Test {
         [&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
         "the version list");
   }
+  /// The version list is read and an offline player is there to play.
+  static bool ready_to_play(const BridgeClient& client) {
+    return versions_listed(client) &&
+           client.call("add_free_account", R"({"name":"Player"})").status == 200;
+  }
 
   TempHome home_;
   FakeVersionServer fake_{FERNWICK_VERSION_SOURCES};
@@ -160,8 +165,7 @@ TEST_F(GameLaunchE2eTest, StartingAnInstallationMakesItTheCurrentOne) {
   const auto client = launcher.client();
   ASSERT_TRUE(started(client));
   LauncherEvents events(launcher);
-  ASSERT_TRUE(versions_listed(client));
-  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  ASSERT_TRUE(ready_to_play(client));
   std::vector<std::string> ids;
   for (const char* name : {"First", "Second"}) {
     const auto added = client.call(
@@ -202,8 +206,7 @@ TEST_F(GameLaunchE2eTest, StandardErrorLinesKeepTheirPlaceAmongTheStandardOutput
   const auto client = launcher.client();
   ASSERT_TRUE(started(client));
   LauncherEvents events(launcher);
-  ASSERT_TRUE(versions_listed(client));
-  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  ASSERT_TRUE(ready_to_play(client));
   const auto added = client.call(
       "add_installation", json{{"installation", new_installation_json("Both", kVersion)}}.dump());
   ASSERT_EQ(added.status, 200) << added.body;
@@ -244,8 +247,7 @@ TEST_F(GameLaunchE2eTest, AGameStartsFromANonAsciiFolderWithoutALocale) {
   LauncherProcess launcher;
   const auto client = launcher.client();
   ASSERT_TRUE(started(client));
-  ASSERT_TRUE(versions_listed(client));
-  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  ASSERT_TRUE(ready_to_play(client));
   const auto added =
       client.call("add_installation",
                   json{{"installation", new_installation_json("Мир Алисы", kVersion)}}.dump());
@@ -376,8 +378,7 @@ TEST_F(GameLaunchE2eTest, AFastStartRunsABareVersionAndRefusesLoadersWithoutAVer
   const auto client = launcher.client();
   ASSERT_TRUE(started(client));
   LauncherEvents events(launcher);
-  ASSERT_TRUE(versions_listed(client));
-  ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
+  ASSERT_TRUE(ready_to_play(client));
 
   // The fake version has no Forge build: the start ends with the list's text, no game runs.
   json forge = new_installation_json("Fast Forge", kVersion);
