@@ -2,18 +2,16 @@
 
 #include <chrono>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <set>
 
 #include <fmt/format.h>
-#include <boost/asio/system_executor.hpp>
 
 #include "content/modpacks/modpack_error.h"
 #include "content/modpacks/pack_paths.h"
 #include "content/modpacks/pack_version.h"
 #include "content/modpacks/staging.h"
 #include "content/modpacks/unfinished_operations.h"
+#include "core/keyed_lock.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "installations/content/registry_port.h"
@@ -228,17 +226,7 @@ std::vector<std::string> prepare_mods_folder(const fs::path& game_dir, const Pac
 }
 
 asio::awaitable<AsyncLock::Guard> lock_modpack_operations(std::string id) {
-  // Kept for the life of the process and bound to no runtime: a lock outlives any one task.
-  static auto& mutex = *new std::mutex;
-  static auto& locks = *new std::map<std::string, std::shared_ptr<AsyncLock>>;
-  std::shared_ptr<AsyncLock> lock;
-  {
-    std::lock_guard hold(mutex);
-    auto& slot = locks[id];
-    if (!slot) slot = std::make_shared<AsyncLock>();
-    lock = slot;
-  }
-  auto locking = lock->lock();
+  auto locking = lock_keyed("modpack\n" + id);
   co_return co_await std::move(locking);
 }
 

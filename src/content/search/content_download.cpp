@@ -1,16 +1,13 @@
 #include "content/search/content_download.h"
 
 #include <filesystem>
-#include <map>
-#include <memory>
-#include <mutex>
 
 #include "cancellation/cancellation_registry.h"
 #include "content/providers/content_folders.h"
 #include "content/providers/content_install.h"
 #include "content/providers/mod_download_progress.h"
 #include "content/providers/provider_error.h"
-#include "core/async_lock.h"
+#include "core/keyed_lock.h"
 #include "core/runtime.h"
 #include "installations/content/content_cache.h"
 #include "installations/content/content_folder_ops.h"
@@ -86,18 +83,6 @@ asio::awaitable<providers::InstalledFile> install_picked(
   co_return co_await provider.install_version(std::move(install));
 }
 
-// One install of a project into a folder at a time: a second waits for the first, so that each
-// removes the project's other files from a folder the other is done with. Two at once could
-// each remove the file the other had just placed, and leave none.
-AsyncLock& install_lock(const fs::path& folder, const std::string& project_id) {
-  static std::mutex guard;
-  static std::map<std::string, std::unique_ptr<AsyncLock>> locks;
-  std::lock_guard lock(guard);
-  auto& slot = locks[folder.string() + '\n' + project_id];
-  if (!slot) slot = std::make_unique<AsyncLock>();
-  return *slot;
-}
-
 void announce_done(const ContentDownloadRequest& request) {
   providers::emit_mod_download_progress(
       {.id = request.modification_id, .name = request.modification_name, .phase = "done"});
@@ -110,7 +95,10 @@ asio::awaitable<std::string> download_content(const providers::ModificationProvi
   const fs::path folder =
       providers::content_dir_for_kind(request.installation_id, request.content_type);
   co_await make_folder(folder);
-  auto locking = install_lock(folder, request.modification_id).lock();
+  // One install of a project into a folder at a time: a second waits for the first, so that each
+  // removes the project's other files from a folder the other is done with. Two at once could
+  // each remove the file the other had just placed, and leave none.
+  auto locking = lock_keyed("content\n" + folder.string() + '\n' + request.modification_id);
   const auto held = co_await std::move(locking);
   std::optional<providers::InstalledFile> installed;
   std::exception_ptr failure;
