@@ -63,6 +63,14 @@ class GameLaunchE2eTest : public ::testing::Test {
         [&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
         "the version list");
   }
+  /// Adds an installation of the fake version named `name`; its id, empty after a failure.
+  static std::string add_fake_installation(const BridgeClient& client, const char* name) {
+    const auto added = client.call(
+        "add_installation", json{{"installation", new_installation_json(name, kVersion)}}.dump());
+    EXPECT_EQ(added.status, 200) << added.body;
+    return added.status == 200 ? json::parse(added.body).at("id").get<std::string>()
+                               : std::string();
+  }
   /// The version list is read and an offline player is there to play.
   static bool ready_to_play(const BridgeClient& client) {
     return versions_listed(client) &&
@@ -88,10 +96,8 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   ASSERT_FALSE(ghost.empty());
   EXPECT_EQ(ghost.back(), "Idle");
 
-  const auto added = client.call(
-      "add_installation", json{{"installation", new_installation_json("Fake", kVersion)}}.dump());
-  ASSERT_EQ(added.status, 200) << added.body;
-  const std::string id = json::parse(added.body).at("id");
+  const std::string id = add_fake_installation(client, "Fake");
+  ASSERT_FALSE(id.empty());
   const fs::path game_dir = data_dir() / "installations" / id;
   ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
   const json account = json::parse(client.call("get_current_profile").body);
@@ -168,10 +174,8 @@ TEST_F(GameLaunchE2eTest, StartingAnInstallationMakesItTheCurrentOne) {
   ASSERT_TRUE(ready_to_play(client));
   std::vector<std::string> ids;
   for (const char* name : {"First", "Second"}) {
-    const auto added = client.call(
-        "add_installation", json{{"installation", new_installation_json(name, kVersion)}}.dump());
-    ASSERT_EQ(added.status, 200) << added.body;
-    ids.push_back(json::parse(added.body).at("id"));
+    ids.push_back(add_fake_installation(client, name));
+    ASSERT_FALSE(ids.back().empty());
     write_file(data_dir() / "installations" / ids.back() / "fake-game-script.txt", "exit 0\n");
   }
   ASSERT_EQ(client.call("set_current_installation", json{{"installation", ids[0]}}.dump()).status,
@@ -207,10 +211,8 @@ TEST_F(GameLaunchE2eTest, StandardErrorLinesKeepTheirPlaceAmongTheStandardOutput
   ASSERT_TRUE(started(client));
   LauncherEvents events(launcher);
   ASSERT_TRUE(ready_to_play(client));
-  const auto added = client.call(
-      "add_installation", json{{"installation", new_installation_json("Both", kVersion)}}.dump());
-  ASSERT_EQ(added.status, 200) << added.body;
-  const std::string id = json::parse(added.body).at("id");
+  const std::string id = add_fake_installation(client, "Both");
+  ASSERT_FALSE(id.empty());
   std::string script;
   std::vector<std::string> written;
   for (int i = 0; i < 300; ++i) {
@@ -493,10 +495,8 @@ TEST_F(GameLaunchE2eTest, ClosingTheLauncherLetsTheRunningGameSaveBeforeItEnds) 
   ASSERT_TRUE(started(client));
   LauncherEvents events(launcher);
   ASSERT_TRUE(versions_listed(client));
-  const auto added = client.call(
-      "add_installation", json{{"installation", new_installation_json("Saver", kVersion)}}.dump());
-  ASSERT_EQ(added.status, 200) << added.body;
-  const std::string id = json::parse(added.body).at("id");
+  const std::string id = add_fake_installation(client, "Saver");
+  ASSERT_FALSE(id.empty());
   ASSERT_EQ(client.call("add_free_account", R"({"name":"Player"})").status, 200);
   const fs::path game_dir = data_dir() / "installations" / id;
   const fs::path saved = home_.path() / "world-saved.txt";
