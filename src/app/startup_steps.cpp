@@ -7,7 +7,6 @@
 
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/system_executor.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -19,6 +18,7 @@
 #include "store/snapshots.h"
 #include "core/log.h"
 #include "core/runtime.h"
+#include "core/unbound_executor.h"
 #include "game/versions/versions_repository.h"
 #include "import/import_service.h"
 #include "installations/registry/startup_tasks.h"
@@ -66,7 +66,7 @@ class IconWrite {
     auto executor = co_await asio::this_coro::executor;
     // Bound to no runtime: the channel lives in a process-wide slot that goes after the
     // runtime's io_context, and a channel of that context would then free freed memory.
-    done_ = std::make_shared<Done>(asio::system_executor(), 1);
+    done_ = std::make_shared<Done>(unbound_executor(), 1);
     spawn_logged(executor, "write the built-in icons", write(done_));
   }
 

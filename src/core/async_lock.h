@@ -3,9 +3,10 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
-#include <boost/asio/system_executor.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
+
+#include "core/unbound_executor.h"
 
 namespace fernwick {
 
@@ -16,7 +17,7 @@ namespace fernwick {
 /// executors.
 class AsyncLock {
  public:
-  AsyncLock() : slot_(boost::asio::system_executor(), 1) {}
+  AsyncLock() : slot_(unbound_executor(), 1) {}
 
   /// Releases the lock when it goes.
   class Guard {
