@@ -119,8 +119,8 @@ Outcome async_main(Runtime& runtime, asio::io_context& events, asio::signal_set&
   ShellChoice shell_choice = choose_shell(std::move(window_module));
   const shell::context::AppContext context =
       shell::context::create_context(shell::embedded_page_files());
-  ShellHost shell(events, signals, std::move(shell_choice), context, std::move(launch_args),
-                  [console] { console->release(); });
+  ShellHost shell(events, signals, runtime.executor(), std::move(shell_choice), context,
+                  std::move(launch_args), [console] { console->release(); });
   const int code = shell.run();
   return {code, shell.restart_requested()};
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -22,7 +23,6 @@
 #include "command/dispatcher.h"
 #include "command/main_window.h"
 #include "core/log.h"
-#include "core/runtime.h"
 #include "game/session/console_window.h"
 #include "game/session/launch_service.h"
 #include "platform/console_sink.h"
@@ -110,16 +110,18 @@ ShellChoice choose_shell(WindowModuleLoad load) {
 }
 
 struct ShellHost::Parts {
-  Parts(asio::io_context& loop, asio::signal_set& signal_set, ShellChoice shell,
-        const shell::context::AppContext& app_context, std::vector<std::string> args)
+  Parts(asio::io_context& loop, asio::signal_set& signal_set, asio::any_io_executor runtime,
+        ShellChoice shell, const shell::context::AppContext& app_context,
+        std::vector<std::string> args)
       : mode(shell.mode),
         window_module(std::move(shell.windows)),
         context(app_context),
         launch_args(std::move(args)),
         events(loop),
         signals(signal_set),
+        commands(std::move(runtime)),
         bridge(events, bridge_options()),
-        dispatcher(commands.executor(), all_commands()) {}
+        dispatcher(commands, all_commands()) {}
 
   shell::BridgeOptions bridge_options() {
     shell::BridgeOptions options;
@@ -150,10 +152,11 @@ struct ShellHost::Parts {
   std::vector<std::string> launch_args;
   asio::io_context& events;
   asio::signal_set& signals;
-  // Declared before the command runtime, so that every command task has ended before the
-  // bridge it answers and emits through is destroyed.
+  // Command tasks run on the process's runtime, beside its background work, and may outlive the
+  // shell as that work does: their answers go to channels that the calls share, and their
+  // events into the closed main-window handle.
+  asio::any_io_executor commands;
   shell::BridgeServer bridge;
-  Runtime commands;
   command::Dispatcher dispatcher;
   std::unique_ptr<shell::BridgeFile> bridge_file;
   std::unique_ptr<shell::InstanceListener> instances;
@@ -166,11 +169,12 @@ struct ShellHost::Parts {
   int exit_code = 0;
 };
 
-ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, ShellChoice shell,
+ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals,
+                     asio::any_io_executor commands, ShellChoice shell,
                      const shell::context::AppContext& context,
                      std::vector<std::string> launch_args, std::function<void()> address_announced)
-    : parts_(std::make_unique<Parts>(events, signals, std::move(shell), context,
-                                     std::move(launch_args))),
+    : parts_(std::make_unique<Parts>(events, signals, std::move(commands), std::move(shell),
+                                     context, std::move(launch_args))),
       address_announced_(std::move(address_announced)) {}
 
 ShellHost::~ShellHost() {
@@ -329,7 +333,7 @@ void ShellHost::request_close(std::string_view label) {
   on_main_thread([this, label = std::string(label)] { parts_->windows->request_close(label); });
 }
 
-asio::any_io_executor ShellHost::task_executor() { return parts_->commands.executor(); }
+asio::any_io_executor ShellHost::task_executor() { return parts_->commands; }
 
 void ShellHost::set_main_window_visible(bool visible) {
   log::logger("").info("{} the main window", visible ? "Showing" : "Hiding");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
@@ -54,8 +55,10 @@ class ShellHost final : public ShellWindows {
   /// as the process starts so that a signal that comes during start-up is not lost.
   /// `address_announced` runs once the bridge's address line is on the standard output (headless)
   /// or would have been (browser): from then on other output may follow.
-  /// `context` is the application context, which outlives the shell.
-  ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals, ShellChoice shell,
+  /// `context` is the application context, which outlives the shell. Command tasks run on
+  /// `commands`, the process's runtime.
+  ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals,
+            boost::asio::any_io_executor commands, ShellChoice shell,
             const shell::context::AppContext& context, std::vector<std::string> launch_args,
             std::function<void()> address_announced = {});
   ~ShellHost() override;
