@@ -179,11 +179,15 @@ int main(int argc, char** argv) {
   const std::vector<double>& processor = mine.processor;
 
   Started launcher = start(io, binary, home);
+  const auto started = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const long idle_kib = resident_kib(launcher.process.pid());
   const long idle_threads = thread_count(launcher.process.pid());
   const double one = calls_per_second(launcher.bridge, 1, seconds);
   const double sixteen = calls_per_second(launcher.bridge, 16, seconds);
+  // The blocking pool's threads end after ten idle seconds: what stays is the idle launcher.
+  std::this_thread::sleep_until(started + std::chrono::seconds(12));
+  const long settled_threads = thread_count(launcher.process.pid());
   stop(launcher);
 
   Started limited = start(io, binary, home, 1024);
@@ -200,6 +204,8 @@ int main(int argc, char** argv) {
       processor.size(), processor[processor.size() / 2], processor.front(), processor.back());
   std::printf("resident memory of the idle headless launcher: %.1f MiB, %ld threads\n",
               idle_kib / 1024.0, idle_threads);
+  std::printf("threads 12 s after start, the blocking pool's idle threads ended: %ld\n",
+              settled_threads);
   if (!peer.empty()) {
     std::printf("\nbeside the peer %s, %zu interleaved starts each:\n", peer.c_str(),
                 startups.size());
