@@ -47,7 +47,7 @@ WindowModuleLoad start_loading_window_module();
 ShellChoice choose_shell(WindowModuleLoad module);
 
 /// The shell: the event loop of the main thread with the page bridge, the single-instance
-/// listener, the command runtime and the dispatcher. Headless, SIGTERM and SIGINT stand for
+/// listener and the dispatcher, whose tasks run on the process's runtime. Headless, SIGTERM and SIGINT stand for
 /// the destruction of the main window.
 class ShellHost final : public ShellWindows {
  public:

@@ -53,7 +53,7 @@ asio::awaitable<void> shutdown_task(ReleaseOnExit work, std::shared_ptr<std::pro
   done->set_value();
 }
 
-// Runs one piece of the shutdown on the shell's runtime and waits for it at most `limit`.
+// Runs one piece of the shutdown on the command runtime and waits for it at most `limit`.
 void run_for_shutdown(ShellWindows& shell, ReleaseOnExit ReleaseSlot::*which, const char* name,
                       std::chrono::seconds limit) {
   ReleaseOnExit work;

@@ -45,7 +45,7 @@ class ShellWindows {
   virtual std::vector<std::string> window_labels() = 0;
   /// Asks a window to close; failures are ignored.
   virtual void request_close(std::string_view label) = 0;
-  /// The shell's own runtime, where the shutdown task runs.
+  /// The runtime the command tasks run on, where the shutdown task runs too.
   virtual boost::asio::any_io_executor task_executor() = 0;
   /// Ends the shell's event loop; the process then exits with `code`.
   virtual void exit(int code) = 0;
