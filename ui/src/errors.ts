@@ -121,8 +121,8 @@ const RULES: Rule[] = [
 
 // A failure behind another one (a pack update's) names the file it failed on; the rest as above.
 const CAUSE_RULES: Rule[] = [
-  { pattern: /^Download failed for (.+?): \(verification:/, key: "errors.fileDownloadFailed", values: (m) => ({ name: fileName(m[1]) }) },
-  { pattern: /^Verification failed for (.+?): \(verification:/, key: "errors.fileDamaged", values: (m) => ({ name: fileName(m[1]) }) },
+  { pattern: /^Failed to download modpack file (.+?): Failed to verify /, key: "errors.fileDamaged", values: (m) => ({ name: fileName(m[1]) }) },
+  { pattern: /^Failed to download modpack file (.+?): /, key: "errors.fileDownloadFailed", values: (m) => ({ name: fileName(m[1]) }) },
   ...RULES,
 ];
 

@@ -4,7 +4,8 @@
 // the one installed marked, then install it again from its hit, which replaces the file held; a CurseForge file its author lets only the site
 // hand out is a link to download it in the browser; hostile descriptions and links run nothing;
 // a modpack installed from its versions, its update planned and applied with a file that fails,
-// shown as rolled back with the failed file named in Russian as the detail, the version picker
+// shown as rolled back with the failed file named in Russian as the detail (its download is not
+// what the source publishes), the version picker
 // back on the pack's version and the snapshot the attempt took listed at once; a reinstall asks
 // first; updated again, the game crashes (FW_HOME: where the flow leaves the fake game's script)
 // and the offer to go back restores it; the snapshots of one version are told apart by their time.
@@ -198,7 +199,7 @@ export async function sources() {
     const details = card.getByRole("alert").getByText("Подробности");
     await details.click();
     const detail = (await card.getByRole("alert").locator(".error-detail pre").innerText()).trim();
-    check(/^Не удалось скачать файл «broken[^»]*»\.$/.test(detail), `the rolled-back update's detail reads "${detail}"`);
+    check(detail === "Скачанный файл «broken.jar» повреждён.", `the rolled-back update's detail reads "${detail}"`);
     await card.getByText(/версия 1\.0\.0/).waitFor();
     // The picker is back on the version the pack is at, not on the one that failed.
     const picked = await card.getByLabel("Версия сборки").inputValue();
