@@ -173,15 +173,17 @@ TEST(ConfigSerdeTest, NetworkSettingsDefaultsAndNulls) {
   full.update_channel = UpdateChannel::Beta;
   full.fernwick_base_url = "https://id.example";
   full.proxy_settings.port = 1;
+  full.update_later_version = "99.0.0";
   EXPECT_EQ(serde::from_json<NetworkSettings>(serde::to_json(full)), full);
   std::string too_long = "[true";
-  for (int i = 1; i < 29; ++i) too_long += ",null";
+  for (int i = 1; i < 30; ++i) too_long += ",null";
   too_long += "]";
   EXPECT_TRUE(round_trip<NetworkSettings>(too_long).starts_with("error: "));
 }
 
-// The array form holds the record's 28 members in order, the proxy last; the page may send it.
-TEST(ConfigSerdeTest, NetworkSettingsArrayFormHoldsTwentyEightMembers) {
+// The array form holds the record's 29 members in order, the proxy and the put-off update last;
+// the page may send it, and an array of the 28 before the put-off update still reads.
+TEST(ConfigSerdeTest, NetworkSettingsArrayFormHoldsTwentyNineMembers) {
   std::string array = R"([false,"beta",5,"hastebin")";
   for (int member = 5; member <= 27; ++member) array += member == 27 ? R"(,"client-id")" : ",null";
   const std::string proxy = R"({"proxy_type":"HTTP","ip":"10.0.0.1","port":3128})";
@@ -195,10 +197,14 @@ TEST(ConfigSerdeTest, NetworkSettingsArrayFormHoldsTwentyEightMembers) {
     EXPECT_EQ(settings.modrinth_base_url, std::nullopt);
     EXPECT_EQ(settings.proxy_settings.ip, "10.0.0.1");
     EXPECT_EQ(settings.proxy_settings.port, 3128);
-    EXPECT_TRUE(read(array + "," + proxy + ",null]").starts_with("error: "));
+    EXPECT_EQ(settings.update_later_version, std::nullopt);
+    const std::string later = read(array + "," + proxy + R"(,"99.0.0"])");
+    ASSERT_FALSE(later.starts_with("error: ")) << later;
+    EXPECT_EQ(serde::from_json<NetworkSettings>(later).update_later_version, "99.0.0");
+    EXPECT_TRUE(read(array + "," + proxy + ",null,null]").starts_with("error: "));
   }
-  EXPECT_EQ(round_trip_value<NetworkSettings>(array + "," + proxy + ",null]"),
-            "error: invalid length 29, expected fewer elements in array");
+  EXPECT_EQ(round_trip_value<NetworkSettings>(array + "," + proxy + ",null,null]"),
+            "error: invalid length 30, expected fewer elements in array");
   EXPECT_EQ(serde::to_json(default_network_settings()).find("crash_report_endpoint"),
             std::string::npos);
 }

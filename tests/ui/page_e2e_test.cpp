@@ -483,6 +483,25 @@ TEST_F(PageE2eTest, ClosingTheWindowWhileAGameRunsAsksAndLetsTheGameSave) {
   EXPECT_EQ(read_file(saved), "saved");
 }
 
+// With the setting to close after the game, the launcher ends once the fake game, played from
+// the page, exits (the flow writes the file it awaits); the tab left open says so.
+TEST_F(PageE2eTest, ClosingAfterTheGameAsAskedIsWhatTheOpenTabSays) {
+  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
+  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  LauncherProcess launcher;
+  wait_ready(launcher, kFakeGameVersion);
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  const std::string id = add_installation(launcher, "Мир", kFakeGameVersion);
+  const fs::path release = home_.path() / "game-may-exit";
+  write_file(home_.path() / ".fernwick" / "installations" / id / "fake-game-script.txt",
+             "out World loaded\nawait " + release.string() + "\nexit 0\n");
+  run_flow(launcher, "closeAfterGame", {{"FW_ID", id}, {"FW_RELEASE", release.string()}});
+  if (!fs::exists(release)) write_file(release, "");  // a flow that failed early lets the game go
+  const auto status = launcher.wait_for_exit();
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+  EXPECT_EQ(status.code, 0);
+}
+
 // A game log of 10,000 lines streams into the console window while Home, which does not show
 // the log, is not drawn again for it.
 TEST_F(PageE2eTest, AStreamingGameLogRedrawsOnlyWhatShowsIt) {
@@ -885,7 +904,7 @@ TEST_F(EveryScreenTest, EveryScreenReadsAt800x600) { walk("screensSmall"); }
 
 // At start a newer launcher is offered with its notes (hostile ones shown as text); this
 // launcher is no AppImage, so it says it cannot update itself and offers no install; «Позже» is
-// remembered; the changelog pages through twelve releases ten at a time, a beta among them. Started as an AppImage
+// remembered in the settings; the changelog pages through twelve releases ten at a time, a beta among them. Started as an AppImage
 // on a writable disk, it offers the install, whose failed download replaces nothing.
 TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
   versions_.server()
@@ -924,6 +943,13 @@ TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
         << "nothing is fetched for a launcher that could not put it in place";
     launcher.terminate();
   }
+  // «Позже» is kept in the settings file; the next launcher, started as an AppImage, is offered
+  // the update again once the player has changed their mind.
+  const fs::path settings_file = home_.path() / ".fernwick" / "common.json";
+  auto settings = nlohmann::json::parse(read_file(settings_file));
+  EXPECT_EQ(settings["network_settings"].value("update_later_version", nlohmann::json()), "99.0.0");
+  settings["network_settings"].erase("update_later_version");
+  write_file(settings_file, settings.dump());
   const fs::path appimage = home_.path() / "Applications" / "Fernwick.AppImage";
   write_file(appimage, "the running launcher");
   LauncherProcess installable({}, {{"APPIMAGE", appimage.string()}});
@@ -1085,7 +1111,9 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
   ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Host_Player"})").status, 200);
   const std::string host_id = add_installation(launcher, "Сервер");
   const fs::path host_dir = home_.path() / ".fernwick" / "installations" / host_id;
-  write_file(host_dir / "fake-game-script.txt", "out Starting\nlan-world Остров\nwait\n");
+  // It crashes first; the flow then makes it open its world to the network.
+  const fs::path host_script = host_dir / "fake-game-script.txt";
+  write_file(host_script, "err Exception in thread \"main\" java.lang.RuntimeException: boom\nexit 1\n");
   auto fabric = new_installation_json("Фабрика", "1.21.1");
   fabric["modloader"] = {{"type", "Fabric"}, {"version", "0.16.9"}};
   const auto added =
@@ -1095,7 +1123,10 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
   const fs::path signals = home_.path() / "signals";
   fs::create_directories(signals);
   auto running = std::async(std::launch::async, [&] {
-    return flow(launcher, "coop", {{"FW_SIGNALS", signals.string()}});
+    return flow(launcher, "coop",
+                {{"FW_SIGNALS", signals.string()},
+                 {"FW_HOST_SCRIPT", host_script.string()},
+                 {"FW_HOST_ID", host_id}});
   });
   const bool asked = wait_until([&] {
     return fs::exists(signals / "link") ||

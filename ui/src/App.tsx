@@ -22,6 +22,7 @@ import { UpdateDialog } from "./screens/UpdateDialog";
 import { PresenceStatus } from "./state/presence";
 import { AppBackground } from "./components/AppBackground";
 import { reportTimeline } from "./timeline";
+import { useClosedAfterGame } from "./state/closedAfterGame";
 
 function screenFor(route: Resolved): ReactNode {
   switch (route.kind) {
@@ -54,6 +55,20 @@ function screenFor(route: Resolved): ReactNode {
   }
 }
 
+/** What a tab shows once the launcher has ended after the game, as its setting asks. */
+function ClosedAfterGame() {
+  const t = useT();
+  return (
+    <section className="page" data-testid="closed-after-game">
+      <h1>{t("closedAfterGame.title")}</h1>
+      <div className="card stack">
+        <p>{t("closedAfterGame.text")}</p>
+        <p>{t("closedAfterGame.openAgain")}</p>
+      </div>
+    </section>
+  );
+}
+
 function LeaveQuestion() {
   const t = useT();
   const { pending, leave, stay } = useLeaveQuestion();
@@ -82,6 +97,7 @@ function SkipLink() {
 export function App({ config }: { config: CommonConfig | null }) {
   const t = useT();
   const path = useRoute();
+  const closedAfterGame = useClosedAfterGame();
   const [started, setStarted] = useState(false);
   const onStarted = useCallback(() => {
     mark("app_loaded");
@@ -118,7 +134,7 @@ export function App({ config }: { config: CommonConfig | null }) {
             <Sidebar path={path} />
             <main className="content" id="content" data-testid="screen" tabIndex={-1}>
               <ErrorBoundary resetKey={path}>
-                <Suspense fallback={<DelayedFallback />}>{screenFor(resolve(path))}</Suspense>
+                {closedAfterGame ? <ClosedAfterGame /> : <Suspense fallback={<DelayedFallback />}>{screenFor(resolve(path))}</Suspense>}
               </ErrorBoundary>
             </main>
           </div>

@@ -26,6 +26,8 @@ interface Rule {
   values?: (match: RegExpMatchArray) => Record<string, string>;
   /** The backend's words kept as the detail, when only part of the text says more. */
   detail?: (match: RegExpMatchArray) => string;
+  /** The failure behind this one: the detail is its sentence, in the page's language too. */
+  cause?: (match: RegExpMatchArray) => string;
 }
 
 const fileName = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? path;
@@ -70,8 +72,8 @@ export function needsProductSignIn(error: unknown): boolean {
 // Most specific first: the first rule whose pattern matches the text decides.
 const RULES: Rule[] = [
   // "key|detail": a message key of the page and the words of the failure behind it.
-  { pattern: /^modpack\.update\.rolledBack\|([\s\S]*)$/, key: "modpack.update.rolledBack", detail: (m) => m[1] },
-  { pattern: /^modpack\.update\.rollbackFailed\|([\s\S]*)$/, key: "modpack.update.rollbackFailed", detail: (m) => m[1] },
+  { pattern: /^modpack\.update\.rolledBack\|([\s\S]*)$/, key: "modpack.update.rolledBack", cause: (m) => m[1] },
+  { pattern: /^modpack\.update\.rollbackFailed\|([\s\S]*)$/, key: "modpack.update.rollbackFailed", cause: (m) => m[1] },
   { pattern: /^import\.error\.notInstalled$/, key: "import.error.notInstalled" },
   { pattern: /^import\.error\.noInstancesInFolder$/, key: "import.error.noInstancesInFolder" },
   { pattern: /^Unsupported modpack format$/, key: "import.error.unsupportedArchive" },
@@ -117,6 +119,30 @@ const RULES: Rule[] = [
   { pattern: /^An unexpected error has ocurred\.|^Any error$|^Required (data|launch variable) is missing|^The game directory doesn't exist\./, key: "errors.launchFailed" },
 ];
 
+// A failure behind another one (a pack update's) names the file it failed on; the rest as above.
+const CAUSE_RULES: Rule[] = [
+  { pattern: /^Failed to download modpack file (.+?): Failed to verify /, key: "errors.fileDamaged", values: (m) => ({ name: fileName(m[1]) }) },
+  { pattern: /^Failed to download modpack file (.+?): /, key: "errors.fileDownloadFailed", values: (m) => ({ name: fileName(m[1]) }) },
+  ...RULES,
+];
+
+/** The sentence of the first rule that knows `raw`, or null. */
+function described(raw: string, t: Translate, rules: Rule[]): Described | null {
+  for (const rule of rules) {
+    const found = raw.match(rule.pattern);
+    if (!found) continue;
+    const text = t(rule.key, rule.values?.(found));
+    if (rule.cause) {
+      const behind = rule.cause(found).trim();
+      return { text, detail: behind ? (described(behind, t, CAUSE_RULES)?.text ?? behind) : null };
+    }
+    if (rule.detail) return { text, detail: rule.detail(found).trim() || null };
+    const isKey = /^[a-z]+(\.[a-zA-Z]+)+$/.test(raw);
+    return { text, detail: isKey || raw === text ? null : raw };
+  }
+  return null;
+}
+
 /** The sentence for `error` in the page's language; `fallback` names what failed when no rule
  * knows the text. */
 export function describeError(error: unknown, t: Translate, fallback: MessageKey = "errors.generic"): Described {
@@ -126,13 +152,5 @@ export function describeError(error: unknown, t: Translate, fallback: MessageKey
     if (error.status === 404) return { text: t("common.unavailable"), detail: null };
   }
   const raw = rawText(error).trim();
-  for (const rule of RULES) {
-    const found = raw.match(rule.pattern);
-    if (!found) continue;
-    const text = t(rule.key, rule.values?.(found));
-    if (rule.detail) return { text, detail: rule.detail(found).trim() || null };
-    const isKey = /^[a-z]+(\.[a-zA-Z]+)+$/.test(raw);
-    return { text, detail: isKey || raw === text ? null : raw };
-  }
-  return { text: t(fallback), detail: raw || null };
+  return described(raw, t, RULES) ?? { text: t(fallback), detail: raw || null };
 }

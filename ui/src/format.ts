@@ -2,7 +2,8 @@ import type { Translate } from "./i18n/i18n";
 
 const BYTE_UNITS = ["byte", "kilobyte", "megabyte", "gigabyte", "terabyte"] as const;
 
-/** A size in bytes with the language's own unit names ("446 Б", "1,5 MB"). */
+/** A size in bytes with the language's own unit names ("446 байт", "1,5 MB"). Bytes are
+ * written out: the short name of some languages is the word itself ("517 byte"). */
 export function formatBytes(bytes: number | null | undefined, language: string): string {
   let size = Number(bytes ?? 0);
   let unit = 0;
@@ -10,7 +11,7 @@ export function formatBytes(bytes: number | null | undefined, language: string):
     size /= 1024;
     unit++;
   }
-  return size.toLocaleString(language, { style: "unit", unit: BYTE_UNITS[unit], unitDisplay: "short", maximumFractionDigits: unit === 0 ? 0 : 1 });
+  return size.toLocaleString(language, { style: "unit", unit: BYTE_UNITS[unit], unitDisplay: unit === 0 ? "long" : "short", maximumFractionDigits: unit === 0 ? 0 : 1 });
 }
 
 /** Play time: whole minutes under an hour ("25 мин"), else hours to a tenth ("1,5 ч"). */

@@ -107,6 +107,16 @@ export async function bothSizes(page, name, what) {
   await page.setViewportSize({ width: 1280, height: 800 });
 }
 
+/** Switches the page's language in the settings: `save` is the button's text before, `heading`
+ * and `saved` the texts after. */
+export async function switchLanguage(page, code, save, heading, saved) {
+  await go(page, "/settings");
+  await page.locator("select[name=language]").selectOption(code);
+  await page.getByRole("button", { name: save }).click();
+  await page.getByRole("heading", { name: heading, exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByText(saved, { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+}
+
 export async function home(page) {
   await page.getByRole("navigation").first().waitFor({ timeout: STEP_TIMEOUT });
 }

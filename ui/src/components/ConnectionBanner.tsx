@@ -4,11 +4,14 @@
 import { useSyncExternalStore } from "react";
 import { connectionState, onConnection } from "../bridge/client";
 import { useT } from "../i18n/i18n";
+import { useClosedAfterGame } from "../state/closedAfterGame";
 
 export function ConnectionBanner() {
   const t = useT();
   const state = useSyncExternalStore(onConnection, connectionState);
-  if (state === "connected") return null;
+  // A launcher that closed as its setting asks is not lost: the screen says so in its place.
+  const closedAfterGame = useClosedAfterGame();
+  if (state === "connected" || closedAfterGame) return null;
   return (
     <div className={`connection-banner ${state}`} role="alert" data-testid="connection" data-state={state}>
       <strong>{t(state === "session-gone" ? "connection.sessionGone" : "connection.lost")}</strong>{" "}

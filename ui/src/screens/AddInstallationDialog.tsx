@@ -1,7 +1,7 @@
 // The dialog that makes a new installation: a name, a game version, a mod loader (with its
 // version and OptiFine) and an icon.
 import { useEffect, useId, useState } from "react";
-import { addInstallation, getInstallationIconList } from "../commands/installations";
+import { addInstallation, getInstallationIconList, setCurrentInstallation } from "../commands/installations";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { useGameVersions } from "../state/versions";
@@ -58,7 +58,7 @@ export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
     setSaving(true);
     setError(null);
     try {
-      await addInstallation({
+      const created = await addInstallation({
           id: "",
           name: name.trim() || version.id,
           version: version.id,
@@ -72,6 +72,8 @@ export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
           create_time: Date.now(),
           last_launch_time: 0,
       });
+      // The installation just made is the one the player means to play next.
+      await setCurrentInstallation(created.id).catch(() => {});
       await reloadInstallations();
       onClose();
     } catch (failure) {

@@ -8,7 +8,7 @@ import { listen, shellAnswer } from "../bridge/client";
 import { useT } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
 import { useLauncher } from "../state/launcher";
-import { LOADERS } from "../state/types";
+import { LOADERS, type Installation } from "../state/types";
 import { copyText } from "../clipboard";
 import {
   closeLobby,
@@ -32,6 +32,20 @@ import {
 } from "../commands/coop";
 import { ErrorNotice, ErrorText, Field, Notice, Toggle } from "../components/Field";
 import { PlayPanel } from "./PlayPanel";
+
+// The game's run each lobby's card last started (the run held before it, per session id): a
+// lobby's card shows the failure of a run it started, never one of an earlier game.
+const lobbyRuns = new Map<string, number>();
+
+/** Play for the lobby's installation, its failures limited to the runs this lobby started. */
+function LobbyPlay({ lobby, installation }: { lobby: LobbyState; installation: Installation }) {
+  const session = lobby.session_id;
+  const showsRun = (run: number) => {
+    const before = lobbyRuns.get(session);
+    return before !== undefined && run > before;
+  };
+  return <PlayPanel installation={installation} showsRun={showsRun} onStart={(run) => lobbyRuns.set(session, run)} />;
+}
 
 // Why the launcher's tunnel stopped, as it names it.
 const TUNNEL_FAILURES = ["session_closed", "reconnecting", "tunnel_url_refused"];
@@ -177,6 +191,8 @@ function Preparation({ lobby, act }: { lobby: LobbyState; act: (work: () => Prom
     setPrepared((count) => count + 1);
   };
   const name = (id: string) => installations.find((i) => i.id === id)?.name ?? id;
+  // The guest plays the lobby's world from the installation prepared for it.
+  const chosen = installations.find((installation) => installation.id === lobby.installation_id);
   // An installation an earlier preparation made is offered as itself, not to be made again.
   const newName = options?.fallback_name || t("coop.newInstallation");
   const made = (options?.options ?? []).some((option) => name(option.installation_id) === newName);
@@ -184,6 +200,7 @@ function Preparation({ lobby, act }: { lobby: LobbyState; act: (work: () => Prom
     <div className="card stack">
       <h2>{t("coop.prepare")}</h2>
       {lobby.installation_id && <p>{t("coop.prepared", { name: name(lobby.installation_id) })}</p>}
+      {chosen && !preparing && <LobbyPlay lobby={lobby} installation={chosen} />}
       <Field label={t("coop.installation")}>
         <select value={choice} disabled={preparing} onChange={(event) => setChoice(event.target.value)}>
           {(options?.options ?? []).map((option) => (
@@ -264,7 +281,7 @@ function Lobby({ lobby, act }: { lobby: LobbyState; act: (work: () => Promise<un
           </button>
         </div>
         {copied && <p className="muted">{copied}</p>}
-        {host && hosted && <PlayPanel installation={hosted} />}
+        {host && hosted && <LobbyPlay lobby={lobby} installation={hosted} />}
       </div>
       <div className="card stack">
         <h2>{t("coop.players", { count: lobby.player_count, max: lobby.max_players ?? "∞" })}</h2>

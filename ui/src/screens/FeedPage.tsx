@@ -94,6 +94,8 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
     },
     [tab, tag, search],
   );
+  // What was said on one tab (published, deleted, reported) is no news on another.
+  useEffect(() => setNotice(null), [tab]);
   useEffect(() => {
     published.current = [];
     setPosts([]);

@@ -1,8 +1,9 @@
-// The installations list: select, add, copy, edit, remove and reorder; a running game is marked
-// with its state and can be stopped from here.
+// The installations list: play, select, add, copy, edit, remove and reorder; a running game is
+// marked with its state and can be stopped from here.
 import { useState } from "react";
 import { copyInstallation, removeInstallation, setCurrentInstallation, swapInstallations } from "../commands/installations";
-import { stopGame } from "../commands/game";
+import { startGame, stopGame } from "../commands/game";
+import { storedProfiler } from "../state/profiler";
 import { useT } from "../i18n/i18n";
 import { isRunning, useLauncher } from "../state/launcher";
 import { useAction } from "../state/useAction";
@@ -57,9 +58,13 @@ export default function InstallationsPage() {
                 </a>
                 {running && <GameStateBadge state={launcher.gameStates[installation.id]} />}
                 <div className="list-actions">
-                  {running && (
+                  {running ? (
                     <button type="button" className="danger" onClick={() => void attempt(() => stopGame(installation.id))}>
                       {t("play.stop")}
+                    </button>
+                  ) : (
+                    <button type="button" className="primary" aria-label={t("installations.playName", { name: installation.name })} onClick={() => void attempt(() => startGame(installation.id, storedProfiler(installation.id)))}>
+                      {t("play.play")}
                     </button>
                   )}
                   {installation.id !== currentInstallation && (

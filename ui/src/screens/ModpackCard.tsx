@@ -13,6 +13,7 @@ import { ConfirmDialog } from "../components/ConfirmDialog";
 import { SkippedPackFiles } from "../components/SkippedPackFiles";
 import { WebLink } from "../components/WebLink";
 import { formatBytes } from "../format";
+import { snapshotsChanged } from "../state/snapshots";
 
 function ChangeList({ title, changes }: { title: string; changes: FileChange[] }) {
   if (changes.length === 0) return null;
@@ -35,7 +36,7 @@ function ChangeList({ title, changes }: { title: string; changes: FileChange[] }
 
 export function ModpackCard({ installation }: { installation: Installation }) {
   const { t, language } = useI18n();
-  const { reloadInstallations } = useLauncher();
+  const { reloadInstallations, config } = useLauncher();
   const pack = linkedModpack(installation);
   const progress = useDownload(installation.id);
   const [versions, setVersions] = useState<ProjectVersion[] | null>(null);
@@ -47,6 +48,7 @@ export function ModpackCard({ installation }: { installation: Installation }) {
   // at another version (a restored snapshot), the words no longer hold.
   const [done, setDone] = useState<{ text: string; versionId?: string; skipped?: SkippedPackFile[] } | null>(null);
   const [unlinking, setUnlinking] = useState(false);
+  const [reinstalling, setReinstalling] = useState(false);
   const [error, setError] = useState<unknown>(null);
 
   useEffect(() => {
@@ -80,14 +82,24 @@ export function ModpackCard({ installation }: { installation: Installation }) {
   const update = () =>
     run("update", async () => {
       // Failed or not, the plan was made for the state before: a failed update rolls back, and
-      // its plan would offer the same update again as if nothing had happened.
-      const updated = await applyModpackUpdate(installation.id, plan?.target_version_id ?? (target || undefined), backupSaves).finally(() => setPlan(null));
+      // its plan would offer the same update again as if nothing had happened. Rolled back, the
+      // pack is still at its version, and the picker says so. Either way the update took a
+      // snapshot first.
+      const updated = await applyModpackUpdate(installation.id, plan?.target_version_id ?? (target || undefined), backupSaves)
+        .catch((failure) => {
+          setTarget(pack.version_id);
+          throw failure;
+        })
+        .finally(() => {
+          setPlan(null);
+          snapshotsChanged(installation.id);
+        });
       setDone({ text: t("modpack.updated"), versionId: linkedModpack(updated)?.version_id, skipped: updated.skipped_files });
       await reloadInstallations();
     });
   const reinstall = () =>
     run("reinstall", async () => {
-      const reinstalled = await reinstallModpack(installation.id, pack.version_id);
+      const reinstalled = await reinstallModpack(installation.id, pack.version_id).finally(() => snapshotsChanged(installation.id));
       setPlan(null);
       setDone({ text: t("modpack.reinstalled"), versionId: linkedModpack(reinstalled)?.version_id, skipped: reinstalled.skipped_files });
       await reloadInstallations();
@@ -116,7 +128,7 @@ export function ModpackCard({ installation }: { installation: Installation }) {
         <button type="button" className="primary" disabled={busy !== null} onClick={() => void showPlan()}>
           {t("modpack.showPlan")}
         </button>
-        <button type="button" disabled={busy !== null} onClick={() => void reinstall()}>
+        <button type="button" disabled={busy !== null} onClick={() => setReinstalling(true)}>
           {t("modpack.reinstall")}
         </button>
         <button type="button" className="ghost danger-text" disabled={busy !== null} onClick={() => setUnlinking(true)}>
@@ -160,6 +172,18 @@ export function ModpackCard({ installation }: { installation: Installation }) {
             </button>
           </div>
         </section>
+      )}
+      {reinstalling && (
+        <ConfirmDialog
+          title={t("modpack.reinstallTitle")}
+          text={`${t("modpack.reinstallText", { pack: pack.name, name: installation.name })}${config?.create_snapshots === false ? "" : ` ${t("modpack.reinstallSnapshot")}`}`}
+          confirmLabel={t("modpack.reinstall")}
+          onCancel={() => setReinstalling(false)}
+          onConfirm={() => {
+            setReinstalling(false);
+            void reinstall();
+          }}
+        />
       )}
       {unlinking && (
         <ConfirmDialog

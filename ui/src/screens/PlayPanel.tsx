@@ -1,6 +1,6 @@
 // The play button of one installation: Play, or Stop while its game is being prepared or runs
 // (also after it has loaded), its state and install progress, and the failure of its own latest
-// run.
+// run (where `showsRun` lets it: a card may show only the runs it started itself).
 import { useState } from "react";
 import { startGame, stopGame } from "../commands/game";
 import { storedProfiler } from "../state/profiler";
@@ -13,7 +13,7 @@ import { ErrorNotice } from "../components/Field";
 import { GameStateBadge } from "../components/GameStateBadge";
 import { CrashNotice } from "./CrashNotice";
 
-export function PlayPanel({ installation }: { installation: Installation }) {
+export function PlayPanel({ installation, showsRun, onStart }: { installation: Installation; showsRun?: (run: number) => boolean; onStart?: (heldRun: number) => void }) {
   const t = useT();
   const launcher = useLauncher();
   const { gameStates, progress } = launcher;
@@ -24,13 +24,14 @@ export function PlayPanel({ installation }: { installation: Installation }) {
 
   const run = async (command: "start" | "stop") => {
     setCallError(null);
+    if (command === "start") onStart?.(output.run);
     try {
       await (command === "start" ? startGame(installation.id, storedProfiler(installation.id)) : stopGame(installation.id));
     } catch (error) {
       setCallError(error);
     }
   };
-  const showError = output.error !== null && dismissedRun(installation.id) !== output.run;
+  const showError = output.error !== null && dismissedRun(installation.id) !== output.run && (showsRun?.(output.run) ?? true);
 
   return (
     <div className="play-panel">

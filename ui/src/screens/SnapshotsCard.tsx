@@ -8,6 +8,7 @@ import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
 import { useLauncher } from "../state/launcher";
 import { useAction } from "../state/useAction";
+import { useSnapshotChanges } from "../state/snapshots";
 import type { Installation, Snapshot } from "../state/types";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { ErrorNotice, Notice } from "../components/Field";
@@ -24,10 +25,12 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
   const [restored, setRestored] = useState(false);
 
   // A new record of the installation may come with a snapshot taken (an update) or used (a
-  // restore from the rollback offer), so each one reads the list again.
+  // restore from the rollback offer), so each one reads the list again; so does an update or
+  // reinstall that ended, which may leave the record as it was.
+  const changes = useSnapshotChanges(installation.id);
   const reload = useCallback(() => {
     listSnapshots(installation.id).then(setSnapshots, () => setSnapshots(null));
-  }, [installation]);
+  }, [installation, changes]);
   useEffect(reload, [reload]);
   const { error, setError, act } = useAction(reload);
 
@@ -35,6 +38,8 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
   const title = (snapshot: Snapshot) =>
     [REASONS[snapshot.reason] ? t(REASONS[snapshot.reason]) : snapshot.reason, snapshot.label].filter(Boolean).join(" · ");
   const when = (snapshot: Snapshot) => new Date(snapshot.created_at).toLocaleString(language);
+  // Two snapshots of one version differ by their time.
+  const listTitle = (snapshot: Snapshot) => `${title(snapshot)} · ${when(snapshot)}`;
   const restore = (snapshot: Snapshot) => {
     setRestoring(null);
     setRestored(false);
@@ -65,9 +70,9 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
           {snapshots.map((snapshot) => (
             <li key={snapshot.id} className="list-item">
               <div className="list-main">
-                <span className="list-title">{title(snapshot)}</span>
+                <span className="list-title">{listTitle(snapshot)}</span>
                 <span className="muted">
-                  {when(snapshot)} · {snapshot.version} · {formatBytes(snapshot.size_bytes, language)}
+                  {snapshot.version} · {formatBytes(snapshot.size_bytes, language)}
                 </span>
               </div>
               <div className="list-actions">
@@ -77,7 +82,7 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
                 <button
                   type="button"
                   className="ghost danger-text"
-                  aria-label={t("snapshots.deleteName", { title: title(snapshot) })}
+                  aria-label={t("snapshots.deleteName", { title: listTitle(snapshot) })}
                   onClick={() => setDeleting(snapshot)}
                 >
                   {t("common.delete")}

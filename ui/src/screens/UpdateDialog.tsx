@@ -1,7 +1,8 @@
 // At start, when the setting asks for it: a newer launcher is offered with its notes (shown as
 // text); the update downloads with its progress and the launcher starts again through the shell.
-// «Later» is remembered for that version, so the offer comes again only for a newer one; a copy
-// of the launcher that cannot replace itself says so instead of offering an install that fails.
+// «Later» is kept for that version in the launcher's settings (`update_later_version`), so
+// neither the window nor a tab offers it again, only a newer one; a copy of the launcher that
+// cannot replace itself says so instead of offering an install that fails.
 import { useEffect, useId, useState } from "react";
 import { listen } from "../bridge/client";
 import { useI18n } from "../i18n/i18n";
@@ -11,28 +12,9 @@ import { Dialog } from "../components/Dialog";
 import { ErrorText } from "../components/Field";
 import { ProgressBar } from "../components/ProgressBar";
 
-/** The local-storage key of the version whose offer the user put off. */
-const LATER_KEY = "update-later";
-
-function putOff(version: string): boolean {
-  try {
-    return localStorage.getItem(LATER_KEY) === version;
-  } catch {
-    return false;
-  }
-}
-
-function rememberLater(version: string) {
-  try {
-    localStorage.setItem(LATER_KEY, version);
-  } catch {
-    // A browser that keeps nothing asks again next time.
-  }
-}
-
 export function UpdateDialog() {
   const { t } = useI18n();
-  const { config } = useLauncher();
+  const { config, saveConfig } = useLauncher();
   const titleId = useId();
   const [offer, setOffer] = useState<UpdateInfo | null>(null);
   const [progress, setProgress] = useState<UpdateProgress | null>(null);
@@ -40,13 +22,14 @@ export function UpdateDialog() {
   const [error, setError] = useState<unknown>(null);
   const [support, setSupport] = useState<InstallSupport>("supported");
   const wanted = config !== null && config.network_settings?.check_updates !== false;
+  const putOff = config?.network_settings?.update_later_version ?? null;
 
   useEffect(() => {
     if (!wanted) return;
     let live = true;
     void (async () => {
       const found = await checkForUpdate().catch(() => null);
-      if (!live || !found || putOff(found.version)) return;
+      if (!live || !found || found.version === putOff) return;
       const can = await updaterInstallSupport().catch((): InstallSupport => "supported");
       if (!live) return;
       setSupport(can);
@@ -58,8 +41,9 @@ export function UpdateDialog() {
 
   if (!offer) return null;
   const later = () => {
-    rememberLater(offer.version);
     setOffer(null);
+    // Settings that cannot be written ask again at the next start.
+    if (config) void saveConfig({ ...config, network_settings: { ...config.network_settings, update_later_version: offer.version } }).catch(() => {});
   };
   const install = async () => {
     setBusy(true);

@@ -8,6 +8,7 @@ import { getGameStates, getRunningGames } from "../commands/game";
 import { getAllInstallations, getCurrentInstallation } from "../commands/installations";
 import { getCommonConfig, saveCommonConfig } from "../commands/settings";
 import type { Account, CommonConfig, Installation, Progress } from "./types";
+import { expectCloseAfterGame } from "./closedAfterGame";
 
 interface LauncherState {
   installations: Installation[];
@@ -147,6 +148,10 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
     ];
     return () => stops.forEach((stop) => stop());
   }, [initialConfig, reloadAccounts, reloadInstallations, reloadRunning, reloadStates]);
+
+  // With the setting "close", the launcher ends when the game it ran exits.
+  const gameOn = running.size > 0 || Object.keys(gameStates).length > 0;
+  useEffect(() => expectCloseAfterGame(config?.after_launch_behavior === "close" && gameOn), [config, gameOn]);
 
   return (
     <Context.Provider

@@ -4,7 +4,7 @@
 // the reason; a mod for another loader says so; a pack's description keeps its colours; restore
 // a snapshot and delete it (after a question, cancelled once); find the machine's Java (FW_JAVA), refuse a path without Java (also a
 // program that exits 0 but is no Java) and save the found one.
-import { accessible, check, go, home, openLauncher, shot, STEP_TIMEOUT } from "../browser.mjs";
+import { accessible, check, go, home, openLauncher, shot, STEP_TIMEOUT, switchLanguage } from "../browser.mjs";
 
 /** The list entry of a content or snapshot list that names `text`. */
 function entry(page, text) {
@@ -64,6 +64,18 @@ export async function content() {
       const item = entry(page, title);
       await item.getByText(new RegExp(`(^|· )${file.replaceAll(".", "\\.")} ·`)).waitFor({ timeout: STEP_TIMEOUT });
       if (detail) await item.getByText(detail).waitFor();
+      // Its size in words of the page's language: bytes written out, in English too ("517 bytes").
+      if (file === files[0].file) {
+        await item.getByText(/ · \d+ байт(а|ов)?$/).waitFor();
+        const here = new URL(page.url()).hash.slice(1);
+        await switchLanguage(page, "en-US", "Сохранить", "Settings", "Saved");
+        await go(page, here);
+        const size = (await entry(page, title).locator(".muted").first().innerText()).split(" · ").pop();
+        check(/^\d+ bytes?$/.test(size) && !/^([02-9]|\d\d+) byte$/.test(size), `the English page writes the mod's size as "${size}"`);
+        await switchLanguage(page, "ru-RU", "Save", "Настройки", "Сохранено");
+        await go(page, here);
+        await item.waitFor({ timeout: STEP_TIMEOUT });
+      }
       // The installation runs no loader: a Fabric mod would not load, and says so.
       if (tab === "Моды") await item.getByTestId("loader-note").getByText("Мод для Fabric: без загрузчика модов он не загрузится").waitFor();
       // The pack's "§" codes are drawn as the game draws them.
@@ -110,7 +122,7 @@ export async function content() {
     const snapshots = page.getByTestId("snapshots");
     const snapshot = snapshots.locator(".list-item", { hasText: "Перед обновлением сборки" });
     await snapshot.waitFor({ timeout: STEP_TIMEOUT });
-    await snapshot.getByText(/· 1\.21\.1 ·/).waitFor();
+    await snapshot.getByText(/^1\.21\.1 · /).waitFor();
     await snapshots.scrollIntoViewIfNeeded();
     await shot(page, "installation-snapshots");
     await accessible(page, "the snapshots");

@@ -9,11 +9,14 @@
 // new installation for the lobby's Fabric and mods (their progress followed to the end; the
 // installation made is not offered to be made again), then the Fabric installation they have,
 // and leaves; on an English page the lobby reads in English. The Fabric installation, hosted,
-// lists its mods for the guests. Each state at 1280 x 800 and
-// 800 x 600, with axe.
+// lists its mods for the guests. The host's installation crashed once before the lobby
+// (FW_HOST_SCRIPT: the fake game's script, which the flow then makes open the world): the new
+// lobby's card shows no failure of that earlier run. The lobby's mods are listed with what their
+// count means, and a prepared installation has Play on the guest's card. Each state at
+// 1280 x 800 and 800 x 600, with axe.
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { bothSizes, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
+import { bothSizes, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT, switchLanguage } from "../browser.mjs";
 
 // What the join field makes of a text, as the launcher reads the same text as a link: the
 // session id it joins, or null where the button stays off.
@@ -46,24 +49,22 @@ async function watchModsProgress(page) {
   });
 }
 
-/** Switches the page's language in the settings: `save` is the button's text before, `heading`
- * and `saved` the texts after. */
-async function language(page, code, save, heading, saved) {
-  await go(page, "/settings");
-  await page.locator("select[name=language]").selectOption(code);
-  await page.getByRole("button", { name: save }).click();
-  await page.getByRole("heading", { name: heading, exact: true }).waitFor({ timeout: STEP_TIMEOUT });
-  await page.getByText(saved, { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
-}
-
 async function optionTexts(select) {
   return (await select.locator("option").allInnerTexts()).map((text) => text.trim());
 }
 
 export async function coop() {
+  const hostScript = process.env.FW_HOST_SCRIPT;
+  const hostId = process.env.FW_HOST_ID;
+  check(hostScript && hostId, "FW_HOST_SCRIPT and FW_HOST_ID must be set");
   await phase(await openLauncher(), async ({ page, context, url, missing }) => {
     await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: url });
     await home(page);
+    // The host's installation crashes once before any lobby: its own overview shows the failure.
+    await go(page, `/installations/${encodeURIComponent(hostId)}`);
+    await page.getByRole("button", { name: "Играть" }).click();
+    await page.getByRole("alert").filter({ hasText: "Ошибка игры:" }).waitFor({ timeout: 90_000 });
+    writeFileSync(hostScript, "out Starting\nlan-world Остров\nwait\n");
     await go(page, "/coop");
     await page.getByRole("heading", { name: "Совместная игра", level: 1 }).waitFor({ timeout: STEP_TIMEOUT });
     const hostCard = page.getByRole("heading", { name: "Позвать друзей в свой мир" });
@@ -81,6 +82,10 @@ export async function coop() {
     const status = (await page.locator("dl.facts dd").first().innerText()).trim();
     check(!status.includes("coop."), `the lobby's state reads "${status}"`);
     await page.getByRole("heading", { name: /^Игроки: / }).waitFor({ timeout: STEP_TIMEOUT });
+    // The lobby is new: the crash of the run before it is not the lobby's news.
+    const lobbyCard = page.locator(".card").filter({ has: page.getByRole("heading", { name: "Ваше лобби" }) });
+    await lobbyCard.getByRole("button", { name: "Играть" }).waitFor({ timeout: STEP_TIMEOUT });
+    check((await lobbyCard.getByText("Ошибка игры:").count()) === 0, "the new lobby's card shows the crash of an earlier run");
     // The invitation the host copies is the launcher's own link, as shown.
     await page.getByRole("button", { name: "Скопировать приглашение" }).click();
     await page.getByText("Приглашение скопировано").waitFor({ timeout: STEP_TIMEOUT });
@@ -91,7 +96,6 @@ export async function coop() {
 
     // Play on the lobby's card starts the installation the lobby is for; its world, opened to
     // the network, gets the tunnel.
-    const lobbyCard = page.locator(".card").filter({ has: page.getByRole("heading", { name: "Ваше лобби" }) });
     await lobbyCard.getByRole("button", { name: "Играть" }).click();
     await lobbyCard.getByRole("button", { name: "Остановить" }).waitFor({ timeout: STEP_TIMEOUT });
     await page.getByTestId("tunnel").getByText(/^подключён, игроков: 0$/).waitFor({ timeout: 60_000 });
@@ -133,7 +137,7 @@ export async function coop() {
     check(game === "1.21.1 · Fabric 0.16.9", `the lobby's game reads "${game}"`);
     // The lobby's mods, and what the player does about them.
     const mods = page.locator("dl.facts dd").nth(2);
-    await mods.getByText("Tiny Mod, Lamp Mod (2)").waitFor({ timeout: STEP_TIMEOUT });
+    await mods.getByText("Tiny Mod, Lamp Mod — всего модов: 2").waitFor({ timeout: STEP_TIMEOUT });
     await mods.getByText("«Подготовить» ниже скачает в выбранную установку те из них, которых в ней нет.").waitFor();
     const shown = (await page.locator("main code").innerText()).trim();
     check(shown === "fernwick://join/abcdefghij12", `a player's invitation reads "${shown}"`);
@@ -168,6 +172,8 @@ export async function coop() {
     check((await preparation.getByText("Не установились").count()) === 0, "a mod is said to have failed");
     const prepared = await page.locator("body").innerText();
     check(!/\b(coop|lobby)\.[a-zA-Z]/.test(prepared), `the screen shows a raw key: ${prepared}`);
+    // The guest plays the lobby's world from the installation prepared for it.
+    await preparation.getByRole("button", { name: "Играть" }).waitFor({ timeout: STEP_TIMEOUT });
     await bothSizes(page, "coop-prepared", "the co-op screen, an installation prepared");
 
     // The Fabric installation they had takes the lobby's mods too; the list then offers both
@@ -189,14 +195,14 @@ export async function coop() {
     check(failure.length === 0, `the preparation failed: ${failure.join(" | ")}`);
 
     // On an English page the lobby's facts are English words throughout.
-    await language(page, "en-US", "Сохранить", "Settings", "Saved");
+    await switchLanguage(page, "en-US", "Сохранить", "Settings", "Saved");
     await go(page, "/coop");
     await page.getByRole("heading", { name: "Hosty's lobby" }).waitFor({ timeout: STEP_TIMEOUT });
     const facts = await page.locator("dl.facts").innerText();
     check(!/[а-яё]/i.test(facts), `the English lobby reads: ${facts}`);
-    check(facts.includes("Tiny Mod, Lamp Mod (2)") && facts.includes("“Prepare” below downloads the ones the chosen installation lacks."), `the English lobby's mods read: ${facts}`);
+    check(facts.includes("Tiny Mod, Lamp Mod — mods in all: 2") && facts.includes("“Prepare” below downloads the ones the chosen installation lacks."), `the English lobby's mods read: ${facts}`);
     await bothSizes(page, "coop-joined-en", "the co-op screen in English");
-    await language(page, "ru-RU", "Save", "Настройки", "Сохранено");
+    await switchLanguage(page, "ru-RU", "Save", "Настройки", "Сохранено");
     await go(page, "/coop");
     await page.getByRole("button", { name: "Покинуть лобби" }).click();
     await hostCard.waitFor({ timeout: STEP_TIMEOUT });
@@ -209,7 +215,7 @@ export async function coop() {
     await page.getByRole("heading", { name: "Ваше лобби" }).waitFor({ timeout: STEP_TIMEOUT });
     const hostMods = page.locator("dl.facts dd").nth(2);
     // Their jars name no mod, so the share names them by their files.
-    await hostMods.getByText(/^(tiny-mod-1\.0\.0, lamp-mod-2\.1|lamp-mod-2\.1, tiny-mod-1\.0\.0) \(2\)$/).waitFor({ timeout: STEP_TIMEOUT });
+    await hostMods.getByText(/^(tiny-mod-1\.0\.0, lamp-mod-2\.1|lamp-mod-2\.1, tiny-mod-1\.0\.0) — всего модов: 2$/).waitFor({ timeout: STEP_TIMEOUT });
     await hostMods.getByText(/^Гости скачают их сами, подготовив установку для лобби\./).waitFor();
     await bothSizes(page, "coop-hosting-mods", "the co-op screen, hosting with mods");
     await page.getByRole("button", { name: "Закрыть лобби" }).click();

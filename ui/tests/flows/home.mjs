@@ -6,7 +6,9 @@
 // icon chosen in an installation's settings is saved. After the launcher restarted (the test
 // reads the record on disk between the two phases) the icon is still shown and marked; with every
 // installation removed, Home's «Создать установку» opens the dialog, and the installation it
-// makes shows its icon. At 1280 x 800 and 800 x 600, with axe.
+// makes shows its icon. Home's call to make one is a button of its own size, not a bar across
+// the card; an installation made from the list becomes the current one (Home offers it), and
+// every row of the list has its own Play. At 1280 x 800 and 800 x 600, with axe.
 import { bothSizes, check, go, home, openLauncher, phase, STEP_TIMEOUT } from "../browser.mjs";
 
 function row(page, name) {
@@ -63,6 +65,22 @@ export async function homeFlow() {
     await page.getByRole("button", { name: "Сохранить" }).click();
     await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     await page.locator(".page-head svg[data-picture='icon.chest']").waitFor({ timeout: STEP_TIMEOUT });
+
+    // An installation made from the list is the current one: marked there, and Home offers it.
+    await go(page, "/installations");
+    await page.getByRole("button", { name: "Новая установка" }).click();
+    const dialog = page.getByRole("dialog", { name: "Новая установка" });
+    await dialog.locator("select[name=version] option", { hasText: "1.21.1" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
+    await dialog.locator("select[name=version]").selectOption("1.21.1");
+    await dialog.locator("input[name=name]").fill("Новинка");
+    await dialog.getByRole("button", { name: "Создать" }).click();
+    await dialog.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    await page.locator(".list-item.selected", { has: page.getByText("Новинка", { exact: true }) }).waitFor({ timeout: STEP_TIMEOUT });
+    // Each row plays its own installation, named for the reader of a list of them.
+    for (const name of ["1.21.1", "Минутка", "Вечер", "Новинка"]) await row(page, name).getByRole("button", { name: `Играть: ${name}`, exact: true }).waitFor();
+    await bothSizes(page, "installations-play-rows", "the installations, each with Play");
+    await go(page, "/");
+    await page.locator("main .hero").getByRole("heading", { name: "Новинка", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
   });
 }
 
@@ -83,13 +101,22 @@ export async function homeAfterRestartFlow() {
 
     // Without installations, Home's button opens the new installation dialog itself.
     await go(page, "/installations");
-    for (const name of ["1.21.1", ...played.map((p) => p.name)]) {
+    for (const name of ["1.21.1", "Новинка", ...played.map((p) => p.name)]) {
       await row(page, name).getByRole("button", { name: "Убрать" }).click();
       await page.getByRole("alertdialog").getByRole("button", { name: "Убрать" }).click();
       await row(page, name).waitFor({ state: "detached", timeout: STEP_TIMEOUT });
     }
     await go(page, "/");
-    await page.getByRole("button", { name: "Создать установку" }).click();
+    const create = page.getByRole("button", { name: "Создать установку" });
+    await create.waitFor({ timeout: STEP_TIMEOUT });
+    for (const size of [{ width: 1280, height: 800 }, { width: 800, height: 600 }]) {
+      await page.setViewportSize(size);
+      const [button, card] = await Promise.all([create.boundingBox(), page.locator("main .hero").boundingBox()]);
+      check(button.width < card.width / 2, `Home's create button is ${button.width} px wide in a card of ${card.width} px at ${size.width} x ${size.height}`);
+    }
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await bothSizes(page, "home-without-installations", "Home without installations");
+    await create.click();
     const dialog = page.getByRole("dialog", { name: "Новая установка" });
     await dialog.waitFor({ timeout: STEP_TIMEOUT });
     check(new URL(page.url()).hash === "#/" || new URL(page.url()).hash === "", `the dialog left Home for ${page.url()}`);

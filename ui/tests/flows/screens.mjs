@@ -178,7 +178,7 @@ async function storage(page, env) {
 
 async function offlineSkin(page) {
   await go(page, "/skins");
-  await page.getByTestId("no-account-skin").getByText(/у оффлайн-аккаунта нет профиля на серверах скинов/).waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByTestId("no-account-skin").getByText(/у офлайн-аккаунта нет профиля на серверах скинов/).waitFor({ timeout: STEP_TIMEOUT });
 }
 
 /** The console window: its title in the page's language, a main landmark with its heading, and

@@ -3,7 +3,7 @@
 // The fakes' texts try to run script in every way a stranger could (script tags, handlers,
 // javascript: and data: links, raw anchors, a 1 MB post, right-to-left and emoji names): none
 // may run, every one is shown as text, and only http(s) links open, in the system's browser.
-import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
+import { accessible, bothSizes, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 /** Fails when any text of the fakes ran as script, or left a live element behind. */
 async function nothingRan(page, where) {
@@ -116,7 +116,7 @@ async function feed(page) {
   // Like and bookmark.
   const other = post(page, "onerror");
   await other.getByRole("button", { name: "Нравится · 0" }).click();
-  await other.getByRole("button", { name: "Не нравится больше · 1", pressed: true }).waitFor({ timeout: STEP_TIMEOUT });
+  await other.getByRole("button", { name: "Убрать «Нравится» · 1", pressed: true }).waitFor({ timeout: STEP_TIMEOUT });
   await other.getByRole("button", { name: "В закладки" }).click();
   await other.getByRole("button", { name: "Из закладок", pressed: true }).waitFor({ timeout: STEP_TIMEOUT });
 
@@ -134,9 +134,11 @@ async function feed(page) {
   await page.getByText("Публикация удалена").waitFor({ timeout: STEP_TIMEOUT });
   check((await mine.count()) === 0, "the deleted post is still shown");
 
-  // The bookmark is among the bookmarks.
+  // The bookmark is among the bookmarks; what was said on the latest posts stays there.
   await page.getByRole("tab", { name: "Закладки" }).click();
   await post(page, "onerror").waitFor({ timeout: STEP_TIMEOUT });
+  check((await page.getByText("Публикация удалена").count()) === 0, "the latest posts' notice followed to the bookmarks");
+  await bothSizes(page, "feed-bookmarks", "the bookmarks");
   await page.getByRole("tab", { name: "Новое" }).click();
   await hostile.waitFor({ timeout: STEP_TIMEOUT });
 

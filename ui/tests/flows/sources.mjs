@@ -4,11 +4,14 @@
 // the one installed marked, then install it again from its hit, which replaces the file held; a CurseForge file its author lets only the site
 // hand out is a link to download it in the browser; hostile descriptions and links run nothing;
 // a modpack installed from its versions, its update planned and applied with a file that fails,
-// shown as rolled back with the failure's words as the detail; updated again, the game crashes
-// (FW_HOME: where the flow leaves the fake game's script) and the offer to go back restores it.
+// shown as rolled back with the failed file named in Russian as the detail (its download is not
+// what the source publishes), the version picker
+// back on the pack's version and the snapshot the attempt took listed at once; a reinstall asks
+// first; updated again, the game crashes (FW_HOME: where the flow leaves the fake game's script)
+// and the offer to go back restores it; the snapshots of one version are told apart by their time.
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
+import { accessible, bothSizes, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 import { CRASH_SCRIPT, script } from "./play.mjs";
 
 /** Steps that wait for the fake sources through the launcher, which a busy machine slows down. */
@@ -195,11 +198,28 @@ export async function sources() {
     // The failure's own words are kept behind the sentence; the installation is still on 1.0.0.
     const details = card.getByRole("alert").getByText("Подробности");
     await details.click();
-    check(/broken/.test(await card.getByRole("alert").innerText()), "the rolled-back update's detail does not name the failed file");
+    const detail = (await card.getByRole("alert").locator(".error-detail pre").innerText()).trim();
+    check(detail === "Скачанный файл «broken.jar» повреждён.", `the rolled-back update's detail reads "${detail}"`);
     await card.getByText(/версия 1\.0\.0/).waitFor();
-    await shot(page, "modpack-rolled-back");
-    await accessible(page, "the rolled-back update");
+    // The picker is back on the version the pack is at, not on the one that failed.
+    const picked = await card.getByLabel("Версия сборки").inputValue();
+    check(picked === "p1", `after the failed update the picker is on "${picked}"`);
+    // The snapshot the attempt took is listed without a reload.
+    const snapshots = page.getByTestId("snapshots");
+    await snapshots.locator(".list-item", { hasText: "Перед обновлением сборки · 1.0.0" }).first().waitFor({ timeout: STEP_TIMEOUT });
+    check((await snapshots.getByText("Снимков нет").count()) === 0, "the snapshot list says it is empty");
+    await bothSizes(page, "modpack-rolled-back", "the rolled-back update");
     await nothingRan(page);
+
+    // A reinstall asks first; cancelled, nothing runs.
+    await card.getByRole("button", { name: "Переустановить" }).click();
+    const reinstall = page.getByRole("alertdialog", { name: "Переустановить сборку?" });
+    await reinstall.getByText("Файлы сборки Tiny Pack в «Пак» будут скачаны и установлены заново", { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
+    await reinstall.getByText("Перед этим будет сделан снимок установки", { exact: false }).waitFor();
+    await bothSizes(page, "modpack-reinstall-question", "the question before a reinstall");
+    await reinstall.getByRole("button", { name: "Отмена" }).click();
+    await reinstall.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    check((await card.getByText("Обновляю сборку…").count()) === 0, "the cancelled reinstall runs");
 
     // Updated again to a version that installs; the game crashes after the update, and the offer
     // to go back restores the version before it.
@@ -222,6 +242,9 @@ export async function sources() {
     check((await card.getByText("Сборка обновлена").count()) === 0, "the restored pack still says it was updated");
     // The snapshot the update took is listed once the update is in, and stays after the restore.
     await page.getByTestId("snapshots").getByText("Перед обновлением сборки · 1.0.0").first().waitFor({ timeout: STEP_TIMEOUT });
+    // Both updates from 1.0.0 took one: their titles differ by the time each was taken.
+    const titles = await page.getByTestId("snapshots").locator(".list-title").allInnerTexts();
+    check(titles.length >= 2 && new Set(titles).size === titles.length && titles.every((title) => /\d:\d\d/.test(title)), `the snapshots' titles: ${titles.join(" | ")}`);
     await card.scrollIntoViewIfNeeded();
     await shot(page, "modpack-restored");
   });

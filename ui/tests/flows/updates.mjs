@@ -1,6 +1,7 @@
 // The launcher's update as a new user meets it: offered at start with its notes (hostile ones
 // shown as text); this launcher cannot put an update in place, says so and offers no install;
-// «Позже» is remembered for the version across page loads; the changelog shows
+// «Позже» is remembered for the version in the launcher's settings, so neither a new page load
+// nor another browser (the launcher's own window has a storage of its own) offers it again; the changelog shows
 // ten releases a page, a beta's channel as a word; each screen sends its Discord status; the font size is kept and a
 // background is asked of the file dialog only.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
@@ -35,6 +36,17 @@ export async function updates() {
     await checked;
     await page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
     check((await page.getByRole("dialog").count()) === 0, "the offer put off for 99.0.0 came again");
+    // Another browser's storage knows nothing of it: the launcher's settings do.
+    const other = await openLauncher();
+    try {
+      const otherChecked = other.page.waitForResponse((response) => new URL(response.url()).pathname === "/ipc/check_for_update", { timeout: STEP_TIMEOUT });
+      await home(other.page);
+      await otherChecked;
+      await other.page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
+      check((await other.page.getByRole("dialog").count()) === 0, "another browser was offered the update put off for 99.0.0");
+    } finally {
+      await other.close();
+    }
 
     await go(page, "/settings/changelog");
     await page.getByText("Release notes 12").waitFor({ timeout: STEP_TIMEOUT });
