@@ -90,9 +90,8 @@ const IniSection* IniFile::section(std::string_view name) const {
 
 IniFile parse_ini(std::string_view text) {
   text = util::text::without_utf8_bom(text);
-  IniFile file = sort_lines(multimc_lines(text), [](std::string_view value) {
-    return multimc_value(trim(value));
-  });
+  IniFile file = sort_lines(multimc_lines(text),
+                            [](std::string_view value) { return multimc_value(trim(value)); });
   if (!holds_config_version(file)) return file;
   // QSettings keeps the keys before any header and those of [General] (in any case) together.
   return sort_lines(qsettings_lines(text), qsettings_value, "General");

@@ -34,16 +34,16 @@ int hex_digit(char c) {
 }
 
 constexpr std::array<std::pair<char, char>, 11> kEscapes{{{'a', '\a'},
-                                                           {'b', '\b'},
-                                                           {'f', '\f'},
-                                                           {'n', '\n'},
-                                                           {'r', '\r'},
-                                                           {'t', '\t'},
-                                                           {'v', '\v'},
-                                                           {'"', '"'},
-                                                           {'?', '?'},
-                                                           {'\'', '\''},
-                                                           {'\\', '\\'}}};
+                                                          {'b', '\b'},
+                                                          {'f', '\f'},
+                                                          {'n', '\n'},
+                                                          {'r', '\r'},
+                                                          {'t', '\t'},
+                                                          {'v', '\v'},
+                                                          {'"', '"'},
+                                                          {'?', '?'},
+                                                          {'\'', '\''},
+                                                          {'\\', '\\'}}};
 
 /// QSettings writes a text that begins with "@" as "@@..." and keeps "@Name(...)" for values
 /// of other types; the two that hold a text give it back.
@@ -99,8 +99,8 @@ std::vector<std::string_view> qsettings_lines(std::string_view text) {
 
 std::string qsettings_value(std::string_view raw) {
   std::string out;
-  std::u16string units;       // hexadecimal and octal escapes in a row: UTF-16 code units
-  std::size_t kept = 0;       // trailing spaces before this point came from escapes
+  std::u16string units;  // hexadecimal and octal escapes in a row: UTF-16 code units
+  std::size_t kept = 0;  // trailing spaces before this point came from escapes
   bool any_quotes = false;
   bool quoted = false;
   const auto flush = [&] {

@@ -32,9 +32,9 @@ TEST(JavaVersionOutputTest, MajorVersionReadsTheFirstNumberOrTheSecondAfterOne) 
     int major;
   };
   const Case cases[] = {
-      {"1.8.0_392", 8}, {"17.0.9", 17}, {"21", 21},   {"1", 0},   {"", 0},      {"+17.0.1", 17},
-      {"255.1", 255},   {"256.1", 0}, {"1.9", 9},   {"1.x", 0}, {"17_1.2", 0}, {"-ea", 0},
-      {"+", 0},         {"1.-ea", 0}, {"x-ea", 0},  {"256-ea", 0},
+      {"1.8.0_392", 8}, {"17.0.9", 17}, {"21", 21},  {"1", 0},      {"", 0},       {"+17.0.1", 17},
+      {"255.1", 255},   {"256.1", 0},   {"1.9", 9},  {"1.x", 0},    {"17_1.2", 0}, {"-ea", 0},
+      {"+", 0},         {"1.-ea", 0},   {"x-ea", 0}, {"256-ea", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(java_major_version(c.version), c.major) << c.version;
