@@ -54,6 +54,7 @@ TEST(IniFileTest, ValuesReadAsTheLauncherThatWroteThemMeansThem) {
       {prism + "notes=caf\\xe9\\x31 \\x1\\x32\\xd83d!\n", "notes",
        "caf\xC3\xA9\x31 \x01\x32\xEF\xBF\xBD!"},
       {prism + "notes=text   ; a comment\nname=x\n", "notes", "text"},
+      {prism + "notes=Issue #5\n", "notes", "Issue #5"},
       {prism + "notes=kept \\t\n", "notes", "kept \t"},
       {prism + "notes=first \\\nsecond\n", "notes", "first second"},
       {"[General]\r\nConfigVersion=1.2\r\nnotes=a\\nb\r\nname=x\r\n", "notes", "a\nb"},
