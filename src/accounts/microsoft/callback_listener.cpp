@@ -2,10 +2,9 @@
 
 #include <boost/asio/strand.hpp>
 
+#include "accounts/callback/callback_server.h"
 #include "accounts/log_targets.h"
 #include "core/log.h"
-#include "net/loopback/loopback_connection.h"
-#include "net/loopback/loopback_listener.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
@@ -14,15 +13,6 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 spdlog::logger& logger() { return log::logger(kMicrosoftSignInLog); }
-
-asio::awaitable<void> answer_callback(net::loopback::LoopbackConnection& connection,
-                                      const CallbackListener::Handler& handler,
-                                      std::chrono::steady_clock::duration head_deadline) {
-  const auto request = co_await connection.read_head(head_deadline);
-  if (!request) co_return;
-  const CallbackAnswer answer = co_await handler(*request);
-  co_await connection.write_response(answer.status, answer.content_type, answer.body);
-}
 
 }  // namespace
 
@@ -51,13 +41,8 @@ std::optional<CallbackListener> CallbackListener::bind(asio::any_io_executor exe
 
 asio::awaitable<void> CallbackListener::serve(Handler handler,
                                               std::chrono::steady_clock::duration head_deadline) {
-  net::loopback::ConnectionHandler serve_one =
-      [handler = std::move(handler),
-       head_deadline](net::loopback::LoopbackConnection& connection) -> asio::awaitable<void> {
-    return answer_callback(connection, handler, head_deadline);
-  };
-  co_await net::loopback::accept_connections(
-      acceptor_, "OAuth callback server", std::move(serve_one), std::string(kMicrosoftSignInLog));
+  co_await callback::serve_callbacks(acceptor_, "OAuth callback server", std::move(handler),
+                                     std::string(kMicrosoftSignInLog), head_deadline);
 }
 
 }  // namespace fernwick::accounts::microsoft

@@ -10,6 +10,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "accounts/callback/callback_server.h"
 #include "accounts/microsoft/sign_in.h"
 
 namespace fernwick::accounts::microsoft {
@@ -17,16 +18,11 @@ namespace fernwick::accounts::microsoft {
 /// First port tried for the sign-in callback; the search goes up to kLastCallbackPort.
 inline constexpr unsigned short kFirstCallbackPort = 25000;
 inline constexpr unsigned short kLastCallbackPort = 65000;
-/// How long a connection may take to deliver its request head.
-inline constexpr std::chrono::seconds kCallbackHeadDeadline{10};
-
-/// The loopback listener of the Microsoft sign-in callback on 127.0.0.1. Each connection gets
-/// its own task on the listener's strand: its request head is read whole (within the head
-/// deadline and the head size limit; otherwise it is closed unanswered), answered once and
-/// closed. Strangers' connections are capped as on every loopback listener (ConnectionLimits).
+/// The loopback listener of the Microsoft sign-in callback on 127.0.0.1, bound once at start-up
+/// on the first free port of its range and served by callback::serve_callbacks.
 class CallbackListener {
  public:
-  using Handler = std::function<boost::asio::awaitable<CallbackAnswer>(std::string request)>;
+  using Handler = callback::CallbackHandler;
 
   /// Binds the first free port from `first` to kLastCallbackPort; none when every bind failed.
   static std::optional<CallbackListener> bind(boost::asio::any_io_executor executor,
@@ -36,7 +32,8 @@ class CallbackListener {
 
   /// The accept loop; runs until the listener is closed or the runtime stops.
   boost::asio::awaitable<void> serve(
-      Handler handler, std::chrono::steady_clock::duration head_deadline = kCallbackHeadDeadline);
+      Handler handler,
+      std::chrono::steady_clock::duration head_deadline = callback::kCallbackHeadDeadline);
 
  private:
   CallbackListener(std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor, unsigned short port)

@@ -21,8 +21,7 @@ namespace {
 spdlog::logger& logger() { return log::logger(kMicrosoftSignInLog); }
 
 CallbackAnswer page(std::string_view status, std::string_view message) {
-  return {std::string(status), std::string(callback::kHtmlUtf8),
-          callback::sign_in_result_page(message)};
+  return callback::result_page_answer(status, message);
 }
 
 }  // namespace
@@ -63,11 +62,11 @@ boost::asio::awaitable<CallbackAnswer> MicrosoftSignIn::handle_callback(std::str
     co_return CallbackAnswer{"404 Not Found", "text/plain; charset=utf-8", "Not found"};
   }
   const auto query = callback::parse_callback_query(*callback::request_target(request));
-  if (!query.state) co_return page("400 Bad Request", kMismatchMessage);
+  if (!query.state) co_return page("400 Bad Request", callback::kMismatchMessage);
   Taken taken = take_pending_for(*query.state);
-  if (taken.mismatch) co_return page("400 Bad Request", kMismatchMessage);
-  if (!taken.pending) co_return page("400 Bad Request", kNotWaitingMessage);
-  if (!query.code) co_return page("400 Bad Request", kCancelledMessage);
+  if (taken.mismatch) co_return page("400 Bad Request", callback::kMismatchMessage);
+  if (!taken.pending) co_return page("400 Bad Request", callback::kNotWaitingMessage);
+  if (!query.code) co_return page("400 Bad Request", callback::kCancelledMessage);
   std::string failure;
   try {
     co_await complete(*query.code, std::move(*taken.pending));
@@ -76,7 +75,7 @@ boost::asio::awaitable<CallbackAnswer> MicrosoftSignIn::handle_callback(std::str
   }
   if (failure.empty()) co_return page("200 OK", callback::kSignedInMessage);
   logger().error("Microsoft sign-in failed: {}", failure);
-  co_return page("500 Internal Server Error", kFailedMessage);
+  co_return page("500 Internal Server Error", callback::kFailedMessage);
 }
 
 boost::asio::awaitable<void> MicrosoftSignIn::complete(std::string code, PendingSignIn pending) {

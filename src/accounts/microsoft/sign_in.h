@@ -8,6 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "accounts/callback/callback_server.h"
 #include "accounts/microsoft/endpoints.h"
 #include "accounts/records/account_records.h"
 
@@ -21,19 +22,8 @@ struct PendingSignIn {
   std::string redirect_uri;
 };
 
-/// One answer of the callback listener.
-struct CallbackAnswer {
-  std::string status;
-  std::string content_type;
-  std::string body;
-};
+using callback::CallbackAnswer;
 
-inline constexpr std::string_view kMismatchMessage =
-    "Ответ не совпал с запросом лаунчера. Начните вход заново.";
-inline constexpr std::string_view kNotWaitingMessage =
-    "Лаунчер не ждёт входа прямо сейчас. Начните вход из лаунчера заново.";
-inline constexpr std::string_view kCancelledMessage = "Вход отменён — аккаунт не добавлен.";
-inline constexpr std::string_view kFailedMessage = "Не удалось завершить вход. Попробуйте ещё раз.";
 inline constexpr std::string_view kNoListenerText =
     "Microsoft sign-in is unavailable: no local port for the sign-in callback could be opened";
 

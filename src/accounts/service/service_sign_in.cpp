@@ -4,21 +4,20 @@
 #include <expected>
 
 #include <fmt/format.h>
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include "accounts/callback/callback_query.h"
+#include "accounts/callback/callback_server.h"
 #include "accounts/callback/result_page.h"
 #include "accounts/log_targets.h"
 #include "accounts/microsoft/pkce.h"
+#include "accounts/service/browser_return.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "net/http/request.h"
-#include "net/loopback/loopback_head.h"
-#include "net/loopback/loopback_http.h"
+#include "net/loopback/loopback_listener.h"
 #include "util/text/percent.h"
 
 namespace fernwick::accounts::service {
@@ -26,11 +25,8 @@ namespace {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
-using namespace asio::experimental::awaitable_operators;
 
 spdlog::logger& logger() { return log::logger(kProductAccountLog); }
-
-constexpr std::chrono::seconds kHeadDeadline{10};
 
 struct CodeBody {
   std::string grant_type = "AUTHORIZATION_CODE";
@@ -68,54 +64,23 @@ net::http::RequestOptions me_request(const std::string& base, const std::string&
   return options;
 }
 
-/// The browser's request head ("" when it sent none in time), answered with the success page.
-asio::awaitable<std::string> read_browser_request(tcp::socket socket) {
-  const auto head = co_await net::loopback::read_loopback_head(socket, kHeadDeadline);
-  co_await net::loopback::write_loopback_response(
-      socket, "200 OK", callback::kHtmlUtf8,
-      callback::sign_in_result_page(callback::kSignedInMessage));
-  boost::system::error_code ignored;
-  socket.shutdown(tcp::socket::shutdown_both, ignored);
-  co_return head.value_or("");
-}
-
 }  // namespace
 
-namespace {
-
-/// Waits for the browser's one connection and answers it; the request head, or the failure text
-/// as the error.
-asio::awaitable<std::expected<std::string, std::string>> wait_for_browser(
-    tcp::acceptor& acceptor, std::chrono::milliseconds wait) {
-  asio::steady_timer timer(acceptor.get_executor(), wait);
-  auto outcome = co_await (acceptor.async_accept(asio::as_tuple(asio::use_awaitable)) ||
-                           timer.async_wait(asio::as_tuple(asio::use_awaitable)));
-  if (outcome.index() == 1)
-    co_return std::unexpected("Вход не завершён: браузер не вернулся вовремя");
-  auto [accept_error, socket] = std::move(std::get<0>(outcome));
-  if (accept_error) co_return std::unexpected(accept_error.message());
-  co_return co_await read_browser_request(std::move(socket));
-}
-
 /// What a started sign-in waits for the browser with.
-struct Started {
+struct ServiceSignIn::Started {
   std::string state;
   std::string verifier;
   std::string redirect_uri;
   std::string base;
 };
 
-/// Checks the browser's request and turns its code into the account.
-asio::awaitable<records::FernwickProfile> finish(const std::string& request, Started started) {
-  const auto target = callback::request_target(request);
-  if (!target) throw ServiceSignInError("Пустой ответ браузера");
-  const auto query = callback::parse_callback_query(*target);
-  if (!query.state || !callback::state_matches(*query.state, started.state)) {
-    throw ServiceSignInError("Ответ браузера не совпал с запросом входа");
-  }
-  if (!query.code) throw ServiceSignInError("Вход отменён");
+namespace {
+
+/// Turns the browser's code into the account.
+asio::awaitable<records::FernwickProfile> exchange_code(std::string code,
+                                                        ServiceSignIn::Started started) {
   CodeBody body;
-  body.code = *query.code;
+  body.code = std::move(code);
   body.code_verifier = std::move(started.verifier);
   body.redirect_uri = std::move(started.redirect_uri);
   const TokenResponse tokens = co_await request_tokens(code_request(started.base, std::move(body)));
@@ -151,7 +116,49 @@ void ServiceSignIn::show(const std::string& url, bool opened) {
   if (deps_.show_address) deps_.show_address({url, opened});
 }
 
-boost::asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
+asio::awaitable<FernwickAccount> ServiceSignIn::complete(std::string code, Started started) {
+  records::FernwickProfile profile = co_await exchange_code(std::move(code), std::move(started));
+  FernwickAccount view = fernwick_account_view(profile);
+  const std::string nickname = profile.username;
+  deps_.accounts.store_fernwick_profile(std::move(profile));
+  if (deps_.announce_change) deps_.announce_change(view);
+  logger().info("fernwick: signed in as {}", nickname);
+  co_return view;
+}
+
+asio::awaitable<callback::CallbackAnswer> ServiceSignIn::answer_browser(
+    std::string request, std::shared_ptr<BrowserReturn> browser, Started started) {
+  callback::CallbackQuery query;
+  if (const auto target = callback::request_target(request)) {
+    query = callback::parse_callback_query(*target);
+  }
+  switch (browser->take(query.state)) {
+    case BrowserReturn::Take::Mismatch:
+      co_return callback::result_page_answer("400 Bad Request", callback::kMismatchMessage);
+    case BrowserReturn::Take::Gone:
+      co_return callback::result_page_answer("400 Bad Request", callback::kNotWaitingMessage);
+    case BrowserReturn::Take::Taken: break;
+  }
+  if (!query.code) {
+    browser->report(std::unexpected(std::string("Вход отменён")));
+    co_return callback::result_page_answer("400 Bad Request", callback::kCancelledMessage);
+  }
+  std::optional<FernwickAccount> account;
+  std::string failure;
+  try {
+    account = co_await complete(*query.code, std::move(started));
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!account) {
+    browser->report(std::unexpected(std::move(failure)));
+    co_return callback::result_page_answer("500 Internal Server Error", callback::kFailedMessage);
+  }
+  browser->report(std::move(*account));
+  co_return callback::result_page_answer("200 OK", callback::kSignedInMessage);
+}
+
+asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
   std::optional<std::string> waiting;
   {
     std::lock_guard lock(mutex_);
@@ -162,15 +169,17 @@ boost::asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
     show(*waiting, open(*waiting));
     throw ServiceSignInError("Ссылка снова открыта в браузере");
   }
-  tcp::acceptor acceptor(co_await asio::this_coro::executor);
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  // The listener's connections share a strand of their own, as on every loopback listener.
+  auto acceptor = std::make_shared<tcp::acceptor>(asio::make_strand(executor));
   boost::system::error_code ec;
   const tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
-  acceptor.open(loopback.protocol(), ec);
-  if (!ec) acceptor.bind(loopback, ec);
-  if (!ec) acceptor.listen(1, ec);
+  acceptor->open(loopback.protocol(), ec);
+  if (!ec) acceptor->bind(loopback, ec);
+  if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec)
     throw ServiceSignInError(fmt::format("Не удалось открыть локальный порт: {}", ec.message()));
-  const auto port = acceptor.local_endpoint().port();
+  const auto port = acceptor->local_endpoint().port();
   const microsoft::Pkce pkce = microsoft::new_pkce();
   Started started{microsoft::new_state(), pkce.verifier,
                   fmt::format("http://127.0.0.1:{}/callback", port), deps_.auth_base_url()};
@@ -183,25 +192,29 @@ boost::asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
       util::text::url_encode(started.state));
   logger().info("fernwick: waiting for callback on port {}", port);
   const bool opened = open(url);
+  // Every connection is answered, and only the one that brings this sign-in's state back ends
+  // it: a stranger who finds the port first is shown an error page and the wait goes on.
+  auto browser = std::make_shared<BrowserReturn>(executor, started.state);
+  callback::CallbackHandler answer = [this, browser, started](std::string request) {
+    return answer_browser(std::move(request), browser, started);
+  };
+  spawn_logged(acceptor->get_executor(), "fernwick sign-in callback",
+               callback::serve_callbacks(acceptor, "fernwick sign-in callback", std::move(answer),
+                                         std::string(kProductAccountLog)));
   {
     std::lock_guard lock(mutex_);
     pending_url_ = url;
   }
   show(url, opened);
-  const auto request = co_await wait_for_browser(acceptor, deps_.browser_wait);
-  acceptor.close(ec);
+  const std::optional<BrowserReturn::Outcome> outcome = co_await browser->wait(deps_.browser_wait);
+  net::loopback::LoopbackListener(port, acceptor).close();
   {
     std::lock_guard lock(mutex_);
     pending_url_.reset();
   }
-  if (!request) throw ServiceSignInError(request.error());
-  records::FernwickProfile profile = co_await finish(*request, std::move(started));
-  FernwickAccount view = fernwick_account_view(profile);
-  const std::string nickname = profile.username;
-  deps_.accounts.store_fernwick_profile(std::move(profile));
-  if (deps_.announce_change) deps_.announce_change(view);
-  logger().info("fernwick: signed in as {}", nickname);
-  co_return view;
+  if (!outcome) throw ServiceSignInError("Вход не завершён: браузер не вернулся вовремя");
+  if (!*outcome) throw ServiceSignInError(outcome->error());
+  co_return **outcome;
 }
 
 }  // namespace fernwick::accounts::service

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "accounts/account_list.h"
+#include "accounts/callback/callback_server.h"
 #include "accounts/service/service_records.h"
 #include "serde/record.h"
 
@@ -43,11 +45,17 @@ class ServiceSignInError : public Error {
   using Error::Error;
 };
 
-/// The sign-in to the product's own account service through the system browser: a one-shot
-/// listener on 127.0.0.1 (port chosen by the system), PKCE S256 and a state, the code exchange,
-/// "/me", the account id from the token, the stored account.
+class BrowserReturn;
+
+/// The sign-in to the product's own account service through the system browser: a listener on
+/// 127.0.0.1 (port chosen by the system) for as long as the sign-in waits, PKCE S256 and a
+/// state, the code exchange, "/me", the account id from the token, the stored account. Only
+/// the request that brings the state back completes it; any other is shown an error page.
 class ServiceSignIn {
  public:
+  /// What a started sign-in waits for the browser with.
+  struct Started;
+
   struct Dependencies {
     accounts::AccountList& accounts;
     std::function<std::string()> auth_base_url;
@@ -68,6 +76,11 @@ class ServiceSignIn {
   boost::asio::awaitable<FernwickAccount> sign_in();
 
  private:
+  /// The answer to one request of the callback listener (see BrowserReturn).
+  boost::asio::awaitable<callback::CallbackAnswer> answer_browser(
+      std::string request, std::shared_ptr<BrowserReturn> browser, Started started);
+  /// The code exchange, "/me" and the stored, announced account.
+  boost::asio::awaitable<FernwickAccount> complete(std::string code, Started started);
   /// Hands `url` to the browser; false when it could not be opened.
   bool open(const std::string& url);
   void show(const std::string& url, bool opened);

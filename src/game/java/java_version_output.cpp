@@ -12,9 +12,11 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-/// Reads "[+]digits" up to 255; anything else is nothing.
+/// Reads "[+]digits" up to 255, up to a "-" or "+" that starts a suffix (the "-ea" of an
+/// early-access build, "-internal", "+35" for the build); anything else is nothing.
 std::optional<std::uint8_t> read_small_number(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  text = text.substr(0, text.find_first_of("-+"));
   if (text.empty()) return std::nullopt;
   unsigned value = 0;
   for (const char c : text) {

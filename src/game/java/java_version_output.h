@@ -14,8 +14,9 @@ std::optional<std::string> parse_java_version(std::string_view output);
 /// As parse_java_version, but an empty text when the version cannot be found.
 std::string java_version_from_output(std::string_view output);
 
-/// The major version of a version text: "1.8.0_392" gives 8, "17.0.9" 17, "21" 21; anything
-/// that does not read ("22-ea", "1", "") gives 0.
+/// The major version of a version text: "1.8.0_392" gives 8, "17.0.9" 17, "21" 21, "13-ea"
+/// and "17-internal" the number before their suffix; anything that does not read ("1", "-ea",
+/// "") gives 0.
 std::uint8_t java_major_version(std::string_view version);
 
 /// The vendor named by a `-version` output ("Eclipse Adoptium", "OpenJDK", "Oracle", ...,

@@ -22,7 +22,7 @@ std::expected<MinecraftVersionManifest, ManifestError> read_version_file_now(
     return std::unexpected(ManifestError::io("stream did not contain valid UTF-8"));
   }
   try {
-    return deserialize_version_manifest(*bytes);
+    return deserialize_version_manifest(util::text::without_utf8_bom(*bytes));
   } catch (const serde::Error& e) {
     return std::unexpected(ManifestError::json(e.what()));
   }

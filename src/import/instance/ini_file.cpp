@@ -1,33 +1,84 @@
 #include "import/instance/ini_file.h"
 
+#include <vector>
+
+#include "import/instance/qsettings_value.h"
+#include "util/text/utf8.h"
+
 namespace fernwick::import::instance {
 namespace {
 
 std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
+  constexpr std::string_view kBlank = " \t\r\v\f";
+  const auto first = text.find_first_not_of(kBlank);
   if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
+  const auto last = text.find_last_not_of(kBlank);
   return text.substr(first, last - first + 1);
 }
 
-std::string unquote(std::string_view value) {
-  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
-  value = value.substr(1, value.size() - 2);
+/// MultiMC's lines: one per line break, each up to its first "#" that no backslash escapes.
+std::vector<std::string_view> multimc_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    for (std::size_t hash = line.find('#'); hash != std::string_view::npos;
+         hash = line.find('#', hash + 1)) {
+      if (hash == 0 || line[hash - 1] != '\\') {
+        line = line.substr(0, hash);
+        break;
+      }
+    }
+    if (!(line = trim(line)).empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string multimc_value(std::string_view value) {
   std::string out;
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '\\' || i + 1 == value.size()) {
+    if (value[i] != '\\') {
       out += value[i];
       continue;
     }
-    switch (const char next = value[++i]) {
+    if (++i == value.size()) break;  // a backslash at the end stands for nothing
+    switch (value[i]) {
       case 'n': out += '\n'; break;
       case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      default: out += next; break;
+      default: out += value[i]; break;
     }
   }
   return out;
+}
+
+/// Sorts "key=value" lines into their sections; a line that is neither a header nor holds "="
+/// is skipped. `general` names the section that the keys before any header belong to, when
+/// they belong to one.
+template <class Value>
+IniFile sort_lines(const std::vector<std::string_view>& lines, Value value,
+                   std::optional<std::string_view> general = std::nullopt) {
+  IniFile file;
+  IniSection* current = general ? &file.sections[std::string(*general)] : &file.loose;
+  for (const std::string_view line : lines) {
+    if (line.front() == '[' && line.back() == ']') {
+      std::string name(trim(line.substr(1, line.size() - 2)));
+      if (general && util::text::equals_ascii_ci(name, *general)) name = *general;
+      current = &file.sections[name];
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    (*current)[std::string(trim(line.substr(0, equals)))] = value(line.substr(equals + 1));
+  }
+  return file;
+}
+
+bool holds_config_version(const IniFile& file) {
+  const IniSection* general = file.section("General");
+  return file.loose.contains("ConfigVersion") ||
+         (general != nullptr && general->contains("ConfigVersion"));
 }
 
 }  // namespace
@@ -38,23 +89,12 @@ const IniSection* IniFile::section(std::string_view name) const {
 }
 
 IniFile parse_ini(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  IniFile file;
-  IniSection* current = &file.loose;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    const std::string_view line = trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      current = &file.sections[std::string(line.substr(1, line.size() - 2))];
-      continue;
-    }
-    const auto equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    (*current)[std::string(trim(line.substr(0, equals)))] = unquote(trim(line.substr(equals + 1)));
-  }
-  return file;
+  text = util::text::without_utf8_bom(text);
+  IniFile file = sort_lines(multimc_lines(text),
+                            [](std::string_view value) { return multimc_value(trim(value)); });
+  if (!holds_config_version(file)) return file;
+  // QSettings keeps the keys before any header and those of [General] (in any case) together.
+  return sort_lines(qsettings_lines(text), qsettings_value, "General");
 }
 
 }  // namespace fernwick::import::instance

@@ -10,10 +10,20 @@ namespace fernwick::import::instance {
 /// The keys of one INI section (the last value of a key given twice).
 using IniSection = std::map<std::string, std::string, std::less<>>;
 
-/// An INI file as the MMC family writes instance.cfg: "[Section]" headers, "key=value" lines
-/// split at the first "=", keys and values trimmed; lines starting with ";" or "#" are comments.
-/// A value in double quotes is unquoted with the escapes \" \\ \n \t \r. Keys before any header
-/// form the section-less part.
+/// An INI file as the MMC family writes instance.cfg: "[Section]" headers and "key=value" lines
+/// split at the first "=", keys trimmed. Keys before any header form the section-less part.
+///
+/// Two writers made these files, and each value is read back as its writer meant it:
+/// - Prism Launcher writes through Qt's QSettings, and its files hold the key ConfigVersion.
+///   Values are unescaped as QSettings does (\n \t \r \a \b \f \v \" \' \? \\, \x with the
+///   hexadecimal code of a UTF-16 unit, octal escapes, a backslash before a line break joining
+///   two lines); double quotes enclose text whose spaces and ";" are kept; an unquoted ";"
+///   begins a comment; a leading "@@" stands for "@", and "@String(...)" / "@ByteArray(...)"
+///   for their text.
+/// - MultiMC (and PolyMC, and Prism before it used QSettings) writes the lines itself: \n, \t,
+///   \# and \\ are a line break, a tab, "#" and a backslash, a backslash before any other
+///   character stands for that character, an unescaped "#" begins a comment, and quotes are
+///   plain text.
 struct IniFile {
   IniSection loose;  ///< keys before the first header
   std::map<std::string, IniSection, std::less<>> sections;

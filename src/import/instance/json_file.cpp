@@ -18,8 +18,7 @@ std::optional<std::string> read_json_text(const std::filesystem::path& path, std
     }
     return std::nullopt;
   }
-  std::string text = std::move(*bytes);
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  std::string text(util::text::without_utf8_bom(*bytes));
   if (!util::text::is_valid_utf8(text)) return std::nullopt;
   return text;
 }

@@ -34,20 +34,7 @@ std::optional<char16_t> hex_unit(std::string_view digits) {
 }
 
 void flush_units(std::u16string& units, std::string& out) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      const char32_t joined = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                              (static_cast<char32_t>(units[i + 1]) - 0xDC00);
-      util::text::append_utf8(out, joined);
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      util::text::append_utf8(out, U'\uFFFD');
-    } else {
-      util::text::append_utf8(out, unit);
-    }
-  }
+  util::text::append_utf16(out, units);
   units.clear();
 }
 

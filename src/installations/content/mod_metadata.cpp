@@ -3,13 +3,14 @@
 #include "installations/content/mods_toml.h"
 #include "serde/json.h"
 #include "serde/value.h"
+#include "util/text/utf8.h"
 
 namespace fernwick::installations::content {
 namespace {
 
 std::optional<serde::Value> parse_json(std::string_view text) {
   try {
-    return serde::parse_value(text);
+    return serde::parse_value(util::text::without_utf8_bom(text));
   } catch (const serde::Error&) {
     return std::nullopt;
   }

@@ -42,7 +42,7 @@ std::optional<ModsTomlInfo> read_mods_toml(const EntryReader& entries, std::stri
   if (!text) return std::nullopt;
   toml::table document;
   try {
-    document = toml::parse(*text);
+    document = toml::parse(util::text::without_utf8_bom(*text));
   } catch (const toml::parse_error&) {
     return std::nullopt;
   }

@@ -4,6 +4,7 @@
 
 #include "serde/json.h"
 #include "serde/value.h"
+#include "util/text/utf8.h"
 
 namespace fernwick::installations::content {
 namespace {
@@ -21,7 +22,7 @@ std::string_view icon_media_type(std::string_view path) {
 std::optional<PackMetadata> pack_mcmeta_metadata(std::string_view text) {
   serde::Value root;
   try {
-    root = serde::parse_value(text);
+    root = serde::parse_value(util::text::without_utf8_bom(text));
   } catch (const serde::Error&) {
     return std::nullopt;
   }

@@ -19,6 +19,14 @@ std::string utf16_lossy(std::string_view bytes, bool big_endian);
 /// caller's to refuse).
 void append_utf8(std::string& out, char32_t c);
 
+/// Appends UTF-16 code units as UTF-8, a surrogate pair as its one character and an unpaired
+/// surrogate as U+FFFD (escapes such as \uD83D\uDE00 that spell text in code units).
+void append_utf16(std::string& out, std::u16string_view units);
+
+/// The text after a leading UTF-8 byte-order mark (EF BB BF), which editors on Windows write
+/// and which the game, its loaders and other launchers skip; any other text as it is.
+std::string_view without_utf8_bom(std::string_view text);
+
 /// Whether the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/callback/result_page.h"
 #include "accounts/microsoft/callback_listener.h"
 #include "accounts/microsoft/credential_errors.h"
 #include "accounts/microsoft/pkce.h"
@@ -81,7 +82,7 @@ TEST(MicrosoftSignInTest, BrowserRoundTripStoresTheAccount) {
   const auto again = test::http_fetch("http://127.0.0.1:" + std::to_string(f.listener.port()) +
                                       "/callback?code=fake-code&state=x");
   EXPECT_EQ(again.status, 400u);
-  EXPECT_NE(again.body.find(std::string(kNotWaitingMessage)), std::string::npos);
+  EXPECT_NE(again.body.find(std::string(callback::kNotWaitingMessage)), std::string::npos);
   EXPECT_EQ(f.stored.size(), 1u);
 }
 
@@ -99,9 +100,9 @@ TEST(MicrosoftSignInTest, CallbacksThatFailACheckGetTheirPages) {
       test::run_async(f.sign_in.handle_callback("POST /callback?code=a HTTP/1.1\r\n\r\n")).status,
       "404 Not Found");
   EXPECT_EQ(answer("/favicon.ico").body, "Not found");
-  EXPECT_EQ(
-      answer("/callback?code=a").body.find(std::string(kMismatchMessage)) != std::string::npos,
-      true);
+  EXPECT_EQ(answer("/callback?code=a").body.find(std::string(callback::kMismatchMessage)) !=
+                std::string::npos,
+            true);
 
   // The tab of a replaced sign-in, and guesses, get the mismatch page and leave the waiting
   // sign-in in place: only its own state ends it (here by a cancel at the login service).
@@ -110,12 +111,12 @@ TEST(MicrosoftSignInTest, CallbacksThatFailACheckGetTheirPages) {
   for (const std::string& state : {state_of(first), std::string("guess"), std::string()}) {
     const auto reply = answer("/callback?code=a&state=" + state);
     EXPECT_EQ(reply.status, "400 Bad Request") << state;
-    EXPECT_NE(reply.body.find(std::string(kMismatchMessage)), std::string::npos) << state;
+    EXPECT_NE(reply.body.find(std::string(callback::kMismatchMessage)), std::string::npos) << state;
   }
   auto reply = answer("/callback?error=access_denied&state=" + state_of(second));
-  EXPECT_NE(reply.body.find(std::string(kCancelledMessage)), std::string::npos);
+  EXPECT_NE(reply.body.find(std::string(callback::kCancelledMessage)), std::string::npos);
   reply = answer("/callback?error=access_denied&state=" + state_of(second));
-  EXPECT_NE(reply.body.find(std::string(kNotWaitingMessage)), std::string::npos);
+  EXPECT_NE(reply.body.find(std::string(callback::kNotWaitingMessage)), std::string::npos);
   EXPECT_TRUE(f.stored.empty());
   EXPECT_EQ(f.services.grants.load(), 0);
 }
@@ -128,7 +129,8 @@ TEST(MicrosoftSignInTest, AGuessedStateOnTheListenerDoesNotVoidTheWaitingSignIn)
   for (const char* guess : {"guess", "AAAAAAAAAAAAAAAAAAAAAA"}) {
     const auto refused = test::http_fetch(callback + guess);
     EXPECT_EQ(refused.status, 400u) << guess;
-    EXPECT_NE(refused.body.find(std::string(kMismatchMessage)), std::string::npos) << guess;
+    EXPECT_NE(refused.body.find(std::string(callback::kMismatchMessage)), std::string::npos)
+        << guess;
   }
   const std::string page = f.fake_browser_visit(url);
   EXPECT_EQ(f.last_status, 200u) << page;

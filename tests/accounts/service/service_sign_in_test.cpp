@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/callback/result_page.h"
 #include "accounts/offline/free_profile.h"
 #include "serde/json.h"
 #include "support/event_recorder.h"
@@ -94,6 +95,45 @@ TEST(ServiceSignInTest, BrowserThatNeverReturnsEndsTheWaitAndFreesTheSlot) {
   EXPECT_THROW((void)test::run_async(quick.sign_in()), ServiceSignInError);
   EXPECT_EQ(f.browser.opened.size(), 2u);
   EXPECT_NE(f.browser.opened[0], f.browser.opened[1]) << "a fresh sign-in, not a reopened page";
+  EXPECT_FALSE(f.accounts.find_fernwick().has_value());
+}
+
+// The redirect carries the state but no code (the player refused at the service): the sign-in
+// ends as cancelled and that request is told so. A request with another state before it got
+// the mismatch page and changed nothing; no code was ever exchanged.
+TEST(ServiceSignInTest, OnlyTheStateEndsTheWaitAndWithoutACodeItCancels) {
+  ServiceSignInFixture f;
+  std::vector<test::FetchedResponse> answers;
+  std::thread player;
+  ServiceSignIn refused(
+      {.accounts = f.accounts,
+       .auth_base_url = [&] { return f.service.base(); },
+       .open_url =
+           [&](const std::string& url) {
+             player = std::thread([&answers, url] {
+               const auto query = url.substr(url.find('?') + 1);
+               const std::string back =
+                   test::FakeMicrosoftServices::query_value(query, "redirect_uri");
+               answers.push_back(test::http_fetch(back + "?state=other&code=c"));
+               answers.push_back(test::http_fetch(
+                   back + "?state=" + test::FakeMicrosoftServices::query_value(query, "state")));
+             });
+           },
+       .announce_change = {},
+       .browser_wait = 10s});
+  try {
+    (void)test::run_async(refused.sign_in());
+    ADD_FAILURE();
+  } catch (const ServiceSignInError& e) {
+    EXPECT_STREQ(e.what(), "Вход отменён");
+  }
+  player.join();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].status, 400u);
+  EXPECT_NE(answers[0].body.find(callback::kMismatchMessage), std::string::npos);
+  EXPECT_EQ(answers[1].status, 400u);
+  EXPECT_NE(answers[1].body.find(callback::kCancelledMessage), std::string::npos);
+  EXPECT_TRUE(f.service.server.requests("/api/v1/auth/oauth/token").empty());
   EXPECT_FALSE(f.accounts.find_fernwick().has_value());
 }
 

@@ -32,11 +32,55 @@ TEST(JavaVersionOutputTest, MajorVersionReadsTheFirstNumberOrTheSecondAfterOne) 
     int major;
   };
   const Case cases[] = {
-      {"1.8.0_392", 8}, {"17.0.9", 17}, {"21", 21},   {"22-ea", 0}, {"1", 0},   {"", 0},
-      {"+17.0.1", 17},  {"255.1", 255}, {"256.1", 0}, {"1.9", 9},   {"1.x", 0}, {"17_1.2", 0},
+      {"1.8.0_392", 8}, {"17.0.9", 17}, {"21", 21},  {"1", 0},      {"", 0},       {"+17.0.1", 17},
+      {"255.1", 255},   {"256.1", 0},   {"1.9", 9},  {"1.x", 0},    {"17_1.2", 0}, {"-ea", 0},
+      {"+", 0},         {"1.-ea", 0},   {"x-ea", 0}, {"256-ea", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(java_major_version(c.version), c.major) << c.version;
+  }
+}
+
+// Early-access, self-built and distribution builds carry a suffix after the number; the major
+// version is the number before it, as the first line of their -version output gives it.
+TEST(JavaVersionOutputTest, MajorVersionOfBuildsWithASuffixIsTheNumberBeforeIt) {
+  struct Case {
+    const char* output;
+    int major;
+  };
+  const Case cases[] = {
+      {"openjdk version \"13-ea\" 2019-09-17\n"
+       "OpenJDK Runtime Environment (build 13-ea+33)\n"
+       "OpenJDK 64-Bit Server VM (build 13-ea+33, mixed mode, sharing)\n",
+       13},
+      {"openjdk version \"22-ea\" 2024-03-19\n"
+       "OpenJDK Runtime Environment (build 22-ea+27-2262)\n"
+       "OpenJDK 64-Bit Server VM (build 22-ea+27-2262, mixed mode, sharing)\n",
+       22},
+      {"openjdk version \"17-internal\" 2021-09-14\n"
+       "OpenJDK Runtime Environment (build 17-internal+0-adhoc.root.jdk)\n"
+       "OpenJDK 64-Bit Server VM (build 17-internal+0-adhoc.root.jdk, mixed mode)\n",
+       17},
+      {"java version \"9-ea\"\n"
+       "Java(TM) SE Runtime Environment (build 9-ea+170)\n"
+       "Java HotSpot(TM) 64-Bit Server VM (build 9-ea+170, mixed mode)\n",
+       9},
+      {"openjdk version \"9-Debian\"\n"
+       "OpenJDK Runtime Environment (build 9-Debian+0-9b181-4)\n"
+       "OpenJDK 64-Bit Server VM (build 9-Debian+0-9b181-4, mixed mode)\n",
+       9},
+      {"openjdk version \"1.8.0-internal\"\n"
+       "OpenJDK Runtime Environment (build 1.8.0-internal-root_2017_01_01_00_00-b00)\n",
+       8},
+      {"openjdk version \"21+35\" 2023-09-19\n"
+       "OpenJDK Runtime Environment (build 21+35-2513)\n",
+       21},
+      {"openjdk version \"11.0.21\" 2023-10-17\n"
+       "OpenJDK Runtime Environment (build 11.0.21+9-post-Ubuntu-0ubuntu122.04)\n",
+       11},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(java_major_version(java_version_from_output(c.output)), c.major) << c.output;
   }
 }
 

@@ -23,6 +23,8 @@ TEST(VersionFileReader, ReadsTheFileOrSaysWhyNot) {
   write(temp / "empty.json", "");
   write(temp / "trailing.json", "{} x");
   write(temp / "latin1.json", "{\"id\":\"caf\xe9\"}");
+  // Saved by an editor on Windows: the game's launchers skip the byte-order mark.
+  write(temp / "bom.json", "\xEF\xBB\xBF{\"id\":\"1.21\",\"mainClass\":\"M\"}");
 
   struct Case {
     std::filesystem::path path;
@@ -31,6 +33,7 @@ TEST(VersionFileReader, ReadsTheFileOrSaysWhyNot) {
   };
   const Case cases[] = {
       {good, std::nullopt, ""},
+      {temp / "bom.json", std::nullopt, ""},
       {temp / "missing.json", ManifestError::Kind::IO, "No such file or directory"},
       {temp / "latin1.json", ManifestError::Kind::IO, "stream did not contain valid UTF-8"},
       {temp / "empty.json", ManifestError::Kind::Json,

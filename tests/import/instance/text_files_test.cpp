@@ -12,18 +12,68 @@
 namespace fernwick::import::instance {
 namespace {
 
-TEST(IniFileTest, ReadsSectionsLooseKeysByteOrderMarkAndQuotedValues) {
+TEST(IniFileTest, ReadsSectionsLooseKeysAndTheByteOrderMark) {
   const IniFile file = parse_ini(
       "\xEF\xBB\xBF"
-      "name=Before=Any\r\n; comment\n[General]\nJvmArgs = -Xmx2G -Da=b\nnotes=\"a\\nb \\\"q\\\"\"\n"
-      "empty=\n[Other]\nname=x\n");
+      "name=Before=Any\r\n# comment\n[General]\nJvmArgs = -Xmx2G -Da=b\nempty=\n"
+      "[Other]\nname=x\n");
   EXPECT_EQ(file.loose.at("name"), "Before=Any");
   const IniSection* general = file.section("General");
   ASSERT_NE(general, nullptr);
   EXPECT_EQ(general->at("JvmArgs"), "-Xmx2G -Da=b");
-  EXPECT_EQ(general->at("notes"), "a\nb \"q\"");
   EXPECT_EQ(general->at("empty"), "");
+  EXPECT_EQ(file.section("Other")->at("name"), "x");
   EXPECT_EQ(file.section("general"), nullptr);
+}
+
+// instance.cfg as the launchers of the MMC family write it: Prism through Qt's QSettings (its
+// files hold ConfigVersion; built with Qt 5 it writes non-ASCII text as \x escapes of UTF-16
+// units), MultiMC with its own escapes. Each value reads as the launcher that wrote it means it.
+TEST(IniFileTest, ValuesReadAsTheLauncherThatWroteThemMeansThem) {
+  struct Case {
+    std::string file;
+    std::string key;
+    std::string expected;
+  };
+  const std::string prism = "[General]\nConfigVersion=1.2\nInstanceType=OneSix\n";
+  const Case cases[] = {
+      {prism + "notes=Line one\\nLine two\\n\\tIndented\n", "notes",
+       "Line one\nLine two\n\tIndented"},
+      {prism + "JavaPath=C:\\\\Program Files\\\\Java\\\\bin\\\\javaw.exe\n", "JavaPath",
+       "C:\\Program Files\\Java\\bin\\javaw.exe"},
+      {prism + "JvmArgs=\"-Xmx4G -Dlog4j.configurationFile=log4j2.xml\"\n", "JvmArgs",
+       "-Xmx4G -Dlog4j.configurationFile=log4j2.xml"},
+      {prism + "name=The \\\"Best\\\" Pack\n", "name", "The \"Best\" Pack"},
+      {prism + "notes=\"  padded; with, commas  \"\n", "notes", "  padded; with, commas  "},
+      {prism + "notes=\"\"\n", "notes", ""},
+      {prism + "name=@@home\n", "name", "@home"},
+      {prism + "name=\xD0\x9C\xD0\xBE\xD0\xB9 \xD0\xBC\xD0\xB8\xD1\x80\n", "name",
+       "\xD0\x9C\xD0\xBE\xD0\xB9 \xD0\xBC\xD0\xB8\xD1\x80"},
+      {prism + "name=\\x41c\\x43e\\x439 \\x43c\\x438\\x440 \\xd83d\\xde00\n", "name",
+       "\xD0\x9C\xD0\xBE\xD0\xB9 \xD0\xBC\xD0\xB8\xD1\x80 \xF0\x9F\x98\x80"},
+      {prism + "notes=caf\\xe9\\x31 \\x1\\x32\\xd83d!\n", "notes",
+       "caf\xC3\xA9\x31 \x01\x32\xEF\xBF\xBD!"},
+      {prism + "notes=text   ; a comment\nname=x\n", "notes", "text"},
+      {prism + "notes=Issue #5\n", "notes", "Issue #5"},
+      {prism + "notes=kept \\t\n", "notes", "kept \t"},
+      {prism + "notes=first \\\nsecond\n", "notes", "first second"},
+      {"[General]\r\nConfigVersion=1.2\r\nnotes=a\\nb\r\nname=x\r\n", "notes", "a\nb"},
+      {"ConfigVersion=1.2\n[general]\nname=lower case\n", "name", "lower case"},
+      {"InstanceType=OneSix\nnotes=Line one\\nLine two\\n\\tIndented\nname=x\n", "notes",
+       "Line one\nLine two\n\tIndented"},
+      {"notes=C:\\\\Games\\\\new \\#1 # a comment\n", "notes", "C:\\Games\\new #1"},
+      {"name=\"Quoted\" Pack\n", "name", "\"Quoted\" Pack"},
+      {"notes=a; b, c\n", "notes", "a; b, c"},
+      {"\xEF\xBB\xBFname=Win\r\nnotes=a\\nb\\\r\n", "notes", "a\nb"},
+  };
+  for (const auto& c : cases) {
+    const IniFile file = parse_ini(c.file);
+    const IniSection* keys = file.section("General");
+    if (keys == nullptr) keys = &file.loose;
+    const auto value = keys->find(c.key);
+    ASSERT_NE(value, keys->end()) << c.file;
+    EXPECT_EQ(value->second, c.expected) << c.file;
+  }
 }
 
 TEST(PropertiesFileTest, ReadsJavaPropertiesWithEscapes) {

@@ -76,6 +76,28 @@ TEST_F(ReadersTest, MultiMcInstanceWithFabricFromTheRealFiles) {
   EXPECT_EQ(read->game_dir, std::nullopt);
 }
 
+// The notes a player typed in Prism (written through QSettings) and in MultiMC (its own
+// escapes) come over with their line breaks, quotes and backslashes as typed.
+TEST_F(ReadersTest, MmcNotesComeOverAsThePlayerTypedThem) {
+  const std::string pack = R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"}]})";
+  const std::pair<std::string, std::string> writers[] = {
+      {"[General]\nConfigVersion=1.2\nname=\"Prism, 1.20\"\n"
+       "notes=Line one\\nLine two \\\"quoted\\\" C:\\\\mods\n",
+       "Prism, 1.20"},
+      {"InstanceType=OneSix\nname=MultiMC #1\nnotes=Line one\\nLine two \"quoted\" C:\\\\mods\n",
+       "MultiMC"},
+  };
+  for (const auto& [cfg, name] : writers) {
+    const fs::path folder = root_ / "instances" / "notes";
+    write(folder / "instance.cfg", cfg);
+    write(folder / "mmc-pack.json", pack);
+    const auto read = MmcReader(kPrismRoots).read_instance(root_.path(), folder);
+    ASSERT_TRUE(read) << cfg;
+    EXPECT_EQ(read->listed.name, name);
+    EXPECT_EQ(read->listed.notes, "Line one\nLine two \"quoted\" C:\\mods") << cfg;
+  }
+}
+
 TEST_F(ReadersTest, MmcSwitchesNumbersAndHostileUids) {
   const fs::path folder = root_ / "instances" / "x";
   write(folder / "instance.cfg",

@@ -110,6 +110,32 @@ TEST(PackMetadata, ReadsTheDescriptionTextAndTheIcon) {
             std::nullopt);
 }
 
+// Each metadata file as an editor on Windows saves it, with a UTF-8 byte-order mark in front,
+// reads as it does without one: the game and its loaders skip the mark.
+TEST(ModMetadata, AByteOrderMarkInFrontOfAnyMetadataFileIsSkipped) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  struct Case {
+    std::string entry;
+    std::string file;
+  };
+  const Case mods[] = {
+      {"fabric.mod.json", data("fabric.mod.json")},
+      {"quilt.mod.json", data("quilt.mod.json")},
+      {"META-INF/mods.toml", data("mods.toml")},
+      {"META-INF/neoforge.mods.toml", data("mods.toml")},
+      {"mcmod.info", data("mcmod.info")},
+  };
+  for (const auto& c : mods) {
+    const ModMetadata plain = read_mod_metadata(archive_of({{c.entry, c.file}}));
+    ASSERT_FALSE(plain.name.empty()) << c.entry;
+    EXPECT_EQ(read_mod_metadata(archive_of({{c.entry, std::string(kMark) + c.file}})), plain)
+        << c.entry;
+  }
+  const auto pack = read_pack_meta(
+      archive_of({{"pack.mcmeta", std::string(kMark) + data("pack.mcmeta")}, {"pack.png", "x"}}));
+  EXPECT_EQ(pack, (PackMetadata{.description = "§6Gold §rpack", .icon_path = "pack.png"}));
+}
+
 TEST(IconDataUri, EncodesTheEntryWithTheTypeOfItsEnding) {
   const auto icons = archive_of({{"assets/m/icon.png", "PNG"},
                                  {"a.JPG", "ab"},
