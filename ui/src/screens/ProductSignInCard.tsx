@@ -1,6 +1,8 @@
 // The product account's sign-in on the accounts screen. The launcher opens the sign-in page in the
-// system's browser and tells the page its address; where no browser could be opened (no desktop)
-// the address is all there is, so it is always shown with a copy button while the sign-in waits.
+// system's browser and tells the page its address, and again when the browser did not open after
+// all; where no browser could be opened (no desktop, or the opener failed) the address is all there
+// is, so it is always shown with a copy button while the sign-in waits. Reached from a "sign in
+// first" link, the sign-in goes back to the screen the link was on once it is done.
 import { useEffect, useState } from "react";
 import { listen } from "../bridge/client";
 import { FERNWICK_SIGN_IN_ADDRESS, fernwickLogin, type FernwickAccount, type SignInAddress } from "../commands/accounts";
@@ -8,6 +10,7 @@ import { copyText } from "../clipboard";
 import { rawText } from "../errors";
 import { useT } from "../i18n/i18n";
 import { ErrorText, Notice } from "../components/Field";
+import { navigate, takeSignInReturn } from "../router";
 import type { Account } from "../state/types";
 
 /** The launcher's answer to a second sign-in while one waits: the first goes on. */
@@ -21,6 +24,7 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
   const [waiting, setWaiting] = useState(false);
   const [error, setError] = useState<unknown>(null);
   const [copy, setCopy] = useState<Copy>(null);
+  const [returnTo] = useState(takeSignInReturn);
 
   useEffect(() => {
     const stopAddress = listen<SignInAddress>(FERNWICK_SIGN_IN_ADDRESS, (shown) => {
@@ -33,12 +37,13 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
       setAddress(null);
       setWaiting(false);
       onChanged();
+      if (returnTo) navigate(returnTo);
     });
     return () => {
       stopAddress();
       stopChanged();
     };
-  }, [onChanged]);
+  }, [onChanged, returnTo]);
 
   const signIn = async () => {
     setError(null);
@@ -49,6 +54,7 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
       setAddress(null);
       setWaiting(false);
       onChanged();
+      if (returnTo) navigate(returnTo);
     } catch (failure) {
       if (rawText(failure) === STILL_WAITING) return;
       setAddress(null);
@@ -82,7 +88,7 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
             <a className="button" href={address.url} target="_blank" rel="noopener noreferrer">
               {t("accounts.microsoftLink")}
             </a>
-            <button type="button" className="ghost" onClick={() => void copyAddress()}>
+            <button type="button" onClick={() => void copyAddress()}>
               {t("common.copy")}
             </button>
           </div>
