@@ -85,11 +85,14 @@ export function rememberSignInReturn() {
   signInReturn = shown;
 }
 
-/** The screen to come back to after the product sign-in, taken once; null when none. */
-export function takeSignInReturn(): string | null {
-  const route = signInReturn;
+/** The screen to come back to after the product sign-in; null when none. */
+export function signInReturnRoute(): string | null {
+  return signInReturn;
+}
+
+/** Forgets that screen: the accounts screen it led to has gone. */
+export function forgetSignInReturn() {
   signInReturn = null;
-  return route;
 }
 
 /** Matches a route pattern with `:name` parts against a path; answers the parts or null. */

@@ -3,14 +3,14 @@
 // all; where no browser could be opened (no desktop, or the opener failed) the address is all there
 // is, so it is always shown with a copy button while the sign-in waits. Reached from a "sign in
 // first" link, the sign-in goes back to the screen the link was on once it is done.
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { listen } from "../bridge/client";
 import { FERNWICK_SIGN_IN_ADDRESS, fernwickLogin, type FernwickAccount, type SignInAddress } from "../commands/accounts";
 import { copyText } from "../clipboard";
 import { rawText } from "../errors";
 import { useT } from "../i18n/i18n";
 import { ErrorText, Notice } from "../components/Field";
-import { navigate, takeSignInReturn } from "../router";
+import { forgetSignInReturn, navigate, signInReturnRoute } from "../router";
 import type { Account } from "../state/types";
 
 /** The launcher's answer to a second sign-in while one waits: the first goes on. */
@@ -24,7 +24,16 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
   const [waiting, setWaiting] = useState(false);
   const [error, setError] = useState<unknown>(null);
   const [copy, setCopy] = useState<Copy>(null);
-  const [returnTo] = useState(takeSignInReturn);
+  const [returnTo] = useState(signInReturnRoute);
+  useEffect(() => forgetSignInReturn, []);
+
+  // The browser came back: the card, the account list and, when a link led here, that screen.
+  const finished = useCallback(() => {
+    setAddress(null);
+    setWaiting(false);
+    onChanged();
+    if (returnTo) navigate(returnTo);
+  }, [onChanged, returnTo]);
 
   useEffect(() => {
     const stopAddress = listen<SignInAddress>(FERNWICK_SIGN_IN_ADDRESS, (shown) => {
@@ -33,17 +42,13 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
     });
     // A sign-in started before this page was loaded ends here too.
     const stopChanged = listen<FernwickAccount | null>("fernwick:changed", (changed) => {
-      if (!changed) return;
-      setAddress(null);
-      setWaiting(false);
-      onChanged();
-      if (returnTo) navigate(returnTo);
+      if (changed) finished();
     });
     return () => {
       stopAddress();
       stopChanged();
     };
-  }, [onChanged, returnTo]);
+  }, [finished]);
 
   const signIn = async () => {
     setError(null);
@@ -51,10 +56,7 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
     setWaiting(true);
     try {
       await fernwickLogin();
-      setAddress(null);
-      setWaiting(false);
-      onChanged();
-      if (returnTo) navigate(returnTo);
+      finished();
     } catch (failure) {
       if (rawText(failure) === STILL_WAITING) return;
       setAddress(null);
