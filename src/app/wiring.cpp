@@ -244,7 +244,10 @@ std::unique_ptr<accounts::ProfilesFile> wire_accounts() {
   accounts::service::FERNWICK_ACCOUNT.try_emplace(
       accounts::PROFILES_CONFIG.get(),
       accounts::service::ProductSetup{
-          &fernwick_auth_base_url, [](const std::string& url) { platform::opener().open_url(url); },
+          &fernwick_auth_base_url,
+          [](const std::string& url, platform::Opener::Failed failed) {
+            platform::opener().open_url_watched(url, std::move(failed));
+          },
           &announce_fernwick_change,
           [](const accounts::service::SignInAddress& address) {
             command::emit_event("fernwick:sign_in_address", serde::to_json(address));

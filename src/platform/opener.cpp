@@ -22,7 +22,7 @@ bool env_set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-void xdg_open(const std::string& target) {
+void xdg_open(const std::string& target, Opener::Failed failed = {}) {
   // Without a desktop session xdg-open has no file manager or browser to hand the target to;
   // say so at once instead of failing later where nobody hears it.
   if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) {
@@ -35,13 +35,14 @@ void xdg_open(const std::string& target) {
   command.stderr_mode = Output::kNull;
   const auto child = detail::spawn_child(command, false);
   // xdg-open may wait for the application it starts; never hold a caller for that.
-  std::thread([pid = child.pid, target] {
+  std::thread([pid = child.pid, target, failed = std::move(failed)] {
     int raw = 0;
     if (::waitpid(pid, &raw, 0) != pid) return;
     const auto status = detail::decode_wait_status(raw);
     if (!status.success()) {
       log::logger("platform::opener")
           .warn("xdg-open {} exited with code {} (signal {})", target, status.code, status.signal);
+      if (failed) failed(fmt::format("xdg-open exited with code {}", status.code));
     }
   }).detach();
 }
@@ -60,6 +61,10 @@ void XdgOpener::open_path(const std::filesystem::path& path) {
 }
 
 void XdgOpener::open_url(const std::string& url) { xdg_open(url); }
+
+void XdgOpener::open_url_watched(const std::string& url, Failed failed) {
+  xdg_open(url, std::move(failed));
+}
 
 void XdgOpener::reveal_file(const std::filesystem::path& file) {
   xdg_open(absolute_path(file).parent_path().string());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,17 +17,27 @@ class Opener {
   virtual void open_path(const std::filesystem::path& path) = 0;
   /// Opens a web address in the default browser.
   virtual void open_url(const std::string& url) = 0;
+  /// Why a hand-over that had started failed after all.
+  using Failed = std::function<void(const std::string& why)>;
+  /// Opens a web address as open_url does, and calls `failed` (once, on any thread) when the
+  /// opener learns only later that it could not open it.
+  virtual void open_url_watched(const std::string& url, Failed failed) {
+    (void)failed;
+    open_url(url);
+  }
   /// Shows a file in the file manager; on Linux its parent folder is opened.
   virtual void reveal_file(const std::filesystem::path& file) = 0;
 };
 
 /// The desktop opener: xdg-open, started without a shell and not waited for. Without a desktop
 /// session (neither DISPLAY nor WAYLAND_DISPLAY set) or when it cannot start it throws
-/// PlatformError; a later non-zero exit is logged as a warning under "Fernwick::platform::opener".
+/// PlatformError; a later non-zero exit is logged as a warning under "Fernwick::platform::opener"
+/// and, for open_url_watched, handed to its `failed`.
 class XdgOpener final : public Opener {
  public:
   void open_path(const std::filesystem::path& path) override;
   void open_url(const std::string& url) override;
+  void open_url_watched(const std::string& url, Failed failed) override;
   void reveal_file(const std::filesystem::path& file) override;
 };
 

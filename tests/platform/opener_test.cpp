@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,23 @@ TEST_F(FakeXdgOpen, PathsAreAbsoluteSoTheyCannotPassAsOptions) {
   XdgOpener().open_path("--help");
   fs::current_path(cwd);
   EXPECT_EQ(opened(), (folder_ / "--help").string() + "\n");
+}
+
+// An xdg-open that starts but finds nothing to open the address in: the watcher hears why.
+TEST_F(FakeXdgOpen, AWatchedAddressThatDoesNotOpenIsReportedWithWhy) {
+  std::ofstream(folder_ / "bin" / "xdg-open") << "#!/bin/sh\nexit 3\n";
+  std::mutex mutex;
+  std::optional<std::string> why;
+  XdgOpener().open_url_watched("https://example.org/sign-in", [&](const std::string& text) {
+    std::lock_guard lock(mutex);
+    why = text;
+  });
+  ASSERT_TRUE(test::wait_until([&] {
+    std::lock_guard lock(mutex);
+    return why.has_value();
+  }));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(*why, "xdg-open exited with code 3");
 }
 
 // Headless, there is nothing to open a folder in: the caller hears it instead of nobody.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <future>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -231,10 +233,14 @@ class PageE2eTest : public ::testing::Test {
     const fs::path opened = home_.path() / "opened.txt";
     if (desktop) {
       // A desktop whose display GTK cannot open: the page goes to the browser through xdg-open,
-      // which here only writes down what it was handed.
+      // which here only writes down what it was handed. The first sign-in address it gets finds
+      // no browser.
       const fs::path bin = home_.path() / "bin";
+      const fs::path failed_once = home_.path() / "xdg-open-failed-once";
       write_file(bin / "xdg-open",
-                 "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
+                 "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() +
+                     "'\ncase \"$1\" in *oauth/authorize*) if [ ! -e '" + failed_once.string() +
+                     "' ]; then : > '" + failed_once.string() + "'; exit 3; fi;; esac\n");
       fs::permissions(bin / "xdg-open", fs::perms::owner_all);
       env.emplace_back("DISPLAY", ":fernwick-test-no-display");
       env.emplace_back("PATH", bin.string() + ":" + std::getenv("PATH"));
@@ -749,6 +755,92 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   EXPECT_EQ(launcher.client().call("pending_modpack_rollbacks").body, "[]");
 }
 
+// Three mods installed from the fake Modrinth, each with a newer version out: the mod list
+// updates one from its row and the other two at once; Gamma's newer file does not match its
+// published digest, so Gamma keeps its file.
+TEST_F(PageE2eTest, ModUpdatesAreAppliedFromTheModList) {
+  FakeContentServices services;
+  const TempFolder scratch;
+  std::map<std::string, std::string> jars;  // by file name, made once
+  const auto jar = [&](const std::string& id, const std::string& name, const std::string& number) {
+    auto [at, made] = jars.try_emplace(id + "-" + number + ".jar");
+    if (made)
+      at->second = zip_bytes(scratch.path(), {{"fabric.mod.json", nlohmann::json{{"schemaVersion", 1},
+                                                                                  {"id", id},
+                                                                                  {"name", name},
+                                                                                  {"version", number}}
+                                                                       .dump()}});
+    return at->second;
+  };
+  const auto version = [&](const std::string& id, const std::string& name,
+                           const std::string& number) {
+    return FakeContentVersion{
+        .id = id + "-" + number,
+        .version_number = number,
+        .files = {{.name = id + "-" + number + ".jar", .bytes = jar(id, name, number)}},
+        .game_versions = {"1.21.1"},
+        .date = number == "1.0" || number == "1.0.0" ? "2024-01-01T00:00:00Z"
+                                                      : "2024-06-01T00:00:00Z"};
+  };
+  const struct {
+    const char* id;
+    const char* name;
+    const char* old_number;
+    const char* new_number;
+  } mods[] = {{"alpha", "Alpha Mod", "1.0.0", "2.0.0"},
+              {"beta", "Beta Mod", "1.0", "1.1"},
+              {"gamma", "Gamma Mod", "1.0", "1.1"}};
+  for (const auto& mod : mods)
+    services.add_modrinth_project(mod.id, {version(mod.id, mod.name, mod.old_number)});
+  auto settings = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
+  settings["network_settings"]["modrinth_base_url"] = services.modrinth_base();
+  write_file(home_.path() / ".fernwick" / "common.json", settings.dump());
+  ::setenv("FERNWICK_HOST_MAP",
+           (services.cdn_host_map() + ";" + std::getenv("FERNWICK_HOST_MAP")).c_str(), 1);
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  auto fabric = new_installation_json("Моды", "1.21.1");
+  fabric["modloader"] = {{"type", "Fabric"}, {"version", "0.16.9"}};
+  const auto added =
+      launcher.client().call("add_installation", nlohmann::json{{"installation", fabric}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  const std::string id = nlohmann::json::parse(added.body).at("id");
+  for (const auto& mod : mods) {
+    const auto installed = launcher.client().call(
+        "download_modification", nlohmann::json{{"source", "modrinth"},
+                                                {"installationId", id},
+                                                {"modificationId", mod.id},
+                                                {"modificationName", mod.name},
+                                                {"gameVersion", "1.21.1"},
+                                                {"loader", "fabric"},
+                                                {"contentType", "mods"}}
+                                     .dump());
+    ASSERT_EQ(installed.status, 200) << installed.body;
+  }
+  // The newer versions: Beta's file comes slowly, Gamma's is not what the service publishes.
+  for (const auto& mod : mods) {
+    auto newer = version(mod.id, mod.name, mod.new_number);
+    if (std::string(mod.id) == "gamma") newer.files[0].sha1 = std::string(40, '0');
+    services.add_modrinth_project(mod.id, {newer, version(mod.id, mod.name, mod.old_number)});
+    if (std::string(mod.id) == "beta") {
+      const auto& file = newer.files[0];
+      services.server()
+          .on("GET", FakeContentServices::file_path(mod.id, file))
+          .reply(FakeResponse::text(200, file.bytes)
+                     .stall_after(file.bytes.size() / 2, std::chrono::milliseconds(1500)));
+    }
+  }
+  run_flow(launcher, "modUpdates", {{"FW_INSTALLATION", id}});
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+
+  const fs::path mods_dir = home_.path() / ".fernwick" / "installations" / id / "mods";
+  EXPECT_EQ(read_file(mods_dir / "alpha-2.0.0.jar"), jar("alpha", "Alpha Mod", "2.0.0"));
+  EXPECT_EQ(read_file(mods_dir / "beta-1.1.jar"), jar("beta", "Beta Mod", "1.1"));
+  EXPECT_TRUE(fs::exists(mods_dir / "gamma-1.0.jar")) << "the failed update lost the mod";
+  for (const char* gone : {"alpha-1.0.0.jar", "beta-1.0.jar", "gamma-1.1.jar"})
+    EXPECT_FALSE(fs::exists(mods_dir / gone)) << gone;
+}
+
 // A Prism instance (a small tree shaped as Prism writes it) is found where Prism keeps its data,
 // chosen and imported from the installations screen; its mods and worlds come along.
 TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
@@ -1013,7 +1105,8 @@ TEST_F(PageE2eTest, TheSkinWorkshopSavesFromTheFileDialogAndShowsTheSkinIn3D) {
 
 // The product account's head is asked of the product's skin service by its uuid, never of the
 // game's account API by its name (which another player owns there); its cape is uploaded from
-// the file dialog and reset, each reaching the service with the account's session.
+// the file dialog and reset, each reaching the service with the account's session. A library
+// skin worn on it is refused once by the service (a reason in its answer), then goes on.
 TEST_F(PageE2eTest, TheProductAccountShowsItsOwnHeadAndChangesItsCape) {
   const std::string uuid = "0b7c7d5e-1111-4222-8333-444455556666";
   FakeHttpServer textures;
@@ -1025,22 +1118,37 @@ TEST_F(PageE2eTest, TheProductAccountShowsItsOwnHeadAndChangesItsCape) {
   textures.on("GET", "/texture/own").reply(FakeResponse::text(200, png_file(skin_picture(64, 64))));
   textures.on("GET", "/texture/uploaded-cape")
       .reply(FakeResponse::text(200, png_file(cape_picture(64, 32))));
+  textures.on("GET", "/texture/uploaded-skin")
+      .reply(FakeResponse::text(200, png_file(skin_picture(64, 64))));
+  // The first skin upload is refused with the service's reason; the next ones go on.
+  skins.server.on("POST", "/api/v1/skins/public/skins/me/skin")
+      .reply_with([&skins, refused = std::make_shared<std::atomic<bool>>(false)](
+                      const RecordedRequest&) {
+        if (!refused->exchange(true))
+          return FakeResponse::json(R"({"detail":"Skin rejected by moderation"})", 400);
+        skins.me_skin = "https://textures.minecraft.net/texture/uploaded-skin";
+        return skins.me();
+      });
   mojang.add_player(FakeSocialWorld::kMe, "99999999999999999999999999999999",
                     FakeMojangServices::textures_json(
                         "99999999999999999999999999999999", FakeSocialWorld::kMe,
                         "https://textures.minecraft.net/texture/stranger", std::nullopt));
   const fs::path cape = home_.path() / "chosen" / "cape.png";
   write_file(cape, png_file(cape_picture(64, 32)));
+  const fs::path skin = home_.path() / "chosen" / "festive.png";
+  write_file(skin, png_file(skin_picture(64, 64)));
   seed_fernwick_account("skins-token");
   const std::string map =
       skin_services_host_map(skins, mojang, textures) + ";" + std::getenv("FERNWICK_HOST_MAP");
   LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map}});
   wait_ready(launcher, "");
-  run_flow(launcher, "accountSkins", {{"FW_CAPE", cape.string()}});
+  run_flow(launcher, "accountSkins", {{"FW_CAPE", cape.string()}, {"FW_SKIN", skin.string()}});
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
   EXPECT_GE(skins.server.count("/api/v1/skins/public/skins/" + uuid), 1u);
   EXPECT_EQ(mojang.server.count("/users/profiles/minecraft/" + std::string(FakeSocialWorld::kMe)),
             0u);
+  EXPECT_EQ(skins.server.count("/api/v1/skins/public/skins/me/skin"), 2u);
   const auto uploads = skins.server.requests("/api/v1/skins/public/skins/me/cape");
   ASSERT_EQ(uploads.size(), 2u);
   EXPECT_EQ(uploads[0].method, "POST");
@@ -1185,7 +1293,7 @@ TEST_F(PageE2eTest, TheProductSignInWorksWithoutADesktopThenHostsAndPosts) {
 }
 
 // With a desktop the launcher hands the sign-in address to the desktop's opener; the page shows
-// it too, in case no browser came up.
+// it too, in case no browser came up. The first hand-over finds no browser, and the page says so.
 TEST_F(PageE2eTest, TheProductSignInGoesToTheDesktopsBrowserThenHostsAndPosts) {
   sign_in_from_the_page(true);
 }

@@ -30,6 +30,22 @@ interface Rule {
   cause?: (match: RegExpMatchArray) => string;
 }
 
+/** A service's reason for a refusal: the text of its JSON answer's `detail`, `message` or
+ * `error`, else the answer as it came. */
+function serviceReason(body: string): string {
+  try {
+    const answer: unknown = JSON.parse(body);
+    if (answer && typeof answer === "object")
+      for (const key of ["detail", "message", "error"]) {
+        const text = (answer as Record<string, unknown>)[key];
+        if (typeof text === "string" && text.trim()) return text.trim();
+      }
+  } catch {
+    // Not JSON: the text itself.
+  }
+  return body.trim();
+}
+
 const fileName = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? path;
 
 /** Every message key the social, skin and co-op commands answer, and its sentence. */
@@ -102,6 +118,9 @@ const RULES: Rule[] = [
   { pattern: /^Нечего выгружать$/, key: "errors.nothingToUpload" },
   { pattern: /^game\.error\.authlibUnavailable$/, key: "errors.authlibUnavailable" },
   { pattern: /^game\.error\.fernwickSessionUnavailable$/, key: "errors.serviceSessionUnavailable" },
+  // The skin service's refusal of an upload: its reason, not a network failure.
+  { pattern: /^skins: upload skin failed: HTTP 4\d\d[^—\n]* — ([\s\S]+)$/, key: "skins.errorSkinRefused", values: (m) => ({ reason: serviceReason(m[1]) }) },
+  { pattern: /^skins: upload cape failed: HTTP 4\d\d[^—\n]* — ([\s\S]+)$/, key: "skins.errorCapeRefused", values: (m) => ({ reason: serviceReason(m[1]) }) },
   { pattern: /^Скин должен быть 64×64 или 64×32 пикселя \(получено (\d+)×(\d+)\)$/, key: "skins.errorSize", values: (m) => ({ width: m[1], height: m[2] }) },
   { pattern: /^servers\.menu\.noInstallation$/, key: "errors.installationNotFound" },
   { pattern: /^Failed to copy (.+): not a (\.\w+) file$/, key: "errors.notContentFile", values: (m) => ({ name: fileName(m[1]), suffix: m[2] }) },
@@ -113,6 +132,7 @@ const RULES: Rule[] = [
   { pattern: /^No such version$|^The version file \(\.json\) doesn't exist\.$/, key: "errors.noSuchVersion" },
   { pattern: /^No Java runtime is published for this platform$|^The java bin doesn't exist\.$|^Failed to initialize Java runtime/, key: "errors.java" },
   { pattern: /^Verification failed for /, key: "errors.verificationFailed" },
+  { pattern: /^Failed to verify (.+?): its SHA-(1|512) is /, key: "errors.digestMismatch", values: (m) => ({ name: m[1] }) },
   { pattern: /^Download failed for |: request failed: |: request to .* (timed out|failed after)|failed( \(HTTP \d+\))?: HTTP \d+|^Failed to fetch /, key: "errors.network" },
   { pattern: /^File creation failed: |^Failed to (write|create|move) /, key: "errors.disk" },
   { pattern: /^Snapshot manifest|^Failed to restore /, key: "errors.snapshot" },

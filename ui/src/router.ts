@@ -77,6 +77,24 @@ export function useLeaveQuestion(): { pending: string | null; leave: () => void;
   };
 }
 
+// The screen a "sign in first" link was followed from: the product sign-in goes back to it.
+let signInReturn: string | null = null;
+
+/** Remembers the shown screen as the one to come back to after the product sign-in. */
+export function rememberSignInReturn() {
+  signInReturn = shown;
+}
+
+/** The screen to come back to after the product sign-in; null when none. */
+export function signInReturnRoute(): string | null {
+  return signInReturn;
+}
+
+/** Forgets that screen: the accounts screen it led to has gone. */
+export function forgetSignInReturn() {
+  signInReturn = null;
+}
+
 /** Matches a route pattern with `:name` parts against a path; answers the parts or null. */
 export function match(pattern: string, path: string): Record<string, string> | null {
   const want = pattern.split("/").filter(Boolean);

@@ -10,6 +10,7 @@
 //   closing    the window closed while the fake game runs: the question, then the game saves
 //   closeAfterGame  the setting to close after the game: the launcher ends, the open tab says so
 //   content    mods, packs, shaders, snapshots and Java against the backend
+//   modUpdates mod updates applied from the mod list, one from its row and the rest at once
 //   stream     a 10,000-line game log draws the console, not the screens that do not show it
 //   sources    adding content and modpacks from the fake content sources
 //   importing  a Prism instance imported from the installations screen
@@ -35,6 +36,7 @@ import { play } from "./flows/play.mjs";
 import { closing } from "./flows/closing.mjs";
 import { closeAfterGame } from "./flows/afterGame.mjs";
 import { content } from "./flows/content.mjs";
+import { modUpdates } from "./flows/modUpdates.mjs";
 import { stream } from "./flows/stream.mjs";
 import { sources } from "./flows/sources.mjs";
 import { importing } from "./flows/importing.mjs";
@@ -47,7 +49,7 @@ import { profiler } from "./flows/profiler.mjs";
 import { homeAfterRestartFlow, homeFlow } from "./flows/home.mjs";
 import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, closing, closeAfterGame, content, stream, sources, importing, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
+const phases = { first, restart, polish, offline, reconnect, lost, play, closing, closeAfterGame, content, modUpdates, stream, sources, importing, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

@@ -14,7 +14,7 @@ namespace fernwick::accounts::service {
 /// What the product account needs of the rest of the launcher; the wiring fills it.
 struct ProductSetup {
   std::function<std::string()> auth_base_url;
-  std::function<void(const std::string& url)> open_url;
+  decltype(ServiceSignIn::Dependencies::open_url) open_url;
   /// Tells the co-op part and the page (fernwick:changed) that the product account changed.
   std::function<void(const std::optional<FernwickAccount>&)> announce_change;
   /// Tells the page the address of a waiting sign-in.

@@ -100,7 +100,7 @@ ServiceSignIn::ServiceSignIn(Dependencies dependencies) : deps_(std::move(depend
 
 bool ServiceSignIn::open(const std::string& url) {
   try {
-    deps_.open_url(url);
+    deps_.open_url(url, [this, url](const std::string& why) { open_failed(url, why); });
     return true;
   } catch (const std::exception& e) {
     if (!deps_.show_address)
@@ -110,6 +110,25 @@ bool ServiceSignIn::open(const std::string& url) {
     logger().info("fernwick: no browser could be opened, the page shows the sign-in address");
     return false;
   }
+}
+
+void ServiceSignIn::open_failed(const std::string& url, const std::string& why) {
+  std::lock_guard lock(mutex_);
+  if (pending_url_ != url) return;
+  open_failed_ = true;
+  logger().info("fernwick: the browser did not open ({}), the page shows the sign-in address", why);
+  show(url, false);
+}
+
+void ServiceSignIn::open_and_show(const std::string& url) {
+  {
+    std::lock_guard lock(mutex_);
+    open_failed_ = false;
+  }
+  const bool opened = open(url);
+  // Under the lock: a failure the opener reports meanwhile is shown last, whichever comes first.
+  std::lock_guard lock(mutex_);
+  show(url, opened && !open_failed_);
 }
 
 void ServiceSignIn::show(const std::string& url, bool opened) {
@@ -166,7 +185,7 @@ asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
   }
   if (waiting) {
     logger().info("fernwick: reopening the pending sign-in page");
-    show(*waiting, open(*waiting));
+    open_and_show(*waiting);
     throw ServiceSignInError("Ссылка снова открыта в браузере");
   }
   const asio::any_io_executor executor = co_await asio::this_coro::executor;
@@ -191,7 +210,6 @@ asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
       util::text::url_encode(started.redirect_uri), util::text::url_encode(pkce.challenge),
       util::text::url_encode(started.state));
   logger().info("fernwick: waiting for callback on port {}", port);
-  const bool opened = open(url);
   // Every connection is answered, and only the one that brings this sign-in's state back ends
   // it: a stranger who finds the port first is shown an error page and the wait goes on.
   auto browser = std::make_shared<BrowserReturn>(executor, started.state);
@@ -205,7 +223,7 @@ asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
     std::lock_guard lock(mutex_);
     pending_url_ = url;
   }
-  show(url, opened);
+  open_and_show(url);
   const std::optional<BrowserReturn::Outcome> outcome = co_await browser->wait(deps_.browser_wait);
   net::loopback::LoopbackListener(port, acceptor).close();
   {

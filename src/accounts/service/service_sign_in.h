@@ -59,11 +59,14 @@ class ServiceSignIn {
   struct Dependencies {
     accounts::AccountList& accounts;
     std::function<std::string()> auth_base_url;
-    /// Opens a URL in the user's browser; throws with the opener's text.
-    std::function<void(const std::string& url)> open_url;
+    /// Opens a URL in the user's browser; throws with the opener's text, or calls its second
+    /// argument with why when the opener finds out only later that no browser opened.
+    std::function<void(const std::string& url, std::function<void(const std::string& why)>)>
+        open_url;
     /// Tells the page the address of the waiting sign-in (`fernwick:sign_in_address`), also
     /// when the browser could not be opened: then the sign-in goes on waiting for the user to
-    /// open the address by hand instead of failing.
+    /// open the address by hand instead of failing. A hand-over that fails later tells it
+    /// again, not opened.
     std::function<void(const SignInAddress&)> show_address;
     std::function<void(const std::optional<FernwickAccount>&)> announce_change;
     std::chrono::milliseconds browser_wait = kBrowserWait;
@@ -83,11 +86,16 @@ class ServiceSignIn {
   boost::asio::awaitable<FernwickAccount> complete(std::string code, Started started);
   /// Hands `url` to the browser; false when it could not be opened.
   bool open(const std::string& url);
+  /// The opener found out that `url` did not open: the page says so while it still waits.
+  void open_failed(const std::string& url, const std::string& why);
+  /// Hands the pending `url` to the browser and tells the page whether it opened.
+  void open_and_show(const std::string& url);
   void show(const std::string& url, bool opened);
 
   Dependencies deps_;
   std::mutex mutex_;
   std::optional<std::string> pending_url_;
+  bool open_failed_ = false;  ///< the latest hand-over of pending_url_ failed after it began
 };
 
 }  // namespace fernwick::accounts::service

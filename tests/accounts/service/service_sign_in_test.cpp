@@ -44,7 +44,7 @@ struct ServiceSignInFixture {
             [](const records::ProfilesConfiguration&) {}, &events),
         sign_in({.accounts = accounts,
                  .auth_base_url = [this] { return service.base(); },
-                 .open_url = [this](const std::string& url) { browser.open(url); },
+                 .open_url = [this](const std::string& url, auto) { browser.open(url); },
                  .announce_change =
                      [this](const std::optional<FernwickAccount>& a) { changes.push_back(a); },
                  .browser_wait = 2s}) {}
@@ -83,7 +83,7 @@ TEST(ServiceSignInTest, BrowserThatNeverReturnsEndsTheWaitAndFreesTheSlot) {
   f.browser.follow = false;
   ServiceSignIn quick({.accounts = f.accounts,
                        .auth_base_url = [&] { return f.service.base(); },
-                       .open_url = [&](const std::string& url) { f.browser.open(url); },
+                       .open_url = [&](const std::string& url, auto) { f.browser.open(url); },
                        .announce_change = {},
                        .browser_wait = 100ms});
   try {
@@ -145,7 +145,7 @@ TEST(ServiceSignInTest, WithoutADesktopThePageGetsTheAddressAndTheSignInWaitsFor
   std::vector<SignInAddress> shown;
   ServiceSignIn headless({.accounts = f.accounts,
                           .auth_base_url = [&] { return f.service.base(); },
-                          .open_url = [](const std::string& url) -> void {
+                          .open_url = [](const std::string& url, auto) -> void {
                             throw Error("No desktop session to open " + url + " in");
                           },
                           .show_address =
@@ -179,6 +179,60 @@ TEST(ServiceSignInTest, WithoutADesktopThePageGetsTheAddressAndTheSignInWaitsFor
   EXPECT_EQ(shown[1].url, shown[0].url) << "the waiting sign-in's address, shown again";
   EXPECT_NE(shown[0].url.find("/oauth/authorize?client_id=fernwick-launcher"), std::string::npos);
   EXPECT_EQ(serde::to_json(shown[0]), R"({"url":")" + shown[0].url + R"(","opened":false})");
+}
+
+// The opener took the address but learns later that no browser came up (xdg-open failed): the
+// page, told first that the browser opened, is told again that it did not, and the sign-in
+// waits for the address opened by hand.
+TEST(ServiceSignInTest, AnOpenerThatFailsLaterTellsThePageTheBrowserDidNotOpen) {
+  ServiceSignInFixture f;
+  std::mutex mutex;
+  std::vector<SignInAddress> shown;
+  std::function<void(const std::string&)> failed;
+  ServiceSignIn watched({.accounts = f.accounts,
+                         .auth_base_url = [&] { return f.service.base(); },
+                         .open_url =
+                             [&](const std::string&, std::function<void(const std::string&)> later) {
+                               std::lock_guard lock(mutex);
+                               failed = std::move(later);
+                             },
+                         .show_address =
+                             [&](const SignInAddress& address) {
+                               std::lock_guard lock(mutex);
+                               shown.push_back(address);
+                             },
+                         .announce_change = {},
+                         .browser_wait = 10s});
+  std::thread opener([&] {
+    const auto count = [&] {
+      std::lock_guard lock(mutex);
+      return shown.size();
+    };
+    ASSERT_TRUE(test::wait_until([&] { return count() == 1; }, 10s));
+    std::function<void(const std::string&)> report;
+    {
+      std::lock_guard lock(mutex);
+      report = failed;
+    }
+    report("xdg-open exited with code 3");
+    ASSERT_TRUE(test::wait_until([&] { return count() == 2; }, 10s));
+    std::string url;
+    {
+      std::lock_guard lock(mutex);
+      url = shown.back().url;
+    }
+    f.browser.open(url);
+  });
+  const FernwickAccount account = test::run_async(watched.sign_in());
+  opener.join();
+  EXPECT_EQ(account.nickname, "nick");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(shown[0].opened);
+  EXPECT_FALSE(shown[1].opened);
+  EXPECT_EQ(shown[1].url, shown[0].url);
+  // Once the sign-in is over, a late report changes nothing.
+  failed("xdg-open exited with code 3");
+  EXPECT_EQ(shown.size(), 2u);
 }
 
 }  // namespace

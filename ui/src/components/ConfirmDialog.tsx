@@ -23,18 +23,25 @@ export function ConfirmDialog({
   const titleId = useId();
   const textId = useId();
   return (
-    <Dialog role="alertdialog" labelledBy={titleId} describedBy={textId} onClose={onCancel}>
+    <Dialog
+      role="alertdialog"
+      labelledBy={titleId}
+      describedBy={textId}
+      onClose={onCancel}
+      actions={
+        <>
+          <button type="button" autoFocus onClick={onCancel}>
+            {t("common.cancel")}
+          </button>
+          <button type="button" className={danger ? "danger" : "primary"} onClick={onConfirm}>
+            {confirmLabel}
+          </button>
+        </>
+      }
+    >
       <h2 id={titleId}>{title}</h2>
       <div id={textId} className="dialog-text">
         {text}
-      </div>
-      <div className="dialog-buttons">
-        <button type="button" autoFocus onClick={onCancel}>
-          {t("common.cancel")}
-        </button>
-        <button type="button" className={danger ? "danger" : "primary"} onClick={onConfirm}>
-          {confirmLabel}
-        </button>
       </div>
     </Dialog>
   );

@@ -1,5 +1,6 @@
 // A modal dialog: focus moves in when it opens, Tab and Shift+Tab stay inside it, Escape
-// closes it, and the focus goes back where it was when it closes.
+// closes it, and the focus goes back where it was when it closes. Its content scrolls while its
+// actions stay in a footer below it, in view however long the content grows.
 import { useEffect, useRef, type FormEvent, type ReactNode } from "react";
 
 const FOCUSABLE = 'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), summary, [tabindex]:not([tabindex="-1"])';
@@ -15,6 +16,7 @@ export function Dialog({
   onClose,
   onSubmit,
   className = "dialog",
+  actions,
   children,
 }: {
   labelledBy: string;
@@ -25,6 +27,8 @@ export function Dialog({
   /** Makes the dialog a form whose submit runs this. */
   onSubmit?: () => void;
   className?: string;
+  /** The dialog's buttons, in its footer. */
+  actions: ReactNode;
   children: ReactNode;
 }) {
   const box = useRef<HTMLElement | null>(null);
@@ -64,6 +68,12 @@ export function Dialog({
     "aria-describedby": describedBy,
     tabIndex: -1,
   } as const;
+  const content = (
+    <>
+      <div className="dialog-body">{children}</div>
+      <div className="dialog-buttons">{actions}</div>
+    </>
+  );
   return (
     <div className="dialog-backdrop" onKeyDown={onKeyDown}>
       {onSubmit ? (
@@ -75,11 +85,11 @@ export function Dialog({
             onSubmit();
           }}
         >
-          {children}
+          {content}
         </form>
       ) : (
         <div {...common} ref={(element) => void (box.current = element)}>
-          {children}
+          {content}
         </div>
       )}
     </div>

@@ -2,6 +2,7 @@ import { useId, type ReactNode } from "react";
 import { useT } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
 import { describeError, needsProductSignIn } from "../errors";
+import { rememberSignInReturn } from "../router";
 
 export function Field({ label, hint, children }: { label: string; hint?: ReactNode; children: ReactNode }) {
   return (
@@ -65,7 +66,7 @@ export function ErrorText({ error, fallback }: { error: unknown; fallback?: Mess
       {needsProductSignIn(error) && (
         <>
           {" "}
-          <a className="link" href="#/accounts">
+          <a className="link" href="#/accounts" onClick={rememberSignInReturn}>
             {t("accounts.fernwickGoSignIn")}
           </a>
         </>

@@ -83,7 +83,22 @@ export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
   };
 
   return (
-    <Dialog labelledBy={titleId} onClose={onClose} onSubmit={() => void submit()} className="dialog wide">
+    <Dialog
+      labelledBy={titleId}
+      onClose={onClose}
+      onSubmit={() => void submit()}
+      className="dialog wide"
+      actions={
+        <>
+          <button type="button" onClick={onClose}>
+            {t("common.cancel")}
+          </button>
+          <button type="submit" className="primary" disabled={!version || !loaderReady || saving}>
+            {t("installations.create")}
+          </button>
+        </>
+      }
+    >
       <h2 id={titleId}>{t("installations.addTitle")}</h2>
       <Field label={t("installation.name")}>
         <input autoFocus value={name} placeholder={version?.id ?? ""} onChange={(e) => setName(e.target.value)} name="name" />
@@ -105,14 +120,6 @@ export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
           <ErrorText error={error} fallback="installations.createFailed" />
         </div>
       )}
-      <div className="dialog-buttons">
-        <button type="button" onClick={onClose}>
-          {t("common.cancel")}
-        </button>
-        <button type="submit" className="primary" disabled={!version || !loaderReady || saving}>
-          {t("installations.create")}
-        </button>
-      </div>
     </Dialog>
   );
 }

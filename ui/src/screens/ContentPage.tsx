@@ -1,5 +1,6 @@
 // The mods, resource packs or shader packs of one installation: toggle, add and delete (after a
-// question). A mod made for another loader than the installation's says so.
+// question), check for updates and apply them, from a row or all at once. A mod made for another
+// loader than the installation's says so.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { CallError, listen, shellAnswer } from "../bridge/client";
 import { addContentFiles, contentIcon, deleteContent, hasContentIcons, installationSupportsShaders, listContent, toggleContent } from "../commands/content";
@@ -7,12 +8,15 @@ import { useI18n, type Translate } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
 import { useAction } from "../state/useAction";
 import type { ContentEntry, ContentKind as Kind, Installation } from "../state/types";
-import { Field, ErrorNotice } from "../components/Field";
+import { Field, ErrorNotice, StatusNotice } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { InstallationIcon } from "../components/InstallationIcon";
 import { McText } from "../components/McText";
 import { formatBytes } from "../format";
-import { checkUpdates, type ContentUpdate } from "../commands/contentSearch";
+import { ProgressBar } from "../components/ProgressBar";
+import type { ContentUpdate } from "../commands/contentSearch";
+import { asProgress, useDownload } from "../state/downloads";
+import { useContentUpdates, type UpdateOutcome } from "../state/contentUpdates";
 
 interface KindPage {
   event: string;
@@ -40,6 +44,25 @@ function ContentIcon({ id, entry, kind }: { id: string; entry: ContentEntry; kin
   }, [kind, entry.filename, entry.icon_url, entry.modified_at, id]);
   const source = entry.icon_url ?? inside;
   return <InstallationIcon icon={source ? { type: "url", value: source } : null} name={entry.name || entry.filename} size={36} />;
+}
+
+/** A marked entry's update: its button, its progress while it runs. */
+function UpdateAction({ update, name, running, busy, onUpdate }: { update: ContentUpdate; name: string; running: boolean; busy: boolean; onUpdate: () => void }) {
+  const { t } = useI18n();
+  const progress = useDownload(update.project_id);
+  if (running) return progress ? <ProgressBar progress={asProgress(progress)} /> : <span className="muted">{t("content.updating")}</span>;
+  return (
+    <button type="button" disabled={busy} aria-label={t("content.updateName", { name, version: update.new_version })} onClick={onUpdate}>
+      {t("content.update")}
+    </button>
+  );
+}
+
+/** How an entry's update went, beside it. */
+function UpdateResult({ outcome, name }: { outcome: UpdateOutcome | null; name: string }) {
+  const { t } = useI18n();
+  if (!outcome) return null;
+  return <StatusNotice status={outcome.kind === "updated" ? { kind: "info", text: t("content.updated", { name, version: outcome.version }) } : { kind: "error", error: outcome.error, fallback: "content.updateFailed" }} />;
 }
 
 /** The loaders under which a mod made for `made` loads too. */
@@ -105,19 +128,9 @@ export default function ContentPage({ installation, kind }: { installation: Inst
     else if (Array.isArray(picked.value) && picked.value.length) await act(() => addContentFiles(kind, { id, paths: picked.value as string[] }));
   };
 
-  // The update check's marks, by list entry; null until asked.
-  const [updates, setUpdates] = useState<Record<string, ContentUpdate> | null>(null);
-  const [checking, setChecking] = useState(false);
-  const check = () =>
-    act(async () => {
-      setChecking(true);
-      try {
-        const found = await checkUpdates(kind, id);
-        setUpdates(Object.fromEntries(found.map((update) => [update.mod_id, update])));
-      } finally {
-        setChecking(false);
-      }
-    });
+  const { updates, checking, running, batch, check, update, updateAll, outcomeOf } = useContentUpdates(kind, id);
+  const marked = entries?.filter((entry) => updates?.[entry.id]) ?? [];
+  const updating = running !== null || (batch !== null && !batch.finished);
 
   const [deleting, setDeleting] = useState<ContentEntry | null>(null);
   const confirmDelete = (entry: ContentEntry) => {
@@ -142,17 +155,27 @@ export default function ContentPage({ installation, kind }: { installation: Inst
           <a className="button" href={`#/installations/${encodeURIComponent(id)}/add/${kind}`}>
             {t("content.findMore")}
           </a>
-          <button type="button" disabled={checking || !entries?.length} onClick={() => void check()}>
+          <button type="button" disabled={checking || updating || !entries?.length} onClick={() => void act(check)}>
             {t("content.checkUpdates")}
           </button>
+          {marked.length > 0 && (
+            <button type="button" disabled={updating} onClick={() => void updateAll(entries ?? [])}>
+              {t("content.updateAll", { count: marked.length })}
+            </button>
+          )}
           <button type="button" className="primary" onClick={() => void addFiles()}>
             {t("content.add")}
           </button>
         </div>
       </div>
-      {updates && Object.keys(updates).length === 0 && (
+      {updates && Object.keys(updates).length === 0 && !batch && (
         <p className="muted" role="status">
           {t("content.noUpdates")}
+        </p>
+      )}
+      {batch && (
+        <p className={batch.finished && batch.failed > 0 ? "warning-text" : "muted"} role="status" data-testid="update-all">
+          {batch.finished ? t("content.updatedAll", { updated: batch.count - batch.failed, failed: batch.failed }) : t("content.updatingAll", { done: batch.done + 1, count: batch.count })}
         </p>
       )}
       {pathEntry !== null && (
@@ -206,6 +229,7 @@ export default function ContentPage({ installation, kind }: { installation: Inst
                     {t("content.updateAvailable", { version: updates[entry.id].new_version })}
                   </span>
                 )}
+                <UpdateResult outcome={outcomeOf(entry)} name={entry.name || entry.filename} />
                 {note(entry) && (
                   <span className="warning-text list-note" data-testid="loader-note">
                     {note(entry)}
@@ -216,6 +240,15 @@ export default function ContentPage({ installation, kind }: { installation: Inst
                   {[entry.version === "?" ? null : entry.version, entry.filename, formatBytes(entry.filesize, language)].filter(Boolean).join(" · ")}
                 </span>
               </div>
+              {updates?.[entry.id] && (
+                <UpdateAction
+                  update={updates[entry.id]}
+                  name={entry.name || entry.filename}
+                  running={running === entry.id}
+                  busy={updating}
+                  onUpdate={() => void update(entry)}
+                />
+              )}
               <button type="button" className="ghost danger-text" aria-label={t("content.deleteName", { name: entry.name || entry.filename })} onClick={() => setDeleting(entry)}>
                 {t("common.delete")}
               </button>

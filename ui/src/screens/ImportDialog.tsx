@@ -149,7 +149,35 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
   const missing = picking ? [] : sorted.filter((launcher) => !launcher.root && !launcher.unsupported);
 
   return (
-    <Dialog labelledBy={titleId} onClose={running ? undefined : onClose} className="dialog wide">
+    <Dialog
+      labelledBy={titleId}
+      onClose={running ? undefined : onClose}
+      className="dialog
+      wide"
+      actions={
+        <>
+          {picking && (
+            <button type="button" className="ghost" disabled={running !== null} onClick={() => void archive()}>
+              {t("import.fromArchive")}
+            </button>
+          )}
+          {running ? (
+            <button type="button" onClick={() => void cancelImport(running).catch(setError)}>
+              {t("common.cancel")}
+            </button>
+          ) : (
+            <button type="button" onClick={onClose} disabled={running !== null}>
+              {t("common.close")}
+            </button>
+          )}
+          {instances && instances.length > 0 && (
+            <button type="button" className="primary" disabled={running !== null || chosen.size === 0} onClick={start}>
+              {t("import.start", { count: chosen.size })}
+            </button>
+          )}
+        </>
+      }
+    >
       <h2 id={titleId}>{t("import.title")}</h2>
       <div ref={resultRef} />
       {result && (
@@ -230,27 +258,6 @@ export function ImportDialog({ onClose }: { onClose: () => void }) {
       )}
       {missing.length > 0 && <p className="muted">{t("import.notFoundList", { names: missing.map((launcher) => launcherName(launcher.kind)).join(", ") })}</p>}
       {(noDialog || !picking) && <p className="muted">{t("import.noDialog")}</p>}
-      <div className="dialog-buttons">
-        {picking && (
-          <button type="button" className="ghost" disabled={running !== null} onClick={() => void archive()}>
-            {t("import.fromArchive")}
-          </button>
-        )}
-        {running ? (
-          <button type="button" onClick={() => void cancelImport(running).catch(setError)}>
-            {t("common.cancel")}
-          </button>
-        ) : (
-          <button type="button" onClick={onClose} disabled={running !== null}>
-            {t("common.close")}
-          </button>
-        )}
-        {instances && instances.length > 0 && (
-          <button type="button" className="primary" disabled={running !== null || chosen.size === 0} onClick={start}>
-            {t("import.start", { count: chosen.size })}
-          </button>
-        )}
-      </div>
     </Dialog>
   );
 }

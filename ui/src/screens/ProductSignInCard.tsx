@@ -1,13 +1,16 @@
 // The product account's sign-in on the accounts screen. The launcher opens the sign-in page in the
-// system's browser and tells the page its address; where no browser could be opened (no desktop)
-// the address is all there is, so it is always shown with a copy button while the sign-in waits.
-import { useEffect, useState } from "react";
+// system's browser and tells the page its address, and again when the browser did not open after
+// all; where no browser could be opened (no desktop, or the opener failed) the address is all there
+// is, so it is always shown with a copy button while the sign-in waits. Reached from a "sign in
+// first" link, the sign-in goes back to the screen the link was on once it is done.
+import { useCallback, useEffect, useState } from "react";
 import { listen } from "../bridge/client";
 import { FERNWICK_SIGN_IN_ADDRESS, fernwickLogin, type FernwickAccount, type SignInAddress } from "../commands/accounts";
 import { copyText } from "../clipboard";
 import { rawText } from "../errors";
 import { useT } from "../i18n/i18n";
 import { ErrorText, Notice } from "../components/Field";
+import { forgetSignInReturn, navigate, signInReturnRoute } from "../router";
 import type { Account } from "../state/types";
 
 /** The launcher's answer to a second sign-in while one waits: the first goes on. */
@@ -21,6 +24,16 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
   const [waiting, setWaiting] = useState(false);
   const [error, setError] = useState<unknown>(null);
   const [copy, setCopy] = useState<Copy>(null);
+  const [returnTo] = useState(signInReturnRoute);
+  useEffect(() => forgetSignInReturn, []);
+
+  // The browser came back: the card, the account list and, when a link led here, that screen.
+  const finished = useCallback(() => {
+    setAddress(null);
+    setWaiting(false);
+    onChanged();
+    if (returnTo) navigate(returnTo);
+  }, [onChanged, returnTo]);
 
   useEffect(() => {
     const stopAddress = listen<SignInAddress>(FERNWICK_SIGN_IN_ADDRESS, (shown) => {
@@ -29,16 +42,13 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
     });
     // A sign-in started before this page was loaded ends here too.
     const stopChanged = listen<FernwickAccount | null>("fernwick:changed", (changed) => {
-      if (!changed) return;
-      setAddress(null);
-      setWaiting(false);
-      onChanged();
+      if (changed) finished();
     });
     return () => {
       stopAddress();
       stopChanged();
     };
-  }, [onChanged]);
+  }, [finished]);
 
   const signIn = async () => {
     setError(null);
@@ -46,9 +56,7 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
     setWaiting(true);
     try {
       await fernwickLogin();
-      setAddress(null);
-      setWaiting(false);
-      onChanged();
+      finished();
     } catch (failure) {
       if (rawText(failure) === STILL_WAITING) return;
       setAddress(null);
@@ -82,7 +90,7 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
             <a className="button" href={address.url} target="_blank" rel="noopener noreferrer">
               {t("accounts.microsoftLink")}
             </a>
-            <button type="button" className="ghost" onClick={() => void copyAddress()}>
+            <button type="button" onClick={() => void copyAddress()}>
               {t("common.copy")}
             </button>
           </div>

@@ -47,7 +47,22 @@ export function RollbackOffer() {
   const versions = offer.from_version && offer.to_version ? t("rollback.versions", { from: offer.from_version, to: offer.to_version }) : "";
 
   return (
-    <Dialog role="alertdialog" labelledBy="rollback-title" describedBy="rollback-text" onClose={busy ? undefined : () => void keep()}>
+    <Dialog
+      role="alertdialog"
+      labelledBy="rollback-title"
+      describedBy="rollback-text"
+      onClose={busy ? undefined : () => void keep()}
+      actions={
+        <>
+          <button type="button" autoFocus disabled={busy} onClick={() => void keep()}>
+            {t("rollback.keep")}
+          </button>
+          <button type="button" className="primary" disabled={busy} onClick={() => void restore()}>
+            {t("rollback.restore")}
+          </button>
+        </>
+      }
+    >
       <h2 id="rollback-title">{t("rollback.title")}</h2>
       <p id="rollback-text">
         {t(offer.crashed_at != null ? "rollback.crashed" : "rollback.failed", { name: offer.installation_name, modpack: offer.modpack_name })}
@@ -63,14 +78,6 @@ export function RollbackOffer() {
           <ErrorText error={error} />
         </div>
       )}
-      <div className="dialog-buttons">
-        <button type="button" autoFocus disabled={busy} onClick={() => void keep()}>
-          {t("rollback.keep")}
-        </button>
-        <button type="button" className="primary" disabled={busy} onClick={() => void restore()}>
-          {t("rollback.restore")}
-        </button>
-      </div>
     </Dialog>
   );
 }

@@ -36,7 +36,7 @@ import {
   type SkinProfile,
   type SkinVariant,
 } from "../commands/skins";
-import { ErrorNotice, Field } from "../components/Field";
+import { ErrorNotice, Field, StatusNotice, type Status } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { isWebAddress } from "../opener";
 import { SkinViewer } from "../skins/SkinViewer";
@@ -125,7 +125,7 @@ function LibraryItem({
   onDelete: () => void;
   act: (work: () => Promise<unknown>) => Promise<boolean>;
   /** What "wear it" does for the current account, or null when it has no skin of its own. */
-  canApply: ((skin: SavedSkin) => Promise<unknown>) | null;
+  canApply: ((skin: SavedSkin) => Promise<Worn>) | null;
 }) {
   const t = useT();
   const [editing, setEditing] = useState(false);
@@ -134,6 +134,17 @@ function LibraryItem({
   const editButton = useRef<HTMLButtonElement>(null);
   const titleId = useId();
   const left = useRef(false);
+  // What «Надеть» came to, beside the button it was asked from.
+  const [worn, setWorn] = useState<Status | null>(null);
+  const wear = async (apply: (skin: SavedSkin) => Promise<Worn>) => {
+    setWorn(null);
+    try {
+      const outcome = await apply(skin);
+      setWorn(outcome.capeFailed ? { kind: "warning", text: t("skins.errorCapeFailed") } : { kind: "info", text: t("skins.worn", { name: skin.name }) });
+    } catch (failure) {
+      setWorn({ kind: "error", error: failure, fallback: "skins.wearFailed" });
+    }
+  };
   // An edit starts from the skin as it is; Cancel and Escape leave it unsaved. However it is left,
   // the focus goes back to Edit.
   const startEdit = () => {
@@ -195,6 +206,7 @@ function LibraryItem({
             </button>
           </form>
         )}
+        <StatusNotice status={worn} onClose={() => setWorn(null)} />
       </div>
       <div className="list-actions row">
         {!editing && (
@@ -221,12 +233,7 @@ function LibraryItem({
           </button>
         )}
         {canApply && (
-          <button
-            type="button"
-            onClick={() =>
-              void act(() => canApply(skin))
-            }
-          >
+          <button type="button" onClick={() => void wear(canApply)}>
             {t("skins.apply")}
           </button>
         )}
@@ -238,7 +245,13 @@ function LibraryItem({
   );
 }
 
-function MicrosoftSkin({ uuid, act }: { uuid: string; act: (work: () => Promise<unknown>) => Promise<boolean> }) {
+/** How wearing a library skin went: the skin is on, its cape may not be. */
+interface Worn {
+  capeFailed: boolean;
+}
+
+/** A Microsoft account's skin; `worn` counts the library skins put on it, each read back. */
+function MicrosoftSkin({ uuid, worn, act }: { uuid: string; worn: number; act: (work: () => Promise<unknown>) => Promise<boolean> }) {
   const t = useT();
   const [textures, setTextures] = useState<AccountTextures | null>(null);
   const [variant, setVariant] = useState<SkinVariant>("classic");
@@ -253,7 +266,7 @@ function MicrosoftSkin({ uuid, act }: { uuid: string; act: (work: () => Promise<
       ),
     [uuid],
   );
-  useEffect(reload, [reload]);
+  useEffect(reload, [reload, worn]);
   const skin = useBlobUrl(textures?.skin_url ? () => fetchTexture(textures.skin_url!) : null, textures?.skin_url ?? "");
   const active = textures?.capes.find((cape) => cape.active)?.id ?? "";
   const change = (work: () => Promise<unknown>) => act(async () => (await work(), reload()));
@@ -282,11 +295,16 @@ function MicrosoftSkin({ uuid, act }: { uuid: string; act: (work: () => Promise<
   );
 }
 
-function AccountSkin({ act }: { act: (work: () => Promise<unknown>) => Promise<boolean> }) {
+/** The product account's skin; `worn` is the record the service answered for the library skin
+ * put on last, shown at once. */
+function AccountSkin({ worn, act }: { worn: SkinProfile | null; act: (work: () => Promise<unknown>) => Promise<boolean> }) {
   const [profile, setProfile] = useState<SkinProfile | null>(null);
   const [variant, setVariant] = useState<SkinVariant>("classic");
   const reload = useCallback(() => void mySkin().then(setProfile, () => setProfile(null)), []);
   useEffect(reload, [reload]);
+  useEffect(() => {
+    if (worn) setProfile(worn);
+  }, [worn]);
   const skin = useBlobUrl(profile?.skin_url ? () => fetchTexture(profile.skin_url!) : null, profile?.skin_url ?? "");
   const cape = useBlobUrl(profile?.cape_url ? () => fetchTexture(profile.cape_url!) : null, profile?.cape_url ?? "");
   return (
@@ -394,13 +412,20 @@ export default function SkinsPage() {
   const productAccount = account?.type === "Fernwick";
   const microsoftAccount = account?.type === "Microsoft";
   const head = useBlobUrl(account ? () => accountHead(account) : null, account?.unique_id ?? "");
+  const [wornProfile, setWornProfile] = useState<SkinProfile | null>(null);
+  const [wornMicrosoft, setWornMicrosoft] = useState(0);
   const wear = productAccount
-    ? async (skin: SavedSkin) => {
+    ? async (skin: SavedSkin): Promise<Worn> => {
         const applied = await applySavedSkin(skin.id, skin.variant);
-        if (applied.cape_error) throw applied.cape_error;
+        setWornProfile(applied.profile);
+        return { capeFailed: applied.cape_error !== null };
       }
     : microsoftAccount && account
-      ? (skin: SavedSkin) => applySavedSkinToAccount(account.unique_id, skin.id, skin.variant)
+      ? async (skin: SavedSkin): Promise<Worn> => {
+          await applySavedSkinToAccount(account.unique_id, skin.id, skin.variant);
+          setWornMicrosoft((count) => count + 1);
+          return { capeFailed: false };
+        }
       : null;
   const [skins, setSkins] = useState<SavedSkin[] | null>(null);
   const [selected, setSelected] = useState<string | null>(null);
@@ -474,8 +499,8 @@ export default function SkinsPage() {
               </a>
             </div>
           )}
-          {productAccount && <AccountSkin act={act} />}
-          {microsoftAccount && account && <MicrosoftSkin uuid={account.unique_id} act={act} />}
+          {productAccount && <AccountSkin worn={wornProfile} act={act} />}
+          {microsoftAccount && account && <MicrosoftSkin uuid={account.unique_id} worn={wornMicrosoft} act={act} />}
         </div>
         <div className="card stack skin-view-card">
           <h2>{t("skins.preview")}</h2>

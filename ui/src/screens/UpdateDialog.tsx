@@ -59,7 +59,22 @@ export function UpdateDialog() {
     }
   };
   return (
-    <Dialog labelledBy={titleId} onClose={busy ? undefined : later}>
+    <Dialog
+      labelledBy={titleId}
+      onClose={busy ? undefined : later}
+      actions={
+        <>
+          <button type="button" disabled={busy} onClick={later}>
+            {t("update.later")}
+          </button>
+          {support === "supported" && (
+            <button type="button" className="primary" disabled={busy} onClick={() => void install()}>
+              {t("update.install")}
+            </button>
+          )}
+        </>
+      }
+    >
       <h2 id={titleId}>{t("update.title", { version: offer.version })}</h2>
       {support === "supported" ? <p>{t("update.text", { current: offer.currentVersion, version: offer.version })}</p> : <p role="note">{t(support === "readOnlyMount" ? "update.readOnlyMount" : "update.notAnAppImage")}</p>}
       {offer.notes && <div className="release-notes">{offer.notes}</div>}
@@ -72,16 +87,6 @@ export function UpdateDialog() {
           <ErrorText error={error} fallback="update.failed" />
         </div>
       )}
-      <div className="dialog-buttons">
-        <button type="button" disabled={busy} onClick={later}>
-          {t("update.later")}
-        </button>
-        {support === "supported" && (
-          <button type="button" className="primary" disabled={busy} onClick={() => void install()}>
-            {t("update.install")}
-          </button>
-        )}
-      </div>
     </Dialog>
   );
 }

@@ -28,7 +28,21 @@ export function ReportDialog({ target, id, onDone, onCancel }: { target: ReportT
     }
   };
   return (
-    <Dialog labelledBy={titleId} onClose={onCancel} onSubmit={() => void send()}>
+    <Dialog
+      labelledBy={titleId}
+      onClose={onCancel}
+      onSubmit={() => void send()}
+      actions={
+        <>
+          <button type="button" onClick={onCancel}>
+            {t("common.cancel")}
+          </button>
+          <button type="submit" className="primary" disabled={sending || reasons.length === 0}>
+            {t("feed.report.send")}
+          </button>
+        </>
+      }
+    >
       <h2 id={titleId}>{t(`feed.report.title.${target}` as MessageKey)}</h2>
       <fieldset className="choices">
         <legend className="field-label">{t("feed.report.reasons")}</legend>
@@ -47,14 +61,6 @@ export function ReportDialog({ target, id, onDone, onCancel }: { target: ReportT
         <textarea value={remark} onChange={(event) => setRemark(event.target.value)} rows={3} />
       </Field>
       <ErrorNotice error={error} fallback="feed.failed" />
-      <div className="dialog-buttons">
-        <button type="button" onClick={onCancel}>
-          {t("common.cancel")}
-        </button>
-        <button type="submit" className="primary" disabled={sending || reasons.length === 0}>
-          {t("feed.report.send")}
-        </button>
-      </div>
     </Dialog>
   );
 }

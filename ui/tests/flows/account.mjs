@@ -1,11 +1,14 @@
 // Signing in to the product account from the page, as a new player who needs it: posting in the
-// feed first says to sign in and links to the accounts screen; there the product sign-in waits
-// for the browser and shows its address with a copy button. Without a desktop (`account`) the
-// launcher cannot open a browser: the player copies the address or follows the link. With one
-// (`accountDesktop`) the launcher hands the address to the desktop's opener, a fake xdg-open that
-// writes it to FW_OPENED, and the flow opens it as the desktop's browser would. The fake account
-// service's authorize page sends the browser back to the launcher; then the player hosts a lobby
-// and posts in the feed. Both sizes and axe on the accounts screen.
+// feed (`account`) or opening a lobby (`accountDesktop`) first says to sign in and links to the
+// accounts screen; there the product sign-in waits for the browser and shows its address with a
+// copy button, and once it is done the player is back where the link was. Without a desktop
+// (`account`) the launcher cannot open a browser: the player copies the address or follows the
+// link. With one (`accountDesktop`) the launcher hands the address to the desktop's opener, a fake
+// xdg-open that writes it to FW_OPENED and finds no browser the first time: the card says the
+// browser did not open; asked again, it does, and the flow opens the address as the desktop's
+// browser would. The fake account service's authorize page sends the browser back to the
+// launcher; then the player hosts a lobby and posts in the feed. Both sizes and axe on the
+// accounts screen.
 import { existsSync, readFileSync } from "node:fs";
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
@@ -43,7 +46,17 @@ async function openedSignIn(file) {
   }
 }
 
-async function signIn(page, context, url, desktop) {
+/** Follows the "sign in first" link a failure shows; answers the screen's heading it left. */
+async function needsSignIn(page, desktop) {
+  if (desktop) {
+    // Opening a lobby needs the product account: the co-op screen says so.
+    await go(page, "/coop");
+    const heading = page.getByRole("heading", { name: "Совместная игра", level: 1 });
+    await page.getByRole("heading", { name: "Позвать друзей в свой мир" }).waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("combobox").first().selectOption({ label: "Сервер" });
+    await page.getByRole("button", { name: "Открыть лобби" }).click();
+    return { heading, link: page.getByRole("alert").filter({ hasText: "Fernwick" }).first() };
+  }
   // Posting needs the product account: the feed says so and leads to the sign-in.
   await go(page, "/feed");
   // The feed has loaded (a later load would clear the failure shown).
@@ -51,9 +64,23 @@ async function signIn(page, context, url, desktop) {
   await settled(page);
   await page.getByLabel("Новая публикация").fill("Сначала без аккаунта");
   await page.getByRole("button", { name: "Опубликовать" }).click();
-  const needed = page.getByRole("alert").filter({ hasText: "Войдите в аккаунт Fernwick" }).first();
-  await needed.waitFor({ timeout: STEP_TIMEOUT });
-  await needed.getByRole("link", { name: "Войти в аккаунт Fernwick" }).click();
+  return { heading: page.getByRole("heading", { name: "Лента", level: 1 }), link: page.getByRole("alert").filter({ hasText: "Войдите в аккаунт Fernwick" }).first() };
+}
+
+/** The copy button is drawn as a button: a face and an edge of its own, not bare text. */
+async function drawnAsButton(button) {
+  const look = await button.evaluate((element) => {
+    const style = getComputedStyle(element);
+    return { background: style.backgroundColor, border: style.borderTopColor };
+  });
+  const seen = (colour) => colour !== "transparent" && !/^rgba\(.*,\s*0\)$/.test(colour);
+  check(seen(look.background) && seen(look.border), `«Копировать» is drawn as bare text: ${JSON.stringify(look)}`);
+}
+
+async function signIn(page, context, url, desktop) {
+  const { heading, link } = await needsSignIn(page, desktop);
+  await link.waitFor({ timeout: STEP_TIMEOUT });
+  await link.getByRole("link", { name: "Войти в аккаунт Fernwick" }).click();
   await page.getByRole("heading", { name: "Аккаунты", level: 1 }).waitFor({ timeout: STEP_TIMEOUT });
 
   const card = page.locator(".card", { has: page.getByRole("heading", { name: "Аккаунт Fernwick" }) });
@@ -62,11 +89,21 @@ async function signIn(page, context, url, desktop) {
   await address.waitFor({ timeout: STEP_TIMEOUT });
   const shown = await address.inputValue();
   check(shown.includes("/oauth/authorize?client_id=fernwick-launcher"), `the address shown: ${shown}`);
-  await card.getByText(desktop ? "Завершите вход в открывшемся браузере" : "Откройте этот адрес в браузере, чтобы войти", { exact: false }).waitFor();
+  // No browser came up (none headless; the desktop's opener failed the first time): the card
+  // says to open the address, never that a browser opened.
+  await card.getByText("Откройте этот адрес в браузере, чтобы войти", { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
+  check((await card.getByText("Завершите вход в открывшемся браузере", { exact: false }).count()) === 0, "the card says a browser opened");
+  await bothSizes(page, desktop ? "accounts-fernwick-not-opened" : "accounts-fernwick-address");
+  if (desktop) {
+    // Asked again, the opener finds the browser.
+    await card.getByRole("button", { name: "Войти в Fernwick" }).click();
+    await card.getByText("Завершите вход в открывшемся браузере", { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
+  }
+  await drawnAsButton(card.getByRole("button", { name: "Копировать" }));
   await card.getByRole("button", { name: "Копировать" }).click();
   await card.getByText("Адрес скопирован").waitFor({ timeout: STEP_TIMEOUT });
   check((await page.evaluate(() => navigator.clipboard.readText())) === shown, "the copied address differs from the one shown");
-  await bothSizes(page, desktop ? "accounts-fernwick-opened" : "accounts-fernwick-address");
+  if (desktop) await bothSizes(page, "accounts-fernwick-opened");
 
   if (desktop) {
     // The desktop's browser opens what the launcher handed its opener.
@@ -84,6 +121,10 @@ async function signIn(page, context, url, desktop) {
     await opened.getByText("Вход выполнен.", { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
     await opened.close();
   }
+  // Signed in, the player is back where the link was.
+  await heading.waitFor({ timeout: STEP_TIMEOUT });
+  await bothSizes(page, desktop ? "accounts-fernwick-back-coop" : "accounts-fernwick-back-feed");
+  await go(page, "/accounts");
   await card.getByText("Вы вошли как nick").waitFor({ timeout: STEP_TIMEOUT });
   check((await card.getByLabel("Адрес входа").count()) === 0, "the address stays after the sign-in");
   await page.locator(".list-item", { hasText: "nick" }).getByText("Аккаунт Fernwick").waitFor();

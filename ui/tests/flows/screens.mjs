@@ -6,7 +6,10 @@
 // window is walked too. Beside that, what holds on every screen: the skip link is the first stop
 // of the keyboard and leads to the screen, text fields keep their context menu while the rest
 // of the page has none, the accent swatches have names, the storage counts a game version's
-// shared files once, and an offline account is told why it wears no skin.
+// shared files once, and an offline account is told why it wears no skin. Each dialog the screens
+// open (a new installation with its version list and a loader chosen, the import, a question
+// before a deletion, a report) keeps its actions inside the window, where a click hits them
+// without scrolling.
 // FW_INSTALLATION and FW_SECOND are the two installations of 1.21.1 the test made (each with
 // a mod of FW_MOD_BYTES bytes, their version's folder FW_VERSION_BYTES bytes), FW_ARTICLE a
 // news post's id, FW_NICKNAME a profile's and FW_SERVER a catalogue server's.
@@ -130,6 +133,65 @@ async function walk(page, env, size) {
   }
 }
 
+/** Every button of the open dialog's footer lies inside the window and is what a click at its
+ * middle hits: nothing covers it and nothing has to be scrolled to reach it. */
+async function actionsInView(page, name) {
+  const buttons = await page.evaluate(() =>
+    [...document.querySelectorAll("[role=dialog] button, [role=alertdialog] button")]
+      .filter((button) => button.closest(".dialog-buttons") && button.checkVisibility())
+      .map((button) => {
+        const box = button.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        const inside = box.top >= 0 && box.left >= 0 && box.bottom <= window.innerHeight && box.right <= window.innerWidth;
+        return { text: button.textContent, bottom: Math.round(box.bottom), reachable: inside && hit !== null && button.contains(hit) };
+      }),
+  );
+  check(buttons.length > 0, `${name} shows no actions in its footer`);
+  const out = buttons.filter((button) => !button.reachable);
+  check(out.length === 0, `${name} has actions out of reach: ${out.map((button) => `"${button.text}" ending at y=${button.bottom}`).join(", ")}`);
+}
+
+/** The dialog as it opened: its actions in reach, axe, a screenshot; then closed by `close`. */
+async function dialogChecked(page, dialog, name, size, close) {
+  await dialog.waitFor({ timeout: STEP_TIMEOUT });
+  await page.evaluate(() => document.fonts.ready.then(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted)))));
+  await actionsInView(page, name);
+  await structureAndAxe(page, name);
+  await shot(page, `screens-${size}-dialog-${name.replaceAll(" ", "-")}`);
+  await close();
+  await dialog.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+}
+
+async function dialogs(page, env, size) {
+  await go(page, "/installations");
+  await shown(page, "/installations");
+  await page.getByRole("button", { name: "Новая установка" }).click();
+  const create = page.getByRole("dialog", { name: "Новая установка" });
+  const versions = create.locator("select[name=version]");
+  await versions.locator("option", { hasText: "1.21.1" }).first().waitFor({ state: "attached", timeout: STEP_TIMEOUT });
+  await versions.selectOption("1.21.1");
+  await create.getByRole("radio", { name: "Fabric", exact: true }).check();
+  await create.locator("select[name=loader_version] option").first().waitFor({ state: "attached", timeout: STEP_TIMEOUT });
+  await dialogChecked(page, create, "new installation", size, () => create.getByRole("button", { name: "Отмена" }).click());
+
+  await page.getByRole("button", { name: "Импорт", exact: true }).click();
+  const importing = page.getByRole("dialog", { name: "Импорт установок" });
+  await importing.waitFor({ timeout: STEP_TIMEOUT });
+  await importing.getByText("Загрузка…").waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+  await dialogChecked(page, importing, "import", size, () => importing.getByRole("button", { name: "Закрыть" }).click());
+
+  await go(page, `/installations/${encodeURIComponent(env.FW_INSTALLATION)}/mods`);
+  await page.getByRole("button", { name: /^Удалить/ }).first().click();
+  const question = page.getByRole("alertdialog");
+  await dialogChecked(page, question, "delete question", size, () => question.getByRole("button", { name: "Отмена" }).click());
+
+  await go(page, "/feed");
+  await page.locator("article.post").first().waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByRole("button", { name: "Пожаловаться" }).first().click();
+  const report = page.getByRole("dialog", { name: "Жалоба на публикацию" });
+  await dialogChecked(page, report, "report", size, () => report.getByRole("button", { name: "Отмена" }).click());
+}
+
 /** The skip link is the first stop of the keyboard, and it takes the focus to the screen. */
 async function skipLink(page) {
   await go(page, "/installations");
@@ -213,6 +275,7 @@ function screensAt(size) {
         await storage(page, env);
         await offlineSkin(page);
       }
+      await dialogs(page, env, size);
       check(missing.length === 0, `the page asked for what the launcher does not have: ${[...new Set(missing)].join(", ")}`);
     });
   };

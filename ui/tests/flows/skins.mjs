@@ -3,7 +3,7 @@
 // turned in the 3D viewer, an edit left with Cancel and with Escape, renamed and switched to
 // classic, duplicated, given a cape and the copy deleted. No path is ever typed: the only road
 // for one is the dialog.
-import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
+import { accessible, bothSizes, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 export async function skins() {
   const skin = process.env.FW_SKIN;
@@ -101,10 +101,13 @@ export async function skins() {
 
 // The product account's own skin card: its head comes from the product's skin service by the
 // account's uuid (not from whichever game account owns its name), and its cape is uploaded from
-// the file dialog (FW_CAPE) and reset again.
+// the file dialog (FW_CAPE) and reset again. A library skin (FW_SKIN) worn on the account: the
+// skin service first refuses it, and the row says why; worn again, the account's card shows the
+// skin at once and the row says it is on. Both sizes, with axe.
 export async function accountSkins() {
   const cape = process.env.FW_CAPE;
-  check(cape, "FW_CAPE must be set");
+  const skin = process.env.FW_SKIN;
+  check(cape && skin, "FW_CAPE and FW_SKIN must be set");
   const answers = [];
   const opened = await openLauncher({
     route: async (context) => {
@@ -126,5 +129,24 @@ export async function accountSkins() {
     await shot(page, "skins-account-cape");
     await page.getByRole("button", { name: "Сбросить плащ" }).click();
     await page.getByText("Без плаща").waitFor({ timeout: STEP_TIMEOUT });
+
+    // A library skin worn on the account.
+    await page.getByLabel("Название").first().fill("Праздничный");
+    answers.push([skin]);
+    await page.getByRole("button", { name: "Из файла…" }).click();
+    const item = page.locator(".skin-item", { hasText: "Праздничный" });
+    await item.waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("У аккаунта стандартный скин").waitFor();
+    await item.getByRole("button", { name: "Надеть" }).click();
+    const refused = item.getByRole("alert");
+    await refused.getByText("Сервис скинов не принял скин: Skin rejected by moderation").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("У аккаунта стандартный скин").waitFor();
+    await bothSizes(page, "skins-account-wear-refused", "a worn skin the service refused");
+    await item.getByRole("button", { name: "Надеть" }).click();
+    await item.getByRole("status").getByText("Скин «Праздничный» надет.").waitFor({ timeout: STEP_TIMEOUT });
+    await page.waitForFunction(() => (document.querySelector("img[alt='Текстура скина аккаунта']")?.naturalWidth ?? 0) === 64, null, { timeout: STEP_TIMEOUT });
+    check((await page.getByText("У аккаунта стандартный скин").count()) === 0, "the account's card still says it wears the default skin");
+    check((await item.getByRole("alert").count()) === 0, "the refusal stays beside the skin that went on");
+    await bothSizes(page, "skins-account-worn", "a library skin worn on the account");
   });
 }
