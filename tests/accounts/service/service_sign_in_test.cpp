@@ -109,7 +109,7 @@ TEST(ServiceSignInTest, OnlyTheStateEndsTheWaitAndWithoutACodeItCancels) {
       {.accounts = f.accounts,
        .auth_base_url = [&] { return f.service.base(); },
        .open_url =
-           [&](const std::string& url) {
+           [&](const std::string& url, auto) {
              player = std::thread([&answers, url] {
                const auto query = url.substr(url.find('?') + 1);
                const std::string back =
