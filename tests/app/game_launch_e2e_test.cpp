@@ -264,8 +264,8 @@ TEST_F(GameLaunchE2eTest, StandardErrorLinesKeepTheirPlaceAmongTheStandardOutput
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < output.at("lines").size(); ++i) {
     const std::string text = output.at("lines")[i];
-    const bool from_stderr = std::ranges::find(marked, output.at("first").get<std::uint64_t>() +
-                                                           i) != marked.end();
+    const bool from_stderr =
+        std::ranges::find(marked, output.at("first").get<std::uint64_t>() + i) != marked.end();
     if (ours(text)) kept.push_back((from_stderr ? "err " : "out ") + text);
   }
   EXPECT_EQ(kept, written);
@@ -279,8 +279,8 @@ TEST_F(GameLaunchE2eTest, StandardErrorLinesKeepTheirPlaceAmongTheStandardOutput
   // The log file is capped: it may have started afresh during the run, with the newest lines.
   const auto found = launch_log_lines({"[game stdout] stdout ", "[game stderr] stderr "});
   ASSERT_GE(found.size(), 100u);
-  EXPECT_EQ(found, std::vector<std::string>(logged.end() - static_cast<std::ptrdiff_t>(
-                                                               std::min(found.size(), logged.size())),
+  EXPECT_EQ(found, std::vector<std::string>(logged.end() - static_cast<std::ptrdiff_t>(std::min(
+                                                               found.size(), logged.size())),
                                             logged.end()));
   launcher.terminate();
 }

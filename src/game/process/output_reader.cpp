@@ -9,8 +9,7 @@ namespace fernwick::game::process {
 
 namespace asio = boost::asio;
 
-std::shared_ptr<OutputReader> OutputReader::start(Strand strand,
-                                                  asio::posix::stream_descriptor out,
+std::shared_ptr<OutputReader> OutputReader::start(Strand strand, asio::posix::stream_descriptor out,
                                                   asio::posix::stream_descriptor err,
                                                   LineHandler on_line,
                                                   std::function<void()> on_end) {
@@ -50,10 +49,10 @@ void OutputReader::close() {
 void OutputReader::await_bytes(Pipe& pipe) {
   pipe.descriptor.async_wait(
       asio::posix::stream_descriptor::wait_read,
-      asio::bind_executor(strand_, [self = shared_from_this(), &pipe](
-                                       const boost::system::error_code& error) {
-        self->read(pipe, error);
-      }));
+      asio::bind_executor(
+          strand_, [self = shared_from_this(), &pipe](const boost::system::error_code& error) {
+            self->read(pipe, error);
+          }));
 }
 
 void OutputReader::read(Pipe& pipe, const boost::system::error_code& waited) {

@@ -35,8 +35,9 @@ class OutputReader : public std::enable_shared_from_this<OutputReader> {
   void close();
 
   /// Use start().
-  OutputReader(Strand strand, boost::asio::posix::stream_descriptor out, boost::asio::posix::stream_descriptor err,
-               LineHandler on_line, std::function<void()> on_end);
+  OutputReader(Strand strand, boost::asio::posix::stream_descriptor out,
+               boost::asio::posix::stream_descriptor err, LineHandler on_line,
+               std::function<void()> on_end);
 
  private:
   struct Pipe {

@@ -9,8 +9,8 @@ void GameOutputs::begin_run(const std::string& id, std::uint64_t run) {
   runs_[id] = Run{.number = run};
 }
 
-void GameOutputs::add_line(const std::string& id, std::uint64_t run,
-                           process::OutputStream stream, std::string line) {
+void GameOutputs::add_line(const std::string& id, std::uint64_t run, process::OutputStream stream,
+                           std::string line) {
   std::lock_guard lock(mutex_);
   const auto found = runs_.find(id);
   if (found == runs_.end() || found->second.number != run) return;

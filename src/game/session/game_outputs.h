@@ -57,11 +57,11 @@ template <>
 struct fernwick::serde::Record<fernwick::game::session::GameOutput> {
   using T = fernwick::game::session::GameOutput;
   static constexpr std::string_view name = "GameOutput";
-  static constexpr auto fields = std::tuple{
-      field("run", &T::run),           field("total", &T::total),
-      field("first", &T::first),       field("lines", &T::lines),
-      field("error", &T::error),       field("exception", &T::exception),
-      field("cause", &T::cause),       field("stderr", &T::stderr_lines)};
+  static constexpr auto fields =
+      std::tuple{field("run", &T::run),     field("total", &T::total),
+                 field("first", &T::first), field("lines", &T::lines),
+                 field("error", &T::error), field("exception", &T::exception),
+                 field("cause", &T::cause), field("stderr", &T::stderr_lines)};
 };
 
 namespace fernwick::game::session {

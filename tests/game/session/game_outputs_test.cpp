@@ -74,8 +74,8 @@ TEST(GameOutputsTest, AReadGivesAPageOfTheLatestRunFromTheAskedLineOnOfTheNewest
     std::uint64_t first;
   };
   const Case cases[] = {
-      {std::nullopt, 0, first},      // no run known: from the first kept line
-      {7, 0, first},                 // older than what is kept
+      {std::nullopt, 0, first},       // no run known: from the first kept line
+      {7, 0, first},                  // older than what is kept
       {7, written - 2, written - 2},  // the newest two
       {7, written, written},          // nothing new
       {7, 99'999'999, written},       // past the end
@@ -115,7 +115,8 @@ TEST(GameOutputsTest, TheRunKeepsItsFirstExceptionLineAndItsMostTellingCause) {
   outputs.add_line("inst", 1, kErr, "[main/INFO]: Loading Minecraft");
   outputs.add_line("inst", 1, kErr, "[main/WARN]: Optional dependency missing:");
   outputs.add_line("inst", 1, kErr, "java.lang.ClassNotFoundException: optional.Api");
-  outputs.add_line("inst", 1, kErr, "Exception in thread \"main\" java.lang.IllegalStateException: x");
+  outputs.add_line("inst", 1, kErr,
+                   "Exception in thread \"main\" java.lang.IllegalStateException: x");
   outputs.add_line("inst", 1, kErr,
                    "Caused by: java.nio.file.InvalidPathException: Malformed input: /home/?-?/a");
   outputs.add_line("inst", 1, kErr, "Caused by: java.lang.NoClassDefFoundError: later/Class");
