@@ -63,9 +63,17 @@ void OutputReader::read(Pipe& pipe, const boost::system::error_code& waited) {
   }
   boost::system::error_code error;
   const auto count = pipe.descriptor.read_some(asio::buffer(buffer_), error);
-  if (count > 0) {
-    pipe.splitter.feed(std::string_view(buffer_.data(), count),
-                       [&](std::string line) { on_line_(pipe.stream, std::move(line)); });
+  try {
+    if (count > 0) {
+      pipe.splitter.feed(std::string_view(buffer_.data(), count),
+                         [&](std::string line) { on_line_(pipe.stream, std::move(line)); });
+    }
+  } catch (const std::exception& e) {
+    // The stream ends here rather than stay open with nobody reading it.
+    log::logger("game::bootstrap::launch").warn("Failed to read game output: {}", e.what());
+    pipe.splitter = LineSplitter();
+    end(pipe);
+    return;
   }
   if (!error || error == asio::error::would_block || error == asio::error::try_again) {
     await_bytes(pipe);
