@@ -106,9 +106,6 @@ int route_output(SpawnSetup& setup, Output mode, int target_fd, Pipe& pipe) {
     case Output::kNull:
       return posix_spawn_file_actions_addopen(setup.actions(), target_fd, "/dev/null", O_WRONLY, 0);
     case Output::kInherit: return 0;
-    case Output::kIntoStdout:
-      // The child's standard output is in place already: the stream becomes a copy of it.
-      return posix_spawn_file_actions_adddup2(setup.actions(), 1, target_fd);
   }
   return 0;
 }

@@ -14,10 +14,8 @@
 
 namespace fernwick::platform {
 
-/// Where a child's output stream goes. `kIntoStdout` (for standard error only) writes it where
-/// standard output goes, into the same pipe: the reader gets the lines of both in the order
-/// they were written, which two pipes cannot tell.
-enum class Output { kPipe, kNull, kInherit, kIntoStdout };
+/// Where a child's output stream goes.
+enum class Output { kPipe, kNull, kInherit };
 
 /// A program to start. No shell is involved: `args` reach the program as they are, so text from
 /// outside can never become a second command. Standard input is always /dev/null.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -202,9 +203,27 @@ TEST_F(GameLaunchE2eTest, StartingAnInstallationMakesItTheCurrentOne) {
   launcher.terminate();
 }
 
+/// The lines of the launcher's log under the game launch's target whose message begins with one
+/// of `prefixes`, from the target on, in the log's order.
+std::vector<std::string> launch_log_lines(const std::vector<std::string>& prefixes) {
+  const std::string target = "[Fernwick::game::bootstrap::launch][INFO] ";
+  std::istringstream log(read_file(LauncherProcess::log_file()));
+  std::vector<std::string> found;
+  for (std::string line; std::getline(log, line);) {
+    const auto at = line.find(target);
+    if (at == std::string::npos) continue;
+    const auto message = std::string_view(line).substr(at + target.size());
+    if (std::ranges::any_of(prefixes, [&](const auto& p) { return message.starts_with(p); }))
+      found.push_back(line.substr(at));
+  }
+  return found;
+}
+
 // A game that writes to its standard output and its standard error in turn, as the JVM's
-// warnings and a stack trace fall between the game's log lines: the page reads them in the
-// order they were written, both from the events and from the installation's output.
+// warnings and a stack trace fall between the game's log lines, each line flushed (the fake
+// game writes to one stream only once the launcher has taken the other's): the lines keep the
+// order they arrived in, in the events and in the installation's output, which marks those of
+// standard error; the log names each line's stream, each stream's lines in their order.
 TEST_F(GameLaunchE2eTest, StandardErrorLinesKeepTheirPlaceAmongTheStandardOutputLines) {
   LauncherProcess launcher;
   const auto client = launcher.client();
@@ -214,12 +233,12 @@ TEST_F(GameLaunchE2eTest, StandardErrorLinesKeepTheirPlaceAmongTheStandardOutput
   const std::string id = add_fake_installation(client, "Both");
   ASSERT_FALSE(id.empty());
   std::string script;
-  std::vector<std::string> written;
+  std::vector<std::string> written;  // "out stdout N" or "err stderr N", in the order written
   for (int i = 0; i < 300; ++i) {
     // Runs of either stream of one to three lines, so that neither simply alternates.
     const bool error = (i / (1 + i % 3)) % 2 == 1;
-    const std::string line = std::string(error ? "stderr " : "stdout ") + std::to_string(i);
-    script += (error ? "err " : "out ") + line + "\n";
+    const std::string line = std::string(error ? "err stderr " : "out stdout ") + std::to_string(i);
+    script += line + "\n";
     written.push_back(line);
   }
   write_file(data_dir() / "installations" / id / "fake-game-script.txt", script + "exit 0\n");
@@ -227,18 +246,140 @@ TEST_F(GameLaunchE2eTest, StandardErrorLinesKeepTheirPlaceAmongTheStandardOutput
   ASSERT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).status, 200);
   ASSERT_TRUE(eventually([&] { return !events.payloads("installation:played_time").empty(); },
                          "the end of the game"));
-  const auto ours = [](const auto& lines) {
-    std::vector<std::string> kept;
-    for (const auto& line : lines) {
-      const std::string text = line;
-      if (text.starts_with("stdout ") || text.starts_with("stderr ")) kept.push_back(text);
-    }
-    return kept;
+  const auto ours = [](const std::string& text) {
+    return text.starts_with("stdout ") || text.starts_with("stderr ");
   };
+  std::vector<std::string> texts;
+  for (const auto& line : written) texts.push_back(line.substr(4));
+
+  std::vector<std::string> from_events;
+  for (const auto& payload : events.payloads("game:log")) {
+    if (ours(payload)) from_events.push_back(payload);
+  }
+  EXPECT_EQ(from_events, texts);
+
   const json output =
       json::parse(client.call("get_game_output", json{{"installation", id}}.dump()).body);
-  EXPECT_EQ(ours(output.at("lines")), written);
-  EXPECT_EQ(ours(events.payloads("game:log")), written);
+  const auto marked = output.at("stderr").get<std::vector<std::uint64_t>>();
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < output.at("lines").size(); ++i) {
+    const std::string text = output.at("lines")[i];
+    const bool from_stderr =
+        std::ranges::find(marked, output.at("first").get<std::uint64_t>() + i) != marked.end();
+    if (ours(text)) kept.push_back((from_stderr ? "err " : "out ") + text);
+  }
+  EXPECT_EQ(kept, written);
+
+  std::vector<std::string> logged;
+  for (const auto& line : written) {
+    logged.push_back("[Fernwick::game::bootstrap::launch][INFO] [game " +
+                     std::string(line.starts_with("err") ? "stderr] " : "stdout] ") +
+                     line.substr(4));
+  }
+  // The log file is capped: it may have started afresh during the run, with the newest lines.
+  const auto found = launch_log_lines({"[game stdout] stdout ", "[game stderr] stderr "});
+  ASSERT_GE(found.size(), 100u);
+  EXPECT_EQ(found, std::vector<std::string>(logged.end() - static_cast<std::ptrdiff_t>(std::min(
+                                                               found.size(), logged.size())),
+                                            logged.end()));
+  launcher.terminate();
+}
+
+// A loaded marker of standard error ends the launching state at its line, before any line of
+// standard output; a marker only standard output has does not, on standard error.
+TEST_F(GameLaunchE2eTest, ALoadedMarkerOnStandardErrorEndsTheLaunchingStateAtItsLine) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  LauncherEvents events(launcher);
+  ASSERT_TRUE(ready_to_play(client));
+  const std::string id = add_fake_installation(client, "Sound");
+  ASSERT_FALSE(id.empty());
+  const std::string stdout_marker = "[Client thread/INFO]: a standard output marker";
+  const std::string sound = "Starting up SoundSystem...";
+  const std::string after = "[Render thread/INFO]: the first line of standard output";
+  write_file(data_dir() / "installations" / id / "fake-game-script.txt",
+             "err " + stdout_marker + "\nerr " + sound + "\nout " + after + "\nwait\n");
+
+  ASSERT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).status, 200);
+  ASSERT_TRUE(eventually([&] { return events.has("game:log", after); }, "the game's lines"));
+  const std::vector<std::string> in_order = {"Downloading", "Processing", "Running", "Idle"};
+  EXPECT_EQ(events.states_ending_in(id, "Idle"), in_order);
+  const auto idle = events.index_of("game_manager:state", json::array({id, "Idle"}));
+  EXPECT_GT(idle, events.index_of("game:log", sound));
+  EXPECT_LT(idle, events.index_of("game:log", after));
+  // The game still runs: it loaded, it did not end.
+  EXPECT_EQ(client.call("get_running_games").body, json::array({id}).dump());
+  EXPECT_EQ(launch_log_lines({"[game ", "Game loaded timeout"}),
+            (std::vector<std::string>{
+                "[Fernwick::game::bootstrap::launch][INFO] [game stderr] " + stdout_marker,
+                "[Fernwick::game::bootstrap::launch][INFO] [game stderr] " + sound,
+                "[Fernwick::game::bootstrap::launch][INFO] [game stdout] " + after}));
+  EXPECT_EQ(client.call("stop_minecraft", json{{"installation", id}}.dump()).status, 200);
+  ASSERT_TRUE(eventually([&] { return !events.payloads("installation:played_time").empty(); },
+                         "the end of the game"));
+  launcher.terminate();
+}
+
+// A game that writes far more than the launcher keeps: the kept output stays within a few MiB
+// and is read a bounded page at a time, the newest lines among them; every line is logged, and
+// the run's first exception still reads from its line, long gone from the kept output.
+TEST_F(GameLaunchE2eTest, AGameThatWritesMuchKeepsItsNewestFewMegabytesReadAPageAtATime) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  LauncherEvents events(launcher);
+  ASSERT_TRUE(ready_to_play(client));
+  const std::string id = add_fake_installation(client, "Chatty");
+  ASSERT_FALSE(id.empty());
+  // 3,000 lines of 4 KiB: 12 MiB, in fewer lines than a line count would have bounded.
+  const std::string filler(4096, 'x');
+  constexpr int kLines = 3000;
+  const std::string exception =
+      R"(Exception in thread "main" java.lang.OutOfMemoryError: Java heap space)";
+  write_file(data_dir() / "installations" / id / "fake-game-script.txt",
+             "out [main/INFO]: Loading Minecraft fake-1\nerr " + exception + "\nlines " +
+                 std::to_string(kLines) + " " + filler + "\nexit 1\n");
+
+  ASSERT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).status, 200);
+  ASSERT_TRUE(eventually([&] { return !events.payloads("installation:played_time").empty(); },
+                         "the end of the game"));
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const auto read = [&](const json& args) {
+    const auto answer = client.call("get_game_output", args.dump());
+    EXPECT_LE(answer.body.size(), 2 * kMiB) << "an answer of " << answer.body.size() << " bytes";
+    return json::parse(answer.body);
+  };
+  const json latest = read({{"installation", id}});
+  const std::uint64_t total = latest.at("total");
+  ASSERT_GE(total, kLines + 2u);
+  EXPECT_GT(latest.at("first").get<std::uint64_t>(), 2u);
+  EXPECT_EQ(latest.at("exception"), json({{"line", 2}, {"text", exception}}));
+  EXPECT_EQ(latest.at("cause"), json({{"kind", "outOfMemory"}, {"subject", "Java heap space"}}));
+
+  // Page by page from the first kept line to the newest.
+  std::uint64_t next = latest.at("first");
+  std::size_t kept = 0;
+  std::string newest;
+  for (int pages = 0; next < total && pages < 100; ++pages) {
+    const json page = read({{"installation", id}, {"run", latest.at("run")}, {"from", next}});
+    ASSERT_EQ(page.at("first"), next);
+    ASSERT_FALSE(page.at("lines").empty());
+    for (const auto& line : page.at("lines")) kept += line.get<std::string>().size();
+    newest = page.at("lines").back();
+    next += page.at("lines").size();
+  }
+  EXPECT_EQ(next, total);
+  EXPECT_LE(kept, 8 * kMiB);
+  EXPECT_EQ(newest, filler + " " + std::to_string(kLines));
+
+  // The crash notice names the exception, and the log goes on to the last line.
+  ASSERT_FALSE(events.payloads("game:error").empty());
+  EXPECT_NE(events.payloads("game:error").back().get<std::string>().find(exception),
+            std::string::npos);
+  const auto logged = launch_log_lines({"[game stdout] " + filler});
+  ASSERT_FALSE(logged.empty());
+  EXPECT_TRUE(logged.back().ends_with(newest));
   launcher.terminate();
 }
 

@@ -76,6 +76,16 @@ class LauncherEvents {
     return std::ranges::find(all, payload) != all.end();
   }
 
+  /// Where the first `event` with `payload` came among all events so far; npos when none did.
+  std::size_t index_of(const std::string& event, const json& payload) const {
+    std::lock_guard lock(shared_->mutex);
+    for (std::size_t i = 0; i < shared_->events.size(); ++i) {
+      const auto& message = shared_->events[i];
+      if (message.at("event") == event && message.at("payload") == payload) return i;
+    }
+    return std::string::npos;
+  }
+
  private:
   struct Shared {
     explicit Shared(const LauncherProcess& launcher)

@@ -1,17 +1,16 @@
 #include "game/process/game_process.h"
 
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <optional>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/log.h"
 #include "core/runtime.h"
-#include "game/process/line_splitter.h"
+#include "game/process/output_reader.h"
 #include "platform/platform_error.h"
 
 namespace fernwick::game::process {
@@ -26,7 +25,8 @@ struct GameProcess::State {
         hooks(std::move(output_hooks)),
         loaded_timer(executor),
         stop_timer(executor),
-        readers_done(executor) {}
+        output_strand(asio::make_strand(executor)),
+        readers_done(output_strand) {}
 
   platform::Process process;
   SecretMask mask;
@@ -35,9 +35,13 @@ struct GameProcess::State {
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   asio::steady_timer loaded_timer;
   asio::steady_timer stop_timer;
-  /// Expires "never"; cancelled when the last reader ends, which wakes wait().
+  /// Where the reader hands over its lines and its end, and where the end is waited for.
+  OutputReader::Strand output_strand;
+  /// Expires "never"; cancelled when the output has ended, which wakes wait().
   asio::steady_timer readers_done;
-  std::atomic<int> readers_left{1};
+  std::shared_ptr<OutputReader> reader;
+  /// Whether the reader has handed over the last line of both streams.
+  bool output_ended = false;
 };
 
 namespace {
@@ -48,39 +52,19 @@ void mark_loaded(GameProcess::State& state) {
   if (state.hooks.on_loaded) state.hooks.on_loaded();
 }
 
-/// Reads the game's one output pipe, which carries its standard output and standard error
-/// together: two pipes read side by side would hand over their lines in whatever order the
-/// reads came back, and an exception's trace on standard error would land away from the lines
-/// around it.
-asio::awaitable<void> read_output(std::shared_ptr<GameProcess::State> state) {
-  auto& pipe = state->process.stdout_pipe();
-  constexpr auto stream = OutputStream::kBoth;
-  LineSplitter splitter;
-  std::array<char, 8192> buffer;
-  auto handle_line = [&](std::string line) {
-    line = state->mask.apply(std::move(line));
-    launch_log().info("[game output] {}", line);
-    if (state->hooks.on_line) state->hooks.on_line(line);
-    const auto verdict =
-        state->watch.watch(stream, line, std::chrono::steady_clock::now() - state->started);
-    if (verdict.lan_port && state->hooks.on_lan_port) state->hooks.on_lan_port(*verdict.lan_port);
-    if (verdict.loaded_now) mark_loaded(*state);
-  };
-  while (true) {
-    auto [error, count] =
-        co_await pipe.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable));
-    if (count > 0) splitter.feed(std::string_view(buffer.data(), count), handle_line);
-    // End of output, or the pipe closed after the game ended.
-    if (error == asio::error::eof || error == asio::error::operation_aborted ||
-        error == asio::error::bad_descriptor)
-      break;
-    if (error) {
-      launch_log().warn("Failed to read game output: {}", error.message());
-      break;
-    }
+/// One line of either stream: logged with its stream, shown, and watched.
+void handle_line(GameProcess::State& state, OutputStream stream, std::string line) {
+  line = state.mask.apply(std::move(line));
+  if (stream == OutputStream::kStdout) {
+    launch_log().info("[game stdout] {}", line);
+  } else {
+    launch_log().info("[game stderr] {}", line);
   }
-  splitter.finish(handle_line);
-  if (state->readers_left.fetch_sub(1) == 1) state->readers_done.cancel();
+  if (state.hooks.on_line) state.hooks.on_line(stream, line);
+  const auto verdict =
+      state.watch.watch(stream, line, std::chrono::steady_clock::now() - state.started);
+  if (verdict.lan_port && state.hooks.on_lan_port) state.hooks.on_lan_port(*verdict.lan_port);
+  if (verdict.loaded_now) mark_loaded(state);
 }
 
 asio::awaitable<void> loaded_timeout(std::shared_ptr<GameProcess::State> state) {
@@ -91,23 +75,18 @@ asio::awaitable<void> loaded_timeout(std::shared_ptr<GameProcess::State> state) 
   mark_loaded(*state);
 }
 
-/// Lets the readers take what the game wrote before it ended, for at most kOutputDrain; then
+/// Lets the reader take what the game wrote before it ended, for at most kOutputDrain; then
 /// closes the pipes, so a process that left the game's group and keeps them open cannot hold
-/// the game's end.
-asio::awaitable<void> drain_output(GameProcess::State& state) {
-  if (state.readers_left.load() == 0) co_return;
-  state.readers_done.expires_after(GameProcess::kOutputDrain);
-  // A reader that ended while the timer was reset has cancelled nothing: look again.
-  if (state.readers_left.load() == 0) co_return;
-  auto [readers_ended] =
-      co_await state.readers_done.async_wait(asio::as_tuple(asio::use_awaitable));
-  if (readers_ended || state.readers_left.load() == 0) co_return;
+/// the game's end. Runs on the output strand, as the reader's end does.
+asio::awaitable<void> drain_output(std::shared_ptr<GameProcess::State> state) {
+  if (state->output_ended) co_return;
+  state->readers_done.expires_after(GameProcess::kOutputDrain);
+  co_await state->readers_done.async_wait(asio::as_tuple(asio::use_awaitable));
+  if (state->output_ended) co_return;
   launch_log().info("Game output still open after the game ended; closing it");
-  state.readers_done.expires_at(std::chrono::steady_clock::time_point::max());
-  boost::system::error_code ignored;
-  state.process.stdout_pipe().close(ignored);
-  if (state.readers_left.load() == 0) co_return;
-  co_await state.readers_done.async_wait(asio::as_tuple(asio::use_awaitable));
+  state->readers_done.expires_at(std::chrono::steady_clock::time_point::max());
+  state->reader->close();
+  co_await state->readers_done.async_wait(asio::as_tuple(asio::use_awaitable));
 }
 
 }  // namespace
@@ -116,7 +95,7 @@ std::expected<std::shared_ptr<GameProcess>, std::string> GameProcess::start(
     const asio::any_io_executor& executor, platform::Command command, SecretMask mask,
     GameOutputHooks hooks) {
   command.stdout_mode = platform::Output::kPipe;
-  command.stderr_mode = platform::Output::kIntoStdout;
+  command.stderr_mode = platform::Output::kPipe;
   command.own_process_group = true;
   std::optional<platform::Process> started;
   try {
@@ -136,7 +115,16 @@ std::expected<std::shared_ptr<GameProcess>, std::string> GameProcess::start(
   auto state =
       std::make_shared<State>(executor, std::move(*started), std::move(mask), std::move(hooks));
   state->readers_done.expires_at(std::chrono::steady_clock::time_point::max());
-  spawn_logged(executor, "game output reader", read_output(state));
+  auto& process = state->process;
+  state->reader = OutputReader::start(
+      state->output_strand, std::move(process.stdout_pipe()), std::move(process.stderr_pipe()),
+      [state](OutputStream stream, std::string line) {
+        handle_line(*state, stream, std::move(line));
+      },
+      [state] {
+        state->output_ended = true;
+        state->readers_done.cancel();
+      });
   spawn_logged(executor, "game loaded timeout", loaded_timeout(state));
   return std::shared_ptr<GameProcess>(new GameProcess(std::move(state)));
 }
@@ -144,8 +132,9 @@ std::expected<std::shared_ptr<GameProcess>, std::string> GameProcess::start(
 GameProcess::GameProcess(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 GameProcess::~GameProcess() {
-  // A game whose launch is gone must not outlive it.
+  // A game whose launch is gone must not outlive it, nor its output reader.
   state_->process.kill_group();
+  state_->reader->close();
   state_->loaded_timer.cancel();
   state_->stop_timer.cancel();
 }
@@ -160,7 +149,7 @@ asio::awaitable<GameExit> GameProcess::wait() {
   state_->process.kill_group();
   state_->stop_timer.cancel();
   state_->loaded_timer.cancel();
-  co_await drain_output(*state_);
+  co_await asio::co_spawn(state_->output_strand, drain_output(state_), asio::use_awaitable);
   auto exit = GameExit::from(status);
   exit.clean_stop = state_->watch.clean_stop();
   exit.incompatible_lines = state_->watch.incompatible_lines().copy();

@@ -19,8 +19,8 @@ namespace fernwick::game::process {
 
 /// What the launch wants to hear of a running game's output. Each may be empty.
 struct GameOutputHooks {
-  /// One output line, secrets already masked: the `game:log` event.
-  std::function<void(const std::string& line)> on_line;
+  /// One output line, secrets already masked, and the stream it came from: the `game:log` event.
+  std::function<void(OutputStream stream, const std::string& line)> on_line;
   /// The game has loaded, or the loaded time-out elapsed: called at most once per game.
   std::function<void()> on_loaded;
   /// A world was opened to the local network on this port.
@@ -28,8 +28,8 @@ struct GameOutputHooks {
 };
 
 /// A started game: its process, in a process group of its own so that a wrapper and the Java it
-/// starts end together, one reader of its output (standard error joins standard output in one
-/// pipe, so their lines keep the order they were written in) and the loaded time-out.
+/// starts end together, one reader of its two output pipes (lines in the order they arrive,
+/// standard error's among standard output's) and the loaded time-out.
 class GameProcess {
  public:
   static constexpr std::chrono::seconds kStopGrace{10};

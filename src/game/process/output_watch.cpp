@@ -60,12 +60,12 @@ LineVerdict OutputWatch::watch(OutputStream stream, std::string_view line,
   if (!contains_any(line, kLogLevelMarkers)) errors_.collect_matching(kStartErrorPatterns, line);
   if (contains_any(line, kCleanStopMarkers)) clean_stop_.store(true);
   bool counts_as_loaded = false;
-  if (stream != OutputStream::kStderr) {
+  if (stream == OutputStream::kStdout) {
     verdict.lan_port = match_lan_port(line);
     counts_as_loaded = contains_any(line, kLoadedMarkersStdout) || since_start >= kLoadedTimeout;
+  } else {
+    counts_as_loaded = contains_any(line, kLoadedMarkersStderr);
   }
-  if (stream != OutputStream::kStdout)
-    counts_as_loaded = counts_as_loaded || contains_any(line, kLoadedMarkersStderr);
   if (counts_as_loaded && !loaded_.load()) verdict.loaded_now = mark_loaded();
   return verdict;
 }

@@ -12,9 +12,8 @@
 
 namespace fernwick::game::process {
 
-/// Where a line came from; `kBoth` is a pipe that carries standard output and standard error
-/// together (the game's, so that their lines keep the order they were written in).
-enum class OutputStream { kStdout, kStderr, kBoth };
+/// The stream of the game a line came from.
+enum class OutputStream { kStdout, kStderr };
 
 /// Up to five distinct cleaned lines, shared by both output readers of one game.
 class CollectedLines {

@@ -9,15 +9,22 @@ void GameOutputs::begin_run(const std::string& id, std::uint64_t run) {
   runs_[id] = Run{.number = run};
 }
 
-void GameOutputs::add_line(const std::string& id, std::uint64_t run, std::string line) {
+void GameOutputs::add_line(const std::string& id, std::uint64_t run, process::OutputStream stream,
+                           std::string line) {
   std::lock_guard lock(mutex_);
   const auto found = runs_.find(id);
   if (found == runs_.end() || found->second.number != run) return;
   Run& latest = found->second;
   ++latest.total;
   latest.clues.add(line, latest.total);
-  latest.lines.push_back(std::move(line));
-  if (latest.lines.size() > kLineLimit) latest.lines.pop_front();
+  latest.lines.push_back(
+      Line{.text = std::move(line), .from_stderr = stream == process::OutputStream::kStderr});
+  latest.bytes += size_of(latest.lines.back());
+  // The newest line stays, whatever its size: a line is cut long before it could pass the limit.
+  while (latest.bytes > kByteLimit && latest.lines.size() > 1) {
+    latest.bytes -= size_of(latest.lines.front());
+    latest.lines.pop_front();
+  }
 }
 
 void GameOutputs::set_error(const std::string& id, std::string text) {
@@ -39,9 +46,16 @@ GameOutput GameOutputs::read(std::string_view id, std::optional<std::uint64_t> r
                     .lines = {},
                     .error = latest.error,
                     .exception = latest.clues.exception(),
-                    .cause = latest.clues.cause()};
-  output.lines.assign(latest.lines.begin() + static_cast<std::ptrdiff_t>(start - first),
-                      latest.lines.end());
+                    .cause = latest.clues.cause(),
+                    .stderr_lines = {}};
+  std::size_t bytes = 0;
+  for (auto at = latest.lines.begin() + static_cast<std::ptrdiff_t>(start - first);
+       at != latest.lines.end(); ++at) {
+    bytes += at->text.size();
+    if (bytes > kPageBytes && !output.lines.empty()) break;
+    if (at->from_stderr) output.stderr_lines.push_back(start + output.lines.size());
+    output.lines.push_back(at->text);
+  }
   return output;
 }
 

@@ -23,13 +23,16 @@ using namespace std::chrono_literals;
 struct Heard {
   std::mutex mutex;
   std::vector<std::string> lines;
+  /// Each line as "out LINE" or "err LINE", by its stream.
+  std::vector<std::string> by_stream;
   int loaded = 0;
   std::vector<std::uint16_t> ports;
 
   GameOutputHooks hooks() {
-    return {[this](const std::string& line) {
+    return {[this](OutputStream stream, const std::string& line) {
               std::lock_guard lock(mutex);
               lines.push_back(line);
+              by_stream.push_back((stream == OutputStream::kStderr ? "err " : "out ") + line);
             },
             [this] {
               std::lock_guard lock(mutex);
@@ -126,8 +129,8 @@ TEST(GameProcessTest, StreamsOutputAndReportsLoadedLanPortAndExit) {
   EXPECT_NE(std::ranges::find(record, "arg=secret-token-123"), record.end());
 }
 
-// A game that writes to both streams in turn: the console gets the lines in the order they
-// were written, an error's trace beside the lines it interrupts.
+// A game that writes to both streams in turn, each line once the launcher has taken the other
+// stream's: the lines come in the order they arrived, each with its stream.
 TEST(GameProcessTest, StandardErrorKeepsItsPlaceAmongTheStandardOutputLines) {
   Runtime runtime(2);
   test::TempFolder folder;
@@ -137,12 +140,12 @@ TEST(GameProcessTest, StandardErrorKeepsItsPlaceAmongTheStandardOutputLines) {
   for (int i = 0; i < 400; ++i) {
     const std::string line = (i % 3 == 0 ? "err line " : "out line ") + std::to_string(i);
     script += line + "\n";
-    written.push_back(line.substr(4));
+    written.push_back(line);
   }
   run(runtime, fake_game(folder, script + "exit 0\n"), heard);
   std::vector<std::string> read;
-  for (const auto& line : heard.lines)
-    if (line.starts_with("line ")) read.push_back(line);
+  for (const auto& line : heard.by_stream)
+    if (line.substr(4).starts_with("line ")) read.push_back(line);
   EXPECT_EQ(read, written);
 }
 

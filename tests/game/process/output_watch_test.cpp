@@ -49,11 +49,6 @@ TEST(OutputWatchTest, LoadedOnceByMarkerTimeOrTimeout) {
        false},
       {"late stdout line", OutputStream::kStdout, "anything", 15s, true},
       {"late stderr line", OutputStream::kStderr, "anything", 20s, false},
-      // One pipe for both streams: either stream's marker counts, and so does the time.
-      {"stderr marker in both", OutputStream::kBoth, "Starting up SoundSystem...", 1s, true},
-      {"stdout marker in both", OutputStream::kBoth, "[Client thread/INFO]: hi", 1s, true},
-      {"plain line in both", OutputStream::kBoth, "anything", 1s, false},
-      {"late line in both", OutputStream::kBoth, "anything", 15s, true},
   };
   for (const auto& c : cases) {
     OutputWatch watch;
@@ -63,6 +58,13 @@ TEST(OutputWatchTest, LoadedOnceByMarkerTimeOrTimeout) {
   OutputWatch timed_out;
   EXPECT_TRUE(timed_out.mark_loaded());
   EXPECT_FALSE(timed_out.watch(OutputStream::kStdout, "LWJGL Version 3", 16s).loaded_now);
+}
+
+TEST(OutputWatchTest, OnlyStandardOutputAnnouncesALanWorld) {
+  constexpr std::string_view line = "[Server thread/INFO]: Started serving on 40123";
+  OutputWatch watch;
+  EXPECT_EQ(watch.watch(OutputStream::kStderr, line, 1s).lan_port, std::nullopt);
+  EXPECT_EQ(watch.watch(OutputStream::kStdout, line, 1s).lan_port, 40123);
 }
 
 TEST(MatchLanPortTest, ReadsThePortOnlyFromTheGamesOwnRecord) {

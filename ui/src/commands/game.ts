@@ -2,12 +2,15 @@
 // upload. Screens call these, never `call` with a name.
 import { call } from "../bridge/client";
 
-/** A slice of an installation's latest run: lines from `first` of `total` written in all. */
+/** A page of an installation's latest run: lines from `first` of `total` written in all; a
+ * page ends before `total` when more lines would pass its size. */
 export interface GameOutputAnswer {
   run: number;
   total: number;
   first: number;
   lines: string[];
+  /** The numbers (counted as `first`) of the lines the game wrote to its standard error. */
+  stderr?: number[];
   error: string | null;
   /** The run's first line that reads as a Java exception, numbered from 1. */
   exception?: ExceptionLine | null;

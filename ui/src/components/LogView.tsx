@@ -1,5 +1,5 @@
-// Game output: one row per line in the order the game wrote them, coloured by level, with a
-// search that keeps only the matching lines. Only the rows in view are drawn, so ten thousand
+// Game output: one row per line in the order they came, coloured by level, standard error's
+// marked at their edge, with a search that keeps only the matching lines. Only the rows in view are drawn, so ten thousand
 // lines scroll and grow as cheaply as a hundred; the view follows new lines while it is
 // scrolled to the end.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
@@ -74,7 +74,7 @@ export function LogView({ lines, label, height, empty, testId, initialQuery = ""
         ) : (
           <div className="log-rows" style={{ height: shown.length * ROW }}>
             {rows.map((line, index) => (
-              <div key={first + index} className={`log-line level-${line.level}`} style={{ top: (first + index) * ROW }}>
+              <div key={first + index} className={`log-line level-${line.level}${line.stderr ? " from-stderr" : ""}`} style={{ top: (first + index) * ROW }}>
                 {line.text || " "}
               </div>
             ))}

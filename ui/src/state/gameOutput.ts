@@ -1,8 +1,8 @@
 // The game output and the last error of each installation's latest run, kept apart per
 // installation. The `game:log` and `game:error` events name no installation and carry no line
 // number, so they only say "something new": each installation that a screen shows is read
-// again from the launcher (`get_game_output`, from the first line not yet held), at most every
-// READ_PAUSE ms. Lines stay in the order the game wrote them and none is shown twice. A
+// again from the launcher (`get_game_output`, from the first line not yet held, a page at a
+// time), at most every READ_PAUSE ms. Lines stay in the order they came and none is shown twice. A
 // subscription of its own, so a log line re-renders only what shows that installation's output;
 // what shows only the run's error (useGameError) is drawn again only when the error changes.
 import { useCallback, useEffect, useSyncExternalStore } from "react";
@@ -14,12 +14,15 @@ import { levelOf, type LogLevel } from "../logLevels";
 export interface LogLine {
   text: string;
   level: LogLevel;
+  /** The game wrote it to its standard error. */
+  stderr: boolean;
 }
 
 export interface GameOutput {
   /** The latest launch's number; 0 before any launch since the launcher started. */
   run: number;
-  /** Lines the run has written in all (the oldest beyond LOG_LIMIT are no longer held). */
+  /** The number of lines of the run up to the last one held (the oldest beyond LOG_LIMIT are
+   * no longer held); the next read starts there. */
   total: number;
   lines: LogLine[];
   error: string | null;
@@ -65,17 +68,21 @@ function publish(id: string, output: GameOutput) {
   notify(id);
 }
 
+/** The number of lines of the run up to the answer's last. */
+const end = (answer: Answer) => answer.first + answer.lines.length;
+
 /** `held` followed by the lines of `answer` it does not hold yet, levels carried across. */
 function merged(held: GameOutput, answer: Answer): GameOutput {
   const sameRun = held.run === answer.run && answer.first <= held.total;
   const lines = sameRun ? held.lines.slice(0, Math.max(0, held.lines.length - (held.total - answer.first))) : [];
   let previous: LogLevel = lines.length ? lines[lines.length - 1].level : "info";
-  for (const text of answer.lines) {
+  const stderr = new Set(answer.stderr ?? []);
+  answer.lines.forEach((text, index) => {
     previous = levelOf(text, previous);
-    lines.push({ text, level: previous });
-  }
+    lines.push({ text, level: previous, stderr: stderr.has(answer.first + index) });
+  });
   const kept = lines.length > LOG_LIMIT ? lines.slice(lines.length - LOG_LIMIT) : lines;
-  return { run: answer.run, total: answer.total, lines: kept, error: answer.error, exception: answer.exception ?? null, cause: answer.cause ?? null };
+  return { run: answer.run, total: end(answer), lines: kept, error: answer.error, exception: answer.exception ?? null, cause: answer.cause ?? null };
 }
 
 async function read(id: string) {
@@ -88,8 +95,10 @@ async function read(id: string) {
   try {
     const answer = await getGameOutput({ installation: id, run: held.run, from: held.total });
     const current = outputs.get(id) ?? EMPTY;
-    const changed = answer.run !== current.run || answer.total !== current.total || answer.error !== current.error;
+    const changed = answer.run !== current.run || end(answer) !== current.total || answer.error !== current.error;
     if (changed || !sameException(answer.exception ?? null, current.exception) || !sameCause(answer.cause ?? null, current.cause)) publish(id, merged(current, answer));
+    // A page that ended before the run's last line: the next one soon.
+    if (end(answer) < answer.total) again.add(id);
   } catch {
     // The launcher is away or too old; the next event or reconnection reads again.
   } finally {

@@ -2,7 +2,7 @@
 // fake game; the install shows how much of how much and the file's name; once the game counts as
 // loaded it stays marked running with Stop on the list, Home and the overview; the console
 // window shows the lines since the game started, standard error's among standard output's in
-// the order written, coloured and searchable; a second
+// the order written and marked apart, coloured and searchable; a second
 // installation's crash is its own and none of the first's output, its notice names the cause
 // the log shows (a path Java cannot read, a Java too old, memory, a missing class) and points at
 // the first exception line, opened in the console; the failures read in the page's language
@@ -193,6 +193,10 @@ export async function play() {
     const written = LOADED_LINES.map((line) => line.slice("out ".length));
     const order = (await log.locator(".log-line").allTextContents()).filter((line) => written.includes(line));
     check(JSON.stringify(order) === JSON.stringify(written), `the console's order: ${order.join(" | ")}`);
+    // ...and are marked apart.
+    const fromStderr = LOADED_LINES.filter((line) => line.startsWith("err ")).map((line) => line.slice("err ".length));
+    const marked = (await log.locator(".log-line.from-stderr").allTextContents()).filter((line) => written.includes(line));
+    check(JSON.stringify(marked) === JSON.stringify(fromStderr), `the console's standard error lines: ${marked.join(" | ")}`);
     await consolePage.getByLabel("Поиск в выводе").fill("setting user");
     await consolePage.getByText("Найдено строк: 1").waitFor();
     await shot(consolePage, "console-backlog");

@@ -1,6 +1,7 @@
 // A long game log: the fake game prints 10,000 lines while the main window shows Home and the
-// console window shows the log. The console gets every line; Home, which shows the game's state
-// and its error but not its output, is not drawn again for the lines (React's commits are
+// console window shows the log. The console gets every line, and one opened afterwards reads the
+// whole backlog; Home, which shows the game's state and its error but not its output, is not
+// drawn again for the lines (React's commits are
 // counted through the developer-tools hook React calls on every commit).
 // FW_HOME is the launcher's home, where the flow leaves the installation's fake-game script.
 import { writeFileSync } from "node:fs";
@@ -28,11 +29,14 @@ function countCommits() {
   };
 }
 
+/** Filling that makes the log larger than one read of the launcher answers (1 MiB). */
+const PADDING = ` ${".".repeat(110)}`;
+
 /** Waits for the file `proceed`, then prints the lines at about 500 a second. */
 function streamScript(proceed) {
   const lines = ["out [Render thread/INFO]: Setting user: Steve_Test", `await ${proceed}`];
   for (let i = 1; i <= LINES; i++) {
-    lines.push(`out [Render thread/INFO]: line ${i} of a long game log`);
+    lines.push(`out [Render thread/INFO]: line ${i} of a long game log${PADDING}`);
     if (i % 10 === 0) lines.push("sleep 20");
   }
   lines.push("out [Render thread/INFO]: stream done", "wait");
@@ -71,6 +75,14 @@ export async function stream() {
     check(commits <= QUIET_COMMITS, `Home was drawn again ${commits} times while ${reads} reads of the game log came in`);
     check(consoleCommits > QUIET_COMMITS, `the console was not drawn while the log streamed (${consoleCommits} commits)`);
     await consolePage.close();
+    // A console opened after the stream reads the backlog, a page at a time, to its end: the
+    // newest 10,000 lines.
+    const lateConsole = await context.newPage();
+    await lateConsole.goto(`${url}/console.html?name=${encodeURIComponent("Long log")}&id=${encodeURIComponent(id)}`);
+    const lateLog = lateConsole.getByTestId("console-log");
+    await lateLog.getByText("stream done").waitFor({ timeout: STEP_TIMEOUT });
+    check((await lateLog.getAttribute("data-lines")) === String(LINES), `the late console holds ${await lateLog.getAttribute("data-lines")} lines`);
+    await lateConsole.close();
     await hero.getByRole("button", { name: "Остановить" }).click();
     await hero.getByRole("button", { name: "Играть" }).waitFor({ timeout: 60_000 });
   });

@@ -13,6 +13,7 @@
 #include "game/launch/launch_copies.h"
 #include "game/launch/launch_inputs.h"
 #include "game/launch/steps/pending_rollback.h"
+#include "game/process/output_watch.h"
 #include "serde/number.h"
 #include "serde/value.h"
 
@@ -98,8 +99,8 @@ class LaunchInstalls {
 class LaunchOutputs {
  public:
   virtual ~LaunchOutputs() = default;
-  virtual void add_line(const std::string& /*id*/, std::uint64_t /*launch*/, std::string /*line*/) {
-  }
+  virtual void add_line(const std::string& /*id*/, std::uint64_t /*launch*/,
+                        process::OutputStream /*stream*/, std::string /*line*/) {}
   virtual void set_error(const std::string& /*id*/, std::string /*text*/) {}
 };
 

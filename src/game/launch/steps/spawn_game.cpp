@@ -24,8 +24,9 @@ process::GameOutputHooks output_hooks(const LaunchContext& launch) {
   const auto id = launch.installation.id;
   const auto number = launch.launch_number;
   process::GameOutputHooks output;
-  output.on_line = [&hooks, &outputs, id, number](const std::string& line) {
-    outputs.add_line(id, number, line);
+  output.on_line = [&hooks, &outputs, id, number](process::OutputStream stream,
+                                                  const std::string& line) {
+    outputs.add_line(id, number, stream, line);
     hooks.events.emit("game:log", serde::to_json(line));
   };
   output.on_loaded = [states, id, number] {

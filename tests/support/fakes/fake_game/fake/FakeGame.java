@@ -23,11 +23,16 @@ import java.util.List;
  * the text of the class path's fake-game-mark.txt when there is one, every JVM flag, every
  * argument, the FW_WRAPPED variable) and then follows fake-game-script.txt from the same folder, one command a
  * line: "out TEXT", "err TEXT", "sleep MILLIS", "exit CODE", "wait" (forever), "await FILE" (until
- * the file is there, so a test can say when the game goes on), "save-on-exit FILE" (a shutdown
+ * the file is there, so a test can say when the game goes on), "lines COUNT TEXT" (COUNT lines
+ * "TEXT N" on standard output, N from 1), "save-on-exit FILE" (a shutdown
  * hook, as the game saves its worlds in, that takes a second and then writes "saved" to FILE: it
  * runs on SIGTERM, never on SIGKILL), "lan-world NAME" (opens the world to the local network as
  * the game does: listens on a free loopback port, prints "Started serving on PORT" in the game's
  * log form, and answers each connection's first line with "NAME heard: LINE" before closing it).
+ *
+ * <p>Each line is flushed, and a line on one stream is written only once the launcher has taken
+ * everything written to the other (its pipe is empty): the lines reach the launcher in the
+ * order they were written, as a game that writes slower than the launcher reads gives them.
  */
 public final class FakeGame {
   public static void main(String[] args) throws IOException, InterruptedException {
@@ -70,12 +75,23 @@ public final class FakeGame {
       String rest = space < 0 ? "" : line.substring(space + 1);
       switch (verb) {
         case "out":
+          awaitTaken(2);
           System.out.println(rest);
           System.out.flush();
           break;
         case "err":
+          awaitTaken(1);
           System.err.println(rest);
           System.err.flush();
+          break;
+        case "lines":
+          awaitTaken(2);
+          int count = Integer.parseInt(rest.substring(0, rest.indexOf(' ')));
+          String text = rest.substring(rest.indexOf(' ') + 1);
+          for (int i = 1; i <= count; ++i) {
+            System.out.println(text + " " + i);
+          }
+          System.out.flush();
           break;
         case "sleep":
           Thread.sleep(Long.parseLong(rest));
@@ -107,6 +123,28 @@ public final class FakeGame {
           break;
         default:
           break;
+      }
+    }
+  }
+
+  /**
+   * Waits until the pipe behind descriptor `fd` holds nothing unread, for at most ten seconds (a
+   * reader that went away takes nothing). Not a pipe: nothing to wait for.
+   */
+  private static void awaitTaken(int fd) throws IOException, InterruptedException {
+    Path descriptor = Paths.get("/proc/self/fd/" + fd);
+    try {
+      if (!Files.readSymbolicLink(descriptor).toString().startsWith("pipe:")) {
+        return;
+      }
+    } catch (IOException e) {
+      return;
+    }
+    long deadline = System.nanoTime() + 10_000_000_000L;
+    // Opened again, the descriptor is the same pipe: available() tells what it still holds.
+    try (java.io.FileInputStream pipe = new java.io.FileInputStream(descriptor.toFile())) {
+      while (pipe.available() > 0 && System.nanoTime() < deadline) {
+        Thread.sleep(1);
       }
     }
   }
