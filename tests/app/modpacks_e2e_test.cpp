@@ -503,9 +503,9 @@ TEST_P(ModpackKillE2eTest, AnInstallKilledAnywhereLeavesAStoreTheNextStartAccept
     expect_lock_files_whole(game);
     EXPECT_EQ(call("get_all_installations", json::object()).size(), 1u);
   } else {
-    EXPECT_TRUE(eventually(
-        [] { return installation_folders().empty() && hidden_folders().empty(); },
-        "the unfinished installation's removal"))
+    EXPECT_TRUE(
+        eventually([] { return installation_folders().empty() && hidden_folders().empty(); },
+                   "the unfinished installation's removal"))
         << "left: " << testing::PrintToString(installation_folders())
         << testing::PrintToString(hidden_folders());
     EXPECT_TRUE(eventually([] { return listed_ids().empty(); }, "the record's removal"));
@@ -542,8 +542,8 @@ INSTANTIATE_TEST_SUITE_P(
                   true, false, false},
         KillPoint{"LockFileWrittenMarkStillThere", "rename-after:/.fernwick-modpack.json", true,
                   true, true, false},
-        KillPoint{"InstallFinished", "remove-after:/.fernwick-modpack-installing", true, true,
-                  true, true}),
+        KillPoint{"InstallFinished", "remove-after:/.fernwick-modpack-installing", true, true, true,
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ModpackUpdateE2eTest : public ModpacksE2eTest {

@@ -202,7 +202,8 @@ TEST_F(ProvidersE2eTest, LargeSearchAnswersLeaveNoMemoryBehind) {
   json hits = json::array();
   for (std::size_t bytes = 0; bytes < (60u << 20);) {
     const auto id = std::to_string(hits.size());
-    hits.push_back(FakeContentServices::modrinth_hit("p" + id, "Mod " + id, std::string(2000, 'd')));
+    hits.push_back(
+        FakeContentServices::modrinth_hit("p" + id, "Mod " + id, std::string(2000, 'd')));
     bytes += hits.back().dump().size();
   }
   services_.set_modrinth_hits(hits, static_cast<std::int32_t>(hits.size()));
@@ -216,7 +217,8 @@ TEST_F(ProvidersE2eTest, LargeSearchAnswersLeaveNoMemoryBehind) {
     ASSERT_GT(answer.body.size(), 48u << 20);
   }
   EXPECT_EQ(services_.server().count("/modrinth/v2/search"), 5u);
-#if !defined(__SANITIZE_ADDRESS__)  // instrumented, freed memory waits in AddressSanitizer's quarantine
+  // Instrumented, freed memory waits in AddressSanitizer's quarantine.
+#if !defined(__SANITIZE_ADDRESS__)
   // Two pages' worth above the start is generous: one page is built in several copies at once.
   EXPECT_TRUE(eventually([&] { return launcher->resident_memory_kib() < at_start + (128u << 10); },
                          "the answers' memory given back"))

@@ -101,8 +101,8 @@ void remove_unlisted_installs(installations::registry::InstallationService& serv
         installations::registry::installation_game_dir(installation, service.context()));
   }
   std::error_code ec;
-  for (fs::directory_iterator it(service.context().installations_dir(), ec), end;
-       !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(service.context().installations_dir(), ec), end; !ec && it != end;
+       it.increment(ec)) {
     const auto& folder = it->path();
     std::error_code kind;
     if (folder.filename().string().starts_with(".") || it->is_symlink(kind) ||
