@@ -20,6 +20,7 @@
 #include "net/loopback/loopback_connection.h"
 #include "net/loopback/loopback_listener.h"
 #include "platform/atomic_file.h"
+#include "platform/freed_memory.h"
 #include "shell/bridge_state.h"
 #include "shell/json_text.h"
 #include "util/text/percent.h"
@@ -30,6 +31,9 @@ namespace {
 constexpr auto kHeadTimeout = std::chrono::seconds(10);
 constexpr auto kIoTimeout = std::chrono::seconds(60);
 constexpr std::size_t kHeaderLimit = 16 * 1024;
+// An answer this large (the page's ordinary ones are a few KiB) is followed by handing the
+// memory it took back to the system.
+constexpr std::size_t kLargeAnswer = std::size_t{4} << 20;
 
 spdlog::logger& logger() { return log::logger("shell::bridge"); }
 
@@ -112,7 +116,13 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
     stream.expires_after(kIoTimeout);
     auto [write_error, written] =
         co_await http::async_write(stream, response, asio::as_tuple(asio::use_awaitable));
-    if (write_error || !response.keep_alive()) break;
+    const bool keep_alive = response.keep_alive();
+    if (response.body().size() >= kLargeAnswer) {
+      // What making the answer took is freed by now; without this the allocator keeps it.
+      std::string().swap(response.body());
+      blocking_pool().post(&platform::return_freed_memory);
+    }
+    if (write_error || !keep_alive) break;
   }
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);

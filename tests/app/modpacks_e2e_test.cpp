@@ -368,6 +368,8 @@ TEST_F(ModpacksE2eTest, AnInstallKilledHalfWayIsGoneOnceTheLauncherStartsAgain) 
 struct KillPoint {
   const char* name;
   std::string stop_at;  ///< FW_STOP_AT; empty: the kill comes while a download stalls
+  bool folder_left;     ///< the kill finds the installation's folder in place
+  bool listed_left;     ///< the kill finds the installation in installations.json
   bool lock_left;       ///< the kill finds the lock file written
   bool kept;            ///< the install had ended: the installation stays
 };
@@ -393,6 +395,26 @@ class ModpackKillE2eTest : public ModpacksE2eTest, public ::testing::WithParamIn
   }
 
   static fs::path store_dir() { return installations_dir() / ".store"; }
+
+  /// The ids installations.json on the disk lists.
+  static std::vector<std::string> listed_ids() {
+    std::vector<std::string> ids;
+    if (!fs::exists(data_dir() / "installations.json")) return ids;
+    const auto file = json::parse(read_file(data_dir() / "installations.json"));
+    for (const auto& installation : file.at("installations"))
+      ids.push_back(installation.at("id").get<std::string>());
+    return ids;
+  }
+
+  /// The hidden folders of the installations folder besides the store's.
+  static std::vector<std::string> hidden_folders() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(installations_dir())) {
+      const auto name = entry.path().filename().string();
+      if (name.starts_with(".") && name != ".store") names.push_back(name);
+    }
+    return names;
+  }
 
   /// What the next start must accept of the store: every file in its domain folders a blob
   /// whose bytes hash to its name (none cut short, no temporary left), an index that reads and
@@ -461,9 +483,11 @@ TEST_P(ModpackKillE2eTest, AnInstallKilledAnywhereLeavesAStoreTheNextStartAccept
   }
   launcher_->kill_now();
   caller.join();
+  // What the kill left tells that it landed where the point says.
   const auto folders = installation_folders();
-  ASSERT_EQ(folders.size(), 1u);
-  const auto game = installations_dir() / folders.front();
+  ASSERT_EQ(folders.size(), point.folder_left ? 1u : 0u);
+  EXPECT_EQ(listed_ids().size(), point.listed_left ? 1u : 0u);
+  const auto game = installations_dir() / (folders.empty() ? "none" : folders.front());
   EXPECT_EQ(fs::exists(game / ".fernwick-modpack.json"), point.lock_left);
   if (point.stop_at.empty()) {
     // The stalled download's temporary file is what the next start must clear.
@@ -479,8 +503,13 @@ TEST_P(ModpackKillE2eTest, AnInstallKilledAnywhereLeavesAStoreTheNextStartAccept
     expect_lock_files_whole(game);
     EXPECT_EQ(call("get_all_installations", json::object()).size(), 1u);
   } else {
-    EXPECT_TRUE(eventually([] { return installation_folders().empty(); },
-                           "the unfinished installation's removal"));
+    EXPECT_TRUE(
+        eventually([] { return installation_folders().empty() && hidden_folders().empty(); },
+                   "the unfinished installation's removal"))
+        << "left: " << testing::PrintToString(installation_folders())
+        << testing::PrintToString(hidden_folders());
+    EXPECT_TRUE(eventually([] { return listed_ids().empty(); }, "the record's removal"));
+    EXPECT_EQ(call("get_all_installations", json::object()), json::array());
   }
   // The store opens, and what it holds is whole.
   const auto stats = call("get_resource_store_stats", json::object());
@@ -499,13 +528,22 @@ TEST_P(ModpackKillE2eTest, AnInstallKilledAnywhereLeavesAStoreTheNextStartAccept
 INSTANTIATE_TEST_SUITE_P(
     Points, ModpackKillE2eTest,
     ::testing::Values(
-        KillPoint{"DuringTheDownloads", "", false, false},
-        KillPoint{"EveryFileInNoneFlushed", "flush:1:/.store/", false, false},
-        KillPoint{"HalfWayThroughTheFlush", "flush:4:/.store/", false, false},
-        KillPoint{"JustBeforeTheLockFile", "rename-before:/.fernwick-modpack.json", false, false},
+        KillPoint{"BeforeTheMark", "rename-before:/.fernwick-modpack-installing", false, false,
+                  false, false},
+        KillPoint{"MarkWrittenFolderNotInPlace", "rename-after:/.fernwick-modpack-installing",
+                  false, false, false, false},
+        KillPoint{"FolderInPlaceBeforeTheRecord", "rename-before:/installations.json", true, false,
+                  false, false},
+        KillPoint{"RecordSaved", "rename-after:/installations.json", true, true, false, false},
+        KillPoint{"DuringTheDownloads", "", true, true, false, false},
+        KillPoint{"EveryFileInNoneFlushed", "flush:1:/.store/", true, true, false, false},
+        KillPoint{"HalfWayThroughTheFlush", "flush:4:/.store/", true, true, false, false},
+        KillPoint{"FlushedJustBeforeTheLockFile", "rename-before:/.fernwick-modpack.json", true,
+                  true, false, false},
         KillPoint{"LockFileWrittenMarkStillThere", "rename-after:/.fernwick-modpack.json", true,
-                  false},
-        KillPoint{"InstallFinished", "remove-after:/.fernwick-modpack-installing", true, true}),
+                  true, true, false},
+        KillPoint{"InstallFinished", "remove-after:/.fernwick-modpack-installing", true, true, true,
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ModpackUpdateE2eTest : public ModpacksE2eTest {

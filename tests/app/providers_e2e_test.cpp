@@ -196,6 +196,36 @@ TEST_F(ProvidersE2eTest, AnOversizedSearchPageIsAnsweredButNotKept) {
   EXPECT_EQ(services_.server().count("/modrinth/v2/search"), 2u);
 }
 
+TEST_F(ProvidersE2eTest, LargeSearchAnswersLeaveNoMemoryBehind) {
+  // A page of about 60 MiB in many ordinary-looking hits: too large for the page cache, so
+  // every search reads, converts and answers it afresh.
+  json hits = json::array();
+  for (std::size_t bytes = 0; bytes < (60u << 20);) {
+    const auto id = std::to_string(hits.size());
+    hits.push_back(
+        FakeContentServices::modrinth_hit("p" + id, "Mod " + id, std::string(2000, 'd')));
+    bytes += hits.back().dump().size();
+  }
+  services_.set_modrinth_hits(hits, static_cast<std::int32_t>(hits.size()));
+  const auto launcher = start();
+  const auto client = launcher->client();
+  const std::uint64_t at_start = launcher->resident_memory_kib();
+  for (int offset = 0; offset < 5; ++offset) {
+    const auto answer =
+        client.call("search_modifications", search("modrinth", {{"offset", offset}}).dump());
+    ASSERT_EQ(answer.status, 200u);
+    ASSERT_GT(answer.body.size(), 48u << 20);
+  }
+  EXPECT_EQ(services_.server().count("/modrinth/v2/search"), 5u);
+  // Instrumented, freed memory waits in AddressSanitizer's quarantine.
+#if !defined(__SANITIZE_ADDRESS__)
+  // Two pages' worth above the start is generous: one page is built in several copies at once.
+  EXPECT_TRUE(eventually([&] { return launcher->resident_memory_kib() < at_start + (128u << 10); },
+                         "the answers' memory given back"))
+      << launcher->resident_memory_kib() << " KiB resident, " << at_start << " KiB at the start";
+#endif
+}
+
 TEST_F(ProvidersE2eTest, InARestrictedRegionFilteredTopicsAreNeitherAskedNorShown) {
   services_.set_country("Ru");
   services_.set_modrinth_hits({FakeContentServices::modrinth_hit("a", "Sodium"),

@@ -140,13 +140,9 @@ class LauncherProcess {
   }
 
   /// The most memory the launcher has held so far (VmHWM), in KiB; 0 when it cannot be read.
-  std::uint64_t peak_memory_kib() const {
-    std::ifstream status("/proc/" + std::to_string(process_.pid()) + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6));
-    }
-    return 0;
-  }
+  std::uint64_t peak_memory_kib() const { return status_kib("VmHWM:"); }
+  /// The memory the launcher holds now (VmRSS), in KiB; 0 when it cannot be read.
+  std::uint64_t resident_memory_kib() const { return status_kib("VmRSS:"); }
 
   /// Waits for the launcher to end by itself.
   platform::ExitStatus wait_for_exit() {
@@ -184,6 +180,15 @@ class LauncherProcess {
   const nlohmann::json& runtime_file() const { return runtime_file_; }
 
  private:
+  // A figure of /proc/<pid>/status by its field name ("VmRSS:"), in KiB.
+  std::uint64_t status_kib(std::string_view field) const {
+    std::ifstream status("/proc/" + std::to_string(process_.pid()) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with(field)) return std::stoull(line.substr(field.size()));
+    }
+    return 0;
+  }
+
   bool read_bridge_file() {
     std::ifstream in(bridge_file());
     if (!in) return false;

@@ -56,15 +56,29 @@ Installation new_pack_installation(const InstallModpackRequest& request, const M
   return installation;
 }
 
+// Stores the new installation with its folder marked as installing from the start: the mark is
+// written into a staging folder, which becomes the installation's folder before the record is
+// saved. A launcher killed at any point leaves a staging folder, removed as a leftover at the
+// next start, or a marked folder, which the next start removes with its record if it has one.
+Installation create_marked_installation(installations::registry::InstallationService& service,
+                                        Installation record) {
+  const auto staging = service.new_staging_folder();
+  try {
+    mark_install_under_way(staging);
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    throw ModpackError(e.what());
+  }
+  return service.adopt(std::move(record), staging);
+}
+
 // Steps after the installation exists; a failure here removes it again.
 asio::awaitable<std::vector<SkippedPackFile>> fill_installation(
     const InstallModpackRequest& request, const ModpackMeta& meta, const Installation& created,
     const fs::path& archive, cancellation::CancelToken cancel, const ModpackContext& context) {
   const auto game_dir =
       installations::registry::installation_game_dir(created, context.installations->context());
-  // A launcher killed from here on leaves the mark, and its next start removes the installation.
-  auto marking = run_blocking("install_modpack", [&] { mark_install_under_way(game_dir); });
-  co_await std::move(marking);
   auto resolving = resolve_modpack_files(request.source, archive);
   auto contents = co_await std::move(resolving);
   auto downloading = download_modpack_files({.archive = archive,
@@ -103,7 +117,8 @@ asio::awaitable<InstalledModpack> install_steps(const InstallModpackRequest& req
   const auto meta = co_await std::move(resolving);
   auto& service = *context.installations;
   auto creating = run_blocking("install_modpack", [&] {
-    return service.create(new_pack_installation(request, meta, service.context()));
+    return create_marked_installation(service,
+                                      new_pack_installation(request, meta, service.context()));
   });
   const auto created = co_await std::move(creating);
 

@@ -80,6 +80,49 @@ std::vector<CutOff> cut_off_operations(installations::registry::InstallationServ
   return found;
 }
 
+bool listed_game_dir(const fs::path& folder, const std::vector<fs::path>& game_dirs) {
+  for (const auto& game_dir : game_dirs) {
+    std::error_code ec;
+    if (game_dir.lexically_normal() == folder.lexically_normal() ||
+        fs::equivalent(game_dir, folder, ec)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// An install killed after its marked folder was moved into place and before its record was
+// saved leaves a folder that no installation names: removed when another run marked it.
+void remove_unlisted_installs(installations::registry::InstallationService& service) {
+  if (!service.context().installations_dir) return;
+  std::vector<fs::path> game_dirs;
+  for (const auto& installation : service.list()) {
+    game_dirs.push_back(
+        installations::registry::installation_game_dir(installation, service.context()));
+  }
+  std::error_code ec;
+  for (fs::directory_iterator it(service.context().installations_dir(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const auto& folder = it->path();
+    std::error_code kind;
+    if (folder.filename().string().starts_with(".") || it->is_symlink(kind) ||
+        !it->is_directory(kind)) {
+      continue;
+    }
+    const auto mark = read_mark(folder / kInstallingMarkerName);
+    if (!mark || mark->empty() || mark->front() == run_mark()) continue;
+    if (listed_game_dir(folder, game_dirs)) continue;
+    std::error_code removed;
+    fs::remove_all(folder, removed);
+    if (removed) {
+      logger().warn("Failed to remove {}, left by a modpack install that was cut short: {}",
+                    folder.string(), removed.message());
+    } else {
+      logger().info("Removed {}, left by a modpack install that was cut short", folder.string());
+    }
+  }
+}
+
 void finish(const CutOff& cut_off, const ModpackContext& context) {
   const auto& id = cut_off.installation_id;
   try {
@@ -118,8 +161,10 @@ void mark_update_finished(const fs::path& game_dir) { remove_mark(game_dir / kUp
 
 asio::awaitable<void> finish_cut_off_operations(ModpackContext context) {
   if (!context.installations || !context.installations->is_loaded()) co_return;
-  auto listing = run_blocking("finish_cut_off_operations",
-                              [&] { return cut_off_operations(*context.installations); });
+  auto listing = run_blocking("finish_cut_off_operations", [&] {
+    remove_unlisted_installs(*context.installations);
+    return cut_off_operations(*context.installations);
+  });
   const auto found = co_await std::move(listing);
   for (const auto& cut_off : found) {
     auto locking = lock_modpack_operations(cut_off.installation_id);

@@ -29,7 +29,8 @@ void mark_update_finished(const std::filesystem::path& game_dir);
 
 /// What a launcher that ended (killed half-way) left under way, as its marks in the game folders
 /// of linked installations tell: an install's installation is removed, an update is rolled back
-/// to its snapshot. Each under the installation's modpack lock; logged, never thrown.
+/// to its snapshot. Each under the installation's modpack lock; logged, never thrown. A marked
+/// installation folder that no installation names (killed before its record was saved) goes.
 boost::asio::awaitable<void> finish_cut_off_operations(ModpackContext context);
 
 }  // namespace fernwick::content::modpacks

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <random>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_error.h"
 #include "installations/registry/installation_service.h"
+#include "platform/file_flush.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::installations::registry {
@@ -117,6 +119,17 @@ Installation InstallationService::adopt_locked_if(Installation installation,
     throw InstallationError(
         fmt::format("Failed to move {} into place: {}", target.string(), ec.message()));
   }
+  // The record may name the folder only once its new name is on the disk: after a power cut it
+  // would name a folder that is not there, while the staging folder is removed as a leftover.
+  try {
+    platform::flush_files({}, std::array{staging.parent_path()});
+  } catch (const Error& e) {
+    logger().error("Failed to move {} into place: {}", target.string(), e.what());
+    remove_quietly(target);
+    throw InstallationError(
+        fmt::format("Failed to move {} into place: {}", target.string(), e.what()));
+  }
+  prepare_default_game_dir();
   return store_locked(std::move(installation));
 }
 

@@ -222,13 +222,16 @@ std::string InstallationService::take_id_locked(const Installation& installation
   });
 }
 
+void InstallationService::prepare_default_game_dir() const {
+  if (!context_.default_game_dir) return;
+  std::error_code ec;
+  fs::create_directories(context_.default_game_dir(), ec);
+  if (ec) logger().error("Failed to create minecraft directory: {}", ec.message());
+}
+
 Installation InstallationService::create(Installation installation) {
   settle_own_folders(installation);
-  if (context_.default_game_dir) {
-    std::error_code ec;
-    fs::create_directories(context_.default_game_dir(), ec);
-    if (ec) logger().error("Failed to create minecraft directory: {}", ec.message());
-  }
+  prepare_default_game_dir();
   settle_name(installation);
   std::lock_guard lock(mutex_);
   if (!config_) {

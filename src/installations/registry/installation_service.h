@@ -103,7 +103,8 @@ class InstallationService {
   std::filesystem::path new_staging_folder() const;
   /// Stores a new installation whose game directory was filled beforehand in `staging` (from
   /// new_staging_folder()): under the lock the folder becomes the installation's own, with a
-  /// fresh id that neither an installation nor a folder holds, its standard folders are made and
+  /// fresh id that neither an installation nor a folder holds, and its new name is flushed to
+  /// the disk before the record is saved; its standard folders are made and
   /// `installation:created` is sent. Throws InstallationError when the list is not loaded or the
   /// folder cannot be moved; `staging` is removed then.
   Installation adopt(Installation installation, const std::filesystem::path& staging);
@@ -116,6 +117,8 @@ class InstallationService {
 
  private:
   void save_locked() const;
+  // The default game folder, which new installations launch in; a failure is logged.
+  void prepare_default_game_dir() const;
   void emit(std::string_view event, const std::string& id) const;
   std::string take_id_locked(const Installation& installation, bool avoid_folders) const;
   Installation store_locked(Installation installation);

@@ -201,7 +201,7 @@ TEST_F(ModpackInstallTest, CurseForgePackInstallsAndRefusesAFileNameThatClimbs) 
   EXPECT_FALSE(fs::exists(instances() / "options.txt"));
 }
 
-TEST_F(ModpackInstallTest, OnlyInstallsAnotherRunLeftUnderWayAreRemoved) {
+TEST_F(ModpackInstallTest, OnlyWhatInstallsOfAnotherRunLeftUnderWayIsRemoved) {
   publish_modrinth_pack(zip_of({{"modrinth.index.json",
                                  R"({"formatVersion":1,"name":"p","files":[],
                                      "dependencies":{"minecraft":"1.20.1"}})"}}));
@@ -214,12 +214,24 @@ TEST_F(ModpackInstallTest, OnlyInstallsAnotherRunLeftUnderWayAreRemoved) {
   ASSERT_EQ(install(request()), "ok");
   const auto under_way = *installed_;
   mark_install_under_way(instances() / under_way.id);
+  // Folders no installation names: one an earlier run had moved into place before it was killed,
+  // one of this run's about to be named, a player's own, and a link to a marked folder elsewhere.
+  fernwick::test::write_file(instances() / "killed" / kInstallingMarkerName, "an earlier run");
+  mark_install_under_way(instances() / "moving");
+  fernwick::test::write_file(instances() / "own" / "notes.txt", "mine");
+  fernwick::test::write_file(home() / "elsewhere" / kInstallingMarkerName, "an earlier run");
+  fs::create_directory_symlink(home() / "elsewhere", instances() / "linked");
 
   fernwick::test::run_async(finish_cut_off_operations(context()));
   EXPECT_TRUE(service_.find(finished.id));
   EXPECT_TRUE(service_.find(under_way.id));
   EXPECT_FALSE(service_.find(cut_off.id));
   EXPECT_FALSE(fs::exists(instances() / cut_off.id));
+  EXPECT_FALSE(fs::exists(instances() / "killed"));
+  EXPECT_TRUE(fs::exists(instances() / "moving" / kInstallingMarkerName));
+  EXPECT_TRUE(fs::exists(instances() / "own" / "notes.txt"));
+  EXPECT_TRUE(fs::exists(home() / "elsewhere" / kInstallingMarkerName));
+  EXPECT_TRUE(fs::is_symlink(instances() / "linked"));
 }
 
 // What a player's disk may hold under a mark's name: a pipe or a folder is no mark, is never
