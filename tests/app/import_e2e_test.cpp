@@ -10,6 +10,7 @@
 #include "support/bridge_client.h"
 #include "support/files.h"
 #include "support/launcher_process.h"
+#include "support/linked_world.h"
 #include "support/shared_fixtures.h"
 #include "support/zip_builder.h"
 
@@ -264,6 +265,32 @@ TEST_F(ImportE2eTest, LinkedFoldersComeOverOnlyFromInsideTheLauncher) {
   EXPECT_EQ(read_file(folder / "saves/World/level.dat"), "level");
   EXPECT_EQ(read_file(folder / "options.txt"), "opts");
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "config/x.txt")));
+}
+
+// A world of another launcher that the player also reached through a link beside it, the link
+// listed first: the import brings the world under its own name, not the link's.
+TEST_F(ImportE2eTest, AWorldWithALinkBesideItComesOverUnderItsOwnName) {
+  const fs::path prism = home() / ".local/share/PrismLauncher";
+  const fs::path instance = prism / "instances" / "Worlds";
+  write_file(instance / "instance.cfg", "[General]\nname=Worlds\n");
+  write_file(instance / "mmc-pack.json",
+             R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"}]})");
+  const auto link = world_and_link_listed(instance / ".minecraft/saves", "Мир", "А-ссылка-", true);
+
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  const auto answer =
+      client.call("import_launcher_instances", json{{"kind", "prism"}, {"ids", {"Worlds"}}}.dump());
+  ASSERT_EQ(answer.status, 200u) << answer.body;
+  const json result = json::parse(answer.body);
+  ASSERT_EQ(result.at("installations").size(), 1u);
+  EXPECT_EQ(result.at("incomplete"), json::array());
+  const fs::path saves = installations_dir() /
+                         result.at("installations").at(0).at("id").get<std::string>() / "saves";
+  EXPECT_EQ(read_file(saves / "Мир" / "level.dat"), "level of Мир");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(saves / link)));
+  EXPECT_EQ(read_file(instance / ".minecraft/saves" / link / "level.dat"), "level of Мир");
 }
 
 // An archive holding two entries of one name: the later is imported, whichever is longer.

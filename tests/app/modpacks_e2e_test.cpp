@@ -812,6 +812,48 @@ TEST_F(ModpackUpdateE2eTest, CacheEntriesHoldingOnlyTheirOriginAreReadByThePlanA
   EXPECT_EQ(packs, std::vector<std::string>{"faithful.zip modrinth F4ith f1"}) << share;
 }
 
+// The pack updated with a copy of the worlds (the page's default); since then the player made a
+// world, played on one, deleted one and linked in a world of theirs kept elsewhere. The update's
+// snapshot, restored from the list, puts back the worlds it names as they were and leaves every
+// other world as it is.
+TEST_F(ModpackUpdateE2eTest, ARestoreFromTheListPutsBackItsWorldsAndLeavesTheOthers) {
+  const auto saves = game_ / "saves";
+  write_file(saves / "Мир" / "level.dat", "мой мир");
+  const auto updated =
+      call("apply_modpack_update", {{"id", id_}, {"versionId", "v2"}, {"backupSaves", true}});
+  ASSERT_TRUE(updated.is_object()) << updated;
+  write_file(saves / "Мир" / "level.dat", "сыгран после обновления");
+  write_file(saves / "Мир" / "region" / "r.1.1.mca", "новые чанки");
+  fs::remove_all(saves / "World");
+  write_file(saves / "Новый мир" / "level.dat", "сделан после обновления");
+  write_file(home() / "Мои миры" / "Остров" / "level.dat", "остров");
+  fs::create_directory_symlink(home() / "Мои миры" / "Остров", saves / "Остров");
+
+  json before_update;
+  for (const auto& snapshot : call("list_installation_snapshots", {{"id", id_}})) {
+    if (snapshot.at("reason") == "modpack_update") before_update = snapshot;
+  }
+  ASSERT_TRUE(before_update.is_object());
+  EXPECT_EQ(before_update.at("worlds"), json::array({"World", "Мир"}));
+  const auto restored =
+      call("restore_installation_snapshot", {{"id", id_}, {"snapshotId", before_update.at("id")}});
+  ASSERT_TRUE(restored.is_object()) << restored;
+
+  EXPECT_EQ(restored.at("linked_modpack").at("version_id"), "v1");
+  EXPECT_EQ(files_below(saves / "Мир"), (std::map<std::string, std::string>{
+                                             {"level.dat", "мой мир"}}));
+  EXPECT_EQ(files_below(saves / "World"),
+            (std::map<std::string, std::string>{{"level.dat", "my world"},
+                                                {"region/r.0.0.mca", "chunks"}}));
+  EXPECT_EQ(read_file(saves / "Новый мир" / "level.dat"), "сделан после обновления");
+  EXPECT_TRUE(fs::is_symlink(saves / "Остров"));
+  EXPECT_EQ(read_file(saves / "Остров" / "level.dat"), "остров");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(saves))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"World", "Мир", "Новый мир", "Остров"}));
+}
+
 TEST_F(ModpackUpdateE2eTest, AnUpdateKilledHalfWayIsRolledBackOnceTheLauncherStartsAgain) {
   const auto before = hashes_below(game_);
   const std::string stalled = "/cdn/data/YL57xq9U/versions/i2/iris-2.jar";
