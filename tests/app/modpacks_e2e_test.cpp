@@ -854,6 +854,62 @@ TEST_F(ModpackUpdateE2eTest, ARestoreFromTheListPutsBackItsWorldsAndLeavesTheOth
   EXPECT_EQ(names, (std::set<std::string>{"World", "Мир", "Новый мир", "Остров"}));
 }
 
+// The same restore, the launcher killed between two of its steps (the stop shim): when a world
+// was about to be set aside, and once it was. The next start puts every world back as it was
+// before the restore, the world made since included, and the restore then goes through.
+TEST_F(ModpackUpdateE2eTest, ARestoreKilledBetweenTwoWorldsIsUndoneAtTheNextStart) {
+  const auto saves = game_ / "saves";
+  write_file(saves / "Мир" / "level.dat", "мой мир");
+  const auto updated =
+      call("apply_modpack_update", {{"id", id_}, {"versionId", "v2"}, {"backupSaves", true}});
+  ASSERT_TRUE(updated.is_object()) << updated;
+  std::string snapshot_id;
+  for (const auto& snapshot : call("list_installation_snapshots", {{"id", id_}})) {
+    if (snapshot.at("reason") == "modpack_update") snapshot_id = snapshot.at("id");
+  }
+  ASSERT_FALSE(snapshot_id.empty());
+  write_file(saves / "World" / "level.dat", "played since");
+  write_file(saves / "Мир" / "level.dat", "сыгран после обновления");
+  write_file(saves / "Новый мир" / "level.dat", "сделан после обновления");
+  const auto played = files_below(saves);
+  launcher_->terminate();
+
+  // "World" sorts before "Мир": the first world is back from the snapshot at both points.
+  for (const std::string point : {"rename-before:/saves/Мир.fernwick-rollback",
+                                  "rename-after:/saves/Мир.fernwick-rollback"}) {
+    SCOPED_TRACE(point);
+    fs::remove(LauncherProcess::bridge_file());
+    start({{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_STOP_AT", point}});
+    std::thread caller([client = launcher_->client(), id = id_, snapshot_id] {
+      try {
+        client.call("restore_installation_snapshot",
+                    json{{"id", id}, {"snapshotId", snapshot_id}}.dump());
+      } catch (const std::exception&) {
+        // the launcher was killed before it answered
+      }
+    });
+    ASSERT_TRUE(eventually([&] { return stopped(launcher_->pid()); }, "the launcher's stop"));
+    launcher_->kill_now();
+    caller.join();
+    ASSERT_NE(files_below(saves), played);  // the kill left the restore half-made
+
+    fs::remove(LauncherProcess::bridge_file());
+    start();
+    EXPECT_EQ(files_below(saves), played);
+    launcher_->terminate();
+  }
+  fs::remove(LauncherProcess::bridge_file());
+  start();
+  const auto restored =
+      call("restore_installation_snapshot", {{"id", id_}, {"snapshotId", snapshot_id}});
+  ASSERT_TRUE(restored.is_object()) << restored;
+  EXPECT_EQ(files_below(saves), (std::map<std::string, std::string>{
+                                    {"World/level.dat", "my world"},
+                                    {"World/region/r.0.0.mca", "chunks"},
+                                    {"Мир/level.dat", "мой мир"},
+                                    {"Новый мир/level.dat", "сделан после обновления"}}));
+}
+
 TEST_F(ModpackUpdateE2eTest, AnUpdateKilledHalfWayIsRolledBackOnceTheLauncherStartsAgain) {
   const auto before = hashes_below(game_);
   const std::string stalled = "/cdn/data/YL57xq9U/versions/i2/iris-2.jar";
