@@ -63,8 +63,9 @@ std::optional<RestoreJournal> read_restore_journal(const fs::path& file) {
   if (auto bytes = platform::read_file_bytes(file)) {
     try {
       auto journal = serde::from_json<RestoreJournal>(*bytes);
-      const bool plain = std::ranges::all_of(
-          journal.targets, [](const RestoreTarget& target) { return is_restore_target(target.name); });
+      const bool plain = std::ranges::all_of(journal.targets, [](const RestoreTarget& target) {
+        return is_restore_target(target.name);
+      });
       if (plain && is_plain_name(journal.snapshot_id)) return journal;
       why = "it names something other than a plain name";
     } catch (const serde::Error& e) {

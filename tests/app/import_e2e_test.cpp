@@ -30,6 +30,15 @@ class ImportE2eTest : public ::testing::Test {
                            "launcher:start"));
   }
 
+  /// A Prism Launcher instance of the game 1.20.1 named `name`, without game files yet.
+  fs::path prism_instance(const std::string& name) const {
+    const fs::path instance = home() / ".local/share/PrismLauncher/instances" / name;
+    write_file(instance / "instance.cfg", "[General]\nname=" + name + "\n");
+    write_file(instance / "mmc-pack.json",
+               R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"}]})");
+    return instance;
+  }
+
   // The `import:progress` events of the page until one says "done", as "phase current/total".
   static std::vector<std::string> progress_until_done(EventSocket& events) {
     std::vector<std::string> seen;
@@ -239,10 +248,7 @@ TEST_F(ImportE2eTest, TheFoldersOfKilledImportsAndPackDownloadsGoAtTheNextStart)
 // answered as incomplete.
 TEST_F(ImportE2eTest, LinkedFoldersComeOverOnlyFromInsideTheLauncher) {
   const fs::path prism = home() / ".local/share/PrismLauncher";
-  const fs::path linked = prism / "instances" / "Linked";
-  write_file(linked / "instance.cfg", "[General]\nname=Linked\n");
-  write_file(linked / "mmc-pack.json",
-             R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"}]})");
+  const fs::path linked = prism_instance("Linked");
   write_file(prism / "shared/saves/World/level.dat", "level");
   write_file(prism / "shared/options.txt", "opts");
   fs::create_directories(linked / ".minecraft/config");
@@ -270,11 +276,7 @@ TEST_F(ImportE2eTest, LinkedFoldersComeOverOnlyFromInsideTheLauncher) {
 // A world of another launcher that the player also reached through a link beside it, the link
 // listed first: the import brings the world under its own name, not the link's.
 TEST_F(ImportE2eTest, AWorldWithALinkBesideItComesOverUnderItsOwnName) {
-  const fs::path prism = home() / ".local/share/PrismLauncher";
-  const fs::path instance = prism / "instances" / "Worlds";
-  write_file(instance / "instance.cfg", "[General]\nname=Worlds\n");
-  write_file(instance / "mmc-pack.json",
-             R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"}]})");
+  const fs::path instance = prism_instance("Worlds");
   const auto link = world_and_link_listed(instance / ".minecraft/saves", "Мир", "А-ссылка-", true);
 
   LauncherProcess launcher;
@@ -286,8 +288,8 @@ TEST_F(ImportE2eTest, AWorldWithALinkBesideItComesOverUnderItsOwnName) {
   const json result = json::parse(answer.body);
   ASSERT_EQ(result.at("installations").size(), 1u);
   EXPECT_EQ(result.at("incomplete"), json::array());
-  const fs::path saves = installations_dir() /
-                         result.at("installations").at(0).at("id").get<std::string>() / "saves";
+  const fs::path saves =
+      installations_dir() / result.at("installations").at(0).at("id").get<std::string>() / "saves";
   EXPECT_EQ(read_file(saves / "Мир" / "level.dat"), "level of Мир");
   EXPECT_FALSE(fs::exists(fs::symlink_status(saves / link)));
   EXPECT_EQ(read_file(instance / ".minecraft/saves" / link / "level.dat"), "level of Мир");

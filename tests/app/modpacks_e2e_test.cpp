@@ -547,6 +547,20 @@ class ModpackUpdateE2eTest : public ModpacksE2eTest {
     events_->clear();
   }
 
+  /// Adds the world "Мир" beside "World", updates the pack to version 2 with a copy of the
+  /// worlds and answers the listed snapshot the update took (null when there is none).
+  json update_keeping_the_worlds() {
+    write_file(game_ / "saves" / "Мир" / "level.dat", "мой мир");
+    const auto updated =
+        call("apply_modpack_update", {{"id", id_}, {"versionId", "v2"}, {"backupSaves", true}});
+    EXPECT_TRUE(updated.is_object()) << updated;
+    json taken;
+    for (const auto& snapshot : call("list_installation_snapshots", {{"id", id_}})) {
+      if (snapshot.at("reason") == "modpack_update") taken = snapshot;
+    }
+    return taken;
+  }
+
   std::size_t archive_downloads(const std::string& number) {
     return services_.server().count("/files/pack1/pack-" + number + ".mrpack");
   }
@@ -818,10 +832,9 @@ TEST_F(ModpackUpdateE2eTest, CacheEntriesHoldingOnlyTheirOriginAreReadByThePlanA
 // other world as it is.
 TEST_F(ModpackUpdateE2eTest, ARestoreFromTheListPutsBackItsWorldsAndLeavesTheOthers) {
   const auto saves = game_ / "saves";
-  write_file(saves / "Мир" / "level.dat", "мой мир");
-  const auto updated =
-      call("apply_modpack_update", {{"id", id_}, {"versionId", "v2"}, {"backupSaves", true}});
-  ASSERT_TRUE(updated.is_object()) << updated;
+  const auto before_update = update_keeping_the_worlds();
+  ASSERT_TRUE(before_update.is_object());
+  EXPECT_EQ(before_update.at("worlds"), json::array({"World", "Мир"}));
   write_file(saves / "Мир" / "level.dat", "сыгран после обновления");
   write_file(saves / "Мир" / "region" / "r.1.1.mca", "новые чанки");
   fs::remove_all(saves / "World");
@@ -829,19 +842,13 @@ TEST_F(ModpackUpdateE2eTest, ARestoreFromTheListPutsBackItsWorldsAndLeavesTheOth
   write_file(home() / "Мои миры" / "Остров" / "level.dat", "остров");
   fs::create_directory_symlink(home() / "Мои миры" / "Остров", saves / "Остров");
 
-  json before_update;
-  for (const auto& snapshot : call("list_installation_snapshots", {{"id", id_}})) {
-    if (snapshot.at("reason") == "modpack_update") before_update = snapshot;
-  }
-  ASSERT_TRUE(before_update.is_object());
-  EXPECT_EQ(before_update.at("worlds"), json::array({"World", "Мир"}));
   const auto restored =
       call("restore_installation_snapshot", {{"id", id_}, {"snapshotId", before_update.at("id")}});
   ASSERT_TRUE(restored.is_object()) << restored;
 
   EXPECT_EQ(restored.at("linked_modpack").at("version_id"), "v1");
-  EXPECT_EQ(files_below(saves / "Мир"), (std::map<std::string, std::string>{
-                                             {"level.dat", "мой мир"}}));
+  EXPECT_EQ(files_below(saves / "Мир"),
+            (std::map<std::string, std::string>{{"level.dat", "мой мир"}}));
   EXPECT_EQ(files_below(saves / "World"),
             (std::map<std::string, std::string>{{"level.dat", "my world"},
                                                 {"region/r.0.0.mca", "chunks"}}));
@@ -859,15 +866,9 @@ TEST_F(ModpackUpdateE2eTest, ARestoreFromTheListPutsBackItsWorldsAndLeavesTheOth
 // before the restore, the world made since included, and the restore then goes through.
 TEST_F(ModpackUpdateE2eTest, ARestoreKilledBetweenTwoWorldsIsUndoneAtTheNextStart) {
   const auto saves = game_ / "saves";
-  write_file(saves / "Мир" / "level.dat", "мой мир");
-  const auto updated =
-      call("apply_modpack_update", {{"id", id_}, {"versionId", "v2"}, {"backupSaves", true}});
-  ASSERT_TRUE(updated.is_object()) << updated;
-  std::string snapshot_id;
-  for (const auto& snapshot : call("list_installation_snapshots", {{"id", id_}})) {
-    if (snapshot.at("reason") == "modpack_update") snapshot_id = snapshot.at("id");
-  }
-  ASSERT_FALSE(snapshot_id.empty());
+  const auto before_update = update_keeping_the_worlds();
+  ASSERT_TRUE(before_update.is_object());
+  const std::string snapshot_id = before_update.at("id");
   write_file(saves / "World" / "level.dat", "played since");
   write_file(saves / "Мир" / "level.dat", "сыгран после обновления");
   write_file(saves / "Новый мир" / "level.dat", "сделан после обновления");

@@ -158,12 +158,14 @@ TEST(Snapshots, ARestorePutsBackTheSnapshotsWorldsAndLeavesEveryOtherWorld) {
        },
        play,
        {"world", "Мир"}},
-      {"saves gone since", true,
+      {"saves gone since",
+       true,
        [&](SnapshotWorld& w) { write_file(saves(w) / "Мир" / "level.dat", "мир"); },
        [&](SnapshotWorld& w) { fs::remove_all(saves(w)); },
        {"world", "Мир"}},
       // Not copied into the snapshot: the worlds it leads to are left as they are.
-      {"saves a link to a folder elsewhere", true,
+      {"saves a link to a folder elsewhere",
+       true,
        [&](SnapshotWorld& w) {
          fs::rename(saves(w), w.base / "shared-saves");
          fs::create_directory_symlink(w.base / "shared-saves", saves(w));
@@ -172,7 +174,8 @@ TEST(Snapshots, ARestorePutsBackTheSnapshotsWorldsAndLeavesEveryOtherWorld) {
        play,
        {}},
       {"no saves in the snapshot", false, [](SnapshotWorld&) {}, play, {}},
-      {"saves in the snapshot but no world in them", true,
+      {"saves in the snapshot but no world in them",
+       true,
        [&](SnapshotWorld& w) { fs::remove_all(saves(w) / "world"); },
        [&](SnapshotWorld& w) { write_file(saves(w) / "Новый мир" / "level.dat", "made since"); },
        {}},
@@ -186,7 +189,8 @@ TEST(Snapshots, ARestorePutsBackTheSnapshotsWorldsAndLeavesEveryOtherWorld) {
     const auto snapshot = world.snapshots.take(world.request_for_a(c.include_saves));
     EXPECT_EQ(snapshot.worlds, c.worlds);
     // As a snapshot taken before manifests named their worlds: the listing still names them.
-    const auto manifest = world.snapshots.paths().snapshot_dir("inst-a", snapshot.id) / "manifest.json";
+    const auto manifest =
+        world.snapshots.paths().snapshot_dir("inst-a", snapshot.id) / "manifest.json";
     auto written = nlohmann::json::parse(read_file(manifest));
     written.erase("worlds");
     write_file(manifest, written.dump());
@@ -413,7 +417,8 @@ TEST(Snapshots, ARestoreCutShortIsUndoneOrFinishedAtTheNextStart) {
     write_file(world.game_a / "saves" / "world" / "level.dat", "played since");
     // Made after the snapshot: whatever happens to the restore, it stays.
     write_file(world.game_a / "saves" / "new world" / "level.dat", "new");
-    snapshot_state["saves/new world/level.dat"] = world.state_of_a().at("saves/new world/level.dat");
+    snapshot_state["saves/new world/level.dat"] =
+        world.state_of_a().at("saves/new world/level.dat");
     write_file(world.game_a / "config" / "sodium.json", "{\"a\":2}");
     write_file(world.game_a / "mods" / "iris.jar", "iris");
     fs::remove_all(world.game_a / "kubejs");

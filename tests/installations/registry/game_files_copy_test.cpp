@@ -23,13 +23,13 @@ TEST(GameFilesCopy, AWorldReachedByItsNameAndByALinkComesOverUnderItsOwnName) {
     const char* link_prefix;  // "А" sorts before "Мир", "Я" after
     bool link_listed_first;
   };
-  for (const Case& c : {Case{"А-ссылка-", true}, Case{"А-ссылка-", false},
-                        Case{"Я-ссылка-", true}, Case{"Я-ссылка-", false}}) {
+  for (const Case& c : {Case{"А-ссылка-", true}, Case{"А-ссылка-", false}, Case{"Я-ссылка-", true},
+                        Case{"Я-ссылка-", false}}) {
     const TempFolder temp;
     const fs::path root = temp / "Other";
     const fs::path game = root / "instances" / "a" / ".minecraft";
-    const auto link = world_and_link_listed(game / "saves", "Мир", c.link_prefix,
-                                            c.link_listed_first);
+    const auto link =
+        world_and_link_listed(game / "saves", "Мир", c.link_prefix, c.link_listed_first);
     write_file(root / "shared" / "Остров" / "level.dat", "island");
     fs::create_directory_symlink(root / "shared" / "Остров", game / "saves" / "Остров-ссылка");
     SCOPED_TRACE(link + (c.link_listed_first ? ", listed first" : ", listed last"));
