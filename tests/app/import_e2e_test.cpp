@@ -39,6 +39,18 @@ class ImportE2eTest : public ::testing::Test {
     return instance;
   }
 
+  /// Imports the Prism instance `name` through a launcher started for it; answers the result
+  /// (null when the import answered no result).
+  static json import_prism_instance(const std::string& name) {
+    LauncherProcess launcher;
+    const auto client = launcher.client();
+    wait_started(client);
+    const auto answer =
+        client.call("import_launcher_instances", json{{"kind", "prism"}, {"ids", {name}}}.dump());
+    EXPECT_EQ(answer.status, 200u) << answer.body;
+    return answer.status == 200u ? json::parse(answer.body) : json();
+  }
+
   // The `import:progress` events of the page until one says "done", as "phase current/total".
   static std::vector<std::string> progress_until_done(EventSocket& events) {
     std::vector<std::string> seen;
@@ -257,13 +269,8 @@ TEST_F(ImportE2eTest, LinkedFoldersComeOverOnlyFromInsideTheLauncher) {
   write_file(home() / ".ssh/id_ed25519", "private key");
   fs::create_symlink(home() / ".ssh/id_ed25519", linked / ".minecraft/config/x.txt");
 
-  LauncherProcess launcher;
-  const auto client = launcher.client();
-  wait_started(client);
-  const auto answer =
-      client.call("import_launcher_instances", json{{"kind", "prism"}, {"ids", {"Linked"}}}.dump());
-  ASSERT_EQ(answer.status, 200u) << answer.body;
-  const json result = json::parse(answer.body);
+  const json result = import_prism_instance("Linked");
+  ASSERT_TRUE(result.is_object());
   EXPECT_EQ(result.at("incomplete"), json::array({"Linked"}));
   ASSERT_EQ(result.at("installations").size(), 1u);
   const fs::path folder =
@@ -279,13 +286,8 @@ TEST_F(ImportE2eTest, AWorldWithALinkBesideItComesOverUnderItsOwnName) {
   const fs::path instance = prism_instance("Worlds");
   const auto link = world_and_link_listed(instance / ".minecraft/saves", "Мир", "А-ссылка-", true);
 
-  LauncherProcess launcher;
-  const auto client = launcher.client();
-  wait_started(client);
-  const auto answer =
-      client.call("import_launcher_instances", json{{"kind", "prism"}, {"ids", {"Worlds"}}}.dump());
-  ASSERT_EQ(answer.status, 200u) << answer.body;
-  const json result = json::parse(answer.body);
+  const json result = import_prism_instance("Worlds");
+  ASSERT_TRUE(result.is_object());
   ASSERT_EQ(result.at("installations").size(), 1u);
   EXPECT_EQ(result.at("incomplete"), json::array());
   const fs::path saves =
