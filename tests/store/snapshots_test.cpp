@@ -218,6 +218,47 @@ TEST(Snapshots, ARestorePutsBackTheSnapshotsWorldsAndLeavesEveryOtherWorld) {
   }
 }
 
+// What a restore cannot put back as asked is refused with the reason, and nothing changes: a
+// world of the snapshot whose set-aside name a folder of the player's holds, and a world whose
+// name a journal cannot hold.
+TEST(Snapshots, ARestoreThatCannotSetAWorldAsideChangesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(SnapshotWorld&, const fs::path& files)> prepare;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a world of the player's named like a set-aside copy",
+       [](SnapshotWorld& w, const fs::path&) {
+         write_file(w.game_a / "saves" / "world.fernwick-rollback" / "level.dat", "mine");
+       },
+       "is in the way of the restore"},
+      {"a world whose name is not UTF-8",
+       [](SnapshotWorld&, const fs::path& files) {
+         write_file(files / "saves" / "bad\xff" / "level.dat", "level");
+       },
+       "has a name that is not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SnapshotWorld world;
+    world.fill_game_a();
+    const auto snapshot = world.snapshots.take(world.request_for_a(true));
+    write_file(world.game_a / "saves" / "world" / "level.dat", "played since");
+    write_file(world.game_a / "config" / "sodium.json", "{\"a\":2}");
+    c.prepare(world, world.snapshots.paths().snapshot_dir("inst-a", snapshot.id) / "files");
+    const auto before = world.state_of_a();
+    try {
+      world.snapshots.restore_files("inst-a", world.game_a, snapshot.id, {});
+      ADD_FAILURE() << "restored";
+    } catch (const StoreError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(world.state_of_a(), before);
+    EXPECT_FALSE(fs::exists(world.snapshots.paths().restore_journal("inst-a")));
+  }
+}
+
 // Two restores of one installation at once (a second click) take turns: neither sets aside or
 // removes what the other is placing, so the folders end as the snapshot holds them.
 TEST(Snapshots, TwoRestoresAtOnceTakeTurns) {
