@@ -627,7 +627,7 @@ nlohmann::json pack_index(const std::vector<std::pair<std::string, bool>>& mods)
 // out shown as a link, hostile descriptions and links that run nothing; a modpack
 // installed, its update planned and applied with a file that fails, and rolled back; updated
 // again, the game (the fake game on the pack's Fabric) crashes and the offer to go back restores
-// the version before.
+// the version before and the world the update's snapshot held, keeping the world made since.
 TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   FakeContentServices services;
   const TempFolder scratch;
@@ -733,6 +733,8 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   EXPECT_EQ(read_file(pack_dir / "mods" / "beta.jar"), "jar of beta");
   EXPECT_EQ(read_file(pack_dir / "config" / "pack.toml"), "1.0.0");
   EXPECT_FALSE(fs::exists(pack_dir / "mods" / "gamma.jar"));
+  EXPECT_EQ(read_file(pack_dir / "saves" / "Мир" / "level.dat"), "до обновления");
+  EXPECT_EQ(read_file(pack_dir / "saves" / "Новый мир" / "level.dat"), "сделан после обновления");
   EXPECT_EQ(launcher.client().call("pending_modpack_rollbacks").body, "[]");
 }
 
