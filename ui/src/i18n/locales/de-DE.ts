@@ -330,6 +330,8 @@ const de: Messages = {
   "errors.network": "Ein Server war nicht erreichbar. Prüfe die Internetverbindung und versuche es erneut.",
   "errors.disk": "Eine Datei konnte nicht auf die Festplatte geschrieben werden.",
   "errors.snapshot": "Der Schnappschuss ist beschädigt oder unvollständig.",
+  "errors.worldInTheWay": "Im Ordner saves liegt bereits „{name}“, daher kann die Welt des Schnappschusses nicht zurückgelegt werden. Benenne diesen Ordner um oder verschiebe ihn und versuche es erneut.",
+  "errors.snapshotWorldName": "Eine Welt im Schnappschuss hat einen Namen, der kein UTF-8 ist, und kann nicht zurückgelegt werden.",
   "errors.launchFailed": "Das Spiel konnte nicht für den Start vorbereitet werden.",
   "errors.saveFailed": "Speichern hat nicht geklappt.",
   "home.running": "Laufende Spiele",

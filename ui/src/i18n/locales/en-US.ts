@@ -330,6 +330,8 @@ const en: Messages = {
   "errors.network": "A server could not be reached. Check the internet connection and try again.",
   "errors.disk": "A file could not be written to the disk.",
   "errors.snapshot": "The snapshot is damaged or incomplete.",
+  "errors.worldInTheWay": "The saves folder already holds “{name}”, so the snapshot's world cannot be put back. Rename or move that folder and try again.",
+  "errors.snapshotWorldName": "A world in the snapshot has a name that is not UTF-8 and cannot be put back.",
   "errors.launchFailed": "The game could not be prepared to start.",
   "errors.saveFailed": "Saving did not work.",
   "home.running": "Games running",

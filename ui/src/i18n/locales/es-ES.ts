@@ -330,6 +330,8 @@ const es: Messages = {
   "errors.network": "No se pudo contactar con un servidor. Comprueba la conexión a internet y vuelve a intentarlo.",
   "errors.disk": "No se pudo escribir un archivo en el disco.",
   "errors.snapshot": "La instantánea está dañada o incompleta.",
+  "errors.worldInTheWay": "La carpeta saves ya contiene «{name}», así que el mundo de la instantánea no puede volver a su sitio. Cambia el nombre de esa carpeta o muévela y vuelve a intentarlo.",
+  "errors.snapshotWorldName": "Un mundo de la instantánea tiene un nombre que no es UTF-8 y no puede volver.",
   "errors.launchFailed": "No se pudo preparar el juego para iniciarlo.",
   "errors.saveFailed": "No se pudo guardar.",
   "home.running": "Juegos en marcha",

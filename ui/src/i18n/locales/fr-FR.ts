@@ -330,6 +330,8 @@ const fr: Messages = {
   "errors.network": "Un serveur n’a pas pu être joint. Vérifiez la connexion Internet et réessayez.",
   "errors.disk": "Un fichier n’a pas pu être écrit sur le disque.",
   "errors.snapshot": "L’instantané est endommagé ou incomplet.",
+  "errors.worldInTheWay": "Le dossier saves contient déjà « {name} » : le monde de l’instantané ne peut pas reprendre sa place. Renommez ou déplacez ce dossier et réessayez.",
+  "errors.snapshotWorldName": "Un monde de l’instantané porte un nom qui n’est pas en UTF-8 et ne peut pas être remis.",
   "errors.launchFailed": "Le jeu n’a pas pu être préparé au lancement.",
   "errors.saveFailed": "L’enregistrement a échoué.",
   "home.running": "Jeux en cours",
