@@ -34,6 +34,14 @@ bool is_there(const fs::path& path) {
 
 }  // namespace
 
+std::string world_target(std::string_view world) { return fmt::format("saves/{}", world); }
+
+bool is_restore_target(std::string_view name) {
+  constexpr std::string_view kSaves = "saves/";
+  if (name.starts_with(kSaves)) name.remove_prefix(kSaves.size());
+  return is_plain_name(name);
+}
+
 fs::path set_aside_path(const fs::path& target) {
   auto aside = target;
   return aside += ".fernwick-rollback";
@@ -55,8 +63,9 @@ std::optional<RestoreJournal> read_restore_journal(const fs::path& file) {
   if (auto bytes = platform::read_file_bytes(file)) {
     try {
       auto journal = serde::from_json<RestoreJournal>(*bytes);
-      const bool plain = std::ranges::all_of(
-          journal.targets, [](const RestoreTarget& target) { return is_plain_name(target.name); });
+      const bool plain = std::ranges::all_of(journal.targets, [](const RestoreTarget& target) {
+        return is_restore_target(target.name);
+      });
       if (plain && is_plain_name(journal.snapshot_id)) return journal;
       why = "it names something other than a plain name";
     } catch (const serde::Error& e) {

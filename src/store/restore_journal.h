@@ -11,9 +11,10 @@
 
 namespace fernwick::store {
 
-/// One target of a restore, a name directly in the game folder: moved aside to its set-aside
-/// name before the snapshot's copy took its place, or, when `set_aside` is false, not there
-/// when the restore reached it (whatever stands there later the restore put there).
+/// One target of a restore, a name directly in the game folder or one world of its saves folder
+/// ("saves/<world>"): moved aside to its set-aside name before the snapshot's copy took its
+/// place, or, when `set_aside` is false, not there when the restore reached it (whatever stands
+/// there later the restore put there). Journals of earlier versions name the saves folder whole.
 struct RestoreTarget {
   std::string name;
   bool set_aside = false;
@@ -24,7 +25,8 @@ struct RestoreTarget {
 /// What a running restore has set aside, kept in restoring.json beside the installation's
 /// snapshots: a restore cut short (the launcher killed half-way) is undone at the next start
 /// from it, or finished when every target was already in place. Each target is entered before
-/// it is touched. Only plain names are kept, so a journal cannot lead outside the game folder.
+/// it is touched. Only plain names (and worlds of saves) are kept, so a journal cannot lead
+/// outside the game folder.
 struct RestoreJournal {
   std::string installation_id;
   std::string snapshot_id;
@@ -57,6 +59,11 @@ struct fernwick::serde::Record<fernwick::store::RestoreJournal> {
 
 namespace fernwick::store {
 
+/// The target name of one world of the saves folder, "saves/<world>".
+std::string world_target(std::string_view world);
+/// Whether `name` is a target a journal may hold: a plain name, or a world of saves.
+bool is_restore_target(std::string_view name);
+
 /// The set-aside name of a restored target: the name with ".fernwick-rollback" appended
 /// (options.txt -> options.txt.fernwick-rollback), so two captured files differing only in
 /// their extension never share a set-aside copy.
@@ -65,7 +72,7 @@ std::filesystem::path set_aside_path(const std::filesystem::path& target);
 /// Writes the journal through a temporary file. Throws StoreError.
 void write_restore_journal(const std::filesystem::path& file, const RestoreJournal& journal);
 /// The journal at `file`; nothing when there is none. One that cannot be read, or that names
-/// anything but plain names, is kept aside (restoring.json.corrupt-{ns}) and logged: nothing
+/// anything but restore targets, is kept aside (restoring.json.corrupt-{ns}) and logged: nothing
 /// can be undone from it.
 std::optional<RestoreJournal> read_restore_journal(const std::filesystem::path& file);
 

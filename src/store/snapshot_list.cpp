@@ -64,7 +64,9 @@ std::vector<Snapshot> Snapshots::list(const std::string& installation_id) const 
     try {
       snapshots.push_back(serde::from_json<Snapshot>(*text));
     } catch (const serde::Error&) {
+      continue;
     }
+    snapshots.back().worlds = snapshot_world_names(it->path() / "files");
   }
   std::ranges::stable_sort(snapshots, std::greater{}, &Snapshot::created_at);
   return snapshots;

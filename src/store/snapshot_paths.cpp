@@ -75,4 +75,27 @@ std::filesystem::path SnapshotPaths::restore_journal(std::string_view installati
   return installation_dir(installation_id) / "restoring.json";
 }
 
+std::vector<std::filesystem::path> snapshot_worlds(const std::filesystem::path& files) {
+  std::vector<std::filesystem::path> worlds;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(files / "saves", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code kind_ec;
+    const auto status = it->symlink_status(kind_ec);
+    if (std::filesystem::is_directory(status) || std::filesystem::is_regular_file(status)) {
+      worlds.push_back(it->path().filename());
+    }
+  }
+  std::ranges::sort(worlds);
+  return worlds;
+}
+
+std::vector<std::string> snapshot_world_names(const std::filesystem::path& files) {
+  std::vector<std::string> names;
+  for (const auto& world : snapshot_worlds(files)) {
+    names.push_back(util::text::utf8_lossy(world.string()));
+  }
+  return names;
+}
+
 }  // namespace fernwick::store

@@ -22,6 +22,13 @@ std::string snapshot_pin_key(std::string_view installation_id, std::string_view 
 std::vector<std::string> snapshot_capture_list(const std::vector<std::string>& extra_paths,
                                                bool include_saves);
 
+/// The worlds of a snapshot whose copied files are in `files`: the names of the folders and
+/// files directly in its saves copy, sorted; links are never copied into a snapshot, so none
+/// counts. Empty when the snapshot holds no saves.
+std::vector<std::filesystem::path> snapshot_worlds(const std::filesystem::path& files);
+/// The same worlds as text for the page (bytes that are not UTF-8 as U+FFFD).
+std::vector<std::string> snapshot_world_names(const std::filesystem::path& files);
+
 /// Where the snapshots of the installations live.
 class SnapshotPaths {
  public:

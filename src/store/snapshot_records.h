@@ -55,6 +55,10 @@ struct Snapshot {
   std::uint64_t mods_count = 0;
   std::vector<std::string> captured;
   std::vector<ManifestEntry> mod_manifest;
+  /// The worlds a restore puts back: the entries of the snapshot's saves copy, by name. The
+  /// listing reads them from the copy itself, so snapshots taken before the key existed name
+  /// theirs too.
+  std::vector<std::string> worlds;
 
   bool operator==(const Snapshot&) const = default;
 };
@@ -78,7 +82,8 @@ struct fernwick::serde::Record<fernwick::store::Snapshot> {
                                             field("size_bytes", &T::size_bytes).defaulted(),
                                             field("mods_count", &T::mods_count).defaulted(),
                                             field("captured", &T::captured).defaulted(),
-                                            field("mod_manifest", &T::mod_manifest).defaulted()};
+                                            field("mod_manifest", &T::mod_manifest).defaulted(),
+                                            field("worlds", &T::worlds).defaulted()};
 };
 
 namespace fernwick::store {

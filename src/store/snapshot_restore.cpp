@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kModpackLockFile = ".fernwick-modpack.json";
+constexpr std::string_view kSaves = "saves";
 
 spdlog::logger& snapshot_log() { return log::logger("installation::snapshot"); }
 
@@ -171,9 +172,13 @@ class RestoreRun {
   std::optional<fs::path> set_aside(const std::string& name) {
     const auto target = game_dir_ / name;
     const auto aside = set_aside_path(target);
-    // A set-aside copy no journal knows of is what an interrupted restore of an earlier
-    // version left: the data that was there before it. It goes back before anything else.
     if (exists(aside)) {
+      // Worlds were never set aside by earlier versions: this one is the player's own.
+      if (!is_plain_name(name)) {
+        throw StoreError(fmt::format("{} is in the way of the restore", aside.string()));
+      }
+      // A set-aside copy no journal knows of is what an interrupted restore of an earlier
+      // version left: the data that was there before it. It goes back before anything else.
       snapshot_log().warn("Putting back {} left by an interrupted restore", aside.string());
       put_back(target, aside);
     }
@@ -215,6 +220,32 @@ class RestoreRun {
   fs::path game_dir_;
   RestoreJournal journal_;
 };
+
+/// The worlds the snapshot holds, each checked to be one the journal can name.
+std::vector<fs::path> worlds_to_restore(const fs::path& files) {
+  auto worlds = snapshot_worlds(files);
+  for (const auto& world : worlds) {
+    if (!util::text::is_valid_utf8(world.string())) {
+      throw StoreError(fmt::format("Snapshot world {} has a name that is not UTF-8",
+                                   util::text::utf8_lossy(world.string())));
+    }
+  }
+  return worlds;
+}
+
+/// Puts back each world the snapshot holds, as it was; every other entry of saves (a world made
+/// since, a link) stays as it is, and a snapshot without worlds leaves saves alone.
+void restore_worlds(RestoreRun& run, const std::vector<fs::path>& worlds, const fs::path& from,
+                    const fs::path& saves) {
+  if (worlds.empty()) return;
+  std::error_code ec;
+  fs::create_directories(saves, ec);
+  if (ec) throw StoreError(ec.message());
+  for (const auto& world : worlds) {
+    run.set_aside(world_target(world.string()));
+    copy_tree(from / world, saves / world);
+  }
+}
 
 void restore_snapshot_mods(RestoreRun& run, const fs::path& mods, const fs::path& snapshot_mods,
                            const std::vector<ResolvedMod>& resolved, Store* store) {
@@ -268,6 +299,7 @@ Snapshot Snapshots::restore_files(const std::string& installation_id, const fs::
   const auto files = snapshot_dir / "files";
   const auto names = manifest.captured.empty() ? snapshot_capture_list({}, manifest.includes_saves)
                                                : manifest.captured;
+  const auto worlds = worlds_to_restore(files);
   const bool mods_from_manifest = !manifest.mod_manifest.empty();
   std::vector<ResolvedMod> resolved;
   if (mods_from_manifest) {
@@ -280,6 +312,10 @@ Snapshot Snapshots::restore_files(const std::string& installation_id, const fs::
   try {
     for (const auto& name : names) {
       if (name == "mods" && mods_from_manifest) continue;
+      if (name == kSaves) {
+        restore_worlds(run, worlds, files / kSaves, game_dir / kSaves);
+        continue;
+      }
       run.set_aside(name);
       const auto source = files / name;
       std::error_code ec;

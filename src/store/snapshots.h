@@ -53,10 +53,11 @@ class Snapshots {
   void prune(const std::string& installation_id);
 
   /// Puts the game directory back into the state of the snapshot (captured names, mods, the
-  /// modpack lock file), has `record` write the manifest's fields into the installation's
-  /// record, and answers the manifest. `other_game_dirs` are the other installations' game
-  /// directories. A failure before every target is in place puts everything back; the restore
-  /// is journaled throughout, so one cut short is undone or finished by
+  /// modpack lock file; of the saves only the worlds the snapshot holds, each as it was, so
+  /// worlds made since and links stay), has `record` write the manifest's fields into the
+  /// installation's record, and answers the manifest. `other_game_dirs` are the other
+  /// installations' game directories. A failure before every target is in place puts everything
+  /// back; the restore is journaled throughout, so one cut short is undone or finished by
   /// finish_interrupted_restores (and by the next restore of the installation).
   Snapshot restore_files(const std::string& installation_id, const std::filesystem::path& game_dir,
                          const std::string& snapshot_id,

@@ -238,7 +238,8 @@ TEST_F(ContentE2eTest, AStoreOfTheEarlierLayoutMovesIntoTheInstallationsFolderAt
 }
 
 // A restore of 3,000 saved files, the launcher killed (SIGKILL) half-way: the next start puts
-// the saves that were there back, and the next restore brings the snapshot's.
+// the world that was there back, and the next restore brings the snapshot's; the world made
+// since stays through both.
 TEST_F(ContentE2eTest, ARestoreKilledHalfWayIsUndoneAtTheNextStart) {
   const auto saves = game_dir() / "saves";
   for (int i = 0; i < 3000; ++i) {
@@ -263,7 +264,7 @@ TEST_F(ContentE2eTest, ARestoreKilledHalfWayIsUndoneAtTheNextStart) {
   }
   write_file(saves / "since" / "level.dat", "a world made since");
   const auto played = tree(saves);
-  const auto aside = game_dir() / "saves.fernwick-rollback";
+  const auto aside = saves / "world.fernwick-rollback";
   {
     LauncherProcess launcher;
     const auto client = launcher.client();
@@ -292,7 +293,9 @@ TEST_F(ContentE2eTest, ARestoreKilledHalfWayIsUndoneAtTheNextStart) {
   const auto restored = client.call("restore_installation_snapshot",
                                     json{{"id", "pack"}, {"snapshotId", snapshot_id}}.dump());
   ASSERT_EQ(restored.status, 200u) << restored.body;
-  EXPECT_EQ(tree(saves), in_snapshot);
+  auto expected = in_snapshot;
+  expected["since/level.dat"] = played.at("since/level.dat");
+  EXPECT_EQ(tree(saves), expected);
   EXPECT_FALSE(fs::exists(aside));
 }
 

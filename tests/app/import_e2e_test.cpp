@@ -10,6 +10,7 @@
 #include "support/bridge_client.h"
 #include "support/files.h"
 #include "support/launcher_process.h"
+#include "support/linked_world.h"
 #include "support/shared_fixtures.h"
 #include "support/zip_builder.h"
 
@@ -27,6 +28,27 @@ class ImportE2eTest : public ::testing::Test {
   static void wait_started(const BridgeClient& client) {
     ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
                            "launcher:start"));
+  }
+
+  /// A Prism Launcher instance of the game 1.20.1 named `name`, without game files yet.
+  fs::path prism_instance(const std::string& name) const {
+    const fs::path instance = home() / ".local/share/PrismLauncher/instances" / name;
+    write_file(instance / "instance.cfg", "[General]\nname=" + name + "\n");
+    write_file(instance / "mmc-pack.json",
+               R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"}]})");
+    return instance;
+  }
+
+  /// Imports the Prism instance `name` through a launcher started for it; answers the result
+  /// (null when the import answered no result).
+  static json import_prism_instance(const std::string& name) {
+    LauncherProcess launcher;
+    const auto client = launcher.client();
+    wait_started(client);
+    const auto answer =
+        client.call("import_launcher_instances", json{{"kind", "prism"}, {"ids", {name}}}.dump());
+    EXPECT_EQ(answer.status, 200u) << answer.body;
+    return answer.status == 200u ? json::parse(answer.body) : json();
   }
 
   // The `import:progress` events of the page until one says "done", as "phase current/total".
@@ -238,10 +260,7 @@ TEST_F(ImportE2eTest, TheFoldersOfKilledImportsAndPackDownloadsGoAtTheNextStart)
 // answered as incomplete.
 TEST_F(ImportE2eTest, LinkedFoldersComeOverOnlyFromInsideTheLauncher) {
   const fs::path prism = home() / ".local/share/PrismLauncher";
-  const fs::path linked = prism / "instances" / "Linked";
-  write_file(linked / "instance.cfg", "[General]\nname=Linked\n");
-  write_file(linked / "mmc-pack.json",
-             R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"}]})");
+  const fs::path linked = prism_instance("Linked");
   write_file(prism / "shared/saves/World/level.dat", "level");
   write_file(prism / "shared/options.txt", "opts");
   fs::create_directories(linked / ".minecraft/config");
@@ -250,13 +269,8 @@ TEST_F(ImportE2eTest, LinkedFoldersComeOverOnlyFromInsideTheLauncher) {
   write_file(home() / ".ssh/id_ed25519", "private key");
   fs::create_symlink(home() / ".ssh/id_ed25519", linked / ".minecraft/config/x.txt");
 
-  LauncherProcess launcher;
-  const auto client = launcher.client();
-  wait_started(client);
-  const auto answer =
-      client.call("import_launcher_instances", json{{"kind", "prism"}, {"ids", {"Linked"}}}.dump());
-  ASSERT_EQ(answer.status, 200u) << answer.body;
-  const json result = json::parse(answer.body);
+  const json result = import_prism_instance("Linked");
+  ASSERT_TRUE(result.is_object());
   EXPECT_EQ(result.at("incomplete"), json::array({"Linked"}));
   ASSERT_EQ(result.at("installations").size(), 1u);
   const fs::path folder =
@@ -264,6 +278,23 @@ TEST_F(ImportE2eTest, LinkedFoldersComeOverOnlyFromInsideTheLauncher) {
   EXPECT_EQ(read_file(folder / "saves/World/level.dat"), "level");
   EXPECT_EQ(read_file(folder / "options.txt"), "opts");
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "config/x.txt")));
+}
+
+// A world of another launcher that the player also reached through a link beside it, the link
+// listed first: the import brings the world under its own name, not the link's.
+TEST_F(ImportE2eTest, AWorldWithALinkBesideItComesOverUnderItsOwnName) {
+  const fs::path instance = prism_instance("Worlds");
+  const auto link = world_and_link_listed(instance / ".minecraft/saves", "Мир", "А-ссылка-", true);
+
+  const json result = import_prism_instance("Worlds");
+  ASSERT_TRUE(result.is_object());
+  ASSERT_EQ(result.at("installations").size(), 1u);
+  EXPECT_EQ(result.at("incomplete"), json::array());
+  const fs::path saves =
+      installations_dir() / result.at("installations").at(0).at("id").get<std::string>() / "saves";
+  EXPECT_EQ(read_file(saves / "Мир" / "level.dat"), "level of Мир");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(saves / link)));
+  EXPECT_EQ(read_file(instance / ".minecraft/saves" / link / "level.dat"), "level of Мир");
 }
 
 // An archive holding two entries of one name: the later is imported, whichever is longer.

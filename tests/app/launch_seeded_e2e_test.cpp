@@ -16,8 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/content_stores.h"
 #include "store/snapshot_paths.h"
 #include "store/snapshot_records.h"
+#include "store/snapshots.h"
 #include "installations/registry/installation_configuration.h"
 #include "serde/json.h"
 #include "support/fakes/fake_game_version.h"
@@ -111,6 +113,22 @@ class LaunchSeededE2eTest : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return idles() > before; }, "the end of the launch"));
   }
 
+  /// Starts the launcher and plays a game that crashes; answers what `modpack:update_failed`
+  /// told the page.
+  json crash_soon_after_the_update() {
+    write_file(game_dir() / "fake-game-script.txt",
+               "err Exception in thread \"main\" java.lang.NoClassDefFoundError: broken/Mod\n"
+               "exit 1\n");
+    start();
+    if (HasFatalFailure()) return {};
+    play();
+    if (HasFatalFailure()) return {};
+    EXPECT_TRUE(eventually([&] { return !events_->payloads("modpack:update_failed").empty(); },
+                           "modpack:update_failed"));
+    const auto failed = events_->payloads("modpack:update_failed");
+    return failed.empty() ? json() : failed[0];
+  }
+
   TempHome home_;
   FakeVersionServer fake_{FERNWICK_VERSION_SOURCES};
   std::unique_ptr<LauncherProcess> launcher_;
@@ -171,15 +189,8 @@ TEST_F(LaunchSeededE2eTest, ACrashSoonAfterAModpackUpdateMarksTheUpdateFailed) {
   pending.applied_at = static_cast<std::uint64_t>(milliseconds_now() - 3'600'000);
   const store::SnapshotPaths paths(data_dir() / "snapshots");
   write_file(paths.pending_file("restored"), serde::to_json(pending));
-  write_file(game_dir() / "fake-game-script.txt",
-             "err Exception in thread \"main\" java.lang.NoClassDefFoundError: broken/Mod\n"
-             "exit 1\n");
-  ASSERT_NO_FATAL_FAILURE(start());
-  ASSERT_NO_FATAL_FAILURE(play());
-
-  ASSERT_TRUE(eventually([&] { return !events_->payloads("modpack:update_failed").empty(); },
-                         "modpack:update_failed"));
-  const json failed = events_->payloads("modpack:update_failed")[0];
+  const json failed = crash_soon_after_the_update();
+  ASSERT_TRUE(failed.is_object());
   EXPECT_EQ(failed.at("installation_id"), "restored");
   EXPECT_EQ(failed.at("applied_at"), pending.applied_at);
   EXPECT_GE(failed.at("crashed_at").get<std::uint64_t>(), pending.applied_at);
@@ -194,6 +205,59 @@ TEST_F(LaunchSeededE2eTest, ACrashSoonAfterAModpackUpdateMarksTheUpdateFailed) {
   ASSERT_TRUE(eventually([&] { return client().call("pending_modpack_rollbacks").body == "[]"; },
                          "the settled record"));
   EXPECT_EQ(events_->payloads("modpack:update_failed").size(), 1u);
+  launcher_->terminate();
+}
+
+// The game crashed soon after a modpack update that kept a copy of the worlds, and the player
+// takes the offer to go back (the restore of the pending record's snapshot): the worlds the
+// snapshot holds come back as they were, the world made since and a linked one stay.
+TEST_F(LaunchSeededE2eTest, GoingBackAfterACrashKeepsTheWorldsMadeSince) {
+  seed(0, 0);
+  const auto saves = game_dir() / "saves";
+  write_file(saves / "Мир" / "level.dat", "до обновления");
+  write_file(saves / "World" / "level.dat", "before the update");
+  store::PendingRollback pending{.installation_id = "restored",
+                                 .installation_name = "Restored",
+                                 .modpack_name = "Pack",
+                                 .from_version = "1.0",
+                                 .to_version = "1.1"};
+  {
+    store::ContentStores stores(data_dir());
+    store::Snapshots snapshots(stores, [] { return false; });
+    const auto snapshot = snapshots.take({.installation_id = "restored",
+                                          .game_dir = game_dir(),
+                                          .version = kFakeGameVersion,
+                                          .version_type = "release",
+                                          .reason = "modpack_update",
+                                          .label = "1.0",
+                                          .include_saves = true});
+    pending.snapshot_id = snapshot.id;
+    pending.applied_at = snapshot.created_at;
+    snapshots.record_pending(pending);
+  }
+  write_file(saves / "Мир" / "level.dat", "после обновления");
+  write_file(saves / "Новый мир" / "level.dat", "сделан после обновления");
+  write_file(home() / "Мои миры" / "Остров" / "level.dat", "остров");
+  fs::create_directory_symlink(home() / "Мои миры" / "Остров", saves / "Остров");
+  const json failed = crash_soon_after_the_update();
+  ASSERT_TRUE(failed.is_object());
+  ASSERT_EQ(failed.at("snapshot_id"), pending.snapshot_id);
+
+  // What the offer names and then restores.
+  const json listed =
+      json::parse(client().call("list_installation_snapshots", R"({"id":"restored"})").body);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].at("worlds"), json::array({"World", "Мир"}));
+  const auto restored =
+      client().call("restore_installation_snapshot",
+                    json{{"id", "restored"}, {"snapshotId", failed.at("snapshot_id")}}.dump());
+  ASSERT_EQ(restored.status, 200u) << restored.body;
+  EXPECT_EQ(read_file(saves / "Мир" / "level.dat"), "до обновления");
+  EXPECT_EQ(read_file(saves / "World" / "level.dat"), "before the update");
+  EXPECT_EQ(read_file(saves / "Новый мир" / "level.dat"), "сделан после обновления");
+  EXPECT_TRUE(fs::is_symlink(saves / "Остров"));
+  EXPECT_EQ(read_file(home() / "Мои миры" / "Остров" / "level.dat"), "остров");
+  EXPECT_EQ(client().call("pending_modpack_rollbacks").body, "[]");
   launcher_->terminate();
 }
 

@@ -585,6 +585,20 @@ class ModpackUpdateE2eTest : public ModpacksE2eTest {
     events_->clear();
   }
 
+  /// Adds the world "Мир" beside "World", updates the pack to version 2 with a copy of the
+  /// worlds and answers the listed snapshot the update took (null when there is none).
+  json update_keeping_the_worlds() {
+    write_file(game_ / "saves" / "Мир" / "level.dat", "мой мир");
+    const auto updated =
+        call("apply_modpack_update", {{"id", id_}, {"versionId", "v2"}, {"backupSaves", true}});
+    EXPECT_TRUE(updated.is_object()) << updated;
+    json taken;
+    for (const auto& snapshot : call("list_installation_snapshots", {{"id", id_}})) {
+      if (snapshot.at("reason") == "modpack_update") taken = snapshot;
+    }
+    return taken;
+  }
+
   std::size_t archive_downloads(const std::string& number) {
     return services_.server().count("/files/pack1/pack-" + number + ".mrpack");
   }
@@ -848,6 +862,91 @@ TEST_F(ModpackUpdateE2eTest, CacheEntriesHoldingOnlyTheirOriginAreReadByThePlanA
                     entry.at("version_id").get<std::string>());
   }
   EXPECT_EQ(packs, std::vector<std::string>{"faithful.zip modrinth F4ith f1"}) << share;
+}
+
+// The pack updated with a copy of the worlds (the page's default); since then the player made a
+// world, played on one, deleted one and linked in a world of theirs kept elsewhere. The update's
+// snapshot, restored from the list, puts back the worlds it names as they were and leaves every
+// other world as it is.
+TEST_F(ModpackUpdateE2eTest, ARestoreFromTheListPutsBackItsWorldsAndLeavesTheOthers) {
+  const auto saves = game_ / "saves";
+  const auto before_update = update_keeping_the_worlds();
+  ASSERT_TRUE(before_update.is_object());
+  EXPECT_EQ(before_update.at("worlds"), json::array({"World", "Мир"}));
+  write_file(saves / "Мир" / "level.dat", "сыгран после обновления");
+  write_file(saves / "Мир" / "region" / "r.1.1.mca", "новые чанки");
+  fs::remove_all(saves / "World");
+  write_file(saves / "Новый мир" / "level.dat", "сделан после обновления");
+  write_file(home() / "Мои миры" / "Остров" / "level.dat", "остров");
+  fs::create_directory_symlink(home() / "Мои миры" / "Остров", saves / "Остров");
+
+  const auto restored =
+      call("restore_installation_snapshot", {{"id", id_}, {"snapshotId", before_update.at("id")}});
+  ASSERT_TRUE(restored.is_object()) << restored;
+
+  EXPECT_EQ(restored.at("linked_modpack").at("version_id"), "v1");
+  EXPECT_EQ(files_below(saves / "Мир"),
+            (std::map<std::string, std::string>{{"level.dat", "мой мир"}}));
+  EXPECT_EQ(files_below(saves / "World"),
+            (std::map<std::string, std::string>{{"level.dat", "my world"},
+                                                {"region/r.0.0.mca", "chunks"}}));
+  EXPECT_EQ(read_file(saves / "Новый мир" / "level.dat"), "сделан после обновления");
+  EXPECT_TRUE(fs::is_symlink(saves / "Остров"));
+  EXPECT_EQ(read_file(saves / "Остров" / "level.dat"), "остров");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(saves))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"World", "Мир", "Новый мир", "Остров"}));
+}
+
+// The same restore, the launcher killed between two of its steps (the stop shim): when a world
+// was about to be set aside, and once it was. The next start puts every world back as it was
+// before the restore, the world made since included, and the restore then goes through.
+TEST_F(ModpackUpdateE2eTest, ARestoreKilledBetweenTwoWorldsIsUndoneAtTheNextStart) {
+  const auto saves = game_ / "saves";
+  const auto before_update = update_keeping_the_worlds();
+  ASSERT_TRUE(before_update.is_object());
+  const std::string snapshot_id = before_update.at("id");
+  write_file(saves / "World" / "level.dat", "played since");
+  write_file(saves / "Мир" / "level.dat", "сыгран после обновления");
+  write_file(saves / "Новый мир" / "level.dat", "сделан после обновления");
+  const auto played = files_below(saves);
+  launcher_->terminate();
+
+  // "World" sorts before "Мир": the first world is back from the snapshot at both points.
+  for (const std::string point : {"rename-before:/saves/Мир.fernwick-rollback",
+                                  "rename-after:/saves/Мир.fernwick-rollback"}) {
+    SCOPED_TRACE(point);
+    fs::remove(LauncherProcess::bridge_file());
+    start({{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_STOP_AT", point}});
+    std::thread caller([client = launcher_->client(), id = id_, snapshot_id] {
+      try {
+        client.call("restore_installation_snapshot",
+                    json{{"id", id}, {"snapshotId", snapshot_id}}.dump());
+      } catch (const std::exception&) {
+        // the launcher was killed before it answered
+      }
+    });
+    ASSERT_TRUE(eventually([&] { return stopped(launcher_->pid()); }, "the launcher's stop"));
+    launcher_->kill_now();
+    caller.join();
+    ASSERT_NE(files_below(saves), played);  // the kill left the restore half-made
+
+    fs::remove(LauncherProcess::bridge_file());
+    start();
+    EXPECT_EQ(files_below(saves), played);
+    launcher_->terminate();
+  }
+  fs::remove(LauncherProcess::bridge_file());
+  start();
+  const auto restored =
+      call("restore_installation_snapshot", {{"id", id_}, {"snapshotId", snapshot_id}});
+  ASSERT_TRUE(restored.is_object()) << restored;
+  EXPECT_EQ(files_below(saves), (std::map<std::string, std::string>{
+                                    {"World/level.dat", "my world"},
+                                    {"World/region/r.0.0.mca", "chunks"},
+                                    {"Мир/level.dat", "мой мир"},
+                                    {"Новый мир/level.dat", "сделан после обновления"}}));
 }
 
 TEST_F(ModpackUpdateE2eTest, AnUpdateKilledHalfWayIsRolledBackOnceTheLauncherStartsAgain) {

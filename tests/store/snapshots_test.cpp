@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "store/restore_journal.h"
 #include "store/store_error.h"
@@ -126,6 +127,135 @@ TEST(Snapshots, RestoreBringsTheTreeBackByteForByteAfterModsWereDeletedChangedAn
   EXPECT_EQ(read_file(world.game_a / "untouched" / "keep.txt"), "keep");
   for (const auto& entry : fs::directory_iterator(world.game_a)) {
     EXPECT_FALSE(entry.path().string().ends_with("fernwick-rollback")) << entry.path();
+  }
+}
+
+// A restore puts back the worlds the snapshot holds, each as it was, and leaves every other
+// entry of saves as it is: worlds made since, a world that is a link (a snapshot never copies
+// links), saves that is itself a link. A snapshot without worlds leaves saves alone.
+TEST(Snapshots, ARestorePutsBackTheSnapshotsWorldsAndLeavesEveryOtherWorld) {
+  struct Case {
+    const char* what;
+    bool include_saves;
+    std::function<void(SnapshotWorld&)> before_snapshot;  // after fill_game_a
+    std::function<void(SnapshotWorld&)> after_snapshot;
+    std::vector<std::string> worlds;  // the snapshot's, as the listing names them
+  };
+  const auto saves = [](SnapshotWorld& w) { return w.game_a / "saves"; };
+  const auto play = [&](SnapshotWorld& w) {
+    write_file(saves(w) / "world" / "level.dat", "played since");
+    write_file(saves(w) / "world" / "region" / "r.1.mca", "new chunks");
+    fs::remove_all(saves(w) / "Мир");
+    write_file(saves(w) / "Новый мир" / "level.dat", "made since");
+  };
+  const Case cases[] = {
+      {"worlds changed, deleted and made since, and a linked one",
+       true,
+       [&](SnapshotWorld& w) {
+         write_file(saves(w) / "Мир" / "level.dat", "мир");
+         write_file(w.base / "shared" / "Общий" / "level.dat", "shared");
+         fs::create_directory_symlink(w.base / "shared" / "Общий", saves(w) / "Общий");
+       },
+       play,
+       {"world", "Мир"}},
+      {"saves gone since",
+       true,
+       [&](SnapshotWorld& w) { write_file(saves(w) / "Мир" / "level.dat", "мир"); },
+       [&](SnapshotWorld& w) { fs::remove_all(saves(w)); },
+       {"world", "Мир"}},
+      // Not copied into the snapshot: the worlds it leads to are left as they are.
+      {"saves a link to a folder elsewhere",
+       true,
+       [&](SnapshotWorld& w) {
+         fs::rename(saves(w), w.base / "shared-saves");
+         fs::create_directory_symlink(w.base / "shared-saves", saves(w));
+         write_file(saves(w) / "Мир" / "level.dat", "мир");
+       },
+       play,
+       {}},
+      {"no saves in the snapshot", false, [](SnapshotWorld&) {}, play, {}},
+      {"saves in the snapshot but no world in them",
+       true,
+       [&](SnapshotWorld& w) { fs::remove_all(saves(w) / "world"); },
+       [&](SnapshotWorld& w) { write_file(saves(w) / "Новый мир" / "level.dat", "made since"); },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SnapshotWorld world;
+    world.fill_game_a();
+    c.before_snapshot(world);
+    const bool linked_saves = fs::is_symlink(saves(world));
+    const auto snapshot = world.snapshots.take(world.request_for_a(c.include_saves));
+    EXPECT_EQ(snapshot.worlds, c.worlds);
+    // As a snapshot taken before manifests named their worlds: the listing still names them.
+    const auto manifest =
+        world.snapshots.paths().snapshot_dir("inst-a", snapshot.id) / "manifest.json";
+    auto written = nlohmann::json::parse(read_file(manifest));
+    written.erase("worlds");
+    write_file(manifest, written.dump());
+    const auto in_snapshot = tree_hashes(saves(world));
+    EXPECT_EQ(world.snapshots.list("inst-a").at(0).worlds, c.worlds);
+    c.after_snapshot(world);
+    const auto played = tree_hashes(saves(world));
+
+    world.snapshots.restore_files("inst-a", world.game_a, snapshot.id, {});
+    auto expected = c.worlds.empty() ? played : in_snapshot;
+    for (const auto& [path, hash] : played) {
+      if (path.starts_with("Новый мир/")) expected[path] = hash;
+    }
+    EXPECT_EQ(tree_hashes(saves(world)), expected);
+    EXPECT_EQ(fs::is_symlink(saves(world)), linked_saves);
+    if (fs::exists(world.base / "shared" / "Общий")) {
+      EXPECT_TRUE(fs::is_symlink(saves(world) / "Общий"));
+      EXPECT_EQ(read_file(saves(world) / "Общий" / "level.dat"), "shared");
+    }
+    if (fs::exists(saves(world))) {
+      for (const auto& entry : fs::directory_iterator(saves(world))) {
+        EXPECT_FALSE(entry.path().string().ends_with("fernwick-rollback")) << entry.path();
+      }
+    }
+  }
+}
+
+// What a restore cannot put back as asked is refused with the reason, and nothing changes: a
+// world of the snapshot whose set-aside name a folder of the player's holds, and a world whose
+// name a journal cannot hold.
+TEST(Snapshots, ARestoreThatCannotSetAWorldAsideChangesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(SnapshotWorld&, const fs::path& files)> prepare;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a world of the player's named like a set-aside copy",
+       [](SnapshotWorld& w, const fs::path&) {
+         write_file(w.game_a / "saves" / "world.fernwick-rollback" / "level.dat", "mine");
+       },
+       "is in the way of the restore"},
+      {"a world whose name is not UTF-8",
+       [](SnapshotWorld&, const fs::path& files) {
+         write_file(files / "saves" / "bad\xff" / "level.dat", "level");
+       },
+       "has a name that is not UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SnapshotWorld world;
+    world.fill_game_a();
+    const auto snapshot = world.snapshots.take(world.request_for_a(true));
+    write_file(world.game_a / "saves" / "world" / "level.dat", "played since");
+    write_file(world.game_a / "config" / "sodium.json", "{\"a\":2}");
+    c.prepare(world, world.snapshots.paths().snapshot_dir("inst-a", snapshot.id) / "files");
+    const auto before = world.state_of_a();
+    try {
+      world.snapshots.restore_files("inst-a", world.game_a, snapshot.id, {});
+      ADD_FAILURE() << "restored";
+    } catch (const StoreError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(world.state_of_a(), before);
+    EXPECT_FALSE(fs::exists(world.snapshots.paths().restore_journal("inst-a")));
   }
 }
 
@@ -269,7 +399,16 @@ TEST(Snapshots, ARestoreCutShortIsUndoneOrFinishedAtTheNextStart) {
                           {"inst-a", w.snapshot_id, placed, std::move(targets)});
   };
   const Case cases[] = {
-      {"killed while copying saves back",
+      {"killed while copying a world back",
+       [&](SnapshotWorld& w, const fs::path& files) {
+         const auto config = aside(w, "config");
+         fs::copy(files / "config", w.game_a / "config", fs::copy_options::recursive);
+         const auto world = aside(w, world_target("world"));
+         write_file(w.game_a / "saves" / "world" / "level.dat", "half");
+         journal(w, false, {config, world});
+       },
+       false},
+      {"an earlier version killed while copying the whole saves back",
        [&](SnapshotWorld& w, const fs::path& files) {
          const auto config = aside(w, "config");
          fs::copy(files / "config", w.game_a / "config", fs::copy_options::recursive);
@@ -301,7 +440,7 @@ TEST(Snapshots, ARestoreCutShortIsUndoneOrFinishedAtTheNextStart) {
          fs::copy(w.game_a, keep, fs::copy_options::recursive);
          w.snapshots.restore_files("inst-a", w.game_a, w.snapshot_id, {});
          std::vector<RestoreTarget> targets;
-         for (const char* name : {"config", "saves", "mods"}) {
+         for (const std::string name : {"config", "saves/world", "mods"}) {
            fs::rename(keep / name, set_aside_path(w.game_a / name));
            targets.push_back({name, true});
          }
@@ -315,9 +454,12 @@ TEST(Snapshots, ARestoreCutShortIsUndoneOrFinishedAtTheNextStart) {
     SnapshotWorld world;
     world.fill_game_a();
     world.snapshot_id = world.snapshots.take(world.request_for_a(true)).id;
-    const auto snapshot_state = world.state_of_a();
+    auto snapshot_state = world.state_of_a();
     write_file(world.game_a / "saves" / "world" / "level.dat", "played since");
+    // Made after the snapshot: whatever happens to the restore, it stays.
     write_file(world.game_a / "saves" / "new world" / "level.dat", "new");
+    snapshot_state["saves/new world/level.dat"] =
+        world.state_of_a().at("saves/new world/level.dat");
     write_file(world.game_a / "config" / "sodium.json", "{\"a\":2}");
     write_file(world.game_a / "mods" / "iris.jar", "iris");
     fs::remove_all(world.game_a / "kubejs");
@@ -344,7 +486,7 @@ TEST(Snapshots, ARestoreCutShortIsUndoneOrFinishedAtTheNextStart) {
 }
 
 // A journal is a file of the data folder like any other: one that names anything but a plain
-// name in the game folder is kept aside unused, and nothing outside is touched.
+// name in the game folder (or in its saves) is kept aside unused, and nothing outside is touched.
 TEST(Snapshots, AHostileRestoreJournalTouchesNothing) {
   SnapshotWorld world;
   world.fill_game_a();
@@ -355,6 +497,8 @@ TEST(Snapshots, AHostileRestoreJournalTouchesNothing) {
       const std::string& text :
       {std::string(
            R"({"installation_id":"inst-a","snapshot_id":"1","placed":false,"targets":[{"name":"../../victim","set_aside":false}]})"),
+       std::string(
+           R"({"installation_id":"inst-a","snapshot_id":"1","placed":false,"targets":[{"name":"saves/../../victim","set_aside":false}]})"),
        std::string(
            R"({"installation_id":"inst-a","snapshot_id":"../x","placed":true,"targets":[]})"),
        std::string("{not json")}) {
@@ -369,7 +513,7 @@ TEST(Snapshots, AHostileRestoreJournalTouchesNothing) {
   for (const auto& entry : fs::directory_iterator(file.parent_path())) {
     kept += entry.path().filename().string().starts_with("restoring.json.corrupt-") ? 1 : 0;
   }
-  EXPECT_EQ(kept, 3u);
+  EXPECT_EQ(kept, 4u);
 }
 
 TEST(Snapshots, ARestoreThatFailsHalfWayPutsEverythingBackAndLeavesNoJournal) {
@@ -505,12 +649,12 @@ TEST(PendingRollbacks, AreWrittenIndentedReadBackAndListedNewestFirst) {
   EXPECT_FALSE(world.snapshots.read_pending("a"));
 }
 
-TEST(Snapshots, ManifestsRoundTripWithAllFourteenKeys) {
+TEST(Snapshots, ManifestsRoundTripWithAllTheirKeys) {
   const auto read = serde::from_json<Snapshot>(
       R"({"id":"1","installation_id":"i","created_at":3,"reason":"modpack_reinstall","version":"1.21","version_type":"release","extra":true})");
   EXPECT_EQ(
       serde::to_json(read),
-      R"({"id":"1","installation_id":"i","created_at":3,"reason":"modpack_reinstall","label":null,"version":"1.21","version_type":"release","modloader":null,"linked_modpack":null,"includes_saves":false,"size_bytes":0,"mods_count":0,"captured":[],"mod_manifest":[]})");
+      R"({"id":"1","installation_id":"i","created_at":3,"reason":"modpack_reinstall","label":null,"version":"1.21","version_type":"release","modloader":null,"linked_modpack":null,"includes_saves":false,"size_bytes":0,"mods_count":0,"captured":[],"mod_manifest":[],"worlds":[]})");
   EXPECT_THROW(
       serde::from_json<Snapshot>(
           R"({"id":"1","id":"2","installation_id":"i","created_at":3,"reason":"r","version":"v","version_type":"t"})"),

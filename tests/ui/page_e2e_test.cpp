@@ -523,8 +523,8 @@ TEST_F(PageE2eTest, AStreamingGameLogRedrawsOnlyWhatShowsIt) {
 
 // The content, snapshot and Java screens against the real backend: a mod, a resource pack and a
 // shader pack each added from a typed path (the shell has no file dialog here), toggled and
-// deleted; a file that is no content refused; a snapshot restored and deleted; the machine's
-// Java listed.
+// deleted; a file that is no content refused; a snapshot restored (its worlds named, the world
+// made since kept) and deleted; the machine's Java listed.
 TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   const auto java = java_on_path();
   if (!java) GTEST_SKIP() << "no java on PATH";
@@ -541,6 +541,7 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   write_mod_jar(game_dir / "mods" / "old-mod.jar", "oldmod", "Old Mod");
   write_file(game_dir / "config" / "old.cfg", "kept=1\n");
   write_file(game_dir / "saves" / "World" / "level.dat", "level");
+  write_file(game_dir / "saves" / "Мир" / "level.dat", "мир до обновления");
   const auto snapshot = store::snapshots().take({.installation_id = id,
                                                           .game_dir = game_dir,
                                                           .version = "1.21.1",
@@ -558,6 +559,9 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
                                               .crashed_at = snapshot.created_at + 1000});
   fs::remove_all(game_dir / "mods");
   fs::remove_all(game_dir / "config");
+  // Played since: the restore brings back the snapshot's worlds and keeps the new one.
+  write_file(game_dir / "saves" / "Мир" / "level.dat", "мир после обновления");
+  write_file(game_dir / "saves" / "Новый мир" / "level.dat", "новый");
   // One file of each kind, each with what its list shows as its title.
   const fs::path downloads = home_.path() / "Downloads";
   write_mod_jar(downloads / "tiny-mod.jar", "tinymod", "Tiny Mod");
@@ -604,6 +608,8 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   EXPECT_FALSE(fs::exists(game_dir / "mods" / "notes.txt"));
   EXPECT_TRUE(fs::exists(game_dir / "mods" / "old-mod.jar"));
   EXPECT_EQ(read_file(game_dir / "config" / "old.cfg"), "kept=1\n");
+  EXPECT_EQ(read_file(game_dir / "saves" / "Мир" / "level.dat"), "мир до обновления");
+  EXPECT_EQ(read_file(game_dir / "saves" / "Новый мир" / "level.dat"), "новый");
   EXPECT_TRUE(store::snapshots().list(id).empty());
   const auto settings =
       nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
@@ -646,7 +652,7 @@ nlohmann::json pack_index(const std::vector<std::pair<std::string, bool>>& mods)
 // out shown as a link, hostile descriptions and links that run nothing; a modpack
 // installed, its update planned and applied with a file that fails, and rolled back; updated
 // again, the game (the fake game on the pack's Fabric) crashes and the offer to go back restores
-// the version before.
+// the version before and the world the update's snapshot held, keeping the world made since.
 TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   FakeContentServices services;
   const TempFolder scratch;
@@ -752,6 +758,8 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   EXPECT_EQ(read_file(pack_dir / "mods" / "beta.jar"), "jar of beta");
   EXPECT_EQ(read_file(pack_dir / "config" / "pack.toml"), "1.0.0");
   EXPECT_FALSE(fs::exists(pack_dir / "mods" / "gamma.jar"));
+  EXPECT_EQ(read_file(pack_dir / "saves" / "Мир" / "level.dat"), "до обновления");
+  EXPECT_EQ(read_file(pack_dir / "saves" / "Новый мир" / "level.dat"), "сделан после обновления");
   EXPECT_EQ(launcher.client().call("pending_modpack_rollbacks").body, "[]");
 }
 

@@ -136,6 +136,8 @@ const RULES: Rule[] = [
   { pattern: /^Download failed for |: request failed: |: request to .* (timed out|failed after)|failed( \(HTTP \d+\))?: HTTP \d+|^Failed to fetch /, key: "errors.network" },
   { pattern: /^File creation failed: |^Failed to (write|create|move) /, key: "errors.disk" },
   { pattern: /^Snapshot manifest|^Failed to restore /, key: "errors.snapshot" },
+  { pattern: /[/\\]([^/\\]+) is in the way of the restore$/, key: "errors.worldInTheWay", values: (m) => ({ name: m[1] }) },
+  { pattern: /^Snapshot world .* has a name that is not UTF-8$/, key: "errors.snapshotWorldName" },
   { pattern: /^An unexpected error has ocurred\.|^Any error$|^Required (data|launch variable) is missing|^The game directory doesn't exist\./, key: "errors.launchFailed" },
 ];
 

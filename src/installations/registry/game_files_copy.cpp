@@ -1,6 +1,7 @@
 #include "installations/registry/game_files_copy.h"
 
 #include <algorithm>
+#include <deque>
 #include <expected>
 #include <set>
 #include <string>
@@ -97,6 +98,64 @@ class Visited {
   std::set<fs::path> seen_;
 };
 
+// What a copy brings of the tree below one source folder, by relative path.
+struct TreeEntries {
+  std::vector<fs::path> folders;  // parents before what lies in them
+  std::vector<fs::path> files;
+  std::uint32_t refused = 0;  // links not followed
+};
+
+// Walks the tree below `source` as the copy of `folder` brings it, each folder once. Links to
+// folders are followed only once every folder reached by its own name is known, so a folder
+// reached by its own name and through a link is brought under its own name, whatever order the
+// folders list their entries in. `strict`: a folder that cannot be listed throws; otherwise it
+// is passed over.
+TreeEntries walk_tree(const fs::path& source, std::string_view folder, const LinkRule& links,
+                      bool strict) {
+  TreeEntries found;
+  Visited visited;
+  visited.first_time(source);
+  std::vector<fs::path> pending{fs::path()};
+  std::deque<fs::path> links_to_folders;
+  const auto enter = [&](const fs::path& entry) {
+    if (!visited.first_time(source / entry)) return;
+    found.folders.push_back(entry);
+    pending.push_back(entry);
+  };
+  while (!pending.empty() || !links_to_folders.empty()) {
+    if (pending.empty()) {
+      enter(links_to_folders.front());
+      links_to_folders.pop_front();
+      continue;
+    }
+    const fs::path relative = std::move(pending.back());
+    pending.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(source / relative, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const fs::path entry = relative / it->path().filename();
+      std::error_code entry_ec;
+      const fs::file_status status = it->symlink_status(entry_ec);
+      if (entry_ec) continue;
+      const auto verdict = links.judge(it->path(), status, fs::path(folder) / entry);
+      if (verdict == LinkRule::Verdict::Pass) continue;
+      if (verdict == LinkRule::Verdict::Refuse) {
+        found.refused = add(found.refused, 1);
+        continue;
+      }
+      if (!fs::is_directory(it->status(entry_ec))) {
+        found.files.push_back(entry);
+      } else if (fs::is_symlink(status)) {
+        links_to_folders.push_back(entry);
+      } else {
+        enter(entry);
+      }
+    }
+    if (ec && strict) throw fs::filesystem_error("cannot list", source / relative, ec);
+  }
+  return found;
+}
+
 bool try_rename(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
@@ -120,45 +179,21 @@ void copy_replacing(const fs::path& from, const fs::path& to) {
 std::uint32_t copy_content_folder(const fs::path& source, const fs::path& target,
                                   std::string_view folder, const GameFilesCopy& how,
                                   const LinkRule& links) {
-  std::uint32_t failed = 0;
-  Visited visited;
-  visited.first_time(source);
-  std::vector<fs::path> pending{fs::path()};
-  while (!pending.empty()) {
-    const fs::path relative = std::move(pending.back());
-    pending.pop_back();
-    std::error_code ec;
-    fs::directory_iterator it(source / relative, ec);
-    if (ec) continue;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      const fs::path entry = relative / it->path().filename();
-      std::error_code entry_ec;
-      const fs::file_status status = it->symlink_status(entry_ec);
-      if (entry_ec) continue;
-      const auto verdict = links.judge(it->path(), status, fs::path(folder) / entry);
-      if (verdict == LinkRule::Verdict::Pass) continue;
-      if (verdict == LinkRule::Verdict::Refuse) {
-        failed = add(failed, 1);
-        continue;
+  const TreeEntries found = walk_tree(source, folder, links, false);
+  std::uint32_t failed = found.refused;
+  for (const fs::path& entry : found.files) {
+    const fs::path destination = target / entry;
+    try {
+      const std::string name = entry.filename().string();
+      if (name.starts_with('.') || !how.place_content) {
+        fs::create_directories(destination.parent_path());
+        copy_replacing(source / entry, destination);
+      } else {
+        how.place_content(source / entry, destination, folder);
       }
-      if (fs::is_directory(it->status(entry_ec))) {
-        if (visited.first_time(it->path())) pending.push_back(entry);
-        continue;
-      }
-      const fs::path destination = target / entry;
-      try {
-        const std::string name = it->path().filename().string();
-        if (name.starts_with('.') || !how.place_content) {
-          fs::create_directories(destination.parent_path());
-          copy_replacing(it->path(), destination);
-        } else {
-          how.place_content(it->path(), destination, folder);
-        }
-      } catch (const std::exception& e) {
-        logger().warn("Failed to copy {} during import: {}", entry.string(), e.what());
-        failed = add(failed, 1);
-      }
+    } catch (const std::exception& e) {
+      logger().warn("Failed to copy {} during import: {}", entry.string(), e.what());
+      failed = add(failed, 1);
     }
   }
   return failed;
@@ -168,39 +203,14 @@ std::uint32_t copy_content_folder(const fs::path& source, const fs::path& target
 // Answers the links it did not follow.
 std::uint32_t copy_tree_keeping(const fs::path& source, const fs::path& target,
                                 std::string_view folder, const LinkRule& links) {
-  std::uint32_t refused = 0;
-  std::vector<fs::path> folders;
-  std::vector<fs::path> files;
-  Visited visited;
-  visited.first_time(source);
-  std::vector<fs::path> pending{fs::path()};
-  while (!pending.empty()) {
-    const fs::path relative = std::move(pending.back());
-    pending.pop_back();
-    for (fs::directory_iterator it(source / relative), end; it != end; ++it) {
-      const fs::path entry = relative / it->path().filename();
-      const auto verdict = links.judge(it->path(), it->symlink_status(), fs::path(folder) / entry);
-      if (verdict == LinkRule::Verdict::Pass) continue;
-      if (verdict == LinkRule::Verdict::Refuse) {
-        refused = add(refused, 1);
-        continue;
-      }
-      if (fs::is_directory(it->status())) {
-        if (!visited.first_time(it->path())) continue;
-        folders.push_back(entry);
-        pending.push_back(entry);
-      } else {
-        files.push_back(entry);
-      }
-    }
-  }
-  for (const fs::path& made : folders) fs::create_directories(target / made);
-  for (const fs::path& file : files) {
+  const TreeEntries found = walk_tree(source, folder, links, true);
+  for (const fs::path& made : found.folders) fs::create_directories(target / made);
+  for (const fs::path& file : found.files) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target / file, ec))) continue;
     fs::copy_file(source / file, target / file, fs::copy_options::skip_existing);
   }
-  return refused;
+  return found.refused;
 }
 
 }  // namespace

@@ -1,18 +1,21 @@
 // After a modpack update that failed (or whose game crashed), the offer to go back to the
-// snapshot taken before it, or to keep the update.
+// snapshot taken before it, or to keep the update; it names the worlds that go back with it.
 import { useEffect, useState } from "react";
 import { listen } from "../bridge/client";
-import { dismissModpackRollback, pendingModpackRollbacks, restoreSnapshot } from "../commands/installations";
-import { useT } from "../i18n/i18n";
+import { dismissModpackRollback, listSnapshots, pendingModpackRollbacks, restoreSnapshot } from "../commands/installations";
+import { useI18n } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import type { PendingRollback } from "../state/types";
 import { Dialog } from "../components/Dialog";
 import { ErrorText } from "../components/Field";
+import { restoredWorlds } from "./snapshotWorlds";
 
 export function RollbackOffer() {
-  const t = useT();
+  const { t, language } = useI18n();
   const { reloadInstallations } = useLauncher();
   const [offer, setOffer] = useState<PendingRollback | null>(null);
+  // The offered snapshot's worlds; null until the list has come.
+  const [worlds, setWorlds] = useState<string[] | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<unknown>(null);
 
@@ -24,6 +27,19 @@ export function RollbackOffer() {
     );
     return listen("modpack:update_failed", (pending: PendingRollback) => setOffer(pending));
   }, []);
+
+  useEffect(() => {
+    setWorlds(null);
+    if (!offer) return;
+    let current = true;
+    void listSnapshots(offer.installation_id).then(
+      (snapshots) => current && setWorlds(snapshots.find((snapshot) => snapshot.id === offer.snapshot_id)?.worlds ?? []),
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [offer]);
 
   if (!offer) return null;
   const answer = async (work: () => Promise<unknown>) => {
@@ -67,6 +83,7 @@ export function RollbackOffer() {
       <p id="rollback-text">
         {t(offer.crashed_at != null ? "rollback.crashed" : "rollback.failed", { name: offer.installation_name, modpack: offer.modpack_name })}
         {versions && ` ${versions}`}
+        {worlds && ` ${restoredWorlds(t, language, worlds)}`}
       </p>
       {offer.failure && (
         <div className="muted">

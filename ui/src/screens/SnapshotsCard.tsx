@@ -1,4 +1,5 @@
-// An installation's snapshots: restore one (after a question: later changes are lost) or delete it
+// An installation's snapshots: restore one (after a question: later changes are lost, but only
+// in the worlds the snapshot holds; it names them) or delete it
 // (after a question too: it may be the only copy of the worlds it holds).
 // Snapshots are taken before a modpack update or reinstall while the setting asks for them; the
 // card says so, as the launcher offers no way to take one by hand.
@@ -13,6 +14,7 @@ import type { Installation, Snapshot } from "../state/types";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { ErrorNotice, Notice } from "../components/Field";
 import { formatBytes } from "../format";
+import { restoredWorlds } from "./snapshotWorlds";
 
 const REASONS: Record<string, MessageKey> = { modpack_update: "snapshots.reason.modpack_update", modpack_reinstall: "snapshots.reason.modpack_reinstall" };
 
@@ -95,7 +97,7 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
       {restoring && (
         <ConfirmDialog
           title={t("snapshots.restoreTitle")}
-          text={t("snapshots.restoreText", { name: installation.name, date: when(restoring) })}
+          text={`${t("snapshots.restoreText", { name: installation.name, date: when(restoring) })} ${restoredWorlds(t, language, restoring.worlds)}`}
           confirmLabel={t("snapshots.restore")}
           onCancel={() => setRestoring(null)}
           onConfirm={() => restore(restoring)}

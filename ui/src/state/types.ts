@@ -93,6 +93,8 @@ export interface Snapshot {
   /** Whether it holds a copy of the installation's worlds (the saves folder). */
   includes_saves?: boolean;
   size_bytes: number;
+  /** The worlds a restore puts back; every other world stays. */
+  worlds?: string[];
 }
 
 export interface PendingRollback {

@@ -1,10 +1,13 @@
 // The content, snapshot and Java screens against the real backend: decline the offer to undo an
-// update that crashed the game; add a mod, a resource pack and a shader pack from typed paths
+// update that crashed the game (it names the worlds that would go back); add a mod, a resource pack and a shader pack from typed paths
 // (FW_CONTENT), toggle and delete each (after a question that Escape answers no); a file that is no content of the folder is refused with
 // the reason; a mod for another loader says so; a pack's description keeps its colours; restore
-// a snapshot and delete it (after a question, cancelled once); find the machine's Java (FW_JAVA), refuse a path without Java (also a
+// a snapshot (its question names its worlds) and delete it (after a question, cancelled once); find the machine's Java (FW_JAVA), refuse a path without Java (also a
 // program that exits 0 but is no Java) and save the found one.
-import { accessible, check, go, home, openLauncher, shot, STEP_TIMEOUT, switchLanguage } from "../browser.mjs";
+import { accessible, bothSizes, check, go, home, openLauncher, shot, STEP_TIMEOUT, switchLanguage } from "../browser.mjs";
+
+/** What the restore question and the offer say of the snapshot's worlds (the test seeds them). */
+const WORLDS_BACK = "Вернутся миры «World» и «Мир» — такими, какими они были в снимке. Остальные миры останутся как есть.";
 
 /** The list entry of a content or snapshot list that names `text`. */
 function entry(page, text) {
@@ -22,7 +25,9 @@ export async function content() {
     await home(page);
     const offer = page.getByRole("alertdialog", { name: "Вернуть сборку как было?" });
     await offer.getByText("Игра в «Сборка» завершилась с ошибкой после обновления Tiny Pack. Версия 1.0 → 1.1.").waitFor({ timeout: STEP_TIMEOUT });
-    await shot(page, "rollback-offer");
+    // It names the worlds that would go back, and says the others stay.
+    await offer.getByText(WORLDS_BACK).waitFor({ timeout: STEP_TIMEOUT });
+    await bothSizes(page, "rollback-offer", "the offer to go back");
     await offer.getByRole("button", { name: "Оставить обновление" }).click();
     await offer.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
     const pending = await page.evaluate(() => fetch("/ipc/pending_modpack_rollbacks", { method: "POST", body: "{}", headers: { "Content-Type": "application/json" } }).then((r) => r.json()));
@@ -129,8 +134,8 @@ export async function content() {
     await snapshot.getByRole("button", { name: "Восстановить" }).click();
     const question = page.getByRole("alertdialog");
     await question.getByText(/Моды и настройки «Сборка» вернутся/).waitFor();
-    await shot(page, "installation-snapshot-restore");
-    await accessible(page, "the snapshot question");
+    await question.getByText(WORLDS_BACK).waitFor();
+    await bothSizes(page, "installation-snapshot-restore", "the snapshot question");
     await question.getByRole("button", { name: "Восстановить" }).click();
     await snapshots.getByText("Снимок восстановлен").waitFor({ timeout: STEP_TIMEOUT });
     await page.getByRole("tab", { name: "Моды" }).click();

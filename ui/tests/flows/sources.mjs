@@ -7,12 +7,20 @@
 // shown as rolled back with the failed file named in Russian as the detail (its download is not
 // what the source publishes), the version picker
 // back on the pack's version and the snapshot the attempt took listed at once; a reinstall asks
-// first; updated again, the game crashes (FW_HOME: where the flow leaves the fake game's script)
-// and the offer to go back restores it; the snapshots of one version are told apart by their time.
-import { existsSync, writeFileSync } from "node:fs";
+// first; updated again, the game crashes (FW_HOME: where the flow leaves the fake game's script
+// and the worlds made around the update) and the offer to go back restores it, naming the world
+// it brings back; the snapshots of one version are told apart by their time.
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { accessible, bothSizes, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 import { CRASH_SCRIPT, script } from "./play.mjs";
+
+/** A world of the installation `id` as the game leaves it: its folder under saves with a level.dat. */
+function world(id, name, level) {
+  const folder = join(process.env.FW_HOME, ".fernwick", "installations", id, "saves", name);
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, "level.dat"), level);
+}
 
 /** Steps that wait for the fake sources through the launcher, which a busy machine slows down. */
 const SOURCE_TIMEOUT = 60_000;
@@ -221,19 +229,24 @@ export async function sources() {
     await reinstall.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
     check((await card.getByText("Обновляю сборку…").count()) === 0, "the cancelled reinstall runs");
 
-    // Updated again to a version that installs; the game crashes after the update, and the offer
-    // to go back restores the version before it.
+    // Updated again to a version that installs, with a copy of the worlds (the plan's default); a
+    // world is made after it, the game crashes, and the offer to go back restores the version
+    // before it and the world it held, naming that world, and keeps the new one.
+    const packId = decodeURIComponent(page.url().split("/").pop());
+    world(packId, "Мир", "до обновления");
     await card.getByLabel("Версия сборки").selectOption("p3");
     await card.getByRole("button", { name: "Что изменится" }).click();
     await plan.getByText("gamma", { exact: false }).first().waitFor({ timeout: SOURCE_TIMEOUT });
     await plan.getByRole("button", { name: "Обновить" }).click();
     await card.getByText("Сборка обновлена").waitFor({ timeout: SOURCE_TIMEOUT });
     await card.getByText(/версия 3\.0\.0/).waitFor();
-    const packId = decodeURIComponent(page.url().split("/").pop());
+    world(packId, "Мир", "после обновления");
+    world(packId, "Новый мир", "сделан после обновления");
     script(packId, CRASH_SCRIPT);
     await page.getByRole("button", { name: "Играть" }).click();
     const offer = page.getByRole("alertdialog", { name: "Вернуть сборку как было?" });
     await offer.getByText("Игра в «Пак» завершилась с ошибкой после обновления Tiny Pack. Версия 1.0.0 → 3.0.0.").waitFor({ timeout: 90_000 });
+    await offer.getByText("Вернётся мир «Мир» — таким, каким он был в снимке. Остальные миры останутся как есть.").waitFor({ timeout: STEP_TIMEOUT });
     await shot(page, "modpack-crashed-offer");
     await accessible(page, "the offer to go back after a crash");
     await offer.getByRole("button", { name: "Вернуть как было" }).click();
