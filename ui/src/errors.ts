@@ -111,6 +111,7 @@ const RULES: Rule[] = [
   { pattern: /^No such version$|^The version file \(\.json\) doesn't exist\.$/, key: "errors.noSuchVersion" },
   { pattern: /^No Java runtime is published for this platform$|^The java bin doesn't exist\.$|^Failed to initialize Java runtime/, key: "errors.java" },
   { pattern: /^Verification failed for /, key: "errors.verificationFailed" },
+  { pattern: /(^|: )Download stalled: /, key: "errors.downloadStalled" },
   { pattern: /^Download failed for |: request failed: |: request to .* (timed out|failed after)|failed( \(HTTP \d+\))?: HTTP \d+|^Failed to fetch /, key: "errors.network" },
   { pattern: /^File creation failed: |^Failed to (write|create|move) /, key: "errors.disk" },
   { pattern: /^Snapshot manifest|^Failed to restore /, key: "errors.snapshot" },

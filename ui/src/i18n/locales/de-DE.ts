@@ -324,6 +324,7 @@ const de: Messages = {
   "errors.java": "Für das Spiel wurde kein Java gefunden. Wähle eines in den Einstellungen.",
   "errors.verificationFailed": "Eine heruntergeladene Datei war beschädigt. Versuche es erneut.",
   "errors.network": "Ein Server war nicht erreichbar. Prüfe die Internetverbindung und versuche es erneut.",
+  "errors.downloadStalled": "Der Server hat aufgehört, die Datei zu senden. Prüfe die Internetverbindung und versuche es erneut.",
   "errors.disk": "Eine Datei konnte nicht auf die Festplatte geschrieben werden.",
   "errors.snapshot": "Der Schnappschuss ist beschädigt oder unvollständig.",
   "errors.launchFailed": "Das Spiel konnte nicht für den Start vorbereitet werden.",

@@ -324,6 +324,7 @@ const en: Messages = {
   "errors.java": "No Java could be found for the game. Choose one in the settings.",
   "errors.verificationFailed": "A downloaded file was damaged. Try again.",
   "errors.network": "A server could not be reached. Check the internet connection and try again.",
+  "errors.downloadStalled": "The server stopped sending the file. Check the internet connection and try again.",
   "errors.disk": "A file could not be written to the disk.",
   "errors.snapshot": "The snapshot is damaged or incomplete.",
   "errors.launchFailed": "The game could not be prepared to start.",

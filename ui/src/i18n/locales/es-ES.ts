@@ -324,6 +324,7 @@ const es: Messages = {
   "errors.java": "No se encontró Java para el juego. Elige uno en los ajustes.",
   "errors.verificationFailed": "Un archivo descargado estaba dañado. Vuelve a intentarlo.",
   "errors.network": "No se pudo contactar con un servidor. Comprueba la conexión a internet y vuelve a intentarlo.",
+  "errors.downloadStalled": "El servidor dejó de enviar el archivo. Comprueba la conexión a internet y vuelve a intentarlo.",
   "errors.disk": "No se pudo escribir un archivo en el disco.",
   "errors.snapshot": "La instantánea está dañada o incompleta.",
   "errors.launchFailed": "No se pudo preparar el juego para iniciarlo.",

@@ -324,6 +324,7 @@ const fr: Messages = {
   "errors.java": "Aucun Java n’a été trouvé pour le jeu. Choisissez-en un dans les paramètres.",
   "errors.verificationFailed": "Un fichier téléchargé était endommagé. Réessayez.",
   "errors.network": "Un serveur n’a pas pu être joint. Vérifiez la connexion Internet et réessayez.",
+  "errors.downloadStalled": "Le serveur a cessé d’envoyer le fichier. Vérifiez la connexion Internet et réessayez.",
   "errors.disk": "Un fichier n’a pas pu être écrit sur le disque.",
   "errors.snapshot": "L’instantané est endommagé ou incomplet.",
   "errors.launchFailed": "Le jeu n’a pas pu être préparé au lancement.",
