@@ -471,10 +471,12 @@ TEST_P(ModpackKillE2eTest, AnInstallKilledAnywhereLeavesAStoreTheNextStartAccept
                              zip_of({{"modrinth.index.json", index_of(mods()).dump()},
                                      {"overrides/config/pack.toml", "pack config"}}))});
   if (point.stop_at.empty()) {
+    // Late for the install that is killed; on time for the one after the restart.
     services_.server()
         .on("GET", stalled)
         .reply(
-            FakeResponse::text(200, mod_bytes("P7dR8mSH", "v1")).after(std::chrono::seconds(30)));
+            FakeResponse::text(200, mod_bytes("P7dR8mSH", "v1")).after(std::chrono::seconds(30)))
+        .reply(FakeResponse::text(200, mod_bytes("P7dR8mSH", "v1")));
     start();
   } else {
     start({{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_STOP_AT", point.stop_at}});
