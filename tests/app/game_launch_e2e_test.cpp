@@ -210,8 +210,8 @@ TEST_F(GameLaunchE2eTest, AnInstallStartsEachPhaseWithItsWholeTotal) {
     previous = event;
   }
   // The last null is the preparation's own end, after the Java step.
-  const std::vector<std::string> expected = {"verifying 5", "downloading " + std::to_string(bytes),
-                                             "null", "unpacking 0", "null", "null"};
+  const std::vector<std::string> expected = {
+      "verifying 5", "downloading " + std::to_string(bytes), "null", "unpacking 0", "null", "null"};
   EXPECT_EQ(phases, expected);
   for (const auto& object : objects) {
     const std::string hash = net::http::sha1_hex(object);

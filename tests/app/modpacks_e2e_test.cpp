@@ -336,7 +336,8 @@ TEST_F(ModpacksE2eTest, AStalledPackFileOrArchiveFailsTheInstallAtTheStallLimit)
   auto settings = json::parse(read_file(data_dir() / "common.json"));
   settings["network_settings"]["request_timeout"] = 1;
   write_file(data_dir() / "common.json", settings.dump());
-  const auto index = index_of({{"AANobbMI", "s1", "sodium-1.jar"}, {"gvQqBUqZ", "l1", "lithium-1.jar"}});
+  const auto index =
+      index_of({{"AANobbMI", "s1", "sodium-1.jar"}, {"gvQqBUqZ", "l1", "lithium-1.jar"}});
   services_.add_modrinth_project(
       "pack1", {pack_version("v1", "1.0.0", zip_of({{"modrinth.index.json", index.dump()}}))});
   services_.server()
@@ -347,8 +348,8 @@ TEST_F(ModpacksE2eTest, AStalledPackFileOrArchiveFailsTheInstallAtTheStallLimit)
   services_.add_modrinth_project("pack2", {archive});
   services_.server()
       .on("GET", FakeContentServices::file_path("pack2", archive.files[0]))
-      .reply(FakeResponse::text(200, archive.files[0].bytes)
-                 .stall_after(0, std::chrono::seconds(30)));
+      .reply(
+          FakeResponse::text(200, archive.files[0].bytes).stall_after(0, std::chrono::seconds(30)));
   start();
 
   EXPECT_EQ(call("install_modpack",
@@ -474,8 +475,7 @@ TEST_P(ModpackKillE2eTest, AnInstallKilledAnywhereLeavesAStoreTheNextStartAccept
     // Late for the install that is killed; on time for the one after the restart.
     services_.server()
         .on("GET", stalled)
-        .reply(
-            FakeResponse::text(200, mod_bytes("P7dR8mSH", "v1")).after(std::chrono::seconds(30)))
+        .reply(FakeResponse::text(200, mod_bytes("P7dR8mSH", "v1")).after(std::chrono::seconds(30)))
         .reply(FakeResponse::text(200, mod_bytes("P7dR8mSH", "v1")));
     start();
   } else {

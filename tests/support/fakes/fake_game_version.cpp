@@ -120,7 +120,7 @@ void serve_fake_game_version_with_assets(FakeVersionServer& versions,
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const std::string hash = net::http::sha1_hex(objects[i]);
     index["objects"]["fake/object-" + std::to_string(i)] = {{"hash", hash},
-                                                             {"size", objects[i].size()}};
+                                                            {"size", objects[i].size()}};
     versions.server()
         .on("GET", "/" + hash.substr(0, 2) + "/" + hash)
         .reply(FakeResponse::text(200, objects[i]));
