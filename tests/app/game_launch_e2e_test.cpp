@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/http/sha1.h"
 #include "support/fakes/fake_game_version.h"
 #include "support/files.h"
 #include "support/installation_json.h"
@@ -163,6 +164,60 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   EXPECT_EQ(events.payloads("profile:played_time")[0][0], uuid);
   EXPECT_GT(events.payloads("profile:played_time")[0][1].get<std::int64_t>(), 0);
   launcher.terminate();
+}
+
+// An install's progress as the page gets it: each phase starts from 0 with its whole total
+// (every job of the install while verifying, every byte to fetch while downloading) and its
+// later events keep that total with an amount that never goes back; the download's end, the
+// unpacking, its end and the end of the preparation follow.
+TEST_F(GameLaunchE2eTest, AnInstallStartsEachPhaseWithItsWholeTotal) {
+  const std::vector<std::string> objects = {"the first object", "the second, longer object",
+                                            std::string(5000, 'o')};
+  serve_fake_game_version_with_assets(fake_, FERNWICK_FAKE_GAME_JAR, objects);
+  // The asset index is read before its job joins the run, which then finds it in place.
+  std::uint64_t bytes = fs::file_size(FERNWICK_FAKE_GAME_JAR);
+  for (const auto& object : objects) bytes += object.size();
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  LauncherEvents events(launcher);
+  ASSERT_TRUE(ready_to_play(client));
+  const std::string id = add_fake_installation(client, "Progress");
+  ASSERT_FALSE(id.empty());
+  write_file(data_dir() / "installations" / id / "fake-game-script.txt", "out Started\n");
+  EXPECT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+  ASSERT_FALSE(events.states_ending_in(id, "Idle").empty());
+
+  // The events folded into their phases: one line for each run of events of one phase and
+  // total, named by its first event.
+  std::vector<std::string> phases;
+  json previous;
+  for (const json& event : events.payloads("downloader:progress")) {
+    SCOPED_TRACE(event.dump());
+    const bool same_phase = !event.is_null() && !previous.is_null() &&
+                            event.at("phase") == previous.at("phase") &&
+                            event.at("max_value") == previous.at("max_value");
+    if (same_phase) {
+      EXPECT_GE(event.at("current_value"), previous.at("current_value"));
+      EXPECT_LE(event.at("current_value"), event.at("max_value"));
+    } else if (event.is_null()) {
+      phases.push_back("null");
+    } else {
+      EXPECT_EQ(event.at("current_value"), 0);
+      EXPECT_TRUE(event.at("current_item").is_null());
+      phases.push_back(event.at("phase").get<std::string>() + " " +
+                       std::to_string(event.at("max_value").get<std::uint64_t>()));
+    }
+    previous = event;
+  }
+  // The last null is the preparation's own end, after the Java step.
+  const std::vector<std::string> expected = {
+      "verifying 5", "downloading " + std::to_string(bytes), "null", "unpacking 0", "null", "null"};
+  EXPECT_EQ(phases, expected);
+  for (const auto& object : objects) {
+    const std::string hash = net::http::sha1_hex(object);
+    EXPECT_EQ(fake_.server().count("/" + hash.substr(0, 2) + "/" + hash), 1u) << object;
+  }
 }
 
 // Starting an installation selects it, as choosing it on the list would; a start the launch

@@ -330,6 +330,41 @@ TEST_F(ModpacksE2eTest, AFailingFileRemovesTheNewInstallationAndStillSendsOneDon
   EXPECT_FALSE(fs::exists(data_dir() / "staging" / "pack1"));
 }
 
+// A pack file or a pack archive whose server sends its head and then nothing fails the install
+// at the stall limit (the request time-out, as for the game files) and leaves nothing.
+TEST_F(ModpacksE2eTest, AStalledPackFileOrArchiveFailsTheInstallAtTheStallLimit) {
+  auto settings = json::parse(read_file(data_dir() / "common.json"));
+  settings["network_settings"]["request_timeout"] = 1;
+  write_file(data_dir() / "common.json", settings.dump());
+  const auto index =
+      index_of({{"AANobbMI", "s1", "sodium-1.jar"}, {"gvQqBUqZ", "l1", "lithium-1.jar"}});
+  services_.add_modrinth_project(
+      "pack1", {pack_version("v1", "1.0.0", zip_of({{"modrinth.index.json", index.dump()}}))});
+  services_.server()
+      .on("GET", "/cdn/data/gvQqBUqZ/versions/l1/lithium-1.jar")
+      .reply(FakeResponse::text(200, mod_bytes("gvQqBUqZ", "l1"))
+                 .stall_after(0, std::chrono::seconds(30)));
+  const auto archive = pack_version("v1", "1.0.0", zip_of({{"modrinth.index.json", index.dump()}}));
+  services_.add_modrinth_project("pack2", {archive});
+  services_.server()
+      .on("GET", FakeContentServices::file_path("pack2", archive.files[0]))
+      .reply(
+          FakeResponse::text(200, archive.files[0].bytes).stall_after(0, std::chrono::seconds(30)));
+  start();
+
+  EXPECT_EQ(call("install_modpack",
+                 {{"source", "modrinth"}, {"modpackId", "pack1"}, {"modpackName", "P"}}),
+            "Failed to download modpack file mods/lithium-1.jar: Download stalled: no data for "
+            "1000 ms");
+  EXPECT_EQ(call("install_modpack",
+                 {{"source", "modrinth"}, {"modpackId", "pack2"}, {"modpackName", "P"}}),
+            "Download stalled: no data for 1000 ms");
+  EXPECT_EQ(call("get_all_installations", json::object()), json::array());
+  EXPECT_TRUE(installation_folders().empty());
+  EXPECT_FALSE(fs::exists(data_dir() / "staging" / "pack1"));
+  EXPECT_FALSE(fs::exists(data_dir() / "staging" / "pack2"));
+}
+
 TEST_F(ModpacksE2eTest, AnInstallKilledHalfWayIsGoneOnceTheLauncherStartsAgain) {
   services_.add_modrinth_project(
       "pack1",
@@ -459,10 +494,11 @@ TEST_P(ModpackKillE2eTest, AnInstallKilledAnywhereLeavesAStoreTheNextStartAccept
                              zip_of({{"modrinth.index.json", index_of(mods()).dump()},
                                      {"overrides/config/pack.toml", "pack config"}}))});
   if (point.stop_at.empty()) {
+    // Late for the install that is killed; on time for the one after the restart.
     services_.server()
         .on("GET", stalled)
-        .reply(
-            FakeResponse::text(200, mod_bytes("P7dR8mSH", "v1")).after(std::chrono::seconds(30)));
+        .reply(FakeResponse::text(200, mod_bytes("P7dR8mSH", "v1")).after(std::chrono::seconds(30)))
+        .reply(FakeResponse::text(200, mod_bytes("P7dR8mSH", "v1")));
     start();
   } else {
     start({{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_STOP_AT", point.stop_at}});

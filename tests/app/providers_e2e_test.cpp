@@ -1,5 +1,6 @@
 // The content sources of the built launcher, headless in a temporary home, through the page
 // bridge: Modrinth and CurseForge played by one loopback fake.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -416,8 +417,32 @@ TEST_F(ProvidersE2eTest, AnswersRunningPastTheirSizeOrTheCapStopThereAndLeaveNot
   const auto text = [&](std::string source, std::string id) {
     return refusal_of(client, std::move(source), std::move(id));
   };
-  EXPECT_EQ(text("modrinth", "long"), "the answer passes 15 bytes");
+  // Past its published size: incomplete, with the bytes read when the cap stopped it.
+  const std::string longer_text = text("modrinth", "long");
+  EXPECT_THAT(longer_text,
+              ::testing::MatchesRegex("Incomplete download: expected 15 bytes, got [0-9]+"));
+  EXPECT_GT(std::stoull(longer_text.substr(longer_text.rfind(' ') + 1)), 15u);
   EXPECT_EQ(text("curseforge", "400"), "the answer passes 268435456 bytes");
+  EXPECT_EQ(game_files(), before);
+}
+
+// A server that sends its head and then nothing ends the download at the stall limit (the
+// request time-out, as for the game files), with the stall's text and nothing left behind.
+TEST_F(ProvidersE2eTest, ADownloadThatStallsAfterItsHeadFailsAtTheStallLimit) {
+  auto settings = json::parse(read_file(data_dir() / "common.json"));
+  settings["network_settings"]["request_timeout"] = 1;
+  write_file(data_dir() / "common.json", settings.dump());
+  auto stalling = version("slow1", "slow.jar");
+  stalling.files[0].path = "/files/slow.jar";
+  services_.add_modrinth_project("slow", {stalling});
+  services_.server()
+      .on("GET", "/files/slow.jar")
+      .reply(FakeResponse::text(200, "jar of slow.jar").stall_after(0, std::chrono::seconds(30)));
+  const auto launcher = start();
+  const auto client = launcher->client();
+  const auto before = game_files();
+  EXPECT_EQ(refusal_of(client, "modrinth", "slow"), "Download stalled: no data for 1000 ms");
+  EXPECT_EQ(services_.server().count("/files/slow.jar"), 1u);
   EXPECT_EQ(game_files(), before);
 }
 

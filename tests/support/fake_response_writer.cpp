@@ -124,6 +124,9 @@ asio::awaitable<bool> write_body(beast::tcp_stream& stream, const FakeResponse& 
   const auto& stalls = response.stalls;
   std::size_t next_stall = 0;
   std::size_t pos = 0;
+  for (; next_stall < stalls.size() && stalls[next_stall].at == 0; ++next_stall) {
+    if (!co_await wait(stream, stalls[next_stall].wait)) co_return false;  // the head alone
+  }
   while (pos < end) {
     std::size_t stop = std::min(end, pos + piece);
     while (next_stall < stalls.size() && stalls[next_stall].at < pos) ++next_stall;

@@ -133,6 +133,7 @@ const RULES: Rule[] = [
   { pattern: /^No Java runtime is published for this platform$|^The java bin doesn't exist\.$|^Failed to initialize Java runtime/, key: "errors.java" },
   { pattern: /^Verification failed for /, key: "errors.verificationFailed" },
   { pattern: /^Failed to verify (.+?): its SHA-(1|512) is /, key: "errors.digestMismatch", values: (m) => ({ name: m[1] }) },
+  { pattern: /(^|: )Download stalled: /, key: "errors.downloadStalled" },
   { pattern: /^Download failed for |: request failed: |: request to .* (timed out|failed after)|failed( \(HTTP \d+\))?: HTTP \d+|^Failed to fetch /, key: "errors.network" },
   { pattern: /^File creation failed: |^Failed to (write|create|move) /, key: "errors.disk" },
   { pattern: /^Snapshot manifest|^Failed to restore /, key: "errors.snapshot" },

@@ -19,6 +19,7 @@
 #include "net/http/sha1.h"
 #include "net/http/shared_client.h"
 #include "net/http/status_text.h"
+#include "net/http/timeout.h"
 #include "settings/common_config.h"
 #include "store/content_stores.h"
 #include "store/store_write.h"
@@ -92,6 +93,7 @@ class StoreSink final : public http::ResponseSink {
     if (head.status < 200 || head.status > 299) return false;
     if (head.content_length && *head.content_length > cap_) {
       too_large_ = true;
+      brought_ = *head.content_length;
       return false;
     }
     pipeline_.expect(head.content_length);
@@ -117,6 +119,7 @@ class StoreSink final : public http::ResponseSink {
     }
     if (bytes.size() > cap_ - received_) {
       too_large_ = true;
+      brought_ = received_ + bytes.size();
       return http::TransferFailure{.kind = http::TransferFailure::Kind::Read,
                                    .message = too_large_text()};
     }
@@ -137,7 +140,13 @@ class StoreSink final : public http::ResponseSink {
   }
   bool cancelled() const { return cancelled_; }
   bool too_large() const { return too_large_; }
-  std::string too_large_text() const { return fmt::format("the answer passes {} bytes", cap_); }
+  /// A body past its published size is an incomplete download of that size: the bytes read
+  /// when the cap stopped it (or the length announced, when that alone stopped it).
+  std::string too_large_text() const {
+    if (total_ != 0)
+      return fmt::format("Incomplete download: expected {} bytes, got {}", total_, brought_);
+    return fmt::format("the answer passes {} bytes", cap_);
+  }
   std::uint64_t received() const { return received_; }
   /// Why the bytes could not all be written, once the transfer has ended.
   const std::optional<std::string>& write_failure() const { return write_failure_; }
@@ -180,6 +189,7 @@ class StoreSink final : public http::ResponseSink {
   std::chrono::steady_clock::time_point last_event_;
   std::optional<DigestCheck> digest_;
   std::uint64_t received_ = 0;
+  std::uint64_t brought_ = 0;  ///< what the answer brought when its cap stopped it
   bool cancelled_ = false;
   bool too_large_ = false;
   bool store_hashes_ = false;
@@ -218,6 +228,8 @@ std::optional<std::string> refusal(const std::optional<http::TransferResult>& re
                                    StoreSink& sink, const StoreDownload& download) {
   if (!result || sink.cancelled()) return "cancelled";
   if (sink.too_large()) return sink.too_large_text();
+  if (!*result && result->error().kind == http::TransferFailure::Kind::Stalled)
+    return "Download stalled: " + result->error().message;
   if (!*result) return result->error().message;
   if (sink.write_failure()) return *sink.write_failure();
   if ((*result)->status < 200 || (*result)->status > 299)
@@ -236,7 +248,8 @@ DownloadContext process_download_context() {
           .stores = &store::content_stores(),
           .link_resources = settings::COMMON_CONFIG->with(
               [](const settings::CommonConfiguration& c) { return c.link_resources; }),
-          .emit = &emit_mod_download_progress};
+          .emit = &emit_mod_download_progress,
+          .stall_limit = http::request_transfer_limit()};
 }
 
 asio::awaitable<void> download_to_store(StoreDownload download, DownloadContext context) {
@@ -245,7 +258,8 @@ asio::awaitable<void> download_to_store(StoreDownload download, DownloadContext 
                                     context.link_resources);
   });
   auto sink = std::make_shared<StoreSink>(co_await std::move(opening), download, context);
-  http::HttpRequest request{.method = "GET", .url = download.url};
+  http::HttpRequest request{
+      .method = "GET", .url = download.url, .stall_limit = context.stall_limit};
   const auto result = co_await transfer(context, std::move(request), sink, download.cancel);
   if (const auto why = refusal(result, *sink, download)) {
     sink->output().abort();

@@ -59,13 +59,17 @@ struct DownloadContext {
   bool link_resources = false;
   std::function<void(const ModDownloadProgress&)> emit;
   std::chrono::milliseconds progress_every{100};
+  /// An answer that brings nothing for this long (its head included) fails the download;
+  /// zero: never.
+  std::chrono::milliseconds stall_limit{0};
   /// None: each download flushes its file before it ends. Set: nothing is flushed, the files
   /// are added to it and its owner makes them durable together.
   std::shared_ptr<store::DeferredFlush> deferred_flush;
 };
 
-/// The shared HTTP client, the launcher's stores, the `link_resources` setting read now and
-/// `mod-download:progress` to the page.
+/// The shared HTTP client, the launcher's stores, the `link_resources` setting read now,
+/// `mod-download:progress` to the page and the configured request time-out as the stall limit,
+/// as the game files have it.
 DownloadContext process_download_context();
 
 /// Streams one GET into the destination: through the store serving its folder when
@@ -77,10 +81,11 @@ DownloadContext process_download_context();
 /// past it stops at the first byte beyond, before it is written. Byte progress is sent at most
 /// every 100 ms, never at the end.
 ///
-/// Throws ProviderError: the client's text (no answer, broken body), "HTTP {code} {reason}",
-/// "the answer passes {cap} bytes",
-/// "cancelled", "Incomplete download: expected {} bytes, got {}", "Failed to verify {file}: ..."
-/// or the file system's text.
+/// Throws ProviderError: the client's text (no answer, broken body), "Download stalled: no data
+/// for {} ms" (nothing arrived for the stall limit), "HTTP {code} {reason}",
+/// "Incomplete download: expected {} bytes, got {}" (shorter than published, or longer: then
+/// the bytes read when the cap stopped it), "the answer passes {cap} bytes" (no size
+/// published), "cancelled", "Failed to verify {file}: ..." or the file system's text.
 boost::asio::awaitable<void> download_to_store(StoreDownload download, DownloadContext context);
 boost::asio::awaitable<void> download_to_store(StoreDownload download);
 

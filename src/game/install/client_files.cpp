@@ -26,9 +26,6 @@ namespace {
 
 spdlog::logger& logger() { return log::logger(net::download::kClientDownloaderLog); }
 
-// Asset objects handed to the download run at a time.
-constexpr std::size_t kAssetSlice = 256;
-
 // A name from a version file used as one folder or file name.
 bool is_plain_name(std::string_view name) {
   const auto checked = archive::checked_entry_path(name);
@@ -116,8 +113,7 @@ download_client_files(const fs::path& game_dir, const versions::MinecraftVersion
                std::make_move_iterator(libraries.jobs.end()));
 
   // The jar and the libraries are fetched while the asset index is read and its objects
-  // planned; the objects then join the same run in slices, each fetched while the next is
-  // checked.
+  // planned; the objects then join the same run, the first fetched while the rest are checked.
   std::optional<ClientDownloaderError> asset_failure;
   download::JobProducer produce = [&](download::JobFeed& feed) -> boost::asio::awaitable<bool> {
     co_await feed.add(std::move(known));
@@ -126,13 +122,7 @@ download_client_files(const fs::path& game_dir, const versions::MinecraftVersion
       asset_failure = std::move(assets.error());
       co_return false;
     }
-    for (std::size_t begin = 0; begin < assets->size(); begin += kAssetSlice) {
-      const auto from = assets->begin() + static_cast<std::ptrdiff_t>(begin);
-      const auto to = assets->begin() +
-                      static_cast<std::ptrdiff_t>(std::min(assets->size(), begin + kAssetSlice));
-      std::vector<DownloadJob> slice(std::make_move_iterator(from), std::make_move_iterator(to));
-      co_await feed.add(std::move(slice));
-    }
+    co_await feed.add_last(std::move(*assets));
     co_return true;
   };
   download::DownloadService service = download::new_download_service();

@@ -60,7 +60,7 @@ asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> do
     std::optional<cancellation::CancelToken> cancel, net::http::HttpClient client) {
   JobProducer all = [&service](JobFeed& feed) -> asio::awaitable<bool> {
     std::vector<DownloadJob> jobs = service.jobs;
-    co_await feed.add(std::move(jobs));
+    co_await feed.add_last(std::move(jobs));
     co_return true;
   };
   co_return co_await download_streamed(service, std::move(all), std::move(reporter),

@@ -49,15 +49,15 @@ asio::awaitable<std::expected<net::http::DownloadResult, net::http::DownloadFail
                                      .stall_limit = context.policy.stall_timeout};
   if (context.cancel)
     request.abandoned = [cancel = *context.cancel] { return cancel.is_cancelled(); };
-  const SharedReporter reporter = context.reporter;
-  if (reporter && job.size == 0) {
-    request.on_head = [reporter](const net::http::ResponseHead& head) {
-      if (head.content_length) reporter->add_to_max_value(*head.content_length);
+  const std::shared_ptr<RunProgress> progress = context.progress;
+  if (progress && job.size == 0) {
+    request.on_head = [progress](const net::http::ResponseHead& head) {
+      if (head.content_length) progress->add_to_max_value(*head.content_length);
     };
   }
-  request.on_progress = [reporter, bytes](std::uint64_t piece) {
+  request.on_progress = [progress, bytes](std::uint64_t piece) {
     bytes->received += piece;
-    if (reporter) reporter->advance_progress(piece);
+    if (progress) progress->advance_progress(piece);
   };
   co_return co_await net::http::download_to_file(context.client, std::move(request));
 }
@@ -86,13 +86,13 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
   if (recheck) {
     auto present = co_await run_blocking("download check", [&] { return file_in_place(job); });
     if (present) {
-      if (context.reporter) context.reporter->advance_progress(job.size);
+      if (context.progress) context.progress->advance_progress(job.size);
       report.verification = *present;
       co_return report;
     }
   }
   logger().debug("Downloading {}", job.url);
-  if (context.reporter) context.reporter->set_current_item(job.url);
+  if (context.progress) context.progress->set_current_item(job.url);
   const RetryPolicy& policy = context.policy;
   for (std::uint16_t attempt = 1; attempt <= std::max<std::uint16_t>(policy.attempts, 1);
        ++attempt) {
@@ -109,7 +109,7 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
     const net::http::DownloadFailure& why = result.error();
     switch (why.kind) {
       case HttpKind::Abandoned:
-        if (context.reporter) context.reporter->rewind_progress(bytes->received);
+        if (context.progress) context.progress->rewind_progress(bytes->received);
         co_return std::nullopt;
       case HttpKind::Stalled:
         logger().error("Stream error downloading {}: no data for {} ms", job.url,
@@ -124,14 +124,14 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
         logger().error("Verification failed, deleted corrupted file: {}", job.path.string());
         report.status = 200;
         report.verification = VerificationStatus::Failed;
-        if (context.reporter) context.reporter->rewind_progress(bytes->received);
+        if (context.progress) context.progress->rewind_progress(bytes->received);
         co_return failed(DownloadFailure::Kind::Verification, report);
       }
       case HttpKind::TooLarge:
         // Asking again would only write the same bytes again.
         logger().error("Download of {} stopped: {}", job.url, why.message);
         report.status = 500;
-        if (context.reporter) context.reporter->rewind_progress(bytes->received);
+        if (context.progress) context.progress->rewind_progress(bytes->received);
         co_return failed(DownloadFailure::Kind::Download, report);
       case HttpKind::Status:
         report.status = why.status;
@@ -156,7 +156,7 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
         pause = policy.transport_pause * attempt;
         break;
     }
-    if (context.reporter) context.reporter->rewind_progress(bytes->received);
+    if (context.progress) context.progress->rewind_progress(bytes->received);
     if (attempt < policy.attempts && !co_await pause_before_retry(context, pause))
       co_return std::nullopt;
   }

@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <boost/asio/awaitable.hpp>
 
 #include "cancellation/cancel_token.h"
 #include "net/download/download_job.h"
-#include "net/download/progress_reporter.h"
+#include "net/download/run_progress.h"
 #include "net/http/http_client.h"
 
 namespace fernwick::net::download {
@@ -28,7 +29,7 @@ struct RetryPolicy {
 /// What every transfer of one run shares.
 struct FetchContext {
   net::http::HttpClient client;
-  SharedReporter reporter;  ///< may be null
+  std::shared_ptr<RunProgress> progress;  ///< may be null
   std::optional<cancellation::CancelToken>
       cancel;  ///< tripped: transfers stop, nothing is left behind
   RetryPolicy policy;

@@ -25,13 +25,13 @@ bool emit_installed(std::string payload_json) {
   return emit && emit(std::move(payload_json));
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > kMax - a ? kMax : a + b;
-}
-
 spdlog::logger& logger() { return log::logger(kProgressReporterLog); }
 
 }  // namespace
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > kMax - a ? kMax : a + b;
+}
 
 void set_progress_emitter(ProgressReporter::Emit emit) {
   std::lock_guard lock(emitter_mutex);

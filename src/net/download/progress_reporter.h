@@ -57,6 +57,9 @@ class ProgressReporter {
 /// The reporter as its holders share it; absent: no progress is reported.
 using SharedReporter = std::shared_ptr<ProgressReporter>;
 
+/// a + b, or the largest value where that would wrap round.
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b);
+
 /// Installs the road of `downloader:progress` to the page for reporters made with the default
 /// constructor (the launcher wires the main window in at start); it answers false while there is
 /// no page. Until one is installed every event is dropped with a warning.

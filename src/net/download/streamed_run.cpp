@@ -34,30 +34,24 @@ using Marks = std::vector<std::optional<VerificationStatus>>;
 // The pre-check reads metadata and hashes files; spread it over the cores.
 std::size_t check_slices() { return std::max(2u, std::thread::hardware_concurrency()); }
 
-// Which of the jobs are already in place, chunk by chunk, advancing `reporter` by each chunk.
-asio::awaitable<Marks> check_in_place(const std::vector<DownloadJob>& jobs,
-                                      const SharedReporter& reporter) {
-  const std::size_t chunk = std::max<std::size_t>(512, jobs.size() / 100);
-  Marks marks(jobs.size());
-  FolderPresence folders;
-  for (std::size_t begin = 0; begin < jobs.size(); begin += chunk) {
-    const std::size_t end = std::min(jobs.size(), begin + chunk);
-    // A blocking task for every 32 jobs at least: a small batch is not worth a thread a job.
-    const std::size_t slices = std::min(check_slices(), (end - begin + 31) / 32);
-    std::atomic<std::size_t> next{begin};  // files differ in size: each worker takes the next job
-    co_await for_each_bounded(slices, slices, [&](std::size_t) -> asio::awaitable<void> {
-      co_await run_blocking("download pre-check", [&] {
-        for (std::size_t i = next++; i < end; i = next++) {
-          if (jobs[i].url.empty()) {
-            marks[i] = VerificationStatus::Unverified;
-          } else if (folders.holds(jobs[i].path)) {
-            marks[i] = file_in_place(jobs[i]);
-          }
+// Which of the jobs [begin, end) are already in place.
+asio::awaitable<Marks> check_in_place(const std::vector<DownloadJob>& jobs, std::size_t begin,
+                                      std::size_t end, FolderPresence& folders) {
+  Marks marks(end - begin);
+  // A blocking task for every 32 jobs at least: a small batch is not worth a thread a job.
+  const std::size_t slices = std::min(check_slices(), (end - begin + 31) / 32);
+  std::atomic<std::size_t> next{begin};  // files differ in size: each worker takes the next job
+  co_await for_each_bounded(slices, slices, [&](std::size_t) -> asio::awaitable<void> {
+    co_await run_blocking("download pre-check", [&] {
+      for (std::size_t i = next++; i < end; i = next++) {
+        if (jobs[i].url.empty()) {
+          marks[i - begin] = VerificationStatus::Unverified;
+        } else if (folders.holds(jobs[i].path)) {
+          marks[i - begin] = file_in_place(jobs[i]);
         }
-      });
+      }
     });
-    if (reporter) reporter->advance_progress(end - begin);
-  }
+  });
   co_return marks;
 }
 
@@ -81,10 +75,10 @@ class StreamedRun final : public JobFeed {
               std::optional<cancellation::CancelToken> cancel, net::http::HttpClient client,
               Strand strand)
       : concurrency_(std::max<std::uint16_t>(service.concurrency, 1)),
-        reporter_(std::move(reporter)),
+        progress_(std::make_shared<RunProgress>(std::move(reporter))),
         cancel_(cancel),
         context_{.client = std::move(client),
-                 .reporter = reporter_,
+                 .progress = progress_,
                  .cancel = std::move(cancel),
                  .policy = service.policy},
         strand_(strand),
@@ -95,43 +89,13 @@ class StreamedRun final : public JobFeed {
   }
 
   asio::awaitable<void> add(std::vector<DownloadJob> jobs) override {
-    const bool first = !started_;
-    started_ = true;
-    if (first && reporter_) reporter_->start_phase(DownloadPhase::Verifying, jobs.size());
-    SharedReporter checking;  // only the first call reports its check
-    if (first) checking = reporter_;
-    const Marks marks = co_await check_in_place(jobs, checking);
-    std::uint64_t bytes = 0;
-    std::vector<std::size_t> to_fetch;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-      const std::size_t index = jobs_.size();
-      results_.emplace_back();
-      if (marks[i]) {
-        results_.back() =
-            DownloadReport{.path = jobs[i].path, .status = 200, .verification = *marks[i]};
-      } else {
-        bytes += jobs[i].size;
-        to_fetch.push_back(index);
-      }
-      jobs_.push_back(std::move(jobs[i]));
-    }
-    if (reporter_) {
-      if (first) {
-        reporter_->start_phase(DownloadPhase::Downloading, bytes);
-      } else if (bytes > 0) {
-        reporter_->add_to_max_value(bytes);
-      }
-    }
-    for (std::size_t index : to_fetch) {
-      const std::size_t round = seen_[target_key(jobs_[index].path)]++;
-      if (round == 0) {
-        ready_.push_back(index);
-      } else {
-        if (round > later_rounds_.size()) later_rounds_.resize(round);
-        later_rounds_[round - 1].push_back(index);
-      }
-    }
-    work_.cancel();  // wakes the idle workers
+    co_await take(std::move(jobs));
+  }
+
+  asio::awaitable<void> add_last(std::vector<DownloadJob> jobs) override {
+    progress_->list_complete(jobs_.size() + jobs.size());
+    co_await take(std::move(jobs));
+    progress_->checks_done();
   }
 
   asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> run(
@@ -153,17 +117,16 @@ class StreamedRun final : public JobFeed {
     } catch (...) {
       failure_ = std::current_exception();
     }
-    if (!started_ && reporter_) {  // nothing was added: the phases still come
-      reporter_->start_phase(DownloadPhase::Verifying, 0);
-      reporter_->start_phase(DownloadPhase::Downloading, 0);
-    }
+    // A producer that never added its last jobs: the phases still come, with what it added.
+    progress_->list_complete(jobs_.size());
+    progress_->checks_done();
     producing_ = false;
     if (!complete) ready_.clear();
     work_.cancel();
     while (running_ > 0) co_await ended_.async_wait(asio::as_tuple(asio::use_awaitable));
     if (failure_) std::rethrow_exception(failure_);
     if (complete) co_await run_later_rounds();
-    if (reporter_) reporter_->finish_progress();
+    progress_->finish();
     if (stopped()) co_return std::unexpected(DownloadRunError("Download cancelled"));
     if (!complete) co_return std::unexpected(DownloadRunError("Download job list incomplete"));
     std::vector<DownloadResult> answered;
@@ -174,6 +137,44 @@ class StreamedRun final : public JobFeed {
 
  private:
   bool stopped() const { return cancelled_ || (cancel_ && cancel_->is_cancelled()); }
+
+  // Checks the jobs chunk by chunk and queues each chunk's jobs that are not in place at once,
+  // so that they are fetched while the next chunk is checked.
+  asio::awaitable<void> take(std::vector<DownloadJob> jobs) {
+    const std::size_t chunk = std::max<std::size_t>(512, jobs.size() / 100);
+    FolderPresence folders;
+    for (std::size_t begin = 0; begin < jobs.size(); begin += chunk) {
+      const std::size_t end = std::min(jobs.size(), begin + chunk);
+      const Marks marks = co_await check_in_place(jobs, begin, end, folders);
+      std::uint64_t bytes = 0;
+      for (std::size_t i = begin; i < end; ++i) {
+        const std::size_t index = jobs_.size();
+        results_.emplace_back();
+        if (const auto& mark = marks[i - begin]) {
+          results_.back() =
+              DownloadReport{.path = jobs[i].path, .status = 200, .verification = *mark};
+        } else {
+          bytes = saturating_add(bytes, jobs[i].size);
+          queue(index, jobs[i].path);
+        }
+        jobs_.push_back(std::move(jobs[i]));
+      }
+      progress_->checked(end - begin);
+      progress_->queued(bytes);
+      work_.cancel();  // wakes the idle workers
+    }
+  }
+
+  // A job to fetch: at once, or after the earlier jobs of its target.
+  void queue(std::size_t index, const fs::path& target) {
+    const std::size_t round = seen_[target_key(target)]++;
+    if (round == 0) {
+      ready_.push_back(index);
+    } else {
+      if (round > later_rounds_.size()) later_rounds_.resize(round);
+      later_rounds_[round - 1].push_back(index);
+    }
+  }
 
   // Takes the next ready job, waits while the producer may still add some.
   asio::awaitable<void> worker() {
@@ -215,7 +216,7 @@ class StreamedRun final : public JobFeed {
   }
 
   std::uint16_t concurrency_;
-  SharedReporter reporter_;
+  std::shared_ptr<RunProgress> progress_;
   std::optional<cancellation::CancelToken> cancel_;
   FetchContext context_;
   Strand strand_;
@@ -228,7 +229,6 @@ class StreamedRun final : public JobFeed {
   std::unordered_map<std::string, std::size_t> seen_;
   std::size_t running_ = 0;
   std::exception_ptr failure_;  ///< the first throw of the producer or a worker
-  bool started_ = false;
   bool producing_ = true;
   bool cancelled_ = false;
 };

@@ -22,15 +22,18 @@ class JobFeed {
  public:
   virtual ~JobFeed() = default;
   /// Appends jobs to the run: the files already in place are taken as done (checked in
-  /// parallel), the others are fetched as soon as a transfer is free, while the producer goes
-  /// on. The first call reports "verifying" (its jobs) and starts "downloading" with the bytes
-  /// it leaves to fetch; each later one adds the bytes it leaves to fetch to that total before
-  /// any of them arrives, so the amount never passes the total.
+  /// parallel, chunk by chunk), the others are fetched as soon as a transfer is free, while
+  /// the producer goes on. More jobs follow.
   virtual boost::asio::awaitable<void> add(std::vector<DownloadJob> jobs) = 0;
+  /// The same for the last jobs of the list. Their call starts "verifying" with every job of
+  /// the run and, once they are checked, "downloading" with the sizes of every job left to
+  /// fetch; what the earlier jobs did meanwhile shows at those starts (RunProgress).
+  virtual boost::asio::awaitable<void> add_last(std::vector<DownloadJob> jobs) = 0;
 };
 
-/// Hands a run its jobs; answers false when the list cannot be completed (the run then starts
-/// nothing more and fails with "Download job list incomplete" once its transfers have ended).
+/// Hands a run its jobs, the last of them through add_last(); answers false when the list
+/// cannot be completed (the run then starts nothing more and fails with "Download job list
+/// incomplete" once its transfers have ended).
 using JobProducer = std::function<boost::asio::awaitable<bool>(JobFeed&)>;
 
 /// download_all() with a job list that is still being built: the first jobs are fetched while

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "cancellation/cancellation_registry.h"
 #include "store/content_stores.h"
 #include "net/http/sha1.h"
@@ -34,6 +36,17 @@ std::map<std::string, std::string> files_below(const fs::path& folder) {
       found[entry.path().lexically_relative(folder).generic_string()] = read_file(entry.path());
   }
   return found;
+}
+
+/// The text of a body that ran past its published `size`, with the bytes it had brought when
+/// it was stopped: more than `size`, as many as the transfer happened to hand over by then.
+::testing::AssertionResult ran_past(const std::string& text, std::uint64_t size) {
+  const std::string head = fmt::format("Incomplete download: expected {} bytes, got ", size);
+  const std::string got = text.starts_with(head) ? text.substr(head.size()) : "";
+  if (!got.empty() && got.find_first_not_of("0123456789") == std::string::npos &&
+      std::stoull(got) > size)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << text;
 }
 
 class StoreDownloadTest : public ::testing::Test {
@@ -112,7 +125,8 @@ TEST_F(StoreDownloadTest, RefusedDownloadsLeaveTheFileThereAndNothingElse) {
       {"/mod.jar", kJar.size(), PublishedDigest{DigestAlgorithm::kSha1, wrong},
        "Failed to verify mod.jar: its SHA-1 is " + sha1 + ", the service publishes " + wrong},
       {"/mod.jar", kJar.size() + 1, std::nullopt, "Incomplete download: expected 23 bytes, got 22"},
-      {"/mod.jar", kJar.size() - 1, std::nullopt, "the answer passes 21 bytes"},
+      // Announced longer than published: not read, told with the length announced.
+      {"/mod.jar", kJar.size() - 1, std::nullopt, "Incomplete download: expected 21 bytes, got 22"},
       {"/missing.jar", 0, std::nullopt, "HTTP 404 Not Found"},
       {"/busy.jar", 0, std::nullopt, "HTTP 503 Service Unavailable"},
       {"/odd.jar", 0, std::nullopt, "HTTP 599 <unknown status code>"},
@@ -145,15 +159,15 @@ TEST_F(StoreDownloadTest, ABodyRunningPastItsCapStopsThereAndLeavesNothing) {
     std::string path;
     std::uint64_t published_size;
     std::uint64_t unpublished_cap;
-    std::string expected;
+    std::string expected;  ///< empty: ran past its published size
   };
   const std::vector<Case> cases = {
-      {"/endless.jar", kJar.size(), 0, "the answer passes 22 bytes"},
-      {"/again.jar", kJar.size(), 0, "the answer passes 22 bytes"},
+      {"/endless.jar", kJar.size(), 0, ""},
+      {"/again.jar", kJar.size(), 0, ""},
       {"/endless.jar", 0, 1u << 20, "the answer passes 1048576 bytes"},
       {"/again.jar", 0, 1u << 20, "the answer passes 1048576 bytes"},
       {"/announced.jar", 0, 1u << 20, "the answer passes 1048576 bytes"},
-      {"/announced.jar", 1000, 0, "the answer passes 1000 bytes"},
+      {"/announced.jar", 1000, 0, "Incomplete download: expected 1000 bytes, got 3145728"},
   };
   test::write_file(mods_ / "mod.jar", "older version");
   for (const bool linked : {false, true}) {
@@ -161,7 +175,12 @@ TEST_F(StoreDownloadTest, ABodyRunningPastItsCapStopsThereAndLeavesNothing) {
       auto d = download(c.path, c.published_size);
       d.unpublished_size_cap = c.unpublished_cap;
       d.progress = ProgressLabel{"id", "Mod", "downloading"};
-      EXPECT_EQ(outcome(d, context(linked)), c.expected) << c.path << " linked " << linked;
+      const std::string text = outcome(d, context(linked));
+      if (c.expected.empty()) {
+        EXPECT_TRUE(ran_past(text, c.published_size)) << c.path << " linked " << linked;
+      } else {
+        EXPECT_EQ(text, c.expected) << c.path << " linked " << linked;
+      }
       EXPECT_EQ(files_below(mods_),
                 (std::map<std::string, std::string>{{"mod.jar", "older version"}}))
           << c.path;
@@ -263,13 +282,13 @@ TEST_F(StoreDownloadTest, ALongBodyIsCheckedAsAShortOne) {
     std::string path;
     std::uint64_t size;
     std::string sha1;
-    std::string expected;
+    std::string expected;  ///< empty: ran past its published size
   };
   const std::vector<Case> cases = {
       {"/long.jar", body.size(), std::string(40, 'b'),
        "Failed to verify mod.jar: its SHA-1 is " + sha1 + ", the service publishes " +
            std::string(40, 'b')},
-      {"/chunked.jar", 2u << 20, sha1, "the answer passes 2097152 bytes"},
+      {"/chunked.jar", 2u << 20, sha1, ""},
       {"/stalls.jar", body.size(), sha1, "cancelled"},
   };
   for (const bool linked : {false, true}) {
@@ -293,7 +312,11 @@ TEST_F(StoreDownloadTest, ALongBodyIsCheckedAsAShortOne) {
         cancellation::cancel_operation("long");
       }
       runner.join();
-      EXPECT_EQ(text, c.expected) << c.path << " linked " << linked;
+      if (c.expected.empty()) {
+        EXPECT_TRUE(ran_past(text, c.size)) << c.path << " linked " << linked;
+      } else {
+        EXPECT_EQ(text, c.expected) << c.path << " linked " << linked;
+      }
       EXPECT_EQ(files_below(mods_),
                 (std::map<std::string, std::string>{{"mod.jar", "older version"}}))
           << c.path;

@@ -61,8 +61,9 @@ class StreamedRunTest : public ::testing::Test {
 };
 
 // Jobs added first are fetched before the producer adds the rest; the results come in the order
-// added, a target already fetched or shared in a later batch is written once, and the progress
-// total grows before the bytes it counts, so neither the amount nor the total ever goes back.
+// added and a target already fetched or shared in a later batch is written once. The phases
+// wait for the whole list: "verifying" starts with every job, "downloading" with every byte to
+// fetch, and neither the amount nor the total goes back.
 TEST_F(StreamedRunTest, TheFirstJobsAreFetchedWhileTheRestIsStillBeingAdded) {
   const DownloadJob a = job("a.txt", "alpha");
   const DownloadJob b = job("b.txt", "beta!");
@@ -78,7 +79,7 @@ TEST_F(StreamedRunTest, TheFirstJobsAreFetchedWhileTheRestIsStillBeingAdded) {
     co_await feed.add(std::move(first));
     fetched_before_the_rest = co_await until([&] { return fs::exists(a.path); });
     std::vector<DownloadJob> rest{b, a, c, b};
-    co_await feed.add(std::move(rest));
+    co_await feed.add_last(std::move(rest));
     co_return true;
   };
 
@@ -99,21 +100,26 @@ TEST_F(StreamedRunTest, TheFirstJobsAreFetchedWhileTheRestIsStillBeingAdded) {
 
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events.front(),
-            R"({"max_value":1,"current_value":0,"phase":"verifying","current_item":null})");
+            R"({"max_value":5,"current_value":0,"phase":"verifying","current_item":null})");
   EXPECT_EQ(events.back(), "null");
-  std::uint64_t max = 0, current = 0;
-  for (const auto& event : events) {
-    const auto payload = nlohmann::json::parse(event);
-    if (payload.is_null() || payload["phase"] != "downloading") continue;
-    EXPECT_GE(payload["max_value"].get<std::uint64_t>(), max) << event;
-    EXPECT_GE(payload["current_value"].get<std::uint64_t>(), current) << event;
-    max = payload["max_value"];
+  // a, then b, c and the second b (counted when queued, advanced when found in place).
+  const std::uint64_t bytes = 5u + 5u + 14u + 5u;
+  const auto downloading = std::ranges::find(
+      events, R"({"max_value":)" + std::to_string(bytes) +
+                  R"(,"current_value":0,"phase":"downloading","current_item":null})");
+  ASSERT_NE(downloading, events.end());
+  std::uint64_t current = 0;
+  for (auto it = events.begin(); it != events.end() - 1; ++it) {
+    const auto payload = nlohmann::json::parse(*it);
+    const bool verifying = it < downloading;
+    EXPECT_EQ(payload["phase"], verifying ? "verifying" : "downloading") << *it;
+    EXPECT_EQ(payload["max_value"], verifying ? 5u : bytes) << *it;
+    if (it == downloading) current = 0;
+    EXPECT_GE(payload["current_value"].get<std::uint64_t>(), current) << *it;
     current = payload["current_value"];
-    EXPECT_LE(current, max) << event;
   }
   const auto last = reporter->snapshot();
-  // a, then b, c and the second b (counted when queued, advanced when found in place).
-  EXPECT_EQ(last.max_value, 5u + 5u + 14u + 5u);
+  EXPECT_EQ(last.max_value, bytes);
   EXPECT_EQ(last.current_value, last.max_value);
 }
 

@@ -112,6 +112,25 @@ void serve_fake_game_version(FakeVersionServer& versions, const std::filesystem:
   serve_versions(versions, jar, asset_index, files);
 }
 
+void serve_fake_game_version_with_assets(FakeVersionServer& versions,
+                                         const std::filesystem::path& jar_path,
+                                         const std::vector<std::string>& objects) {
+  const std::string jar = read_file(jar_path);
+  json index = {{"objects", json::object()}};
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const std::string hash = net::http::sha1_hex(objects[i]);
+    index["objects"]["fake/object-" + std::to_string(i)] = {{"hash", hash},
+                                                            {"size", objects[i].size()}};
+    versions.server()
+        .on("GET", "/" + hash.substr(0, 2) + "/" + hash)
+        .reply(FakeResponse::text(200, objects[i]));
+  }
+  const std::string asset_index = index.dump();
+  serve_versions(versions, jar, asset_index,
+                 {{kFakeGameVersion,
+                   fake_version_file(kFakeGameVersion, jar, asset_index, legacy_arguments())}});
+}
+
 void serve_fake_game_versions(FakeVersionServer& versions, const std::filesystem::path& jar_path,
                               const std::vector<std::string>& ids) {
   const std::string jar = read_file(jar_path);

@@ -28,6 +28,12 @@ inline constexpr const char* kRuntimeIndexPath =
 void serve_fake_game_version(FakeVersionServer& versions, const std::filesystem::path& jar,
                              bool with_modern = false);
 
+/// serve_fake_game_version() with an asset index of these objects (their bytes), each served
+/// where the asset host keeps it.
+void serve_fake_game_version_with_assets(FakeVersionServer& versions,
+                                         const std::filesystem::path& jar,
+                                         const std::vector<std::string>& objects);
+
 /// The same for several game versions (the first is the latest), all with the fake game's jar
 /// as their client.
 void serve_fake_game_versions(FakeVersionServer& versions, const std::filesystem::path& jar,

@@ -335,6 +335,7 @@ const de: Messages = {
   "errors.fileDamaged": "Die heruntergeladene Datei „{name}“ ist beschädigt.",
   "errors.digestMismatch": "Die heruntergeladene Datei {name} stimmt nicht mit dem überein, was die Quelle veröffentlicht: Sie ist beschädigt oder ausgetauscht und wurde nicht installiert.",
   "errors.network": "Ein Server war nicht erreichbar. Prüfe die Internetverbindung und versuche es erneut.",
+  "errors.downloadStalled": "Der Server hat aufgehört, die Datei zu senden. Prüfe die Internetverbindung und versuche es erneut.",
   "errors.disk": "Eine Datei konnte nicht auf die Festplatte geschrieben werden.",
   "errors.snapshot": "Der Schnappschuss ist beschädigt oder unvollständig.",
   "errors.worldInTheWay": "Im Ordner saves liegt bereits „{name}“, daher kann die Welt des Schnappschusses nicht zurückgelegt werden. Benenne diesen Ordner um oder verschiebe ihn und versuche es erneut.",

@@ -335,6 +335,7 @@ const en: Messages = {
   "errors.fileDamaged": "The downloaded file “{name}” is damaged.",
   "errors.digestMismatch": "The downloaded file {name} does not match what the source publishes: it is damaged or replaced, and it was not installed.",
   "errors.network": "A server could not be reached. Check the internet connection and try again.",
+  "errors.downloadStalled": "The server stopped sending the file. Check the internet connection and try again.",
   "errors.disk": "A file could not be written to the disk.",
   "errors.snapshot": "The snapshot is damaged or incomplete.",
   "errors.worldInTheWay": "The saves folder already holds “{name}”, so the snapshot's world cannot be put back. Rename or move that folder and try again.",

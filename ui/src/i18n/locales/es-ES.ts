@@ -335,6 +335,7 @@ const es: Messages = {
   "errors.fileDamaged": "El archivo descargado «{name}» está dañado.",
   "errors.digestMismatch": "El archivo descargado {name} no coincide con lo que publica la fuente: está dañado o sustituido y no se instaló.",
   "errors.network": "No se pudo contactar con un servidor. Comprueba la conexión a internet y vuelve a intentarlo.",
+  "errors.downloadStalled": "El servidor dejó de enviar el archivo. Comprueba la conexión a internet y vuelve a intentarlo.",
   "errors.disk": "No se pudo escribir un archivo en el disco.",
   "errors.snapshot": "La instantánea está dañada o incompleta.",
   "errors.worldInTheWay": "La carpeta saves ya contiene «{name}», así que el mundo de la instantánea no puede volver a su sitio. Cambia el nombre de esa carpeta o muévela y vuelve a intentarlo.",

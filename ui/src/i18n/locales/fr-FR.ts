@@ -335,6 +335,7 @@ const fr: Messages = {
   "errors.fileDamaged": "Le fichier téléchargé « {name} » est endommagé.",
   "errors.digestMismatch": "Le fichier téléchargé {name} ne correspond pas à ce que publie la source : il est endommagé ou remplacé, et il n’a pas été installé.",
   "errors.network": "Un serveur n’a pas pu être joint. Vérifiez la connexion Internet et réessayez.",
+  "errors.downloadStalled": "Le serveur a cessé d’envoyer le fichier. Vérifiez la connexion Internet et réessayez.",
   "errors.disk": "Un fichier n’a pas pu être écrit sur le disque.",
   "errors.snapshot": "L’instantané est endommagé ou incomplet.",
   "errors.worldInTheWay": "Le dossier saves contient déjà « {name} » : le monde de l’instantané ne peut pas reprendre sa place. Renommez ou déplacez ce dossier et réessayez.",
