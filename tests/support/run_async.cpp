@@ -25,9 +25,16 @@ void run_until_done(std::function<boost::asio::awaitable<void>(boost::asio::any_
 }
 
 std::uint16_t refused_port() {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();  // closed again when the acceptor goes
+  // Bound and never listening, for the whole test process: a connection is refused, and no other
+  // test running beside this one can be given the port meanwhile, as a port let go again could.
+  static const std::uint16_t port = [] {
+    static boost::asio::io_context io;
+    static boost::asio::ip::tcp::socket socket(io);
+    socket.open(boost::asio::ip::tcp::v4());
+    socket.bind({boost::asio::ip::make_address("127.0.0.1"), 0});
+    return socket.local_endpoint().port();
+  }();
+  return port;
 }
 
 }  // namespace fernwick::test

@@ -54,7 +54,8 @@ std::string run_async_error(boost::asio::awaitable<T> task) {
 void run_until_done(std::function<boost::asio::awaitable<void>(boost::asio::any_io_executor)> body,
                     std::chrono::seconds deadline = std::chrono::seconds(30));
 
-/// A loopback port on which nothing listens, so that connecting is refused.
+/// A loopback port on which nothing listens, so that connecting is refused; it stays reserved
+/// for the test process, so nothing else can come to listen there.
 std::uint16_t refused_port();
 
 }  // namespace fernwick::test
