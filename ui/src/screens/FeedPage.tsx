@@ -59,7 +59,11 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
   const [error, setError] = useState<unknown>(null);
   const [tag, setTag] = useState<string | null>(null);
   const [search, setSearch] = useState("");
-  const [notice, setNotice] = useState<string | null>(null);
+  // What was said on one tab (published, deleted, reported) is no news on another: a notice
+  // belongs to the tab it was said on and shows there only.
+  const [said, setSaid] = useState<{ tab: FeedTab; text: string } | null>(null);
+  const notice = said?.tab === tab ? said.text : null;
+  const setNotice = (text: string | null) => setSaid(text === null ? null : { tab, text });
   const [deleting, setDeleting] = useState<Post | null>(null);
   const [reporting, setReporting] = useState<Post | null>(null);
   const [tags, setTags] = useState<string[]>([]);
@@ -94,8 +98,6 @@ export default function FeedPage({ tab }: { tab: FeedTab }) {
     },
     [tab, tag, search],
   );
-  // What was said on one tab (published, deleted, reported) is no news on another.
-  useEffect(() => setNotice(null), [tab]);
   useEffect(() => {
     published.current = [];
     setPosts([]);

@@ -136,6 +136,7 @@ async function feed(page) {
 
   // The bookmark is among the bookmarks; what was said on the latest posts stays there.
   await page.getByRole("tab", { name: "Закладки" }).click();
+  await page.getByRole("tab", { name: "Закладки", selected: true }).waitFor({ timeout: STEP_TIMEOUT });
   await post(page, "onerror").waitFor({ timeout: STEP_TIMEOUT });
   check((await page.getByText("Публикация удалена").count()) === 0, "the latest posts' notice followed to the bookmarks");
   await bothSizes(page, "feed-bookmarks", "the bookmarks");
