@@ -42,7 +42,17 @@ gboolean run_posted(gpointer data) {
 
 }  // namespace
 
-bool open_display() { return gtk_init_check(nullptr, nullptr) != FALSE; }
+bool open_display() {
+  // The views draw without GL (their hardware acceleration is off) and GTK draws nothing with
+  // it; with GDK's GL off, the web context no longer sets up GLX and a GL context of its own
+  // before its first view (about 100 ms of the first paint, bench/window). GDK reads the
+  // variable as it opens the display; it is taken back then, so that the programs the launcher
+  // starts do not inherit it. A value the user set is theirs and stays.
+  const bool gl_left_off = g_getenv("GDK_GL") == nullptr && g_setenv("GDK_GL", "disable", FALSE);
+  const bool opened = gtk_init_check(nullptr, nullptr) != FALSE;
+  if (gl_left_off) g_unsetenv("GDK_GL");
+  return opened;
+}
 
 struct GtkWindowShell::Native {
   WindowShellOptions options;
