@@ -165,7 +165,16 @@ try {
     const pss = values.map((v) => v.pss);
     console.log(`| ${name} | ${Math.round(median(paints))} ms (${range(paints)} ms) | ${Math.round(median(pss))} MiB (${range(pss)} MiB) |`);
   }
-  console.log(`${runs} runs each; goals: first paint under 1500 ms, PSS under 300 MiB.`);
+  // Ratios pair by pair: each launcher run against the Chromium run beside it.
+  const chromiumRuns = results["Chromium --app, same bridge"];
+  const fixed = (values) => values.map((v) => v.toFixed(2)).join(" ");
+  for (const [name, values] of Object.entries(results)) {
+    if (values === chromiumRuns) continue;
+    const paint = values.map((v, i) => v.firstPaint / chromiumRuns[i].firstPaint);
+    const pss = values.map((v, i) => v.pss / chromiumRuns[i].pss);
+    console.log(`${name} / Chromium, median of ${runs} pairs: first paint ${median(paint).toFixed(2)}x (${fixed(paint)}), PSS ${median(pss).toFixed(2)}x (${fixed(pss)})`);
+  }
+  console.log(`${runs} runs each; goals: first paint under 1500 ms and at most Chromium's, PSS under 300 MiB and at most Chromium's.`);
 } finally {
   stop();
 }

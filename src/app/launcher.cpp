@@ -115,10 +115,11 @@ Outcome async_main(Runtime& runtime, asio::io_context& events, asio::signal_set&
   }
   log::logger("").info("Start load launcher!");
   startup_timing::mark_stage(StartupStage::kBuilderStart);
-  // The display is opened on this thread, which then runs the windows.
-  ShellChoice shell_choice = choose_shell(std::move(window_module));
+  // Made while the window module may still be loading: it needs nothing of the module.
   const shell::context::AppContext context =
       shell::context::create_context(shell::embedded_page_files());
+  // The display is opened on this thread, which then runs the windows.
+  ShellChoice shell_choice = choose_shell(std::move(window_module));
   ShellHost shell(events, signals, runtime.executor(), std::move(shell_choice), context,
                   std::move(launch_args), [console] { console->release(); });
   const int code = shell.run();

@@ -34,9 +34,10 @@ class WindowTest : public TempHomeTest {
  protected:
   WindowTest() {
     fs::create_directories(bin());
-    // The system's opener, as a script that notes what it was asked to open.
-    std::ofstream(bin() / "xdg-open")
-        << "#!/bin/sh\necho \"$1\" >> \"" << opened_file().string() << "\"\n";
+    // The system's opener, as a script that notes what it was asked to open, and GDK_GL if the
+    // launcher left it set for the programs it starts.
+    std::ofstream(bin() / "xdg-open") << "#!/bin/sh\necho \"$1${GDK_GL:+ GDK_GL=$GDK_GL}\" >> \""
+                                      << opened_file().string() << "\"\n";
     fs::permissions(bin() / "xdg-open", fs::perms::owner_all);
   }
 

@@ -42,7 +42,17 @@ gboolean run_posted(gpointer data) {
 
 }  // namespace
 
-bool open_display() { return gtk_init_check(nullptr, nullptr) != FALSE; }
+bool open_display() {
+  // The views draw without GL (their hardware acceleration is off) and GTK draws nothing with
+  // it; with GDK's GL off, the web context no longer sets up GLX and a GL context of its own
+  // before its first view (about 100 ms of the first paint, bench/window). GDK reads the
+  // variable as it opens the display; it is taken back then, so that the programs the launcher
+  // starts do not inherit it. A value the user set is theirs and stays.
+  const bool gl_left_off = g_getenv("GDK_GL") == nullptr && g_setenv("GDK_GL", "disable", FALSE);
+  const bool opened = gtk_init_check(nullptr, nullptr) != FALSE;
+  if (gl_left_off) g_unsetenv("GDK_GL");
+  return opened;
+}
 
 struct GtkWindowShell::Native {
   WindowShellOptions options;
@@ -102,13 +112,8 @@ void GtkWindowShell::create_main_window() {
   window.set_decorated(config.decorations);
   if (native_->options.main_window_shadow) window.ask_for_shadow();
   window.attach_view(native_->views->create_view());
-}
-
-void GtkWindowShell::show_main_window() {
-  const context::WindowConfig& config = native_->options.context->main_window();
-  NativeWindow* window = native_->find(config.label);
-  if (window == nullptr) return;
-  window->show();
+  // The page starts loading with its view: the view's web process starts (its own libraries
+  // and drawing set-up, a few hundred milliseconds) while the window is placed and shown.
   PageViews::PaintedHook painted;
   if (native_->options.on_main_page_painted || native_->options.probe_script) {
     painted = [this] {
@@ -117,8 +122,13 @@ void GtkWindowShell::show_main_window() {
   }
   // The first load opens the views' session on its way to the page.
   const std::string page = "/" + config.page;
-  native_->views->load(window->view(), native_->options.session_entry(page), std::move(painted),
+  native_->views->load(window.view(), native_->options.session_entry(page), std::move(painted),
                        native_->options.probe_script);
+}
+
+void GtkWindowShell::show_main_window() {
+  NativeWindow* window = native_->find(native_->options.context->main_window().label);
+  if (window != nullptr) window->show();
 }
 
 void GtkWindowShell::run() { gtk_main(); }

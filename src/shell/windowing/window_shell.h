@@ -66,9 +66,11 @@ class WindowShell : public plugins::NativeShell {
   /// The shell operations the pages may call, declared to the views of windows created after.
   virtual void offer_operations(const std::vector<std::string>& operations) = 0;
 
-  /// Creates the main window of the context, undecorated and not yet shown, with its view.
+  /// Creates the main window of the context, undecorated and not yet shown, with its view, and
+  /// starts loading its page (the first load opens the view's session): the page's calls wait
+  /// until the bridge's loop runs.
   virtual void create_main_window() = 0;
-  /// Shows the main window and loads its page once the view's session is in place.
+  /// Shows the main window.
   virtual void show_main_window() = 0;
 
   /// Runs the windows' event loop until quit().
