@@ -90,7 +90,7 @@ net::yamux::SessionConfig tunnel_yamux_config() {
   net::yamux::SessionConfig config;
   config.role = net::yamux::Role::kClient;
   config.max_streams = 512;
-  config.max_frame_data = 16 * 1024;
+  config.max_frame_data = 64 * 1024;
   config.connection_receive_window = 1ull << 30;
   return config;
 }
