@@ -790,7 +790,7 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
 // restored from its card, a Prism instance imported and the pack played again. Every world the
 // player made is still in place by file: those the snapshot holds as it holds them, the others
 // as last written, the link still a link to the untouched world outside, and the imported
-// instance's world in the new installation.
+// instance's world in the new installation under its own name, though a link to it sorts first.
 TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
   FakeContentServices services;
   const TempFolder scratch;
@@ -806,6 +806,9 @@ TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
   settings["network_settings"]["modrinth_base_url"] = services.modrinth_base();
   write_file(home_.path() / ".fernwick" / "common.json", settings.dump());
   const fs::path prism = seed_prism();
+  // In the other launcher a link beside its world points at it, and sorts first.
+  const fs::path prism_saves = prism / "instances" / "tiny-forge" / ".minecraft" / "saves";
+  fs::create_directory_symlink(prism_saves / "Island", prism_saves / "Hill");
   const fs::path outside = home_.path() / "Worlds" / "Дальний мир";
   write_file(outside / "level.dat", "вне установки");
 
@@ -827,9 +830,12 @@ TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
       {"После обновления", "сделан после обновления"},  // made after the update
       {"Замок", "сделан после отката"},              // made after going back
   };
+  const auto level_of = [](const fs::path& world) {
+    return fs::exists(world / "level.dat") ? read_file(world / "level.dat") : "(no level.dat)";
+  };
   for (const auto& [name, level] : worlds) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(read_file(saves / name / "level.dat"), level);
+    EXPECT_EQ(level_of(saves / name), level);
   }
   EXPECT_TRUE(fs::is_symlink(saves / "Ссылка")) << "the linked world is no longer a link";
   std::error_code error;
@@ -846,10 +852,9 @@ TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
   ASSERT_TRUE(imported.is_object());
   const fs::path imported_dir =
       home_.path() / ".fernwick" / "installations" / imported.at("id").get<std::string>();
-  EXPECT_EQ(read_file(imported_dir / "saves" / "Island" / "level.dat"), "level");
-  EXPECT_EQ(read_file(prism / "instances" / "tiny-forge" / ".minecraft" / "saves" / "Island" /
-                      "level.dat"),
-            "level");
+  EXPECT_EQ(level_of(imported_dir / "saves" / "Island"), "level");
+  EXPECT_EQ(level_of(prism_saves / "Island"), "level");
+  EXPECT_TRUE(fs::is_symlink(prism_saves / "Hill")) << "importing copies, Prism keeps its link";
 }
 
 // Three mods installed from the fake Modrinth, each with a newer version out: the mod list

@@ -7,7 +7,7 @@
 // names the worlds that go back and that each step lands.
 import { symlinkSync } from "node:fs";
 import { join } from "node:path";
-import { check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
+import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 import { CRASH_SCRIPT, script } from "./play.mjs";
 import { hit, SOURCE_TIMEOUT, world } from "./sources.mjs";
 
@@ -98,6 +98,7 @@ export async function playersDay() {
     await card.getByText(/версия 1\.0\.0/).waitFor({ timeout: STEP_TIMEOUT });
     await settled(page);
     await shot(page, "day-restored");
+    await accessible(page, "a linked pack with its snapshot restored");
 
     // Evening: the Prism instance imported from the installations screen.
     await go(page, "/installations");
