@@ -200,6 +200,24 @@ class PageE2eTest : public ::testing::Test {
     return nlohmann::json::parse(added.body).at("id");
   }
 
+  /// The installation of this name the launcher lists, or null.
+  static nlohmann::json installation_named(const LauncherProcess& launcher,
+                                           const std::string& name) {
+    for (auto& installation :
+         nlohmann::json::parse(launcher.client().call("get_all_installations").body))
+      if (installation.at("name") == name) return installation;
+    return nullptr;
+  }
+
+  /// Prism's data folder holding one instance, Tiny Forge (a Forge 1.20.1 instance with a mod
+  /// and the world Island), as Prism writes it; answers the folder.
+  fs::path seed_prism() {
+    const fs::path prism = home_.path() / ".local/share/PrismLauncher";
+    fs::create_directories(prism);
+    fs::copy(FERNWICK_TEST_DATA "/data/prism", prism, fs::copy_options::recursive);
+    return prism;
+  }
+
   // A signed-in Fernwick account in profiles.json, its session valid for years.
   void seed_fernwick_account(const std::string& token) {
     write_file(home_.path() / ".fernwick" / "profiles.json",
@@ -646,6 +664,28 @@ nlohmann::json pack_index(const std::vector<std::pair<std::string, bool>>& mods)
   return index;
 }
 
+// Tiny Pack on the fake Modrinth: 1.0.0 (alpha, beta), 2.0.0 whose "broken" mod fails its digest,
+// and 3.0.0 (alpha, gamma), each with a config file naming its version; the CDN answers every mod.
+void serve_tiny_pack(FakeContentServices& services, const fs::path& scratch) {
+  const auto pack_version = [&](std::string id, std::string number, nlohmann::json index) {
+    return FakeContentVersion{
+        .id = std::move(id),
+        .version_number = number,
+        .files = {{.name = "tiny-pack-" + number + ".mrpack",
+                   .bytes = zip_bytes(scratch, {{"modrinth.index.json", index.dump()},
+                                                {"overrides/config/pack.toml", number}})}},
+        .game_versions = {"1.21.1"}};
+  };
+  services.add_modrinth_project(
+      "tinypack", {pack_version("p3", "3.0.0", pack_index({{"alpha", true}, {"gamma", true}})),
+                   pack_version("p2", "2.0.0", pack_index({{"alpha", true}, {"broken", false}})),
+                   pack_version("p1", "1.0.0", pack_index({{"alpha", true}, {"beta", true}}))});
+  services.server().on("GET", "/cdn/data/*").reply_with([](const RecordedRequest& r) {
+    const auto name = r.path.substr(r.path.rfind('/') + 1);
+    return FakeResponse::text(200, "jar of " + name.substr(0, name.size() - 4));
+  });
+}
+
 // Adding content and modpacks against the fake sources, tried as a new user: search and add a
 // mod (its update marked once the source publishes a newer one, then each version picked from
 // its list, then installed again over the older one), a file the source lets only its site hand
@@ -679,23 +719,7 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
                .version_number = "Locked 1.0",
                .files = {{.name = "locked.jar", .bytes = "locked", .without_url = true}},
                .game_versions = {"1.21.1"}}});
-  const auto pack_version = [&](std::string id, std::string number, nlohmann::json index) {
-    return FakeContentVersion{
-        .id = std::move(id),
-        .version_number = number,
-        .files = {{.name = "tiny-pack-" + number + ".mrpack",
-                   .bytes = zip_bytes(scratch.path(), {{"modrinth.index.json", index.dump()},
-                                                       {"overrides/config/pack.toml", number}})}},
-        .game_versions = {"1.21.1"}};
-  };
-  services.add_modrinth_project(
-      "tinypack", {pack_version("p3", "3.0.0", pack_index({{"alpha", true}, {"gamma", true}})),
-                   pack_version("p2", "2.0.0", pack_index({{"alpha", true}, {"broken", false}})),
-                   pack_version("p1", "1.0.0", pack_index({{"alpha", true}, {"beta", true}}))});
-  services.server().on("GET", "/cdn/data/*").reply_with([](const RecordedRequest& r) {
-    const auto name = r.path.substr(r.path.rfind('/') + 1);
-    return FakeResponse::text(200, "jar of " + name.substr(0, name.size() - 4));
-  });
+  serve_tiny_pack(services, scratch.path());
   auto hostile = FakeContentServices::modrinth_hit(
       "hostile", "Hostile Mod",
       R"(<script>window.__pwned=1</script><img src=x onerror="window.__pwned=1"> read me)");
@@ -747,20 +771,90 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
   EXPECT_FALSE(fs::exists(game_dir / "mods" / "locked.jar"));
 
   // The restore put the pack back at 1.0.0: its record, its files and no offer left.
-  std::optional<nlohmann::json> pack;
-  for (auto& installation :
-       nlohmann::json::parse(launcher.client().call("get_all_installations").body))
-    if (installation.at("name") == "Пак") pack = installation;
-  ASSERT_TRUE(pack.has_value());
-  EXPECT_EQ(pack->at("linked_modpack").at("version_id"), "p1") << pack->dump();
+  const auto pack = installation_named(launcher, "Пак");
+  ASSERT_TRUE(pack.is_object());
+  EXPECT_EQ(pack.at("linked_modpack").at("version_id"), "p1") << pack.dump();
   const fs::path pack_dir =
-      home_.path() / ".fernwick" / "installations" / pack->at("id").get<std::string>();
+      home_.path() / ".fernwick" / "installations" / pack.at("id").get<std::string>();
   EXPECT_EQ(read_file(pack_dir / "mods" / "beta.jar"), "jar of beta");
   EXPECT_EQ(read_file(pack_dir / "config" / "pack.toml"), "1.0.0");
   EXPECT_FALSE(fs::exists(pack_dir / "mods" / "gamma.jar"));
   EXPECT_EQ(read_file(pack_dir / "saves" / "Мир" / "level.dat"), "до обновления");
   EXPECT_EQ(read_file(pack_dir / "saves" / "Новый мир" / "level.dat"), "сделан после обновления");
   EXPECT_EQ(launcher.client().call("pending_modpack_rollbacks").body, "[]");
+}
+
+// A player's day in one walk of the page: a pack installed, worlds made before its update (one a
+// link to a world kept outside), the update with the copy of the worlds, worlds played after it,
+// a crash and the offer to go back accepted, worlds made since, a game, the update's snapshot
+// restored from its card, a Prism instance imported and the pack played again. Every world the
+// player made is still in place by file: those the snapshot holds as it holds them, the others
+// as last written, the link still a link to the untouched world outside, and the imported
+// instance's world in the new installation under its own name, though a link to it sorts first.
+TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
+  FakeContentServices services;
+  const TempFolder scratch;
+  serve_fake_game_versions(versions_, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
+  serve_fake_fabric(versions_, scratch.path(), "1.21.1");
+  serve_tiny_pack(services, scratch.path());
+  services.set_modrinth_hits({FakeContentServices::modrinth_hit("tinypack", "Tiny Pack")}, 1);
+  const std::string map = services.cdn_host_map() + ";" + fake_game_host_map(versions_.base()) +
+                          "https://maven.fabricmc.net=" + versions_.base() + ";" +
+                          getenv("FERNWICK_HOST_MAP");
+  ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
+  auto settings = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
+  settings["network_settings"]["modrinth_base_url"] = services.modrinth_base();
+  write_file(home_.path() / ".fernwick" / "common.json", settings.dump());
+  const fs::path prism = seed_prism();
+  // In the other launcher a link beside its world points at it, and sorts first.
+  const fs::path prism_saves = prism / "instances" / "tiny-forge" / ".minecraft" / "saves";
+  fs::create_directory_symlink(prism_saves / "Island", prism_saves / "Hill");
+  const fs::path outside = home_.path() / "Worlds" / "Дальний мир";
+  write_file(outside / "level.dat", "вне установки");
+
+  LauncherProcess launcher({}, {{"FERNWICK_IP_INFO_URL", services.ip_info_base()}});
+  wait_ready(launcher);
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  run_flow(launcher, "playersDay",
+           {{"FW_HOME", home_.path().string()}, {"FW_OUTSIDE", outside.string()}});
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+
+  const auto pack = installation_named(launcher, "Пак");
+  ASSERT_TRUE(pack.is_object());
+  EXPECT_EQ(pack.at("linked_modpack").at("version_id"), "p1") << pack.dump();
+  const fs::path saves =
+      home_.path() / ".fernwick" / "installations" / pack.at("id").get<std::string>() / "saves";
+  const std::pair<const char*, const char*> worlds[] = {
+      {"Мир", "до обновления"},                      // the snapshot's, as it holds it
+      {"Старый", "старый до обновления"},            // the snapshot's, as it holds it
+      {"После обновления", "сделан после обновления"},  // made after the update
+      {"Замок", "сделан после отката"},              // made after going back
+  };
+  const auto level_of = [](const fs::path& world) {
+    return fs::exists(world / "level.dat") ? read_file(world / "level.dat") : "(no level.dat)";
+  };
+  for (const auto& [name, level] : worlds) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(level_of(saves / name), level);
+  }
+  EXPECT_TRUE(fs::is_symlink(saves / "Ссылка")) << "the linked world is no longer a link";
+  std::error_code error;
+  EXPECT_EQ(fs::read_symlink(saves / "Ссылка", error), outside) << error.message();
+  EXPECT_EQ(read_file(outside / "level.dat"), "вне установки");
+  std::vector<std::string> listed;
+  for (const auto& entry : fs::directory_iterator(saves)) listed.push_back(entry.path().filename());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Замок", "Мир", "После обновления", "Ссылка",
+                                              "Старый"}));
+  EXPECT_EQ(launcher.client().call("pending_modpack_rollbacks").body, "[]");
+
+  const auto imported = installation_named(launcher, "Tiny Forge");
+  ASSERT_TRUE(imported.is_object());
+  const fs::path imported_dir =
+      home_.path() / ".fernwick" / "installations" / imported.at("id").get<std::string>();
+  EXPECT_EQ(level_of(imported_dir / "saves" / "Island"), "level");
+  EXPECT_EQ(level_of(prism_saves / "Island"), "level");
+  EXPECT_TRUE(fs::is_symlink(prism_saves / "Hill")) << "importing copies, Prism keeps its link";
 }
 
 // Three mods installed from the fake Modrinth, each with a newer version out: the mod list
@@ -852,9 +946,7 @@ TEST_F(PageE2eTest, ModUpdatesAreAppliedFromTheModList) {
 // A Prism instance (a small tree shaped as Prism writes it) is found where Prism keeps its data,
 // chosen and imported from the installations screen; its mods and worlds come along.
 TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
-  const fs::path prism = home_.path() / ".local/share/PrismLauncher";
-  fs::create_directories(prism);
-  fs::copy(FERNWICK_TEST_DATA "/data/prism", prism, fs::copy_options::recursive);
+  const fs::path prism = seed_prism();
   // The official launcher's profile plays in the launcher's own folder, shared by all of them.
   write_file(home_.path() / ".minecraft" / "launcher_profiles.json",
              R"({"profiles":{"shared":{"name":"Общая","lastVersionId":"1.20.1"}}})");
@@ -881,12 +973,8 @@ TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
            {{"FW_ARCHIVE", archive.string()}, {"FW_NOT_PACK", not_pack.string()}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
-  const auto listed = nlohmann::json::parse(launcher.client().call("get_all_installations").body);
-  nlohmann::json imported;
-  for (const auto& installation : listed) {
-    if (installation["name"] == "Tiny Forge") imported = installation;
-  }
-  ASSERT_TRUE(imported.is_object()) << listed.dump();
+  const auto imported = installation_named(launcher, "Tiny Forge");
+  ASSERT_TRUE(imported.is_object());
   EXPECT_EQ(imported["version"], "1.20.1");
   EXPECT_EQ(imported["modloader"]["type"], "Forge");
   const fs::path game_dir =

@@ -14,6 +14,8 @@
 //   stream     a 10,000-line game log draws the console, not the screens that do not show it
 //   sources    adding content and modpacks from the fake content sources
 //   importing  a Prism instance imported from the installations screen
+//   playersDay a pack installed, updated, crashed, gone back, played, restored, an import, played
+//              again, with worlds made all along (the test checks them by file)
 //   updates    the launcher's update offered at start, put off, and the changelog
 //   updatesInstall  the update of a launcher that can replace itself, failing
 //   social     news, the feed, profiles and communities, with hostile texts from the fakes
@@ -40,6 +42,7 @@ import { modUpdates } from "./flows/modUpdates.mjs";
 import { stream } from "./flows/stream.mjs";
 import { sources } from "./flows/sources.mjs";
 import { importing } from "./flows/importing.mjs";
+import { playersDay } from "./flows/playersDay.mjs";
 import { updates, updatesInstall } from "./flows/updates.mjs";
 import { social } from "./flows/social.mjs";
 import { accountSkins, skins } from "./flows/skins.mjs";
@@ -49,7 +52,7 @@ import { profiler } from "./flows/profiler.mjs";
 import { homeAfterRestartFlow, homeFlow } from "./flows/home.mjs";
 import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, closing, closeAfterGame, content, modUpdates, stream, sources, importing, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
+const phases = { first, restart, polish, offline, reconnect, lost, play, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

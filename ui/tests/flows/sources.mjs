@@ -16,14 +16,14 @@ import { accessible, bothSizes, check, go, home, openLauncher, phase, settled, s
 import { CRASH_SCRIPT, script } from "./play.mjs";
 
 /** A world of the installation `id` as the game leaves it: its folder under saves with a level.dat. */
-function world(id, name, level) {
+export function world(id, name, level) {
   const folder = join(process.env.FW_HOME, ".fernwick", "installations", id, "saves", name);
   mkdirSync(folder, { recursive: true });
   writeFileSync(join(folder, "level.dat"), level);
 }
 
 /** Steps that wait for the fake sources through the launcher, which a busy machine slows down. */
-const SOURCE_TIMEOUT = 60_000;
+export const SOURCE_TIMEOUT = 60_000;
 
 async function waitForFile(path, limit = 60_000) {
   const until = Date.now() + limit;
@@ -34,7 +34,7 @@ async function waitForFile(path, limit = 60_000) {
 }
 
 /** The search hit whose title is `name`. */
-function hit(page, name) {
+export function hit(page, name) {
   return page.getByTestId("hit").filter({ has: page.locator(".list-title", { hasText: name }) });
 }
 
