@@ -7,8 +7,6 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  # links faster than GNU ld (CMakeLists.txt)
-  lld
   libboost1.81-dev libboost-url1.81-dev
   libcurl4-openssl-dev libssl-dev ca-certificates
   nlohmann-json3-dev libspdlog-dev libfmt-dev
