@@ -12,6 +12,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   exec bash scripts/sanitize.sh "$@"
 fi
 build=${FERNWICK_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNWICK_WERROR=ON >/dev/null
+# FERNWICK_BENCH=OFF leaves the benchmarks out of the build (.ci/run does: it runs none).
+options=()
+[ -z "${FERNWICK_BENCH:-}" ] || options+=(-DFERNWICK_BENCH="$FERNWICK_BENCH")
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNWICK_WERROR=ON "${options[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 "$@"
