@@ -210,7 +210,7 @@ TEST_F(ProvidersE2eTest, LargeSearchAnswersLeaveNoMemoryBehind) {
   services_.set_modrinth_hits(hits, static_cast<std::int32_t>(hits.size()));
   const auto launcher = start();
   const auto client = launcher->client();
-  const std::uint64_t at_start = launcher->resident_memory_kib();
+  [[maybe_unused]] const std::uint64_t at_start = launcher->resident_memory_kib();
   for (int offset = 0; offset < 5; ++offset) {
     const auto answer =
         client.call("search_modifications", search("modrinth", {{"offset", offset}}).dump());
