@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <random>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -9,6 +8,7 @@
 #include "core/log.h"
 #include "installations/registry/content_counts.h"
 #include "installations/registry/game_files_copy.h"
+#include "installations/registry/hidden_folders.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_error.h"
 #include "installations/registry/installation_service.h"
@@ -87,9 +87,7 @@ Installation InstallationService::copy(std::string_view id,
 }
 
 fs::path InstallationService::new_staging_folder() const {
-  const fs::path installations = context_.installations_dir ? context_.installations_dir() : "";
-  std::random_device random;
-  return installations / fmt::format(".copy-{:08x}{:08x}", random(), random());
+  return new_copy_folder(context_.installations_dir ? context_.installations_dir() : "");
 }
 
 Installation InstallationService::adopt(Installation installation, const fs::path& staging) {

@@ -1,10 +1,10 @@
-#include <random>
 #include <system_error>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "core/log.h"
+#include "installations/registry/hidden_folders.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_error.h"
 #include "installations/registry/installation_service.h"
@@ -22,12 +22,6 @@ std::optional<fs::path> canonical_or_none(const fs::path& path) {
   fs::path out = fs::canonical(path, ec);
   if (ec) return std::nullopt;
   return out;
-}
-
-// A hidden name beside the folder that takes it out of sight in one rename.
-fs::path removal_name(const fs::path& folder) {
-  std::random_device random;
-  return folder.parent_path() / fmt::format(".removing-{:08x}{:08x}", random(), random());
 }
 
 }  // namespace
@@ -76,7 +70,7 @@ RemovedInstallation InstallationService::remove(std::string_view id) {
                        game_dir.string());
         throw InstallationError(fmt::format("{} is not an installation folder", game_dir.string()));
       }
-      set_aside = removal_name(game_dir);
+      set_aside = new_removal_folder(game_dir);
       fs::rename(game_dir, *set_aside, ec);
       if (ec) {
         logger().error("Failed to remove game directory {}: {}", game_dir.string(), ec.message());

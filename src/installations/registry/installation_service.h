@@ -99,7 +99,8 @@ class InstallationService {
   /// once the copy is complete, and a failed copy leaves nothing behind.
   Installation copy(std::string_view id, const std::optional<std::string>& name);
   /// A fresh hidden folder in the installations folder for the files of an installation still
-  /// being made; one a killed launcher leaves behind is removed at the next start.
+  /// being made; one a killed launcher leaves behind is removed at the next start, never by the
+  /// removal of leftovers of the run that made it.
   std::filesystem::path new_staging_folder() const;
   /// Stores a new installation whose game directory was filled beforehand in `staging` (from
   /// new_staging_folder()): under the lock the folder becomes the installation's own, with a

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "core/log.h"
+#include "installations/registry/hidden_folders.h"
 #include "installations/registry/icon_folder.h"
 #include "installations/registry/installation_service.h"
 #include "installations/registry/installations_file.h"
@@ -31,7 +32,7 @@ void remove_copy_and_removal_leftovers(const std::filesystem::path& folder) {
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!name.starts_with(".copy-") && !name.starts_with(".removing-")) continue;
+    if (!left_by_another_run(name)) continue;
     std::error_code kind;
     if (it->is_symlink(kind) || !it->is_directory(kind)) continue;
     std::error_code removed;

@@ -10,7 +10,9 @@ void load_installations_at_start(const std::filesystem::path& file);
 
 /// Removes the hidden folders that a copy (".copy-…") or a removal (".removing-…") of an
 /// installation leaves in `folder` (the installations folder) when the launcher is killed
-/// half-way; nothing else there is touched. Blocking; failures are logged.
+/// half-way. Those this run made are passed over: a copy, import or pack install started while
+/// this runs keeps its staging folder. Nothing else there is touched. Blocking; failures are
+/// logged.
 void remove_copy_and_removal_leftovers(const std::filesystem::path& folder);
 /// The same on the installations folder of INSTALLATION_SERVICE (nothing while it is not built).
 void remove_leftovers_at_start();
