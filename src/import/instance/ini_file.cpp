@@ -8,13 +8,9 @@
 namespace fernwick::import::instance {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r\v\f";
-  const auto first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kBlank);
-  return text.substr(first, last - first + 1);
-}
+// White space but the line feed: a QSettings line continued by a backslash or a quote holds
+// its line breaks, and a key or section name that ends in one keeps it as written.
+std::string_view trim(std::string_view text) { return util::text::trim_any_of(text, " \t\r\v\f"); }
 
 /// MultiMC's lines: one per line break, each up to its first "#" that no backslash escapes.
 std::vector<std::string_view> multimc_lines(std::string_view text) {

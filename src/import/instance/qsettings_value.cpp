@@ -11,14 +11,6 @@ namespace {
 bool is_line_break(char c) { return c == '\n' || c == '\r'; }
 bool is_space(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r\n\v\f";
-  const auto first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kBlank);
-  return text.substr(first, last - first + 1);
-}
-
 /// Past a line break at `i`: "\r\n" and "\n\r" count as one.
 std::size_t past_line_break(std::string_view text, std::size_t i) {
   const char first = text[i++];
@@ -71,9 +63,9 @@ std::vector<std::string_view> qsettings_lines(std::string_view text) {
   std::size_t start = 0;
   bool quoted = false;
   const auto end_line = [&](std::size_t end) {
-    if (const auto line = trim(text.substr(start, end - start)); !line.empty()) {
-      lines.push_back(line);
-    }
+    const auto line =
+        util::text::trim_any_of(text.substr(start, end - start), util::text::kAsciiWhitespace);
+    if (!line.empty()) lines.push_back(line);
   };
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];

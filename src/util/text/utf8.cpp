@@ -194,6 +194,13 @@ std::vector<std::string_view> split_unicode_whitespace(std::string_view text) {
   return pieces;
 }
 
+std::string_view trim_any_of(std::string_view text, std::string_view blanks) {
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

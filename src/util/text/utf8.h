@@ -43,6 +43,13 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 /// The pieces of the text between runs of Unicode white space; empty pieces are skipped.
 std::vector<std::string_view> split_unicode_whitespace(std::string_view text);
 
+/// The white space of the C locale: space, tab, line feed, vertical tab, form feed, return.
+inline constexpr std::string_view kAsciiWhitespace = " \t\n\v\f\r";
+
+/// The text without the leading and trailing bytes that `blanks` holds; empty when every byte
+/// is one of them.
+std::string_view trim_any_of(std::string_view text, std::string_view blanks);
+
 /// Lower-cases the ASCII letters only; other bytes stay as they are.
 std::string ascii_lower(std::string_view text);
 

@@ -78,6 +78,13 @@ TEST(UnicodeWhitespace, TrimsAndSplitsOnEveryWhiteSpaceCodePoint) {
   EXPECT_TRUE(split_unicode_whitespace(" \r\n ").empty());
 }
 
+TEST(AsciiTrim, TrimsOnlyTheBytesAsked) {
+  EXPECT_EQ(trim_any_of("\v\t x\ny \r\f", kAsciiWhitespace), "x\ny");
+  EXPECT_EQ(trim_any_of("\n x \n", " "), "\n x \n");
+  EXPECT_EQ(trim_any_of(" \t\r", kAsciiWhitespace), "");
+  EXPECT_EQ(trim_any_of("\xC2\xA0x", kAsciiWhitespace), "\xC2\xA0x");
+}
+
 TEST(AsciiCase, LowersOnlyAsciiLetters) {
   EXPECT_EQ(ascii_lower("MP4.\xD0\x9C"), "mp4.\xD0\x9C");
   EXPECT_TRUE(equals_ascii_ci("RaNgE", "range"));
