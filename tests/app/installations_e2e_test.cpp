@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "nbt/gzip.h"
 #include "nbt/server_list.h"
 #include "support/fakes/version_server.h"
 #include "support/files.h"
+#include "support/hold_point.h"
 #include "support/installation_json.h"
 #include "support/launcher_process.h"
 
@@ -222,6 +225,57 @@ TEST_F(InstallationsE2eTest, FoldersOfAKilledCopyAndRemovalGoAtTheNextStart) {
       },
       "the leftovers removed"));
   EXPECT_EQ(read_file(installations_dir() / "Kept" / "saves" / "w" / "level.dat"), "kept");
+}
+
+// The leftovers go in the background while the bridge already serves: a copy the page starts
+// before their removal looked at the installations folder keeps its staging folder through it.
+// Start-up is held just before that removal (at the legacy store's move), and the copy once
+// its last file is in its staging folder, until every leftover is gone.
+TEST_F(InstallationsE2eTest, ACopyStartedBeforeTheLeftoversGoComesOutWhole) {
+  json file = one_installation_file("Plain", "1.21.4", "");
+  file["installations"][0].erase("game_directory");
+  write_file(data_dir() / "installations.json", file.dump());
+  write_file(installations_dir() / "Plain" / "mods" / "a.jar", "mod");
+  write_file(installations_dir() / "Plain" / "config" / "c.toml", "cfg");
+  write_file(installations_dir() / "Plain" / "options.txt", "opts");
+  // Many leftovers: in whatever order the folder lists, the removal comes to the copy's folder,
+  // were it to take it, before it is through with them.
+  std::vector<fs::path> leftovers;
+  for (int i = 0; i < 40; ++i) {
+    const std::string digits = std::to_string(10 + i);
+    leftovers.push_back(installations_dir() / (".copy-00000000c0ffee" + digits));
+    write_file(leftovers.back() / "mods" / "a.jar", "half");
+  }
+  write_file(data_dir() / "store" / "kept.txt", "legacy store");
+  HoldPoint store_move("rename-before:/installations/.store");
+  HoldPoint copy_filled("rename-after:/options.txt");
+  LauncherProcess launcher({}, {{"LD_PRELOAD", FERNWICK_STOP_SHIM},
+                                {"FW_HOLD_AT", store_move.entry() + ";" + copy_filled.entry()}});
+  const auto client = launcher.client();
+  ASSERT_TRUE(store_move.wait_reached());
+
+  BridgeReply reply;
+  std::jthread copying([&] {
+    reply = client.call("copy_installation", json{{"id", "Plain"}, {"name", "Twin"}}.dump());
+  });
+  const bool staged = copy_filled.wait_reached();
+  store_move.release();
+  EXPECT_TRUE(eventually(
+      [&] { return std::ranges::none_of(leftovers, [](const auto& f) { return fs::exists(f); }); },
+      "the leftovers removed"));
+  copy_filled.release();
+  copying.join();
+  ASSERT_TRUE(staged);
+
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_EQ(json::parse(reply.body).at("id"), "Twin");
+  EXPECT_EQ(read_file(installations_dir() / "Twin" / "mods" / "a.jar"), "mod");
+  EXPECT_EQ(read_file(installations_dir() / "Twin" / "config" / "c.toml"), "cfg");
+  EXPECT_EQ(read_file(installations_dir() / "Twin" / "options.txt"), "opts");
+  for (const auto& entry : fs::directory_iterator(installations_dir())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".copy-")) << entry.path();
+  }
+  EXPECT_EQ(read_file(installations_dir() / ".store" / "kept.txt"), "legacy store");
 }
 
 // A servers.dat of a few kilobytes that unpacks to eight million empty compounds: adding a server

@@ -5,12 +5,18 @@
 //   rename-before:SUFFIX  before a rename onto a path that ends with SUFFIX
 //   rename-after:SUFFIX   after such a rename
 //   remove-after:SUFFIX   after a remove or unlink of a path that ends with SUFFIX
-// Without FW_STOP_AT every call goes straight to the C library.
+//
+// FW_HOLD_AT (POINT=FIFO, up to four joined by ";", each POINT a rename-before, rename-after or
+// remove-after as above) holds only the calling thread there, once per point, while the rest of
+// the launcher runs on: the thread opens FIFO for reading, which waits for the test to open it
+// for writing (so the test knows the point is reached), and goes on when the test closes it.
+// Without either variable every call goes straight to the C library.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -24,16 +30,63 @@ struct StopPoint {
   std::string argument;
 };
 
+StopPoint parse_point(std::string_view value) {
+  const auto colon = value.find(':');
+  if (colon == std::string_view::npos) return StopPoint{};
+  return StopPoint{std::string(value.substr(0, colon)), std::string(value.substr(colon + 1))};
+}
+
 const StopPoint& stop_point() {
   static const StopPoint point = [] {
     const char* text = std::getenv("FW_STOP_AT");
-    if (text == nullptr) return StopPoint{};
-    const std::string_view value(text);
-    const auto colon = value.find(':');
-    if (colon == std::string_view::npos) return StopPoint{};
-    return StopPoint{std::string(value.substr(0, colon)), std::string(value.substr(colon + 1))};
+    return text == nullptr ? StopPoint{} : parse_point(text);
   }();
   return point;
+}
+
+struct HoldPoint {
+  StopPoint point;
+  std::string fifo;
+  std::atomic<bool> used{false};
+};
+
+constexpr std::size_t kMostHolds = 4;
+
+// The points of FW_HOLD_AT, read once; unused slots have no call.
+std::array<HoldPoint, kMostHolds>& hold_points() {
+  static std::array<HoldPoint, kMostHolds> points;
+  static const bool parsed = [] {
+    const char* text = std::getenv("FW_HOLD_AT");
+    std::string_view rest = text == nullptr ? std::string_view() : std::string_view(text);
+    for (auto& slot : points) {
+      if (rest.empty()) break;
+      const auto end = rest.find(';');
+      const std::string_view entry = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      const auto equals = entry.find('=');
+      if (equals == std::string_view::npos) continue;
+      slot.point = parse_point(entry.substr(0, equals));
+      slot.fifo = std::string(entry.substr(equals + 1));
+    }
+    return true;
+  }();
+  static_cast<void>(parsed);
+  return points;
+}
+
+// Waits for the test to open the point's FIFO and to close it again.
+void hold_at(const char* call, const char* path) {
+  if (path == nullptr) return;
+  for (auto& hold : hold_points()) {
+    if (hold.point.call != call || !std::string_view(path).ends_with(hold.point.argument)) continue;
+    if (hold.used.exchange(true)) continue;
+    const int fd = ::open(hold.fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char byte;
+    while (::read(fd, &byte, 1) > 0) {
+    }
+    ::close(fd);
+  }
 }
 
 std::atomic<bool> stopped{false};
@@ -89,8 +142,10 @@ extern "C" int sync_file_range(int fd, off64_t offset, off64_t count, unsigned i
 extern "C" int rename(const char* from, const char* to) {
   static const auto real = next<int (*)(const char*, const char*)>("rename");
   if (names(to, "rename-before")) stop_once();
+  hold_at("rename-before", to);
   const int result = real(from, to);
   if (names(to, "rename-after")) stop_once();
+  hold_at("rename-after", to);
   return result;
 }
 
@@ -98,6 +153,7 @@ extern "C" int unlink(const char* path) {
   static const auto real = next<int (*)(const char*)>("unlink");
   const int result = real(path);
   if (names(path, "remove-after")) stop_once();
+  hold_at("remove-after", path);
   return result;
 }
 
@@ -105,5 +161,6 @@ extern "C" int remove(const char* path) {
   static const auto real = next<int (*)(const char*)>("remove");
   const int result = real(path);
   if (names(path, "remove-after")) stop_once();
+  hold_at("remove-after", path);
   return result;
 }
