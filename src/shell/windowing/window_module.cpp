@@ -59,10 +59,10 @@ bool display_named() {
 void set_window_environment() {
   if (!display_named()) return;
   // The views draw without GL (their hardware acceleration is off) and GTK draws nothing with
-  // it. With GDK's GL off, GTK sets up no GLX context when asked whether it could; with
-  // WebKit's DMA-BUF renderer off, the web context sets up no EGL display (the GPU's driver, or
-  // Mesa's software one and LLVM) only to find that its views do not draw with it
-  // (bench/window).
+  // it. With GDK's GL off, GDK probes no GLX as it opens the display; with WebKit's DMA-BUF
+  // renderer off, the web context no longer sets up an EGL display (the GPU's driver, or
+  // Mesa's software one and LLVM) and a GTK GL context as it is made, only to find that its
+  // views do not draw with them (bench/window).
   platform::set_for_this_process("GDK_GL", "disable");
   platform::set_for_this_process("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
   // GTK ends the desktop's launch feedback when the window that carries the identifier is
