@@ -26,6 +26,7 @@
 #include "shell/page_file_map.h"
 #include "shell/runtime_file.h"
 #include "shell/single_instance.h"
+#include "shell/windowing/window_module.h"
 #include "startup_timing/startup_timing.h"
 #include "telemetry/presence/presence.h"
 
@@ -129,6 +130,8 @@ Outcome async_main(Runtime& runtime, asio::io_context& events, asio::signal_set&
 }  // namespace
 
 int run_launcher(std::vector<std::string> launch_args) {
+  // First of all, while this is the process's only thread.
+  shell::windowing::set_window_environment();
   // Headless, these signals stand for closing the main window: caught from the first moment,
   // they end the process in order even during start-up.
   asio::io_context events;

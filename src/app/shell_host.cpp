@@ -48,11 +48,6 @@ namespace {
 
 namespace asio = boost::asio;
 
-bool env_set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
 // The test seam FERNWICK_WINDOW_PROBE: a file whose script runs in the main page once it has
 // painted (docs/shell.md).
 std::optional<std::string> probe_script() {
@@ -86,7 +81,7 @@ app::WindowEvent window_event_of(const shell::windowing::NativeWindowEvent& nati
 }  // namespace
 
 WindowModuleLoad start_loading_window_module() {
-  if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) return {};
+  if (!shell::windowing::display_named()) return {};
   const auto load = [] {
     return shell::windowing::WindowModule::load(shell::windowing::window_module_path());
   };
@@ -258,6 +253,7 @@ int ShellHost::run_windows() {
       p.context.main_window().shadow &&
       settings::COMMON_CONFIG->with([](const auto& config) { return config.system_decorations; });
   options.probe_script = probe_script();
+  options.startup_id = shell::windowing::startup_notification_id();
   p.windows = p.window_module->create(std::move(options));
 
   shell::plugins::PluginServices services;

@@ -14,9 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/own_environment.h"
 #include "platform/platform_error.h"
-
-extern char** environ;
 
 namespace fernwick::platform::detail {
 namespace {
@@ -76,12 +75,11 @@ void close_fd(int& fd) {
 std::vector<std::string> environment_with(
     const std::vector<std::pair<std::string, std::string>>& overrides) {
   std::vector<std::string> result;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const auto name = text.substr(0, text.find('='));
+  for (std::string& entry : environment_for_children()) {
+    const std::string_view name = std::string_view(entry).substr(0, entry.find('='));
     bool replaced = false;
     for (const auto& [key, value] : overrides) replaced = replaced || key == name;
-    if (!replaced) result.emplace_back(text);
+    if (!replaced) result.push_back(std::move(entry));
   }
   for (const auto& [key, value] : overrides) result.push_back(key + "=" + value);
   return result;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/own_environment.h"
 #include "platform/platform_error.h"
 
 namespace fernwick::platform {
@@ -24,7 +25,12 @@ void restart_process(const std::vector<std::string>& args) {
   std::vector<std::string> copies = args;
   for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  execv(kSelf, argv.data());
+  // The new launcher sets what it sets for itself again; it must not take it for the user's.
+  std::vector<std::string> environment = environment_for_children();
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  execve(kSelf, argv.data(), envp.data());
   throw PlatformError(fmt::format("Failed to restart {}: {}", program, std::strerror(errno)));
 }
 

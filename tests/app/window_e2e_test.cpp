@@ -34,10 +34,12 @@ class WindowTest : public TempHomeTest {
  protected:
   WindowTest() {
     fs::create_directories(bin());
-    // The system's opener, as a script that notes what it was asked to open, and GDK_GL if the
-    // launcher left it set for the programs it starts.
-    std::ofstream(bin() / "xdg-open") << "#!/bin/sh\necho \"$1${GDK_GL:+ GDK_GL=$GDK_GL}\" >> \""
-                                      << opened_file().string() << "\"\n";
+    // The system's opener, as a script that notes what it was asked to open, and what the
+    // launcher set for itself if it left that set for the programs it starts.
+    std::ofstream(bin() / "xdg-open")
+        << "#!/bin/sh\necho \"$1${GDK_GL:+ GDK_GL=$GDK_GL}"
+           "${WEBKIT_DISABLE_DMABUF_RENDERER:+ WEBKIT_DISABLE_DMABUF_RENDERER}\" >> \""
+        << opened_file().string() << "\"\n";
     fs::permissions(bin() / "xdg-open", fs::perms::owner_all);
   }
 
@@ -473,6 +475,41 @@ TEST_F(WindowTest, ShellOperationsAreCheckedForEveryWindowAndRestartStartsAgain)
   EXPECT_EQ(restarted["pid"], launcher.pid());
   EXPECT_NE(restarted["secret"], first_secret);
   EXPECT_EQ(launcher.terminate().code, 0);
+}
+
+// GTK and WebKit read their settings from the environment on any thread: the launcher sets
+// its own, and takes the desktop's launch identifier (which GTK would take out itself), while
+// it runs no other thread; a restart takes none of it for the user's.
+TEST_F(WindowTest, TheLauncherChangesItsEnvironmentOnlyBeforeItsThreadsStart) {
+  const fs::path log = home() / "environment.log";
+  LauncherProcess launcher(
+      {},
+      environment({{"LD_PRELOAD", FERNWICK_ENV_WATCH},
+                   {"FW_ENV_LOG", log.string()},
+                   {"FW_ENV_WATCH", "GDK_GL,WEBKIT_DISABLE_DMABUF_RENDERER,DESKTOP_STARTUP_ID"},
+                   {"DESKTOP_STARTUP_ID", "desktop-launch-7_TIME42"}}),
+      platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  // The main window carries the launch's identifier, so the desktop ends its launch feedback.
+  EXPECT_EQ(display_.text_property("Fernwick", "_NET_STARTUP_ID"), "desktop-launch-7_TIME42");
+  EXPECT_EQ(launcher.client().call_from("/index.html", "plugin%3Aprocess%7Crestart").status, 200u);
+  line_starting(launcher, "Main window ready");
+  EXPECT_EQ(launcher.terminate().code, 0);
+
+  std::vector<std::string> starts;
+  std::vector<std::string> changes;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("start fernwick ")) starts.push_back(line);
+    if (line.starts_with("change fernwick ")) changes.push_back(line);
+  }
+  const std::string untouched = "start fernwick GDK_GL unset WEBKIT_DISABLE_DMABUF_RENDERER unset";
+  EXPECT_EQ(starts,
+            (std::vector<std::string>{untouched + " DESKTOP_STARTUP_ID=desktop-launch-7_TIME42",
+                                      untouched + " DESKTOP_STARTUP_ID unset"}));
+  EXPECT_NE(std::ranges::find(changes, "change fernwick setenv GDK_GL threads=1"), changes.end())
+      << read_text(log);
+  for (const std::string& change : changes) EXPECT_TRUE(change.ends_with(" threads=1")) << change;
 }
 
 TEST_F(WindowTest, SizeAndPositionComeBackAndAPositionOffEveryMonitorIsCentred) {

@@ -21,6 +21,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/runtime.h"
+#include "platform/own_environment.h"
 #include "platform/platform_error.h"
 
 namespace fernwick::platform {
@@ -61,6 +62,21 @@ TEST(RunAndCaptureTest, CollectsBothStreamsAndTheExitStatus) {
     EXPECT_EQ(captured.status.code, c.code) << c.label;
     EXPECT_EQ(captured.status.signal, c.signal) << c.label;
   }
+}
+
+// What the launcher sets for its own libraries reaches none of its children; a value the user
+// set before is theirs and is passed on.
+TEST(RunAndCaptureTest, WhatTheLauncherSetsForItselfReachesNoChild) {
+  ::setenv("FW_USERS_PROBE", "the user's", 1);
+  set_for_this_process("FW_OWN_PROBE", "the launcher's");
+  set_for_this_process("FW_USERS_PROBE", "the launcher's");
+  EXPECT_STREQ(std::getenv("FW_OWN_PROBE"), "the launcher's");
+  const auto captured = run_and_capture(
+      Command::shell("printf '%s|%s' \"${FW_OWN_PROBE-unset}\" \"$FW_USERS_PROBE\""));
+  EXPECT_EQ(captured.out, "unset|the user's");
+  EXPECT_EQ(take_from_environment("FW_USERS_PROBE"), "the user's");
+  EXPECT_EQ(std::getenv("FW_USERS_PROBE"), nullptr);
+  EXPECT_EQ(take_from_environment("FW_USERS_PROBE"), std::nullopt);
 }
 
 // A child gets standard input, output and error only: a socket or file of the launcher that it

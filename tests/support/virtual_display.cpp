@@ -307,28 +307,53 @@ void VirtualDisplay::start_compositor() {
   XCloseDisplay(display);
 }
 
-std::vector<unsigned long> VirtualDisplay::cardinal_property(const std::string& title,
-                                                             const std::string& name) const {
-  Display* display = open_display(name_);
-  if (display == nullptr) return {};
-  std::vector<unsigned long> values;
+namespace {
+
+// The property `name` of the shown window titled `title` on `display_name`, handed to `take`
+// as Xlib gives it (its format, item count and items); not called when either is not there.
+template <class Take>
+void read_property(const std::string& display_name, const std::string& title,
+                   const std::string& name, Atom type, Take take) {
+  Display* display = open_display(display_name);
+  if (display == nullptr) return;
   if (const auto window = find_window(display, title)) {
-    Atom type;
+    Atom actual_type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
     const Atom property = XInternAtom(display, name.c_str(), False);
-    if (XGetWindowProperty(display, *window, property, 0, 1 << 20, False, XA_CARDINAL, &type,
+    if (XGetWindowProperty(display, *window, property, 0, 1 << 20, False, type, &actual_type,
                            &format, &count, &after, &data) == Success &&
-        data != nullptr && format == 32) {
-      // Xlib hands 32-bit items over as longs.
-      const auto* items = reinterpret_cast<const unsigned long*>(data);
-      values.assign(items, items + count);
+        data != nullptr) {
+      take(format, count, data);
     }
     if (data != nullptr) XFree(data);
   }
   XCloseDisplay(display);
+}
+
+}  // namespace
+
+std::vector<unsigned long> VirtualDisplay::cardinal_property(const std::string& title,
+                                                             const std::string& name) const {
+  std::vector<unsigned long> values;
+  read_property(name_, title, name, XA_CARDINAL,
+                [&](int format, unsigned long count, const unsigned char* data) {
+                  if (format != 32) return;
+                  // Xlib hands 32-bit items over as longs.
+                  const auto* items = reinterpret_cast<const unsigned long*>(data);
+                  values.assign(items, items + count);
+                });
   return values;
+}
+
+std::string VirtualDisplay::text_property(const std::string& title, const std::string& name) const {
+  std::string text;
+  read_property(name_, title, name, AnyPropertyType,
+                [&](int format, unsigned long count, const unsigned char* data) {
+                  if (format == 8) text.assign(reinterpret_cast<const char*>(data), count);
+                });
+  return text;
 }
 
 void VirtualDisplay::click(int x, int y) const {

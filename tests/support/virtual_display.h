@@ -63,6 +63,10 @@ class VirtualDisplay {
   std::vector<unsigned long> cardinal_property(const std::string& title,
                                                const std::string& name) const;
 
+  /// The text property `name` ("_NET_STARTUP_ID") of the shown window titled `title`; empty
+  /// when the window or the property is not there.
+  std::string text_property(const std::string& title, const std::string& name) const;
+
   /// A click of the first mouse button at a point of the screen, as the user's (XTest).
   void click(int x, int y) const;
 

@@ -43,15 +43,9 @@ gboolean run_posted(gpointer data) {
 }  // namespace
 
 bool open_display() {
-  // The views draw without GL (their hardware acceleration is off) and GTK draws nothing with
-  // it; with GDK's GL off, the web context no longer sets up GLX and a GL context of its own
-  // before its first view (about 100 ms of the first paint, bench/window). GDK reads the
-  // variable as it opens the display; it is taken back then, so that the programs the launcher
-  // starts do not inherit it. A value the user set is theirs and stays.
-  const bool gl_left_off = g_getenv("GDK_GL") == nullptr && g_setenv("GDK_GL", "disable", FALSE);
-  const bool opened = gtk_init_check(nullptr, nullptr) != FALSE;
-  if (gl_left_off) g_unsetenv("GDK_GL");
-  return opened;
+  // What GDK reads from the environment as it opens the display was set before the launcher's
+  // threads started (windowing::set_window_environment).
+  return gtk_init_check(nullptr, nullptr) != FALSE;
 }
 
 struct GtkWindowShell::Native {
@@ -111,6 +105,10 @@ void GtkWindowShell::create_main_window() {
       static_cast<int>(config.min_width), static_cast<int>(config.min_height));
   window.set_decorated(config.decorations);
   if (native_->options.main_window_shadow) window.ask_for_shadow();
+  // Shown, the window ends the desktop's launch feedback for this launch.
+  if (!native_->options.startup_id.empty()) {
+    gtk_window_set_startup_id(GTK_WINDOW(window.widget()), native_->options.startup_id.c_str());
+  }
   window.attach_view(native_->views->create_view());
   // The page starts loading with its view: the view's web process starts (its own libraries
   // and drawing set-up, a few hundred milliseconds) while the window is placed and shown.

@@ -15,7 +15,7 @@ inline constexpr const char* kWindowModuleFile = "fernwick-window.so";
 
 /// What the module gives: one table, the same build's as the program's. Raise kWindowModuleAbi
 /// with every change of this table or of the types it passes.
-inline constexpr int kWindowModuleAbi = 3;
+inline constexpr int kWindowModuleAbi = 4;
 struct WindowModuleEntry {
   int abi = 0;
   /// Opens the display on the calling thread, which becomes the thread of the windows; false
@@ -43,6 +43,20 @@ class WindowModule {
 
 /// Where the module of the running program is: beside the program's own file.
 std::filesystem::path window_module_path();
+
+/// Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY) to show windows on.
+bool display_named();
+
+/// With a display named, sets for this process alone what GTK and WebKit read as the module
+/// opens the display and makes its views (platform::set_for_this_process), and takes the
+/// desktop's startup-notification identifier out of the environment, where GTK would take it
+/// out itself while the launcher's threads run. Call it before the process starts its first
+/// thread.
+void set_window_environment();
+
+/// The startup-notification identifier (DESKTOP_STARTUP_ID) the launch came with, as
+/// set_window_environment took it; empty without one.
+const std::string& startup_notification_id();
 
 }  // namespace fernwick::shell::windowing
 

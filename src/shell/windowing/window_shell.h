@@ -55,6 +55,9 @@ struct WindowShellOptions {
   bool main_window_shadow = false;
   /// A script run in the main page once it has painted; its result is printed (test seam).
   std::optional<std::string> probe_script;
+  /// The desktop's startup-notification identifier of this launch, for the main window; empty
+  /// without one (startup_notification_id()).
+  std::string startup_id;
 };
 
 /// The launcher's windows. Everything but post() and the NativeShell operations runs on the
