@@ -159,9 +159,12 @@ asio::awaitable<std::optional<std::string>> relay_tunnel_stream(
   const tcp::endpoint world(asio::ip::address_v4::loopback(), lan_port);
   auto [dial_error] = co_await lan.async_connect(world, asio::as_tuple(asio::use_awaitable));
   if (dial_error) co_return fmt::format("dial LAN {}: {}", lan_port, dial_error.message());
-  boost::system::error_code blocking_error;
-  lan.non_blocking(true, blocking_error);
-  if (blocking_error) co_return fmt::format("relay: {}", blocking_error.message());
+  // A player's small messages reach the game at once instead of waiting for the game's
+  // acknowledgement of the previous ones.
+  boost::system::error_code option_error;
+  lan.set_option(tcp::no_delay(true), option_error);
+  if (!option_error) lan.non_blocking(true, option_error);
+  if (option_error) co_return fmt::format("relay: {}", option_error.message());
 
   try {
     co_await (copy_stream_to_lan(stream, lan) && copy_lan_to_stream(lan, stream));

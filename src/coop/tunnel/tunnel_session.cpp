@@ -19,6 +19,7 @@
 #include "net/http/shared_client.h"
 #include "net/websocket/reconnect_jitter.h"
 #include "net/websocket/websocket.h"
+#include "net/yamux/frame.h"
 #include "net/yamux/session.h"
 #include "net/yamux/wake_signal.h"
 
@@ -92,6 +93,10 @@ net::yamux::SessionConfig tunnel_yamux_config() {
   config.max_streams = 512;
   config.max_frame_data = 64 * 1024;
   config.connection_receive_window = 1ull << 30;
+  // The protocol's initial window and no more: a deeper one lets the tunnel server run
+  // megabytes ahead of what comes back, parked in stream and socket buffers while the replies
+  // it waits for starve (measured in bench/coop/README.md).
+  config.stream_receive_window = net::yamux::kInitialStreamWindow;
   return config;
 }
 

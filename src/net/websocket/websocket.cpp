@@ -278,6 +278,14 @@ asio::awaitable<std::expected<std::shared_ptr<WebSocket>, ConnectFailure>> WebSo
     co_return failure(Stage::kConnect, fmt::format("failed to connect to {}:{}: {}", dial_host,
                                                    dial_port, connect_error.message()));
   }
+  // Each message goes out as it is written: with Nagle's algorithm the tail of a message (or a
+  // small one) waits for the acknowledgement of what went before, up to the peer's delayed ACK.
+  boost::system::error_code no_delay_error;
+  tcp.socket().set_option(tcp::no_delay(true), no_delay_error);
+  if (no_delay_error) {
+    co_return failure(Stage::kConnect,
+                      fmt::format("failed to set up the connection: {}", no_delay_error.message()));
+  }
   if (*route) {
     auto tunnel_failed = co_await open_tunnel(tcp, **route, address->host, address->port);
     if (tunnel_failed) co_return failure(Stage::kConnect, *tunnel_failed);

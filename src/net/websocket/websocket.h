@@ -67,7 +67,8 @@ struct StreamEnd {
 /// A control frame that arrived (pings are answered on their own).
 enum class ControlFrame : std::uint8_t { kPing, kPong, kClose };
 
-/// A websocket client connection over TCP or TLS (certificate and host name checked, SNI sent).
+/// A websocket client connection over TCP or TLS (certificate and host name checked, SNI sent),
+/// its frames sent as they are written (TCP_NODELAY).
 ///
 /// Every operation runs on the executor of the coroutine that opened the connection; one read
 /// and one write may be outstanding at a time. abort() may be called from any thread once that

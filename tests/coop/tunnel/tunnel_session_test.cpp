@@ -1,7 +1,9 @@
 #include "coop/tunnel/tunnel_session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "net/yamux/frame.h"
 #include "support/fakes/fake_tunnel_server.h"
 #include "support/log_capture.h"
+#include "support/own_sockets.h"
 #include "tunnel_test_support.h"
 
 namespace fernwick::coop::tunnel {
@@ -124,6 +127,92 @@ TEST(TunnelSessionTest, RelaysPlayerStreamsToTheLanWorldUntilTheServerClosesTheS
   EXPECT_EQ(warned[0], "coop: unknown control frame type: surprise");
   EXPECT_EQ(warned[1].rfind("coop: unparseable control frame: ", 0), 0u);
   EXPECT_EQ(warned[2], "coop: tunnel connection ended: tunnel closed by server");
+}
+
+// Small messages go out at once on both of the host's connections: with Nagle's algorithm a
+// player's keystroke, or the tail of a larger message, waited for the acknowledgement of what
+// went before, up to the peer's delayed ACK.
+TEST(TunnelSessionTest, TunnelAndLanConnectionsSendWithoutWaitingForAcknowledgements) {
+  std::atomic<std::uint16_t> lan_port{0};
+  std::mutex mutex;
+  std::vector<bool> tunnel_no_delay;
+  std::vector<bool> lan_no_delay;
+  std::string echoed;
+  FakeTunnelServer server([&](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.send_text(std::string(kAuthOk));
+    auto stream = co_await peer.yamux().open();
+    co_await stream->write(preamble("{}") + "move");
+    // The echo has come back, so the relay's LAN connection is up.
+    std::string got(4, '\0');
+    std::size_t filled = 0;
+    while (filled < got.size()) {
+      auto n = co_await stream->read_some(std::span(got).subspan(filled));
+      if (!n || *n == 0) break;
+      filled += *n;
+    }
+    {
+      std::lock_guard lock(mutex);
+      echoed = got.substr(0, filled);
+      tunnel_no_delay = fernwick::test::no_delay_of_connections_to(server.port());
+      lan_no_delay = fernwick::test::no_delay_of_connections_to(lan_port);
+    }
+    stream->close_write();
+    co_await test::read_all(*stream);
+    co_await peer.send_text(R"({"type":"session_closed"})");
+    co_await peer.read_text();
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    test::LanEchoServer lan(ex);
+    lan_port = lan.port();
+    co_await run_tunnel_session(target_for(lan.port()), lobby, options_for(server));
+    lan.stop();
+  });
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(echoed, "move");
+  EXPECT_EQ(tunnel_no_delay, std::vector<bool>{true});
+  EXPECT_EQ(lan_no_delay, std::vector<bool>{true});
+}
+
+// The host grants each stream the protocol's 256 KiB and no more, so a tunnel server cannot
+// park megabytes in the host ahead of what comes back: one that sends past the window before
+// the host has granted more has broken the protocol, and the attempt ends.
+TEST(TunnelSessionTest, ServerSendingPastTheProtocolsWindowEndsTheAttempt) {
+  using net::yamux::FrameType;
+  LogCapture log;
+  FakeTunnelServer server([](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.send_text(std::string(kAuthOk));
+    // One message: the host takes the frames in one go. Its relay reads at most the preamble
+    // (a length of 4096 and a body that is no JSON), far from the half window after which it
+    // would grant more.
+    std::string frames;
+    net::yamux::append_header(frames, {FrameType::kWindowUpdate, net::yamux::flag::kSyn, 2, 0});
+    std::string window = preamble(std::string(4096, 'x'));
+    window.resize(net::yamux::kInitialStreamWindow, 'y');
+    net::yamux::append_header(
+        frames, {FrameType::kData, 0, 2, static_cast<std::uint32_t>(window.size())});
+    frames += window;
+    net::yamux::append_header(frames, {FrameType::kData, 0, 2, 1});
+    frames += 'z';
+    co_await peer.send_binary(frames);
+    co_await peer.send_text(R"({"type":"session_closed"})");
+    co_await peer.read_text();
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  lobby->still_wanted = [] { return false; };
+  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    test::LanEchoServer lan(ex);
+    co_await run_tunnel_session(target_for(lan.port()), lobby, options_for(server));
+    lan.stop();
+  });
+  EXPECT_EQ(lobby->states(), std::vector<TunnelState>{connected(0)});
+  const auto warned = warnings(log);
+  EXPECT_EQ(std::ranges::count(warned, "coop: tunnel connection ended: yamux: stream 2 sent 1 "
+                                       "bytes beyond its receive window (0 left)"),
+            1)
+      << ::testing::PrintToString(warned);
 }
 
 TEST(TunnelSessionTest, RelaysOnTheLaunchersRuntimeWithItsSeveralThreads) {
