@@ -91,7 +91,7 @@ net::yamux::SessionConfig tunnel_yamux_config() {
   net::yamux::SessionConfig config;
   config.role = net::yamux::Role::kClient;
   config.max_streams = 512;
-  config.max_frame_data = 64 * 1024;
+  config.max_frame_data = 16 * 1024;
   config.connection_receive_window = 1ull << 30;
   // The protocol's initial window and no more: a deeper one lets the tunnel server run
   // megabytes ahead of what comes back, parked in stream and socket buffers while the replies

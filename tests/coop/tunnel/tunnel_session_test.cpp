@@ -215,6 +215,54 @@ TEST(TunnelSessionTest, ServerSendingPastTheProtocolsWindowEndsTheAttempt) {
       << ::testing::PrintToString(warned);
 }
 
+// However much a relay has to send at once, the tunnel server gets it in data frames of at
+// most 16 KiB.
+TEST(TunnelSessionTest, DataFramesToTheServerCarryAtMostSixteenKiB) {
+  using net::yamux::FrameType;
+  constexpr std::size_t kSent = 200 * 1024;  // within the stream's first window both ways
+  std::size_t echoed = 0;
+  std::uint32_t largest = 0;
+  FakeTunnelServer server([&](TunnelPeer& peer) -> asio::awaitable<void> {
+    co_await peer.read_text();
+    co_await peer.send_text(std::string(kAuthOk));
+    const std::string data = preamble("{}") + std::string(kSent, 'p');
+    std::string frames;
+    net::yamux::append_header(frames, {FrameType::kWindowUpdate, net::yamux::flag::kSyn, 2, 0});
+    net::yamux::append_header(frames,
+                              {FrameType::kData, 0, 2, static_cast<std::uint32_t>(data.size())});
+    frames += data;
+    co_await peer.send_binary(frames);
+    std::string pending;
+    while (echoed < kSent) {
+      auto message = co_await peer.read_binary();
+      if (!message) break;
+      pending += *message;
+      while (pending.size() >= net::yamux::kHeaderSize) {
+        const auto header = net::yamux::parse_header(pending);
+        if (!header) co_return;
+        const std::size_t payload = header->type == FrameType::kData ? header->length : 0;
+        if (pending.size() < net::yamux::kHeaderSize + payload) break;
+        if (header->type == FrameType::kData && header->stream_id == 2) {
+          largest = std::max(largest, header->length);
+          echoed += payload;
+        }
+        pending.erase(0, net::yamux::kHeaderSize + payload);
+      }
+    }
+    co_await peer.send_text(R"({"type":"session_closed"})");
+    co_await peer.read_text();
+  });
+  auto lobby = std::make_shared<RecordingLobby>();
+  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    test::LanEchoServer lan(ex);
+    co_await run_tunnel_session(target_for(lan.port()), lobby, options_for(server));
+    lan.stop();
+  });
+  EXPECT_EQ(echoed, kSent);
+  EXPECT_GT(largest, 0u);
+  EXPECT_LE(largest, 16u * 1024);
+}
+
 TEST(TunnelSessionTest, RelaysOnTheLaunchersRuntimeWithItsSeveralThreads) {
   std::atomic<int> echoed_right{0};
   FakeTunnelServer server([&](TunnelPeer& peer) -> asio::awaitable<void> {

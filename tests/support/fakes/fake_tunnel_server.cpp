@@ -51,6 +51,12 @@ class Connection final : public TunnelPeer,
     }
   }
 
+  asio::awaitable<std::optional<std::string>> read_binary() override {
+    auto message = co_await read();
+    if (!message) co_return std::nullopt;
+    co_return std::move(*message);
+  }
+
   asio::awaitable<void> send_text(std::string text) override {
     co_await send(true, std::move(text));
   }

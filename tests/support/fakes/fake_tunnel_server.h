@@ -22,6 +22,9 @@ class TunnelPeer {
   /// The next text message; none once the connection ended (binary messages before the Yamux
   /// session starts are skipped).
   virtual boost::asio::awaitable<std::optional<std::string>> read_text() = 0;
+  /// The next binary message as it came, for a script that reads the Yamux frames itself
+  /// (never together with yamux()); none once the connection ended.
+  virtual boost::asio::awaitable<std::optional<std::string>> read_binary() = 0;
   virtual boost::asio::awaitable<void> send_text(std::string text) = 0;
   virtual boost::asio::awaitable<void> send_binary(std::string bytes) = 0;
   /// Sends an empty websocket ping.
