@@ -8,7 +8,7 @@
 namespace fernwick::import::instance {
 namespace {
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_ini_blanks(std::string_view text) {
   constexpr std::string_view kBlank = " \t\r\v\f";
   const auto first = text.find_first_not_of(kBlank);
   if (first == std::string_view::npos) return {};
@@ -30,7 +30,7 @@ std::vector<std::string_view> multimc_lines(std::string_view text) {
         break;
       }
     }
-    if (!(line = trim(line)).empty()) lines.push_back(line);
+    if (!(line = trim_ini_blanks(line)).empty()) lines.push_back(line);
   }
   return lines;
 }
@@ -63,14 +63,15 @@ IniFile sort_lines(const std::vector<std::string_view>& lines, Value value,
   IniSection* current = general ? &file.sections[std::string(*general)] : &file.loose;
   for (const std::string_view line : lines) {
     if (line.front() == '[' && line.back() == ']') {
-      std::string name(trim(line.substr(1, line.size() - 2)));
+      std::string name(trim_ini_blanks(line.substr(1, line.size() - 2)));
       if (general && util::text::equals_ascii_ci(name, *general)) name = *general;
       current = &file.sections[name];
       continue;
     }
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    (*current)[std::string(trim(line.substr(0, equals)))] = value(line.substr(equals + 1));
+    (*current)[std::string(trim_ini_blanks(line.substr(0, equals)))] =
+        value(line.substr(equals + 1));
   }
   return file;
 }
@@ -90,8 +91,9 @@ const IniSection* IniFile::section(std::string_view name) const {
 
 IniFile parse_ini(std::string_view text) {
   text = util::text::without_utf8_bom(text);
-  IniFile file = sort_lines(multimc_lines(text),
-                            [](std::string_view value) { return multimc_value(trim(value)); });
+  IniFile file = sort_lines(multimc_lines(text), [](std::string_view value) {
+    return multimc_value(trim_ini_blanks(value));
+  });
   if (!holds_config_version(file)) return file;
   // QSettings keeps the keys before any header and those of [General] (in any case) together.
   return sort_lines(qsettings_lines(text), qsettings_value, "General");

@@ -11,7 +11,7 @@ namespace {
 bool is_line_break(char c) { return c == '\n' || c == '\r'; }
 bool is_space(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_whitespace(std::string_view text) {
   constexpr std::string_view kBlank = " \t\r\n\v\f";
   const auto first = text.find_first_not_of(kBlank);
   if (first == std::string_view::npos) return {};
@@ -71,7 +71,7 @@ std::vector<std::string_view> qsettings_lines(std::string_view text) {
   std::size_t start = 0;
   bool quoted = false;
   const auto end_line = [&](std::size_t end) {
-    if (const auto line = trim(text.substr(start, end - start)); !line.empty()) {
+    if (const auto line = trim_whitespace(text.substr(start, end - start)); !line.empty()) {
       lines.push_back(line);
     }
   };
