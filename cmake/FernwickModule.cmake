@@ -44,6 +44,17 @@ function(fernwick_library name)
                         "one folder, one library, one namespace (docs/layout.md)")
   endif()
   add_library(fw_${name} STATIC ${ARG_SOURCES})
+  # The files of one library share their headers and templates; one unit instantiates and
+  # optimises each of them once (FERNWICK_UNITY_SOURCES, docs/building.md).
+  set_target_properties(fw_${name} PROPERTIES UNITY_BUILD ${FERNWICK_UNITY_SOURCES}
+                                              UNITY_BUILD_BATCH_SIZE 8)
+  if(FERNWICK_UNITY_SOURCES)
+    # In a unit the library's .cpp files are included files, and g++ then takes a coroutine
+    # frame or a template instance holding a type of a file's anonymous namespace for a
+    # header's type that several units define (-Wsubobject-linkage). Each file is still
+    # compiled once; the file-by-file build keeps the warning for real headers.
+    target_compile_options(fw_${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_include_directories(fw_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(fw_${name} PRIVATE ${FERNWICK_WARNINGS})
   if(FERNWICK_WERROR)

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "accounts/account_list_log.h"
 #include "accounts/log_targets.h"
 #include "accounts/offline/free_profile.h"
 #include "core/log.h"
@@ -12,8 +13,6 @@
 
 namespace fernwick::accounts {
 namespace {
-
-spdlog::logger& logger() { return log::logger(kAccountListLog); }
 
 template <class T>
 bool holds(const AnyProfile& p) {
@@ -101,7 +100,7 @@ void AccountList::emit_account(EventSink* sink, std::string_view event,
   try {
     sink->emit(event, serde::to_json(records::page_view(account)));
   } catch (const std::exception& failure) {
-    logger().warn("profiles: failed to emit {}: {}", event, failure.what());
+    account_list_log().warn("profiles: failed to emit {}: {}", event, failure.what());
   }
 }
 
@@ -160,7 +159,8 @@ void AccountList::swap_accounts(std::uint64_t first, std::uint64_t second) {
   std::lock_guard lock(mutex_);
   const std::size_t size = configuration_.accounts.size();
   if (first >= size || second >= size) {
-    logger().warn("swap_accounts: out-of-range indices {},{} (len {})", first, second, size);
+    account_list_log().warn("swap_accounts: out-of-range indices {},{} (len {})", first, second,
+                            size);
     return;
   }
   const ProfilesConfiguration before = configuration_;
@@ -185,7 +185,8 @@ RemoveOutcome AccountList::remove_account(const Uuid& id) {
     try {
       events_->emit("profile:current", serde::to_json(records::page_view(accounts.front())));
     } catch (const std::exception& failure) {
-      logger().warn("Failed to set current profile after account removal: {}", failure.what());
+      account_list_log().warn("Failed to set current profile after account removal: {}",
+                              failure.what());
     }
   }
   lock.unlock();
@@ -195,7 +196,7 @@ RemoveOutcome AccountList::remove_account(const Uuid& id) {
 
 void AccountList::add_microsoft_account(MicrosoftProfile account) {
   std::lock_guard lock(mutex_);
-  logger().debug("add_microsoft_account: {}", records::diagnostic_text(account));
+  account_list_log().debug("add_microsoft_account: {}", records::diagnostic_text(account));
   const ProfilesConfiguration before = configuration_;
   std::erase_if(configuration_.accounts, [&](const AnyProfile& p) {
     return holds<MicrosoftProfile>(p) && records::unique_id_of(p) == account.unique_id;

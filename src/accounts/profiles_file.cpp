@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "accounts/account_list_log.h"
 #include "accounts/log_targets.h"
 #include "accounts/offline/free_profile.h"
 #include "core/log.h"
@@ -12,8 +13,6 @@ namespace fernwick::accounts {
 namespace {
 
 namespace fs = std::filesystem;
-
-spdlog::logger& logger() { return log::logger(kAccountListLog); }
 
 std::string entry_name(const records::Uuid& id, std::string_view field) {
   return fmt::format("account-{}-{}", id.to_string(), field);
@@ -67,11 +66,11 @@ void ProfilesFile::resolve(std::string& token) {
       stored_[referenced] = token;
       return;
     }
-    logger().warn("profiles: the secret store holds no {}; the account needs a new sign-in",
-                  referenced);
+    account_list_log().warn(
+        "profiles: the secret store holds no {}; the account needs a new sign-in", referenced);
   } catch (const std::exception& failure) {
-    logger().error("profiles: could not read {} from the {}: {}", referenced, secrets_.kind(),
-                   failure.what());
+    account_list_log().error("profiles: could not read {} from the {}: {}", referenced,
+                             secrets_.kind(), failure.what());
   }
   unresolved_.insert(referenced);
 }
@@ -133,8 +132,8 @@ void ProfilesFile::save(const records::ProfilesConfiguration& configuration) {
       secrets_.remove(it->first);
       it = stored_.erase(it);
     } catch (const std::exception& failure) {
-      logger().warn("profiles: could not remove {} from the {}: {}", it->first, secrets_.kind(),
-                    failure.what());
+      account_list_log().warn("profiles: could not remove {} from the {}: {}", it->first,
+                              secrets_.kind(), failure.what());
       ++it;
     }
   }

@@ -1,5 +1,7 @@
 #include "archive/zip_directory.h"
 
+#include "archive/archive_read_handle.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -29,7 +31,6 @@ constexpr std::size_t kMaxComment = 0xFFFF;
 /// map of names must stay small however the file lies about itself.
 constexpr std::uint64_t kMaxDirectoryBytes = 16u << 20;
 constexpr std::uint16_t kLengthAtEnd = 0x0008;
-constexpr std::size_t kBlockSize = 64 * 1024;
 
 std::uint16_t u16(std::string_view b, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
@@ -272,10 +273,6 @@ la_ssize_t read_stream(struct archive* handle, void* opaque, const void** out) {
   *out = stream.block.data();
   return got;
 }
-
-struct ArchiveFree {
-  void operator()(struct archive* handle) const { archive_read_free(handle); }
-};
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "archive/zip_reader.h"
 
+#include "archive/archive_read_handle.h"
+
 #include <array>
 
 #include <archive.h>
@@ -10,12 +12,6 @@ namespace fernwick::archive {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t kBlockSize = 64 * 1024;
-
-struct ArchiveFree {
-  void operator()(struct archive* handle) const { archive_read_free(handle); }
-};
 
 EntryKind kind_of(struct archive_entry* entry) {
   if (archive_entry_hardlink(entry) != nullptr) return EntryKind::Link;

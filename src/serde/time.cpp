@@ -5,13 +5,17 @@
 namespace fernwick::serde {
 namespace {
 
-using namespace std::chrono;
+namespace chrono = std::chrono;
 
 // The instants whose UTC text has a four-digit year: 0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
 constexpr int64_t kFirstSecond =
-    int64_t{sys_days(year(0) / January / 1).time_since_epoch().count()} * 86400;
+    int64_t{chrono::sys_days(chrono::year(0) / chrono::January / 1).time_since_epoch().count()} *
+    86400;
 constexpr int64_t kLastSecond =
-    int64_t{sys_days(year(9999) / December / 31).time_since_epoch().count()} * 86400 + 86399;
+    int64_t{
+        chrono::sys_days(chrono::year(9999) / chrono::December / 31).time_since_epoch().count()} *
+        86400 +
+    86399;
 
 // Sequential reader of the fixed-width fields of an RFC 3339 text.
 class Fields {
@@ -89,7 +93,7 @@ std::string format_rfc3339(UtcInstant instant) {
   const int64_t day_count =
       instant.seconds >= 0 ? instant.seconds / 86400 : -((-instant.seconds + 86399) / 86400);
   const int64_t second_of_day = instant.seconds - day_count * 86400;
-  const year_month_day date{sys_days(days(day_count))};
+  const chrono::year_month_day date{chrono::sys_days(chrono::days(day_count))};
   char buffer[64];
   int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d",
                         static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
@@ -128,15 +132,15 @@ std::optional<UtcInstant> parse_rfc3339(std::string_view text, std::string& erro
   if (ok && (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)) {
     ok = f.fail("input is out of range");
   }
-  const year_month_day date{year(y), month(static_cast<unsigned>(mo)),
-                            day(static_cast<unsigned>(d))};
+  const chrono::year_month_day date{chrono::year(y), chrono::month(static_cast<unsigned>(mo)),
+                                    chrono::day(static_cast<unsigned>(d))};
   if (ok && !date.ok()) ok = f.fail("input is out of range");
   if (!ok) {
     error = f.error();
     return std::nullopt;
   }
   const int64_t day_seconds =
-      static_cast<int64_t>(sys_days(date).time_since_epoch().count()) * 86400;
+      static_cast<int64_t>(chrono::sys_days(date).time_since_epoch().count()) * 86400;
   const int64_t seconds = day_seconds + h * 3600 + mi * 60 + s - offset * 60;
   // An offset can carry the instant into year -1 or 10000, which has no four-digit UTC form:
   // accepting it would write a text that no longer reads.

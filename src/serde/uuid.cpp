@@ -1,11 +1,11 @@
 #include "serde/uuid.h"
 
+#include "serde/hex_digits.h"
+
 #include <vector>
 
 namespace fernwick::serde {
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -1,5 +1,7 @@
 #include "serde/writer.h"
 
+#include "serde/hex_digits.h"
+
 #include <array>
 #include <cmath>
 
@@ -19,8 +21,6 @@ constexpr std::array<char, 256> kEscapes = [] {
   table['\\'] = '\\';
   return table;
 }();
-
-constexpr char kHex[] = "0123456789abcdef";
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "serde/json.h"
 #include "settings/common_configuration.h"
+#include "settings/config_log.h"
 #include "settings/crash_report_endpoint.h"
 #include "settings/secret_store.h"
 #include "settings/settings_file.h"
@@ -22,8 +23,6 @@
 namespace fernwick::settings {
 namespace fs = std::filesystem;
 namespace {
-
-spdlog::logger& logger() { return log::logger(kConfigLog); }
 
 // The three secret members, addressed through the record.
 std::optional<std::string>& proxy_password(CommonConfiguration& c) {
@@ -84,7 +83,7 @@ void fill_secrets(const fs::path& path, CommonConfiguration& config, SecretStore
       value = secrets.load(s.entry);
       mark_unread(path, s.entry, false);
     } catch (const std::exception& e) {
-      logger().error("Failed to read secret {}: {}", s.entry, e.what());
+      config_log().error("Failed to read secret {}: {}", s.entry, e.what());
       mark_unread(path, s.entry, true);
     }
   }
@@ -111,8 +110,8 @@ void roll_back(const fs::path& path, const std::vector<ChangedSecret>& changed,
         secrets.remove(it->secret->entry);
       }
     } catch (const std::exception& e) {
-      logger().error("Failed to restore secret {} of {}: {}", it->secret->entry, path.string(),
-                     e.what());
+      config_log().error("Failed to restore secret {} of {}: {}", it->secret->entry, path.string(),
+                         e.what());
     }
   }
 }
@@ -161,7 +160,7 @@ void save(const fs::path& path, const CommonConfiguration& config, SecretStore& 
   try {
     write_with_secrets(path, config, secrets);
   } catch (const std::exception& e) {
-    logger().error("{}", e.what());
+    config_log().error("{}", e.what());
   }
 }
 
@@ -171,7 +170,7 @@ bool adopt_crash_endpoint(const fs::path& path, std::string_view text) {
   try {
     return adopt_legacy_crash_report_endpoint(text, crash_report_endpoint_file_path(path));
   } catch (const std::exception& e) {
-    logger().error("{}", e.what());
+    config_log().error("{}", e.what());
     return false;
   }
 }
@@ -209,7 +208,7 @@ void write_common_config_file(const fs::path& path, const CommonConfiguration& c
 SecretStore& settings_secret_store() {
   static const std::unique_ptr<SecretStore> store = [] {
     auto opened = open_secret_store(util::file::data_dirs().data_dir);
-    logger().info("Settings secrets are kept in the {}", opened->kind());
+    config_log().info("Settings secrets are kept in the {}", opened->kind());
     return opened;
   }();
   return *store;
@@ -227,7 +226,7 @@ void save_common_config_file(const CommonConfiguration& config) {
   try {
     write_common_config_file(config);
   } catch (const std::exception& e) {
-    logger().error("{}", e.what());
+    config_log().error("{}", e.what());
   }
 }
 

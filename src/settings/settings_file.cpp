@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include "settings/config_log.h"
 #include "settings/record_file.h"
 
 #include <chrono>
@@ -20,8 +21,6 @@
 namespace fernwick::settings {
 namespace fs = std::filesystem;
 namespace {
-
-spdlog::logger& logger() { return log::logger(kConfigLog); }
 
 // Files found unreadable this run; each is moved aside before it is first written over.
 struct KeptFiles {
@@ -58,7 +57,7 @@ void move_aside_if_kept(const fs::path& path) {
                     path.string(), ec.message()));
   }
   kept.paths.erase(path);
-  logger().warn("Kept unreadable config {} as {}", path.string(), aside.string());
+  config_log().warn("Kept unreadable config {} as {}", path.string(), aside.string());
 }
 
 }  // namespace
@@ -84,7 +83,7 @@ std::optional<std::string> read_settings_text(const fs::path& path) {
 }
 
 void report_unreadable(const fs::path& path, std::string_view reason) {
-  logger().error("Config {} is unreadable ({}); using defaults", path.string(), reason);
+  config_log().error("Config {} is unreadable ({}); using defaults", path.string(), reason);
   KeptFiles& kept = kept_files();
   std::lock_guard lock(kept.mutex);
   kept.paths.insert(path);
@@ -99,7 +98,7 @@ void write_settings_text(const fs::path& path, std::string_view json) {
   }
 }
 
-void log_write_failure(const std::exception& failure) { logger().error("{}", failure.what()); }
+void log_write_failure(const std::exception& failure) { config_log().error("{}", failure.what()); }
 
 fs::path common_config_file_path() { return util::file::data_dirs().data_dir / "common.json"; }
 fs::path profiles_file_path() { return util::file::data_dirs().data_dir / "profiles.json"; }

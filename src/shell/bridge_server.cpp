@@ -35,7 +35,7 @@ constexpr std::size_t kHeaderLimit = 16 * 1024;
 // memory it took back to the system.
 constexpr std::size_t kLargeAnswer = std::size_t{4} << 20;
 
-spdlog::logger& logger() { return log::logger("shell::bridge"); }
+spdlog::logger& bridge_log() { return log::logger("shell::bridge"); }
 
 // file:// and the absolute path, every byte but the slashes percent-encoded as in a URL.
 std::string file_url(const std::filesystem::path& path) {
@@ -133,8 +133,8 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
       .name = "bridge",
       .limits = state->limits,
       .report_failure = [](const boost::system::error_code& error, std::size_t unlogged) {
-        logger().warn("bridge: accept failed: {} ({} more since the last report)", error.message(),
-                      unlogged);
+        bridge_log().warn("bridge: accept failed: {} ({} more since the last report)",
+                          error.message(), unlogged);
       }};
   auto serve = [state](tcp::socket socket) { return serve_connection(state, std::move(socket)); };
   // The acceptor lives in the state, which the loop keeps alive through this handle.
@@ -231,7 +231,7 @@ std::string BridgeServer::view_entry_path(std::string_view landing) {
 
 void BridgeServer::emit(std::string_view event, std::string payload_json) {
   if (!is_valid_event_name(event)) {
-    logger().warn("bridge: dropped an event with an invalid name: {}", event);
+    bridge_log().warn("bridge: dropped an event with an invalid name: {}", event);
     return;
   }
   const std::string_view payload = payload_json.empty() ? "null" : std::string_view(payload_json);

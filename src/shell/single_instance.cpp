@@ -32,7 +32,7 @@ using local = asio::local::stream_protocol;
 constexpr std::size_t kRequestLimit = 64 * 1024;
 constexpr auto kHandOverLimit = std::chrono::seconds(10);
 
-spdlog::logger& logger() { return log::logger("shell::single_instance"); }
+spdlog::logger& single_instance_log() { return log::logger("shell::single_instance"); }
 
 template <class State>
 asio::awaitable<void> take_launch(local::socket socket, std::shared_ptr<State> state) {
@@ -41,17 +41,17 @@ asio::awaitable<void> take_launch(local::socket socket, std::shared_ptr<State> s
   auto [error, size] =
       co_await asio::async_read(socket, buffer, asio::as_tuple(asio::use_awaitable));
   if (error != asio::error::eof) {
-    logger().warn("single instance: could not read a launch: {}", error.message());
+    single_instance_log().warn("single instance: could not read a launch: {}", error.message());
     co_return;
   }
   std::string reply;
   try {
     reply = state->on_launch(serde::from_json<LaunchRequest>(text));
   } catch (const std::exception& failure) {
-    logger().warn("single instance: ignored a launch: {}", failure.what());
+    single_instance_log().warn("single instance: ignored a launch: {}", failure.what());
   }
   if (!reply.empty() && !platform::peer_is_same_user(socket.native_handle())) {
-    logger().warn("single instance: a launch of another user gets no answer");
+    single_instance_log().warn("single instance: a launch of another user gets no answer");
     reply.clear();
   }
   if (!reply.empty()) {

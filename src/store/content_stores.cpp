@@ -5,20 +5,19 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "store/file_facts.h"
-#include "store/store_error.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "platform/atomic_file.h"
 #include "platform/file_moves.h"
 #include "platform/file_read.h"
 #include "settings/store_roots.h"
+#include "store/file_facts.h"
+#include "store/store_error.h"
+#include "store/store_log.h"
 
 namespace fernwick::store {
 namespace fs = std::filesystem;
 namespace {
-
-spdlog::logger& store_log() { return log::logger("content::store"); }
 
 /// The nearest part of `path` that exists, so the device of a folder yet to be made is known.
 std::optional<std::uint64_t> device_of_nearest(fs::path path) {

@@ -6,20 +6,19 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "store/file_facts.h"
-#include "store/store_error.h"
-#include "store/tree_files.h"
 #include "core/log.h"
 #include "platform/atomic_file.h"
 #include "platform/file_read.h"
 #include "platform/platform_error.h"
 #include "serde/json.h"
+#include "store/file_facts.h"
+#include "store/snapshot_log.h"
+#include "store/store_error.h"
+#include "store/tree_files.h"
 
 namespace fernwick::store {
 namespace fs = std::filesystem;
 namespace {
-
-spdlog::logger& snapshot_log() { return log::logger("installation::snapshot"); }
 
 std::uint64_t now_ns() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();

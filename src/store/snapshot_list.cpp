@@ -4,10 +4,6 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "store/file_facts.h"
-#include "store/snapshots.h"
-#include "store/store_error.h"
-#include "store/tree_files.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "platform/atomic_file.h"
@@ -15,6 +11,11 @@
 #include "platform/platform_error.h"
 #include "serde/json.h"
 #include "serde/pretty.h"
+#include "store/file_facts.h"
+#include "store/snapshot_log.h"
+#include "store/snapshots.h"
+#include "store/store_error.h"
+#include "store/tree_files.h"
 #include "util/file/path_lock.h"
 #include "util/text/utf8.h"
 
@@ -24,8 +25,6 @@ namespace {
 
 /// Snapshots pruning keeps besides the one a pending rollback names.
 constexpr std::size_t kSnapshotsKept = 3;
-
-spdlog::logger& snapshot_log() { return log::logger("installation::snapshot"); }
 
 std::optional<std::string> read_utf8(const fs::path& path) {
   auto bytes = platform::read_file_bytes(path);

@@ -7,6 +7,9 @@
 
 namespace fernwick::store {
 
+/// The modpack lock file of a game folder, which a snapshot keeps beside the copied files.
+inline constexpr std::string_view kModpackLockFile = ".fernwick-modpack.json";
+
 /// The folder name that stands for an installation under the data directory's "snapshots" (and
 /// "staging"): the id with every character other than a Unicode letter or digit, space, "(",
 /// ")", "-" or "_" replaced by "_", trimmed of white space, then "-" and the 32-bit FNV-1a hash

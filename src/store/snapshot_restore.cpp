@@ -7,13 +7,15 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "core/log.h"
+#include "serde/json.h"
 #include "store/file_facts.h"
 #include "store/restore_journal.h"
+#include "store/snapshot_log.h"
+#include "store/snapshot_paths.h"
 #include "store/snapshots.h"
 #include "store/store_error.h"
 #include "store/tree_files.h"
-#include "core/log.h"
-#include "serde/json.h"
 #include "util/file/path_lock.h"
 #include "util/text/utf8.h"
 
@@ -21,10 +23,7 @@ namespace fernwick::store {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::string_view kModpackLockFile = ".fernwick-modpack.json";
 constexpr std::string_view kSaves = "saves";
-
-spdlog::logger& snapshot_log() { return log::logger("installation::snapshot"); }
 
 struct OwnStore {};
 struct SnapshotCopy {};

@@ -4,20 +4,19 @@
 
 #include <fmt/format.h>
 
-#include "store/file_facts.h"
-#include "store/snapshots.h"
-#include "store/store_error.h"
-#include "store/tree_files.h"
 #include "platform/atomic_file.h"
 #include "platform/platform_error.h"
 #include "serde/pretty.h"
+#include "store/file_facts.h"
+#include "store/snapshot_paths.h"
+#include "store/snapshots.h"
+#include "store/store_error.h"
+#include "store/tree_files.h"
 #include "util/file/path_lock.h"
 
 namespace fernwick::store {
 namespace fs = std::filesystem;
 namespace {
-
-constexpr std::string_view kModpackLockFile = ".fernwick-modpack.json";
 
 /// Creates the folder of a new snapshot: the time in milliseconds, or with "-1", "-2", ...
 /// when that name is taken. create_directory fails on an existing name, so two takers never

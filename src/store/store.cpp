@@ -14,12 +14,11 @@
 #include "platform/platform_error.h"
 #include "store/file_facts.h"
 #include "store/store_error.h"
+#include "store/store_log.h"
 
 namespace fernwick::store {
 namespace fs = std::filesystem;
 namespace {
-
-spdlog::logger& store_log() { return log::logger("content::store"); }
 
 constexpr auto kBlobPerms = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
 

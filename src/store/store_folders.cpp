@@ -2,16 +2,15 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "core/log.h"
 #include "store/file_facts.h"
 #include "store/store.h"
 #include "store/store_error.h"
-#include "core/log.h"
+#include "store/store_log.h"
 
 namespace fernwick::store {
 namespace fs = std::filesystem;
 namespace {
-
-spdlog::logger& store_log() { return log::logger("content::store"); }
 
 bool skipped_name(const std::string& name) {
   return name.starts_with('.') || name == "index.json" || name == "index.lock";

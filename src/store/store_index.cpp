@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "store/store_error.h"
 #include "core/log.h"
 #include "platform/atomic_file.h"
 #include "platform/file_moves.h"
@@ -16,11 +15,11 @@
 #include "platform/platform_error.h"
 #include "serde/json.h"
 #include "serde/value.h"
+#include "store/store_error.h"
+#include "store/store_log.h"
 
 namespace fernwick::store {
 namespace {
-
-spdlog::logger& store_log() { return log::logger("content::store"); }
 
 std::optional<std::string> read_whole(const std::filesystem::path& path) {
   auto bytes = platform::read_file_bytes(path);

@@ -4,6 +4,7 @@
 
 #include "accounts/callback/callback_server.h"
 #include "accounts/log_targets.h"
+#include "accounts/microsoft/sign_in_log.h"
 #include "core/log.h"
 
 namespace fernwick::accounts::microsoft {
@@ -12,13 +13,11 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-spdlog::logger& logger() { return log::logger(kMicrosoftSignInLog); }
-
 }  // namespace
 
 std::optional<CallbackListener> CallbackListener::bind(asio::any_io_executor executor,
                                                        unsigned short first) {
-  logger().info("Looking for a free port for the sign-in callback from {}", first);
+  sign_in_log().info("Looking for a free port for the sign-in callback from {}", first);
   // The listener's connections share one strand: the caps and evictions they share, and each
   // connection's deadline, never run at the same time as another of its operations.
   const asio::any_io_executor strand = asio::make_strand(executor);
@@ -31,11 +30,11 @@ std::optional<CallbackListener> CallbackListener::bind(asio::any_io_executor exe
     if (!ec) acceptor->bind(endpoint, ec);
     if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
     if (ec) continue;
-    logger().info("Sign-in callback listening on 127.0.0.1:{}", port);
+    sign_in_log().info("Sign-in callback listening on 127.0.0.1:{}", port);
     return CallbackListener(std::move(acceptor), static_cast<unsigned short>(port));
   }
-  logger().error("Failed to prepare OAuth callback listener: no free port from {} to {}", first,
-                 kLastCallbackPort);
+  sign_in_log().error("Failed to prepare OAuth callback listener: no free port from {} to {}",
+                      first, kLastCallbackPort);
   return std::nullopt;
 }
 

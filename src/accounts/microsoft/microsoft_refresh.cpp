@@ -6,14 +6,13 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "accounts/account_list_log.h"
 #include "accounts/log_targets.h"
 #include "accounts/microsoft/token_refresh.h"
 #include "core/log.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
-
-spdlog::logger& logger() { return log::logger(kAccountListLog); }
 
 void apply(records::MicrosoftProfile& stored, const microsoft::RenewedTokens& renewed) {
   stored.minecraft_token = renewed.minecraft_token;
@@ -67,19 +66,21 @@ boost::asio::awaitable<void> MicrosoftRefresh::refresh_for_launch(records::Uuid 
                                                             account->microsoft_token.refresh_token);
     accounts_.update_microsoft_account(
         id, [&](records::MicrosoftProfile& stored) { apply(stored, renewed); });
-    logger().info("Refreshed Microsoft account {}", account->username);
+    account_list_log().info("Refreshed Microsoft account {}", account->username);
   } catch (const microsoft::RefreshError& failure) {
     if (failure.kind() == microsoft::RefreshError::Kind::Unreachable) {
-      logger().warn("Could not reach Microsoft to refresh {}: {}", account->username,
-                    failure.what());
+      account_list_log().warn("Could not reach Microsoft to refresh {}: {}", account->username,
+                              failure.what());
       co_return;
     }
     accounts_.update_microsoft_account(
         id, [](records::MicrosoftProfile& stored) { stored.invalid_token = true; });
-    logger().warn("Set invalid token for account: {}", account->username);
-    logger().error("Error refreshing Microsoft account {}: {}", account->username, failure.what());
+    account_list_log().warn("Set invalid token for account: {}", account->username);
+    account_list_log().error("Error refreshing Microsoft account {}: {}", account->username,
+                             failure.what());
   } catch (const std::exception& failure) {
-    logger().error("Error refreshing Microsoft account {}: {}", account->username, failure.what());
+    account_list_log().error("Error refreshing Microsoft account {}: {}", account->username,
+                             failure.what());
   }
 }
 

@@ -12,13 +12,12 @@
 #include "accounts/microsoft/minecraft_login.h"
 #include "accounts/microsoft/minecraft_profile.h"
 #include "accounts/microsoft/pkce.h"
+#include "accounts/microsoft/sign_in_log.h"
 #include "accounts/microsoft/token_endpoint.h"
 #include "core/log.h"
 
 namespace fernwick::accounts::microsoft {
 namespace {
-
-spdlog::logger& logger() { return log::logger(kMicrosoftSignInLog); }
 
 CallbackAnswer page(std::string_view status, std::string_view message) {
   return callback::result_page_answer(status, message);
@@ -74,7 +73,7 @@ boost::asio::awaitable<CallbackAnswer> MicrosoftSignIn::handle_callback(std::str
     failure = e.what();
   }
   if (failure.empty()) co_return page("200 OK", callback::kSignedInMessage);
-  logger().error("Microsoft sign-in failed: {}", failure);
+  sign_in_log().error("Microsoft sign-in failed: {}", failure);
   co_return page("500 Internal Server Error", callback::kFailedMessage);
 }
 

@@ -2,6 +2,7 @@
 
 #include "accounts/account_list.h"
 #include "accounts/log_targets.h"
+#include "accounts/service/product_account_log.h"
 #include "accounts/service/service_records.h"
 #include "core/log.h"
 #include "platform/file_read.h"
@@ -12,8 +13,6 @@ namespace fernwick::accounts::service {
 namespace {
 
 namespace fs = std::filesystem;
-
-spdlog::logger& logger() { return log::logger(kProductAccountLog); }
 
 std::optional<std::string> read_whole(const fs::path& file) {
   auto bytes = platform::read_file_bytes(file);
@@ -30,11 +29,13 @@ bool adopt_identity_file(const fs::path& file, records::ProfilesConfiguration& c
   try {
     identity = serde::from_json<LegacyIdentityFile>(*text);
   } catch (const serde::Error& e) {
-    logger().warn("fernwick: {} is unreadable ({}); dropping it", file.string(), e.what());
+    product_account_log().warn("fernwick: {} is unreadable ({}); dropping it", file.string(),
+                               e.what());
   }
   std::error_code ec;
   fs::remove(file, ec);
-  if (ec) logger().warn("fernwick: could not remove {}: {}", file.string(), ec.message());
+  if (ec)
+    product_account_log().warn("fernwick: could not remove {}: {}", file.string(), ec.message());
   if (!identity.nickname || !identity.access_token) return false;
   const auto id = access_token_subject(*identity.access_token);
   if (!id) return false;

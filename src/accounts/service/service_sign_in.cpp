@@ -14,6 +14,7 @@
 #include "accounts/log_targets.h"
 #include "accounts/microsoft/pkce.h"
 #include "accounts/service/browser_return.h"
+#include "accounts/service/product_account_log.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "net/http/request.h"
@@ -25,8 +26,6 @@ namespace {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
-
-spdlog::logger& logger() { return log::logger(kProductAccountLog); }
 
 struct CodeBody {
   std::string grant_type = "AUTHORIZATION_CODE";
@@ -107,7 +106,8 @@ bool ServiceSignIn::open(const std::string& url) {
       throw ServiceSignInError(fmt::format("Не удалось открыть браузер: {}", e.what()));
     // Without a desktop nothing can open a browser; the page shows the address instead. The
     // opener's text names the address, which stays out of the log.
-    logger().info("fernwick: no browser could be opened, the page shows the sign-in address");
+    product_account_log().info(
+        "fernwick: no browser could be opened, the page shows the sign-in address");
     return false;
   }
 }
@@ -116,7 +116,8 @@ void ServiceSignIn::open_failed(const std::string& url, const std::string& why) 
   std::lock_guard lock(mutex_);
   if (pending_url_ != url) return;
   open_failed_ = true;
-  logger().info("fernwick: the browser did not open ({}), the page shows the sign-in address", why);
+  product_account_log().info(
+      "fernwick: the browser did not open ({}), the page shows the sign-in address", why);
   show(url, false);
 }
 
@@ -141,7 +142,7 @@ asio::awaitable<FernwickAccount> ServiceSignIn::complete(std::string code, Start
   const std::string nickname = profile.username;
   deps_.accounts.store_fernwick_profile(std::move(profile));
   if (deps_.announce_change) deps_.announce_change(view);
-  logger().info("fernwick: signed in as {}", nickname);
+  product_account_log().info("fernwick: signed in as {}", nickname);
   co_return view;
 }
 
@@ -184,7 +185,7 @@ asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
     waiting = pending_url_;
   }
   if (waiting) {
-    logger().info("fernwick: reopening the pending sign-in page");
+    product_account_log().info("fernwick: reopening the pending sign-in page");
     open_and_show(*waiting);
     throw ServiceSignInError("Ссылка снова открыта в браузере");
   }
@@ -209,7 +210,7 @@ asio::awaitable<FernwickAccount> ServiceSignIn::sign_in() {
       started.base, util::text::url_encode(kServiceClientId),
       util::text::url_encode(started.redirect_uri), util::text::url_encode(pkce.challenge),
       util::text::url_encode(started.state));
-  logger().info("fernwick: waiting for callback on port {}", port);
+  product_account_log().info("fernwick: waiting for callback on port {}", port);
   // Every connection is answered, and only the one that brings this sign-in's state back ends
   // it: a stranger who finds the port first is shown an error page and the wait goes on.
   auto browser = std::make_shared<BrowserReturn>(executor, started.state);

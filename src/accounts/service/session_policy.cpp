@@ -3,13 +3,12 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "accounts/log_targets.h"
+#include "accounts/service/product_account_log.h"
 #include "core/log.h"
 #include "net/http/request.h"
 
 namespace fernwick::accounts::service {
 namespace {
-
-spdlog::logger& logger() { return log::logger(kProductAccountLog); }
 
 struct RefreshBody {
   std::string grant_type = "REFRESH_TOKEN";
@@ -104,7 +103,7 @@ boost::asio::awaitable<std::optional<std::string>> SessionPolicy::refresh_locked
   if (!product || !product->session.refresh_token) co_return std::nullopt;
   if (product->session.refresh_token_expires_at &&
       records::now_utc() >= *product->session.refresh_token_expires_at) {
-    logger().info("fernwick: refresh token expired, signing out");
+    product_account_log().info("fernwick: refresh token expired, signing out");
     sign_out();
     co_return std::nullopt;
   }
@@ -122,7 +121,8 @@ boost::asio::awaitable<std::optional<std::string>> SessionPolicy::refresh_locked
     co_return answer->access_token;
   }
   if (signs_out(*failure)) {
-    logger().info("fernwick: refresh token rejected, signing out: {}", failure->what());
+    product_account_log().info("fernwick: refresh token rejected, signing out: {}",
+                               failure->what());
     sign_out();
     co_return std::nullopt;
   }
@@ -130,7 +130,8 @@ boost::asio::awaitable<std::optional<std::string>> SessionPolicy::refresh_locked
     std::lock_guard lock(failure_mutex_);
     last_soft_failure_ = std::chrono::steady_clock::now();
   }
-  logger().warn("fernwick: token refresh failed, keeping the session: {}", failure->what());
+  product_account_log().warn("fernwick: token refresh failed, keeping the session: {}",
+                             failure->what());
   co_return std::nullopt;
 }
 
@@ -153,7 +154,7 @@ boost::asio::awaitable<void> SessionPolicy::logout() {
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  if (!failure.empty()) logger().warn("fernwick: token revoke failed: {}", failure);
+  if (!failure.empty()) product_account_log().warn("fernwick: token revoke failed: {}", failure);
 }
 
 }  // namespace fernwick::accounts::service

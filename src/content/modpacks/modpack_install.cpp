@@ -4,6 +4,7 @@
 
 #include "content/modpacks/modpack_error.h"
 #include "content/modpacks/modpack_lock.h"
+#include "content/modpacks/modpack_log.h"
 #include "content/modpacks/pack_version.h"
 #include "content/modpacks/staging_cleanup.h"
 #include "content/modpacks/unfinished_operations.h"
@@ -19,8 +20,6 @@ namespace fs = std::filesystem;
 using installations::registry::Installation;
 
 namespace {
-
-spdlog::logger& logger() { return log::logger("modification::commands::modpack"); }
 
 // A fresh folder in the system's temporary folder for the pack archive, removed with its
 // contents when it goes; marked, so that the next start removes it when the launcher is killed.
@@ -132,12 +131,12 @@ asio::awaitable<InstalledModpack> install_steps(const InstallModpackRequest& req
   }
   if (!failure) co_return InstalledModpack{created, std::move(skipped)};
 
-  logger().error("Modpack {} failed to install: {}", request.modpack_name, *failure);
+  modpack_log().error("Modpack {} failed to install: {}", request.modpack_name, *failure);
   try {
     auto removing = run_blocking("install_modpack", [&] { service.remove(created.id); });
     co_await std::move(removing);
   } catch (const std::exception& e) {
-    logger().error("Failed to roll back the failed modpack installation: {}", e.what());
+    modpack_log().error("Failed to roll back the failed modpack installation: {}", e.what());
   }
   throw ModpackError(*failure);
 }

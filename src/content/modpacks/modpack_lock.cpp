@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "content/modpacks/modpack_log.h"
 #include "content/modpacks/pack_paths.h"
 #include "core/log.h"
 #include "platform/atomic_file.h"
@@ -11,10 +12,6 @@
 
 namespace fernwick::content::modpacks {
 namespace fs = std::filesystem;
-
-namespace {
-spdlog::logger& logger() { return log::logger("modification::commands::modpack"); }
-}  // namespace
 
 void write_modpack_lock(const fs::path& game_dir, const std::string& version_id,
                         const std::optional<std::string>& version_number,
@@ -27,7 +24,7 @@ void write_modpack_lock(const fs::path& game_dir, const std::string& version_id,
   try {
     platform::atomic_write_file(game_dir / kLockFileName, serde::to_json_pretty(lock));
   } catch (const std::exception& e) {
-    logger().warn("Failed to write modpack lockfile: {}", e.what());
+    modpack_log().warn("Failed to write modpack lockfile: {}", e.what());
   }
 }
 
@@ -39,13 +36,13 @@ std::optional<ModpackLock> read_modpack_lock(const fs::path& game_dir) {
   std::stringstream text;
   text << in.rdbuf();
   if (!in) {
-    logger().warn("Failed to read modpack lockfile {}: unreadable", path.string());
+    modpack_log().warn("Failed to read modpack lockfile {}: unreadable", path.string());
     return std::nullopt;
   }
   try {
     return serde::from_json<ModpackLock>(text.str());
   } catch (const std::exception& e) {
-    logger().warn("Failed to read modpack lockfile {}: {}", path.string(), e.what());
+    modpack_log().warn("Failed to read modpack lockfile {}: {}", path.string(), e.what());
     return std::nullopt;
   }
 }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "content/modpacks/modpack_error.h"
+#include "content/modpacks/modpack_log.h"
 #include "content/modpacks/pack_paths.h"
 #include "content/modpacks/pack_version.h"
 #include "content/modpacks/staging.h"
@@ -25,8 +26,6 @@ using installations::registry::Installation;
 using installations::registry::LinkedModpack;
 
 namespace {
-
-spdlog::logger& logger() { return log::logger("modification::commands::modpack"); }
 
 std::uint64_t now_ms() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -447,7 +446,7 @@ asio::awaitable<InstalledModpack> run_modpack_transaction(std::string id,
       try {
         co_await std::move(recording);
       } catch (const std::exception& e) {
-        logger().warn("Failed to record the pending rollback of {}: {}", id, e.what());
+        modpack_log().warn("Failed to record the pending rollback of {}: {}", id, e.what());
       }
     }
     co_return InstalledModpack{std::move(*updated), std::move(skipped)};
@@ -470,7 +469,7 @@ asio::awaitable<InstalledModpack> run_modpack_transaction(std::string id,
     restored = true;
     mark_update_finished(game_dir);
   } catch (const std::exception& e) {
-    logger().error("Modpack rollback failed for {}: {}", id, e.what());
+    modpack_log().error("Modpack rollback failed for {}: {}", id, e.what());
   }
   emit(context, id, link.name, "done", false);
   throw ModpackError(

@@ -12,6 +12,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "content/modpacks/modpack_error.h"
+#include "content/modpacks/modpack_log.h"
 #include "content/modpacks/pack_paths.h"
 #include "content/providers/content_folders.h"
 #include "content/providers/curseforge/curseforge_endpoint.h"
@@ -29,8 +30,6 @@ namespace fs = std::filesystem;
 using namespace boost::asio::experimental::awaitable_operators;
 
 namespace {
-
-spdlog::logger& logger() { return log::logger("modification::commands::modpack"); }
 
 // Passes a cancel of the operation on to the downloads; never ends by itself, so that it only
 // stops when the downloads are all done.
@@ -87,8 +86,8 @@ void record_mod_origins(
         flush.add_folder(folder);
       }
     } catch (const std::exception& e) {
-      logger().warn("Failed to record the origins of the pack files in {}: {}", folder.string(),
-                    e.what());
+      modpack_log().warn("Failed to record the origins of the pack files in {}: {}",
+                         folder.string(), e.what());
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "content/modpacks/modpack_error.h"
+#include "content/modpacks/modpack_log.h"
 #include "content/modpacks/pack_paths.h"
 #include "content/providers/content_folders.h"
 #include "content/providers/curseforge/curseforge_endpoint.h"
@@ -19,7 +20,6 @@ using providers::curseforge::CurseForgeFile;
 namespace {
 
 constexpr std::size_t kBatchSize = 100;
-spdlog::logger& logger() { return log::logger("modification::commands::modpack"); }
 
 std::optional<providers::PublishedDigest> mrpack_digest(const MrpackFile& file) {
   if (!file.hashes) return std::nullopt;
@@ -165,7 +165,7 @@ asio::awaitable<std::map<std::int64_t, CurseForgeFile>> fetch_cf_batch_files(
           std::move(options));
       for (auto& file : answer.data) found.insert_or_assign(file.id, std::move(file));
     } catch (const Error& e) {
-      logger().warn("CurseForge batch file lookup failed: {}", e.what());
+      modpack_log().warn("CurseForge batch file lookup failed: {}", e.what());
     }
   }
   co_return found;

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "content/modpacks/modpack_log.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "installations/registry/installation_dirs.h"
@@ -20,8 +21,6 @@ namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
 namespace {
-
-spdlog::logger& logger() { return log::logger("modification::commands::modpack"); }
 
 // A text of this run of the launcher alone, made once.
 const std::string& run_mark() {
@@ -49,7 +48,7 @@ std::optional<std::vector<std::string>> read_mark(const fs::path& marker) {
 void remove_mark(const fs::path& marker) {
   std::error_code ec;
   fs::remove(marker, ec);
-  if (ec) logger().warn("Failed to remove {}: {}", marker.string(), ec.message());
+  if (ec) modpack_log().warn("Failed to remove {}: {}", marker.string(), ec.message());
 }
 
 // What another run left under way in one installation's game folder.
@@ -115,10 +114,11 @@ void remove_unlisted_installs(installations::registry::InstallationService& serv
     std::error_code removed;
     fs::remove_all(folder, removed);
     if (removed) {
-      logger().warn("Failed to remove {}, left by a modpack install that was cut short: {}",
-                    folder.string(), removed.message());
+      modpack_log().warn("Failed to remove {}, left by a modpack install that was cut short: {}",
+                         folder.string(), removed.message());
     } else {
-      logger().info("Removed {}, left by a modpack install that was cut short", folder.string());
+      modpack_log().info("Removed {}, left by a modpack install that was cut short",
+                         folder.string());
     }
   }
 }
@@ -128,15 +128,15 @@ void finish(const CutOff& cut_off, const ModpackContext& context) {
   try {
     if (!cut_off.update) {
       context.installations->remove(id);
-      logger().warn("Removed modpack installation {}: its install was cut off", id);
+      modpack_log().warn("Removed modpack installation {}: its install was cut off", id);
       return;
     }
     if (!context.snapshots) return;
     restore_before_update(context, *cut_off.update);
     mark_update_finished(cut_off.update->game_dir);
-    logger().warn("Rolled back the modpack update of {}: it was cut off", id);
+    modpack_log().warn("Rolled back the modpack update of {}: it was cut off", id);
   } catch (const std::exception& e) {
-    logger().error("Failed to finish the cut-off modpack operation of {}: {}", id, e.what());
+    modpack_log().error("Failed to finish the cut-off modpack operation of {}: {}", id, e.what());
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "coop/tunnel/tunnel_address.h"
 #include "coop/tunnel/tunnel_backoff.h"
+#include "coop/tunnel/tunnel_log.h"
 #include "coop/tunnel/tunnel_messages.h"
 #include "coop/tunnel/tunnel_thread.h"
 #include "core/log.h"
@@ -29,8 +30,6 @@ namespace {
 namespace asio = boost::asio;
 namespace websocket = net::websocket;
 using Clock = std::chrono::steady_clock;
-
-spdlog::logger& tunnel_log() { return log::logger("coop::tunnel"); }
 
 TunnelState connected(std::uint32_t players) {
   return {TunnelState::Kind::kConnected, players, {}};

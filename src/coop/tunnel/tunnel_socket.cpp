@@ -9,6 +9,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http/error.hpp>
 
+#include "coop/tunnel/tunnel_log.h"
 #include "coop/tunnel/tunnel_messages.h"
 #include "core/log.h"
 #include "net/yamux/wake_signal.h"
@@ -19,8 +20,6 @@ namespace {
 namespace asio = boost::asio;
 using net::yamux::TransportEnd;
 using Clock = std::chrono::steady_clock;
-
-spdlog::logger& tunnel_log() { return log::logger("coop::tunnel"); }
 
 class TunnelSocket final : public net::yamux::Transport,
                            public std::enable_shared_from_this<TunnelSocket> {

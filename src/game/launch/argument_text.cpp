@@ -112,11 +112,7 @@ std::expected<std::vector<std::string>, std::string> split_arguments(std::string
   return words;
 }
 
-namespace {
-
 bool is_option(std::string_view text) { return text.size() >= 2 && text.starts_with("--"); }
-
-}  // namespace
 
 bool remove_argument(std::vector<std::string>& list, std::string_view argument) {
   auto found = std::find(list.begin(), list.end(), argument);

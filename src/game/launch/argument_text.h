@@ -13,6 +13,9 @@ namespace fernwick::game::launch {
 /// comment. Fails (with the text "unclosed quote") when a quote is left open.
 std::expected<std::vector<std::string>, std::string> split_arguments(std::string_view text);
 
+/// Whether a piece of a command line is an option: it begins with "--" and is longer.
+bool is_option(std::string_view text);
+
 /// Removes an earlier occurrence of `argument` from `list` so a repeated option replaces it:
 /// for an option ("--x") the entry and its value (the next entry, unless that is an option too)
 /// go; a plain value is only looked for. Answers whether an equal entry was found.

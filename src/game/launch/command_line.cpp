@@ -15,8 +15,6 @@ std::string without_dashes(std::string text) {
   return text;
 }
 
-bool is_option(std::string_view text) { return text.size() >= 2 && text.starts_with("--"); }
-
 /// Appends game arguments, letting a repeated option replace its earlier occurrence. Whether a
 /// piece is an option is read from the version file's text before its placeholders are
 /// replaced: a value that begins with "--" (a player named "--version") stays a value and never

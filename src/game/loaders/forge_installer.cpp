@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "game/install/maven_coordinate.h"
+#include "game/loaders/forge_installer_log.h"
 #include "game/loaders/install_profile.h"
 #include "game/loaders/installer_location.h"
 #include "game/loaders/maven_path.h"
@@ -26,8 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Failure = std::unexpected<std::string>;
-
-spdlog::logger& logger() { return log::logger("game::downloader::modloader::forge_installer"); }
 
 std::expected<std::string, std::string> required_entry(const InstallerArchive& installer,
                                                        std::string_view name) {
@@ -301,7 +300,7 @@ std::expected<ForgeInstallPlan, std::string> plan_universal(const ForgeInstallRe
 }
 
 std::unexpected<std::string> install_failure(std::string_view id, std::string_view why) {
-  logger().error("Installing {} failed: {}", id, why);
+  forge_installer_log().error("Installing {} failed: {}", id, why);
   return Failure(fmt::format("Installing {} failed: {}", id, why));
 }
 
@@ -364,7 +363,7 @@ std::expected<fs::path, std::string> finish_installer_install(const ForgeInstall
       return install_failure(plan.id, ran.error());
   auto written = write_loader_version_file(request.game_dir, plan.id, plan.version_text);
   if (!written) return install_failure(plan.id, written.error());
-  logger().info("Installed {}", plan.id);
+  forge_installer_log().info("Installed {}", plan.id);
   return written;
 }
 

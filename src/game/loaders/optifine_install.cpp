@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "game/loaders/loader_version_file.h"
 #include "game/loaders/maven_path.h"
+#include "game/loaders/optifine_log.h"
 #include "game/versions/version_file_reader.h"
 #include "platform/atomic_file.h"
 #include "platform/file_read.h"
@@ -18,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Failure = std::unexpected<std::string>;
-
-spdlog::logger& logger() { return log::logger("game::downloader::modloader::optifine_downloader"); }
 
 std::string build_name(const versions::OptifineVersion& choice) {
   return fmt::format("{}_{}_{}", choice.mcversion, choice.type, choice.patch);
@@ -41,11 +40,11 @@ bool already_installed(const fs::path& game_dir, const std::string& id) {
     if (!relative) continue;
     const fs::path file = game_dir / "libraries" / *relative;
     if (!regular_file(file)) {
-      logger().info("OptiFine: {} is missing, reinstalling", file.string());
+      optifine_log().info("OptiFine: {} is missing, reinstalling", file.string());
       return false;
     }
   }
-  logger().info("OptiFine: {} is already installed", id);
+  optifine_log().info("OptiFine: {} is already installed", id);
   return true;
 }
 
@@ -115,7 +114,7 @@ std::expected<void, std::string> install_optifine(const OptifineInstallRequest& 
   const bool jar_valid = fetchers.is_valid_jar(library_jar);
   if (!request.with_mod_loader && jar_valid && already_installed(request.game_dir, id)) return {};
   if (jar_valid) {
-    logger().info("OptiFine: using cached jar: {}", library_jar.string());
+    optifine_log().info("OptiFine: using cached jar: {}", library_jar.string());
   } else {
     std::error_code error;
     fs::create_directories(library_jar.parent_path(), error);

@@ -3,13 +3,12 @@
 #include <system_error>
 
 #include "core/log.h"
+#include "game/loaders/optifine_log.h"
 
 namespace fernwick::game::loaders {
 namespace {
 
 namespace fs = std::filesystem;
-
-spdlog::logger& logger() { return log::logger("game::downloader::modloader::optifine_downloader"); }
 
 }  // namespace
 
@@ -17,19 +16,19 @@ std::expected<void, std::string> download_optifine_jar(const fs::path& target,
                                                        const OptifineFetchers& fetchers) {
   fetchers.direct(target);
   if (fetchers.is_valid_jar(target)) return {};
-  logger().warn("OptiFine direct download returned invalid file, trying ad-page fallback...");
+  optifine_log().warn("OptiFine direct download returned invalid file, trying ad-page fallback...");
   auto fetched = fetchers.download_page(target);
   if (fetched && fetchers.is_valid_jar(target)) return {};
   std::error_code ignored;
   fs::remove(target, ignored);
-  if (!fetched) logger().warn("OptiFine download page failed: {}", fetched.error());
+  if (!fetched) optifine_log().warn("OptiFine download page failed: {}", fetched.error());
   return std::unexpected(std::string(kOptifineNotAJar));
 }
 
 std::expected<void, std::string> ensure_optifine_jar(const fs::path& target,
                                                      const OptifineFetchers& fetchers) {
   if (fetchers.is_valid_jar(target)) {
-    logger().info("OptiFine: using cached jar: {}", target.string());
+    optifine_log().info("OptiFine: using cached jar: {}", target.string());
     return {};
   }
   return download_optifine_jar(target, fetchers);
@@ -44,9 +43,9 @@ void remove_stale_optifine_jars(const fs::path& mods_dir, const std::optional<st
     if (!name.starts_with("Optifine-") || !name.ends_with(".jar") || name == keep) continue;
     std::error_code removal;
     if (fs::remove(entry.path(), removal))
-      logger().info("Removed stale OptiFine jar: {}", name);
+      optifine_log().info("Removed stale OptiFine jar: {}", name);
     else if (removal)
-      logger().warn("Failed to remove stale OptiFine jar {}: {}", name, removal.message());
+      optifine_log().warn("Failed to remove stale OptiFine jar {}: {}", name, removal.message());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "game/loaders/forge_installer_log.h"
 #include "game/loaders/maven_path.h"
 #include "game/loaders/processor_values.h"
 #include "net/http/sha1.h"
@@ -17,8 +18,6 @@ namespace fernwick::game::loaders {
 namespace {
 
 namespace fs = std::filesystem;
-
-spdlog::logger& logger() { return log::logger("game::downloader::modloader::forge_installer"); }
 
 constexpr std::size_t kOutputShownInError = 4000;
 
@@ -106,7 +105,7 @@ std::expected<void, std::string> run_processor(const Processor& processor,
   auto outputs = expected_outputs(processor, environment);
   if (!outputs) return fail(outputs.error());
   if (outputs_in_place(*outputs)) {
-    logger().info("Processor {} skipped: its outputs are in place", processor.jar);
+    forge_installer_log().info("Processor {} skipped: its outputs are in place", processor.jar);
     return {};
   }
 
@@ -131,7 +130,7 @@ std::expected<void, std::string> run_processor(const Processor& processor,
     command.args.push_back(std::move(*value));
   }
 
-  logger().info("Running processor {}", processor.jar);
+  forge_installer_log().info("Running processor {}", processor.jar);
   ProcessorOutcome outcome;
   try {
     outcome = environment.run(command, environment.limit);
@@ -139,7 +138,8 @@ std::expected<void, std::string> run_processor(const Processor& processor,
     return fail(error.what());
   }
   const std::string output = outcome.out + outcome.err;
-  if (!output.empty()) logger().info("Processor {} output:\n{}", processor.jar, output);
+  if (!output.empty())
+    forge_installer_log().info("Processor {} output:\n{}", processor.jar, output);
   if (outcome.timed_out)
     return fail(fmt::format(
         "it did not finish within {} s\n{}",

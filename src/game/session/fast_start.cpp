@@ -3,15 +3,12 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "game/session/debug_text.h"
 
 namespace fernwick::game::session {
 namespace {
 
 namespace asio = boost::asio;
-
-std::string debug_text(const std::optional<std::string>& text) {
-  return text ? fmt::format("Some(\"{}\")", *text) : "None";
-}
 
 bool usable_with_forge(const versions::OptifineVersion& build) {
   if (!build.forge) return false;

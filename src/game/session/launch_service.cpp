@@ -12,6 +12,7 @@
 #include "core/runtime.h"
 #include "game/launch/steps/launch_plan.h"
 #include "game/process/play_time.h"
+#include "game/session/debug_text.h"
 #include "serde/json.h"
 #include "serde/std_codecs.h"
 
@@ -28,10 +29,6 @@ auto& game_log() { return log::logger("game"); }
 const char* profiler_text(const std::optional<launch::steps::ProfilerKind>& profiler) {
   if (!profiler) return "None";
   return *profiler == launch::steps::ProfilerKind::kJfr ? "Some(Jfr)" : "Some(VisualVm)";
-}
-
-std::string debug_text(const std::optional<std::string>& text) {
-  return text ? fmt::format("Some(\"{}\")", *text) : "None";
 }
 
 /// "Forge"; none without a loader.

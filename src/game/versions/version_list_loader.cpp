@@ -9,14 +9,13 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "game/versions/version_list_cache.h"
+#include "game/versions/version_list_log.h"
 
 namespace fernwick::game::versions {
 
 namespace {
 
 namespace asio = boost::asio;
-
-spdlog::logger& logger() { return log::logger("api::version_list_repository"); }
 
 struct CachedLists {
   std::optional<MinecraftVersionList> game_list;
@@ -59,7 +58,7 @@ asio::awaitable<std::expected<void, VersionsError>> VersionListLoader::load_vers
   CachedLists cached =
       co_await run_blocking("load_version_lists", [&dir] { return read_caches(dir); });
   if (cached.game_list) {
-    logger().info("Serving cached version lists; refreshing in background");
+    version_list_log().info("Serving cached version lists; refreshing in background");
     slot_.publish(std::move(cached.repository));
     spawn_logged(executor, "version list refresh", refresh_version_lists(shared_from_this()));
     co_return std::expected<void, VersionsError>{};
@@ -77,7 +76,7 @@ asio::awaitable<void> VersionListLoader::refresh_version_lists(
     std::shared_ptr<VersionListLoader> self) {
   auto fetched = co_await self->initialize();
   if (!fetched) {
-    logger().warn("Background version refresh failed: {}", fetched.error().what());
+    version_list_log().warn("Background version refresh failed: {}", fetched.error().what());
     co_return;
   }
   self->publish_and_announce(std::move(*fetched));
@@ -98,7 +97,7 @@ asio::awaitable<void> VersionListLoader::retry_until_published(
       self->publish_and_announce(std::move(*fetched));
       co_return;
     }
-    logger().warn("Background version refresh failed: {}", fetched.error().what());
+    version_list_log().warn("Background version refresh failed: {}", fetched.error().what());
   }
 }
 

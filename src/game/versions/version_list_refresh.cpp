@@ -13,6 +13,7 @@
 #include "game/versions/forge_list.h"
 #include "game/versions/neoforge_metadata.h"
 #include "game/versions/version_list_cache.h"
+#include "game/versions/version_list_log.h"
 #include "net/http/request.h"
 
 namespace fernwick::game::versions {
@@ -23,8 +24,6 @@ namespace asio = boost::asio;
 using net::http::HttpRequestError;
 template <class T>
 using Fetched = std::expected<T, HttpRequestError>;
-
-spdlog::logger& logger() { return log::logger("api::version_list_repository"); }
 
 template <class T>
 asio::awaitable<Fetched<T>> fetch_version_json(std::string url) {
@@ -77,7 +76,7 @@ template <class List>
 List cached_or_fetched(const std::filesystem::path& path, std::optional<List> fetched) {
   if (fetched) {
     if (auto written = write_version_list_cache_now(path, *fetched); !written) {
-      logger().warn("Failed to cache {}: {}", path.string(), written.error());
+      version_list_log().warn("Failed to cache {}: {}", path.string(), written.error());
     }
     return std::move(*fetched);
   }
@@ -92,7 +91,7 @@ std::optional<T> value_of(Fetched<T>& fetched) {
 
 std::optional<std::vector<ForgeVersion>> forge_list(FetchedSources& fetched) {
   if (!fetched.forge_index || !fetched.forge_promotions) {
-    logger().warn("Error: Failed to get forge versions");
+    version_list_log().warn("Error: Failed to get forge versions");
     return std::nullopt;
   }
   return build_forge_versions(*fetched.forge_index, *fetched.forge_promotions);
@@ -100,12 +99,13 @@ std::optional<std::vector<ForgeVersion>> forge_list(FetchedSources& fetched) {
 
 std::optional<std::vector<std::string>> neoforge_list(FetchedSources& fetched) {
   if (!fetched.neoforge) {
-    logger().warn("Error loading NeoForge metadata: {}", fetched.neoforge.error().diagnostic());
+    version_list_log().warn("Error loading NeoForge metadata: {}",
+                            fetched.neoforge.error().diagnostic());
     return std::nullopt;
   }
   auto versions = parse_neoforge_maven_versions(*fetched.neoforge);
   if (!versions) {
-    logger().warn("Error loading NeoForge metadata: {}", versions.error());
+    version_list_log().warn("Error loading NeoForge metadata: {}", versions.error());
     return std::nullopt;
   }
   return std::move(*versions);
@@ -118,27 +118,28 @@ std::expected<VersionsRepository, VersionsError> build_repository(
     repository.minecraft_versions =
         cached_or_fetched(dir / kGameListCache, std::optional(std::move(*fetched.game_list)));
   } else {
-    logger().warn("Error loading manifest: {}", fetched.game_list.error().what());
+    version_list_log().warn("Error loading manifest: {}", fetched.game_list.error().what());
     auto cached = read_cached_version_list_now<MinecraftVersionList>(dir / kGameListCache);
     if (!cached)
       return std::unexpected(
           VersionsError("Minecraft version manifest is unavailable and not cached"));
     repository.minecraft_versions = std::move(*cached);
   }
-  logger().info("Loaded {} versions minecraft!", repository.minecraft_versions.versions.size());
-  logger().info("Loaded forge all versions!");
+  version_list_log().info("Loaded {} versions minecraft!",
+                          repository.minecraft_versions.versions.size());
+  version_list_log().info("Loaded forge all versions!");
   repository.forge_versions = cached_or_fetched(dir / kForgeListCache, forge_list(fetched));
-  logger().info("Loaded {} versions forge!", repository.forge_versions.size());
+  version_list_log().info("Loaded {} versions forge!", repository.forge_versions.size());
   if (!fetched.fabric)
-    logger().warn("Error loading Fabric versions: {}", fetched.fabric.error().what());
+    version_list_log().warn("Error loading Fabric versions: {}", fetched.fabric.error().what());
   repository.fabric_versions = cached_or_fetched(dir / kFabricListCache, value_of(fetched.fabric));
-  if (!fetched.optifine) logger().warn("Error: {}", fetched.optifine.error().what());
+  if (!fetched.optifine) version_list_log().warn("Error: {}", fetched.optifine.error().what());
   repository.optifine_versions =
       cached_or_fetched(dir / kOptifineListCache, value_of(fetched.optifine));
-  logger().info("Loaded {} versions optifine!", repository.optifine_versions.size());
+  version_list_log().info("Loaded {} versions optifine!", repository.optifine_versions.size());
   repository.neoforge_versions =
       cached_or_fetched(dir / kNeoforgeListCache, neoforge_list(fetched));
-  logger().info("Loaded {} versions neoforge!", repository.neoforge_versions.size());
+  version_list_log().info("Loaded {} versions neoforge!", repository.neoforge_versions.size());
   return repository;
 }
 
@@ -146,14 +147,14 @@ std::expected<VersionsRepository, VersionsError> build_repository(
 
 asio::awaitable<std::expected<VersionsRepository, VersionsError>> initialize_versions_repository(
     VersionSources sources, std::filesystem::path lists_dir, StageMarker mark_stage) {
-  logger().info("Start initialize VersionsRepository!");
+  version_list_log().info("Start initialize VersionsRepository!");
   FetchedSources fetched = co_await fetch_all(sources);
   if (mark_stage) mark_stage(startup_timing::StartupStage::kVersionsRepoFetched);
   auto repository = co_await run_blocking("initialize_versions_repository", [&] {
     return build_repository(std::move(fetched), lists_dir);
   });
   if (!repository) co_return repository;
-  logger().info("VersionsRepository initialized!");
+  version_list_log().info("VersionsRepository initialized!");
   if (mark_stage) mark_stage(startup_timing::StartupStage::kVersionsRepoPersisted);
   co_return repository;
 }

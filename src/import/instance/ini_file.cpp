@@ -10,7 +10,9 @@ namespace {
 
 // White space but the line feed: a QSettings line continued by a backslash or a quote holds
 // its line breaks, and a key or section name that ends in one keeps it as written.
-std::string_view trim(std::string_view text) { return util::text::trim_any_of(text, " \t\r\v\f"); }
+std::string_view trim_ini_blanks(std::string_view text) {
+  return util::text::trim_any_of(text, " \t\r\v\f");
+}
 
 /// MultiMC's lines: one per line break, each up to its first "#" that no backslash escapes.
 std::vector<std::string_view> multimc_lines(std::string_view text) {
@@ -26,7 +28,7 @@ std::vector<std::string_view> multimc_lines(std::string_view text) {
         break;
       }
     }
-    if (!(line = trim(line)).empty()) lines.push_back(line);
+    if (!(line = trim_ini_blanks(line)).empty()) lines.push_back(line);
   }
   return lines;
 }
@@ -59,14 +61,15 @@ IniFile sort_lines(const std::vector<std::string_view>& lines, Value value,
   IniSection* current = general ? &file.sections[std::string(*general)] : &file.loose;
   for (const std::string_view line : lines) {
     if (line.front() == '[' && line.back() == ']') {
-      std::string name(trim(line.substr(1, line.size() - 2)));
+      std::string name(trim_ini_blanks(line.substr(1, line.size() - 2)));
       if (general && util::text::equals_ascii_ci(name, *general)) name = *general;
       current = &file.sections[name];
       continue;
     }
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    (*current)[std::string(trim(line.substr(0, equals)))] = value(line.substr(equals + 1));
+    (*current)[std::string(trim_ini_blanks(line.substr(0, equals)))] =
+        value(line.substr(equals + 1));
   }
   return file;
 }
@@ -86,8 +89,9 @@ const IniSection* IniFile::section(std::string_view name) const {
 
 IniFile parse_ini(std::string_view text) {
   text = util::text::without_utf8_bom(text);
-  IniFile file = sort_lines(multimc_lines(text),
-                            [](std::string_view value) { return multimc_value(trim(value)); });
+  IniFile file = sort_lines(multimc_lines(text), [](std::string_view value) {
+    return multimc_value(trim_ini_blanks(value));
+  });
   if (!holds_config_version(file)) return file;
   // QSettings keeps the keys before any header and those of [General] (in any case) together.
   return sort_lines(qsettings_lines(text), qsettings_value, "General");

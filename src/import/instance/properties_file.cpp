@@ -15,7 +15,7 @@ std::string_view trim_left(std::string_view text) {
   return text;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_properties_blanks(std::string_view text) {
   text = trim_left(text);
   while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
   return text;
@@ -81,7 +81,7 @@ std::map<std::string, std::string, std::less<>> parse_properties(std::string_vie
     if (line.empty() || line.front() == '#' || line.front() == '!') continue;
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    properties[std::string(trim(line.substr(0, equals)))] =
+    properties[std::string(trim_properties_blanks(line.substr(0, equals)))] =
         unescape(trim_left(line.substr(equals + 1)));
   }
   return properties;

@@ -13,6 +13,7 @@
 #include "game/versions/component_manifest.h"
 #include "import/instance/instance_files.h"
 #include "import/instance/json_file.h"
+#include "import/readers/mmc_log.h"
 #include "platform/atomic_file.h"
 #include "serde/json.h"
 #include "serde/pretty.h"
@@ -23,8 +24,6 @@ namespace fs = std::filesystem;
 using serde::Value;
 
 namespace {
-
-spdlog::logger& logger() { return log::logger("installation::import::mmc"); }
 
 constexpr std::string_view kEpoch = "1970-01-01T00:00:00+00:00";
 
@@ -96,8 +95,8 @@ void copy_local_library(const fs::path& source, const fs::path& destination,
   std::error_code ignored;
   fs::remove(temporary, ignored);
   if (ec) {
-    logger().warn("Failed to copy local library {}: {}", destination.filename().string(),
-                  ec.message());
+    mmc_log().warn("Failed to copy local library {}: {}", destination.filename().string(),
+                   ec.message());
     return;
   }
   if (made != nullptr) made->push_back(destination);
@@ -146,14 +145,14 @@ std::optional<Value> import_mmc_library(const Value& entry, const fs::path& inst
   if (hint != nullptr && *hint == "local") {
     if (const auto maven = game::loaders::maven_coordinate_path(name)) {
       if (!plain_coordinate(name)) {
-        logger().warn("Skipping local library with an unusable coordinate: {}", name);
+        mmc_log().warn("Skipping local library with an unusable coordinate: {}", name);
         return std::nullopt;
       }
       const fs::path source = instance_folder / "libraries" / maven->file_name;
       const fs::path destination = libraries_dir / maven->directory / maven->file_name;
       std::error_code ec;
       if (!fs::exists(fs::status(source, ec))) {
-        logger().warn("Local library not found in instance: {}", source.string());
+        mmc_log().warn("Local library not found in instance: {}", source.string());
       } else {
         copy_local_library(source, destination, made);
       }
@@ -167,15 +166,15 @@ std::optional<Value> import_mmc_library(const Value& entry, const fs::path& inst
   const std::string* path = text_at(*artifact, "path");
   if (path != nullptr && !path->empty()) {
     if (util::file::stays_inside(*path)) return rewritten;
-    logger().warn("Skipping library {} whose path leaves the libraries folder: {}", name, *path);
+    mmc_log().warn("Skipping library {} whose path leaves the libraries folder: {}", name, *path);
     return std::nullopt;
   }
   const std::string* url = text_at(*artifact, "url");
   const auto from_url = url ? game::components::url_path_after_host(*url) : std::nullopt;
   if (!from_url) return rewritten;
   if (!util::file::stays_inside(*from_url)) {
-    logger().warn("Skipping library {} whose path leaves the libraries folder: {}", name,
-                  *from_url);
+    mmc_log().warn("Skipping library {} whose path leaves the libraries folder: {}", name,
+                   *from_url);
     return std::nullopt;
   }
   Value updated_artifact = *artifact;
@@ -193,25 +192,25 @@ void write_component_manifests(const installations::registry::Installation& inst
   for (const auto& component : installation.components) {
     const std::string& uid = component.uid;
     if (!instance::is_plain_name(uid)) {
-      logger().warn("Skipping component with an unusable uid: {}", uid);
+      mmc_log().warn("Skipping component with an unusable uid: {}", uid);
       continue;
     }
     const fs::path patch_path = instance_folder / "patches" / (uid + ".json");
     std::error_code ec;
     if (!fs::exists(fs::status(patch_path, ec))) {
-      logger().warn("Patch not found for component {}: {}", uid, patch_path.string());
+      mmc_log().warn("Patch not found for component {}: {}", uid, patch_path.string());
       continue;
     }
     const auto patch = instance::read_json_value(patch_path);
     if (!patch) {
-      logger().warn("Failed to read patch for {}", uid);
+      mmc_log().warn("Failed to read patch for {}", uid);
       continue;
     }
     const auto manifest = manifest_of(*patch, instance_folder, libraries_dir, target.made_outside);
     const fs::path file = game::versions::component_manifest_in(target.game_dir, uid);
     fs::create_directories(file.parent_path(), ec);
     if (ec) {
-      logger().warn("Failed to create component dir for {}: {}", uid, ec.message());
+      mmc_log().warn("Failed to create component dir for {}: {}", uid, ec.message());
       continue;
     }
     try {
@@ -220,7 +219,7 @@ void write_component_manifests(const installations::registry::Installation& inst
           serde::indent_json(serde::to_json(serde::parse_value(serde::to_json(*manifest))));
       platform::atomic_write_file(file, text);
     } catch (const std::exception& e) {
-      logger().warn("Failed to write component manifest for {}: {}", uid, e.what());
+      mmc_log().warn("Failed to write component manifest for {}: {}", uid, e.what());
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "import/instance/json_file.h"
 #include "import/instance/loader_id.h"
 #include "import/readers/mmc_components.h"
+#include "import/readers/mmc_log.h"
 #include "import/readers/mmc_pack.h"
 #include "platform/file_read.h"
 
@@ -22,8 +23,6 @@ using instance::ImportedLoader;
 using instance::LoaderKind;
 
 namespace {
-
-spdlog::logger& logger() { return log::logger("installation::import::mmc"); }
 
 std::optional<LoaderKind> loader_of_uid(std::string_view uid) {
   if (uid == "net.minecraftforge") return LoaderKind::kForge;
@@ -119,7 +118,7 @@ std::optional<ImportedInstance> MmcReader::read_instance(const fs::path& root,
     // The uid becomes a folder name of the installation: one that could name another folder
     // is left out.
     if (!instance::is_plain_name(component.uid)) {
-      logger().warn("Skipping component with an unusable uid in {}: {}", *id, component.uid);
+      mmc_log().warn("Skipping component with an unusable uid in {}: {}", *id, component.uid);
       continue;
     }
     listed.extra_components.push_back(ImportedLoader{component.uid, version_of(component)});
@@ -128,7 +127,7 @@ std::optional<ImportedInstance> MmcReader::read_instance(const fs::path& root,
   read.game_dir = instance::first_existing_path(folder, {".minecraft", "minecraft"});
   if (const std::string* key = value_of(*keys, "iconKey")) {
     if (key->find_first_of("/\\") != std::string::npos)
-      logger().warn("Skipping an icon key that names a path in {}: {}", *id, *key);
+      mmc_log().warn("Skipping an icon key that names a path in {}: {}", *id, *key);
     listed.icon_path = instance::find_icon_by_key(root / "icons", *key);
   }
   if (!listed.icon_path && read.game_dir) {

@@ -11,6 +11,7 @@
 #include "installations/registry/hidden_folders.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_error.h"
+#include "installations/registry/installation_log.h"
 #include "installations/registry/installation_service.h"
 #include "platform/file_flush.h"
 #include "util/text/utf8.h"
@@ -18,8 +19,6 @@
 namespace fernwick::installations::registry {
 namespace fs = std::filesystem;
 namespace {
-
-spdlog::logger& logger() { return log::logger("installation"); }
 
 constexpr std::string_view kModpackLockFile = ".fernwick-modpack.json";
 
@@ -41,20 +40,22 @@ Installation copy_record(Installation source, const std::optional<std::string>& 
 void remove_quietly(const fs::path& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);
-  if (ec) logger().error("Failed to roll back the half-copied installation: {}", ec.message());
+  if (ec)
+    installation_log().error("Failed to roll back the half-copied installation: {}", ec.message());
 }
 
 // Fills `staging` with the source's game files; throws the copy's failure.
 void fill_staging(const Installation& source, const fs::path& source_dir, const fs::path& staging) {
   const std::uint32_t failed = copy_game_files(source_dir, staging, true);
   if (failed != 0) {
-    logger().warn("{} file(s) could not be copied from installation {}", failed, source.id);
+    installation_log().warn("{} file(s) could not be copied from installation {}", failed,
+                            source.id);
   }
   std::error_code ec;
   if (fs::is_regular_file(source_dir / kModpackLockFile, ec)) {
     fs::copy_file(source_dir / kModpackLockFile, staging / kModpackLockFile,
                   fs::copy_options::overwrite_existing, ec);
-    if (ec) logger().warn("Failed to copy the modpack lockfile: {}", ec.message());
+    if (ec) installation_log().warn("Failed to copy the modpack lockfile: {}", ec.message());
   }
 }
 
@@ -78,7 +79,7 @@ Installation InstallationService::copy(std::string_view id,
     fill_staging(*source, installation_game_dir(*source, context_), staging);
     count_contents(copy, staging);
   } catch (const Error& e) {
-    logger().error("Failed to copy installation {}: {}", source->id, e.what());
+    installation_log().error("Failed to copy installation {}: {}", source->id, e.what());
     remove_quietly(staging);
     throw InstallationError(e.what());
   }
@@ -112,7 +113,7 @@ Installation InstallationService::adopt_locked_if(Installation installation,
   std::error_code ec;
   fs::rename(staging, target, ec);
   if (ec) {
-    logger().error("Failed to move {} into place: {}", target.string(), ec.message());
+    installation_log().error("Failed to move {} into place: {}", target.string(), ec.message());
     remove_quietly(staging);
     throw InstallationError(
         fmt::format("Failed to move {} into place: {}", target.string(), ec.message()));
@@ -122,7 +123,7 @@ Installation InstallationService::adopt_locked_if(Installation installation,
   try {
     platform::flush_files({}, std::array{staging.parent_path()});
   } catch (const Error& e) {
-    logger().error("Failed to move {} into place: {}", target.string(), e.what());
+    installation_log().error("Failed to move {} into place: {}", target.string(), e.what());
     remove_quietly(target);
     throw InstallationError(
         fmt::format("Failed to move {} into place: {}", target.string(), e.what()));

@@ -18,9 +18,9 @@ namespace fernwick::installations::registry {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::string_view kFolders[] = {"mods", "resourcepacks", "shaderpacks", "saves"};
-constexpr std::string_view kFiles[] = {"options.txt", "hotbar.nbt", "optionsshaders.txt",
-                                       "optionsof.txt", "servers.dat"};
+constexpr std::string_view kGameFolders[] = {"mods", "resourcepacks", "shaderpacks", "saves"};
+constexpr std::string_view kGameFiles[] = {"options.txt", "hotbar.nbt", "optionsshaders.txt",
+                                           "optionsof.txt", "servers.dat"};
 
 fs::path call_or_empty(const std::function<fs::path()>& f) { return f ? f() : fs::path(); }
 
@@ -112,7 +112,7 @@ void create_installation_files(const Installation& installation,
   const fs::path game = installation_game_dir(installation, context);
   const fs::path default_game = call_or_empty(context.default_game_dir);
   if (same_folder(game, default_game)) return;
-  for (std::string_view folder : kFolders) {
+  for (std::string_view folder : kGameFolders) {
     std::error_code ec;
     fs::create_directories(game / folder, ec);
     if (ec) {
@@ -120,7 +120,7 @@ void create_installation_files(const Installation& installation,
           fmt::format("Failed to create {}: {}", (game / folder).string(), ec.message()));
     }
   }
-  for (std::string_view name : kFiles) {
+  for (std::string_view name : kGameFiles) {
     if (entry_exists(game / name)) continue;
     if (!default_game.empty() && entry_exists(default_game / name)) continue;
     std::ofstream file(game / name, std::ios::binary);

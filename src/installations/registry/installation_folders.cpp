@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_error.h"
+#include "installations/registry/installation_log.h"
 #include "installations/registry/installation_service.h"
 #include "nbt/server_list.h"
 #include "platform/opener.h"
@@ -15,8 +16,6 @@
 namespace fernwick::installations::registry {
 namespace fs = std::filesystem;
 namespace {
-
-spdlog::logger& logger() { return log::logger("installation"); }
 
 struct FolderTexts {
   std::string_view sub;
@@ -48,12 +47,12 @@ void create_and_open(const fs::path& folder, std::string_view create_failed,
                      std::string_view open_failed) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) logger().error(fmt::runtime(create_failed), ec.message());
+  if (ec) installation_log().error(fmt::runtime(create_failed), ec.message());
   try {
     platform::opener().open_path(folder);
   } catch (const std::exception& e) {
     const std::string text = fmt::format(fmt::runtime(open_failed), e.what());
-    logger().error("{}", text);
+    installation_log().error("{}", text);
     throw InstallationError(text);
   }
 }
@@ -64,7 +63,7 @@ void open_installation_folder(const InstallationService& service, std::string_vi
                               InstallationFolder folder) {
   const std::optional<Installation> installation = service.find(id);
   if (!installation) {
-    logger().error("Installation not found");
+    installation_log().error("Installation not found");
     return;
   }
   const FolderTexts texts = texts_of(folder);
@@ -75,7 +74,7 @@ void open_installation_folder(const InstallationService& service, std::string_vi
 
 void open_minecraft_subdir(const InstallationService& service, const std::string& subdir) {
   if (!util::file::stays_inside(subdir)) {
-    logger().warn("open_minecraft_subdir: Path traversal detected in {}", subdir);
+    installation_log().warn("open_minecraft_subdir: Path traversal detected in {}", subdir);
     return;
   }
   const auto& context = service.context();
@@ -87,7 +86,7 @@ void open_minecraft_subdir(const InstallationService& service, const std::string
 void show_installation_icon(const std::string& path) {
   const fs::path file(path);
   if (!file.has_parent_path() || !file.has_filename()) {
-    logger().warn("show_installation_icon: {} has no parent directory", path);
+    installation_log().warn("show_installation_icon: {} has no parent directory", path);
     return;
   }
   std::error_code ec;

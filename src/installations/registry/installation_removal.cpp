@@ -7,14 +7,13 @@
 #include "installations/registry/hidden_folders.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_error.h"
+#include "installations/registry/installation_log.h"
 #include "installations/registry/installation_service.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::installations::registry {
 namespace fs = std::filesystem;
 namespace {
-
-spdlog::logger& logger() { return log::logger("installation"); }
 
 std::optional<fs::path> canonical_or_none(const fs::path& path) {
   if (path.empty()) return std::nullopt;
@@ -37,10 +36,10 @@ RemovedInstallation InstallationService::remove(std::string_view id) {
   {
     std::lock_guard lock(mutex_);
     if (!config_) {
-      logger().error("Installations config not initialized");
+      installation_log().error("Installations config not initialized");
       throw InstallationError("Installations config not initialized");
     }
-    logger().info("Removing installation {}", id);
+    installation_log().info("Removing installation {}", id);
     auto& list = config_->installations;
     const auto it =
         std::find_if(list.begin(), list.end(), [&](const Installation& i) { return i.id == id; });
@@ -66,14 +65,15 @@ RemovedInstallation InstallationService::remove(std::string_view id) {
       }
       if (!canonical || !parent || canonical->parent_path() != *parent ||
           (default_game && *default_game == *canonical) || shared) {
-        logger().error("Refusing to delete {}: it is not an installation folder",
-                       game_dir.string());
+        installation_log().error("Refusing to delete {}: it is not an installation folder",
+                                 game_dir.string());
         throw InstallationError(fmt::format("{} is not an installation folder", game_dir.string()));
       }
       set_aside = new_removal_folder(game_dir);
       fs::rename(game_dir, *set_aside, ec);
       if (ec) {
-        logger().error("Failed to remove game directory {}: {}", game_dir.string(), ec.message());
+        installation_log().error("Failed to remove game directory {}: {}", game_dir.string(),
+                                 ec.message());
         throw InstallationError(fmt::format("{}: {}", game_dir.string(), ec.message()));
       }
     }
@@ -90,7 +90,8 @@ RemovedInstallation InstallationService::remove(std::string_view id) {
     std::error_code ec;
     fs::remove_all(*set_aside, ec);
     if (ec) {
-      logger().error("Failed to remove game directory {}: {}", set_aside->string(), ec.message());
+      installation_log().error("Failed to remove game directory {}: {}", set_aside->string(),
+                               ec.message());
     }
   }
   if (context_.forget_removed) context_.forget_removed(removed, game_dir);

@@ -11,6 +11,7 @@
 #include "installations/registry/folder_id.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_error.h"
+#include "installations/registry/installation_log.h"
 #include "serde/json.h"
 #include "util/text/utf8.h"
 
@@ -19,8 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kNotInitialized = "Installations config not initialized";
-
-spdlog::logger& logger() { return log::logger("installation"); }
 
 template <class Config>
 auto* find_in(Config& config, std::string_view id) {
@@ -53,7 +52,7 @@ void InstallationService::build_missing_default() {
     try {
       create_installation_files(fresh->installations.front(), context_);
     } catch (const Error& e) {
-      logger().error("Failed to create installation files: {}", e.what());
+      installation_log().error("Failed to create installation files: {}", e.what());
     }
     config_ = std::move(*fresh);
     made = config_->current_installation;
@@ -95,7 +94,7 @@ std::optional<Installation> InstallationService::find(std::string_view id) const
 std::vector<Installation> InstallationService::list() {
   std::lock_guard lock(mutex_);
   if (!config_) {
-    logger().error("{}", kNotInitialized);
+    installation_log().error("{}", kNotInitialized);
     return {};
   }
   // Counts of zero read as not yet counted, so an empty installation is counted on every list;
@@ -119,7 +118,7 @@ Installation InstallationService::current() const {
   {
     std::lock_guard lock(mutex_);
     if (!config_) {
-      logger().error("{}", kNotInitialized);
+      installation_log().error("{}", kNotInitialized);
     } else if (const Installation* found = find_in(*config_, config_->current_installation)) {
       return *found;
     }
@@ -226,7 +225,7 @@ void InstallationService::prepare_default_game_dir() const {
   if (!context_.default_game_dir) return;
   std::error_code ec;
   fs::create_directories(context_.default_game_dir(), ec);
-  if (ec) logger().error("Failed to create minecraft directory: {}", ec.message());
+  if (ec) installation_log().error("Failed to create minecraft directory: {}", ec.message());
 }
 
 Installation InstallationService::create(Installation installation) {
@@ -235,7 +234,7 @@ Installation InstallationService::create(Installation installation) {
   settle_name(installation);
   std::lock_guard lock(mutex_);
   if (!config_) {
-    logger().error("{}", kNotInitialized);
+    installation_log().error("{}", kNotInitialized);
     return installation;
   }
   installation.id = take_id_locked(installation, false);
@@ -246,7 +245,7 @@ Installation InstallationService::store_locked(Installation installation) {
   try {
     create_installation_files(installation, context_);
   } catch (const Error& e) {
-    logger().error("Failed to create installation files: {}", e.what());
+    installation_log().error("Failed to create installation files: {}", e.what());
   }
   installation.version_type = version_type_of(installation.version, context_);
   config_->installations.push_back(installation);

@@ -40,8 +40,9 @@ asio::awaitable<void> worker(std::shared_ptr<Shared> shared, std::size_t count,
   }
 }
 
-asio::awaitable<void> run_on_strand(Strand strand, std::size_t count, std::size_t limit,
-                                    std::function<asio::awaitable<void>(std::size_t)> work) {
+asio::awaitable<void> run_bounded_on_strand(
+    Strand strand, std::size_t count, std::size_t limit,
+    std::function<asio::awaitable<void>(std::size_t)> work) {
   // Stopping is the callers' business (their cancel tokens); a cancelled parent must not make the
   // wait below complete over and over while the workers wait for this strand.
   co_await asio::this_coro::reset_cancellation_state(
@@ -66,7 +67,7 @@ asio::awaitable<void> for_each_bounded(std::size_t count, std::size_t limit,
                                        std::function<asio::awaitable<void>(std::size_t)> work) {
   if (count == 0) co_return;
   const Strand strand(co_await asio::this_coro::executor);
-  co_await asio::co_spawn(strand, run_on_strand(strand, count, limit, std::move(work)),
+  co_await asio::co_spawn(strand, run_bounded_on_strand(strand, count, limit, std::move(work)),
                           asio::use_awaitable);
 }
 

@@ -22,7 +22,7 @@ using HttpKind = net::http::DownloadFailure::Kind;
 
 namespace {
 
-spdlog::logger& logger() { return log::logger(kDownloadServiceLog); }
+spdlog::logger& download_service_log() { return log::logger(kDownloadServiceLog); }
 
 /// Bytes seen by one attempt, written on the transfer thread.
 struct AttemptBytes {
@@ -91,7 +91,7 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
       co_return report;
     }
   }
-  logger().debug("Downloading {}", job.url);
+  download_service_log().debug("Downloading {}", job.url);
   if (context.progress) context.progress->set_current_item(job.url);
   const RetryPolicy& policy = context.policy;
   for (std::uint16_t attempt = 1; attempt <= std::max<std::uint16_t>(policy.attempts, 1);
@@ -112,8 +112,8 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
         if (context.progress) context.progress->rewind_progress(bytes->received);
         co_return std::nullopt;
       case HttpKind::Stalled:
-        logger().error("Stream error downloading {}: no data for {} ms", job.url,
-                       policy.stall_timeout.count());
+        download_service_log().error("Stream error downloading {}: no data for {} ms", job.url,
+                                     policy.stall_timeout.count());
         report.status = 500;
         pause = policy.transport_pause * attempt;
         break;
@@ -121,7 +121,8 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
       case HttpKind::Mismatch: {
         std::error_code ignored;
         fs::remove(job.path, ignored);
-        logger().error("Verification failed, deleted corrupted file: {}", job.path.string());
+        download_service_log().error("Verification failed, deleted corrupted file: {}",
+                                     job.path.string());
         report.status = 200;
         report.verification = VerificationStatus::Failed;
         if (context.progress) context.progress->rewind_progress(bytes->received);
@@ -129,7 +130,7 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
       }
       case HttpKind::TooLarge:
         // Asking again would only write the same bytes again.
-        logger().error("Download of {} stopped: {}", job.url, why.message);
+        download_service_log().error("Download of {} stopped: {}", job.url, why.message);
         report.status = 500;
         if (context.progress) context.progress->rewind_progress(bytes->received);
         co_return failed(DownloadFailure::Kind::Download, report);
@@ -140,18 +141,18 @@ asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
         pause = policy.server_error_pause * attempt;
         break;
       case HttpKind::Transport:
-        logger().warn("Could not reach {}: {}", job.url, why.message);
+        download_service_log().warn("Could not reach {}: {}", job.url, why.message);
         report.status = 400;
         pause = policy.transport_pause * attempt;
         break;
       case HttpKind::Write:
-        logger().error("Failed to write to file");
+        download_service_log().error("Failed to write to file");
         report.status = 500;
         pause = policy.transport_pause * attempt;
         break;
       case HttpKind::Receive:
       case HttpKind::Timeout:
-        logger().error("Stream error downloading {}: {}", job.url, why.message);
+        download_service_log().error("Stream error downloading {}: {}", job.url, why.message);
         report.status = 500;
         pause = policy.transport_pause * attempt;
         break;

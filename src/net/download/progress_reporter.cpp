@@ -25,7 +25,7 @@ bool emit_installed(std::string payload_json) {
   return emit && emit(std::move(payload_json));
 }
 
-spdlog::logger& logger() { return log::logger(kProgressReporterLog); }
+spdlog::logger& progress_reporter_log() { return log::logger(kProgressReporterLog); }
 
 }  // namespace
 
@@ -81,7 +81,8 @@ void ProgressReporter::rewind_progress(std::uint64_t amount) {
 void ProgressReporter::finish_progress() {
   std::lock_guard lock(mutex_);
   if (!emit_("null"))
-    logger().warn("MAIN_WINDOW not initialized; skipping downloader:progress done emit");
+    progress_reporter_log().warn(
+        "MAIN_WINDOW not initialized; skipping downloader:progress done emit");
 }
 
 DownloadProgress ProgressReporter::snapshot() const {
@@ -97,7 +98,7 @@ void ProgressReporter::emit_locked(bool throttled) {
   }
   last_emit_ = now;
   if (!emit_(serde::to_json(state_)))
-    logger().warn("MAIN_WINDOW not initialized; skipping downloader:progress emit");
+    progress_reporter_log().warn("MAIN_WINDOW not initialized; skipping downloader:progress emit");
 }
 
 }  // namespace fernwick::net::download

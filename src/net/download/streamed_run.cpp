@@ -233,8 +233,8 @@ class StreamedRun final : public JobFeed {
   bool cancelled_ = false;
 };
 
-asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> run_on_strand(
-    std::shared_ptr<StreamedRun> run, JobProducer produce) {
+asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>>
+run_streamed_on_strand(std::shared_ptr<StreamedRun> run, JobProducer produce) {
   co_return co_await run->run(std::move(produce));
 }
 
@@ -246,7 +246,7 @@ asio::awaitable<std::expected<std::vector<DownloadResult>, DownloadRunError>> do
   const Strand strand(co_await asio::this_coro::executor);
   auto run = std::make_shared<StreamedRun>(service, std::move(reporter), std::move(cancel),
                                            std::move(client), strand);
-  co_return co_await asio::co_spawn(strand, run_on_strand(run, std::move(produce)),
+  co_return co_await asio::co_spawn(strand, run_streamed_on_strand(run, std::move(produce)),
                                     asio::use_awaitable);
 }
 

@@ -8,7 +8,7 @@
 namespace fernwick::net::http {
 namespace {
 
-using Kind = HttpRequestError::Kind;
+using RequestKind = HttpRequestError::Kind;
 
 // A text as a quoted literal for diagnostics.
 std::string quoted(std::string_view text) {
@@ -29,17 +29,17 @@ std::string quoted(std::string_view text) {
 
 }  // namespace
 
-std::string_view kind_name(Kind kind) {
+std::string_view kind_name(RequestKind kind) {
   switch (kind) {
-    case Kind::Transport: return "Transport";
-    case Kind::Read: return "Read";
-    case Kind::Status: return "Status";
-    case Kind::StatusHinted: return "StatusHinted";
-    case Kind::Decode: return "Decode";
-    case Kind::NotFound: return "NotFound";
-    case Kind::Serialize: return "Serialize";
-    case Kind::Timeout: return "Timeout";
-    case Kind::RetriesExhausted: return "RetriesExhausted";
+    case RequestKind::Transport: return "Transport";
+    case RequestKind::Read: return "Read";
+    case RequestKind::Status: return "Status";
+    case RequestKind::StatusHinted: return "StatusHinted";
+    case RequestKind::Decode: return "Decode";
+    case RequestKind::NotFound: return "NotFound";
+    case RequestKind::Serialize: return "Serialize";
+    case RequestKind::Timeout: return "Timeout";
+    case RequestKind::RetriesExhausted: return "RetriesExhausted";
   }
   return "Unknown";
 }
@@ -73,32 +73,32 @@ std::string shown_body(std::string_view body) {
   return fmt::format("{}… ({} bytes in all)", trimmed.substr(0, cut), trimmed.size());
 }
 
-HttpRequestError::HttpRequestError(Kind kind, Fields fields)
+HttpRequestError::HttpRequestError(RequestKind kind, Fields fields)
     : Error(display(kind, fields)),
       kind_(kind),
       fields_(std::make_shared<const Fields>(std::move(fields))) {}
 
-std::string HttpRequestError::display(Kind kind, const Fields& f) {
+std::string HttpRequestError::display(RequestKind kind, const Fields& f) {
   const std::string status = f.status ? status_text(*f.status) : std::string();
   switch (kind) {
-    case Kind::Transport: return fmt::format("{}: request failed: {}", f.context, f.source);
-    case Kind::Read:
+    case RequestKind::Transport: return fmt::format("{}: request failed: {}", f.context, f.source);
+    case RequestKind::Read:
       return fmt::format("{}: failed to read response (HTTP {}): {}", f.context, status, f.source);
-    case Kind::Status:
+    case RequestKind::Status:
       return fmt::format("{} failed: HTTP {} — {}", f.context, status, shown_body(f.body));
-    case Kind::StatusHinted:
+    case RequestKind::StatusHinted:
       return fmt::format("{} failed (HTTP {}): {} — {}", f.context, status, f.hint,
                          shown_body(f.body));
-    case Kind::Decode:
+    case RequestKind::Decode:
       return fmt::format("Failed to parse {} response (HTTP {}): {} | body: {}", f.context, status,
                          f.source, shown_body(f.body));
-    case Kind::NotFound: return f.message;
-    case Kind::Serialize:
+    case RequestKind::NotFound: return f.message;
+    case RequestKind::Serialize:
       return fmt::format("{}: failed to serialize request body: {}", f.context, f.message);
-    case Kind::Timeout:
+    case RequestKind::Timeout:
       return fmt::format("{}: request to {} timed out after {}", f.context, f.url,
                          format_duration(f.elapsed));
-    case Kind::RetriesExhausted:
+    case RequestKind::RetriesExhausted:
       return fmt::format("{}: request to {} failed after {} attempts: {}", f.context, f.url,
                          f.attempts, f.last ? f.last->what() : "");
   }
@@ -106,23 +106,24 @@ std::string HttpRequestError::display(Kind kind, const Fields& f) {
 }
 
 HttpRequestError HttpRequestError::transport(std::string context, std::string source) {
-  return {Kind::Transport, {.context = std::move(context), .source = std::move(source)}};
+  return {RequestKind::Transport, {.context = std::move(context), .source = std::move(source)}};
 }
 
 HttpRequestError HttpRequestError::read(std::string context, std::uint16_t status,
                                         std::string source) {
-  return {Kind::Read,
+  return {RequestKind::Read,
           {.context = std::move(context), .status = status, .source = std::move(source)}};
 }
 
 HttpRequestError HttpRequestError::status(std::string context, std::uint16_t status,
                                           std::string body) {
-  return {Kind::Status, {.context = std::move(context), .status = status, .body = std::move(body)}};
+  return {RequestKind::Status,
+          {.context = std::move(context), .status = status, .body = std::move(body)}};
 }
 
 HttpRequestError HttpRequestError::status_hinted(std::string context, std::uint16_t status,
                                                  std::string body, std::string hint) {
-  return {Kind::StatusHinted,
+  return {RequestKind::StatusHinted,
           {.context = std::move(context),
            .status = status,
            .body = std::move(body),
@@ -131,7 +132,7 @@ HttpRequestError HttpRequestError::status_hinted(std::string context, std::uint1
 
 HttpRequestError HttpRequestError::decode(std::string context, std::uint16_t status,
                                           std::string body, std::string source) {
-  return {Kind::Decode,
+  return {RequestKind::Decode,
           {.context = std::move(context),
            .status = status,
            .body = std::move(body),
@@ -139,23 +140,23 @@ HttpRequestError HttpRequestError::decode(std::string context, std::uint16_t sta
 }
 
 HttpRequestError HttpRequestError::not_found(std::string message) {
-  return {Kind::NotFound, {.message = std::move(message)}};
+  return {RequestKind::NotFound, {.message = std::move(message)}};
 }
 
 HttpRequestError HttpRequestError::serialize(std::string context, std::string message) {
-  return {Kind::Serialize, {.context = std::move(context), .message = std::move(message)}};
+  return {RequestKind::Serialize, {.context = std::move(context), .message = std::move(message)}};
 }
 
 HttpRequestError HttpRequestError::timeout(std::string context, std::string url,
                                            std::chrono::nanoseconds elapsed) {
-  return {Kind::Timeout,
+  return {RequestKind::Timeout,
           {.context = std::move(context), .url = std::move(url), .elapsed = elapsed}};
 }
 
 HttpRequestError HttpRequestError::retries_exhausted(std::string context, std::string url,
                                                      std::uint32_t attempts,
                                                      HttpRequestError last) {
-  return {Kind::RetriesExhausted,
+  return {RequestKind::RetriesExhausted,
           {.context = std::move(context),
            .url = std::move(url),
            .attempts = attempts,
@@ -175,17 +176,20 @@ std::string HttpRequestError::diagnostic() const {
     out += fmt::format("{} {}: {}", first ? "" : ",", name, value);
     first = false;
   };
-  if (kind_ != Kind::NotFound) field("context", quoted(f.context));
+  if (kind_ != RequestKind::NotFound) field("context", quoted(f.context));
   if (f.status) field("status", status_text(*f.status));
-  if (kind_ == Kind::Status || kind_ == Kind::StatusHinted || kind_ == Kind::Decode)
+  if (kind_ == RequestKind::Status || kind_ == RequestKind::StatusHinted ||
+      kind_ == RequestKind::Decode)
     field("body", quoted(f.body));
-  if (kind_ == Kind::StatusHinted) field("hint", quoted(f.hint));
-  if (kind_ == Kind::Transport || kind_ == Kind::Read || kind_ == Kind::Decode)
+  if (kind_ == RequestKind::StatusHinted) field("hint", quoted(f.hint));
+  if (kind_ == RequestKind::Transport || kind_ == RequestKind::Read || kind_ == RequestKind::Decode)
     field("source", quoted(f.source));
-  if (kind_ == Kind::NotFound || kind_ == Kind::Serialize) field("message", quoted(f.message));
-  if (kind_ == Kind::Timeout || kind_ == Kind::RetriesExhausted) field("url", quoted(f.url));
-  if (kind_ == Kind::Timeout) field("elapsed", format_duration(f.elapsed));
-  if (kind_ == Kind::RetriesExhausted) {
+  if (kind_ == RequestKind::NotFound || kind_ == RequestKind::Serialize)
+    field("message", quoted(f.message));
+  if (kind_ == RequestKind::Timeout || kind_ == RequestKind::RetriesExhausted)
+    field("url", quoted(f.url));
+  if (kind_ == RequestKind::Timeout) field("elapsed", format_duration(f.elapsed));
+  if (kind_ == RequestKind::RetriesExhausted) {
     field("attempts", std::to_string(f.attempts));
     field("last", f.last ? f.last->diagnostic() : "none");
   }

@@ -17,6 +17,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include "net/websocket/no_throw.h"
 #include "net/websocket/proxy_tunnel.h"
 #include "net/websocket/websocket_address.h"
 
@@ -29,7 +30,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 using Clock = std::chrono::steady_clock;
 
 std::unexpected<ConnectFailure> failure(ConnectFailure::Stage stage, std::string message,

@@ -12,13 +12,12 @@
 #include "serde/pretty.h"
 #include "skins/library/library_error.h"
 #include "skins/library/library_paths.h"
+#include "skins/library/skin_library_log.h"
 
 namespace fernwick::skins::library {
 namespace fs = std::filesystem;
 
 namespace {
-
-auto& logger() { return log::logger("profile::skin_library"); }
 
 // "index.json.corrupt" while that name is free, else the first free "index.json.corrupt-N":
 // an earlier backup is never replaced.
@@ -60,15 +59,16 @@ LoadedIndex rebuild_after_corruption(const fs::path& dir, const fs::path& index)
   LoadedIndex rebuilt{entries_from_files(dir), std::nullopt};
   if (ec) {
     rebuilt.failure = file_error_text(ec);
-    logger().warn("skin index could not be kept aside: {}", *rebuilt.failure);
+    skin_library_log().warn("skin index could not be kept aside: {}", *rebuilt.failure);
     return rebuilt;
   }
-  logger().warn("kept the unreadable skin index as {}; {} skins found again from their files",
-                backup.filename().string(), rebuilt.entries.size());
+  skin_library_log().warn(
+      "kept the unreadable skin index as {}; {} skins found again from their files",
+      backup.filename().string(), rebuilt.entries.size());
   try {
     save_skin_index(rebuilt.entries);
   } catch (const LibraryError& failure) {
-    logger().warn("skin index rebuild could not be saved: {}", failure.what());
+    skin_library_log().warn("skin index rebuild could not be saved: {}", failure.what());
   }
   return rebuilt;
 }
@@ -104,14 +104,15 @@ LoadedIndex read_skin_index() {
   if (!bytes) {
     if (bytes.error().value() == ENOENT) return {};
     const std::string text = file_error_text(bytes.error());
-    logger().warn("skin index read failed: {}", text);
+    skin_library_log().warn("skin index read failed: {}", text);
     return {{}, text};
   }
   LoadedIndex loaded;
   try {
     loaded.entries = serde::from_json<std::vector<SavedSkin>>(*bytes);
   } catch (const serde::Error& failure) {
-    logger().warn("skin index parse failed: {}; backing up corrupt index.json", failure.what());
+    skin_library_log().warn("skin index parse failed: {}; backing up corrupt index.json",
+                            failure.what());
     loaded = rebuild_after_corruption(dir, index);
   }
   mark_capes(loaded.entries);

@@ -15,14 +15,13 @@
 #include "skins/library/library_paths.h"
 #include "skins/library/skin_image_checks.h"
 #include "skins/library/skin_index.h"
+#include "skins/library/skin_library_log.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::skins::library {
 namespace fs = std::filesystem;
 
 namespace {
-
-auto& logger() { return log::logger("profile::skin_library"); }
 
 std::string variant_of(std::string_view variant) { return variant == "slim" ? "slim" : "classic"; }
 
@@ -36,7 +35,7 @@ SavedSkin& entry_of(std::vector<SavedSkin>& entries, std::string_view id) {
 void remove_file(const fs::path& path, std::string_view id, std::string_view what) {
   std::error_code ec;
   if (!fs::remove(path, ec) && ec && ec != std::errc::no_such_file_or_directory) {
-    logger().warn("failed to delete {} file {}: {}", what, id, file_error_text(ec));
+    skin_library_log().warn("failed to delete {} file {}: {}", what, id, file_error_text(ec));
   }
 }
 

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using net::http::TransferFailure;
 
 // The news image belongs to the launcher's main module, which logs under the bare target.
-auto& logger() { return log::logger(""); }
+auto& image_log() { return log::logger(""); }
 
 // Keeps the body of a 2xx answer in memory up to the picture limit; skips the body of any
 // other answer.
@@ -76,7 +76,7 @@ asio::awaitable<void> store(const fs::path& file, const std::string& bytes) {
       platform::atomic_write_file(file, bytes, platform::kDefaultFileMode,
                                   platform::LinkedTarget::kReplaceLink);
     } catch (const std::exception& failure) {
-      logger().warn("news image not cached: {}", failure.what());
+      image_log().warn("news image not cached: {}", failure.what());
     }
   });
 }

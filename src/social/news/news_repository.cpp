@@ -17,7 +17,7 @@ namespace {
 namespace asio = boost::asio;
 using net::http::TransferFailure;
 
-auto& logger() { return log::logger("api::news_repository"); }
+auto& repository_log() { return log::logger("api::news_repository"); }
 
 constexpr std::size_t kBodyHeadBytes = 400;
 
@@ -59,7 +59,7 @@ StrapiResponse parse_answer(const std::string& body) {
   try {
     return serde::from_json<StrapiResponse>(body);
   } catch (const serde::Error& failure) {
-    logger().error("[news] parse failed: {} | head: {}", failure.what(), body_head(body));
+    repository_log().error("[news] parse failed: {} | head: {}", failure.what(), body_head(body));
     throw SocialError(failure.what());
   }
 }
@@ -68,29 +68,29 @@ StrapiResponse parse_answer(const std::string& body) {
 
 asio::awaitable<NewsPage> fetch_news(NewsQuery query, net::http::HttpClient client,
                                      std::chrono::milliseconds time_limit) {
-  logger().info("[news] params page={} page_size={} locale={} search={} categories={}", query.page,
-                query.page_size, query.locale, debug_quoted(query.search),
-                debug_list(query.categories));
+  repository_log().info("[news] params page={} page_size={} locale={} search={} categories={}",
+                        query.page, query.page_size, query.locale, debug_quoted(query.search),
+                        debug_list(query.categories));
   net::http::HttpRequest request{.url = news_url(query), .timeout = time_limit};
-  logger().info("[news] GET {}", request.url);
+  repository_log().info("[news] GET {}", request.url);
   const net::http::TransferResult result = co_await client.send(std::move(request));
   if (!result) {
     if (result.error().kind != TransferFailure::Kind::Read)
-      logger().error("[news] request failed: {}", result.error().message);
+      repository_log().error("[news] request failed: {}", result.error().message);
     throw SocialError(result.error().message);
   }
-  logger().info("[news] status={} bytes={}", net::http::status_text(result->status),
-                result->body.size());
+  repository_log().info("[news] status={} bytes={}", net::http::status_text(result->status),
+                        result->body.size());
   if (result->status < 200 || result->status > 299) {
     auto failure = net::http::HttpRequestError::status("news", result->status,
                                                        util::text::utf8_lossy(result->body));
-    logger().error("[news] request failed: {}", failure.what());
+    repository_log().error("[news] request failed: {}", failure.what());
     throw failure;
   }
   StrapiResponse answer = parse_answer(result->body);
-  logger().info("[news] parsed {} item(s)", answer.data.size());
+  repository_log().info("[news] parsed {} item(s)", answer.data.size());
   if (answer.data.empty())
-    logger().warn("[news] empty data; body head: {}", body_head(result->body));
+    repository_log().warn("[news] empty data; body head: {}", body_head(result->body));
   co_return news_page(std::move(answer));
 }
 

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "net/websocket/reconnect_jitter.h"
+#include "telemetry/analytics/analytics_log.h"
 #include "telemetry/analytics/hardware_id.h"
 
 namespace fernwick::telemetry::analytics {
@@ -16,8 +17,6 @@ namespace {
 namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
-
-spdlog::logger& logger() { return log::logger("analytics"); }
 
 // What one connection shares with its silence watchdog (all on the strand).
 struct Silence {
@@ -77,7 +76,7 @@ asio::awaitable<std::optional<std::string>> AnalyticsSocket::connect_once() {
   if (id) {
     options.headers.emplace_back("X-Launcher-HWID", *id);
   } else {
-    logger().warn("analytics: {}, connecting without a device id", id.error());
+    analytics_log().warn("analytics: {}, connecting without a device id", id.error());
   }
   auto opened = co_await net::websocket::WebSocket::connect(std::move(options));
   if (!opened) {
@@ -122,9 +121,9 @@ asio::awaitable<void> AnalyticsSocket::run() {
     const auto ended = co_await connect_once();
     if (stopped_) co_return;
     if (ended) {
-      logger().warn("analytics: {}", *ended);
+      analytics_log().warn("analytics: {}", *ended);
     } else {
-      logger().info("analytics: websocket closed by server");
+      analytics_log().info("analytics: websocket closed by server");
     }
     delay = next_delay(delay, Clock::now() - started, wiring_);
     pause_.expires_after(

@@ -3,12 +3,11 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "net/http/request.h"
+#include "telemetry/analytics/analytics_log.h"
 #include "telemetry/analytics/hardware_id.h"
 
 namespace fernwick::telemetry::analytics {
 namespace {
-
-spdlog::logger& logger() { return log::logger("analytics"); }
 
 // The event's work; the stage is marked by the caller whatever happens here.
 boost::asio::awaitable<void> send_event(const AnalyticsWiring& wiring) {
@@ -21,7 +20,7 @@ boost::asio::awaitable<void> send_event(const AnalyticsWiring& wiring) {
   });
   co_await std::move(collecting);
   if (!hardware || !cpu) {
-    logger().warn("analytics: no CPU info available, skipping hardware report");
+    analytics_log().warn("analytics: no CPU info available, skipping hardware report");
     co_return;
   }
   // The adapter is looked for on its own: when that fails the report goes on with the default
@@ -32,19 +31,19 @@ boost::asio::awaitable<void> send_event(const AnalyticsWiring& wiring) {
         run_blocking("analytics GPU detection", [&] { return wiring.detect_gpus(wiring.sources); });
     gpu = co_await std::move(detecting);
   } catch (const std::exception& failure) {
-    logger().warn("analytics: GPU detection task failed: {}", failure.what());
+    analytics_log().warn("analytics: GPU detection task failed: {}", failure.what());
     gpu = GpuAdapter{};
   }
   hardware->gpu = {gpu.vendor, gpu.name, gpu.memory_mib};
   const auto ip = co_await wiring.ip_info();
   if (!ip) {
-    logger().warn("analytics: no IP info, skipping the start event");
+    analytics_log().warn("analytics: no IP info, skipping the start event");
     co_return;
   }
   auto id = hardware_id(platform::read_machine_id(wiring.sources.machine_id), cpu->physical_cores,
                         wiring.device_id_key);
   if (!id) {
-    logger().warn("analytics: {}", id.error());
+    analytics_log().warn("analytics: {}", id.error());
     co_return;
   }
   AnalyticsEvent event;
@@ -62,7 +61,7 @@ boost::asio::awaitable<void> send_event(const AnalyticsWiring& wiring) {
   try {
     co_await net::http::request_no_content(std::move(options));
   } catch (const std::exception& failure) {
-    logger().warn("analytics: failed to send event: {}", failure.what());
+    analytics_log().warn("analytics: failed to send event: {}", failure.what());
   }
 }
 
@@ -83,7 +82,7 @@ boost::asio::awaitable<void> send_analytics_start_event(const AnalyticsWiring& w
   try {
     co_await send_event(wiring);
   } catch (const std::exception& failure) {
-    logger().warn("analytics: {}", failure.what());
+    analytics_log().warn("analytics: {}", failure.what());
   }
   wiring.start_event_done();
 }

@@ -13,13 +13,12 @@
 #include "platform/stack_trace.h"
 #include "telemetry/crash/crash_endpoint.h"
 #include "telemetry/crash/crash_event.h"
+#include "telemetry/crash/crash_log.h"
 #include "telemetry/crash/envelope_sender.h"
 #include "telemetry/crash/fatal_report.h"
 
 namespace fernwick::telemetry::crash {
 namespace {
-
-spdlog::logger& logger() { return log::logger("telemetry::crash"); }
 
 class InactiveCrashReporter final : public CrashReporter {
  public:
@@ -135,7 +134,7 @@ class SendingCrashReporter final : public CrashReporter {
           fatal_report_path(),
           fatal_report_preamble(settings_.release, settings_.environment, channel, image_));
     } catch (const std::exception& failure) {
-      logger().warn("Fatal signals will not be reported: {}", failure.what());
+      crash_log().warn("Fatal signals will not be reported: {}", failure.what());
     }
   }
 
@@ -165,8 +164,8 @@ std::unique_ptr<CrashReporter> start_crash_reporter(CrashReportSettings settings
   auto endpoint = wanted ? parse_crash_endpoint(settings.endpoint)
                          : std::expected<CrashEndpoint, std::string>(std::unexpected(""));
   if (wanted && !endpoint) {
-    logger().warn("Crash reports are off: the configured endpoint cannot be used ({})",
-                  endpoint.error());
+    crash_log().warn("Crash reports are off: the configured endpoint cannot be used ({})",
+                     endpoint.error());
   }
   if (!endpoint) {
     // A report a crashed run left is not sent once the user has switched reports off.

@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "net/http/shared_client.h"
 #include "telemetry/crash/crash_event.h"
+#include "telemetry/crash/crash_log.h"
 
 namespace fernwick::telemetry::crash {
 namespace {
@@ -26,16 +27,15 @@ thread_local bool sending_thread = false;
 // The whole exchange of one envelope; a report is small.
 constexpr std::chrono::seconds kSendLimit{30};
 
-spdlog::logger& logger() { return log::logger("telemetry::crash"); }
-
 SendOutcome outcome_of(const net::http::TransferResult& result) {
   if (!result) {
-    logger().debug("Crash report not sent: {} ({})", result.error().message, result.error().detail);
+    crash_log().debug("Crash report not sent: {} ({})", result.error().message,
+                      result.error().detail);
     return SendOutcome::kFailed;
   }
   const auto status = result->status;
   if (status >= 200 && status < 300) return SendOutcome::kAccepted;
-  logger().debug("Crash report not accepted: HTTP {}", status);
+  crash_log().debug("Crash report not accepted: HTTP {}", status);
   if (status >= 400 && status < 500 && status != 429) return SendOutcome::kRejected;
   return SendOutcome::kFailed;
 }
@@ -69,7 +69,7 @@ struct EnvelopeSender::State {
         const net::http::TransferResult result = co_await sender.send(std::move(request));
         outcome = outcome_of(result);
       } catch (const std::exception& abandoned) {
-        logger().debug("Crash report abandoned at shutdown: {}", abandoned.what());
+        crash_log().debug("Crash report abandoned at shutdown: {}", abandoned.what());
         outcome = SendOutcome::kFailed;
       }
     }
@@ -139,7 +139,7 @@ void EnvelopeSender::run_later(std::function<void()> work) {
     try {
       work();
     } catch (const std::exception& failure) {
-      logger().debug("Crash report work failed: {}", failure.what());
+      crash_log().debug("Crash report work failed: {}", failure.what());
     }
     state->finished();
   });

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "content/providers/modrinth/modrinth_endpoint.h"
+#include "content/providers/modrinth/modrinth_log.h"
 #include "content/providers/provider_error.h"
 #include "core/log.h"
 #include "platform/atomic_file.h"
@@ -22,8 +23,6 @@ constinit SetOnce<ModrinthRepository> MODRINTH_REPOSITORY{
     "Modrinth repository not initialized", "MODRINTH_REPOSITORY already initialized"};
 
 namespace {
-
-spdlog::logger& logger() { return log::logger("modification::modrinth::repository"); }
 
 // A list that did not arrive is no list: the catalogue is kept with whatever came.
 template <class T>
@@ -81,7 +80,7 @@ asio::awaitable<const ModrinthRepository*> modrinth_repository(SetOnce<ModrinthR
   if (const auto* stored = slot.try_get()) co_return stored;
   ensure_cache_file(cache_file);
   ModrinthRepository built = co_await fetch_modrinth_catalogue(modrinth_base_url());
-  logger().debug("Loaded modrinth categories: {}", built.categories.size());
+  modrinth_log().debug("Loaded modrinth categories: {}", built.categories.size());
   write_cache_file(cache_file, built.categories);
   slot.try_set(std::move(built));
   if (const auto* stored = slot.try_get()) co_return stored;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "content/providers/modrinth/modrinth_endpoint.h"
+#include "content/providers/modrinth/modrinth_log.h"
 #include "content/providers/modrinth/modrinth_repository.h"
 #include "content/providers/service_address.h"
 #include "core/log.h"
@@ -15,8 +16,6 @@ namespace fernwick::content::providers::modrinth {
 namespace asio = boost::asio;
 
 namespace {
-
-spdlog::logger& logger() { return log::logger("modification::modrinth::repository"); }
 
 std::vector<std::string> category_list(const ModificationSearchRequest& request) {
   std::vector<std::string> list = request.categories;
@@ -107,7 +106,7 @@ asio::awaitable<ModificationSearchPage> modrinth_search(ModificationSearchReques
   try {
     answer = co_await modrinth_get_json<ModrinthProjects>(search_url(request));
   } catch (const std::exception& failure) {
-    logger().warn("Failed to fetch modrinth modifications: {}", failure.what());
+    modrinth_log().warn("Failed to fetch modrinth modifications: {}", failure.what());
     throw;
   }
   ModificationSearchPage page{.pagination = {.offset = answer.offset,
