@@ -12,8 +12,6 @@ namespace fernwick::installations::storage {
 namespace {
 namespace fs = std::filesystem;
 
-void write(const fs::path& p, std::size_t bytes) { test::write_file(p, std::string(bytes, 'x')); }
-
 // Runs the test body from inside `folder` and returns to the previous working directory.
 class WorkingDirectory {
  public:
@@ -39,7 +37,7 @@ TEST_F(StorageInfoTest, EmptyInstallationFoldersNeverMeanTheWorkingDirectory) {
   const fs::path cwd = home() / "cwd";
   for (const char* file : {"mods/m.jar", "resourcepacks/r.zip", "saves/World/level.dat",
                            "logs/latest.log", "versions/1.20.1/1.20.1.jar"}) {
-    write(cwd / file, 10);
+    test::write_file_of_size(cwd / file, 10);
   }
   const WorkingDirectory inside(cwd);
   StorageRoots roots{home() / "game", home() / "icons",
