@@ -46,8 +46,4 @@ void write_file(const fs::path& path, std::string_view bytes) {
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
-void write_file_of_size(const fs::path& path, std::size_t size) {
-  write_file(path, std::string(size, 'x'));
-}
-
 }  // namespace fernwick::test

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,8 +33,5 @@ std::string read_file(const std::filesystem::path& path);
 /// Writes `bytes` as the whole file, creating missing parent folders. Throws std::runtime_error
 /// naming the file when it cannot be written.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
-
-/// A file of `size` bytes of filler, written as write_file writes.
-void write_file_of_size(const std::filesystem::path& path, std::size_t size);
 
 }  // namespace fernwick::test
