@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/fork_join.h"
+#include "installations/storage/sized_files.h"
 #include "support/files.h"
 #include "support/temp_home.h"
 
