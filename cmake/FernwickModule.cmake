@@ -65,19 +65,24 @@ endfunction()
 
 # Test sources are compiled eight to a unit (FERNWICK_UNITY_TESTS, docs/building.md): the tests
 # of one binary include the same headers and instantiate the same templates, and one unit makes
-# each of them once. A test binary whose files cannot share a unit says NO_UNITY.
+# each of them once. Names at namespace scope must therefore differ between a binary's files.
 function(fernwick_unity_tests target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${FERNWICK_UNITY_TESTS}
                                              UNITY_BUILD_BATCH_SIZE 8)
+  if(FERNWICK_UNITY_TESTS)
+    # In a unit, g++ takes the files it includes for headers: a coroutine frame made for a type of
+    # a file's anonymous namespace (or a test's lambda) draws "has a field whose type uses the
+    # anonymous namespace", though the frame is the unit's own as much as the type.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
-# fernwick_test(NAME SOURCES ... DEPS ... [TIMEOUT seconds] [PROPERTIES key value ...] [NO_UNITY])
+# fernwick_test(NAME SOURCES ... DEPS ... [TIMEOUT seconds] [PROPERTIES key value ...])
 # One GoogleTest binary; each test case becomes its own CTest test so that ctest -j runs them
 # in parallel, each given TIMEOUT seconds (120 unless named). Tests run with the test's source
-# folder as FERNWICK_TEST_DATA. PROPERTIES are set on every test case as well. NO_UNITY
-# compiles each source file alone (the files define helpers of the same name).
+# folder as FERNWICK_TEST_DATA. PROPERTIES are set on every test case as well.
 function(fernwick_test name)
-  cmake_parse_arguments(ARG "NO_UNITY" "TIMEOUT" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -86,9 +91,7 @@ function(fernwick_test name)
     math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  if(NOT ARG_NO_UNITY)
-    fernwick_unity_tests(${name})
-  endif()
+  fernwick_unity_tests(${name})
   target_compile_options(${name} PRIVATE ${FERNWICK_WARNINGS})
   if(FERNWICK_SANITIZE)
     # Instrumented, g++ 12 loses track of what std::regex and std::function copies initialise

@@ -19,7 +19,7 @@ using test::ZipMember;
 using Kind = ZipMember::Kind;
 
 // Every path below `root`, relative and generic, so a stray write anywhere shows.
-std::set<std::string> tree(const fs::path& root) {
+std::set<std::string> relative_paths(const fs::path& root) {
   std::set<std::string> found;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     found.insert(fs::relative(item.path(), root).generic_string());
@@ -65,7 +65,7 @@ TEST_F(ExtractArchiveTest, HostileEntriesAreRefusedAndReportedWhileGoodOnesLand)
       {"bomb.bin", Refusal::OverLimit},
   };
   EXPECT_EQ(refused, expected);
-  EXPECT_EQ(tree(sandbox_.path()),
+  EXPECT_EQ(relative_paths(sandbox_.path()),
             (std::set<std::string>{"in.zip", "out", "out/good", "out/good/a.txt", "out/good/b.txt",
                                    "out/nul"}));
   EXPECT_EQ(test::read_file(target_ / "good" / "b.txt"), "beta");
@@ -96,7 +96,7 @@ TEST_F(ExtractArchiveTest, TotalCapStopsManySmallEntries) {
   ASSERT_TRUE(report);
   ASSERT_EQ(report->refused.size(), 1u);
   EXPECT_EQ(report->refused[0].name, "b");
-  EXPECT_EQ(tree(target_), (std::set<std::string>{"a", "c"}));
+  EXPECT_EQ(relative_paths(target_), (std::set<std::string>{"a", "c"}));
 }
 
 TEST_F(ExtractArchiveTest, PlacementFlattensAndKeepsExistingFiles) {
@@ -116,7 +116,7 @@ TEST_F(ExtractArchiveTest, PlacementFlattensAndKeepsExistingFiles) {
 
   ASSERT_TRUE(report);
   EXPECT_TRUE(report->refused.empty());
-  EXPECT_EQ(tree(target_), (std::set<std::string>{"liba.so", "libb.so"}));
+  EXPECT_EQ(relative_paths(target_), (std::set<std::string>{"liba.so", "libb.so"}));
   EXPECT_EQ(test::read_file(target_ / "liba.so"), "old-a");
   EXPECT_EQ(test::read_file(target_ / "libb.so"), "b");
 }

@@ -18,7 +18,7 @@ using test::ZipMember;
 using Kind = ZipMember::Kind;
 
 // Every path below `root` with the bytes of files ("/" for folders).
-std::map<std::string, std::string> tree(const fs::path& root) {
+std::map<std::string, std::string> contents_by_path(const fs::path& root) {
   std::map<std::string, std::string> found;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     found[fs::relative(item.path(), root).generic_string()] =
@@ -55,18 +55,18 @@ TEST_F(ExtractZipToDirTest, KeepsTheTreeReplacesFilesAndSkipsEntriesThatLeaveThe
   const auto done = extract_zip_to_dir(bytes, target_);
 
   ASSERT_TRUE(done) << done.error().what();
-  EXPECT_EQ(tree(target_), (std::map<std::string, std::string>{
-                               {"tool", "/"},
-                               {"tool/bin", "/"},
-                               {"tool/bin/run.exe", "run"},
-                               {"tool/deep", "/"},
-                               {"tool/deep/no", "/"},
-                               {"tool/deep/no/folder", "/"},
-                               {"tool/deep/no/folder/entry.txt", "deep"},
-                               {"tool/empty", "/"},
-                               {"tool/lib", "/"},
-                               {"tool/lib/a.jar", "new jar"},
-                           }));
+  EXPECT_EQ(contents_by_path(target_), (std::map<std::string, std::string>{
+                                           {"tool", "/"},
+                                           {"tool/bin", "/"},
+                                           {"tool/bin/run.exe", "run"},
+                                           {"tool/deep", "/"},
+                                           {"tool/deep/no", "/"},
+                                           {"tool/deep/no/folder", "/"},
+                                           {"tool/deep/no/folder/entry.txt", "deep"},
+                                           {"tool/empty", "/"},
+                                           {"tool/lib", "/"},
+                                           {"tool/lib/a.jar", "new jar"},
+                                       }));
   EXPECT_FALSE(fs::exists(sandbox_ / "evil.txt"));
 }
 

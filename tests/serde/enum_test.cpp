@@ -78,7 +78,7 @@ TEST(Enum, CatchAllVariantTakesEveryOtherText) {
   EXPECT_EQ(from_value<VersionType>(Value("old_beta")), VersionType::OldBeta);
 }
 
-struct Case {
+struct EnumCase {
   std::string_view input;
   std::string_view expected;
 };
@@ -86,7 +86,7 @@ struct Case {
 TEST(Enum, SingleEntryObjectForm) {
   EXPECT_EQ(from_json<UpdateChannel>(R"({"stable":null})"), UpdateChannel::Stable);
   EXPECT_EQ(from_json<UpdateChannel>(R"( { "beta" : null } )"), UpdateChannel::Beta);
-  const Case cases[] = {
+  const EnumCase cases[] = {
       {R"({"stable":1})", "invalid type: integer `1`, expected unit at line 1 column 11"},
       {R"({"stable":null,"beta":null})", "expected value at line 1 column 14"},
       {"{}", "expected value at line 1 column 2"},
@@ -104,7 +104,7 @@ TEST(Enum, SingleEntryObjectForm) {
 
 TEST(Enum, ValuePathForms) {
   EXPECT_EQ(from_value<UpdateChannel>(parse_value(R"({"beta":null})")), UpdateChannel::Beta);
-  const Case cases[] = {
+  const EnumCase cases[] = {
       {R"({"stable":null,"beta":null})", "invalid value: map, expected map with a single key"},
       {"{}", "invalid value: map, expected map with a single key"},
       {R"({"stable":true})", "invalid type: boolean `true`, expected unit"},

@@ -126,13 +126,13 @@ TEST(Tagged, TagMayStandAnywhere) {
       list);
 }
 
-struct Case {
+struct TaggedCase {
   std::string_view input;
   std::string_view expected;
 };
 
 TEST(Tagged, Errors) {
-  const Case cases[] = {
+  const TaggedCase cases[] = {
       {R"({"username":"a"})", "missing field `type` at line 1 column 16"},
       {"[]", "missing field `type` at line 1 column 2"},
       {R"({"type":"free"})",

@@ -67,13 +67,13 @@ TEST(Value, BuiltValuesAndConversions) {
             parse_value(R"({"a":2,"b":1})"));
 }
 
-struct Case {
+struct ValueCase {
   std::string_view input;
   std::string_view expected;
 };
 
 TEST(Value, CommandArgumentTypeErrorsCarryNoPosition) {
-  const Case u32_cases[] = {
+  const ValueCase u32_cases[] = {
       {"-1", "invalid value: integer `-1`, expected u32"},
       {"4294967296", "invalid value: integer `4294967296`, expected u32"},
       {"2.5", "invalid type: floating point `2.5`, expected u32"},
@@ -95,7 +95,7 @@ TEST(Value, CommandArgumentTypeErrorsCarryNoPosition) {
 }
 
 TEST(Value, IntegerLimitsOnTheTextPath) {
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {"256", "invalid value: integer `256`, expected u8 at line 1 column 3"},
       {"-129", "invalid value: integer `-129`, expected i8 at line 1 column 4"},
       {"-1", "invalid value: integer `-1`, expected u8 at line 1 column 2"},

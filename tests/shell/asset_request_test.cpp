@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPng = "\x89PNG\r\n\x1a\n-rest-of-image";
+constexpr std::string_view kIconFile = "\x89PNG\r\n\x1a\n-rest-of-image";
 
 std::string query_for(const fs::path& path) {
   return "path=" + util::text::url_encode(path.string());
@@ -25,17 +25,17 @@ std::string query_for(const fs::path& path) {
 TEST(AssetRequest, AnswersOnlyPicturesDirectlyInsideTheAllowedFolders) {
   test::TempFolder temp;
   const fs::path icons = temp / "icons";
-  test::write_file(icons / "grass.png", kPng);
+  test::write_file(icons / "grass.png", kIconFile);
   test::write_file(icons / "Photo.JPG", "\xFF\xD8\xFF\xE0jpeg");
   test::write_file(icons / "notes.txt", "text");
-  test::write_file(icons / "inner" / "deep.png", kPng);
-  test::write_file(temp / "secret.png", kPng);
+  test::write_file(icons / "inner" / "deep.png", kIconFile);
+  test::write_file(temp / "secret.png", kIconFile);
   fs::create_symlink(temp / "secret.png", icons / "link.png");
   const std::vector<fs::path> folders{icons};
 
   const auto grass = read_asset(query_for(icons / "grass.png"), folders);
   ASSERT_TRUE(grass.has_value());
-  EXPECT_EQ(grass->body, kPng);
+  EXPECT_EQ(grass->body, kIconFile);
   EXPECT_EQ(grass->content_type, "image/png");
   const auto photo = read_asset("x=1&" + query_for(icons / "Photo.JPG"), folders);
   ASSERT_TRUE(photo.has_value());

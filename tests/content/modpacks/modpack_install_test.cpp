@@ -17,7 +17,7 @@
 #include "support/shared_fixtures.h"
 #include "support/zip_builder.h"
 
-namespace fernwick::content::modpacks::test {
+namespace fernwick::content::modpacks {
 namespace {
 
 using ::testing::ElementsAre;
@@ -259,4 +259,4 @@ TEST_F(ModpackInstallTest, MarksThatAreNoFilesAreLeftAloneAndHoldUpNothing) {
 }
 
 }  // namespace
-}  // namespace fernwick::content::modpacks::test
+}  // namespace fernwick::content::modpacks

@@ -17,7 +17,7 @@
 #include "support/run_async.h"
 #include "support/wait_until.h"
 
-namespace fernwick::content::modpacks::test {
+namespace fernwick::content::modpacks {
 namespace {
 
 using ::testing::ElementsAre;
@@ -283,4 +283,4 @@ TEST_F(ModpackUpdateTest, ARestoreThatFailsTooIsLoggedAndAnswered) {
 }
 
 }  // namespace
-}  // namespace fernwick::content::modpacks::test
+}  // namespace fernwick::content::modpacks

@@ -21,7 +21,7 @@
 #include "support/files.h"
 #include "support/zip_builder.h"
 
-namespace fernwick::content::modpacks::test {
+namespace fernwick::content::modpacks {
 
 namespace fs = std::filesystem;
 using fernwick::test::FakeContentFile;
@@ -89,4 +89,4 @@ class ModpackWorldTest : public fernwick::test::ContentWorldTest {
   cancellation::CancelSender cancel_;
 };
 
-}  // namespace fernwick::content::modpacks::test
+}  // namespace fernwick::content::modpacks

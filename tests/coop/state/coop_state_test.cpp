@@ -28,16 +28,12 @@ ActiveLobby host_lobby(const std::string& session_id = "lobby000001") {
   return lobby;
 }
 
-void put(test::CoopHarness& h, ActiveLobby lobby) {
-  h.coop->with_lobby([&](std::optional<ActiveLobby>& slot) { slot = std::move(lobby); });
-}
-
 TEST(CoopStateTest, SnapshotShowsWhatThePageMaySeeInItsOrder) {
   test::CoopHarness h;
   EXPECT_EQ(h.coop->get_lobby_state(), std::nullopt);
   EXPECT_EQ(serde::to_json(h.coop->get_lobby_state()), "null");
 
-  put(h, host_lobby());
+  h.put_lobby(host_lobby());
   EXPECT_EQ(
       serde::to_json(h.coop->get_lobby_state()),
       R"({"role":"host","session_id":"lobby000001","server_address":"lobby000001.play.fernwick.app",)"
@@ -66,7 +62,7 @@ TEST(CoopStateTest, SnapshotShowsWhatThePageMaySeeInItsOrder) {
 
 TEST(CoopStateTest, TunnelStateIsEmittedOnlyWhenItChangesAndInArrivalOrder) {
   test::CoopHarness h;
-  put(h, host_lobby());
+  h.put_lobby(host_lobby());
   auto set = [&](std::string session, TunnelState state) {
     h.run(h.coop->set_tunnel_state(std::move(session), std::move(state)));
   };
@@ -105,7 +101,7 @@ TEST(CoopStateTest, TunnelIsWantedOnlyForTheLobbyAndPortItWasStartedFor) {
   EXPECT_FALSE(h.run(h.coop->tunnel_still_wanted("lobby000001", 25565)));
   auto lobby = host_lobby();
   lobby.lan_port = 25565;
-  put(h, std::move(lobby));
+  h.put_lobby(std::move(lobby));
   EXPECT_TRUE(h.run(h.coop->tunnel_still_wanted("lobby000001", 25565)));
   EXPECT_FALSE(h.run(h.coop->tunnel_still_wanted("lobby000001", 25566)));
   EXPECT_FALSE(h.run(h.coop->tunnel_still_wanted("lobby000002", 25565)));

@@ -24,10 +24,6 @@ ActiveLobby lobby_of(bool host, std::string installation = "inst-1") {
   return lobby;
 }
 
-void put(test::CoopHarness& h, ActiveLobby lobby) {
-  h.coop->with_lobby([&](std::optional<ActiveLobby>& slot) { slot = std::move(lobby); });
-}
-
 std::optional<std::uint16_t> lan_port(test::CoopHarness& h) {
   return h.coop->with_lobby(
       [](std::optional<ActiveLobby>& lobby) { return lobby ? lobby->lan_port : std::nullopt; });
@@ -60,15 +56,15 @@ class FakeLanWorld {
 
 TEST(LanWorldTest, DetectionStartsTheTunnelAndWatcherForTheHostsInstallationOnly) {
   test::CoopHarness h;
-  put(h, lobby_of(false));
+  h.put_lobby(lobby_of(false));
   on_lan_world_detected(h.coop, "inst-1", 51234);
-  put(h, lobby_of(true, "inst-2"));
+  h.put_lobby(lobby_of(true, "inst-2"));
   on_lan_world_detected(h.coop, "inst-1", 51234);
   EXPECT_TRUE(h.events.events().empty());
   EXPECT_TRUE(h.tunnels.empty());
 
   FakeLanWorld world;
-  put(h, lobby_of(true));
+  h.put_lobby(lobby_of(true));
   on_lan_world_detected(h.coop, "inst-1", world.port());
   ASSERT_EQ(h.tunnels.size(), 1u);
   EXPECT_EQ(h.tunnels[0].target.session_id, "lobby000001");
@@ -91,7 +87,7 @@ TEST(LanWorldTest, DetectionStartsTheTunnelAndWatcherForTheHostsInstallationOnly
 TEST(LanWorldTest, AWorldThatGoesAwayStopsTheTunnelAfterThreeFailedProbes) {
   test::CoopHarness h;
   FakeLanWorld world;
-  put(h, lobby_of(true));
+  h.put_lobby(lobby_of(true));
   on_lan_world_detected(h.coop, "inst-1", world.port());
   h.events.clear();
   world.close();
@@ -109,7 +105,7 @@ TEST(LanWorldTest, AWorldThatGoesAwayStopsTheTunnelAfterThreeFailedProbes) {
 TEST(LanWorldTest, GameExitTearsTheHostsTunnelDownAndOnlyCountsForTheLobbysGame) {
   test::CoopHarness h;
   FakeLanWorld world;
-  put(h, lobby_of(true));
+  h.put_lobby(lobby_of(true));
   on_game_started(h.coop, "inst-2");
   on_game_exited(h.coop, "inst-2");
   EXPECT_TRUE(h.events.events().empty());
@@ -127,7 +123,7 @@ TEST(LanWorldTest, GameExitTearsTheHostsTunnelDownAndOnlyCountsForTheLobbysGame)
 
   // A player's game: only the state.
   h.events.clear();
-  put(h, lobby_of(false));
+  h.put_lobby(lobby_of(false));
   on_game_exited(h.coop, "inst-1");
   EXPECT_EQ(h.event_names(), (std::vector<std::string>{"lobby:state"}));
 }

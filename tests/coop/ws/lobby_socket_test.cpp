@@ -28,10 +28,6 @@ ActiveLobby lobby_of(test::CoopHarness& h, bool host) {
   return lobby;
 }
 
-void put(test::CoopHarness& h, ActiveLobby lobby) {
-  h.coop->with_lobby([&](std::optional<ActiveLobby>& slot) { slot = std::move(lobby); });
-}
-
 MessageOutcome handle(test::CoopHarness& h, const std::string& text) {
   return handle_lobby_message(*h.coop, "lobby000001", text);
 }
@@ -43,7 +39,7 @@ TEST(LobbySocketTest, SubscribeTextFollowsTheServicesForm) {
 
 TEST(LobbySocketTest, UpdatesApplyToTheirOwnLobbyOnly) {
   test::CoopHarness h;
-  put(h, lobby_of(h, false));
+  h.put_lobby(lobby_of(h, false));
   const std::vector<std::string> ignored = {
       "not json",
       R"({"session_id":"lobby000001"})",
@@ -74,19 +70,19 @@ TEST(LobbySocketTest, APlayerMissingFromThePlayersIsKickedAndTheHostIsNot) {
   test::CoopHarness h;
   // Matched by account id without dashes, ignoring case.
   h.sign_in("token-a", "0000-AAAA", "Someone");
-  put(h, lobby_of(h, false));
+  h.put_lobby(lobby_of(h, false));
   EXPECT_EQ(
       handle(
           h,
           R"({"type":"COOP_LOBBY_UPDATE","session_id":"lobby000001","players":[{"name":"x","uuid":"0000aaaa"}]})"),
       MessageOutcome::kReadOn);
 
-  put(h, lobby_of(h, true));
+  h.put_lobby(lobby_of(h, true));
   EXPECT_EQ(handle(h, R"({"type":"COOP_LOBBY_UPDATE","session_id":"lobby000001","players":[]})"),
             MessageOutcome::kReadOn);
   EXPECT_TRUE(h.coop->get_lobby_state().has_value());
 
-  put(h, lobby_of(h, false));
+  h.put_lobby(lobby_of(h, false));
   h.events.clear();
   EXPECT_EQ(
       handle(
@@ -103,7 +99,7 @@ TEST(LobbySocketTest, ALobbyTheServiceClosesStopsTheTunnelWatcherAndHeartbeat) {
   const auto heartbeat = *lobby.heartbeat_task;
   const auto tunnel = *lobby.tunnel_task;
   const auto watcher = *lobby.lan_watch_task;
-  put(h, std::move(lobby));
+  h.put_lobby(std::move(lobby));
   EXPECT_EQ(
       handle(h, R"({"type":"COOP_LOBBY_UPDATE","session_id":"lobby000001","status":"closed"})"),
       MessageOutcome::kStop);
@@ -117,7 +113,7 @@ TEST(LobbySocketTest, ALobbyTheServiceClosesStopsTheTunnelWatcherAndHeartbeat) {
   lobby = lobby_of(h, true);
   const auto second_tunnel = *lobby.tunnel_task;
   const auto second_watcher = *lobby.lan_watch_task;
-  put(h, std::move(lobby));
+  h.put_lobby(std::move(lobby));
   on_lobby_closed_by_backend(*h.coop, "lobby000002");
   EXPECT_FALSE(second_tunnel.cancelled());
   on_lobby_closed_by_backend(*h.coop, "lobby000001");

@@ -11,13 +11,13 @@
 namespace fernwick::game::versions {
 namespace {
 
-struct Case {
+struct RoundTripCase {
   std::string_view input;
   std::string_view output;  // the written form, or the whole error text
 };
 
 TEST(Library, ReadsAndWritesLibraries) {
-  const Case cases[] = {
+  const RoundTripCase cases[] = {
       {R"({"name":"a:b:1"})", R"({"name":"a:b:1"})"},
       {"{}", R"({"name":""})"},
       {R"({"name":"a:b:1","rules":[],"downloads":null,"natives":null,"extra":{"x":1}})",
@@ -31,11 +31,11 @@ TEST(Library, ReadsAndWritesLibraries) {
        R"("b":{"path":"","sha1":"s","size":1,"url":"u"}}},"name":""})"},
       {R"({"size":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 10"},
   };
-  for (const Case& c : cases) EXPECT_EQ(round_trip<Library>(c.input), c.output) << c.input;
+  for (const RoundTripCase& c : cases) EXPECT_EQ(round_trip<Library>(c.input), c.output) << c.input;
 }
 
 TEST(Library, ReadsAndWritesRules) {
-  const Case cases[] = {
+  const RoundTripCase cases[] = {
       {R"({"action":"allow","os":{"name":"osx"}})",
        R"({"action":"allow","os":{"name":"osx","version":"","arch":""}})"},
       {R"({"action":"disallow"})", R"({"action":"disallow"})"},
@@ -47,18 +47,20 @@ TEST(Library, ReadsAndWritesRules) {
       {R"({"action":"allow","features":{"a":1}})",
        "invalid type: integer `1`, expected a boolean at line 1 column 35"},
   };
-  for (const Case& c : cases) EXPECT_EQ(round_trip<ApplyRule>(c.input), c.output) << c.input;
+  for (const RoundTripCase& c : cases)
+    EXPECT_EQ(round_trip<ApplyRule>(c.input), c.output) << c.input;
 }
 
 TEST(Library, ReadsAndWritesDownloadsAndAssetIndex) {
-  const Case downloads[] = {
+  const RoundTripCase downloads[] = {
       {R"({"sha1":"s","size":1,"url":"u"})", R"({"path":"","sha1":"s","size":1,"url":"u"})"},
       {R"({"url":"u"})", "missing field `sha1` at line 1 column 11"},
       {R"({"sha1":"s","size":1.5,"url":"u"})",
        "invalid type: floating point `1.5`, expected u64 at line 1 column 22"},
   };
-  for (const Case& c : downloads) EXPECT_EQ(round_trip<DownloadItem>(c.input), c.output) << c.input;
-  const Case indexes[] = {
+  for (const RoundTripCase& c : downloads)
+    EXPECT_EQ(round_trip<DownloadItem>(c.input), c.output) << c.input;
+  const RoundTripCase indexes[] = {
       {R"({"id":"1","sha1":"s","size":1,"totalSize":4294967295,"url":"u"})",
        R"({"id":"1","sha1":"s","size":1,"totalSize":4294967295,"url":"u"})"},
       {R"({"id":"1","sha1":"s","size":1,"totalSize":4294967296,"url":"u"})",
@@ -68,12 +70,13 @@ TEST(Library, ReadsAndWritesDownloadsAndAssetIndex) {
       {R"({"id":"1","sha1":"s","size":1,"TotalSize":1,"url":"u"})",
        "missing field `totalSize` at line 1 column 54"},
   };
-  for (const Case& c : indexes) EXPECT_EQ(round_trip<AssetIndex>(c.input), c.output) << c.input;
+  for (const RoundTripCase& c : indexes)
+    EXPECT_EQ(round_trip<AssetIndex>(c.input), c.output) << c.input;
 }
 
 TEST(Library, ReadsAndWritesArgumentItems) {
   using Arguments = std::vector<Argument>;
-  const Case cases[] = {
+  const RoundTripCase cases[] = {
       {R"(["--a",{"value":"x"}])", R"(["--a",{"value":["x"]}])"},
       {R"([{"value":[]}])", R"([{}])"},
       {R"([{"rules":[{"action":"allow"}],"value":["a","b"]}])",
@@ -86,7 +89,8 @@ TEST(Library, ReadsAndWritesArgumentItems) {
       {R"([{"value":"x","rules":[{"action":"sometimes"}]}])",
        "data did not match any variant of untagged enum Argument at line 1 column 48"},
   };
-  for (const Case& c : cases) EXPECT_EQ(round_trip<Arguments>(c.input), c.output) << c.input;
+  for (const RoundTripCase& c : cases)
+    EXPECT_EQ(round_trip<Arguments>(c.input), c.output) << c.input;
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 namespace fernwick::game::versions {
 namespace {
 
-struct Case {
+struct ListCase {
   std::string_view input;
   std::string_view output;
 };
 
 TEST(LoaderVersionLists, ForgeEntries) {
-  const Case cases[] = {
+  const ListCase cases[] = {
       {R"([{"minecraft_version":"1.20.1","recommended":null,"latest":"47.2.0","all_versions":["47.2.0"]},)"
        R"({"minecraft_version":"1.19","latest":"","all_versions":[]}])",
        R"([{"minecraft_version":"1.20.1","recommended":null,"latest":"47.2.0","all_versions":["47.2.0"]},)"
@@ -33,12 +33,12 @@ TEST(LoaderVersionLists, ForgeEntries) {
       {"[]", "[]"},
       {"[] x", "trailing characters at line 1 column 4"},
   };
-  for (const Case& c : cases)
+  for (const ListCase& c : cases)
     EXPECT_EQ(round_trip<std::vector<ForgeVersion>>(c.input), c.output) << c.input;
 }
 
 TEST(LoaderVersionLists, OptifineAndFabricEntries) {
-  const Case optifine[] = {
+  const ListCase optifine[] = {
       {R"([["1.20.1","HD_U","I6","OptiFine_1.20.1_HD_U_I6.jar"]])",
        R"([{"mcversion":"1.20.1","type":"HD_U","patch":"I6","filename":"OptiFine_1.20.1_HD_U_I6.jar","forge":null}])"},
       {R"([["1.20.1","HD_U","I6"]])",
@@ -47,10 +47,10 @@ TEST(LoaderVersionLists, OptifineAndFabricEntries) {
        R"([{"mcversion":"1","type":"t","patch":"p","filename":"f","forge":"Forge 47.1.0"}])"},
       {"[7]", "invalid type: integer `7`, expected struct OptifineVersion at line 1 column 2"},
   };
-  for (const Case& c : optifine) {
+  for (const ListCase& c : optifine) {
     EXPECT_EQ(round_trip<std::vector<OptifineVersion>>(c.input), c.output) << c.input;
   }
-  const Case fabric[] = {
+  const ListCase fabric[] = {
       {R"([{"version":"1.21","stable":true,"extra":1}])", R"([{"version":"1.21","stable":true}])"},
       {R"([{"version":"1.21"}])", "missing field `stable` at line 1 column 19"},
       {R"([{"version":"1.21","stable":"yes"}])",
@@ -58,7 +58,7 @@ TEST(LoaderVersionLists, OptifineAndFabricEntries) {
       {R"([{"version":"a","version":"a","stable":true}])",
        "duplicate field `version` at line 1 column 25"},
   };
-  for (const Case& c : fabric)
+  for (const ListCase& c : fabric)
     EXPECT_EQ(round_trip<std::vector<FabricVersion>>(c.input), c.output) << c.input;
 }
 

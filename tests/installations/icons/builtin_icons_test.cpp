@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "installations/icons/gif_bytes.h"
+
 namespace fernwick::installations::icons {
 namespace {
 
-unsigned u16le(const std::string& bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
+using test::u16le;
 
 // Walks the blocks of a GIF file and counts its frames; fails the test on a malformed block.
 unsigned gif_frames(const std::string& gif) {

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "installations/icons/gif_bytes.h"
+
 namespace fernwick::installations::icons {
 namespace {
 
-unsigned u16le(const std::string& bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
+using test::u16le;
 
 // Reads codes of a given width, least significant bit first, from the joined sub-blocks.
 class CodeReader {

@@ -5,14 +5,13 @@
 #include <filesystem>
 
 #include "core/fork_join.h"
+#include "installations/storage/sized_files.h"
 #include "support/files.h"
 #include "support/temp_home.h"
 
 namespace fernwick::installations::storage {
 namespace {
 namespace fs = std::filesystem;
-
-void write(const fs::path& p, std::size_t bytes) { test::write_file(p, std::string(bytes, 'x')); }
 
 class FolderWalkTest : public test::TempHomeTest {
  protected:
@@ -21,10 +20,10 @@ class FolderWalkTest : public test::TempHomeTest {
 };
 
 TEST_F(FolderWalkTest, DirSizeSumsNestedTreesAndFollowsLinks) {
-  write(root() / "a.bin", 10);
-  write(root() / "sub" / "b.bin", 20);
-  write(root() / "sub" / "deep" / "c.bin", 30);
-  write(home() / "elsewhere" / "d.bin", 40);
+  test::write_file_of_size(root() / "a.bin", 10);
+  test::write_file_of_size(root() / "sub" / "b.bin", 20);
+  test::write_file_of_size(root() / "sub" / "deep" / "c.bin", 30);
+  test::write_file_of_size(home() / "elsewhere" / "d.bin", 40);
   fs::create_directory_symlink(home() / "elsewhere", root() / "linked");
   fs::create_symlink(home() / "elsewhere" / "d.bin", root() / "file-link");
   fs::create_symlink(home() / "nowhere", root() / "broken");
@@ -32,8 +31,8 @@ TEST_F(FolderWalkTest, DirSizeSumsNestedTreesAndFollowsLinks) {
 }
 
 TEST_F(FolderWalkTest, DirSizeEndsOnLinkCycles) {
-  write(root() / "a" / "f.bin", 5);
-  write(root() / "b" / "g.bin", 7);
+  test::write_file_of_size(root() / "a" / "f.bin", 5);
+  test::write_file_of_size(root() / "b" / "g.bin", 7);
   fs::create_directory_symlink(root(), root() / "a" / "to-root");
   fs::create_directory_symlink(root() / "b", root() / "a" / "to-b");
   fs::create_directory_symlink(root() / "a", root() / "b" / "to-a");
@@ -45,8 +44,8 @@ TEST_F(FolderWalkTest, DirSizeWalksADeepChainWithALinkBackToItsTop) {
   fs::create_directories(root());
   fs::path deepest = root();
   for (int level = 0; level < 1500; ++level) fs::create_directory(deepest /= "d");
-  write(root() / "top.bin", 3);
-  write(deepest / "bottom.bin", 4);
+  test::write_file_of_size(root() / "top.bin", 3);
+  test::write_file_of_size(deepest / "bottom.bin", 4);
   fs::create_directory_symlink(root(), deepest / "to-top");
   ForkJoinPool one{1};
   EXPECT_EQ(dir_size(root(), one), 7u);
@@ -54,7 +53,7 @@ TEST_F(FolderWalkTest, DirSizeWalksADeepChainWithALinkBackToItsTop) {
 }
 
 TEST_F(FolderWalkTest, DirSizeOfMissingOrPlainFileIsZero) {
-  write(root() / "plain.bin", 3);
+  test::write_file_of_size(root() / "plain.bin", 3);
   EXPECT_EQ(dir_size(root() / "missing", pool_), 0u);
   EXPECT_EQ(dir_size(root() / "plain.bin", pool_), 0u);
   EXPECT_EQ(dir_size("", pool_), 0u);
@@ -62,10 +61,10 @@ TEST_F(FolderWalkTest, DirSizeOfMissingOrPlainFileIsZero) {
 
 TEST_F(FolderWalkTest, ListFolderFilesSkipsHiddenFilesAndSubfolders) {
   const fs::path mods = root() / "mods";
-  write(mods / "one.jar", 11);
-  write(mods / "two.jar", 22);
-  write(mods / ".hidden.jar", 5);
-  write(mods / "sub" / "inner.jar", 99);
+  test::write_file_of_size(mods / "one.jar", 11);
+  test::write_file_of_size(mods / "two.jar", 22);
+  test::write_file_of_size(mods / ".hidden.jar", 5);
+  test::write_file_of_size(mods / "sub" / "inner.jar", 99);
   auto files = list_folder_files(mods);
   std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.name < b.name; });
   ASSERT_EQ(files.size(), 2u);
@@ -76,11 +75,11 @@ TEST_F(FolderWalkTest, ListFolderFilesSkipsHiddenFilesAndSubfolders) {
 
 TEST_F(FolderWalkTest, WorldsAreFoldersWithTheirTreeSizes) {
   const fs::path saves = root() / "saves";
-  write(saves / "World" / "level.dat", 100);
-  write(saves / "World" / "region" / "r.0.0.mca", 1000);
-  write(saves / ".backup" / "level.dat", 1);
-  write(saves / "notes.txt", 50);
-  write(home() / "outside-world" / "level.dat", 7);
+  test::write_file_of_size(saves / "World" / "level.dat", 100);
+  test::write_file_of_size(saves / "World" / "region" / "r.0.0.mca", 1000);
+  test::write_file_of_size(saves / ".backup" / "level.dat", 1);
+  test::write_file_of_size(saves / "notes.txt", 50);
+  test::write_file_of_size(home() / "outside-world" / "level.dat", 7);
   fs::create_directory_symlink(home() / "outside-world", saves / "Linked");
   auto worlds = list_worlds(saves, pool_);
   std::sort(worlds.begin(), worlds.end(), [](auto& a, auto& b) { return a.name < b.name; });
@@ -91,9 +90,9 @@ TEST_F(FolderWalkTest, WorldsAreFoldersWithTheirTreeSizes) {
 
 TEST_F(FolderWalkTest, ClearKeepsTheFolderAndNeverEntersLinkTargets) {
   const fs::path logs = root() / "logs";
-  write(logs / "latest.log", 10);
-  write(logs / "old" / "1.log.gz", 10);
-  write(home() / "precious" / "keep.txt", 10);
+  test::write_file_of_size(logs / "latest.log", 10);
+  test::write_file_of_size(logs / "old" / "1.log.gz", 10);
+  test::write_file_of_size(home() / "precious" / "keep.txt", 10);
   fs::create_directory_symlink(home() / "precious", logs / "link-to-precious");
   clear_directory_contents(logs);
   EXPECT_TRUE(fs::is_directory(logs));

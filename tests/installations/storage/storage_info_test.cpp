@@ -5,14 +5,13 @@
 #include <filesystem>
 
 #include "core/fork_join.h"
+#include "installations/storage/sized_files.h"
 #include "support/files.h"
 #include "support/temp_home.h"
 
 namespace fernwick::installations::storage {
 namespace {
 namespace fs = std::filesystem;
-
-void write(const fs::path& p, std::size_t bytes) { test::write_file(p, std::string(bytes, 'x')); }
 
 // Runs the test body from inside `folder` and returns to the previous working directory.
 class WorkingDirectory {
@@ -39,7 +38,7 @@ TEST_F(StorageInfoTest, EmptyInstallationFoldersNeverMeanTheWorkingDirectory) {
   const fs::path cwd = home() / "cwd";
   for (const char* file : {"mods/m.jar", "resourcepacks/r.zip", "saves/World/level.dat",
                            "logs/latest.log", "versions/1.20.1/1.20.1.jar"}) {
-    write(cwd / file, 10);
+    test::write_file_of_size(cwd / file, 10);
   }
   const WorkingDirectory inside(cwd);
   StorageRoots roots{home() / "game", home() / "icons",

@@ -21,7 +21,7 @@ using test::FakeHttpServer;
 using test::FakeResponse;
 using test::read_file;
 using test::run_async;
-using Kind = DownloadFailure::Kind;
+using DownloadKind = DownloadFailure::Kind;
 namespace fs = std::filesystem;
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -107,15 +107,15 @@ TEST_F(Download, LeavesTheTargetAsItWasWhenItFails) {
   struct Case {
     std::string path;
     std::string sha1;
-    Kind kind;
+    DownloadKind kind;
     std::uint16_t status;
   };
   const Case cases[] = {
-      {"/big", std::string(40, '0'), Kind::Mismatch, 200},
-      {"/404", "", Kind::Status, 404},
-      {"/cut", "", Kind::Receive, 200},
-      {"/drop", "", Kind::Transport, 0},
-      {"/slow", "", Kind::Timeout, 200},
+      {"/big", std::string(40, '0'), DownloadKind::Mismatch, 200},
+      {"/404", "", DownloadKind::Status, 404},
+      {"/cut", "", DownloadKind::Receive, 200},
+      {"/drop", "", DownloadKind::Transport, 0},
+      {"/slow", "", DownloadKind::Timeout, 200},
   };
   for (const auto& c : cases) {
     fs::create_directories(folder());
@@ -167,7 +167,7 @@ TEST_F(Download, FollowsMappedRedirectsIntoOneFile) {
   auto looping = run_async(download_to_file(
       mapped, {.url = "https://files.example.invalid/loop", .target = folder() / "loop.bin"}));
   ASSERT_FALSE(looping);
-  EXPECT_EQ(looping.error().kind, Kind::Transport);
+  EXPECT_EQ(looping.error().kind, DownloadKind::Transport);
   EXPECT_EQ(names_in(folder()), std::vector<std::string>{"moved.bin"});
 }
 
@@ -219,13 +219,13 @@ TEST_F(Download, ALongBodyThatFailsMidwayLeavesNothing) {
     std::string sha1;
     std::uint64_t limit;
     bool abandon;
-    Kind kind;
+    DownloadKind kind;
   };
   const Case cases[] = {
-      {"/long", std::string(40, '0'), kFileSizeCap, false, Kind::Mismatch},
-      {"/cut", "", kFileSizeCap, false, Kind::Receive},
-      {"/stall", "", kFileSizeCap, true, Kind::Abandoned},
-      {"/unannounced", "", kLimit, false, Kind::TooLarge},
+      {"/long", std::string(40, '0'), kFileSizeCap, false, DownloadKind::Mismatch},
+      {"/cut", "", kFileSizeCap, false, DownloadKind::Receive},
+      {"/stall", "", kFileSizeCap, true, DownloadKind::Abandoned},
+      {"/unannounced", "", kLimit, false, DownloadKind::TooLarge},
   };
   for (const auto& c : cases) {
     fs::create_directories(folder());
@@ -254,7 +254,7 @@ TEST_F(Download, ReportsSetupFailuresWithoutSending) {
   auto result =
       fetch({.url = server_.url("/file"), .target = home() / "blocked" / "file" / "inside.txt"});
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().kind, Kind::Setup);
+  EXPECT_EQ(result.error().kind, DownloadKind::Setup);
   EXPECT_EQ(server_.count(), 0u);
 }
 

@@ -22,7 +22,7 @@ using test::FakeHttpServer;
 using test::FakeProxy;
 using test::FakeResponse;
 using test::run_async;
-using Kind = TransferFailure::Kind;
+using TransferKind = TransferFailure::Kind;
 
 TransferResult send(const HttpClient& client, HttpRequest request) {
   return run_async(client.send(std::move(request)));
@@ -129,7 +129,7 @@ TEST(HttpClient, FollowsRedirectsUnlessToldNot) {
 
   auto looped = send(HttpClient(), get(server.url("/loop")));
   ASSERT_FALSE(looped);
-  EXPECT_EQ(looped.error().kind, Kind::Transport);
+  EXPECT_EQ(looped.error().kind, TransferKind::Transport);
   EXPECT_EQ(looped.error().message,
             "error following redirect for url (" + server.url("/loop") + ")");
   EXPECT_EQ(server.count("/loop"), 11u);  // the first request and ten redirects
@@ -146,20 +146,23 @@ TEST(HttpClient, ClassifiesFailures) {
 
   struct Case {
     std::string url;
-    Kind kind;
+    TransferKind kind;
     std::uint16_t status;
     bool never_sent;
     std::string message;  // "{}" stands for the URL
   };
   const Case cases[] = {
-      {server.url("/drop"), Kind::Transport, 0, false, "error sending request for url ({})"},
-      {server.url("/cut"), Kind::Read, 200, false, "request or response body error for url ({})"},
-      {server.url("/slow-head"), Kind::Timeout, 0, false, "error sending request for url ({})"},
-      {server.url("/slow-body"), Kind::Timeout, 200, false,
+      {server.url("/drop"), TransferKind::Transport, 0, false,
+       "error sending request for url ({})"},
+      {server.url("/cut"), TransferKind::Read, 200, false,
        "request or response body error for url ({})"},
-      {refused, Kind::Transport, 0, true, "error sending request for url ({})"},
-      {"not a url", Kind::Transport, 0, true, "builder error"},
-      {"ftp://127.0.0.1/x", Kind::Transport, 0, true, "builder error"},
+      {server.url("/slow-head"), TransferKind::Timeout, 0, false,
+       "error sending request for url ({})"},
+      {server.url("/slow-body"), TransferKind::Timeout, 200, false,
+       "request or response body error for url ({})"},
+      {refused, TransferKind::Transport, 0, true, "error sending request for url ({})"},
+      {"not a url", TransferKind::Transport, 0, true, "builder error"},
+      {"ftp://127.0.0.1/x", TransferKind::Transport, 0, true, "builder error"},
   };
   HttpClient client;
   test::LogCapture log;
@@ -217,7 +220,7 @@ TEST(HttpClient, CapsBodiesReadIntoMemory) {
   for (const char* path : {"/announced", "/chunked"}) {
     auto result = send(HttpClient(), get(server.url(path)));
     ASSERT_FALSE(result) << path;
-    EXPECT_EQ(result.error().kind, Kind::Read) << path;
+    EXPECT_EQ(result.error().kind, TransferKind::Read) << path;
     EXPECT_EQ(result.error().status, 200) << path;
     EXPECT_EQ(result.error().message, "response body exceeds the 64 MiB limit") << path;
   }
@@ -237,7 +240,7 @@ TEST(HttpClient, ARequestsOwnBodyLimitStopsAnEndlessOrAnnouncedLongerBody) {
     request.body_limit = 4096;
     auto result = send(HttpClient(), request);
     ASSERT_FALSE(result) << path;
-    EXPECT_EQ(result.error().kind, Kind::Read) << path;
+    EXPECT_EQ(result.error().kind, TransferKind::Read) << path;
     EXPECT_EQ(result.error().message, "response body exceeds the 4 KiB limit") << path;
   }
   HttpRequest request = get(server.url("/at-limit"));

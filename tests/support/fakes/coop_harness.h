@@ -82,6 +82,12 @@ struct CoopHarness {
     account.reset();
   }
 
+  /// Makes `lobby` the one the co-op state holds, as if it had been joined.
+  void put_lobby(coop::state::ActiveLobby lobby) {
+    coop->with_lobby(
+        [&](std::optional<coop::state::ActiveLobby>& slot) { slot = std::move(lobby); });
+  }
+
   template <class T>
   T run(boost::asio::awaitable<T> task) {
     return runtime.block_on(std::move(task));
