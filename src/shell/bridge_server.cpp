@@ -63,14 +63,15 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
   const net::loopback::ConnectionLimits::Open counted(*state->limits);
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
+  // A newer connection evicts from its own thread; the cut is done on this connection's strand.
+  net::loopback::RemoteCut cut(stream.socket());
   while (true) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(state->options.body_limit);
     // Strangers that connect and say nothing, or say it slowly, cannot crowd out the page, whose
     // heads arrive at once: the oldest such connection makes room for a new one.
-    net::loopback::ConnectionLimits::Waiting pending(
-        *state->limits, [&stream] { net::loopback::cut_short(stream.socket()); });
+    net::loopback::ConnectionLimits::Waiting pending(*state->limits, cut.arm());
     stream.expires_after(kHeadTimeout);
     auto [head_error, head_size] = co_await http::async_read_header(
         stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
@@ -85,6 +86,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
       break;
     }
     pending.release();
+    cut.disarm();
     if (!parser.is_done()) {
       stream.expires_after(kIoTimeout);
       if (expects_continue(parser.get())) {
@@ -104,6 +106,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
     }
     Request request = parser.release();
     if (beast::websocket::is_upgrade(request)) {
+      cut.disarm();
       co_await serve_event_socket(state, std::move(stream), std::move(request));
       co_return;
     }
@@ -125,7 +128,8 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
       .report_failure = [](const boost::system::error_code& error, std::size_t unlogged) {
         logger().warn("bridge: accept failed: {} ({} more since the last report)", error.message(),
                       unlogged);
-      }};
+      },
+      .connections_on = state->executor};
   auto serve = [state](tcp::socket socket) { return serve_connection(state, std::move(socket)); };
   // The acceptor lives in the state, which the loop keeps alive through this handle.
   std::shared_ptr<tcp::acceptor> acceptor(state, &state->acceptor);
@@ -144,10 +148,15 @@ bool is_valid_event_name(std::string_view name) {
   return true;
 }
 
-BridgeServer::BridgeServer(asio::io_context& context, BridgeOptions options)
-    : state_(std::make_shared<BridgeState>(context, std::move(options))) {}
+BridgeServer::BridgeServer(asio::any_io_executor executor, BridgeOptions options)
+    : state_(std::make_shared<BridgeState>(std::move(executor), std::move(options))) {}
 
-BridgeServer::~BridgeServer() = default;
+BridgeServer::~BridgeServer() {
+  stop();
+  // Connections may outlive the server; from here on they run nothing the options point to.
+  const std::unique_lock alone(state_->serving);
+  state_->detached = true;
+}
 
 namespace {
 
@@ -177,15 +186,20 @@ void BridgeServer::start() {
   if (error) throw Error(fmt::format("Failed to start the page bridge: {}", error.message()));
   state_->port = state_->acceptor.local_endpoint().port();
   state_->gate = std::make_unique<BridgeGate>(state_->port, state_->options.secret);
-  spawn_logged(state_->context.get_executor(), "bridge listener", accept_loop(state_));
+}
+
+void BridgeServer::serve() {
+  spawn_logged(state_->acceptor.get_executor(), "bridge listener", accept_loop(state_));
 }
 
 void BridgeServer::stop() {
-  asio::post(state_->context, [state = state_] {
+  asio::post(state_->acceptor.get_executor(), [state = state_] {
     boost::system::error_code ignored;
     state->acceptor.close(ignored);
-    for (const auto& session : state->sessions) session->queue.close();
   });
+  const std::lock_guard lock(state_->sessions.mutex);
+  state_->sessions.stopped = true;
+  for (const auto& session : state_->sessions.open) session->queue.close();
 }
 
 std::uint16_t BridgeServer::port() const { return state_->port; }
@@ -227,14 +241,14 @@ void BridgeServer::emit(std::string_view event, std::string payload_json) {
   const std::string_view payload = payload_json.empty() ? "null" : std::string_view(payload_json);
   auto message = std::make_shared<const std::string>(
       fmt::format(R"({{"event":"{}","payload":{}}})", event, payload));
-  asio::post(state_->context, [state = state_, message = std::move(message)] {
-    for (const auto& session : state->sessions) {
-      // A page that stops reading loses its socket rather than growing the queue forever.
-      if (!session->queue.try_send(boost::system::error_code{}, message)) session->queue.close();
-    }
-  });
+  // Under the lock, so that every socket gets the events in one order.
+  const std::lock_guard lock(state_->sessions.mutex);
+  for (const auto& session : state_->sessions.open) {
+    // A page that stops reading loses its socket rather than growing the queue forever.
+    if (!session->queue.try_send(boost::system::error_code{}, message)) session->queue.close();
+  }
 }
 
-std::size_t BridgeServer::event_socket_count() const { return state_->session_count.load(); }
+std::size_t BridgeServer::event_socket_count() const { return state_->sessions.count.load(); }
 
 }  // namespace fernwick::shell

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 using test::BridgeClient;
 using test::BridgeRequest;
 
-// A bridge on its own event thread whose handler knows four commands.
+// A bridge served by four threads whose handler knows four commands.
 class BridgeFixture : public ::testing::Test {
  protected:
   BridgeFixture() : secret_(generate_secret()) {
@@ -57,16 +58,17 @@ class BridgeFixture : public ::testing::Test {
         return false;
       return true;
     };
-    server_ = std::make_unique<BridgeServer>(io_, std::move(options));
+    server_ = std::make_unique<BridgeServer>(io_.get_executor(), std::move(options));
     server_->start();
-    thread_ = std::thread([this] { io_.run(); });
+    server_->serve();
+    for (auto& thread : threads_) thread = std::thread([this] { io_.run(); });
   }
 
   ~BridgeFixture() override {
     server_->stop();
     guard_.reset();
     io_.stop();
-    thread_.join();
+    for (auto& thread : threads_) thread.join();
   }
 
   BridgeClient client() const { return {server_->port(), secret_}; }
@@ -77,7 +79,8 @@ class BridgeFixture : public ::testing::Test {
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_{
       io_.get_executor()};
   std::unique_ptr<BridgeServer> server_;
-  std::thread thread_;
+  // As the launcher's runtime does, several threads serve the connections.
+  std::array<std::thread, 4> threads_;
   std::atomic<int> calls_{0};
   std::string last_name_;
   std::string last_window_;
@@ -322,7 +325,7 @@ TEST(BridgePort, ThePreferredPortIsTakenWhenFreeAndAnotherWhenNot) {
     options.pages = &embedded_page_files();
     options.handler = [](command::Call&, command::Resolver&) { return false; };
     options.preferred_port = preferred;
-    auto server = std::make_unique<BridgeServer>(io, std::move(options));
+    auto server = std::make_unique<BridgeServer>(io.get_executor(), std::move(options));
     server->start();
     return server;
   };
