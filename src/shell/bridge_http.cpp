@@ -262,8 +262,14 @@ asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state, Req
     }
   }
   if (answering.response) co_return std::move(*answering.response);
-  command::Answer answer = co_await answering.answer->async_receive(asio::use_awaitable);
-  co_return answer_to_response(request, std::move(answer));
+  // A direct command has answered already: taken without a wait, which would resume the
+  // connection later and perhaps on another thread.
+  std::optional<command::Answer> answer;
+  answering.answer->try_receive([&answer](boost::system::error_code, command::Answer given) {
+    answer = std::move(given);
+  });
+  if (!answer) answer = co_await answering.answer->async_receive(asio::use_awaitable);
+  co_return answer_to_response(request, std::move(*answer));
 }
 
 }  // namespace fernwick::shell

@@ -1,6 +1,7 @@
 #include "shell/bridge_server.h"
 
 #include <chrono>
+#include <optional>
 
 #include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
@@ -16,6 +17,7 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "core/runtime.h"
+#include "net/loopback/connection_deadline.h"
 #include "net/loopback/connection_limits.h"
 #include "net/loopback/loopback_connection.h"
 #include "net/loopback/loopback_listener.h"
@@ -45,10 +47,40 @@ std::string file_url(const std::filesystem::path& path) {
   return url;
 }
 
-asio::awaitable<void> refuse(beast::tcp_stream& stream, Response response) {
+asio::awaitable<void> refuse(beast::tcp_stream& stream, net::loopback::ConnectionDeadline& deadline,
+                             Response response) {
   response.keep_alive(false);
-  stream.expires_after(kIoTimeout);
+  deadline.expires_after(kIoTimeout);
   co_await http::async_write(stream, response, asio::as_tuple(asio::use_awaitable));
+}
+
+// Most answers fit the socket's send buffer and are written at once: an awaited write that
+// completes at once still resumes the connection through the executor's queue, which wakes
+// another thread. What does not fit goes out asynchronously under the usual deadline.
+asio::awaitable<boost::system::error_code> write_answer(
+    beast::tcp_stream& stream, net::loopback::ConnectionDeadline& deadline, Response& response) {
+  http::response_serializer<http::string_body> serializer(response);
+  boost::system::error_code error;
+  http::write(stream.socket(), serializer, error);  // the socket does not block
+  if (error != asio::error::would_block) co_return error;
+  deadline.expires_after(kIoTimeout);
+  auto [late_error, written] =
+      co_await http::async_write(stream, serializer, asio::as_tuple(asio::use_awaitable));
+  deadline.expires_never();
+  co_return late_error;
+}
+
+// The body of a head that passed the gate: what came with the head is parsed at once, the rest
+// is awaited.
+asio::awaitable<boost::system::error_code> read_body(beast::tcp_stream& stream,
+                                                     beast::flat_buffer& buffer,
+                                                     http::request_parser<http::string_body>& parser) {
+  boost::system::error_code error;
+  http::read(stream.socket(), buffer, parser, error);  // the socket does not block
+  if (error != asio::error::would_block) co_return error;
+  auto [late_error, size] =
+      co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+  co_return late_error;
 }
 
 bool expects_continue(const Request& head) {
@@ -58,13 +90,18 @@ bool expects_continue(const Request& head) {
 
 // One keep-alive connection: read a head, check it, read its body, answer, repeat; an upgrade
 // to /events turns the connection into an event socket. A body is read only for a head that
-// passed the gate, so a stranger never makes the bridge hold one.
+// passed the gate, so a stranger never makes the bridge hold one. It runs on a strand of its
+// own, reads and writes without blocking and awaits only what has not yet arrived or gone out.
 asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::socket socket) {
   const net::loopback::ConnectionLimits::Open counted(*state->limits);
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
+  boost::system::error_code unset;
+  stream.socket().non_blocking(true, unset);
   // A newer connection evicts from its own thread; the cut is done on this connection's strand.
   net::loopback::RemoteCut cut(stream.socket());
+  std::optional<net::loopback::ConnectionDeadline> deadline(std::in_place, stream.socket(),
+                                                            kHeadTimeout);
   while (true) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(kHeaderLimit);
@@ -72,49 +109,51 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
     // Strangers that connect and say nothing, or say it slowly, cannot crowd out the page, whose
     // heads arrive at once: the oldest such connection makes room for a new one.
     net::loopback::ConnectionLimits::Waiting pending(*state->limits, cut.arm());
-    stream.expires_after(kHeadTimeout);
+    deadline->expires_after(kHeadTimeout);
     auto [head_error, head_size] = co_await http::async_read_header(
         stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
     if (head_error == http::error::body_limit) {
-      co_await refuse(stream, json_response(parser.get(), http::status::payload_too_large,
-                                            json_quote("Payload Too Large")));
+      co_await refuse(stream, *deadline,
+                      json_response(parser.get(), http::status::payload_too_large,
+                                    json_quote("Payload Too Large")));
       break;
     }
     if (head_error) break;
     if (auto refused = refuse_head(*state, parser.get())) {
-      co_await refuse(stream, std::move(*refused));
+      co_await refuse(stream, *deadline, std::move(*refused));
       break;
     }
     pending.release();
     cut.disarm();
     if (!parser.is_done()) {
-      stream.expires_after(kIoTimeout);
+      deadline->expires_after(kIoTimeout);
       if (expects_continue(parser.get())) {
         http::response<http::empty_body> go_on{http::status::continue_, 11};
         auto [continue_error, sent] =
             co_await http::async_write(stream, go_on, asio::as_tuple(asio::use_awaitable));
         if (continue_error) break;
       }
-      auto [body_error, body_size] =
-          co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+      const boost::system::error_code body_error = co_await read_body(stream, buffer, parser);
       if (body_error == http::error::body_limit) {
-        co_await refuse(stream, json_response(parser.get(), http::status::payload_too_large,
-                                              json_quote("Payload Too Large")));
+        co_await refuse(stream, *deadline,
+                        json_response(parser.get(), http::status::payload_too_large,
+                                      json_quote("Payload Too Large")));
         break;
       }
       if (body_error) break;
     }
+    deadline->expires_never();
     Request request = parser.release();
     if (beast::websocket::is_upgrade(request)) {
-      cut.disarm();
+      // The event socket keeps time with the stream's own timer and the WebSocket's pings.
+      deadline.reset();
+      stream.expires_after(kIoTimeout);
       co_await serve_event_socket(state, std::move(stream), std::move(request));
       co_return;
     }
-    stream.expires_never();
     Response response = co_await answer_request(state, std::move(request));
-    stream.expires_after(kIoTimeout);
-    auto [write_error, written] =
-        co_await http::async_write(stream, response, asio::as_tuple(asio::use_awaitable));
+    const boost::system::error_code write_error =
+        co_await write_answer(stream, *deadline, response);
     if (write_error || !response.keep_alive()) break;
   }
   boost::system::error_code ignored;
