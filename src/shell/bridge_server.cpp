@@ -70,17 +70,23 @@ asio::awaitable<boost::system::error_code> write_answer(
   co_return late_error;
 }
 
-// The body of a head that passed the gate: what came with the head is parsed at once, the rest
-// is awaited.
-asio::awaitable<boost::system::error_code> read_body(beast::tcp_stream& stream,
-                                                     beast::flat_buffer& buffer,
-                                                     http::request_parser<http::string_body>& parser) {
-  boost::system::error_code error;
-  http::read(stream.socket(), buffer, parser, error);  // the socket does not block
-  if (error != asio::error::would_block) co_return error;
-  auto [late_error, size] =
-      co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
-  co_return late_error;
+// Runs `read`, a read of the socket that does not block, until it needs no more bytes, waiting
+// for the socket to be readable before each further try: one recvmsg for what arrived, none that
+// finds nothing (an awaited read would try at once, right after the answer went out). A wait
+// ends early when the connection is cut short.
+template <class Read>
+asio::awaitable<boost::system::error_code> read_when_ready(tcp::socket& socket, bool wait_first,
+                                                           Read read) {
+  for (bool wait = wait_first;; wait = true) {
+    if (wait) {
+      auto [wait_error] =
+          co_await socket.async_wait(tcp::socket::wait_read, asio::as_tuple(asio::use_awaitable));
+      if (wait_error) co_return wait_error;
+    }
+    boost::system::error_code error;
+    read(error);
+    if (error != asio::error::would_block) co_return error;
+  }
 }
 
 bool expects_continue(const Request& head) {
@@ -110,8 +116,10 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
     // heads arrive at once: the oldest such connection makes room for a new one.
     net::loopback::ConnectionLimits::Waiting pending(*state->limits, cut.arm());
     deadline->expires_after(kHeadTimeout);
-    auto [head_error, head_size] = co_await http::async_read_header(
-        stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+    const boost::system::error_code head_error = co_await read_when_ready(
+        stream.socket(), buffer.size() == 0, [&](boost::system::error_code& error) {
+          http::read_header(stream.socket(), buffer, parser, error);
+        });
     if (head_error == http::error::body_limit) {
       co_await refuse(stream, *deadline,
                       json_response(parser.get(), http::status::payload_too_large,
@@ -133,7 +141,10 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
             co_await http::async_write(stream, go_on, asio::as_tuple(asio::use_awaitable));
         if (continue_error) break;
       }
-      const boost::system::error_code body_error = co_await read_body(stream, buffer, parser);
+      const boost::system::error_code body_error = co_await read_when_ready(
+          stream.socket(), false, [&](boost::system::error_code& error) {
+            http::read(stream.socket(), buffer, parser, error);
+          });
       if (body_error == http::error::body_limit) {
         co_await refuse(stream, *deadline,
                         json_response(parser.get(), http::status::payload_too_large,
