@@ -120,8 +120,8 @@ struct ShellHost::Parts {
         events(loop),
         signals(signal_set),
         commands(std::move(runtime)),
-        bridge(events, bridge_options()),
-        dispatcher(commands, all_commands()) {}
+        dispatcher(commands, all_commands()),
+        bridge(commands, bridge_options()) {}
 
   shell::BridgeOptions bridge_options() {
     shell::BridgeOptions options;
@@ -156,13 +156,16 @@ struct ShellHost::Parts {
   // shell as that work does: their answers go to channels that the calls share, and their
   // events into the closed main-window handle.
   asio::any_io_executor commands;
-  shell::BridgeServer bridge;
   command::Dispatcher dispatcher;
-  std::unique_ptr<shell::BridgeFile> bridge_file;
-  std::unique_ptr<shell::InstanceListener> instances;
   // Headless and in a browser the shell has no operation of its own: the page takes its own
   // ways (docs/page.md).
   shell::plugins::PluginHost plugins;
+  // The bridge's connections run on the process's runtime and may outlive the shell; the bridge
+  // goes before the dispatcher and the plugins its handler reaches, and its destruction waits
+  // for a handler call still running.
+  shell::BridgeServer bridge;
+  std::unique_ptr<shell::BridgeFile> bridge_file;
+  std::unique_ptr<shell::InstanceListener> instances;
   std::unique_ptr<shell::windowing::WindowShell> windows;
   std::thread bridge_thread;
   std::atomic<bool> restart = false;
@@ -224,6 +227,7 @@ int ShellHost::run() {
   p.signals.async_wait([this](boost::system::error_code error, int) {
     if (!error) on_window_event(*this, kMainWindowLabel, {WindowEvent::Kind::kDestroyed});
   });
+  p.bridge.serve();
   p.events.run();
   return p.exit_code;
 }
@@ -271,7 +275,7 @@ int ShellHost::run_windows() {
     });
   };
   services.open_url = [](const std::string& url) { platform::opener().open_url(url); };
-  // Set before the bridge's loop runs: no call can come in meanwhile.
+  // Set before the bridge serves: no call can come in meanwhile.
   p.plugins = shell::plugins::PluginHost(shell::plugins::launcher_operations(services));
   std::vector<std::string> offered;
   for (const std::string_view name : p.plugins.names()) {
@@ -288,6 +292,7 @@ int ShellHost::run_windows() {
   p.signals.async_wait([this](boost::system::error_code error, int) {
     if (!error) on_main_thread([this] { parts_->windows->request_close(kMainWindowLabel); });
   });
+  p.bridge.serve();
   p.bridge_thread = std::thread([&p] { p.events.run(); });
   p.windows->run();
   p.bridge_thread.join();
@@ -415,7 +420,7 @@ void ShellHost::exit(int code) {
     end_bridge();
     return;
   }
-  // The bridge's parts belong to its own loop's thread; the windows' loop ends here.
+  // The instance listener belongs to the event loop's thread; the windows' loop ends here.
   asio::post(p.events, end_bridge);
   p.windows->quit();
 }

@@ -46,9 +46,9 @@ WindowModuleLoad start_loading_window_module();
 /// browser; headless without one.
 ShellChoice choose_shell(WindowModuleLoad module);
 
-/// The shell: the event loop of the main thread with the page bridge, the single-instance
-/// listener and the dispatcher, whose tasks run on the process's runtime. Headless, SIGTERM and SIGINT stand for
-/// the destruction of the main window.
+/// The shell: the event loop of the main thread with the single-instance listener, the page
+/// bridge, whose connections run on the process's runtime, and the dispatcher, whose tasks run
+/// there too. Headless, SIGTERM and SIGINT stand for the destruction of the main window.
 class ShellHost final : public ShellWindows {
  public:
   /// `events` is the main thread's event loop; `signals` (SIGTERM, SIGINT on it) is made as early
@@ -63,9 +63,9 @@ class ShellHost final : public ShellWindows {
             std::function<void()> address_announced = {});
   ~ShellHost() override;
 
-  /// Starts the bridge, runs the setup routine and then the event loop on this thread until
-  /// the shell exits; answers the exit code. With the native windows the bridge's loop runs on
-  /// a thread of its own and this thread runs the windows.
+  /// Starts the bridge, runs the setup routine, lets the bridge serve and then runs the event
+  /// loop on this thread until the shell exits; answers the exit code. With the native windows
+  /// the event loop runs on a thread of its own and this thread runs the windows.
   int run();
 
   /// Whether the page asked for a restart: the process starts again once everything has ended.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,7 +33,7 @@ namespace fs = std::filesystem;
 using test::BridgeClient;
 using test::BridgeRequest;
 
-// A bridge on its own event thread whose handler knows four commands.
+// A bridge served by four threads whose handler knows four commands.
 class BridgeFixture : public ::testing::Test {
  protected:
   BridgeFixture() : secret_(generate_secret()) {
@@ -57,16 +60,17 @@ class BridgeFixture : public ::testing::Test {
         return false;
       return true;
     };
-    server_ = std::make_unique<BridgeServer>(io_, std::move(options));
+    server_ = std::make_unique<BridgeServer>(io_.get_executor(), std::move(options));
     server_->start();
-    thread_ = std::thread([this] { io_.run(); });
+    server_->serve();
+    for (auto& thread : threads_) thread = std::thread([this] { io_.run(); });
   }
 
   ~BridgeFixture() override {
     server_->stop();
     guard_.reset();
     io_.stop();
-    thread_.join();
+    for (auto& thread : threads_) thread.join();
   }
 
   BridgeClient client() const { return {server_->port(), secret_}; }
@@ -77,7 +81,8 @@ class BridgeFixture : public ::testing::Test {
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_{
       io_.get_executor()};
   std::unique_ptr<BridgeServer> server_;
-  std::thread thread_;
+  // As the launcher's runtime does, several threads serve the connections.
+  std::array<std::thread, 4> threads_;
   std::atomic<int> calls_{0};
   std::string last_name_;
   std::string last_window_;
@@ -322,7 +327,7 @@ TEST(BridgePort, ThePreferredPortIsTakenWhenFreeAndAnotherWhenNot) {
     options.pages = &embedded_page_files();
     options.handler = [](command::Call&, command::Resolver&) { return false; };
     options.preferred_port = preferred;
-    auto server = std::make_unique<BridgeServer>(io, std::move(options));
+    auto server = std::make_unique<BridgeServer>(io.get_executor(), std::move(options));
     server->start();
     return server;
   };
@@ -456,6 +461,82 @@ TEST_F(BridgeFixture, EventsReachEveryOpenSocketAsOneJsonMessage) {
   EXPECT_EQ(first.read(), R"({"event":"launcher:start","payload":true})");
   EXPECT_EQ(first.read(), R"({"event":"updates:mods:abc","payload":{"id":"x"}})");
   EXPECT_EQ(second.read(), R"({"event":"launcher:start","payload":true})");
+}
+
+// The bridge's threads at once: callers on fresh connections, event sockets that open and
+// close, and events emitted meanwhile from one thread. Every call gets its own answer, every
+// socket gets the events in the order they were emitted without a gap, and a stop then closes
+// the sockets still open.
+TEST_F(BridgeFixture, CallsAndEventSocketsAtOnceGetTheirOwnAnswersAndEveryEventInOrder) {
+  constexpr int kCallers = 8;
+  constexpr int kCallsEach = 150;
+  constexpr int kListeners = 4;
+  // One event per call answered, spread over the run; fewer than an event socket's queue
+  // holds, so that no socket is dropped for not reading.
+  constexpr int kEvents = kCallers * kCallsEach;
+  std::atomic<int> answered{0};
+  std::atomic<int> wrong_answers{0};
+  std::atomic<int> out_of_order{0};
+  std::atomic<int> sockets_with_events{0};
+  std::atomic<bool> stopped{false};
+  std::vector<std::thread> threads;
+  for (int caller = 0; caller < kCallers; ++caller) {
+    threads.emplace_back([&, caller] {
+      for (int i = 0; i < kCallsEach; ++i) {
+        const std::string payload = "[" + std::to_string(caller) + "," + std::to_string(i) + "]";
+        const auto reply = client().call("echo", payload);
+        if (reply.status != 200u || reply.body != payload) ++wrong_answers;
+        ++answered;
+      }
+    });
+  }
+  for (int listener = 0; listener < kListeners; ++listener) {
+    threads.emplace_back([&] {
+      while (!stopped) {
+        std::optional<test::EventSocket> socket;
+        try {
+          socket.emplace(server_->port(), secret_);
+        } catch (const boost::system::system_error&) {
+          return;  // refused once stopped
+        }
+        int last = -1;
+        try {
+          for (int seen = 0; seen < 25; ++seen) {
+            const std::string message = socket->read();
+            const std::string prefix = R"({"event":"test:seq","payload":)";
+            if (!message.starts_with(prefix)) {
+              ++out_of_order;
+              continue;
+            }
+            const int number = std::stoi(message.substr(prefix.size()));
+            if (last >= 0 && number != last + 1) ++out_of_order;
+            last = number;
+          }
+        } catch (const boost::system::system_error&) {
+          // closed by the stop
+        }
+        if (last >= 0) ++sockets_with_events;
+      }
+    });
+  }
+  for (int event = 0; event < kEvents; ++event) {
+    while (answered.load() <= event) std::this_thread::yield();
+    server_->emit("test:seq", std::to_string(event));
+  }
+  for (int caller = 0; caller < kCallers; ++caller) threads[caller].join();
+  stopped = true;
+  server_->stop();
+  for (std::size_t listener = kCallers; listener < threads.size(); ++listener) {
+    threads[listener].join();
+  }
+  EXPECT_EQ(wrong_answers, 0);
+  EXPECT_EQ(out_of_order, 0);
+  EXPECT_GT(sockets_with_events, 0);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (server_->event_socket_count() > 0 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(server_->event_socket_count(), 0u);
 }
 
 TEST_F(BridgeFixture, EventSocketsNeedTheSecretAndTheOwnOrigin) {

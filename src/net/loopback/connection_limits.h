@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <mutex>
 
 #include <boost/system/error_code.hpp>
 
@@ -10,8 +11,8 @@ namespace fernwick::net::loopback {
 
 /// The caps on one listener's connections and the eviction that keeps them, so that strangers
 /// who connect and say nothing (or say it slowly) hold only a few handles and never crowd out a
-/// caller whose request arrives at once. Touched only where the listener's connections run (its
-/// strand, or its one thread).
+/// caller whose request arrives at once. Safe to share between connections that run on
+/// different threads.
 class ConnectionLimits {
  public:
   /// Connections still waiting for their request head; one more evicts the oldest of them.
@@ -26,8 +27,8 @@ class ConnectionLimits {
   /// Counts one open connection while it lives.
   class Open {
    public:
-    explicit Open(ConnectionLimits& limits) : limits_(limits) { ++limits_.open_; }
-    ~Open() { --limits_.open_; }
+    explicit Open(ConnectionLimits& limits);
+    ~Open();
     Open(const Open&) = delete;
     Open& operator=(const Open&) = delete;
 
@@ -38,6 +39,9 @@ class ConnectionLimits {
   /// Lists a connection as waiting for its request head while this lives, or until release().
   /// `evict` ends the wait early for a newer connection: it must make what the connection
   /// awaits complete (cut_short), never close it; closing stays with the connection's owner.
+  /// It runs on the thread that admits the newer connection, with the limits locked: it must
+  /// not use the limits, and a connection served on a thread of its own hands the cut to its
+  /// own strand (RemoteCut).
   class Waiting {
    public:
     Waiting(ConnectionLimits& limits, std::function<void()> evict);
@@ -66,11 +70,14 @@ class ConnectionLimits {
   /// waiting connection, so that the next accept can succeed.
   void relieve(const boost::system::error_code& accept_error);
 
-  [[nodiscard]] std::size_t open() const { return open_; }
-  [[nodiscard]] std::size_t waiting() const { return waiting_.size(); }
+  [[nodiscard]] std::size_t open() const;
+  [[nodiscard]] std::size_t waiting() const;
 
  private:
+  // With mutex_ held.
   void evict_oldest();
+
+  mutable std::mutex mutex_;
 
   std::list<Waiting*> waiting_;  ///< oldest first
   std::size_t open_ = 0;

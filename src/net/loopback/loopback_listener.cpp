@@ -72,7 +72,12 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
   AcceptFailures failures;
   asio::steady_timer pause(acceptor->get_executor());
   for (;;) {
-    auto [ec, socket] = co_await acceptor->async_accept(asio::as_tuple(asio::use_awaitable));
+    // The socket belongs to the executor its connection runs on, so that its timers and
+    // deadlines fire there too.
+    asio::any_io_executor connection = acceptor->get_executor();
+    if (options.connections_on) connection = asio::make_strand(*options.connections_on);
+    auto [ec, socket] =
+        co_await acceptor->async_accept(connection, asio::as_tuple(asio::use_awaitable));
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
     if (ec) {
       const auto decision = failures.on_failure(ec);
@@ -86,7 +91,7 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
     }
     failures.on_success();
     if (!limits.admit()) continue;  // the socket closes as it goes out of scope
-    spawn_logged(acceptor->get_executor(), task_name, handler(std::move(socket)));
+    spawn_logged(connection, task_name, handler(std::move(socket)));
   }
 }
 
