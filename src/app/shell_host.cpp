@@ -23,6 +23,7 @@
 #include "command/dispatcher.h"
 #include "command/main_window.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "game/session/console_window.h"
 #include "game/session/launch_service.h"
 #include "platform/console_sink.h"
@@ -110,8 +111,7 @@ ShellChoice choose_shell(WindowModuleLoad load) {
 }
 
 struct ShellHost::Parts {
-  Parts(asio::io_context& loop, asio::signal_set& signal_set, asio::any_io_executor runtime,
-        ShellChoice shell, const shell::context::AppContext& app_context,
+  Parts(asio::io_context& loop, asio::signal_set& signal_set, Runtime& runtime, ShellChoice shell, const shell::context::AppContext& app_context,
         std::vector<std::string> args)
       : mode(shell.mode),
         window_module(std::move(shell.windows)),
@@ -119,9 +119,9 @@ struct ShellHost::Parts {
         launch_args(std::move(args)),
         events(loop),
         signals(signal_set),
-        commands(std::move(runtime)),
+        commands(runtime.executor()),
         dispatcher(commands, all_commands()),
-        bridge(commands, bridge_options()) {}
+        bridge(runtime.lanes(), bridge_options()) {}
 
   shell::BridgeOptions bridge_options() {
     shell::BridgeOptions options;
@@ -160,7 +160,7 @@ struct ShellHost::Parts {
   // Headless and in a browser the shell has no operation of its own: the page takes its own
   // ways (docs/page.md).
   shell::plugins::PluginHost plugins;
-  // The bridge's connections run on the process's runtime and may outlive the shell; the bridge
+  // The bridge's connections run on the runtime's lanes and may outlive the shell; the bridge
   // goes before the dispatcher and the plugins its handler reaches, and its destruction waits
   // for a handler call still running.
   shell::BridgeServer bridge;
@@ -172,12 +172,11 @@ struct ShellHost::Parts {
   int exit_code = 0;
 };
 
-ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals,
-                     asio::any_io_executor commands, ShellChoice shell,
-                     const shell::context::AppContext& context,
+ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, Runtime& runtime,
+                     ShellChoice shell, const shell::context::AppContext& context,
                      std::vector<std::string> launch_args, std::function<void()> address_announced)
-    : parts_(std::make_unique<Parts>(events, signals, std::move(commands), std::move(shell),
-                                     context, std::move(launch_args))),
+    : parts_(std::make_unique<Parts>(events, signals, runtime, std::move(shell), context,
+                                     std::move(launch_args))),
       address_announced_(std::move(address_announced)) {}
 
 ShellHost::~ShellHost() {

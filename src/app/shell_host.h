@@ -14,6 +14,10 @@
 #include "app/window_events.h"
 #include "shell/windowing/window_module.h"
 
+namespace fernwick {
+class Runtime;
+}
+
 namespace fernwick::shell::context {
 struct AppContext;
 }
@@ -56,9 +60,9 @@ class ShellHost final : public ShellWindows {
   /// `address_announced` runs once the bridge's address line is on the standard output (headless)
   /// or would have been (browser): from then on other output may follow.
   /// `context` is the application context, which outlives the shell. Command tasks run on
-  /// `commands`, the process's runtime.
-  ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals,
-            boost::asio::any_io_executor commands, ShellChoice shell,
+  /// the process's runtime, the bridge's connections on its lanes.
+  ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals, Runtime& runtime,
+            ShellChoice shell,
             const shell::context::AppContext& context, std::vector<std::string> launch_args,
             std::function<void()> address_announced = {});
   ~ShellHost() override;

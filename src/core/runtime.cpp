@@ -41,11 +41,15 @@ Runtime::Runtime(unsigned workers)
 Runtime::~Runtime() {
   guard_.reset();
   const bool drained = detail::BlockingInFlight::wait_until_none(kBlockingDrainLimit);
+  // The lanes stop first: the context's work that is still winding down can then only queue
+  // answers on them, which go with the lanes after the context.
+  lanes_.stop();
   context_->stop();
   for (auto& worker : workers_) worker.join();
   if (!drained) {
     log::logger("core::runtime").warn("A blocking task outlived its runtime; leaving it be");
     (void)context_.release();
+    lanes_.leak();
   }
 }
 

@@ -100,15 +100,15 @@ bool expects_continue(const Request& head) {
 
 // One keep-alive connection: read a head, check it, read its body, answer, repeat; an upgrade
 // to /events turns the connection into an event socket. A body is read only for a head that
-// passed the gate, so a stranger never makes the bridge hold one. It runs on a strand of its
-// own, reads and writes without blocking and awaits only what has not yet arrived or gone out.
+// passed the gate, so a stranger never makes the bridge hold one. It runs on one lane, reads
+// and writes without blocking and awaits only what has not yet arrived or gone out.
 asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::socket socket) {
   const net::loopback::ConnectionLimits::Open counted(*state->limits);
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   boost::system::error_code unset;
   stream.socket().non_blocking(true, unset);
-  // A newer connection evicts from its own thread; the cut is done on this connection's strand.
+  // A newer connection evicts from its own thread; the cut is done on this connection's lane.
   net::loopback::RemoteCut cut(stream.socket());
   std::optional<net::loopback::ConnectionDeadline> deadline(std::in_place, stream.socket(),
                                                             kHeadTimeout);
@@ -189,7 +189,7 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
         logger().warn("bridge: accept failed: {} ({} more since the last report)", error.message(),
                       unlogged);
       },
-      .connections_on = state->executor};
+      .connection_executor = [&lanes = state->lanes] { return lanes.next(); }};
   auto serve = [state](tcp::socket socket) { return serve_connection(state, std::move(socket)); };
   // The acceptor lives in the state, which the loop keeps alive through this handle.
   std::shared_ptr<tcp::acceptor> acceptor(state, &state->acceptor);
@@ -208,8 +208,8 @@ bool is_valid_event_name(std::string_view name) {
   return true;
 }
 
-BridgeServer::BridgeServer(asio::any_io_executor executor, BridgeOptions options)
-    : state_(std::make_shared<BridgeState>(std::move(executor), std::move(options))) {}
+BridgeServer::BridgeServer(IoLanes& lanes, BridgeOptions options)
+    : state_(std::make_shared<BridgeState>(lanes, std::move(options))) {}
 
 BridgeServer::~BridgeServer() {
   stop();

@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/any_io_executor.hpp>
-
 #include "command/call.h"
 #include "core/app_configuration.h"
 #include "core/event_sink.h"
+
+namespace fernwick {
+class IoLanes;
+}
 
 namespace fernwick::shell::context {
 class PageAccessList;
@@ -58,13 +60,14 @@ struct BridgeOptions {
 /// never makes the server hold a body; connections that have not yet sent a checked head are
 /// few and short-lived, so idle or slow strangers cannot starve the page.
 ///
-/// The listener and every connection run on strands of their own of the given executor, so that
-/// all the threads that run it serve connections; every member may be called from any thread.
-/// Connections may outlive the server (they keep what they share alive): once it is destroyed
-/// they run nothing more that the options point to.
+/// The listener runs on the first of the given lanes, and each connection its whole life on one
+/// lane, the next in turn: a call costs one receive and one send on that lane's thread and
+/// wakes no other thread unless its command runs elsewhere. Every member may be called from any
+/// thread. Connections may outlive the server (they keep what they share alive), never the
+/// lanes: once the server is destroyed they run nothing more that the options point to.
 class BridgeServer final : public EventSink {
  public:
-  BridgeServer(boost::asio::any_io_executor executor, BridgeOptions options);
+  BridgeServer(IoLanes& lanes, BridgeOptions options);
   /// stop(), then waits for the requests that are running the handler or reading the options.
   ~BridgeServer() override;
   BridgeServer(const BridgeServer&) = delete;

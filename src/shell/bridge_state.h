@@ -14,12 +14,12 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include "core/io_lanes.h"
 #include "net/loopback/connection_limits.h"
 #include "shell/bridge_auth.h"
 #include "shell/bridge_server.h"
@@ -35,7 +35,7 @@ using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
 /// One open event socket and the queue of messages waiting to be written to it. The socket
-/// is used on its connection's strand only; the queue takes messages from any thread.
+/// is used on its connection's lane only; the queue takes messages from any thread.
 struct EventSession {
   using Queue = asio::experimental::concurrent_channel<void(boost::system::error_code,
                                                             std::shared_ptr<const std::string>)>;
@@ -57,16 +57,14 @@ struct EventSessions {
   std::atomic<std::size_t> count{0};
 };
 
-/// Each connection runs on a strand of its own of `executor` (a pool of threads); the acceptor
-/// on a strand of its own. The state lives while any connection does, which may be after the
-/// server has gone.
+/// The acceptor runs on the first of `lanes`, and each connection its whole life on the next
+/// lane in turn. The state lives while any connection does, which may be after the server has
+/// gone (never after the lanes).
 struct BridgeState {
-  BridgeState(asio::any_io_executor executor, BridgeOptions opts)
-      : executor(std::move(executor)),
-        options(std::move(opts)),
-        acceptor(asio::make_strand(this->executor)) {}
+  BridgeState(IoLanes& lanes, BridgeOptions opts)
+      : lanes(lanes), options(std::move(opts)), acceptor(lanes.lane(0)) {}
 
-  asio::any_io_executor executor;
+  IoLanes& lanes;
   BridgeOptions options;
   tcp::acceptor acceptor;
   std::unique_ptr<BridgeGate> gate;

@@ -71,7 +71,7 @@ asio::awaitable<void> serve_event_socket(std::shared_ptr<BridgeState> state,
     sessions.open.insert(session);
     ++sessions.count;
   }
-  // On the connection's strand, beside the writer.
+  // On the connection's lane, beside the writer.
   spawn_logged(session->socket.get_executor(), "bridge event socket reader",
                read_until_closed(session));
   co_await write_queued(session);

@@ -12,10 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_future.hpp>
 #include <boost/beast/websocket/error.hpp>
 
+#include "core/io_lanes.h"
 #include "platform/file_limit.h"
 #include "shell/bridge_secret.h"
 #include "shell/context/access_list.h"
@@ -33,7 +35,7 @@ namespace fs = std::filesystem;
 using test::BridgeClient;
 using test::BridgeRequest;
 
-// A bridge served by four threads whose handler knows four commands.
+// A bridge served by four lanes whose handler knows four commands.
 class BridgeFixture : public ::testing::Test {
  protected:
   BridgeFixture() : secret_(generate_secret()) {
@@ -60,29 +62,20 @@ class BridgeFixture : public ::testing::Test {
         return false;
       return true;
     };
-    server_ = std::make_unique<BridgeServer>(io_.get_executor(), std::move(options));
+    server_ = std::make_unique<BridgeServer>(lanes_, std::move(options));
     server_->start();
     server_->serve();
-    for (auto& thread : threads_) thread = std::thread([this] { io_.run(); });
   }
 
-  ~BridgeFixture() override {
-    server_->stop();
-    guard_.reset();
-    io_.stop();
-    for (auto& thread : threads_) thread.join();
-  }
+  ~BridgeFixture() override { server_->stop(); }
 
   BridgeClient client() const { return {server_->port(), secret_}; }
 
   std::string secret_;
   context::PageAccessList access_ = context::PageAccessList::launcher();
-  boost::asio::io_context io_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_{
-      io_.get_executor()};
+  // As in the launcher, several threads serve the connections; they outlive the server.
+  IoLanes lanes_{4};
   std::unique_ptr<BridgeServer> server_;
-  // As the launcher's runtime does, several threads serve the connections.
-  std::array<std::thread, 4> threads_;
   std::atomic<int> calls_{0};
   std::string last_name_;
   std::string last_window_;
@@ -320,14 +313,18 @@ TEST_F(BridgeFixture, TheTerminalEntryAddressOpensOneSessionAndRetiresTheEarlier
 // A restarted launcher listens where the last one did, so a page left open finds it; a port
 // someone else holds falls back to one the system chooses.
 TEST(BridgePort, ThePreferredPortIsTakenWhenFreeAndAnotherWhenNot) {
-  boost::asio::io_context io;
-  const auto start_on = [&io](std::uint16_t preferred) {
+  IoLanes lanes(1);
+  // The listeners close on the lane: whatever was posted to it before has run once this has.
+  const auto closed = [&lanes] {
+    boost::asio::post(lanes.lane(0), boost::asio::use_future).get();
+  };
+  const auto start_on = [&lanes](std::uint16_t preferred) {
     BridgeOptions options;
     options.secret = generate_secret();
     options.pages = &embedded_page_files();
     options.handler = [](command::Call&, command::Resolver&) { return false; };
     options.preferred_port = preferred;
-    auto server = std::make_unique<BridgeServer>(io.get_executor(), std::move(options));
+    auto server = std::make_unique<BridgeServer>(lanes, std::move(options));
     server->start();
     return server;
   };
@@ -341,13 +338,10 @@ TEST(BridgePort, ThePreferredPortIsTakenWhenFreeAndAnotherWhenNot) {
     EXPECT_NE(second->port(), 0);
     first->stop();
     second->stop();
-    io.run();
-    io.restart();
   }
+  closed();
   auto again = start_on(first_port);
   EXPECT_EQ(again->port(), first_port);
-  again->stop();
-  io.run();
 }
 
 TEST_F(BridgeFixture, ANewBrowserSessionLandsOnlyOnAPageOfThisServer) {

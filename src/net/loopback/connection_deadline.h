@@ -14,8 +14,8 @@ namespace fernwick::net::loopback {
 /// deadline has passed. A timer set and cancelled around every read instead posts its cancelled
 /// wait to the executor, which on a pool of threads wakes another thread each time.
 ///
-/// Made, used and destroyed on the socket's executor (the connection's strand); the socket must
-/// outlive it.
+/// Made, used and destroyed on the socket's executor (the connection's strand or lane); the
+/// socket must outlive it.
 class ConnectionDeadline {
  public:
   using Clock = std::chrono::steady_clock;

@@ -41,7 +41,7 @@ class ConnectionLimits {
   /// awaits complete (cut_short), never close it; closing stays with the connection's owner.
   /// It runs on the thread that admits the newer connection, with the limits locked: it must
   /// not use the limits, and a connection served on a thread of its own hands the cut to its
-  /// own strand (RemoteCut).
+  /// own strand or lane (RemoteCut).
   class Waiting {
    public:
     Waiting(ConnectionLimits& limits, std::function<void()> evict);

@@ -26,11 +26,11 @@ inline constexpr std::chrono::seconds kWriteDeadline{60};
 /// an operation on it is still pending.
 void cut_short(boost::asio::ip::tcp::socket& socket);
 
-/// cut_short() of a connection that runs on a strand of its own, asked for from any thread (the
-/// eviction of ConnectionLimits::Waiting): the cut is posted to the socket's executor, which
-/// must be that strand, and done there only while armed. Arm, disarm and destroy it on that
-/// strand; a cut asked for meanwhile is dropped once disarmed, and never touches a socket that
-/// has gone.
+/// cut_short() of a connection that runs on a thread of its own (a strand, or a lane of
+/// IoLanes), asked for from any thread (the eviction of ConnectionLimits::Waiting): the cut is
+/// posted to the socket's executor, which must be that strand or lane, and done there only while
+/// armed. Arm, disarm and destroy it there; a cut asked for meanwhile is dropped once disarmed,
+/// and never touches a socket that has gone.
 class RemoteCut {
  public:
   explicit RemoteCut(boost::asio::ip::tcp::socket& socket);

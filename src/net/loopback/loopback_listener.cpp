@@ -74,8 +74,8 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
   for (;;) {
     // The socket belongs to the executor its connection runs on, so that its timers and
     // deadlines fire there too.
-    asio::any_io_executor connection = acceptor->get_executor();
-    if (options.connections_on) connection = asio::make_strand(*options.connections_on);
+    const asio::any_io_executor connection =
+        options.connection_executor ? options.connection_executor() : acceptor->get_executor();
     auto [ec, socket] =
         co_await acceptor->async_accept(connection, asio::as_tuple(asio::use_awaitable));
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;

@@ -58,14 +58,16 @@ struct AcceptOptions {
   /// module path `log_target` (empty: the bare "Fernwick").
   std::function<void(const boost::system::error_code&, std::size_t unlogged)> report_failure;
   std::string log_target;
-  /// Where the connections run: set, each on a strand of its own of this executor, so that
-  /// every thread that runs it serves them (the limits must then be shared by a lock, and an
-  /// eviction is a RemoteCut); unset, all of them beside the loop on the acceptor's executor.
-  std::optional<boost::asio::any_io_executor> connections_on;
+  /// Where each connection runs, asked once per connection (the next lane of IoLanes, say):
+  /// set, every executor it gives must run its handlers on one thread at a time (a context run
+  /// by one thread, or a strand), the limits are then shared under their lock, and an eviction
+  /// is a RemoteCut; unset, all of them beside the loop on the acceptor's executor.
+  std::function<boost::asio::any_io_executor()> connection_executor;
 };
 
 /// Accepts on `acceptor` until it is closed, handing each connection to `handler` as a task of
-/// its own on the acceptor's executor, or on a strand of `connections_on`. A connection over the open limit makes room by evicting
+/// its own on the acceptor's executor, or on the executor `connection_executor` gives. A
+/// connection over the open limit makes room by evicting
 /// the oldest connection that still waits for its head, or is closed unserved when none waits.
 /// A failed accept is reported at most once per interval, with a pause before the next try; when
 /// the process is out of handles the oldest waiting connection is evicted, so running out of
