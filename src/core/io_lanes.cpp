@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -29,6 +30,30 @@ struct IoLanes::Lane {
   std::thread thread;
 };
 
+namespace {
+
+// How long a lane that has just run something keeps looking for more before it sleeps. Calls
+// come in bursts, each the answer to the last one's; a core that has gone idle sleeps, and on a
+// virtual machine waking it again costs far more than a call (one client's calls went from
+// about 5,000 to over 20,000 a second), while the poll costs a core only this long after the
+// last of them.
+constexpr auto kPollAfterWork = std::chrono::microseconds(100);
+
+void run_lane(asio::io_context& context) {
+  using Clock = std::chrono::steady_clock;
+  while (!context.stopped()) {
+    context.run_one();
+    for (auto until = Clock::now() + kPollAfterWork; !context.stopped();) {
+      if (context.poll() > 0)
+        until = Clock::now() + kPollAfterWork;
+      else if (Clock::now() >= until)
+        break;
+    }
+  }
+}
+
+}  // namespace
+
 IoLanes::IoLanes(unsigned count) {
   for (unsigned i = 0; i < std::max(1u, count); ++i) lanes_.push_back(std::make_unique<Lane>());
   const std::lock_guard lock(mutex_);
@@ -53,7 +78,7 @@ bool IoLanes::start(Lane& lane) {
       // A handler that throws must not take the lane down with it.
       for (;;) {
         try {
-          context.run();
+          run_lane(context);
           return;
         } catch (const std::exception& e) {
           log::logger("core::runtime").error("lane worker caught: {}", e.what());

@@ -22,11 +22,12 @@
 
 #include "core/blocking_pool.h"
 #include "core/error.h"
-#include "core/io_lanes.h"
 
 namespace fernwick {
 
 namespace asio = boost::asio;
+
+class IoLanes;
 
 /// The failure of a blocking task that did not end in a fernwick::Error, for example
 /// "get_storage_info blocking task failed: std::bad_alloc".
@@ -52,7 +53,7 @@ class Runtime {
   asio::io_context& context() { return *context_; }
   asio::any_io_executor executor() { return context_->get_executor(); }
   /// Stopped before the context: work of the context may post to them until it is destroyed.
-  IoLanes& lanes() { return lanes_; }
+  IoLanes& lanes() { return *lanes_; }
 
   /// Runs `task` on the runtime and blocks the calling thread until it ends; its result is
   /// returned and its exception rethrown here.
@@ -71,7 +72,7 @@ class Runtime {
   void work();
 
   // Destroyed after the context, whose tasks may still hand answers to a lane.
-  IoLanes lanes_;
+  std::unique_ptr<IoLanes> lanes_;
   // A blocking task resumes its caller by posting to this context; a context destroyed under
   // it would be used after free. When a task outlives the drain limit, the context is
   // deliberately leaked instead.
