@@ -102,8 +102,10 @@ bool expects_continue(const Request& head) {
 // to /events turns the connection into an event socket. A body is read only for a head that
 // passed the gate, so a stranger never makes the bridge hold one. It runs on one lane, reads
 // and writes without blocking and awaits only what has not yet arrived or gone out.
-asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::socket socket) {
-  const net::loopback::ConnectionLimits::Open counted(*state->limits);
+// `counted` holds the connection's place in the caps while it is served.
+asio::awaitable<void> serve_connection(
+    std::shared_ptr<BridgeState> state, tcp::socket socket,
+    [[maybe_unused]] net::loopback::ConnectionLimits::Open counted) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   boost::system::error_code unset;
@@ -190,7 +192,9 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
                       unlogged);
       },
       .connection_executor = [&lanes = state->lanes] { return lanes.next(); }};
-  auto serve = [state](tcp::socket socket) { return serve_connection(state, std::move(socket)); };
+  auto serve = [state](tcp::socket socket, net::loopback::ConnectionLimits::Open counted) {
+    return serve_connection(state, std::move(socket), std::move(counted));
+  };
   // The acceptor lives in the state, which the loop keeps alive through this handle.
   std::shared_ptr<tcp::acceptor> acceptor(state, &state->acceptor);
   co_await net::loopback::accept_sockets(std::move(acceptor), std::move(options), std::move(serve));

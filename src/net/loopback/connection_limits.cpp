@@ -6,14 +6,15 @@
 
 namespace fernwick::net::loopback {
 
-ConnectionLimits::Open::Open(ConnectionLimits& limits) : limits_(limits) {
-  const std::lock_guard lock(limits_.mutex_);
-  ++limits_.open_;
+ConnectionLimits::Open::Open(ConnectionLimits& limits) : limits_(&limits) {
+  const std::lock_guard lock(limits_->mutex_);
+  ++limits_->open_;
 }
 
 ConnectionLimits::Open::~Open() {
-  const std::lock_guard lock(limits_.mutex_);
-  --limits_.open_;
+  if (limits_ == nullptr) return;
+  const std::lock_guard lock(limits_->mutex_);
+  --limits_->open_;
 }
 
 ConnectionLimits::Waiting::Waiting(ConnectionLimits& limits, std::function<void()> evict)
@@ -41,12 +42,14 @@ void ConnectionLimits::evict_oldest() {
   if (!waiting_.empty()) waiting_.front()->evict();
 }
 
-bool ConnectionLimits::admit() {
+std::optional<ConnectionLimits::Open> ConnectionLimits::admit() {
   const std::lock_guard lock(mutex_);
-  if (open_ < kOpenLimit) return true;
-  if (waiting_.empty()) return false;
-  evict_oldest();
-  return true;
+  if (open_ >= kOpenLimit) {
+    if (waiting_.empty()) return std::nullopt;
+    evict_oldest();
+  }
+  ++open_;
+  return Open(*this, Open::Counted{});
 }
 
 void ConnectionLimits::relieve(const boost::system::error_code& accept_error) {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include <boost/system/error_code.hpp>
 
@@ -24,16 +26,21 @@ class ConnectionLimits {
   ConnectionLimits(const ConnectionLimits&) = delete;
   ConnectionLimits& operator=(const ConnectionLimits&) = delete;
 
-  /// Counts one open connection while it lives.
+  /// Counts one open connection while it lives; moved, the count goes with it.
   class Open {
    public:
     explicit Open(ConnectionLimits& limits);
     ~Open();
-    Open(const Open&) = delete;
-    Open& operator=(const Open&) = delete;
+    Open(Open&& other) noexcept : limits_(std::exchange(other.limits_, nullptr)) {}
+    Open& operator=(Open&&) = delete;
 
    private:
-    ConnectionLimits& limits_;
+    friend class ConnectionLimits;
+    struct Counted {};
+    // With the limits locked and the connection counted already.
+    Open(ConnectionLimits& limits, Counted) : limits_(&limits) {}
+
+    ConnectionLimits* limits_;
   };
 
   /// Lists a connection as waiting for its request head while this lives, or until release().
@@ -62,9 +69,11 @@ class ConnectionLimits {
     bool listed_ = true;
   };
 
-  /// Whether a connection just accepted may be served. At the open limit the oldest waiting
-  /// connection is evicted to make room; with none waiting the new one is to be closed unserved.
-  bool admit();
+  /// Whether a connection just accepted may be served: its count, taken at once, so that
+  /// connections accepted faster than the threads that serve them start are counted all the
+  /// same. At the open limit the oldest waiting connection is evicted to make room; with none
+  /// waiting, nothing: the new one is to be closed unserved.
+  std::optional<Open> admit();
 
   /// After a failed accept: when the process or system is out of handles, evicts the oldest
   /// waiting connection, so that the next accept can succeed.

@@ -13,9 +13,10 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "net/loopback/connection_limits.h"
+
 namespace fernwick::net::loopback {
 
-class ConnectionLimits;
 class LoopbackConnection;
 
 /// Serves one accepted connection; runs as its own task on the listener's strand, spawned with a
@@ -72,9 +73,12 @@ struct AcceptOptions {
 /// A failed accept is reported at most once per interval, with a pause before the next try; when
 /// the process is out of handles the oldest waiting connection is evicted, so running out of
 /// handles neither spins, floods the log nor starves the callers.
+/// The handler gets the connection's count in the limits with it, to hold while it serves.
 boost::asio::awaitable<void> accept_sockets(
     std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor, AcceptOptions options,
-    std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket)> handler);
+    std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket,
+                                               ConnectionLimits::Open)>
+        handler);
 
 /// The accept loop of a listener bound elsewhere (a port search, say), whose acceptor runs on a
 /// strand of its own (make it with boost::asio::make_strand): accept_sockets with the caps of
