@@ -81,6 +81,20 @@ bool logged(const LogCapture& log, std::string_view text) {
   return false;
 }
 
+/// Runs one tunnel session to its end, a LAN echo server standing for the host's game; answers
+/// how many connections the LAN server took.
+std::size_t run_session_beside_lan_echo(const FakeTunnelServer& server,
+                                        const std::shared_ptr<RecordingLobby>& lobby) {
+  std::size_t lan_connections = 0;
+  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    test::LanEchoServer lan(ex);
+    co_await run_tunnel_session(target_for(lan.port()), lobby, options_for(server));
+    lan_connections = lan.connections();
+    lan.stop();
+  });
+  return lan_connections;
+}
+
 TEST(TunnelSessionTest, RelaysPlayerStreamsToTheLanWorldUntilTheServerClosesTheSession) {
   LogCapture log;
   ServerLog seen;
@@ -101,12 +115,7 @@ TEST(TunnelSessionTest, RelaysPlayerStreamsToTheLanWorldUntilTheServerClosesTheS
     co_await peer.read_text();
   });
   auto lobby = std::make_shared<RecordingLobby>();
-  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    test::LanEchoServer lan(ex);
-    co_await run_tunnel_session(target_for(lan.port()), lobby, options_for(server));
-    EXPECT_EQ(lan.connections(), 3u);
-    lan.stop();
-  });
+  EXPECT_EQ(run_session_beside_lan_echo(server, lobby), 3u);
 
   EXPECT_EQ(lobby->states(),
             (std::vector<TunnelState>{connected(0), connected(3), failed("session_closed")}));
@@ -202,11 +211,7 @@ TEST(TunnelSessionTest, ServerSendingPastTheProtocolsWindowEndsTheAttempt) {
   });
   auto lobby = std::make_shared<RecordingLobby>();
   lobby->still_wanted = [] { return false; };
-  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    test::LanEchoServer lan(ex);
-    co_await run_tunnel_session(target_for(lan.port()), lobby, options_for(server));
-    lan.stop();
-  });
+  run_session_beside_lan_echo(server, lobby);
   EXPECT_EQ(lobby->states(), std::vector<TunnelState>{connected(0)});
   const auto warned = warnings(log);
   EXPECT_EQ(std::ranges::count(warned, "coop: tunnel connection ended: yamux: stream 2 sent 1 "
@@ -253,11 +258,7 @@ TEST(TunnelSessionTest, DataFramesToTheServerCarryAtMostSixteenKiB) {
     co_await peer.read_text();
   });
   auto lobby = std::make_shared<RecordingLobby>();
-  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
-    test::LanEchoServer lan(ex);
-    co_await run_tunnel_session(target_for(lan.port()), lobby, options_for(server));
-    lan.stop();
-  });
+  run_session_beside_lan_echo(server, lobby);
   EXPECT_EQ(echoed, kSent);
   EXPECT_GT(largest, 0u);
   EXPECT_LE(largest, 16u * 1024);
