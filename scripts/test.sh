@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=${FERNWICK_JOBS:-$(nproc)}
-# Most tests wait on processes, sockets and the page's browser: three at once per build job keep
-# the cores busy (docs/building.md). FERNWICK_TEST_JOBS sets it apart from the build's jobs.
-test_jobs=${FERNWICK_TEST_JOBS:-$((jobs * 3))}
+# One test per build job: more at once left the page flows and the window tests short of the
+# cores their steps wait on (docs/building.md). FERNWICK_TEST_JOBS sets it apart.
+test_jobs=${FERNWICK_TEST_JOBS:-$jobs}
 if [ "${1:-}" = "--sanitize" ]; then
   shift
   exec bash scripts/sanitize.sh "$@"
