@@ -41,8 +41,7 @@ class BlockingTaskError : public Error {
 /// lanes (IoLanes) for servers that keep each connection on one thread.
 class Runtime {
  public:
-  /// Starts `workers` threads (at least one); by default one per processor core that the
-  /// lanes leave.
+  /// Starts `workers` threads (at least one); by default one per processor core.
   /// Throws fernwick::Error("Failed building the Runtime") when a thread cannot be started.
   explicit Runtime(unsigned workers = default_worker_count());
   /// Lets blocking tasks that are still running resume (for up to kBlockingDrainLimit), then
