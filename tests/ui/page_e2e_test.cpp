@@ -209,6 +209,24 @@ class PageE2eTest : public ::testing::Test {
     return nullptr;
   }
 
+  /// Points the launcher at the fake content services: their CDN (and `more_hosts`, each
+  /// ending in ";") through the host map, Modrinth's API through the settings file.
+  void use_content_services(const FakeContentServices& services,
+                            const std::string& more_hosts = "") {
+    const std::string map =
+        services.cdn_host_map() + ";" + more_hosts + std::getenv("FERNWICK_HOST_MAP");
+    ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
+    auto settings = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
+    settings["network_settings"]["modrinth_base_url"] = services.modrinth_base();
+    write_file(home_.path() / ".fernwick" / "common.json", settings.dump());
+  }
+
+  /// The fake game's and Fabric's hosts, for use_content_services.
+  std::string game_and_fabric_hosts() const {
+    return fake_game_host_map(versions_.base()) + "https://maven.fabricmc.net=" + versions_.base() +
+           ";";
+  }
+
   /// Prism's data folder holding one instance, Tiny Forge (a Forge 1.20.1 instance with a mod
   /// and the world Island), as Prism writes it; answers the folder.
   fs::path seed_prism() {
@@ -731,12 +749,8 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
                              45);
   services.set_curseforge_mods({locked, trap}, 2);
 
-  const std::string map = services.cdn_host_map() + ";" + fake_game_host_map(versions_.base()) +
-                          "https://maven.fabricmc.net=" + versions_.base() + ";" +
-                          getenv("FERNWICK_HOST_MAP");
-  ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
+  use_content_services(services, game_and_fabric_hosts());
   auto settings = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
-  settings["network_settings"]["modrinth_base_url"] = services.modrinth_base();
   settings["network_settings"]["curseforge_base_url"] = services.curseforge_base();
   write_file(home_.path() / ".fernwick" / "common.json", settings.dump());
 
@@ -798,13 +812,7 @@ TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
   serve_fake_fabric(versions_, scratch.path(), "1.21.1");
   serve_tiny_pack(services, scratch.path());
   services.set_modrinth_hits({FakeContentServices::modrinth_hit("tinypack", "Tiny Pack")}, 1);
-  const std::string map = services.cdn_host_map() + ";" + fake_game_host_map(versions_.base()) +
-                          "https://maven.fabricmc.net=" + versions_.base() + ";" +
-                          getenv("FERNWICK_HOST_MAP");
-  ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
-  auto settings = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
-  settings["network_settings"]["modrinth_base_url"] = services.modrinth_base();
-  write_file(home_.path() / ".fernwick" / "common.json", settings.dump());
+  use_content_services(services, game_and_fabric_hosts());
   const fs::path prism = seed_prism();
   // In the other launcher a link beside its world points at it, and sorts first.
   const fs::path prism_saves = prism / "instances" / "tiny-forge" / ".minecraft" / "saves";
@@ -894,11 +902,7 @@ TEST_F(PageE2eTest, ModUpdatesAreAppliedFromTheModList) {
               {"gamma", "Gamma Mod", "1.0", "1.1"}};
   for (const auto& mod : mods)
     services.add_modrinth_project(mod.id, {version(mod.id, mod.name, mod.old_number)});
-  auto settings = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
-  settings["network_settings"]["modrinth_base_url"] = services.modrinth_base();
-  write_file(home_.path() / ".fernwick" / "common.json", settings.dump());
-  ::setenv("FERNWICK_HOST_MAP",
-           (services.cdn_host_map() + ";" + std::getenv("FERNWICK_HOST_MAP")).c_str(), 1);
+  use_content_services(services);
   LauncherProcess launcher;
   wait_ready(launcher);
   auto fabric = new_installation_json("Моды", "1.21.1");
