@@ -7,7 +7,9 @@
 //
 // With a peer (another build of the launcher, such as the one before a change), the starts and
 // the idle memory of both are measured in interleaved runs and printed side by side with the
-// ratio.
+// ratio. With nginx on the PATH, the calls per second are measured in five interleaved rounds
+// beside nginx with one worker answering the same call with the same body from its
+// configuration (its access log on, as it is by default), and printed with the ratio.
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +48,57 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// A free loopback port, as the system hands it out.
+std::uint16_t free_port() {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address_v4("127.0.0.1"), 0});
+  return acceptor.local_endpoint().port();
+}
+
+// nginx with one worker that answers POST /ipc/get_build_time with `body` as JSON, as the bridge
+// does; nothing when nginx is not on the PATH.
+struct Nginx {
+  std::optional<platform::Process> process;
+  Bridge address;
+};
+
+Nginx start_nginx(asio::io_context& io, const fs::path& folder, const std::string& body) {
+  if (std::system("command -v nginx >/dev/null 2>&1") != 0) return {};
+  fs::remove_all(folder);
+  fs::create_directories(folder / "tmp");
+  const std::uint16_t port = free_port();
+  const std::string run = folder.string();
+  std::ofstream(folder / "nginx.conf")
+      << "daemon off;\nmaster_process on;\nworker_processes 1;\npid " << run
+      << "/nginx.pid;\nerror_log " << run << "/error.log warn;\n"
+      << "events { worker_connections 1024; }\nhttp {\n  access_log " << run
+      << "/access.log;\n  client_body_temp_path " << run << "/tmp;\n  keepalive_requests "
+      << "10000000;\n  keepalive_timeout 65;\n  tcp_nodelay on;\n  server {\n    listen 127.0.0.1:"
+      << port << ";\n    location = /ipc/get_build_time {\n      default_type application/json;\n"
+      << "      return 200 '" << body << "';\n    }\n  }\n}\n";
+  platform::Command command;
+  command.program = "nginx";
+  command.args = {"-p", run, "-c", run + "/nginx.conf"};
+  command.stdout_mode = platform::Output::kNull;
+  command.stderr_mode = platform::Output::kNull;
+  Nginx nginx{platform::Process::spawn(io.get_executor(), command), Bridge{port, "none"}};
+  for (int attempt = 0; attempt < 5000; ++attempt) {
+    asio::io_context probe_io;
+    asio::ip::tcp::socket probe(probe_io);
+    boost::system::error_code error;
+    probe.connect({asio::ip::make_address_v4("127.0.0.1"), port}, error);
+    if (!error) return nginx;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::fprintf(stderr, "nginx did not listen on %u\n", port);
+  return {};
+}
+
+void stop_nginx(Nginx& nginx) {
+  std::system(("kill -QUIT " + std::to_string(nginx.process->pid())).c_str());
+  nginx.process->wait_blocking();
+}
 
 double calls_per_second(const Bridge& bridge, int clients, double seconds) {
   std::atomic<long> calls{0};
@@ -183,8 +236,27 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const long idle_kib = resident_kib(launcher.process.pid());
   const long idle_threads = thread_count(launcher.process.pid());
-  const double one = calls_per_second(launcher.bridge, 1, seconds);
-  const double sixteen = calls_per_second(launcher.bridge, 16, seconds);
+  // Interleaved with nginx when it is there, the order turned every round.
+  const fs::path nginx_folder = fs::temp_directory_path() / "fernwick-bridge-bench-nginx";
+  Nginx nginx =
+      start_nginx(io, nginx_folder, Client(launcher.bridge).call("get_build_time"));
+  const int rounds = nginx.process ? 5 : 1;
+  std::vector<double> one_calls, sixteen_calls, nginx_one, nginx_sixteen;
+  for (int round = 0; round < rounds; ++round) {
+    for (const int clients : {1, 16}) {
+      auto& mine_calls = clients == 1 ? one_calls : sixteen_calls;
+      auto& peer_calls = clients == 1 ? nginx_one : nginx_sixteen;
+      if (nginx.process && round % 2 == 1)
+        peer_calls.push_back(calls_per_second(nginx.address, clients, seconds));
+      mine_calls.push_back(calls_per_second(launcher.bridge, clients, seconds));
+      if (nginx.process && round % 2 == 0)
+        peer_calls.push_back(calls_per_second(nginx.address, clients, seconds));
+    }
+  }
+  if (nginx.process) stop_nginx(nginx);
+  fs::remove_all(nginx_folder);
+  for (auto* calls : {&one_calls, &sixteen_calls, &nginx_one, &nginx_sixteen})
+    std::sort(calls->begin(), calls->end());
   // The blocking pool's threads end after ten idle seconds: what stays is the idle launcher.
   std::this_thread::sleep_until(started + std::chrono::seconds(12));
   const long settled_threads = thread_count(launcher.process.pid());
@@ -216,8 +288,14 @@ int main(int argc, char** argv) {
     print_side_by_side("resident memory 1 s after launcher:start", "MiB", mine.idle_mib,
                        theirs.idle_mib);
   }
-  std::printf("calls per second of get_build_time, 1 client:   %.0f\n", one);
-  std::printf("calls per second of get_build_time, 16 clients: %.0f\n", sixteen);
+  if (nginx.process) {
+    std::printf("\ncalls per second beside nginx (one worker), %d interleaved rounds:\n", rounds);
+    print_side_by_side("get_build_time, 1 client", "/s", one_calls, nginx_one);
+    print_side_by_side("get_build_time, 16 clients", "/s", sixteen_calls, nginx_sixteen);
+  } else {
+    std::printf("calls per second of get_build_time, 1 client:   %.0f\n", median(one_calls));
+    std::printf("calls per second of get_build_time, 16 clients: %.0f\n", median(sixteen_calls));
+  }
   std::printf(
       "open-file limit 1024, slowloris and body flood: call on a fresh connection "
       "median %.2f ms, 99th %.2f ms, max %.2f ms\n",

@@ -121,7 +121,7 @@ Outcome async_main(Runtime& runtime, asio::io_context& events, asio::signal_set&
       shell::context::create_context(shell::embedded_page_files());
   // The display is opened on this thread, which then runs the windows.
   ShellChoice shell_choice = choose_shell(std::move(window_module));
-  ShellHost shell(events, signals, runtime.executor(), std::move(shell_choice), context,
+  ShellHost shell(events, signals, runtime, std::move(shell_choice), context,
                   std::move(launch_args), [console] { console->release(); });
   const int code = shell.run();
   return {code, shell.restart_requested()};

@@ -23,6 +23,7 @@
 #include "command/dispatcher.h"
 #include "command/main_window.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "game/session/console_window.h"
 #include "game/session/launch_service.h"
 #include "platform/console_sink.h"
@@ -105,8 +106,7 @@ ShellChoice choose_shell(WindowModuleLoad load) {
 }
 
 struct ShellHost::Parts {
-  Parts(asio::io_context& loop, asio::signal_set& signal_set, asio::any_io_executor runtime,
-        ShellChoice shell, const shell::context::AppContext& app_context,
+  Parts(asio::io_context& loop, asio::signal_set& signal_set, Runtime& runtime, ShellChoice shell, const shell::context::AppContext& app_context,
         std::vector<std::string> args)
       : mode(shell.mode),
         window_module(std::move(shell.windows)),
@@ -114,9 +114,9 @@ struct ShellHost::Parts {
         launch_args(std::move(args)),
         events(loop),
         signals(signal_set),
-        commands(std::move(runtime)),
-        bridge(events, bridge_options()),
-        dispatcher(commands, all_commands()) {}
+        commands(runtime.executor()),
+        dispatcher(commands, all_commands()),
+        bridge(runtime.lanes(), bridge_options()) {}
 
   shell::BridgeOptions bridge_options() {
     shell::BridgeOptions options;
@@ -151,25 +151,27 @@ struct ShellHost::Parts {
   // shell as that work does: their answers go to channels that the calls share, and their
   // events into the closed main-window handle.
   asio::any_io_executor commands;
-  shell::BridgeServer bridge;
   command::Dispatcher dispatcher;
-  std::unique_ptr<shell::BridgeFile> bridge_file;
-  std::unique_ptr<shell::InstanceListener> instances;
   // Headless and in a browser the shell has no operation of its own: the page takes its own
   // ways (docs/page.md).
   shell::plugins::PluginHost plugins;
+  // The bridge's connections run on the runtime's lanes and may outlive the shell; the bridge
+  // goes before the dispatcher and the plugins its handler reaches, and its destruction waits
+  // for a handler call still running.
+  shell::BridgeServer bridge;
+  std::unique_ptr<shell::BridgeFile> bridge_file;
+  std::unique_ptr<shell::InstanceListener> instances;
   std::unique_ptr<shell::windowing::WindowShell> windows;
   std::thread bridge_thread;
   std::atomic<bool> restart = false;
   int exit_code = 0;
 };
 
-ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals,
-                     asio::any_io_executor commands, ShellChoice shell,
-                     const shell::context::AppContext& context,
+ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, Runtime& runtime,
+                     ShellChoice shell, const shell::context::AppContext& context,
                      std::vector<std::string> launch_args, std::function<void()> address_announced)
-    : parts_(std::make_unique<Parts>(events, signals, std::move(commands), std::move(shell),
-                                     context, std::move(launch_args))),
+    : parts_(std::make_unique<Parts>(events, signals, runtime, std::move(shell), context,
+                                     std::move(launch_args))),
       address_announced_(std::move(address_announced)) {}
 
 ShellHost::~ShellHost() {
@@ -219,6 +221,7 @@ int ShellHost::run() {
   p.signals.async_wait([this](boost::system::error_code error, int) {
     if (!error) on_window_event(*this, kMainWindowLabel, {WindowEvent::Kind::kDestroyed});
   });
+  p.bridge.serve();
   p.events.run();
   return p.exit_code;
 }
@@ -267,7 +270,7 @@ int ShellHost::run_windows() {
     });
   };
   services.open_url = [](const std::string& url) { platform::opener().open_url(url); };
-  // Set before the bridge's loop runs: no call can come in meanwhile.
+  // Set before the bridge serves: no call can come in meanwhile.
   p.plugins = shell::plugins::PluginHost(shell::plugins::launcher_operations(services));
   std::vector<std::string> offered;
   for (const std::string_view name : p.plugins.names()) {
@@ -284,6 +287,7 @@ int ShellHost::run_windows() {
   p.signals.async_wait([this](boost::system::error_code error, int) {
     if (!error) on_main_thread([this] { parts_->windows->request_close(kMainWindowLabel); });
   });
+  p.bridge.serve();
   p.bridge_thread = std::thread([&p] { p.events.run(); });
   p.windows->run();
   p.bridge_thread.join();
@@ -411,7 +415,7 @@ void ShellHost::exit(int code) {
     end_bridge();
     return;
   }
-  // The bridge's parts belong to its own loop's thread; the windows' loop ends here.
+  // The instance listener belongs to the event loop's thread; the windows' loop ends here.
   asio::post(p.events, end_bridge);
   p.windows->quit();
 }

@@ -14,6 +14,10 @@
 #include "app/window_events.h"
 #include "shell/windowing/window_module.h"
 
+namespace fernwick {
+class Runtime;
+}
+
 namespace fernwick::shell::context {
 struct AppContext;
 }
@@ -46,9 +50,9 @@ WindowModuleLoad start_loading_window_module();
 /// browser; headless without one.
 ShellChoice choose_shell(WindowModuleLoad module);
 
-/// The shell: the event loop of the main thread with the page bridge, the single-instance
-/// listener and the dispatcher, whose tasks run on the process's runtime. Headless, SIGTERM and SIGINT stand for
-/// the destruction of the main window.
+/// The shell: the event loop of the main thread with the single-instance listener, the page
+/// bridge, whose connections run on the process's runtime, and the dispatcher, whose tasks run
+/// there too. Headless, SIGTERM and SIGINT stand for the destruction of the main window.
 class ShellHost final : public ShellWindows {
  public:
   /// `events` is the main thread's event loop; `signals` (SIGTERM, SIGINT on it) is made as early
@@ -56,16 +60,16 @@ class ShellHost final : public ShellWindows {
   /// `address_announced` runs once the bridge's address line is on the standard output (headless)
   /// or would have been (browser): from then on other output may follow.
   /// `context` is the application context, which outlives the shell. Command tasks run on
-  /// `commands`, the process's runtime.
-  ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals,
-            boost::asio::any_io_executor commands, ShellChoice shell,
+  /// the process's runtime, the bridge's connections on its lanes.
+  ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals, Runtime& runtime,
+            ShellChoice shell,
             const shell::context::AppContext& context, std::vector<std::string> launch_args,
             std::function<void()> address_announced = {});
   ~ShellHost() override;
 
-  /// Starts the bridge, runs the setup routine and then the event loop on this thread until
-  /// the shell exits; answers the exit code. With the native windows the bridge's loop runs on
-  /// a thread of its own and this thread runs the windows.
+  /// Starts the bridge, runs the setup routine, lets the bridge serve and then runs the event
+  /// loop on this thread until the shell exits; answers the exit code. With the native windows
+  /// the event loop runs on a thread of its own and this thread runs the windows.
   int run();
 
   /// Whether the page asked for a restart: the process starts again once everything has ended.

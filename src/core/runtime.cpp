@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/io_lanes.h"
 #include "core/log.h"
 
 namespace fernwick {
@@ -26,7 +27,8 @@ std::string describe(std::exception_ptr failure) {
 }  // namespace
 
 Runtime::Runtime(unsigned workers)
-    : context_(std::make_unique<asio::io_context>(static_cast<int>(std::max(1u, workers)))),
+    : lanes_(std::make_unique<IoLanes>()),
+      context_(std::make_unique<asio::io_context>(static_cast<int>(std::max(1u, workers)))),
       guard_(context_->get_executor()) {
   try {
     for (unsigned i = 0; i < std::max(1u, workers); ++i) workers_.emplace_back([this] { work(); });
@@ -41,11 +43,15 @@ Runtime::Runtime(unsigned workers)
 Runtime::~Runtime() {
   guard_.reset();
   const bool drained = detail::BlockingInFlight::wait_until_none(kBlockingDrainLimit);
+  // The lanes stop first: the context's work that is still winding down can then only queue
+  // answers on them, which go with the lanes after the context.
+  lanes_->stop();
   context_->stop();
   for (auto& worker : workers_) worker.join();
   if (!drained) {
     log::logger("core::runtime").warn("A blocking task outlived its runtime; leaving it be");
     (void)context_.release();
+    lanes_->leak();
   }
 }
 

@@ -27,6 +27,8 @@ namespace fernwick {
 
 namespace asio = boost::asio;
 
+class IoLanes;
+
 /// The failure of a blocking task that did not end in a fernwick::Error, for example
 /// "get_storage_info blocking task failed: std::bad_alloc".
 class BlockingTaskError : public Error {
@@ -35,7 +37,8 @@ class BlockingTaskError : public Error {
 };
 
 /// The async runtime: one io_context run by a fixed set of worker threads. Work on it is
-/// coroutines (asio::awaitable) started with spawn_logged() or block_on().
+/// coroutines (asio::awaitable) started with spawn_logged() or block_on(). Beside it, a few
+/// lanes (IoLanes) for servers that keep each connection on one thread.
 class Runtime {
  public:
   /// Starts `workers` threads (at least one); by default one per processor core.
@@ -49,6 +52,8 @@ class Runtime {
 
   asio::io_context& context() { return *context_; }
   asio::any_io_executor executor() { return context_->get_executor(); }
+  /// Stopped before the context: work of the context may post to them until it is destroyed.
+  IoLanes& lanes() { return *lanes_; }
 
   /// Runs `task` on the runtime and blocks the calling thread until it ends; its result is
   /// returned and its exception rethrown here.
@@ -66,6 +71,8 @@ class Runtime {
  private:
   void work();
 
+  // Destroyed after the context, whose tasks may still hand answers to a lane.
+  std::unique_ptr<IoLanes> lanes_;
   // A blocking task resumes its caller by posting to this context; a context destroyed under
   // it would be used after free. When a task outlives the drain limit, the context is
   // deliberately leaked instead.

@@ -1,10 +1,13 @@
 // The answers of the bridge's plain HTTP requests: /auth, POST /ipc/<name> and page files.
 
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 #include <fmt/format.h>
 #include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/log.h"
@@ -100,29 +103,35 @@ std::optional<std::string> refusal(const BridgeState& state, const command::Call
   return state.options.access->refusal(call.name, {call.window, call.window, true});
 }
 
-asio::awaitable<Response> answer_call(std::shared_ptr<BridgeState> state, Request request,
-                                      std::string_view encoded_name) {
+// The response now, or the call's answer to wait for.
+struct Answering {
+  std::optional<Response> response;
+  std::shared_ptr<AnswerChannel> answer;
+};
+
+// Hands the call to the handler; its answer arrives on `executor`.
+Answering start_call(BridgeState& state, Request& request, std::string_view encoded_name,
+                     const asio::any_io_executor& executor) {
   if (request.method() != http::verb::post) {
-    co_return json_response(request, http::status::method_not_allowed,
-                            json_quote("Calls are POST requests"));
+    return {json_response(request, http::status::method_not_allowed,
+                          json_quote("Calls are POST requests"))};
   }
   command::Call call;
   call.name = percent_decode_lossy(encoded_name);
   call.payload = payload_of(request);
-  call.window = calling_window(*state, request);
-  if (auto refused = refusal(*state, call)) {
-    co_return json_response(request, http::status::unprocessable_entity, json_quote(*refused));
+  call.window = calling_window(state, request);
+  if (auto refused = refusal(state, call)) {
+    return {json_response(request, http::status::unprocessable_entity, json_quote(*refused))};
   }
-  auto channel = std::make_shared<AnswerChannel>(state->context.get_executor(), 1);
+  auto channel = std::make_shared<AnswerChannel>(executor, 1);
   command::Resolver resolver([channel](command::Answer answer) {
     channel->try_send(boost::system::error_code{}, std::move(answer));
   });
-  if (!state->options.handler(call, resolver)) {
-    co_return json_response(request, http::status::not_found,
-                            json_quote(fmt::format("Command {} not found", call.name)));
+  if (!state.options.handler(call, resolver)) {
+    return {json_response(request, http::status::not_found,
+                          json_quote(fmt::format("Command {} not found", call.name)))};
   }
-  command::Answer answer = co_await channel->async_receive(asio::use_awaitable);
-  co_return answer_to_response(request, std::move(answer));
+  return {std::nullopt, std::move(channel)};
 }
 
 // Where a new browser session goes: a page of this server ("/console.html?..."), never another
@@ -218,18 +227,49 @@ std::optional<Response> refuse_head(BridgeState& state, const Request& head) {
   return unauthorized(head);
 }
 
-asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state, Request request) {
+namespace {
+
+Answering start_answer(BridgeState& state, Request& request,
+                       const asio::any_io_executor& executor) {
   const std::string target(request.target());
   const size_t query_start = target.find('?');
   const std::string_view path = std::string_view(target).substr(0, query_start);
   const std::string_view query =
       query_start == std::string::npos ? "" : std::string_view(target).substr(query_start + 1);
-  if (path == "/auth") co_return answer_auth(*state, request, query);
+  if (path == "/auth") return {answer_auth(state, request, query)};
   if (path.starts_with(kCallPrefix)) {
-    co_return co_await answer_call(state, std::move(request), path.substr(kCallPrefix.size()));
+    return start_call(state, request, path.substr(kCallPrefix.size()), executor);
   }
-  if (path == "/asset") co_return answer_asset(*state, request, query);
-  co_return answer_page(*state, request, path);
+  if (path == "/asset") return {answer_asset(state, request, query)};
+  return {answer_page(state, request, path)};
+}
+
+}  // namespace
+
+asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state, Request request) {
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  Answering answering;
+  {
+    // Not held across a suspension: the coroutine may resume on another thread.
+    const std::shared_lock serving(state->serving);
+    if (state->detached) {
+      Response gone = json_response(request, http::status::service_unavailable,
+                                    json_quote("Service Unavailable"));
+      gone.keep_alive(false);
+      answering.response = std::move(gone);
+    } else {
+      answering = start_answer(*state, request, executor);
+    }
+  }
+  if (answering.response) co_return std::move(*answering.response);
+  // A direct command has answered already: taken without a wait, which would resume the
+  // connection later and perhaps on another thread.
+  std::optional<command::Answer> answer;
+  answering.answer->try_receive([&answer](boost::system::error_code, command::Answer given) {
+    answer = std::move(given);
+  });
+  if (!answer) answer = co_await answering.answer->async_receive(asio::use_awaitable);
+  co_return answer_to_response(request, std::move(*answer));
 }
 
 }  // namespace fernwick::shell

@@ -1,6 +1,7 @@
 #include "shell/bridge_server.h"
 
 #include <chrono>
+#include <optional>
 
 #include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
@@ -16,6 +17,7 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "core/runtime.h"
+#include "net/loopback/connection_deadline.h"
 #include "net/loopback/connection_limits.h"
 #include "net/loopback/loopback_connection.h"
 #include "net/loopback/loopback_listener.h"
@@ -49,10 +51,46 @@ std::string file_url(const std::filesystem::path& path) {
   return url;
 }
 
-asio::awaitable<void> refuse(beast::tcp_stream& stream, Response response) {
+asio::awaitable<void> refuse(beast::tcp_stream& stream, net::loopback::ConnectionDeadline& deadline,
+                             Response response) {
   response.keep_alive(false);
-  stream.expires_after(kIoTimeout);
+  deadline.expires_after(kIoTimeout);
   co_await http::async_write(stream, response, asio::as_tuple(asio::use_awaitable));
+}
+
+// Most answers fit the socket's send buffer and are written at once: an awaited write that
+// completes at once still resumes the connection through the executor's queue, which wakes
+// another thread. What does not fit goes out asynchronously under the usual deadline.
+asio::awaitable<boost::system::error_code> write_answer(
+    beast::tcp_stream& stream, net::loopback::ConnectionDeadline& deadline, Response& response) {
+  http::response_serializer<http::string_body> serializer(response);
+  boost::system::error_code error;
+  http::write(stream.socket(), serializer, error);  // the socket does not block
+  if (error != asio::error::would_block) co_return error;
+  deadline.expires_after(kIoTimeout);
+  auto [late_error, written] =
+      co_await http::async_write(stream, serializer, asio::as_tuple(asio::use_awaitable));
+  deadline.expires_never();
+  co_return late_error;
+}
+
+// Runs `read`, a read of the socket that does not block, until it needs no more bytes, waiting
+// for the socket to be readable before each further try: one recvmsg for what arrived, none that
+// finds nothing (an awaited read would try at once, right after the answer went out). A wait
+// ends early when the connection is cut short.
+template <class Read>
+asio::awaitable<boost::system::error_code> read_when_ready(tcp::socket& socket, bool wait_first,
+                                                           Read read) {
+  for (bool wait = wait_first;; wait = true) {
+    if (wait) {
+      auto [wait_error] =
+          co_await socket.async_wait(tcp::socket::wait_read, asio::as_tuple(asio::use_awaitable));
+      if (wait_error) co_return wait_error;
+    }
+    boost::system::error_code error;
+    read(error);
+    if (error != asio::error::would_block) co_return error;
+  }
 }
 
 bool expects_continue(const Request& head) {
@@ -62,60 +100,77 @@ bool expects_continue(const Request& head) {
 
 // One keep-alive connection: read a head, check it, read its body, answer, repeat; an upgrade
 // to /events turns the connection into an event socket. A body is read only for a head that
-// passed the gate, so a stranger never makes the bridge hold one.
-asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::socket socket) {
-  const net::loopback::ConnectionLimits::Open counted(*state->limits);
+// passed the gate, so a stranger never makes the bridge hold one. It runs on one lane, reads
+// and writes without blocking and awaits only what has not yet arrived or gone out.
+// `counted` holds the connection's place in the caps while it is served.
+asio::awaitable<void> serve_connection(
+    std::shared_ptr<BridgeState> state, tcp::socket socket,
+    [[maybe_unused]] net::loopback::ConnectionLimits::Open counted) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
+  boost::system::error_code unset;
+  stream.socket().non_blocking(true, unset);
+  // A newer connection evicts from its own thread; the cut is done on this connection's lane.
+  net::loopback::RemoteCut cut(stream.socket());
+  std::optional<net::loopback::ConnectionDeadline> deadline(std::in_place, stream.socket(),
+                                                            kHeadTimeout);
   while (true) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(state->options.body_limit);
     // Strangers that connect and say nothing, or say it slowly, cannot crowd out the page, whose
     // heads arrive at once: the oldest such connection makes room for a new one.
-    net::loopback::ConnectionLimits::Waiting pending(
-        *state->limits, [&stream] { net::loopback::cut_short(stream.socket()); });
-    stream.expires_after(kHeadTimeout);
-    auto [head_error, head_size] = co_await http::async_read_header(
-        stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+    net::loopback::ConnectionLimits::Waiting pending(*state->limits, cut.arm());
+    deadline->expires_after(kHeadTimeout);
+    const boost::system::error_code head_error = co_await read_when_ready(
+        stream.socket(), buffer.size() == 0, [&](boost::system::error_code& error) {
+          http::read_header(stream.socket(), buffer, parser, error);
+        });
     if (head_error == http::error::body_limit) {
-      co_await refuse(stream, json_response(parser.get(), http::status::payload_too_large,
-                                            json_quote("Payload Too Large")));
+      co_await refuse(stream, *deadline,
+                      json_response(parser.get(), http::status::payload_too_large,
+                                    json_quote("Payload Too Large")));
       break;
     }
     if (head_error) break;
     if (auto refused = refuse_head(*state, parser.get())) {
-      co_await refuse(stream, std::move(*refused));
+      co_await refuse(stream, *deadline, std::move(*refused));
       break;
     }
     pending.release();
+    cut.disarm();
     if (!parser.is_done()) {
-      stream.expires_after(kIoTimeout);
+      deadline->expires_after(kIoTimeout);
       if (expects_continue(parser.get())) {
         http::response<http::empty_body> go_on{http::status::continue_, 11};
         auto [continue_error, sent] =
             co_await http::async_write(stream, go_on, asio::as_tuple(asio::use_awaitable));
         if (continue_error) break;
       }
-      auto [body_error, body_size] =
-          co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+      const boost::system::error_code body_error = co_await read_when_ready(
+          stream.socket(), false, [&](boost::system::error_code& error) {
+            http::read(stream.socket(), buffer, parser, error);
+          });
       if (body_error == http::error::body_limit) {
-        co_await refuse(stream, json_response(parser.get(), http::status::payload_too_large,
-                                              json_quote("Payload Too Large")));
+        co_await refuse(stream, *deadline,
+                        json_response(parser.get(), http::status::payload_too_large,
+                                      json_quote("Payload Too Large")));
         break;
       }
       if (body_error) break;
     }
+    deadline->expires_never();
     Request request = parser.release();
     if (beast::websocket::is_upgrade(request)) {
+      // The event socket keeps time with the stream's own timer and the WebSocket's pings.
+      deadline.reset();
+      stream.expires_after(kIoTimeout);
       co_await serve_event_socket(state, std::move(stream), std::move(request));
       co_return;
     }
-    stream.expires_never();
     Response response = co_await answer_request(state, std::move(request));
-    stream.expires_after(kIoTimeout);
-    auto [write_error, written] =
-        co_await http::async_write(stream, response, asio::as_tuple(asio::use_awaitable));
+    const boost::system::error_code write_error =
+        co_await write_answer(stream, *deadline, response);
     const bool keep_alive = response.keep_alive();
     if (response.body().size() >= kLargeAnswer) {
       // What making the answer took is freed by now; without this the allocator keeps it.
@@ -135,8 +190,11 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
       .report_failure = [](const boost::system::error_code& error, std::size_t unlogged) {
         bridge_log().warn("bridge: accept failed: {} ({} more since the last report)",
                           error.message(), unlogged);
-      }};
-  auto serve = [state](tcp::socket socket) { return serve_connection(state, std::move(socket)); };
+      },
+      .connection_executor = [&lanes = state->lanes] { return lanes.next(); }};
+  auto serve = [state](tcp::socket socket, net::loopback::ConnectionLimits::Open counted) {
+    return serve_connection(state, std::move(socket), std::move(counted));
+  };
   // The acceptor lives in the state, which the loop keeps alive through this handle.
   std::shared_ptr<tcp::acceptor> acceptor(state, &state->acceptor);
   co_await net::loopback::accept_sockets(std::move(acceptor), std::move(options), std::move(serve));
@@ -154,10 +212,15 @@ bool is_valid_event_name(std::string_view name) {
   return true;
 }
 
-BridgeServer::BridgeServer(asio::io_context& context, BridgeOptions options)
-    : state_(std::make_shared<BridgeState>(context, std::move(options))) {}
+BridgeServer::BridgeServer(IoLanes& lanes, BridgeOptions options)
+    : state_(std::make_shared<BridgeState>(lanes, std::move(options))) {}
 
-BridgeServer::~BridgeServer() = default;
+BridgeServer::~BridgeServer() {
+  stop();
+  // Connections may outlive the server; from here on they run nothing the options point to.
+  const std::unique_lock alone(state_->serving);
+  state_->detached = true;
+}
 
 namespace {
 
@@ -187,15 +250,20 @@ void BridgeServer::start() {
   if (error) throw Error(fmt::format("Failed to start the page bridge: {}", error.message()));
   state_->port = state_->acceptor.local_endpoint().port();
   state_->gate = std::make_unique<BridgeGate>(state_->port, state_->options.secret);
-  spawn_logged(state_->context.get_executor(), "bridge listener", accept_loop(state_));
+}
+
+void BridgeServer::serve() {
+  spawn_logged(state_->acceptor.get_executor(), "bridge listener", accept_loop(state_));
 }
 
 void BridgeServer::stop() {
-  asio::post(state_->context, [state = state_] {
+  asio::post(state_->acceptor.get_executor(), [state = state_] {
     boost::system::error_code ignored;
     state->acceptor.close(ignored);
-    for (const auto& session : state->sessions) session->queue.close();
   });
+  const std::lock_guard lock(state_->sessions.mutex);
+  state_->sessions.stopped = true;
+  for (const auto& session : state_->sessions.open) session->queue.close();
 }
 
 std::uint16_t BridgeServer::port() const { return state_->port; }
@@ -237,14 +305,14 @@ void BridgeServer::emit(std::string_view event, std::string payload_json) {
   const std::string_view payload = payload_json.empty() ? "null" : std::string_view(payload_json);
   auto message = std::make_shared<const std::string>(
       fmt::format(R"({{"event":"{}","payload":{}}})", event, payload));
-  asio::post(state_->context, [state = state_, message = std::move(message)] {
-    for (const auto& session : state->sessions) {
-      // A page that stops reading loses its socket rather than growing the queue forever.
-      if (!session->queue.try_send(boost::system::error_code{}, message)) session->queue.close();
-    }
-  });
+  // Under the lock, so that every socket gets the events in one order.
+  const std::lock_guard lock(state_->sessions.mutex);
+  for (const auto& session : state_->sessions.open) {
+    // A page that stops reading loses its socket rather than growing the queue forever.
+    if (!session->queue.try_send(boost::system::error_code{}, message)) session->queue.close();
+  }
 }
 
-std::size_t BridgeServer::event_socket_count() const { return state_->session_count.load(); }
+std::size_t BridgeServer::event_socket_count() const { return state_->sessions.count.load(); }
 
 }  // namespace fernwick::shell

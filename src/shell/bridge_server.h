@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
-
 #include "command/call.h"
 #include "core/app_configuration.h"
 #include "core/event_sink.h"
+
+namespace fernwick {
+class IoLanes;
+}
 
 namespace fernwick::shell::context {
 class PageAccessList;
@@ -58,22 +60,29 @@ struct BridgeOptions {
 /// never makes the server hold a body; connections that have not yet sent a checked head are
 /// few and short-lived, so idle or slow strangers cannot starve the page.
 ///
-/// All I/O runs on the given io_context, which is meant to be run by one thread (the shell's
-/// event thread); emit() may be called from any thread.
+/// The listener runs on the first of the given lanes, and each connection its whole life on one
+/// lane, the next in turn: a call costs one receive and one send on that lane's thread and
+/// wakes no other thread unless its command runs elsewhere. Every member may be called from any
+/// thread. Connections may outlive the server (they keep what they share alive), never the
+/// lanes: once the server is destroyed they run nothing more that the options point to.
 class BridgeServer final : public EventSink {
  public:
-  BridgeServer(boost::asio::io_context& context, BridgeOptions options);
+  BridgeServer(IoLanes& lanes, BridgeOptions options);
+  /// stop(), then waits for the requests that are running the handler or reading the options.
   ~BridgeServer() override;
   BridgeServer(const BridgeServer&) = delete;
   BridgeServer& operator=(const BridgeServer&) = delete;
 
   /// Binds 127.0.0.1 on the preferred port, or on one chosen by the system when that one is
-  /// taken, and starts accepting. Throws
-  /// fernwick::Error when the address cannot be bound.
+  /// taken, and listens; connections wait until serve(). Throws fernwick::Error when the
+  /// address cannot be bound.
   void start();
 
+  /// Starts accepting and serving connections, once what the handler needs is in place.
+  void serve();
+
   /// Closes the listener and every event socket; calls in flight still get their answers
-  /// while the io_context runs.
+  /// while the executor runs.
   void stop();
 
   std::uint16_t port() const;

@@ -4,18 +4,22 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/experimental/channel.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include "core/io_lanes.h"
 #include "net/loopback/connection_limits.h"
 #include "shell/bridge_auth.h"
 #include "shell/bridge_server.h"
@@ -30,31 +34,47 @@ using tcp = asio::ip::tcp;
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
-/// One open event socket and the queue of messages waiting to be written to it.
+/// One open event socket and the queue of messages waiting to be written to it. The socket
+/// is used on its connection's lane only; the queue takes messages from any thread.
 struct EventSession {
-  using Queue = asio::experimental::channel<void(boost::system::error_code,
-                                                 std::shared_ptr<const std::string>)>;
+  using Queue = asio::experimental::concurrent_channel<void(boost::system::error_code,
+                                                            std::shared_ptr<const std::string>)>;
   static constexpr std::size_t kQueueLimit = 4096;
 
-  EventSession(beast::tcp_stream stream, const asio::any_io_executor& executor)
-      : socket(std::move(stream)), queue(executor, kQueueLimit) {}
+  explicit EventSession(beast::tcp_stream stream)
+      : socket(std::move(stream)), queue(socket.get_executor(), kQueueLimit) {}
 
   beast::websocket::stream<beast::tcp_stream> socket;
   Queue queue;
 };
 
-struct BridgeState {
-  BridgeState(asio::io_context& io, BridgeOptions opts)
-      : context(io), options(std::move(opts)), acceptor(io) {}
+/// The open event sockets, which emit() reaches from any thread.
+struct EventSessions {
+  std::mutex mutex;
+  std::set<std::shared_ptr<EventSession>> open;
+  /// Set by stop(): a socket whose handshake ends later is closed at once.
+  bool stopped = false;
+  std::atomic<std::size_t> count{0};
+};
 
-  asio::io_context& context;
+/// The acceptor runs on the first of `lanes`, and each connection its whole life on the next
+/// lane in turn. The state lives while any connection does, which may be after the server has
+/// gone (never after the lanes).
+struct BridgeState {
+  BridgeState(IoLanes& lanes, BridgeOptions opts)
+      : lanes(lanes), options(std::move(opts)), acceptor(lanes.lane(0)) {}
+
+  IoLanes& lanes;
   BridgeOptions options;
   tcp::acceptor acceptor;
   std::unique_ptr<BridgeGate> gate;
   std::uint16_t port = 0;
-  // Touched only on the io_context's thread.
-  std::set<std::shared_ptr<EventSession>> sessions;
-  std::atomic<std::size_t> session_count{0};
+  EventSessions sessions;
+  /// Held shared while a request runs what the options point to (the handler, the pages, the
+  /// access list); ~BridgeServer takes it alone and sets `detached`, after which requests are
+  /// refused, as those may be gone.
+  std::shared_mutex serving;
+  bool detached = false;
   /// The caps of the bridge's connections; waiting ones have not yet sent a head that passed
   /// the gate.
   std::shared_ptr<net::loopback::ConnectionLimits> limits =
@@ -65,7 +85,8 @@ struct BridgeState {
 /// Origin, no secret): its body is never read. Nothing when the request may be read and run.
 std::optional<Response> refuse_head(BridgeState& state, const Request& head);
 
-/// Answers one HTTP request that is not a WebSocket upgrade and passed refuse_head().
+/// Answers one HTTP request that is not a WebSocket upgrade and passed refuse_head(); once the
+/// server has gone, "Service Unavailable" without running anything.
 asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state, Request request);
 
 /// Runs an accepted upgrade to /events until the socket closes.

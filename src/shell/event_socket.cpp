@@ -57,19 +57,27 @@ asio::awaitable<void> serve_event_socket(std::shared_ptr<BridgeState> state,
     co_return;
   }
   stream.expires_never();
-  auto session = std::make_shared<EventSession>(std::move(stream), state->context.get_executor());
+  auto session = std::make_shared<EventSession>(std::move(stream));
   session->socket.set_option(
       beast::websocket::stream_base::timeout::suggested(beast::role_type::server));
   auto [error] =
       co_await session->socket.async_accept(request, asio::as_tuple(asio::use_awaitable));
   if (error) co_return;
-  state->sessions.insert(session);
-  ++state->session_count;
-  spawn_logged(state->context.get_executor(), "bridge event socket reader",
+  EventSessions& sessions = state->sessions;
+  {
+    const std::lock_guard lock(sessions.mutex);
+    // A handshake that ended after stop() gets no events: its socket closes at once.
+    if (sessions.stopped) session->queue.close();
+    sessions.open.insert(session);
+    ++sessions.count;
+  }
+  // On the connection's lane, beside the writer.
+  spawn_logged(session->socket.get_executor(), "bridge event socket reader",
                read_until_closed(session));
   co_await write_queued(session);
-  state->sessions.erase(session);
-  --state->session_count;
+  const std::lock_guard lock(sessions.mutex);
+  sessions.open.erase(session);
+  --sessions.count;
 }
 
 }  // namespace fernwick::shell

@@ -3,16 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_future.hpp>
 #include <boost/beast/websocket/error.hpp>
 
+#include "core/io_lanes.h"
+#include "net/loopback/connection_limits.h"
 #include "platform/file_limit.h"
 #include "shell/bridge_secret.h"
 #include "shell/context/access_list.h"
@@ -30,7 +37,7 @@ namespace fs = std::filesystem;
 using test::BridgeClient;
 using test::BridgeRequest;
 
-// A bridge on its own event thread whose handler knows four commands.
+// A bridge served by four lanes whose handler knows four commands.
 class BridgeFixture : public ::testing::Test {
  protected:
   BridgeFixture() : secret_(generate_secret()) {
@@ -53,32 +60,46 @@ class BridgeFixture : public ::testing::Test {
         resolver.resolve(command::Answer::bytes(std::string("\0\1\2", 3)));
       else if (call.name == "plugin:window|close" || call.name == "plugin:process|exit")
         resolver.resolve(command::Answer::null());
+      else if (call.name == "hold")
+        hold(std::move(resolver));
       else
         return false;
       return true;
     };
-    server_ = std::make_unique<BridgeServer>(io_, std::move(options));
+    server_ = std::make_unique<BridgeServer>(lanes_, std::move(options));
     server_->start();
-    thread_ = std::thread([this] { io_.run(); });
+    server_->serve();
   }
 
-  ~BridgeFixture() override {
-    server_->stop();
-    guard_.reset();
-    io_.stop();
-    thread_.join();
-  }
+  ~BridgeFixture() override { server_->stop(); }
 
   BridgeClient client() const { return {server_->port(), secret_}; }
 
+  // "hold" answers only when the test says so, as a command that runs elsewhere answers later.
+  void hold(command::Resolver resolver) {
+    const std::lock_guard lock(held_mutex_);
+    held_.push_back(std::move(resolver));
+    held_count_ = held_.size();
+  }
+  void answer_held(const std::string& body) {
+    std::vector<command::Resolver> held;
+    {
+      const std::lock_guard lock(held_mutex_);
+      held.swap(held_);
+    }
+    held_count_ = 0;
+    for (auto& resolver : held) resolver.resolve(command::Answer::json(body));
+  }
+
   std::string secret_;
   context::PageAccessList access_ = context::PageAccessList::launcher();
-  boost::asio::io_context io_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> guard_{
-      io_.get_executor()};
+  // As in the launcher, several threads serve the connections; they outlive the server.
+  IoLanes lanes_{4};
   std::unique_ptr<BridgeServer> server_;
-  std::thread thread_;
   std::atomic<int> calls_{0};
+  std::mutex held_mutex_;
+  std::vector<command::Resolver> held_;
+  std::atomic<std::size_t> held_count_{0};
   std::string last_name_;
   std::string last_window_;
   command::Payload last_payload_;
@@ -315,14 +336,18 @@ TEST_F(BridgeFixture, TheTerminalEntryAddressOpensOneSessionAndRetiresTheEarlier
 // A restarted launcher listens where the last one did, so a page left open finds it; a port
 // someone else holds falls back to one the system chooses.
 TEST(BridgePort, ThePreferredPortIsTakenWhenFreeAndAnotherWhenNot) {
-  boost::asio::io_context io;
-  const auto start_on = [&io](std::uint16_t preferred) {
+  IoLanes lanes(1);
+  // The listeners close on the lane: whatever was posted to it before has run once this has.
+  const auto closed = [&lanes] {
+    boost::asio::post(lanes.lane(0), boost::asio::use_future).get();
+  };
+  const auto start_on = [&lanes](std::uint16_t preferred) {
     BridgeOptions options;
     options.secret = generate_secret();
     options.pages = &embedded_page_files();
     options.handler = [](command::Call&, command::Resolver&) { return false; };
     options.preferred_port = preferred;
-    auto server = std::make_unique<BridgeServer>(io, std::move(options));
+    auto server = std::make_unique<BridgeServer>(lanes, std::move(options));
     server->start();
     return server;
   };
@@ -336,13 +361,10 @@ TEST(BridgePort, ThePreferredPortIsTakenWhenFreeAndAnotherWhenNot) {
     EXPECT_NE(second->port(), 0);
     first->stop();
     second->stop();
-    io.run();
-    io.restart();
   }
+  closed();
   auto again = start_on(first_port);
   EXPECT_EQ(again->port(), first_port);
-  again->stop();
-  io.run();
 }
 
 TEST_F(BridgeFixture, ANewBrowserSessionLandsOnlyOnAPageOfThisServer) {
@@ -456,6 +478,197 @@ TEST_F(BridgeFixture, EventsReachEveryOpenSocketAsOneJsonMessage) {
   EXPECT_EQ(first.read(), R"({"event":"launcher:start","payload":true})");
   EXPECT_EQ(first.read(), R"({"event":"updates:mods:abc","payload":{"id":"x"}})");
   EXPECT_EQ(second.read(), R"({"event":"launcher:start","payload":true})");
+}
+
+// The bridge's threads at once: callers on fresh connections, event sockets that open and
+// close, and events emitted meanwhile from one thread. Every call gets its own answer, every
+// socket gets the events in the order they were emitted without a gap, and a stop then closes
+// the sockets still open.
+TEST_F(BridgeFixture, CallsAndEventSocketsAtOnceGetTheirOwnAnswersAndEveryEventInOrder) {
+  constexpr int kCallers = 8;
+  constexpr int kCallsEach = 150;
+  constexpr int kListeners = 4;
+  // One event per call answered, spread over the run; fewer than an event socket's queue
+  // holds, so that no socket is dropped for not reading.
+  constexpr int kEvents = kCallers * kCallsEach;
+  std::atomic<int> answered{0};
+  std::atomic<int> wrong_answers{0};
+  std::atomic<int> out_of_order{0};
+  std::atomic<int> sockets_with_events{0};
+  std::atomic<bool> stopped{false};
+  std::vector<std::thread> threads;
+  for (int caller = 0; caller < kCallers; ++caller) {
+    threads.emplace_back([&, caller] {
+      for (int i = 0; i < kCallsEach; ++i) {
+        const std::string payload = "[" + std::to_string(caller) + "," + std::to_string(i) + "]";
+        const auto reply = client().call("echo", payload);
+        if (reply.status != 200u || reply.body != payload) ++wrong_answers;
+        ++answered;
+      }
+    });
+  }
+  for (int listener = 0; listener < kListeners; ++listener) {
+    threads.emplace_back([&] {
+      while (!stopped) {
+        std::optional<test::EventSocket> socket;
+        try {
+          socket.emplace(server_->port(), secret_);
+        } catch (const boost::system::system_error&) {
+          return;  // refused once stopped
+        }
+        int last = -1;
+        try {
+          for (int seen = 0; seen < 25; ++seen) {
+            const std::string message = socket->read();
+            const std::string prefix = R"({"event":"test:seq","payload":)";
+            if (!message.starts_with(prefix)) {
+              ++out_of_order;
+              continue;
+            }
+            const int number = std::stoi(message.substr(prefix.size()));
+            if (last >= 0 && number != last + 1) ++out_of_order;
+            last = number;
+          }
+        } catch (const boost::system::system_error&) {
+          // closed by the stop
+        }
+        if (last >= 0) ++sockets_with_events;
+      }
+    });
+  }
+  for (int event = 0; event < kEvents; ++event) {
+    while (answered.load() <= event) std::this_thread::yield();
+    server_->emit("test:seq", std::to_string(event));
+  }
+  for (int caller = 0; caller < kCallers; ++caller) threads[caller].join();
+  stopped = true;
+  server_->stop();
+  for (std::size_t listener = kCallers; listener < threads.size(); ++listener) {
+    threads[listener].join();
+  }
+  EXPECT_EQ(wrong_answers, 0);
+  EXPECT_EQ(out_of_order, 0);
+  EXPECT_GT(sockets_with_events, 0);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (server_->event_socket_count() > 0 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(server_->event_socket_count(), 0u);
+}
+
+// A call whose answer comes later, from another thread, holds up neither its lane nor the
+// calls of other connections, some of which share that lane; the answer then reaches its own
+// connection, which serves its next call.
+TEST_F(BridgeFixture, ACallAnsweredLaterHoldsUpNoOtherConnection) {
+  test::RawConnection waiting(server_->port());
+  const std::string head = "POST /ipc/hold HTTP/1.1\r\nHost: " + client().host() +
+                           "\r\nAuthorization: Bearer " + secret_ +
+                           "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+  waiting.write(head);
+  while (held_count_ == 0) std::this_thread::yield();
+  // More connections than lanes, one after another: one of them shares the held call's lane.
+  std::vector<BridgeClient> others;
+  for (std::size_t i = 0; i < 2 * lanes_.size(); ++i) others.push_back(client());
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      const std::string payload = "[" + std::to_string(i) + "]";
+      const auto reply = others[i].call("echo", payload);
+      EXPECT_EQ(reply.status, 200u);
+      EXPECT_EQ(reply.body, payload);
+    }
+  }
+  std::thread answering([this] { answer_held("\"late\""); });
+  answering.join();
+  waiting.write(head);
+  while (held_count_ == 0) std::this_thread::yield();
+  answer_held("\"again\"");
+  std::string answers;
+  while (!answers.ends_with("\"again\"")) {
+    const auto got = waiting.read_some_within(std::chrono::seconds(30));
+    ASSERT_TRUE(got) << answers;
+    answers += *got;
+  }
+  EXPECT_NE(answers.find("\"late\""), std::string::npos) << answers;
+  EXPECT_LT(answers.find("\"late\""), answers.find("\"again\"")) << answers;
+}
+
+// Emitting from several threads while the bridge stops and its event sockets close: every
+// socket ends closed, and the events that reached one came in order.
+TEST_F(BridgeFixture, EventsEmittedOnManyThreadsDuringAStopEndEverySocketCleanly) {
+  std::vector<std::unique_ptr<test::EventSocket>> sockets;
+  for (int i = 0; i < 6; ++i)
+    sockets.push_back(std::make_unique<test::EventSocket>(server_->port(), secret_));
+  while (server_->event_socket_count() < sockets.size()) std::this_thread::yield();
+  std::atomic<bool> stop_emitting{false};
+  std::atomic<int> emitted{0};
+  std::vector<std::thread> emitters;
+  for (int thread = 0; thread < 4; ++thread) {
+    emitters.emplace_back([&, thread] {
+      for (int n = 0; !stop_emitting; ++n) {
+        server_->emit("test:from" + std::to_string(thread), std::to_string(n));
+        ++emitted;
+      }
+    });
+  }
+  while (emitted < 2000) std::this_thread::yield();
+  server_->stop();
+  while (server_->event_socket_count() > 0) std::this_thread::yield();
+  stop_emitting = true;
+  for (auto& emitter : emitters) emitter.join();
+  for (auto& socket : sockets) {
+    std::array<int, 4> last;
+    last.fill(-1);
+    bool closed = false;
+    try {
+      for (;;) {
+        const std::string message = socket->read();
+        const std::string prefix = R"({"event":"test:from)";
+        ASSERT_TRUE(message.starts_with(prefix)) << message;
+        const int thread = message[prefix.size()] - '0';
+        const int number = std::stoi(message.substr(message.find("payload\":") + 9));
+        EXPECT_GT(number, last[thread]) << message;
+        last[thread] = number;
+      }
+    } catch (const boost::system::system_error&) {
+      closed = true;
+    }
+    EXPECT_TRUE(closed);
+  }
+}
+
+// A burst of connections spread over the lanes, each with a call that stays open: the open
+// cap holds across the lanes' threads (connections over it are closed unserved), and every
+// connection is either served or closed.
+TEST_F(BridgeFixture, TheOpenCapHoldsAcrossLanesForABurstOfConnections) {
+  const auto saved = platform::open_file_limit();
+  platform::raise_open_file_limit();
+  constexpr std::size_t kConnections = net::loopback::ConnectionLimits::kOpenLimit + 200;
+  const std::string head = "POST /ipc/hold HTTP/1.1\r\nHost: " + client().host() +
+                           "\r\nAuthorization: Bearer " + secret_ +
+                           "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+  boost::asio::io_context io;
+  std::vector<boost::asio::ip::tcp::socket> sockets;
+  std::vector<char> byte(kConnections);
+  std::atomic<std::size_t> closed{0};
+  for (std::size_t i = 0; i < kConnections; ++i) {
+    sockets.emplace_back(io).connect({boost::asio::ip::make_address_v4("127.0.0.1"),
+                                      server_->port()});
+  }
+  for (std::size_t i = 0; i < kConnections; ++i) {
+    boost::asio::write(sockets[i], boost::asio::buffer(head));
+    sockets[i].async_read_some(boost::asio::buffer(&byte[i], 1),
+                               [&closed](boost::system::error_code error, std::size_t) {
+                                 if (error) ++closed;
+                               });
+  }
+  std::thread reader([&io] { io.run(); });
+  while (held_count_ + closed < kConnections) std::this_thread::yield();
+  EXPECT_LE(held_count_, net::loopback::ConnectionLimits::kOpenLimit);
+  EXPECT_GT(held_count_, 0u);
+  answer_held("null");
+  reader.join();
+  sockets.clear();
+  platform::set_soft_open_file_limit(saved.soft);
 }
 
 TEST_F(BridgeFixture, EventSocketsNeedTheSecretAndTheOwnOrigin) {

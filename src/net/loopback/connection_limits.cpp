@@ -6,20 +6,35 @@
 
 namespace fernwick::net::loopback {
 
+ConnectionLimits::Open::Open(ConnectionLimits& limits) : limits_(&limits) {
+  const std::lock_guard lock(limits_->mutex_);
+  ++limits_->open_;
+}
+
+ConnectionLimits::Open::~Open() {
+  if (limits_ == nullptr) return;
+  const std::lock_guard lock(limits_->mutex_);
+  --limits_->open_;
+}
+
 ConnectionLimits::Waiting::Waiting(ConnectionLimits& limits, std::function<void()> evict)
     : limits_(limits), evict_(std::move(evict)) {
+  const std::lock_guard lock(limits_.mutex_);
   slot_ = limits_.waiting_.insert(limits_.waiting_.end(), this);
   if (limits_.waiting_.size() > kWaitingLimit) limits_.evict_oldest();
 }
 
 void ConnectionLimits::Waiting::release() {
+  const std::lock_guard lock(limits_.mutex_);
   if (!listed_) return;
   limits_.waiting_.erase(slot_);
   listed_ = false;
 }
 
+// With the limits locked, so the owner cannot release or destroy this meanwhile.
 void ConnectionLimits::Waiting::evict() {
-  release();
+  limits_.waiting_.erase(slot_);
+  listed_ = false;
   if (evict_) std::exchange(evict_, nullptr)();
 }
 
@@ -27,15 +42,30 @@ void ConnectionLimits::evict_oldest() {
   if (!waiting_.empty()) waiting_.front()->evict();
 }
 
-bool ConnectionLimits::admit() {
-  if (open_ < kOpenLimit) return true;
-  if (waiting_.empty()) return false;
-  evict_oldest();
-  return true;
+std::optional<ConnectionLimits::Open> ConnectionLimits::admit() {
+  const std::lock_guard lock(mutex_);
+  if (open_ >= kOpenLimit) {
+    if (waiting_.empty()) return std::nullopt;
+    evict_oldest();
+  }
+  ++open_;
+  return Open(*this, Open::Counted{});
 }
 
 void ConnectionLimits::relieve(const boost::system::error_code& accept_error) {
-  if (AcceptFailures::is_exhaustion(accept_error)) evict_oldest();
+  if (!AcceptFailures::is_exhaustion(accept_error)) return;
+  const std::lock_guard lock(mutex_);
+  evict_oldest();
+}
+
+std::size_t ConnectionLimits::open() const {
+  const std::lock_guard lock(mutex_);
+  return open_;
+}
+
+std::size_t ConnectionLimits::waiting() const {
+  const std::lock_guard lock(mutex_);
+  return waiting_.size();
 }
 
 }  // namespace fernwick::net::loopback

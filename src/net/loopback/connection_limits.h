@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include <boost/system/error_code.hpp>
 
@@ -10,8 +13,8 @@ namespace fernwick::net::loopback {
 
 /// The caps on one listener's connections and the eviction that keeps them, so that strangers
 /// who connect and say nothing (or say it slowly) hold only a few handles and never crowd out a
-/// caller whose request arrives at once. Touched only where the listener's connections run (its
-/// strand, or its one thread).
+/// caller whose request arrives at once. Safe to share between connections that run on
+/// different threads.
 class ConnectionLimits {
  public:
   /// Connections still waiting for their request head; one more evicts the oldest of them.
@@ -23,21 +26,29 @@ class ConnectionLimits {
   ConnectionLimits(const ConnectionLimits&) = delete;
   ConnectionLimits& operator=(const ConnectionLimits&) = delete;
 
-  /// Counts one open connection while it lives.
+  /// Counts one open connection while it lives; moved, the count goes with it.
   class Open {
    public:
-    explicit Open(ConnectionLimits& limits) : limits_(limits) { ++limits_.open_; }
-    ~Open() { --limits_.open_; }
-    Open(const Open&) = delete;
-    Open& operator=(const Open&) = delete;
+    explicit Open(ConnectionLimits& limits);
+    ~Open();
+    Open(Open&& other) noexcept : limits_(std::exchange(other.limits_, nullptr)) {}
+    Open& operator=(Open&&) = delete;
 
    private:
-    ConnectionLimits& limits_;
+    friend class ConnectionLimits;
+    struct Counted {};
+    // With the limits locked and the connection counted already.
+    Open(ConnectionLimits& limits, Counted) : limits_(&limits) {}
+
+    ConnectionLimits* limits_;
   };
 
   /// Lists a connection as waiting for its request head while this lives, or until release().
   /// `evict` ends the wait early for a newer connection: it must make what the connection
   /// awaits complete (cut_short), never close it; closing stays with the connection's owner.
+  /// It runs on the thread that admits the newer connection, with the limits locked: it must
+  /// not use the limits, and a connection served on a thread of its own hands the cut to its
+  /// own strand or lane (RemoteCut).
   class Waiting {
    public:
     Waiting(ConnectionLimits& limits, std::function<void()> evict);
@@ -58,19 +69,24 @@ class ConnectionLimits {
     bool listed_ = true;
   };
 
-  /// Whether a connection just accepted may be served. At the open limit the oldest waiting
-  /// connection is evicted to make room; with none waiting the new one is to be closed unserved.
-  bool admit();
+  /// Whether a connection just accepted may be served: its count, taken at once, so that
+  /// connections accepted faster than the threads that serve them start are counted all the
+  /// same. At the open limit the oldest waiting connection is evicted to make room; with none
+  /// waiting, nothing: the new one is to be closed unserved.
+  std::optional<Open> admit();
 
   /// After a failed accept: when the process or system is out of handles, evicts the oldest
   /// waiting connection, so that the next accept can succeed.
   void relieve(const boost::system::error_code& accept_error);
 
-  [[nodiscard]] std::size_t open() const { return open_; }
-  [[nodiscard]] std::size_t waiting() const { return waiting_.size(); }
+  [[nodiscard]] std::size_t open() const;
+  [[nodiscard]] std::size_t waiting() const;
 
  private:
+  // With mutex_ held.
   void evict_oldest();
+
+  mutable std::mutex mutex_;
 
   std::list<Waiting*> waiting_;  ///< oldest first
   std::size_t open_ = 0;

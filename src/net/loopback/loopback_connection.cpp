@@ -2,6 +2,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -20,6 +21,24 @@ void cut_short(tcp::socket& socket) {
   socket.shutdown(tcp::socket::shutdown_both, ignored);
   socket.cancel(ignored);
 }
+
+struct RemoteCut::Target {
+  tcp::socket* socket;
+  bool armed = false;
+};
+
+RemoteCut::RemoteCut(tcp::socket& socket) : target_(std::make_shared<Target>(&socket)) {}
+
+std::function<void()> RemoteCut::arm() {
+  target_->armed = true;
+  return [target = target_, executor = target_->socket->get_executor()] {
+    asio::post(executor, [target] {
+      if (target->armed) cut_short(*target->socket);
+    });
+  };
+}
+
+void RemoteCut::disarm() { target_->armed = false; }
 
 LoopbackConnection::LoopbackConnection(tcp::socket socket, ConnectionLimits& limits)
     : socket_(std::move(socket)), limits_(limits) {}

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,27 @@ inline constexpr std::chrono::seconds kWriteDeadline{60};
 /// in one place only, so a deadline or an eviction can never close a descriptor twice or while
 /// an operation on it is still pending.
 void cut_short(boost::asio::ip::tcp::socket& socket);
+
+/// cut_short() of a connection that runs on a thread of its own (a strand, or a lane of
+/// IoLanes), asked for from any thread (the eviction of ConnectionLimits::Waiting): the cut is
+/// posted to the socket's executor, which must be that strand or lane, and done there only while
+/// armed. Arm, disarm and destroy it there; a cut asked for meanwhile is dropped once disarmed,
+/// and never touches a socket that has gone.
+class RemoteCut {
+ public:
+  explicit RemoteCut(boost::asio::ip::tcp::socket& socket);
+  ~RemoteCut() { disarm(); }
+  RemoteCut(const RemoteCut&) = delete;
+  RemoteCut& operator=(const RemoteCut&) = delete;
+
+  /// Arms the cut and returns what asks for it; safe to call from any thread.
+  std::function<void()> arm();
+  void disarm();
+
+ private:
+  struct Target;
+  std::shared_ptr<Target> target_;
+};
 
 /// One accepted connection of a loopback listener as its handler sees it. It runs on the
 /// listener's strand; the listener closes it once, after the handler has returned.

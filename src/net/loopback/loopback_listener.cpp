@@ -48,10 +48,11 @@ std::shared_ptr<tcp::acceptor> bind_listener(const asio::any_io_executor& execut
   return acceptor;
 }
 
-// Serves one connection; the connection is closed here, once, whatever the handler did.
+// Serves one connection, counted in the limits while it runs; the connection is closed here,
+// once, whatever the handler did.
 asio::awaitable<void> serve_connection(std::shared_ptr<ConnectionLimits> limits, tcp::socket socket,
+                                       [[maybe_unused]] ConnectionLimits::Open counted,
                                        ConnectionHandler handler) {
-  const ConnectionLimits::Open counted(*limits);
   LoopbackConnection connection(std::move(socket), *limits);
   co_await handler(connection);
 }
@@ -59,7 +60,8 @@ asio::awaitable<void> serve_connection(std::shared_ptr<ConnectionLimits> limits,
 // The loop itself; runs on the acceptor's executor, where the connections run too.
 asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
                                       AcceptOptions options,
-                                      std::function<asio::awaitable<void>(tcp::socket)> handler) {
+                                      std::function<asio::awaitable<void>(
+                                          tcp::socket, ConnectionLimits::Open)> handler) {
   const std::string task_name = options.name + " connection";
   if (!options.report_failure) {
     options.report_failure = [name = capitalized(options.name),
@@ -72,7 +74,12 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
   AcceptFailures failures;
   asio::steady_timer pause(acceptor->get_executor());
   for (;;) {
-    auto [ec, socket] = co_await acceptor->async_accept(asio::as_tuple(asio::use_awaitable));
+    // The socket belongs to the executor its connection runs on, so that its timers and
+    // deadlines fire there too.
+    const asio::any_io_executor connection =
+        options.connection_executor ? options.connection_executor() : acceptor->get_executor();
+    auto [ec, socket] =
+        co_await acceptor->async_accept(connection, asio::as_tuple(asio::use_awaitable));
     if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
     if (ec) {
       const auto decision = failures.on_failure(ec);
@@ -85,15 +92,17 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
       continue;
     }
     failures.on_success();
-    if (!limits.admit()) continue;  // the socket closes as it goes out of scope
-    spawn_logged(acceptor->get_executor(), task_name, handler(std::move(socket)));
+    std::optional<ConnectionLimits::Open> counted = limits.admit();
+    if (!counted) continue;  // the socket closes as it goes out of scope
+    spawn_logged(connection, task_name, handler(std::move(socket), std::move(*counted)));
   }
 }
 
 }  // namespace
 
-asio::awaitable<void> accept_sockets(std::shared_ptr<tcp::acceptor> acceptor, AcceptOptions options,
-                                     std::function<asio::awaitable<void>(tcp::socket)> handler) {
+asio::awaitable<void> accept_sockets(
+    std::shared_ptr<tcp::acceptor> acceptor, AcceptOptions options,
+    std::function<asio::awaitable<void>(tcp::socket, ConnectionLimits::Open)> handler) {
   // The caller may run on another executor than the acceptor's strand; the loop shares the
   // connection caps with the connections, so it runs where they do.
   const asio::any_io_executor executor = acceptor->get_executor();
@@ -105,8 +114,9 @@ asio::awaitable<void> accept_sockets(std::shared_ptr<tcp::acceptor> acceptor, Ac
 asio::awaitable<void> accept_connections(std::shared_ptr<tcp::acceptor> acceptor, std::string name,
                                          ConnectionHandler handler, std::string log_target) {
   auto limits = std::make_shared<ConnectionLimits>();
-  auto serve = [limits, handler = std::move(handler)](tcp::socket socket) {
-    return serve_connection(limits, std::move(socket), handler);
+  auto serve = [limits, handler = std::move(handler)](tcp::socket socket,
+                                                      ConnectionLimits::Open counted) {
+    return serve_connection(limits, std::move(socket), std::move(counted), handler);
   };
   AcceptOptions options{
       .name = std::move(name), .limits = std::move(limits), .log_target = std::move(log_target)};

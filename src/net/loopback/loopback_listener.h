@@ -13,9 +13,10 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "net/loopback/connection_limits.h"
+
 namespace fernwick::net::loopback {
 
-class ConnectionLimits;
 class LoopbackConnection;
 
 /// Serves one accepted connection; runs as its own task on the listener's strand, spawned with a
@@ -58,17 +59,26 @@ struct AcceptOptions {
   /// module path `log_target` (empty: the bare "Fernwick").
   std::function<void(const boost::system::error_code&, std::size_t unlogged)> report_failure;
   std::string log_target;
+  /// Where each connection runs, asked once per connection (the next lane of IoLanes, say):
+  /// set, every executor it gives must run its handlers on one thread at a time (a context run
+  /// by one thread, or a strand), the limits are then shared under their lock, and an eviction
+  /// is a RemoteCut; unset, all of them beside the loop on the acceptor's executor.
+  std::function<boost::asio::any_io_executor()> connection_executor;
 };
 
 /// Accepts on `acceptor` until it is closed, handing each connection to `handler` as a task of
-/// its own on the acceptor's executor. A connection over the open limit makes room by evicting
+/// its own on the acceptor's executor, or on the executor `connection_executor` gives. A
+/// connection over the open limit makes room by evicting
 /// the oldest connection that still waits for its head, or is closed unserved when none waits.
 /// A failed accept is reported at most once per interval, with a pause before the next try; when
 /// the process is out of handles the oldest waiting connection is evicted, so running out of
 /// handles neither spins, floods the log nor starves the callers.
+/// The handler gets the connection's count in the limits with it, to hold while it serves.
 boost::asio::awaitable<void> accept_sockets(
     std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor, AcceptOptions options,
-    std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket)> handler);
+    std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket,
+                                               ConnectionLimits::Open)>
+        handler);
 
 /// The accept loop of a listener bound elsewhere (a port search, say), whose acceptor runs on a
 /// strand of its own (make it with boost::asio::make_strand): accept_sockets with the caps of

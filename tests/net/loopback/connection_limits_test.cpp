@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,18 +48,24 @@ TEST(ConnectionLimits, AtTheOpenCapAWaitingConnectionMakesRoomOrTheNewOneIsRefus
   std::vector<std::unique_ptr<Limits::Open>> open;
   for (std::size_t i = 0; i + 1 < Limits::kOpenLimit; ++i)
     open.push_back(std::make_unique<Limits::Open>(limits));
-  EXPECT_TRUE(limits.admit());
-  open.push_back(std::make_unique<Limits::Open>(limits));
+  // An admitted connection counts from its admission, before whoever serves it starts.
+  std::optional<Limits::Open> last = limits.admit();
+  ASSERT_TRUE(last);
   EXPECT_EQ(limits.open(), Limits::kOpenLimit);
   EXPECT_FALSE(limits.admit());  // nobody waits: the page's own connections are never cut
 
   Waiters waiters(limits);
   waiters.add(7);
   waiters.add(8);
-  EXPECT_TRUE(limits.admit());
+  std::optional<Limits::Open> over = limits.admit();
+  EXPECT_TRUE(over);
   EXPECT_EQ(waiters.evicted, (std::vector<int>{7}));
+  const Limits::Open moved(std::move(*over));
+  over.reset();  // the count went with the move
+  EXPECT_EQ(limits.open(), Limits::kOpenLimit + 1);
   open.clear();
-  EXPECT_EQ(limits.open(), 0u);
+  last.reset();
+  EXPECT_EQ(limits.open(), 1u);
 }
 
 TEST(ConnectionLimits, OnlyRunningOutOfHandlesEvictsAfterAFailedAccept) {

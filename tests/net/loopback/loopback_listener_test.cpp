@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/post.hpp>
 
 #include "core/runtime.h"
 #include "net/loopback/loopback_connection.h"
+#include "net/loopback/connection_limits.h"
 #include "net/loopback/loopback_http.h"
+#include "platform/file_limit.h"
 #include "support/log_capture.h"
 #include "support/raw_client.h"
 #include "support/wait_until.h"
@@ -49,6 +57,47 @@ TEST(LoopbackListener, EveryConnectionReachesTheHandlerUntilClosed) {
     socket.connect({asio::ip::make_address_v4("127.0.0.1"), listener->port()}, ec);
     return ec == asio::error::connection_refused;
   }));
+}
+
+// Connections accepted faster than the threads that serve them start: each counts from its
+// admission, so the open cap holds although none of them has run yet, and those over it are
+// closed unserved.
+TEST(AcceptSockets, AConnectionCountsFromItsAdmissionBeforeItRuns) {
+  const auto saved = platform::open_file_limit();
+  platform::raise_open_file_limit();
+  constexpr std::size_t kConnections = ConnectionLimits::kOpenLimit + 40;
+  asio::io_context accepting;
+  asio::io_context serving;  // run only once every connection has been accepted
+  auto acceptor = std::make_shared<tcp::acceptor>(
+      accepting, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  const std::uint16_t port = acceptor->local_endpoint().port();
+  std::atomic<std::size_t> accepts{0};
+  AcceptOptions options{.name = "test listener",
+                        .limits = std::make_shared<ConnectionLimits>(),
+                        .connection_executor = [&] {
+                          ++accepts;
+                          return serving.get_executor();
+                        }};
+  std::size_t served = 0;
+  auto serve = [&served](tcp::socket, ConnectionLimits::Open) -> asio::awaitable<void> {
+    ++served;
+    co_return;
+  };
+  spawn_logged(accepting.get_executor(), "test accept loop",
+               accept_sockets(acceptor, std::move(options), std::move(serve)));
+  std::thread accepter([&accepting] { accepting.run(); });
+  asio::io_context io;
+  std::vector<tcp::socket> callers;
+  for (std::size_t i = 0; i < kConnections; ++i)
+    callers.push_back(test::connect_loopback(io, port));
+  // The loop asks for the executor of the next connection once it is done with the last one.
+  EXPECT_TRUE(test::wait_until([&] { return accepts.load() > kConnections; }));
+  asio::post(accepting, [acceptor] { acceptor->close(); });
+  accepter.join();
+  serving.run();
+  EXPECT_EQ(served, ConnectionLimits::kOpenLimit);
+  callers.clear();
+  platform::set_soft_open_file_limit(saved.soft);
 }
 
 TEST(LoopbackListener, ABindFailureIsLoggedUnderTheListenersNameAndGivesNothing) {

@@ -1,0 +1,126 @@
+#include "core/io_lanes.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "core/error.h"
+#include "core/log.h"
+
+namespace fernwick {
+
+namespace asio = boost::asio;
+
+// An io_context that can be shut down ahead of its destruction.
+struct LaneContext : asio::io_context {
+  // One thread runs it: the scheduler then never wakes a second one.
+  LaneContext() : asio::io_context(1) {}
+  using asio::io_context::shutdown;
+};
+
+struct IoLanes::Lane {
+  LaneContext context;
+  asio::executor_work_guard<asio::io_context::executor_type> guard{context.get_executor()};
+  std::thread thread;
+};
+
+namespace {
+
+// How long a lane that has just run something keeps looking for more before it sleeps. Calls
+// come in bursts, each the answer to the last one's; a core that has gone idle sleeps, and on a
+// virtual machine waking it again costs far more than a call (one client's calls went from
+// about 5,000 to over 20,000 a second), while the poll costs a core only this long after the
+// last of them.
+constexpr auto kPollAfterWork = std::chrono::microseconds(100);
+
+void run_lane(asio::io_context& context) {
+  using Clock = std::chrono::steady_clock;
+  while (!context.stopped()) {
+    context.run_one();
+    for (auto until = Clock::now() + kPollAfterWork; !context.stopped();) {
+      if (context.poll() > 0)
+        until = Clock::now() + kPollAfterWork;
+      else if (Clock::now() >= until)
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+IoLanes::IoLanes(unsigned count) {
+  for (unsigned i = 0; i < std::max(1u, count); ++i) lanes_.push_back(std::make_unique<Lane>());
+  const std::lock_guard lock(mutex_);
+  if (!start(*lanes_.front())) throw Error("Failed building the Runtime");
+}
+
+IoLanes::~IoLanes() {
+  stop();
+  if (leaked_) {
+    for (auto& lane : lanes_) (void)lane.release();
+    return;
+  }
+  // What is queued on one lane may hold objects of another (a connection keeps the listener's
+  // state alive): every lane drops its work before any of them is destroyed.
+  for (auto& lane : lanes_) lane->context.shutdown();
+}
+
+bool IoLanes::start(Lane& lane) {
+  if (lane.thread.joinable() || stopped_) return true;
+  try {
+    lane.thread = std::thread([&context = lane.context] {
+      // A handler that throws must not take the lane down with it.
+      for (;;) {
+        try {
+          run_lane(context);
+          return;
+        } catch (const std::exception& e) {
+          log::logger("core::runtime").error("lane worker caught: {}", e.what());
+        }
+      }
+    });
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+asio::any_io_executor IoLanes::lane(std::size_t index) {
+  Lane& lane = *lanes_[index % lanes_.size()];
+  const std::lock_guard lock(mutex_);
+  if (start(lane)) return lane.context.get_executor();
+  return lanes_.front()->context.get_executor();
+}
+
+asio::any_io_executor IoLanes::next() { return lane(turn_.fetch_add(1)); }
+
+void IoLanes::stop() {
+  // Joined without the lock: a lane may be handing out another one as it stops.
+  std::vector<std::thread> threads;
+  {
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
+    for (auto& lane : lanes_) {
+      lane->guard.reset();
+      lane->context.stop();
+      if (lane->thread.joinable()) threads.push_back(std::move(lane->thread));
+    }
+  }
+  for (auto& thread : threads) thread.join();
+}
+
+unsigned IoLanes::default_count() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  int usable = static_cast<int>(std::thread::hardware_concurrency());
+  if (sched_getaffinity(0, sizeof(cores), &cores) == 0) usable = CPU_COUNT(&cores);
+  return static_cast<unsigned>(std::clamp(usable, 1, 4));
+}
+
+}  // namespace fernwick

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+
+namespace fernwick {
+
+/// A few io_contexts, each run by one thread of its own: what runs on a lane runs on that one
+/// thread, so a completion there resumes its task on the thread that saw it complete and wakes
+/// no other (on a context that many threads run, the thread that wakes from the kernel first
+/// wakes another to wait in its place). For servers whose connections each live on one lane;
+/// work from elsewhere reaches a lane by posting to it.
+///
+/// A lane that has just run something polls for more for a tenth of a millisecond before its
+/// thread sleeps, so that the next call of a burst finds it awake. A lane's thread starts when
+/// the lane is first handed out, so an idle process keeps only the lanes it used.
+class IoLanes {
+ public:
+  /// `count` lanes, at least one; the first one's thread starts here. Throws fernwick::Error
+  /// ("Failed building the Runtime") when it cannot be started.
+  explicit IoLanes(unsigned count = default_count());
+  /// stop(), then destroys the contexts with the work still queued on them, unless leak() was
+  /// called.
+  ~IoLanes();
+  IoLanes(const IoLanes&) = delete;
+  IoLanes& operator=(const IoLanes&) = delete;
+
+  /// Lane `index` (modulo the count), its thread started if it was not; safe from any thread.
+  /// A lane whose thread cannot be started is passed over for the first one.
+  boost::asio::any_io_executor lane(std::size_t index);
+  /// The next lane in turn, from the first on.
+  boost::asio::any_io_executor next();
+  std::size_t size() const { return lanes_.size(); }
+
+  /// Stops every lane and joins its thread; work still queued stays until destruction, and
+  /// lanes handed out later run nothing. Safe more than once.
+  void stop();
+  /// Keeps the contexts from being destroyed: for work of another context that may still post
+  /// to them after this object has gone.
+  void leak() { leaked_ = true; }
+
+  /// The cores this process may run on, at most four: a lane per core serves many connections,
+  /// and the page keeps only a few.
+  static unsigned default_count();
+
+ private:
+  struct Lane;
+  // With mutex_ held; false when the lane's thread could not be started.
+  bool start(Lane& lane);
+
+  std::vector<std::unique_ptr<Lane>> lanes_;
+  std::atomic<std::size_t> turn_{0};
+  std::mutex mutex_;
+  bool stopped_ = false;
+  bool leaked_ = false;
+};
+
+}  // namespace fernwick

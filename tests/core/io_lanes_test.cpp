@@ -1,0 +1,65 @@
+#include "core/io_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_future.hpp>
+
+namespace fernwick {
+namespace {
+
+namespace asio = boost::asio;
+
+std::thread::id thread_of(const asio::any_io_executor& lane) {
+  return asio::post(lane, asio::use_future([] { return std::this_thread::get_id(); })).get();
+}
+
+// Everything handed to one lane runs on that lane's one thread, and no two lanes share one; the
+// lanes come in turn and an index past the last wraps round.
+TEST(IoLanes, EachLaneRunsOnOneThreadOfItsOwn) {
+  IoLanes lanes(3);
+  std::vector<std::thread::id> threads;
+  for (int i = 0; i < 3; ++i) threads.push_back(thread_of(lanes.next()));
+  EXPECT_EQ(std::set<std::thread::id>(threads.begin(), threads.end()).size(), 3u);
+  EXPECT_NE(threads[0], std::this_thread::get_id());
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(thread_of(lanes.next()), threads[i]);
+  }
+  EXPECT_EQ(thread_of(lanes.lane(4)), threads[1]);
+}
+
+// Work still waiting on one lane may hold a socket of another (a connection keeps its
+// listener's state alive): going away with it neither hangs nor touches a lane already gone,
+// whichever lane the work and the socket are on. Lanes handed out after a stop run nothing.
+TEST(IoLanes, WorkHoldingAnotherLanesSocketGoesWithTheLanes) {
+  for (const std::size_t socket_lane : {0u, 1u}) {
+    IoLanes lanes(2);
+    const asio::ip::tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
+    auto socket = std::make_shared<asio::ip::tcp::acceptor>(lanes.lane(socket_lane), loopback);
+    auto timer = std::make_shared<asio::steady_timer>(lanes.lane(1 - socket_lane));
+    std::promise<void> waiting;
+    asio::post(timer->get_executor(), [&waiting, timer, socket]() mutable {
+      timer->expires_at(asio::steady_timer::time_point::max());
+      timer->async_wait([timer, socket](boost::system::error_code) {});
+      waiting.set_value();
+    });
+    waiting.get_future().wait();
+    socket.reset();
+    timer.reset();
+    lanes.stop();
+    bool ran = false;
+    asio::post(lanes.next(), [&ran] { ran = true; });
+    EXPECT_FALSE(ran);
+  }
+}
+
+}  // namespace
+}  // namespace fernwick
