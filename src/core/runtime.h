@@ -41,7 +41,8 @@ class BlockingTaskError : public Error {
 /// lanes (IoLanes) for servers that keep each connection on one thread.
 class Runtime {
  public:
-  /// Starts `workers` threads (at least one); by default one per processor core.
+  /// Starts `workers` threads (at least one); by default one per processor core that the
+  /// lanes leave.
   /// Throws fernwick::Error("Failed building the Runtime") when a thread cannot be started.
   explicit Runtime(unsigned workers = default_worker_count());
   /// Lets blocking tasks that are still running resume (for up to kBlockingDrainLimit), then
