@@ -105,7 +105,10 @@ bool expects_continue(const Request& head) {
 // `counted` holds the connection's place in the caps while it is served.
 asio::awaitable<void> serve_connection(
     std::shared_ptr<BridgeState> state, tcp::socket socket,
-    [[maybe_unused]] net::loopback::ConnectionLimits::Open counted) {
+    net::loopback::ConnectionLimits::Open counted) {
+  // A local, so that it lets go of its place before the parameters go: g++ destroys a
+  // coroutine's parameters in the order they were declared, the state holding the limits first.
+  const net::loopback::ConnectionLimits::Open place = std::move(counted);
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   boost::system::error_code unset;
