@@ -102,13 +102,10 @@ bool expects_continue(const Request& head) {
 // to /events turns the connection into an event socket. A body is read only for a head that
 // passed the gate, so a stranger never makes the bridge hold one. It runs on one lane, reads
 // and writes without blocking and awaits only what has not yet arrived or gone out.
-// `counted` holds the connection's place in the caps while it is served.
+// `place` holds the connection's place in the caps while it is served.
 asio::awaitable<void> serve_connection(
     std::shared_ptr<BridgeState> state, tcp::socket socket,
-    net::loopback::ConnectionLimits::Open counted) {
-  // A local, so that it lets go of its place before the parameters go: g++ destroys a
-  // coroutine's parameters in the order they were declared, the state holding the limits first.
-  const net::loopback::ConnectionLimits::Open place = std::move(counted);
+    [[maybe_unused]] net::loopback::ConnectionLimits::Open place) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   boost::system::error_code unset;
@@ -123,7 +120,7 @@ asio::awaitable<void> serve_connection(
     parser.body_limit(state->options.body_limit);
     // Strangers that connect and say nothing, or say it slowly, cannot crowd out the page, whose
     // heads arrive at once: the oldest such connection makes room for a new one.
-    net::loopback::ConnectionLimits::Waiting pending(*state->limits, cut.arm());
+    net::loopback::ConnectionLimits::Waiting pending(state->limits, cut.arm());
     deadline->expires_after(kHeadTimeout);
     const boost::system::error_code head_error = co_await read_when_ready(
         stream.socket(), buffer.size() == 0, [&](boost::system::error_code& error) {
@@ -140,7 +137,8 @@ asio::awaitable<void> serve_connection(
       co_await refuse(stream, *deadline, std::move(*refused));
       break;
     }
-    pending.release();
+    // Evicted while its head passed the gate: the newer connection holds its place now.
+    if (!pending.release()) break;
     cut.disarm();
     if (!parser.is_done()) {
       deadline->expires_after(kIoTimeout);
@@ -195,8 +193,8 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
                           error.message(), unlogged);
       },
       .connection_executor = [&lanes = state->lanes] { return lanes.next(); }};
-  auto serve = [state](tcp::socket socket, net::loopback::ConnectionLimits::Open counted) {
-    return serve_connection(state, std::move(socket), std::move(counted));
+  auto serve = [state](tcp::socket socket, net::loopback::ConnectionLimits::Open place) {
+    return serve_connection(state, std::move(socket), std::move(place));
   };
   // The acceptor lives in the state, which the loop keeps alive through this handle.
   std::shared_ptr<tcp::acceptor> acceptor(state, &state->acceptor);

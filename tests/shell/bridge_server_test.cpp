@@ -28,7 +28,9 @@
 #include "shell/page_security.h"
 #include "support/bridge_client.h"
 #include "support/files.h"
+#include "support/listener_flood.h"
 #include "support/raw_client.h"
+#include "support/wait_until.h"
 
 namespace fernwick::shell {
 namespace {
@@ -431,34 +433,53 @@ TEST_F(BridgeFixture, HeadsAreCheckedBeforeAnyBodyIsRead) {
   }
 }
 
-TEST_F(BridgeFixture, StrangersHoldingHundredsOfConnectionsDoNotStarveTheCaller) {
-  // The usual desktop limit. The attacking sockets live in this process too, so the bridge
-  // has fewer handles left than a launcher attacked from outside would have.
+// A bridge on four lanes that answers "echo", in a child process with the usual desktop limit
+// of 1,024 open files: the strangers' handles are their own, as a launcher attacked from outside
+// sees them. (Strangers in the bridge's own process would run it out of handles, which also
+// fails the sanitizers' own checks of memory.)
+std::unique_ptr<test::ListenerChild> echo_bridge_child(const std::string& secret) {
+  return std::make_unique<test::ListenerChild>(1024, [&secret] {
+    auto* lanes = new IoLanes(4);  // lives as long as the child
+    static const auto access = context::PageAccessList::launcher();
+    BridgeOptions options;
+    options.secret = secret;
+    options.pages = &embedded_page_files();
+    options.access = &access;
+    options.handler = [](command::Call& call, command::Resolver& resolver) {
+      if (call.name != "echo") return false;
+      resolver.resolve(command::Answer::json(call.payload.data));
+      return true;
+    };
+    auto* server = new BridgeServer(*lanes, std::move(options));
+    server->start();
+    server->serve();
+    return server->port();
+  });
+}
+
+TEST(BridgeUnderFlood, StrangersHoldingHundredsOfConnectionsDoNotStarveTheCaller) {
+  const std::string secret = generate_secret();
+  const auto child = echo_bridge_child(secret);
   const auto saved = platform::open_file_limit();
-  ASSERT_TRUE(platform::set_soft_open_file_limit(1024));
-  const std::string host = "Host: " + client().host() + "\r\n";
-  boost::asio::io_context io;
-  std::vector<boost::asio::ip::tcp::socket> attackers;
+  platform::raise_open_file_limit();
+  const BridgeClient caller(child->port(), secret);
   // Slow heads that never end...
-  for (int i = 0; i < 700; ++i) {
-    attackers.push_back(test::connect_loopback(io, server_->port()));
-    boost::asio::write(attackers.back(), boost::asio::buffer("POST /ipc/echo HTTP/1.1\r\n"));
-  }
+  auto slow = std::make_unique<test::IdleFlood>(child->port(), 700, "POST /ipc/echo HTTP/1.1\r\n");
+  ASSERT_EQ(slow->size(), 700u);
   // ...and heads without the secret that promise 32 MiB and send a first part of it.
-  const std::string flood = "POST /ipc/echo HTTP/1.1\r\n" + host +
-                            "Content-Length: 33554432\r\n\r\n" + std::string(64 * 1024, 'x');
-  for (int i = 0; i < 60; ++i) {
-    attackers.push_back(test::connect_loopback(io, server_->port()));
-    boost::system::error_code ignored;
-    boost::asio::write(attackers.back(), boost::asio::buffer(flood), ignored);
-  }
-  auto served = std::async(std::launch::async, [this] { return client().call("echo", "[1]"); });
+  const std::string promise = "POST /ipc/echo HTTP/1.1\r\nHost: " + caller.host() +
+                              "\r\nContent-Length: 33554432\r\n\r\n" + std::string(64 * 1024, 'x');
+  auto promising = std::make_unique<test::IdleFlood>(child->port(), 60, promise);
+  ASSERT_EQ(promising->size(), 60u);
+  auto served = std::async(std::launch::async, [&caller] { return caller.call("echo", "[1]"); });
   const bool in_time = served.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-  attackers.clear();  // lets a starved bridge answer, so the test can end either way
+  slow.reset();  // lets a starved bridge answer, so the test can end either way
+  promising.reset();
   EXPECT_TRUE(in_time) << "the caller was not served while attacked";
   const auto reply = served.get();
   EXPECT_EQ(reply.status, 200u);
   EXPECT_EQ(reply.body, "[1]");
+  EXPECT_EQ(child->state(), "running");
   platform::set_soft_open_file_limit(saved.soft);
 }
 
@@ -669,6 +690,67 @@ TEST_F(BridgeFixture, TheOpenCapHoldsAcrossLanesForABurstOfConnections) {
   reader.join();
   sockets.clear();
   platform::set_soft_open_file_limit(saved.soft);
+}
+
+// Every lane holds connections when the launcher ends: calls waiting for their answer, heads not
+// yet ended and event sockets. Whether the server goes before the lanes stop or after, what the
+// connections share (their caps, the event sockets, the server's state) lives until the last of
+// them is destroyed with the lanes, and every connection ends then.
+TEST(BridgeStop, ConnectionsOnEveryLaneEndWithTheLanesWhicheverStopsFirst) {
+  for (const bool server_first : {true, false}) {
+    SCOPED_TRACE(server_first ? "server first" : "lanes first");
+    auto lanes = std::make_unique<IoLanes>(4);
+    const auto access = context::PageAccessList::launcher();
+    std::mutex held_mutex;
+    std::vector<command::Resolver> held;
+    BridgeOptions options;
+    options.secret = generate_secret();
+    const std::string secret = options.secret;
+    options.pages = &embedded_page_files();
+    options.access = &access;
+    options.handler = [&](command::Call& call, command::Resolver& resolver) {
+      if (call.name != "hold") return false;
+      const std::lock_guard lock(held_mutex);
+      held.push_back(std::move(resolver));
+      return true;
+    };
+    auto server = std::make_unique<BridgeServer>(*lanes, std::move(options));
+    server->start();
+    server->serve();
+    const BridgeClient client(server->port(), secret);
+    const std::string authorized = "Host: " + client.host() + "\r\nAuthorization: Bearer " + secret;
+    const std::string call = "POST /ipc/hold HTTP/1.1\r\n" + authorized +
+                             "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+    const std::string upgrade = "GET /events HTTP/1.1\r\n" + authorized +
+                                "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                "Sec-WebSocket-Version: 13\r\n\r\n";
+    // Four of each, spread over the lanes as they are accepted.
+    std::vector<std::unique_ptr<test::RawConnection>> connections;
+    for (const std::string& opening : {call, std::string("POST /ipc/hold HTTP/1.1\r\n"), upgrade}) {
+      for (int i = 0; i < 4; ++i) {
+        connections.push_back(std::make_unique<test::RawConnection>(server->port()));
+        connections.back()->write(opening);
+      }
+    }
+    ASSERT_TRUE(test::wait_until([&] {
+      const std::lock_guard lock(held_mutex);
+      return held.size() == 4 && server->event_socket_count() == 4;
+    }));
+    server->emit("test:pending", "1");
+    if (server_first) server.reset();
+    lanes->stop();
+    server.reset();
+    {
+      // Dropped, they answer into the stopped lanes, as a runtime's tasks do when it goes.
+      const std::lock_guard lock(held_mutex);
+      held.clear();
+    }
+    lanes.reset();
+    for (auto& connection : connections) {
+      EXPECT_TRUE(connection->read_until_closed_within(std::chrono::seconds(60)));
+    }
+  }
 }
 
 TEST_F(BridgeFixture, EventSocketsNeedTheSecretAndTheOwnOrigin) {

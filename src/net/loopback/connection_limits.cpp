@@ -6,7 +6,8 @@
 
 namespace fernwick::net::loopback {
 
-ConnectionLimits::Open::Open(ConnectionLimits& limits) : limits_(&limits) {
+ConnectionLimits::Open::Open(std::shared_ptr<ConnectionLimits> limits)
+    : limits_(std::move(limits)) {
   const std::lock_guard lock(limits_->mutex_);
   ++limits_->open_;
 }
@@ -17,24 +18,28 @@ ConnectionLimits::Open::~Open() {
   --limits_->open_;
 }
 
-ConnectionLimits::Waiting::Waiting(ConnectionLimits& limits, std::function<void()> evict)
-    : limits_(limits), evict_(std::move(evict)) {
-  const std::lock_guard lock(limits_.mutex_);
-  slot_ = limits_.waiting_.insert(limits_.waiting_.end(), this);
-  if (limits_.waiting_.size() > kWaitingLimit) limits_.evict_oldest();
+ConnectionLimits::Waiting::Waiting(std::shared_ptr<ConnectionLimits> limits,
+                                   std::function<void()> evict)
+    : limits_(std::move(limits)), evict_(std::move(evict)) {
+  const std::lock_guard lock(limits_->mutex_);
+  slot_ = limits_->waiting_.insert(limits_->waiting_.end(), this);
+  if (limits_->waiting_.size() > kWaitingLimit) limits_->evict_oldest();
 }
 
-void ConnectionLimits::Waiting::release() {
-  const std::lock_guard lock(limits_.mutex_);
-  if (!listed_) return;
-  limits_.waiting_.erase(slot_);
-  listed_ = false;
+bool ConnectionLimits::Waiting::release() {
+  const std::lock_guard lock(limits_->mutex_);
+  if (listed_) {
+    limits_->waiting_.erase(slot_);
+    listed_ = false;
+  }
+  return !evicted_;
 }
 
 // With the limits locked, so the owner cannot release or destroy this meanwhile.
 void ConnectionLimits::Waiting::evict() {
-  limits_.waiting_.erase(slot_);
+  limits_->waiting_.erase(slot_);
   listed_ = false;
+  evicted_ = true;
   if (evict_) std::exchange(evict_, nullptr)();
 }
 
@@ -49,7 +54,7 @@ std::optional<ConnectionLimits::Open> ConnectionLimits::admit() {
     evict_oldest();
   }
   ++open_;
-  return Open(*this, Open::Counted{});
+  return Open(shared_from_this(), Open::Counted{});
 }
 
 void ConnectionLimits::relieve(const boost::system::error_code& accept_error) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -14,8 +15,10 @@ namespace fernwick::net::loopback {
 /// The caps on one listener's connections and the eviction that keeps them, so that strangers
 /// who connect and say nothing (or say it slowly) hold only a few handles and never crowd out a
 /// caller whose request arrives at once. Safe to share between connections that run on
-/// different threads.
-class ConnectionLimits {
+/// different threads. Made with std::make_shared: every connection that holds a place in the
+/// limits (Open, Waiting) keeps them alive, so a connection that is destroyed after every other
+/// owner has gone (a stop that destroys whatever is still queued) still lets go of its place.
+class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
  public:
   /// Connections still waiting for their request head; one more evicts the oldest of them.
   static constexpr std::size_t kWaitingLimit = 64;
@@ -29,18 +32,18 @@ class ConnectionLimits {
   /// Counts one open connection while it lives; moved, the count goes with it.
   class Open {
    public:
-    explicit Open(ConnectionLimits& limits);
+    explicit Open(std::shared_ptr<ConnectionLimits> limits);
     ~Open();
-    Open(Open&& other) noexcept : limits_(std::exchange(other.limits_, nullptr)) {}
+    Open(Open&& other) noexcept = default;
     Open& operator=(Open&&) = delete;
 
    private:
     friend class ConnectionLimits;
     struct Counted {};
     // With the limits locked and the connection counted already.
-    Open(ConnectionLimits& limits, Counted) : limits_(&limits) {}
+    Open(std::shared_ptr<ConnectionLimits> limits, Counted) : limits_(std::move(limits)) {}
 
-    ConnectionLimits* limits_;
+    std::shared_ptr<ConnectionLimits> limits_;  ///< null once moved from
   };
 
   /// Lists a connection as waiting for its request head while this lives, or until release().
@@ -51,22 +54,26 @@ class ConnectionLimits {
   /// own strand or lane (RemoteCut).
   class Waiting {
    public:
-    Waiting(ConnectionLimits& limits, std::function<void()> evict);
+    Waiting(std::shared_ptr<ConnectionLimits> limits, std::function<void()> evict);
     ~Waiting() { release(); }
     Waiting(const Waiting&) = delete;
     Waiting& operator=(const Waiting&) = delete;
 
-    /// The head arrived: the connection is no longer a candidate for eviction.
-    void release();
+    /// The head arrived: the connection is no longer a candidate for eviction. False when it
+    /// was evicted already: its cut may still be on its way (a connection on a thread of its
+    /// own gets it posted), and the connection must end rather than be served, as the newer
+    /// one already took its place.
+    bool release();
 
    private:
     friend class ConnectionLimits;
     void evict();
 
-    ConnectionLimits& limits_;
+    std::shared_ptr<ConnectionLimits> limits_;
     std::function<void()> evict_;
     std::list<Waiting*>::iterator slot_;
     bool listed_ = true;
+    bool evicted_ = false;
   };
 
   /// Whether a connection just accepted may be served: its count, taken at once, so that

@@ -40,8 +40,8 @@ std::function<void()> RemoteCut::arm() {
 
 void RemoteCut::disarm() { target_->armed = false; }
 
-LoopbackConnection::LoopbackConnection(tcp::socket socket, ConnectionLimits& limits)
-    : socket_(std::move(socket)), limits_(limits) {}
+LoopbackConnection::LoopbackConnection(tcp::socket socket, std::shared_ptr<ConnectionLimits> limits)
+    : socket_(std::move(socket)), limits_(std::move(limits)) {}
 
 LoopbackConnection::~LoopbackConnection() {
   boost::system::error_code ignored;

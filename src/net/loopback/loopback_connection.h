@@ -51,7 +51,7 @@ class RemoteCut {
 /// listener's strand; the listener closes it once, after the handler has returned.
 class LoopbackConnection {
  public:
-  LoopbackConnection(boost::asio::ip::tcp::socket socket, ConnectionLimits& limits);
+  LoopbackConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ConnectionLimits> limits);
   /// Closes the sending side (the peer sees a whole answer end), then the connection.
   ~LoopbackConnection();
   LoopbackConnection(const LoopbackConnection&) = delete;
@@ -75,7 +75,7 @@ class LoopbackConnection {
 
  private:
   boost::asio::ip::tcp::socket socket_;
-  ConnectionLimits& limits_;
+  std::shared_ptr<ConnectionLimits> limits_;
 };
 
 }  // namespace fernwick::net::loopback

@@ -51,12 +51,9 @@ std::shared_ptr<tcp::acceptor> bind_listener(const asio::any_io_executor& execut
 // Serves one connection, counted in the limits while it runs; the connection is closed here,
 // once, whatever the handler did.
 asio::awaitable<void> serve_connection(std::shared_ptr<ConnectionLimits> limits, tcp::socket socket,
-                                       ConnectionLimits::Open counted,
+                                       [[maybe_unused]] ConnectionLimits::Open place,
                                        ConnectionHandler handler) {
-  // A local, so that it lets go of its place before the parameters go: g++ destroys a
-  // coroutine's parameters in the order they were declared, the limits first.
-  const ConnectionLimits::Open place = std::move(counted);
-  LoopbackConnection connection(std::move(socket), *limits);
+  LoopbackConnection connection(std::move(socket), std::move(limits));
   co_await handler(connection);
 }
 

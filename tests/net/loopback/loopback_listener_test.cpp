@@ -59,19 +59,16 @@ TEST(LoopbackListener, EveryConnectionReachesTheHandlerUntilClosed) {
   }));
 }
 
-// Connections accepted faster than the threads that serve them start: each counts from its
-// admission, so the open cap holds although none of them has run yet, and those over it are
-// closed unserved.
-// Holds the connection's place in the caps until it has run; like a server's connection, it
-// keeps the limits alive while it holds a place in them.
-asio::awaitable<void> count_served([[maybe_unused]] std::shared_ptr<ConnectionLimits> limits,
-                                   std::size_t& served,
-                                   ConnectionLimits::Open counted) {
-  const ConnectionLimits::Open place = std::move(counted);
+// Holds the connection's place in the caps until it has run.
+asio::awaitable<void> count_served(std::size_t& served,
+                                   [[maybe_unused]] ConnectionLimits::Open place) {
   ++served;
   co_return;
 }
 
+// Connections accepted faster than the threads that serve them start: each counts from its
+// admission, so the open cap holds although none of them has run yet, and those over it are
+// closed unserved.
 TEST(AcceptSockets, AConnectionCountsFromItsAdmissionBeforeItRuns) {
   const auto saved = platform::open_file_limit();
   platform::raise_open_file_limit();
@@ -82,17 +79,16 @@ TEST(AcceptSockets, AConnectionCountsFromItsAdmissionBeforeItRuns) {
       accepting, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
   const std::uint16_t port = acceptor->local_endpoint().port();
   std::atomic<std::size_t> accepts{0};
-  auto limits = std::make_shared<ConnectionLimits>();
   AcceptOptions options{.name = "test listener",
-                        .limits = limits,
+                        .limits = std::make_shared<ConnectionLimits>(),
                         .connection_executor = [&] {
                           ++accepts;
                           return serving.get_executor();
                         }};
   std::size_t served = 0;
   // Not a coroutine lambda: its captures would die with the closure before the frame runs.
-  auto serve = [&served, limits](tcp::socket, ConnectionLimits::Open counted) {
-    return count_served(limits, served, std::move(counted));
+  auto serve = [&served](tcp::socket, ConnectionLimits::Open place) {
+    return count_served(served, std::move(place));
   };
   spawn_logged(accepting.get_executor(), "test accept loop",
                accept_sockets(acceptor, std::move(options), std::move(serve)));
