@@ -93,6 +93,12 @@ function(fernwick_test name)
   add_executable(${name} ${ARG_SOURCES})
   fernwick_unity_tests(${name})
   target_compile_options(${name} PRIVATE ${FERNWICK_WARNINGS})
+  # A test binary's own code is compiled at -O1, the code under test and the fakes (which the
+  # benchmarks serve from too) at the build type's -O2: the test units spend most of their time
+  # optimising gtest's and the tests' templates, which -O1 makes in about two thirds of it.
+  if(NOT FERNWICK_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   if(FERNWICK_SANITIZE)
     # Instrumented, g++ 12 loses track of what std::regex and std::function copies initialise
     # and warns "may be used uninitialized" in the standard headers; the plain build keeps it.

@@ -18,6 +18,8 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include "support/no_throw.h"
+
 namespace fernwick::test {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -26,8 +28,6 @@ using tcp = asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
 
 namespace {
-
-constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
 struct HostPort {
   std::string host;

@@ -9,14 +9,14 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/http.hpp>
 
+#include "support/no_throw.h"
+
 namespace fernwick::test::detail {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 
 namespace {
-
-constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
 struct ByteRange {
   std::size_t first = 0;

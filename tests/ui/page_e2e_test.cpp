@@ -34,6 +34,7 @@
 #include "support/fernwick_account.h"
 #include "support/files.h"
 #include "support/files_holding.h"
+#include "support/hold_point.h"
 #include "support/installation_json.h"
 #include "support/launcher_process.h"
 #include "support/png_pictures.h"
@@ -954,27 +955,39 @@ TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
   // The official launcher's profile plays in the launcher's own folder, shared by all of them.
   write_file(home_.path() / ".minecraft" / "launcher_profiles.json",
              R"({"profiles":{"shared":{"name":"Общая","lastVersionId":"1.20.1"}}})");
-  // An archive large enough to be cancelled while it unpacks: bytes that do not compress.
-  const fs::path archive = home_.path() / "Downloads" / "big-pack.zip";
+  // An archive the flow cancels while it unpacks: the unpacking holds at the archive's first
+  // file until the flow says the launcher has answered the cancel.
+  const fs::path archive = home_.path() / "Downloads" / "pack.zip";
   fs::create_directories(archive.parent_path());
   std::vector<ZipMember> members;
-  std::uint64_t state = 42;
-  for (int entry = 0; entry < 4000; ++entry) {
-    std::string bytes(64 * 1024, '\0');
-    for (char& byte : bytes) {
-      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-      byte = static_cast<char>(state >> 56);
-    }
-    members.push_back({"overrides/data/part-" + std::to_string(entry) + ".bin", std::move(bytes)});
-  }
+  for (int entry = 0; entry < 40; ++entry)
+    members.push_back({"overrides/data/part-" + std::to_string(entry) + ".bin",
+                       std::string(4096, static_cast<char>(entry))});
   write_zip(archive, members);
   // A ZIP of other files than an installation, as a download folder holds them.
   const fs::path not_pack = home_.path() / "Downloads" / "screenshots.zip";
   write_zip(not_pack, {{"2024-06-01_12.00.00.png", one_pixel_png()}});
-  LauncherProcess launcher;
+  const fs::path signals = home_.path() / "signals";
+  fs::create_directories(signals);
+  HoldPoint unpacking("open-before:/overrides/data/part-0.bin");
+  LauncherProcess launcher({}, {{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_HOLD_AT", unpacking.entry()}});
   wait_ready(launcher);
-  run_flow(launcher, "importing",
-           {{"FW_ARCHIVE", archive.string()}, {"FW_NOT_PACK", not_pack.string()}});
+  auto running = std::async(std::launch::async, [&] {
+    return flow(launcher, "importing",
+                {{"FW_ARCHIVE", archive.string()},
+                 {"FW_NOT_PACK", not_pack.string()},
+                 {"FW_SIGNALS", signals.string()}});
+  });
+  wait_until([&] {
+    return fs::exists(signals / "cancelled") ||
+           running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  if (fs::exists(signals / "cancelled")) {
+    EXPECT_TRUE(unpacking.wait_reached()) << "the archive's unpacking never began";
+  }
+  unpacking.release();
+  const auto [status, output] = running.get();
+  EXPECT_EQ(status, 0) << "flow importing:\n" << output;
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
   const auto imported = installation_named(launcher, "Tiny Forge");

@@ -69,9 +69,16 @@ export async function shot(page, name) {
   await page.screenshot({ path: join(folder, `${name}.png`) });
 }
 
+/** axe over the page as shown, asked for its violations only. It runs in the page itself: the
+ * launcher's page has no frames of other origins, and the default way finishes every run in a
+ * blank page of its own, which took half of each check's time. */
+export function axe(page) {
+  return new AxeBuilder({ page }).setLegacyMode(true).options({ resultTypes: ["violations"] });
+}
+
 /** Fails on any serious or critical accessibility violation axe finds on the page as shown. */
 export async function accessible(page, name) {
-  const results = await new AxeBuilder({ page }).analyze();
+  const results = await axe(page).analyze();
   const bad = results.violations.filter((violation) => violation.impact === "serious" || violation.impact === "critical");
   if (bad.length) {
     const text = bad.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(" ")).slice(0, 5).join(", ")}`).join("\n");

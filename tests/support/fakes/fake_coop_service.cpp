@@ -13,6 +13,8 @@
 #include <boost/asio/write.hpp>
 #include <nlohmann/json.hpp>
 
+#include "support/no_throw.h"
+
 namespace fernwick::test {
 namespace {
 
@@ -20,7 +22,6 @@ namespace asio = boost::asio;
 using namespace asio::experimental::awaitable_operators;
 using nlohmann::json;
 using tcp = asio::ip::tcp;
-constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
 // The lobby's runtime as the service records it from the host's: its kind decided by what the
 // host runs, absent parts filled in.

@@ -16,6 +16,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "net/yamux/wake_signal.h"
+#include "support/no_throw.h"
 
 namespace fernwick::test {
 namespace {
@@ -24,7 +25,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace ws = beast::websocket;
 using tcp = asio::ip::tcp;
-constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
 class Connection final : public TunnelPeer,
                          public net::yamux::Transport,

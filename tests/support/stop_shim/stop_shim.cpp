@@ -7,8 +7,8 @@
 //   remove-after:SUFFIX   after a remove or unlink of a path that ends with SUFFIX
 //
 // FW_HOLD_AT (POINT=FIFO, up to four joined by ";", each POINT a rename-before, rename-after or
-// remove-after as above) holds only the calling thread there, once per point, while the rest of
-// the launcher runs on: the thread opens FIFO for reading, which waits for the test to open it
+// remove-after as above, or open-before:SUFFIX, before an open of a path that ends with SUFFIX)
+// holds only the calling thread there, once per point, while the rest of the launcher runs on: the thread opens FIFO for reading, which waits for the test to open it
 // for writing (so the test knows the point is reached), and goes on when the test closes it.
 // Without either variable every call goes straight to the C library.
 #include <dlfcn.h>
@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -74,13 +75,25 @@ std::array<HoldPoint, kMostHolds>& hold_points() {
   return points;
 }
 
+template <class F>
+F next(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+using OpenCall = int (*)(const char*, int, ...);
+
+OpenCall real_open() {
+  static const auto real = next<OpenCall>("open");
+  return real;
+}
+
 // Waits for the test to open the point's FIFO and to close it again.
 void hold_at(const char* call, const char* path) {
   if (path == nullptr) return;
   for (auto& hold : hold_points()) {
     if (hold.point.call != call || !std::string_view(path).ends_with(hold.point.argument)) continue;
     if (hold.used.exchange(true)) continue;
-    const int fd = ::open(hold.fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = real_open()(hold.fifo.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     char byte;
     while (::read(fd, &byte, 1) > 0) {
@@ -100,11 +113,6 @@ void stop_once() {
 bool names(const char* path, const std::string& call) {
   const auto& point = stop_point();
   return point.call == call && path != nullptr && std::string_view(path).ends_with(point.argument);
-}
-
-template <class F>
-F next(const char* name) {
-  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
 // The path of an open descriptor, "" when it cannot be read.
@@ -163,4 +171,16 @@ extern "C" int remove(const char* path) {
   if (names(path, "remove-after")) stop_once();
   hold_at("remove-after", path);
   return result;
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+  }
+  hold_at("open-before", path);
+  return real_open()(path, flags, mode);
 }

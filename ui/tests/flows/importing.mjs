@@ -6,8 +6,10 @@
 // launchers, in view, with nothing left to import a second time, before it is listed among the
 // installations. In the launcher's window (its file dialog played by the flow, FW_ARCHIVE the
 // archive it answers) every launcher offers a folder, found ones first, and an archive import is
-// cancelled while it unpacks, and one that holds no installation (FW_NOT_PACK) is refused in
+// cancelled while the test holds its unpacking (the flow says in FW_SIGNALS when it has been), and one that holds no installation (FW_NOT_PACK) is refused in
 // words; neither adds anything. Each state at 1280 x 800 and 800 x 600, with axe.
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 /** Screenshots and axe at both sizes the launcher's window is used at; `inView` is checked to be
@@ -115,9 +117,10 @@ async function archiveCancelled() {
     check((await dialog.getByRole("button", { name: "Указать папку…" }).count()) === 10, "a launcher offers no folder");
     const order = await launcherOrder(dialog);
     check(order.length === 10 && order[0] === "Prism Launcher" && order[1] === "Minecraft Launcher", `the launchers listed: ${order.join(", ")}`);
-    // The cancel is pressed the moment the progress shows: a fast machine unpacks the archive
-    // within the time an outside click takes to land, and the import then rightly fails on an
-    // archive that is no modpack.
+    // The cancel is pressed the moment the progress shows. The test holds the unpacking at the
+    // archive's first file until the launcher has answered the cancel (FW_SIGNALS/cancelled), so
+    // the import cannot finish first and rightly fail on an archive that is no modpack.
+    const cancelAnswered = page.waitForResponse(/\/ipc\/cancel_import$/, { timeout: STEP_TIMEOUT });
     const cancelPressed = page.evaluate(
       (label) =>
         new Promise((resolve) => {
@@ -142,6 +145,8 @@ async function archiveCancelled() {
     await dialog.getByRole("button", { name: "Из архива сборки…" }).click();
     const pressed = await Promise.race([cancelPressed.then(() => true), new Promise((resolve) => setTimeout(() => resolve(false), STEP_TIMEOUT))]);
     check(pressed, "the archive import showed no progress with a cancel");
+    check((await cancelAnswered).ok(), "the launcher refused the cancel");
+    writeFileSync(join(process.env.FW_SIGNALS, "cancelled"), "");
     // The import takes .zip archives; a Modrinth .mrpack is refused there, so it is not offered.
     const extensions = asked[0]?.filters?.[0]?.extensions ?? asked[0]?.options?.filters?.[0]?.extensions;
     check(JSON.stringify(extensions) === JSON.stringify(["zip"]), `the dialog offers ${JSON.stringify(asked[0])}`);

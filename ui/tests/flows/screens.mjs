@@ -13,8 +13,7 @@
 // FW_INSTALLATION and FW_SECOND are the two installations of 1.21.1 the test made (each with
 // a mod of FW_MOD_BYTES bytes, their version's folder FW_VERSION_BYTES bytes), FW_ARTICLE a
 // news post's id, FW_NICKNAME a profile's and FW_SERVER a catalogue server's.
-import AxeBuilder from "@axe-core/playwright";
-import { check, go, home, openLauncher, phase, shot, STEP_TIMEOUT, visibleText } from "../browser.mjs";
+import { axe, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT, visibleText } from "../browser.mjs";
 
 const SIZES = { large: { width: 1280, height: 800 }, small: { width: 800, height: 600 } };
 
@@ -50,7 +49,7 @@ function routes(env) {
 }
 
 async function structureAndAxe(page, name) {
-  const results = await new AxeBuilder({ page }).analyze();
+  const results = await axe(page).analyze();
   const bad = results.violations.filter((v) => v.impact === "serious" || v.impact === "critical" || STRUCTURE.has(v.id));
   const text = bad.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(" ")).slice(0, 5).join(", ")}`).join("\n");
   check(bad.length === 0, `accessibility of ${name}:\n${text}`);
