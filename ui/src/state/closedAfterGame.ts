@@ -5,7 +5,11 @@
 import { useSyncExternalStore } from "react";
 import { onConnection } from "../bridge/client";
 
-let closeExpected = false;
+let closeSetting = false;
+let gameOn = false;
+// A game's process started since this launcher answered: the launcher ends when it exits, and may
+// still answer the page's last reads first, which then say that no game is on.
+let gameStarted = false;
 let closed = false;
 const listeners = new Set<() => void>();
 
@@ -16,13 +20,22 @@ function setClosed(next: boolean) {
 }
 
 onConnection((state) => {
-  if (state === "connected") setClosed(false);
-  else if (state === "disconnected" && closeExpected) setClosed(true);
+  if (state === "connected") {
+    gameStarted = false;
+    setClosed(false);
+  } else if (state === "disconnected" && closeSetting && (gameOn || gameStarted)) setClosed(true);
 });
 
-/** Whether the launcher would end now on its own: the setting says close and a game runs. */
-export function expectCloseAfterGame(expected: boolean) {
-  closeExpected = expected;
+/** What the launcher's end after the game depends on: the setting says close (`closing`), and
+ * whether a game is being prepared or runs (`on`). */
+export function expectCloseAfterGame(closing: boolean, on: boolean) {
+  closeSetting = closing;
+  gameOn = on;
+}
+
+/** A game's process has started ("Running"). */
+export function noteGameStarted() {
+  gameStarted = true;
 }
 
 function subscribe(listener: () => void) {

@@ -8,7 +8,7 @@ import { getGameStates, getRunningGames } from "../commands/game";
 import { getAllInstallations, getCurrentInstallation } from "../commands/installations";
 import { getCommonConfig, saveCommonConfig } from "../commands/settings";
 import type { Account, CommonConfig, Installation, Progress } from "./types";
-import { expectCloseAfterGame } from "./closedAfterGame";
+import { expectCloseAfterGame, noteGameStarted } from "./closedAfterGame";
 
 interface LauncherState {
   installations: Installation[];
@@ -130,6 +130,7 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
         if (!state) return;
         const [id, name] = state;
         const idle = name.toLowerCase() === "idle";
+        if (name.toLowerCase() === "running") noteGameStarted();
         setGameStates((states) => {
           const next = { ...states };
           if (idle) delete next[id];
@@ -151,7 +152,7 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
 
   // With the setting "close", the launcher ends when the game it ran exits.
   const gameOn = running.size > 0 || Object.keys(gameStates).length > 0;
-  useEffect(() => expectCloseAfterGame(config?.after_launch_behavior === "close" && gameOn), [config, gameOn]);
+  useEffect(() => expectCloseAfterGame(config?.after_launch_behavior === "close", gameOn), [config, gameOn]);
 
   return (
     <Context.Provider
