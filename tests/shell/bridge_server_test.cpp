@@ -614,12 +614,26 @@ TEST_F(BridgeFixture, ACallAnsweredLaterHoldsUpNoOtherConnection) {
 }
 
 // Emitting from several threads while the bridge stops and its event sockets close: every
-// socket ends closed, and the events that reached one came in order.
+// socket ends closed, and the events that reached one came in order. Each socket is read all
+// along, as a page reads it, so its close is answered at once.
 TEST_F(BridgeFixture, EventsEmittedOnManyThreadsDuringAStopEndEverySocketCleanly) {
+  constexpr std::size_t kSockets = 6;
   std::vector<std::unique_ptr<test::EventSocket>> sockets;
-  for (int i = 0; i < 6; ++i)
+  for (std::size_t i = 0; i < kSockets; ++i)
     sockets.push_back(std::make_unique<test::EventSocket>(server_->port(), secret_));
   while (server_->event_socket_count() < sockets.size()) std::this_thread::yield();
+  std::array<std::vector<std::string>, kSockets> received;
+  std::array<bool, kSockets> closed{};
+  std::vector<std::thread> readers;
+  for (std::size_t i = 0; i < kSockets; ++i) {
+    readers.emplace_back([&, i] {
+      try {
+        for (;;) received[i].push_back(sockets[i]->read());
+      } catch (const boost::system::system_error&) {
+        closed[i] = true;
+      }
+    });
+  }
   std::atomic<bool> stop_emitting{false};
   std::atomic<int> emitted{0};
   std::vector<std::thread> emitters;
@@ -636,24 +650,19 @@ TEST_F(BridgeFixture, EventsEmittedOnManyThreadsDuringAStopEndEverySocketCleanly
   while (server_->event_socket_count() > 0) std::this_thread::yield();
   stop_emitting = true;
   for (auto& emitter : emitters) emitter.join();
-  for (auto& socket : sockets) {
+  for (auto& reader : readers) reader.join();
+  for (std::size_t i = 0; i < kSockets; ++i) {
     std::array<int, 4> last;
     last.fill(-1);
-    bool closed = false;
-    try {
-      for (;;) {
-        const std::string message = socket->read();
-        const std::string prefix = R"({"event":"test:from)";
-        ASSERT_TRUE(message.starts_with(prefix)) << message;
-        const int thread = message[prefix.size()] - '0';
-        const int number = std::stoi(message.substr(message.find("payload\":") + 9));
-        EXPECT_GT(number, last[thread]) << message;
-        last[thread] = number;
-      }
-    } catch (const boost::system::system_error&) {
-      closed = true;
+    for (const std::string& message : received[i]) {
+      const std::string prefix = R"({"event":"test:from)";
+      ASSERT_TRUE(message.starts_with(prefix)) << message;
+      const int thread = message[prefix.size()] - '0';
+      const int number = std::stoi(message.substr(message.find("payload\":") + 9));
+      EXPECT_GT(number, last[thread]) << message;
+      last[thread] = number;
     }
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(closed[i]) << "socket " << i;
   }
 }
 
