@@ -122,3 +122,19 @@ function(fernwick_launcher_test name)
   target_compile_definitions(${name} PRIVATE FERNWICK_BINARY="$<TARGET_FILE:fernwick>")
   add_dependencies(${name} fernwick)
 endfunction()
+
+# fernwick_preload_library(NAME SOURCE OUTPUT_NAME)
+# A library the tests preload into the built launcher (LD_PRELOAD), built into
+# build/<OUTPUT_NAME without its "fw-">/lib<OUTPUT_NAME>.so.
+function(fernwick_preload_library name source output_name)
+  add_library(${name} SHARED ${source})
+  string(REGEX REPLACE "^fw-" "" folder ${output_name})
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME ${output_name}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${folder})
+  target_compile_options(${name} PRIVATE ${FERNWICK_WARNINGS})
+  if(FERNWICK_WERROR)
+    target_compile_options(${name} PRIVATE -Werror)
+  endif()
+  target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+endfunction()
