@@ -14,6 +14,7 @@
 #include "import/readers/mmc_components.h"
 #include "import/readers/mmc_log.h"
 #include "import/readers/mmc_pack.h"
+#include "installations/registry/link_bounds.h"
 #include "platform/file_read.h"
 
 namespace fernwick::import::readers {
@@ -80,7 +81,11 @@ std::optional<ImportedInstance> MmcReader::read_instance(const fs::path& root,
                                                          const fs::path& folder) const {
   const auto id = instance::folder_name(folder);
   if (!id) return std::nullopt;
-  const auto cfg_text = platform::read_file_bytes(folder / "instance.cfg", 1u << 20);
+  // A file that is a link is read only where the launcher's own folders hold what it leads to.
+  const installations::registry::LinkBounds bounds({root, folder});
+  const auto cfg_file = bounds.follow(folder / "instance.cfg");
+  if (!cfg_file) return std::nullopt;
+  const auto cfg_text = platform::read_file_bytes(*cfg_file, 1u << 20);
   if (!cfg_text) return std::nullopt;
   const instance::IniFile cfg = instance::parse_ini(*cfg_text);
   const instance::IniSection* keys = cfg.section("General");
@@ -88,7 +93,9 @@ std::optional<ImportedInstance> MmcReader::read_instance(const fs::path& root,
     if (cfg.loose.empty()) return std::nullopt;
     keys = &cfg.loose;
   }
-  const auto pack = instance::read_json_file<MmcPack>(folder / "mmc-pack.json");
+  const auto pack_file = bounds.follow(folder / "mmc-pack.json");
+  if (!pack_file) return std::nullopt;
+  const auto pack = instance::read_json_file<MmcPack>(*pack_file);
   if (!pack) return std::nullopt;
 
   ImportedInstance read;
