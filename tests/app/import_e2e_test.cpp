@@ -282,9 +282,9 @@ TEST_F(ImportE2eTest, AValueAnInstallationRefusesIsLeftOutAndTheRestImports) {
 }
 
 // Files of an instance that are links are read only when what they lead to lies in the other
-// launcher's folders: an instance.cfg or mmc-pack.json, or a component's patch, leading to a
-// private file of the home is not read, so its instance is not listed, cannot be imported, and
-// no private text reaches the installations.
+// launcher's folders: an instance.cfg or mmc-pack.json, a component's patch or an icon leading to
+// a private file of the home is not read, so its instance is not listed, cannot be imported, and
+// nothing private reaches the page or the installations.
 TEST_F(ImportE2eTest, InstanceFilesThatLinkOutOfTheLauncherAreNotRead) {
   const fs::path prism = home() / ".local/share/PrismLauncher";
   const fs::path secret = home() / "private";
@@ -292,6 +292,7 @@ TEST_F(ImportE2eTest, InstanceFilesThatLinkOutOfTheLauncherAreNotRead) {
   write_file(secret / "mmc-pack.json",
              R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.12.2"}]})");
   write_file(secret / "patch.json", R"({"uid":"com.example.extra","mainClass":"private.Main"})");
+  write_file(secret / "photo.png", "a private picture");
   const fs::path out_cfg = prism_instance("OutCfg");
   fs::remove(out_cfg / "instance.cfg");
   fs::create_symlink(secret / "instance.cfg", out_cfg / "instance.cfg");
@@ -313,6 +314,8 @@ TEST_F(ImportE2eTest, InstanceFilesThatLinkOutOfTheLauncherAreNotRead) {
   fs::create_directories(inside / "patches");
   fs::create_symlink(secret / "patch.json", inside / "patches/com.example.extra.json");
   fs::create_symlink(prism / "shared/kept.json", inside / "patches/com.example.kept.json");
+  fs::create_directories(inside / ".minecraft");
+  fs::create_symlink(secret / "photo.png", inside / ".minecraft/icon.png");
 
   LauncherProcess launcher;
   const auto client = launcher.client();
@@ -320,7 +323,10 @@ TEST_F(ImportE2eTest, InstanceFilesThatLinkOutOfTheLauncherAreNotRead) {
   const auto scan = client.call("scan_launcher_instances", json{{"kind", "prism"}}.dump());
   ASSERT_EQ(scan.status, 200u) << scan.body;
   std::vector<std::string> listed;
-  for (const json& instance : json::parse(scan.body)) listed.push_back(instance.at("name"));
+  for (const json& instance : json::parse(scan.body)) {
+    listed.push_back(instance.at("name"));
+    EXPECT_TRUE(instance.at("icon_path").is_null()) << instance.dump();
+  }
   EXPECT_EQ(listed, (std::vector<std::string>{"Shared cfg"}));
 
   for (const std::string id : {"OutCfg", "OutPack"}) {
@@ -342,13 +348,15 @@ TEST_F(ImportE2eTest, InstanceFilesThatLinkOutOfTheLauncherAreNotRead) {
   EXPECT_EQ(json::parse(read_file(components / "com.example.kept/component.json")).at("mainClass"),
             "kept.Main");
   EXPECT_EQ(installations_by_name(client).size(), 1u);
+  EXPECT_TRUE(installation.at("icon").is_null());
   EXPECT_TRUE(files_holding(home() / ".fernwick", {"Private name", "private.Main"}).empty());
   const std::string outside = ", outside the launcher's folders";
   const auto warned = warnings("installation::import::common");
   for (const auto& [link, target] : std::vector<std::pair<fs::path, fs::path>>{
            {out_cfg / "instance.cfg", secret / "instance.cfg"},
            {out_pack / "mmc-pack.json", secret / "mmc-pack.json"},
-           {inside / "patches/com.example.extra.json", secret / "patch.json"}}) {
+           {inside / "patches/com.example.extra.json", secret / "patch.json"},
+           {inside / ".minecraft/icon.png", secret / "photo.png"}}) {
     const std::string text = "Not following the link " + link.string() +
                              " during import: it leads to " + target.string() + outside;
     EXPECT_NE(std::ranges::find(warned, text), warned.end()) << text;

@@ -135,17 +135,17 @@ std::optional<ImportedInstance> MmcReader::read_instance(const fs::path& root,
   if (const std::string* key = value_of(*keys, "iconKey")) {
     if (key->find_first_of("/\\") != std::string::npos)
       mmc_log().warn("Skipping an icon key that names a path in {}: {}", *id, *key);
-    listed.icon_path = instance::find_icon_by_key(root / "icons", *key);
+    listed.icon_path = instance::find_icon_by_key(root / "icons", *key, &bounds);
   }
   if (!listed.icon_path && read.game_dir) {
     std::error_code ec;
     if (fs::exists(fs::status(*read.game_dir / "icon.png", ec))) {
-      listed.icon_path = instance::encode_icon_file(*read.game_dir / "icon.png");
+      listed.icon_path = instance::encode_icon_file(*read.game_dir / "icon.png", &bounds);
     } else {
-      listed.icon_path = instance::first_image_in_dir(folder);
+      listed.icon_path = instance::first_image_in_dir(folder, &bounds);
     }
   } else if (!listed.icon_path) {
-    listed.icon_path = instance::first_image_in_dir(folder);
+    listed.icon_path = instance::first_image_in_dir(folder, &bounds);
   }
   if (switch_on(*keys, "OverrideJavaLocation")) {
     if (const std::string* path = value_of(*keys, "JavaPath")) listed.java_path = *path;
