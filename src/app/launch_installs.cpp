@@ -14,6 +14,7 @@
 #include "game/versions/versions_repository.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
+#include "installations/registry/record_rules.h"
 #include "serde/json.h"
 #include "serde/std_codecs.h"
 #include "settings/endpoints.h"
@@ -112,7 +113,7 @@ steps::LaunchInstallation fast_installation(const serde::Value& record) {
   auto* service = registry::INSTALLATION_SERVICE.try_get();
   if (service == nullptr) throw Error("Installations config not initialized");
   auto own = serde::from_value<registry::Installation>(record);
-  registry::settle_own_folders(own);
+  registry::settle_values(own, registry::OnBrokenValue::kRefuse);
   own.game_directory = service->context().default_game_dir().string();
   return launch_copy_of(own, service->context());
 }

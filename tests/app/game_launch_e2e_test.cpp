@@ -438,6 +438,76 @@ TEST_F(GameLaunchE2eTest, AGameThatWritesMuchKeepsItsNewestFewMegabytesReadAPage
   launcher.terminate();
 }
 
+// A line longer than the 64 KiB piece a line is cut into, with a character of two, three or four
+// bytes across the limit: the piece ends before that character and the next begins with it, so
+// the page, the kept output and the log show it once and whole, with no U+FFFD.
+TEST_F(GameLaunchE2eTest, ALongLineIsCutBetweenCharacters) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  LauncherEvents events(launcher);
+  ASSERT_TRUE(ready_to_play(client));
+  const std::string id = add_fake_installation(client, "Long lines");
+  ASSERT_FALSE(id.empty());
+  constexpr std::size_t kPiece = 64 * 1024;
+  const struct {
+    std::string character;
+    std::size_t before;  // bytes of the character that fall before the limit
+  } cases[] = {{"é", 1}, {"€", 1}, {"€", 2}, {"😀", 1}, {"😀", 2}, {"😀", 3}};
+  std::string script;
+  std::vector<std::string> pieces;  // what each line should come as, piece after piece
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    std::string head = "long " + std::to_string(i) + " ";
+    head.resize(kPiece - c.before, 'x');
+    const std::string tail = c.character + " end " + std::to_string(i);
+    script += "utf8 " + head + tail + "\n";
+    pieces.push_back(head);
+    pieces.push_back(tail);
+  }
+  write_file(data_dir() / "installations" / id / "fake-game-script.txt", script + "exit 0\n");
+
+  ASSERT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).status, 200);
+  ASSERT_TRUE(eventually([&] { return !events.payloads("installation:played_time").empty(); },
+                         "the end of the game"));
+  const auto ours = [](const std::string& text) {
+    return text.starts_with("long ") || text.find(" end ") != std::string::npos;
+  };
+  std::vector<std::string> shown;
+  for (const auto& payload : events.payloads("game:log")) {
+    if (ours(payload)) shown.push_back(payload);
+  }
+  // Each piece as its length and its ends, so that a failure shows where the cut fell.
+  const auto sketch = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines) {
+      out.push_back(std::to_string(line.size()) + " bytes: " + line.substr(0, 8) + "…" +
+                    line.substr(line.size() - std::min<std::size_t>(line.size(), 12)));
+    }
+    return out;
+  };
+  EXPECT_EQ(sketch(shown), sketch(pieces));
+  EXPECT_TRUE(shown == pieces);
+  std::vector<std::string> kept;
+  const json output =
+      json::parse(client.call("get_game_output", json{{"installation", id}}.dump()).body);
+  for (const auto& line : output.at("lines")) {
+    if (ours(line)) kept.push_back(line);
+  }
+  EXPECT_EQ(sketch(kept), sketch(pieces));
+  EXPECT_TRUE(kept == pieces);
+  // The log file holds one such piece at most (a record past its cap starts it afresh): the
+  // newest piece is there as the page got it, and no U+FFFD anywhere.
+  std::vector<std::string> prefixes;
+  for (const auto& c : cases) prefixes.push_back("[game stdout] " + c.character + " end ");
+  prefixes.push_back("[game stdout] long ");
+  const auto found = launch_log_lines(prefixes);
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.back(), "[Fernwick::game::bootstrap::launch][INFO] [game stdout] " + pieces.back());
+  EXPECT_EQ(read_file(LauncherProcess::log_file()).find("\xEF\xBF\xBD"), std::string::npos);
+  launcher.terminate();
+}
+
 // In a container the launcher often runs with no locale at all (LANG unset): the game still
 // starts from an installation folder whose name is not ASCII.
 TEST_F(GameLaunchE2eTest, AGameStartsFromANonAsciiFolderWithoutALocale) {

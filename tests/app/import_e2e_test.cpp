@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "support/bridge_client.h"
+#include "support/files_holding.h"
 #include "support/files.h"
 #include "support/launcher_process.h"
 #include "support/linked_world.h"
@@ -19,6 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+/// Instance folders of our own, each a behaviour of another launcher's files.
+fs::path import_fixtures() { return fs::path(FERNWICK_TEST_DATA) / "data/import"; }
 
 class ImportE2eTest : public ::testing::Test {
  protected:
@@ -37,6 +43,36 @@ class ImportE2eTest : public ::testing::Test {
     write_file(instance / "mmc-pack.json",
                R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"}]})");
     return instance;
+  }
+
+  /// The instance folder `fixture` of data/import as the instance `id` of the launcher whose
+  /// root is `root` (below the home).
+  void seed_instance(const std::string& root, const std::string& id,
+                     const std::string& fixture) const {
+    const fs::path instance = home() / root / "instances" / id;
+    fs::create_directories(instance);
+    for (const char* file : {"instance.cfg", "mmc-pack.json"})
+      fs::copy_file(import_fixtures() / fixture / file, instance / file);
+  }
+
+  /// The installations of the launcher by name.
+  static std::map<std::string, json> installations_by_name(const BridgeClient& client) {
+    std::map<std::string, json> made;
+    for (const json& installation : json::parse(client.call("get_all_installations").body))
+      made[installation.at("name")] = installation;
+    return made;
+  }
+
+  /// The messages of the launcher's log at warning level under `target`.
+  static std::vector<std::string> warnings(const std::string& target) {
+    const std::string head = "[Fernwick::" + target + "][WARN] ";
+    std::vector<std::string> found;
+    std::istringstream log(read_file(LauncherProcess::log_file()));
+    for (std::string line; std::getline(log, line);) {
+      if (const auto at = line.find(head); at != std::string::npos)
+        found.push_back(line.substr(at + head.size()));
+    }
+    return found;
   }
 
   /// Imports the Prism instance `name` through a launcher started for it; answers the result
@@ -188,6 +224,175 @@ TEST_F(ImportE2eTest, DetectsScansAndImportsTheInstancesOfOtherLaunchers) {
   // The other launchers' folders are only read.
   EXPECT_TRUE(fs::exists(stuffy / "minecraft/mods/a.jar"));
   EXPECT_TRUE(fs::exists(nothing / "mods/n.jar"));
+}
+
+// A value of another launcher's instance that an installation of ours may not hold (a NUL in the
+// Java path, written as Prism's escape or as the byte itself in MultiMC's file, or in the Java
+// arguments) is left out of the installation with a warning; the rest of the instance comes over.
+TEST_F(ImportE2eTest, AValueAnInstallationRefusesIsLeftOutAndTheRestImports) {
+  seed_instance(".local/share/PrismLauncher", "NulPath", "prism-nul-java-path");
+  seed_instance(".local/share/multimc", "NulArgs", "multimc-nul-jvm-args");
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  for (const auto& [kind, id] :
+       std::vector<std::pair<std::string, std::string>>{{"prism", "NulPath"}, {"multimc", "NulArgs"}}) {
+    const auto answer =
+        client.call("import_launcher_instances", json{{"kind", kind}, {"ids", {id}}}.dump());
+    ASSERT_EQ(answer.status, 200u) << answer.body;
+    const json result = json::parse(answer.body);
+    EXPECT_EQ(result.at("installations").size(), 1u) << answer.body;
+    EXPECT_EQ(result.at("incomplete"), json::array()) << answer.body;
+  }
+
+  auto made = installations_by_name(client);
+  ASSERT_EQ(made.size(), 2u);
+  const struct {
+    std::string name;
+    json java_settings;
+    json played_time;
+    json description;
+  } expected[] = {
+      {"Nul in the Java path",
+       {{"xms", 3072}, {"java_path", nullptr}, {"java_args", "-Xmx2G -Dfernwick.kept=true"},
+        {"java_mode", nullptr}},
+       0,
+       "The rest comes over"},
+      {"Nul in the arguments",
+       {{"xms", 2048}, {"java_path", "/opt/jdk/bin/java"}, {"java_args", nullptr},
+        {"java_mode", nullptr}},
+       60000,
+       nullptr},
+  };
+  for (const auto& e : expected) {
+    const json& installation = made[e.name];
+    ASSERT_TRUE(installation.is_object()) << e.name;
+    EXPECT_EQ(installation.at("java_settings"), e.java_settings) << e.name;
+    EXPECT_EQ(installation.at("played_time"), e.played_time) << e.name;
+    EXPECT_EQ(installation.at("other_settings").at("description"), e.description) << e.name;
+    EXPECT_EQ(installation.at("version"), "1.20.1") << e.name;
+  }
+  // The stored list holds no NUL either.
+  EXPECT_EQ(read_file(home() / ".fernwick/installations.json").find("\\u0000"),
+            std::string::npos);
+  EXPECT_EQ(warnings("installation::import::common"),
+            (std::vector<std::string>{
+                "Not importing java_path of instance NulPath: path contains a NUL byte",
+                "Not importing java_args of instance NulArgs: text contains a NUL byte"}));
+}
+
+// Files of an instance that are links are read only when what they lead to lies in the other
+// launcher's folders: an instance.cfg or mmc-pack.json, a component's patch or an icon leading to
+// a private file of the home is not read, so its instance is not listed, cannot be imported, and
+// nothing private reaches the page or the installations.
+TEST_F(ImportE2eTest, InstanceFilesThatLinkOutOfTheLauncherAreNotRead) {
+  const fs::path prism = home() / ".local/share/PrismLauncher";
+  const fs::path secret = home() / "private";
+  write_file(secret / "instance.cfg", "[General]\nConfigVersion=1.2\nname=Private name\n");
+  write_file(secret / "mmc-pack.json",
+             R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.12.2"}]})");
+  write_file(secret / "patch.json", R"({"uid":"com.example.extra","mainClass":"private.Main"})");
+  write_file(secret / "photo.png", "a private picture");
+  const fs::path out_cfg = prism_instance("OutCfg");
+  fs::remove(out_cfg / "instance.cfg");
+  fs::create_symlink(secret / "instance.cfg", out_cfg / "instance.cfg");
+  const fs::path out_pack = prism_instance("OutPack");
+  fs::remove(out_pack / "mmc-pack.json");
+  fs::create_symlink(secret / "mmc-pack.json", out_pack / "mmc-pack.json");
+  // Links that stay in the launcher's folders are read as before.
+  const fs::path inside = prism_instance("Inside");
+  write_file(prism / "shared/instance.cfg", "[General]\nConfigVersion=1.2\nname=Shared cfg\n");
+  write_file(prism / "shared/mmc-pack.json",
+             R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1"},)"
+             R"({"uid":"com.example.extra","cachedVersion":"1"},)"
+             R"({"uid":"com.example.kept","cachedVersion":"2"}]})");
+  write_file(prism / "shared/kept.json", R"({"uid":"com.example.kept","mainClass":"kept.Main"})");
+  for (const char* file : {"instance.cfg", "mmc-pack.json"}) {
+    fs::remove(inside / file);
+    fs::create_symlink(fs::path("../../shared") / file, inside / file);
+  }
+  fs::create_directories(inside / "patches");
+  fs::create_symlink(secret / "patch.json", inside / "patches/com.example.extra.json");
+  fs::create_symlink(prism / "shared/kept.json", inside / "patches/com.example.kept.json");
+  fs::create_directories(inside / ".minecraft");
+  fs::create_symlink(secret / "photo.png", inside / ".minecraft/icon.png");
+
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  const auto scan = client.call("scan_launcher_instances", json{{"kind", "prism"}}.dump());
+  ASSERT_EQ(scan.status, 200u) << scan.body;
+  std::vector<std::string> listed;
+  for (const json& instance : json::parse(scan.body)) {
+    listed.push_back(instance.at("name"));
+    EXPECT_TRUE(instance.at("icon_path").is_null()) << instance.dump();
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"Shared cfg"}));
+
+  for (const std::string id : {"OutCfg", "OutPack"}) {
+    const auto answer =
+        client.call("import_launcher_instances", json{{"kind", "prism"}, {"ids", {id}}}.dump());
+    EXPECT_NE(answer.status, 200u) << answer.body;
+    EXPECT_EQ(json::parse(answer.body),
+              id + ": Failed to parse instance: " + (prism / "instances" / id).string());
+  }
+  const auto answer =
+      client.call("import_launcher_instances", json{{"kind", "prism"}, {"ids", {"Inside"}}}.dump());
+  ASSERT_EQ(answer.status, 200u) << answer.body;
+  const json installation = json::parse(answer.body).at("installations").at(0);
+  EXPECT_EQ(installation.at("name"), "Shared cfg");
+  EXPECT_EQ(installation.at("components").size(), 2u);
+  const fs::path components = installations_dir() / installation.at("id").get<std::string>() /
+                              "components";
+  EXPECT_FALSE(fs::exists(components / "com.example.extra/component.json"));
+  EXPECT_EQ(json::parse(read_file(components / "com.example.kept/component.json")).at("mainClass"),
+            "kept.Main");
+  EXPECT_EQ(installations_by_name(client).size(), 1u);
+  EXPECT_TRUE(installation.at("icon").is_null());
+  EXPECT_TRUE(files_holding(home() / ".fernwick", {"Private name", "private.Main"}).empty());
+  const std::string outside = ", outside the launcher's folders";
+  const auto warned = warnings("installation::import::common");
+  for (const auto& [link, target] : std::vector<std::pair<fs::path, fs::path>>{
+           {out_cfg / "instance.cfg", secret / "instance.cfg"},
+           {out_pack / "mmc-pack.json", secret / "mmc-pack.json"},
+           {inside / "patches/com.example.extra.json", secret / "patch.json"},
+           {inside / ".minecraft/icon.png", secret / "photo.png"}}) {
+    const std::string text = "Not following the link " + link.string() +
+                             " during import: it leads to " + target.string() + outside;
+    EXPECT_NE(std::ranges::find(warned, text), warned.end()) << text;
+  }
+}
+
+// A Prism instance.cfg whose lines end in a carriage return alone is still Prism's, read by
+// QSettings' rules: its name (with Prism's escapes) and memory come over.
+TEST_F(ImportE2eTest, APrismFileWithCarriageReturnLineEndsKeepsItsNameAndMemory) {
+  seed_instance(".local/share/PrismLauncher", "Cr", "prism-cr-line-ends");
+  // Prism's real file, its line feeds turned into carriage returns, where the fixtures have it.
+  const auto real = shared_fixture("launchers/prism-forge/instance.cfg");
+  if (real) {
+    std::string text = read_file(*real);
+    std::ranges::replace(text, '\n', '\r');
+    const fs::path instance = home() / ".local/share/PrismLauncher/instances/RealCr";
+    write_file(instance / "instance.cfg", text);
+    fs::copy_file(import_fixtures() / "prism-cr-line-ends/mmc-pack.json",
+                  instance / "mmc-pack.json");
+  }
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  std::vector<std::string> ids = {"Cr"};
+  if (real) ids.push_back("RealCr");
+  const auto answer =
+      client.call("import_launcher_instances", json{{"kind", "prism"}, {"ids", ids}}.dump());
+  ASSERT_EQ(answer.status, 200u) << answer.body;
+  const json made = json::parse(answer.body).at("installations");
+  ASSERT_EQ(made.size(), ids.size()) << answer.body;
+  EXPECT_EQ(made.at(0).at("name"), "Café \"CR\"");
+  EXPECT_EQ(made.at(0).at("java_settings").at("xms"), 6144);
+  EXPECT_EQ(made.at(0).at("other_settings").at("description"), "first; second");
+  if (real) {
+    EXPECT_EQ(made.at(1).at("name"), "StuffyCraft-SuperEX-1.20.1");
+  }
 }
 
 // A Prism export with its instance in one top folder, through `import_modpack_archive`: the

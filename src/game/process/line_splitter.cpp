@@ -19,8 +19,21 @@ void LineSplitter::feed(std::string_view bytes, const Sink& sink) {
     const auto take = std::min(room, bytes.size());
     pending_.append(bytes.substr(0, take));
     bytes.remove_prefix(take);
-    if (pending_.size() == max_line_) emit(sink);
+    if (pending_.size() == max_line_) cut(sink);
   }
+}
+
+void LineSplitter::cut(const Sink& sink) {
+  // A character that the limit cuts in two goes whole into the next piece.
+  const std::size_t unfinished = util::text::unfinished_utf8_tail(pending_);
+  if (unfinished == 0 || unfinished == pending_.size()) {
+    emit(sink);
+    return;
+  }
+  std::string rest = pending_.substr(pending_.size() - unfinished);
+  pending_.resize(pending_.size() - unfinished);
+  emit(sink);
+  pending_ = std::move(rest);
 }
 
 void LineSplitter::finish(const Sink& sink) {

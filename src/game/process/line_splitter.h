@@ -9,8 +9,9 @@ namespace fernwick::game::process {
 
 /// Cuts a stream of output bytes into lines. A line ends at a line feed; its trailing carriage
 /// returns and line feeds are dropped and invalid UTF-8 becomes U+FFFD. A line longer than
-/// `max_line` bytes is handed over in pieces of that size, so a game that never prints a line
-/// feed cannot make the launcher hold its whole output.
+/// `max_line` bytes is handed over in pieces of at most that size, each cut at the last
+/// character boundary before the limit, so a game that never prints a line feed cannot make the
+/// launcher hold its whole output and no character is split between two pieces.
 class LineSplitter {
  public:
   static constexpr std::size_t kMaxLine = 64 * 1024;
@@ -24,6 +25,8 @@ class LineSplitter {
   void finish(const Sink& sink);
 
  private:
+  /// Hands over a piece that reached the limit, keeping an unfinished character for the next.
+  void cut(const Sink& sink);
   void emit(const Sink& sink);
 
   std::size_t max_line_;

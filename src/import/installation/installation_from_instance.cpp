@@ -14,6 +14,7 @@
 #include "installations/registry/game_files_copy.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
+#include "installations/registry/record_rules.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::import::installation {
@@ -88,6 +89,14 @@ ImportedInstallation create_installation_from_instance(const ImportContext& cont
   if (context.installations == nullptr)
     throw instance::ImportError("Installations config not initialized");
   registry::InstallationService& service = *context.installations;
+  // Held to the rules of a record the page adds: what would be refused there is left out here,
+  // and the rest of the instance still comes over.
+  registry::Installation settled = record;
+  for (const registry::BrokenValue& broken :
+       registry::settle_values(settled, registry::OnBrokenValue::kLeaveOut)) {
+    logger().warn("Not importing {} of instance {}: {}", broken.field, instance.listed.id,
+                  broken.why);
+  }
   const fs::path staging = service.new_staging_folder();
   std::vector<fs::path> moved;
   std::vector<fs::path> made_outside;
@@ -114,9 +123,9 @@ ImportedInstallation create_installation_from_instance(const ImportContext& cont
       throw instance::ImportError(fmt::format("{} file(s) could not be brought over", missing));
     }
     if (after) {
-      after(record,
-            ImportTarget{staging, registry::installation_launch_dir(record, service.context()),
-                         &made_outside});
+      after(settled,
+            ImportTarget{staging, registry::installation_launch_dir(settled, service.context()),
+                         &made_outside, options.links_within});
     }
   } catch (...) {
     remove_all(staging, made_outside);
@@ -124,7 +133,7 @@ ImportedInstallation create_installation_from_instance(const ImportContext& cont
   }
   registry::Installation stored;
   try {
-    stored = service.adopt(record, staging);
+    stored = service.adopt(std::move(settled), staging);
   } catch (...) {
     remove_all(staging, made_outside);
     throw;

@@ -34,7 +34,9 @@ struct InstanceImportOptions {
   std::vector<std::filesystem::path> links_within;
 };
 
-/// Makes the installation `record` of `instance`: its game files
+/// Makes the installation `record` of `instance`, held first to the rules of a record the page
+/// adds (`settle_values`): a value that breaks one is left out with a warning ("Not importing {}
+/// of instance {}: {}"), and the rest comes over. Its game files
 /// (content through the store, worlds, config and settings files; moved instead of copied with
 /// `move_files`), its extra mod files and `after` go into a hidden folder first,
 /// which becomes the installation's folder only once complete, when the installation is stored

@@ -17,6 +17,9 @@ struct ImportTarget {
   /// launch folder), in the order made: removed again, latest first, when the import fails
   /// after all.
   std::vector<std::filesystem::path>* made_outside = nullptr;
+  /// The other launcher's own folders: a symbolic link met in the instance's files is followed
+  /// only into these (or into the instance folder).
+  std::vector<std::filesystem::path> links_within = {};
 };
 
 /// One instance format of another launcher: where its roots lie, what marks an instance folder,

@@ -89,12 +89,14 @@ const IniSection* IniFile::section(std::string_view name) const {
 
 IniFile parse_ini(std::string_view text) {
   text = util::text::without_utf8_bom(text);
-  IniFile file = sort_lines(multimc_lines(text), [](std::string_view value) {
+  // QSettings keeps the keys before any header and those of [General] (in any case) together,
+  // and ends a line at a carriage return, a line feed or both: ConfigVersion is looked for as it
+  // reads the file, whichever line ends the file was written with.
+  IniFile qsettings = sort_lines(qsettings_lines(text), qsettings_value, "General");
+  if (holds_config_version(qsettings)) return qsettings;
+  return sort_lines(multimc_lines(text), [](std::string_view value) {
     return multimc_value(trim_ini_blanks(value));
   });
-  if (!holds_config_version(file)) return file;
-  // QSettings keeps the keys before any header and those of [General] (in any case) together.
-  return sort_lines(qsettings_lines(text), qsettings_value, "General");
 }
 
 }  // namespace fernwick::import::instance

@@ -14,7 +14,8 @@ using IniSection = std::map<std::string, std::string, std::less<>>;
 /// split at the first "=", keys trimmed. Keys before any header form the section-less part.
 ///
 /// Two writers made these files, and each value is read back as its writer meant it:
-/// - Prism Launcher writes through Qt's QSettings, and its files hold the key ConfigVersion.
+/// - Prism Launcher writes through Qt's QSettings, and its files hold the key ConfigVersion,
+///   found as QSettings reads lines: ended by a carriage return, a line feed or both.
 ///   Values are unescaped as QSettings does (\n \t \r \a \b \f \v \" \' \? \\, \x with the
 ///   hexadecimal code of a UTF-16 unit, octal escapes, a backslash before a line break joining
 ///   two lines); double quotes enclose text whose spaces and ";" are kept; an unquoted ";"
@@ -23,7 +24,8 @@ using IniSection = std::map<std::string, std::string, std::less<>>;
 /// - MultiMC (and PolyMC, and Prism before it used QSettings) writes the lines itself: \n, \t,
 ///   \# and \\ are a line break, a tab, "#" and a backslash, a backslash before any other
 ///   character stands for that character, an unescaped "#" begins a comment, and quotes are
-///   plain text.
+///   plain text. Its lines end at a line feed only (it writes a carriage return of a value as it
+///   is); one before the line feed is trimmed.
 struct IniFile {
   IniSection loose;  ///< keys before the first header
   std::map<std::string, IniSection, std::less<>> sections;

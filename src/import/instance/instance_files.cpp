@@ -55,10 +55,13 @@ std::optional<fs::path> first_existing_path(const fs::path& base,
   return std::nullopt;
 }
 
-std::optional<std::string> encode_icon_file(const fs::path& file) {
+std::optional<std::string> encode_icon_file(const fs::path& file,
+                                            const installations::registry::LinkBounds* bounds) {
   const auto mime = mime_type_of(file);
   if (!mime) return std::nullopt;
-  const auto bytes = platform::read_file_bytes(file, kMaxIconBytes);
+  const auto real = bounds != nullptr ? bounds->follow(file) : std::optional<fs::path>(file);
+  if (!real) return std::nullopt;
+  const auto bytes = platform::read_file_bytes(*real, kMaxIconBytes);
   if (!bytes) return std::nullopt;
   return "data:" + std::string(*mime) + ";base64," + base64(*bytes);
 }
@@ -80,7 +83,8 @@ std::optional<std::string> encode_named_icon(const fs::path& instance_folder, st
   return encode_icon_file(instance_folder / path);
 }
 
-std::optional<std::string> find_icon_by_key(const fs::path& icons_dir, std::string_view key) {
+std::optional<std::string> find_icon_by_key(const fs::path& icons_dir, std::string_view key,
+                                            const installations::registry::LinkBounds* bounds) {
   if (key.empty() || key == "." || key == ".." ||
       key.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
     return std::nullopt;
@@ -88,12 +92,13 @@ std::optional<std::string> find_icon_by_key(const fs::path& icons_dir, std::stri
     const fs::path candidate = icons_dir / (std::string(key) + "." + std::string(extension));
     std::error_code ec;
     if (!fs::exists(fs::status(candidate, ec))) continue;
-    if (auto icon = encode_icon_file(candidate)) return icon;
+    if (auto icon = encode_icon_file(candidate, bounds)) return icon;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> first_image_in_dir(const fs::path& folder) {
+std::optional<std::string> first_image_in_dir(const fs::path& folder,
+                                              const installations::registry::LinkBounds* bounds) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return std::nullopt;
@@ -107,7 +112,7 @@ std::optional<std::string> first_image_in_dir(const fs::path& folder) {
     const std::string extension = util::text::ascii_lower(std::string_view(name).substr(dot + 1));
     if (extension != "png" && extension != "jpg" && extension != "jpeg" && extension != "webp")
       continue;
-    if (auto icon = encode_icon_file(it->path())) return icon;
+    if (auto icon = encode_icon_file(it->path(), bounds)) return icon;
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "import/instance/imported_instance.h"
+#include "installations/registry/link_bounds.h"
 
 namespace fernwick::import::instance {
 
@@ -17,8 +18,10 @@ std::optional<std::filesystem::path> first_existing_path(
 
 /// The image as a data URL, "data:{mime};base64,{bytes}", by its extension (png, jpg, jpeg,
 /// webp, svg, ico, any letter case); nothing for another extension, a file that cannot be read
-/// or one too large for an icon.
-std::optional<std::string> encode_icon_file(const std::filesystem::path& file);
+/// or one too large for an icon. With `bounds`, a file that really lies outside them is not read.
+std::optional<std::string> encode_icon_file(
+    const std::filesystem::path& file,
+    const installations::registry::LinkBounds* bounds = nullptr);
 
 /// The icon a launcher's file names by `path`: a relative path is joined to the instance folder,
 /// an absolute one stands for itself unless `confined`, when only files inside the instance
@@ -29,11 +32,14 @@ std::optional<std::string> encode_named_icon(const std::filesystem::path& instan
 /// The icon of `key` in an icons folder: key.png, .webp, .jpg, .jpeg, .svg, .ico in that order,
 /// the first that encodes. A key that names a path ("/", "\\", "..") finds nothing: it would
 /// reach outside the icons folder.
-std::optional<std::string> find_icon_by_key(const std::filesystem::path& icons_dir,
-                                            std::string_view key);
+std::optional<std::string> find_icon_by_key(
+    const std::filesystem::path& icons_dir, std::string_view key,
+    const installations::registry::LinkBounds* bounds = nullptr);
 
-/// The first PNG, JPEG or WEBP file of the folder's listing that encodes.
-std::optional<std::string> first_image_in_dir(const std::filesystem::path& folder);
+/// The first PNG, JPEG or WEBP file of the folder's listing that encodes (within `bounds`).
+std::optional<std::string> first_image_in_dir(
+    const std::filesystem::path& folder,
+    const installations::registry::LinkBounds* bounds = nullptr);
 
 /// Files (not folders) of the folder whose names, lower-cased, end with either suffix.
 std::uint32_t count_files_with_suffixes(const std::filesystem::path& folder, std::string_view first,

@@ -103,7 +103,9 @@ void copy_local_library(const fs::path& source, const fs::path& destination,
 }
 
 std::optional<Value> manifest_of(const Value& patch, const fs::path& instance_folder,
-                                 const fs::path& libraries_dir, std::vector<fs::path>* made) {
+                                 const fs::path& libraries_dir,
+                                 const installations::registry::LinkBounds& bounds,
+                                 std::vector<fs::path>* made) {
   Value jvm = Value::Array{};
   if (const Value* args = patch.find("+jvmArgs"); args != nullptr && args->is_array()) {
     for (const Value& arg : args->as_array()) {
@@ -116,7 +118,7 @@ std::optional<Value> manifest_of(const Value& patch, const fs::path& instance_fo
   Value libraries = Value::Array{};
   if (const Value* entries = patch.find("libraries"); entries != nullptr && entries->is_array()) {
     for (const Value& entry : entries->as_array()) {
-      if (auto rewritten = import_mmc_library(entry, instance_folder, libraries_dir, made)) {
+      if (auto rewritten = import_mmc_library(entry, instance_folder, libraries_dir, bounds, made)) {
         libraries.as_array().push_back(std::move(*rewritten));
       }
     }
@@ -138,6 +140,7 @@ std::optional<Value> manifest_of(const Value& patch, const fs::path& instance_fo
 
 std::optional<Value> import_mmc_library(const Value& entry, const fs::path& instance_folder,
                                         const fs::path& libraries_dir,
+                                        const installations::registry::LinkBounds& bounds,
                                         std::vector<fs::path>* made) {
   const std::string* name_text = text_at(entry, "name");
   const std::string name = name_text ? *name_text : std::string();
@@ -153,8 +156,8 @@ std::optional<Value> import_mmc_library(const Value& entry, const fs::path& inst
       std::error_code ec;
       if (!fs::exists(fs::status(source, ec))) {
         mmc_log().warn("Local library not found in instance: {}", source.string());
-      } else {
-        copy_local_library(source, destination, made);
+      } else if (const auto real = bounds.follow(source)) {
+        copy_local_library(*real, destination, made);
       }
       return local_entry(name, maven->relative());
     }
@@ -189,6 +192,9 @@ void write_component_manifests(const installations::registry::Installation& inst
                                const fs::path& instance_folder,
                                const installation::ImportTarget& target) {
   const fs::path libraries_dir = target.launch_dir / "libraries";
+  std::vector<fs::path> within = target.links_within;
+  within.push_back(instance_folder);
+  const installations::registry::LinkBounds bounds(within);
   for (const auto& component : installation.components) {
     const std::string& uid = component.uid;
     if (!instance::is_plain_name(uid)) {
@@ -201,12 +207,15 @@ void write_component_manifests(const installations::registry::Installation& inst
       mmc_log().warn("Patch not found for component {}: {}", uid, patch_path.string());
       continue;
     }
-    const auto patch = instance::read_json_value(patch_path);
+    const auto patch_file = bounds.follow(patch_path);
+    if (!patch_file) continue;
+    const auto patch = instance::read_json_value(*patch_file);
     if (!patch) {
       mmc_log().warn("Failed to read patch for {}", uid);
       continue;
     }
-    const auto manifest = manifest_of(*patch, instance_folder, libraries_dir, target.made_outside);
+    const auto manifest =
+        manifest_of(*patch, instance_folder, libraries_dir, bounds, target.made_outside);
     const fs::path file = game::versions::component_manifest_in(target.game_dir, uid);
     fs::create_directories(file.parent_path(), ec);
     if (ec) {

@@ -14,6 +14,7 @@
 #include "import/readers/mmc_components.h"
 #include "import/readers/mmc_log.h"
 #include "import/readers/mmc_pack.h"
+#include "installations/registry/link_bounds.h"
 #include "platform/file_read.h"
 
 namespace fernwick::import::readers {
@@ -80,7 +81,11 @@ std::optional<ImportedInstance> MmcReader::read_instance(const fs::path& root,
                                                          const fs::path& folder) const {
   const auto id = instance::folder_name(folder);
   if (!id) return std::nullopt;
-  const auto cfg_text = platform::read_file_bytes(folder / "instance.cfg", 1u << 20);
+  // A file that is a link is read only where the launcher's own folders hold what it leads to.
+  const installations::registry::LinkBounds bounds({root, folder});
+  const auto cfg_file = bounds.follow(folder / "instance.cfg");
+  if (!cfg_file) return std::nullopt;
+  const auto cfg_text = platform::read_file_bytes(*cfg_file, 1u << 20);
   if (!cfg_text) return std::nullopt;
   const instance::IniFile cfg = instance::parse_ini(*cfg_text);
   const instance::IniSection* keys = cfg.section("General");
@@ -88,7 +93,9 @@ std::optional<ImportedInstance> MmcReader::read_instance(const fs::path& root,
     if (cfg.loose.empty()) return std::nullopt;
     keys = &cfg.loose;
   }
-  const auto pack = instance::read_json_file<MmcPack>(folder / "mmc-pack.json");
+  const auto pack_file = bounds.follow(folder / "mmc-pack.json");
+  if (!pack_file) return std::nullopt;
+  const auto pack = instance::read_json_file<MmcPack>(*pack_file);
   if (!pack) return std::nullopt;
 
   ImportedInstance read;
@@ -128,17 +135,17 @@ std::optional<ImportedInstance> MmcReader::read_instance(const fs::path& root,
   if (const std::string* key = value_of(*keys, "iconKey")) {
     if (key->find_first_of("/\\") != std::string::npos)
       mmc_log().warn("Skipping an icon key that names a path in {}: {}", *id, *key);
-    listed.icon_path = instance::find_icon_by_key(root / "icons", *key);
+    listed.icon_path = instance::find_icon_by_key(root / "icons", *key, &bounds);
   }
   if (!listed.icon_path && read.game_dir) {
     std::error_code ec;
     if (fs::exists(fs::status(*read.game_dir / "icon.png", ec))) {
-      listed.icon_path = instance::encode_icon_file(*read.game_dir / "icon.png");
+      listed.icon_path = instance::encode_icon_file(*read.game_dir / "icon.png", &bounds);
     } else {
-      listed.icon_path = instance::first_image_in_dir(folder);
+      listed.icon_path = instance::first_image_in_dir(folder, &bounds);
     }
   } else if (!listed.icon_path) {
-    listed.icon_path = instance::first_image_in_dir(folder);
+    listed.icon_path = instance::first_image_in_dir(folder, &bounds);
   }
   if (switch_on(*keys, "OverrideJavaLocation")) {
     if (const std::string* path = value_of(*keys, "JavaPath")) listed.java_path = *path;

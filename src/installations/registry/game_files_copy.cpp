@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_error.h"
+#include "installations/registry/link_bounds.h"
 #include "platform/atomic_file.h"
 
 namespace fernwick::installations::registry {
@@ -49,31 +50,26 @@ class LinkRule {
  public:
   enum class Verdict { Take, Pass, Refuse };
 
-  LinkRule(const GameFilesCopy& how, const fs::path& target) : target_(resolved(target)) {
-    for (const fs::path& root : how.links_within) roots_.push_back(resolved(root));
-  }
+  LinkRule(const GameFilesCopy& how, const fs::path& target)
+      : target_(resolved(target)), bounds_(how.links_within) {}
 
   // Take: copy what is there (a plain entry, or a link to follow); Pass: leave it out silently;
   // Refuse: leave it out, logged and counted (`shown` names it in the warning).
   Verdict judge(const fs::path& path, fs::file_status status, const fs::path& shown) const {
     if (!fs::is_symlink(status)) return Verdict::Take;
     std::error_code ec;
-    if (roots_.empty()) {
+    if (bounds_.empty()) {
       return fs::is_directory(fs::status(path, ec)) ? Verdict::Pass : Verdict::Take;
     }
-    const fs::path leads_to = fs::canonical(path, ec);
     std::string why;
-    if (ec) {
-      why = fmt::format("it leads nowhere ({})", ec.message());
-    } else if (is_within(leads_to, target_)) {
+    if (const fs::path real = fs::canonical(path, ec); !ec && is_within(real, target_)) {
       why = "it leads into the installation being made";
-    } else if (std::ranges::any_of(
-                   roots_, [&](const fs::path& root) { return is_within(leads_to, root); })) {
+    } else if (const auto leads_to = bounds_.leads_to(path)) {
       // A link to a folder it lies in is a loop: what it leads to is copied anyway.
       const fs::path beside = fs::canonical(path.parent_path(), ec);
-      return !ec && is_within(beside, leads_to) ? Verdict::Pass : Verdict::Take;
+      return !ec && is_within(beside, *leads_to) ? Verdict::Pass : Verdict::Take;
     } else {
-      why = fmt::format("it leads to {}, outside the launcher's folders", leads_to.string());
+      why = leads_to.error();
     }
     logger().warn("Not following the link {} during import: {}", shown.string(), why);
     return Verdict::Refuse;
@@ -81,7 +77,7 @@ class LinkRule {
 
  private:
   fs::path target_;
-  std::vector<fs::path> roots_;
+  LinkBounds bounds_;
 };
 
 // The folders a walk has entered, by where they really are: a link back to one of them (a loop)

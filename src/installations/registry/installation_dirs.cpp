@@ -11,7 +11,6 @@
 
 #include "core/log.h"
 #include "installations/registry/installation_error.h"
-#include "util/file/file_name.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::installations::registry {
@@ -61,32 +60,6 @@ bool is_within(const fs::path& path, const fs::path& folder) {
 void settle_name(Installation& installation) {
   if (installation.name.empty()) installation.name = installation.version;
   installation.name = std::string(util::text::trim_unicode_whitespace(installation.name));
-}
-
-void settle_own_folders(Installation& installation) {
-  const std::pair<std::string_view, std::optional<std::string>*> folders[] = {
-      {"game_directory", &installation.game_directory},
-      {"launch_directory", &installation.launch_directory},
-  };
-  for (const auto& [field, folder] : folders) {
-    if (!*folder) continue;
-    if ((*folder)->empty()) {
-      folder->reset();
-      continue;
-    }
-    try {
-      if (!util::file::checked_path(**folder).is_absolute()) {
-        throw InstallationError(
-            fmt::format("{}: the folder must be given as an absolute path", field));
-      }
-    } catch (const util::file::FileNameError& e) {
-      throw InstallationError(fmt::format("{}: {}", field, e.what()));
-    }
-  }
-  // The Java path may be a bare name looked up on PATH, but the system would cut it at a NUL.
-  if (const auto& java = installation.java_settings.java_path;
-      java && java->find('\0') != std::string::npos)
-    throw InstallationError("java_path: path contains a NUL byte");
 }
 
 serde::uint128 now_millis() {

@@ -39,13 +39,6 @@ bool is_within(const std::filesystem::path& path, const std::filesystem::path& f
 /// surrounding blanks.
 void settle_name(Installation& installation);
 
-/// The folder rule of a record from the page: an empty `game_directory` or `launch_directory`
-/// is none; any other must be an absolute path without a NUL byte, else InstallationError
-/// ("{field}: the folder must be given as an absolute path", "{field}: path contains a NUL
-/// byte"). A relative folder would be made in whatever folder the launcher runs in. A Java path
-/// holding a NUL byte is refused too ("java_path: path contains a NUL byte").
-void settle_own_folders(Installation& installation);
-
 /// The whole milliseconds since 1970 now; 0 for a clock before 1970.
 serde::uint128 now_millis();
 

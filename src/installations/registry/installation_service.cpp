@@ -12,6 +12,7 @@
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_error.h"
 #include "installations/registry/installation_log.h"
+#include "installations/registry/record_rules.h"
 #include "serde/json.h"
 #include "util/text/utf8.h"
 
@@ -154,7 +155,7 @@ void InstallationService::swap(std::uint64_t index1, std::uint64_t index2) {
 }
 
 void InstallationService::update(Installation installation) {
-  settle_own_folders(installation);
+  settle_values(installation, OnBrokenValue::kRefuse);
   std::lock_guard lock(mutex_);
   if (!config_) throw InstallationError(std::string(kNotInitialized));
   installation.version_type = version_type_of(installation.version, context_);
@@ -229,7 +230,7 @@ void InstallationService::prepare_default_game_dir() const {
 }
 
 Installation InstallationService::create(Installation installation) {
-  settle_own_folders(installation);
+  settle_values(installation, OnBrokenValue::kRefuse);
   prepare_default_game_dir();
   settle_name(installation);
   std::lock_guard lock(mutex_);

@@ -73,6 +73,20 @@ std::string_view without_utf8_bom(std::string_view text) {
   return text;
 }
 
+std::size_t unfinished_utf8_tail(std::string_view bytes) {
+  // A sequence is at most four bytes: its first byte is among the last three.
+  const std::size_t earliest = bytes.size() < 3 ? 0 : bytes.size() - 3;
+  for (std::size_t pos = bytes.size(); pos-- > earliest;) {
+    const auto first = static_cast<unsigned char>(bytes[pos]);
+    if ((first & 0xC0) == 0x80) continue;  // a continuation
+    if (first < 0xC2 || first > 0xF4) return 0;  // no sequence begins so
+    const Scan s = scan(bytes, pos);
+    // Cut short by the end of the bytes rather than by a byte that does not fit.
+    return !s.valid && pos + s.length == bytes.size() ? bytes.size() - pos : 0;
+  }
+  return 0;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -30,6 +30,11 @@ std::string_view without_utf8_bom(std::string_view text);
 /// Whether the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
+/// How many bytes at the end begin a well-formed sequence that the bytes after them would
+/// finish (0 to 3): where text cut into pieces can end a piece without splitting a character.
+/// Bytes that no continuation can make well-formed count as finished.
+std::size_t unfinished_utf8_tail(std::string_view bytes);
+
 /// Decodes the code point at `pos` of well-formed UTF-8 and advances `pos` past it; nothing when
 /// the bytes there are not a well-formed sequence (pos is then left unchanged).
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos);

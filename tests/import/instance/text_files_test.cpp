@@ -58,12 +58,16 @@ TEST(IniFileTest, ValuesReadAsTheLauncherThatWroteThemMeansThem) {
       {prism + "notes=kept \\t\n", "notes", "kept \t"},
       {prism + "notes=first \\\nsecond\n", "notes", "first second"},
       {"[General]\r\nConfigVersion=1.2\r\nnotes=a\\nb\r\nname=x\r\n", "notes", "a\nb"},
+      {"[General]\rConfigVersion=1.2\rname=Caf\\xe9\rnotes=\"a; b\"\r", "name", "Caf\xC3\xA9"},
+      {"[General]\rConfigVersion=1.2\rname=Caf\\xe9\rnotes=\"a; b\"\r", "notes", "a; b"},
+      {"ConfigVersion=1.2\r[General]\rMaxMemAlloc=4096\r", "MaxMemAlloc", "4096"},
       {"ConfigVersion=1.2\n[general]\nname=lower case\n", "name", "lower case"},
       {"InstanceType=OneSix\nnotes=Line one\\nLine two\\n\\tIndented\nname=x\n", "notes",
        "Line one\nLine two\n\tIndented"},
       {"notes=C:\\\\Games\\\\new \\#1 # a comment\n", "notes", "C:\\Games\\new #1"},
       {"name=\"Quoted\" Pack\n", "name", "\"Quoted\" Pack"},
       {"notes=a; b, c\n", "notes", "a; b, c"},
+      {"name=x\nnotes=typed on\r\\nWindows\n", "notes", "typed on\r\nWindows"},
       {"\xEF\xBB\xBFname=Win\r\nnotes=a\\nb\\\r\n", "notes", "a\nb"},
   };
   for (const auto& c : cases) {

@@ -97,28 +97,35 @@ TEST_F(InstallationServiceTest, OwnFoldersAreAbsoluteOrNone) {
   }
 }
 
-// The system would cut a Java path at a NUL byte and run another program than the one shown.
-TEST_F(InstallationServiceTest, AJavaPathHoldingANulIsRefused) {
+// The system would cut a Java path or an argument at a NUL byte and run another program, or
+// other arguments, than the ones shown.
+TEST_F(InstallationServiceTest, AJavaPathOrJavaArgumentsHoldingANulAreRefused) {
   load({"a"});
+  using Value = std::optional<std::string> JavaSettings::*;
   const struct {
-    std::string java_path;
+    Value value;
+    std::string text;
     std::string error;
   } cases[] = {
-      {"java", "(no error)"},
-      {"/opt/jdk/bin/java", "(no error)"},
-      {std::string("/opt/jdk/bin/java\0-evil", 22), "java_path: path contains a NUL byte"},
+      {&JavaSettings::java_path, "java", "(no error)"},
+      {&JavaSettings::java_path, "/opt/jdk/bin/java", "(no error)"},
+      {&JavaSettings::java_path, std::string("/opt/jdk/bin/java\0-evil", 22),
+       "java_path: path contains a NUL byte"},
+      {&JavaSettings::java_args, "-Xmx2G -Da=b", "(no error)"},
+      {&JavaSettings::java_args, std::string("-Xmx2G") + '\0' + " -javaagent:x.jar",
+       "java_args: text contains a NUL byte"},
   };
   for (const auto& c : cases) {
     Installation created = named("J");
-    created.java_settings.java_path = c.java_path;
+    created.java_settings.*c.value = c.text;
     const std::size_t before = ids().size();
-    EXPECT_EQ(error_of([&] { service_.create(created); }), c.error) << c.java_path;
+    EXPECT_EQ(error_of([&] { service_.create(created); }), c.error) << c.text;
     Installation edited = *service_.find("a");
-    edited.java_settings.java_path = c.java_path;
-    EXPECT_EQ(error_of([&] { service_.update(edited); }), c.error) << c.java_path;
+    edited.java_settings.*c.value = c.text;
+    EXPECT_EQ(error_of([&] { service_.update(edited); }), c.error) << c.text;
     if (c.error == "(no error)") continue;
     EXPECT_EQ(ids().size(), before);
-    EXPECT_EQ(service_.find("a")->java_settings.java_path.value_or("").find('\0'),
+    EXPECT_EQ((service_.find("a")->java_settings.*c.value).value_or("").find('\0'),
               std::string::npos);
   }
 }

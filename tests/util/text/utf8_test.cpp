@@ -38,6 +38,33 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubsequenceOnce) {
   }
 }
 
+// Where text cut into pieces may end a piece: before a character the next bytes would finish,
+// never before bytes that no continuation makes well-formed.
+TEST(UnfinishedUtf8Tail, CountsOnlyACharacterThatMoreBytesWouldFinish) {
+  const struct {
+    std::string bytes;
+    std::size_t tail;
+  } cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"ab\xC3\xA9", 0},
+      {"ab\xC3", 1},
+      {"\xE2\x82", 2},
+      {"a\xE2", 1},
+      {"\xF0\x9F\x98", 3},
+      {"\xF0\x9F\x98\x80", 0},
+      {"a\xFF", 0},
+      {"a\xC0", 0},
+      {"a\xF5", 0},
+      {"a\x80", 0},
+      {"\xE0\x80", 0},     // no three-byte sequence goes on so
+      {"\xF4\x90", 0},     // beyond U+10FFFF
+      {"\xED\xA0", 0},     // a surrogate
+      {"\xC3\xA9\xF0", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unfinished_utf8_tail(c.bytes), c.tail) << c.bytes;
+}
+
 TEST(Utf16Lossy, DecodesBothByteOrdersAndReplacesBrokenUnits) {
   struct Case {
     std::string bytes;

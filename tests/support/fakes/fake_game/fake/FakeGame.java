@@ -22,7 +22,8 @@ import java.util.List;
  * working folder (one "key=value" line each: pid, cwd, the main class it was started through,
  * the text of the class path's fake-game-mark.txt when there is one, every JVM flag, every
  * argument, the FW_WRAPPED variable) and then follows fake-game-script.txt from the same folder, one command a
- * line: "out TEXT", "err TEXT", "sleep MILLIS", "exit CODE", "wait" (forever), "await FILE" (until
+ * line: "out TEXT", "err TEXT", "utf8 TEXT" (TEXT on standard output as UTF-8 bytes, whatever
+ * the locale), "sleep MILLIS", "exit CODE", "wait" (forever), "await FILE" (until
  * the file is there, so a test can say when the game goes on), "lines COUNT TEXT" (COUNT lines
  * "TEXT N" on standard output, N from 1), "save-on-exit FILE" (a shutdown
  * hook, as the game saves its worlds in, that takes a second and then writes "saved" to FILE: it
@@ -77,6 +78,11 @@ public final class FakeGame {
         case "out":
           awaitTaken(2);
           System.out.println(rest);
+          System.out.flush();
+          break;
+        case "utf8":
+          awaitTaken(2);
+          System.out.write((rest + "\n").getBytes(StandardCharsets.UTF_8));
           System.out.flush();
           break;
         case "err":
