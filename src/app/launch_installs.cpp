@@ -92,20 +92,23 @@ void make_current(const std::string& id) {
   }
 }
 
+// Only the two times change: a stored value that an edit would refuse (one an older version
+// imported) must not cost the run its play time.
 void credit_installation(const std::string& id, serde::uint128 start, serde::uint128 elapsed) {
   auto* service = registry::INSTALLATION_SERVICE.try_get();
-  auto installation = service ? service->find(id) : std::nullopt;
-  if (!installation) return;
-  installation->played_time = game::process::add_played(installation->played_time, elapsed);
-  installation->last_launch_time = start;
+  if (service == nullptr || !service->find(id)) return;
+  serde::uint128 played = 0;
   try {
-    service->update(*installation);
+    service->modify(id, [&](registry::Installation& installation) {
+      installation.played_time = game::process::add_played(installation.played_time, elapsed);
+      installation.last_launch_time = start;
+      played = installation.played_time;
+    });
   } catch (const std::exception& failure) {
     log::logger("game").error("Failed to save the play time of {}: {}", id, failure.what());
     return;
   }
-  command::emit_event("installation:played_time",
-                      serde::to_json(std::tuple{id, installation->played_time}));
+  command::emit_event("installation:played_time", serde::to_json(std::tuple{id, played}));
 }
 
 // A fast start's record is the page's own; its game runs in the default game directory.

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -117,9 +119,30 @@ int folder_problem(const std::filesystem::path& folder) {
   return 0;
 }
 
+// The system reads each text up to its first NUL, so "/usr/bin/java\0/x" would start
+// /usr/bin/java: a command holding one is never started.
+void refuse_cut_texts(const Command& command) {
+  auto cut = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
+  bool any = cut(command.program) || (command.working_dir && cut(command.working_dir->native()));
+  for (const auto& arg : command.args) any = any || cut(arg);
+  for (const auto& [name, value] : command.env) any = any || cut(name) || cut(value);
+  if (!any) return;
+  std::string shown;
+  for (char c : command.program) {
+    if (c == '\0') {
+      shown += "\\0";
+    } else {
+      shown += c;
+    }
+  }
+  throw SpawnError(SpawnError::Cause::kProgram, EINVAL,
+                   fmt::format("Failed to start {}: its command holds a NUL byte", shown));
+}
+
 }  // namespace
 
 SpawnedChild spawn_child(const Command& command, bool force_pipes) {
+  refuse_cut_texts(command);
   SpawnSetup setup;
   if (command.own_process_group) setup.own_process_group();
   Pipe out;
@@ -147,14 +170,12 @@ SpawnedChild spawn_child(const Command& command, bool force_pipes) {
     error = route_output(setup, force_pipes ? Output::kPipe : command.stderr_mode, 2, err);
   }
   // Only the three standard streams reach the child: a socket or file of ours that it kept
-  // open (the page's bridge connections, when the child is the game) would outlive our end.
+  // open (the page's bridge connections, when the child is the game) would outlive our end, and
+  // a listening socket would keep a restarted launcher from binding.
   if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
   if (error == 0 && command.working_dir) {
     error = posix_spawn_file_actions_addchdir_np(setup.actions(), command.working_dir->c_str());
   }
-  // The child gets its three standard streams and nothing else of the launcher: a listening
-  // socket it kept would outlive the launcher and keep a restarted one from binding.
-  if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
   if (error != 0) fail(error, SpawnError::Cause::kSetup);
 
   std::vector<std::string> argv_texts{command.program};

@@ -733,5 +733,45 @@ TEST_F(LaunchInstallE2eTest, TheLaunchRunsTheConfiguredJavaOrTheVersionsRuntime)
   launcher_->terminate();
 }
 
+// An older version's import stored a Java path with a NUL inside ("<own java>\0/x"); the system
+// would have started the Java named before it. The launch refuses it, the page hears why, and
+// nothing runs.
+TEST_F(LaunchInstallE2eTest, AStoredJavaPathHoldingANulStartsNoProgram) {
+  publish_runtime();
+  const std::string own = user_java("own");
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  const std::string id =
+      add_installation({"older import", "1.21.1", nullptr, nullptr, "", "", {}, {}, {}},
+                       {{"java_path", own}});
+  launcher_->terminate();
+  json stored = json::parse(read_file(data_dir() / "installations.json"));
+  for (json& installation : stored.at("installations")) {
+    if (installation.at("id") == id)
+      installation["java_settings"]["java_path"] = own + std::string("\0/x", 3);
+  }
+  write_file(data_dir() / "installations.json", stored.dump());
+
+  // Started again: the offline account is still there.
+  launcher_ = std::make_unique<LauncherProcess>();
+  events_ = std::make_unique<LauncherEvents>(*launcher_);
+  ASSERT_TRUE(eventually([&] { return client().call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
+  EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+  EXPECT_TRUE(eventually(
+      [&] {
+        for (const auto& error : events_->payloads("game:error"))
+          if (error.get<std::string>().find("its command holds a NUL byte") != std::string::npos)
+            return true;
+        return false;
+      },
+      "the refused start on the page"));
+  EXPECT_TRUE(eventually(
+      [&] { return json::parse(client().call("get_game_state").body).value(id, "Idle") == "Idle"; },
+      "the refused launch's end"));
+  EXPECT_FALSE(fs::exists(data_dir() / "installations" / id / "fake-game-record.txt"));
+  EXPECT_FALSE(fs::exists(fs::path(own + ".log")));  // not even asked for its version
+  launcher_->terminate();
+}
+
 }  // namespace
 }  // namespace fernwick::test

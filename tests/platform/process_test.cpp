@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/read.hpp>
@@ -23,6 +24,7 @@
 #include "core/runtime.h"
 #include "platform/own_environment.h"
 #include "platform/platform_error.h"
+#include "support/files.h"
 
 namespace fernwick::platform {
 namespace {
@@ -126,6 +128,37 @@ TEST(RunAndCaptureTest, MissingProgramIsAStartFailure) {
     FAIL() << "expected a failure";
   } catch (const PlatformError& e) {
     EXPECT_STREQ(e.what(), "Failed to start fw-no-such-program: No such file or directory");
+  }
+}
+
+// The system reads a text up to its first NUL: "/bin/sh\0/x" would start /bin/sh.
+TEST(RunAndCaptureTest, ACommandHoldingANulIsNeverStarted) {
+  using namespace std::string_literals;
+  test::TempFolder temp;
+  const auto marker = temp / "started";
+  const std::string touch = "touch " + marker.string();
+  struct Case {
+    const char* where;
+    Command command;
+  };
+  Command in_program = program("/bin/sh\0/x"s, {"-c", touch});
+  Command in_argument = program("/bin/sh", {"-c", touch + "\0; rm -rf /x"s});
+  Command in_environment = program("/bin/sh", {"-c", touch});
+  in_environment.env = {{"FW_VALUE", "a\0b"s}};
+  Command in_folder = program("/bin/sh", {"-c", touch});
+  in_folder.working_dir = std::filesystem::path("/tmp\0/x"s);
+  for (const auto& [where, command] : {Case{"program", in_program}, Case{"argument", in_argument},
+                                       Case{"environment", in_environment},
+                                       Case{"folder", in_folder}}) {
+    SCOPED_TRACE(where);
+    try {
+      run_and_capture(command);
+      ADD_FAILURE() << "expected a failure";
+    } catch (const SpawnError& e) {
+      EXPECT_EQ(e.cause(), SpawnError::Cause::kProgram);
+      EXPECT_THAT(e.what(), ::testing::EndsWith(": its command holds a NUL byte"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker));
   }
 }
 
