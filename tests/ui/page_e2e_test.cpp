@@ -934,7 +934,7 @@ TEST_F(PageE2eTest, ModUpdatesAreAppliedFromTheModList) {
       services.server()
           .on("GET", FakeContentServices::file_path(mod.id, file))
           .reply(FakeResponse::text(200, file.bytes)
-                     .stall_after(file.bytes.size() / 2, std::chrono::milliseconds(1500)));
+                     .stall_after(file.bytes.size() / 2, std::chrono::milliseconds(3000)));
     }
   }
   run_flow(launcher, "modUpdates", {{"FW_INSTALLATION", id}});
