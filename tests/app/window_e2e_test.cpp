@@ -712,6 +712,70 @@ TEST_F(WindowTest, TheOverviewsConsoleButtonOpensTheConsoleWindow) {
   EXPECT_EQ(launcher.wait_for_exit().code, 0);
 }
 
+// Runs in the main page once it has painted: opens the appearance settings and answers where
+// the first accent swatch (named by its tooltip alone) and each sidebar item are, once painted.
+constexpr const char* kSwatchAndSidebar = R"(
+location.hash = "#/settings/appearance";
+const until = Date.now() + 60000;
+const swatch = () => document.querySelector(".swatch");
+while (!swatch()) {
+  if (Date.now() > until) return null;
+  await new Promise((resolve) => setTimeout(resolve, 100));
+}
+await document.fonts.ready;
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const middle = (element) => {
+  const r = element.getBoundingClientRect();
+  return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
+};
+return {
+  swatch: middle(swatch()),
+  sidebar: [...document.querySelectorAll("nav.sidebar a")].map((link) => ({ label: link.querySelector(".sidebar-label").textContent, ...middle(link) })),
+};
+)";
+
+// The window is never narrow enough to hide the sidebar's labels: the pointer resting on an item
+// shows no tooltip that says its label again over the item below. A swatch, named only by its
+// tooltip, shows one first: this desktop draws the page's tooltips.
+TEST_F(WindowTest, TheSidebarShowsNoTooltipOverItsShownLabels) {
+  write_file(home() / "probe.js", kSwatchAndSidebar);
+  // The pointer waits on the bare screen, away from the window that opens in the middle.
+  const auto rest = [&] { display_.hover(10, 1070); };
+  rest();
+  LauncherProcess launcher({},
+                           environment({{"FERNWICK_WINDOW_PROBE", (home() / "probe.js").string()}}),
+                           platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const auto found = nlohmann::json::parse(line_starting(launcher, "Probe: ").substr(7));
+  ASSERT_TRUE(found.is_object()) << found;
+  const auto main = display_.window_rect("Fernwick");
+  ASSERT_TRUE(main);
+  const auto& items = found["sidebar"];
+  const auto accounts = std::find_if(items.begin(), items.end(), [](const nlohmann::json& item) {
+    return item["label"] == "Аккаунты";
+  });
+  ASSERT_NE(accounts, items.end()) << found;
+  const auto hover = [&](const nlohmann::json& at) {
+    display_.hover(main->x + at["x"].get<int>(), main->y + at["y"].get<int>());
+  };
+  const std::size_t bare = display_.popups();
+
+  hover(found["swatch"]);
+  ASSERT_TRUE(eventually([&] { return display_.popups() > bare; }, "the swatch's tooltip"));
+  screenshot("swatch-tooltip.png");
+  rest();
+  ASSERT_TRUE(eventually([&] { return display_.popups() == bare; }, "the tooltip gone"));
+
+  hover(*accounts);
+  // Nothing is to come: the pointer rests well past the moment the swatch's tooltip came.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  screenshot("sidebar-hover.png");
+  EXPECT_EQ(display_.popups(), bare) << "a tooltip says the shown label again";
+
+  EXPECT_EQ(launcher.client().call("plugin%3Awindow%7Cclose").status, 200u);
+  EXPECT_EQ(launcher.wait_for_exit().code, 0);
+}
+
 // Runs in the main page once it has painted: waits for the question before closing while a game
 // runs and answers it as the player would.
 constexpr const char* kConfirmClose = R"(

@@ -356,6 +356,39 @@ std::string VirtualDisplay::text_property(const std::string& title, const std::s
   return text;
 }
 
+std::size_t VirtualDisplay::popups() const {
+  Display* display = open_display(name_);
+  if (display == nullptr) return 0;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::size_t shown = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.override_redirect && attributes.map_state == IsViewable) {
+        ++shown;
+      }
+    }
+  }
+  if (children != nullptr) XFree(children);
+  XCloseDisplay(display);
+  return shown;
+}
+
+void VirtualDisplay::hover(int x, int y) const {
+  Display* display = open_display(name_);
+  ASSERT_NE(display, nullptr);
+  // Arriving from a few pixels away, as a hand does: the toolkit sees the pointer enter and move.
+  XTestFakeMotionEvent(display, -1, x - 6, y, CurrentTime);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
 void VirtualDisplay::click(int x, int y) const {
   Display* display = open_display(name_);
   ASSERT_NE(display, nullptr);

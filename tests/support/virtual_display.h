@@ -67,6 +67,12 @@ class VirtualDisplay {
   /// when the window or the property is not there.
   std::string text_property(const std::string& title, const std::string& name) const;
 
+  /// How many windows that bypass the window manager (tooltips, menus) are shown now.
+  std::size_t popups() const;
+
+  /// The pointer moved onto a point of the screen and left resting there, as the user's (XTest).
+  void hover(int x, int y) const;
+
   /// A click of the first mouse button at a point of the screen, as the user's (XTest).
   void click(int x, int y) const;
 

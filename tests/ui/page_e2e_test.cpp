@@ -934,7 +934,7 @@ TEST_F(PageE2eTest, ModUpdatesAreAppliedFromTheModList) {
       services.server()
           .on("GET", FakeContentServices::file_path(mod.id, file))
           .reply(FakeResponse::text(200, file.bytes)
-                     .stall_after(file.bytes.size() / 2, std::chrono::milliseconds(1500)));
+                     .stall_after(file.bytes.size() / 2, std::chrono::milliseconds(3000)));
     }
   }
   run_flow(launcher, "modUpdates", {{"FW_INSTALLATION", id}});
@@ -1219,7 +1219,8 @@ TEST_F(PageE2eTest, TheSkinWorkshopSavesFromTheFileDialogAndShowsTheSkinIn3D) {
 // The product account's head is asked of the product's skin service by its uuid, never of the
 // game's account API by its name (which another player owns there); its cape is uploaded from
 // the file dialog and reset, each reaching the service with the account's session. A library
-// skin worn on it is refused once by the service (a reason in its answer), then goes on.
+// skin worn on it is refused once by the service (a reason in its answer), then goes on, and
+// the account's skin is reset.
 TEST_F(PageE2eTest, TheProductAccountShowsItsOwnHeadAndChangesItsCape) {
   const std::string uuid = "0b7c7d5e-1111-4222-8333-444455556666";
   FakeHttpServer textures;
@@ -1261,7 +1262,12 @@ TEST_F(PageE2eTest, TheProductAccountShowsItsOwnHeadAndChangesItsCape) {
   EXPECT_GE(skins.server.count("/api/v1/skins/public/skins/" + uuid), 1u);
   EXPECT_EQ(mojang.server.count("/users/profiles/minecraft/" + std::string(FakeSocialWorld::kMe)),
             0u);
-  EXPECT_EQ(skins.server.count("/api/v1/skins/public/skins/me/skin"), 2u);
+  // Worn twice (refused, then on), then reset to the default skin.
+  const auto worn = skins.server.requests("/api/v1/skins/public/skins/me/skin");
+  ASSERT_EQ(worn.size(), 3u);
+  EXPECT_EQ(worn[0].method, "POST");
+  EXPECT_EQ(worn[1].method, "POST");
+  EXPECT_EQ(worn[2].method, "DELETE");
   const auto uploads = skins.server.requests("/api/v1/skins/public/skins/me/cape");
   ASSERT_EQ(uploads.size(), 2u);
   EXPECT_EQ(uploads[0].method, "POST");

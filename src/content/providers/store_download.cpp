@@ -3,6 +3,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <variant>
 #include <vector>
 
@@ -61,7 +62,10 @@ class DigestCheck {
 
 /// Receives the body on the client's transfer thread: tests the token, checks the cap and
 /// reports progress chunk by chunk; the pipeline writes and hashes (a long body beside the
-/// transfer thread), and has done both for every byte by the end of the transfer.
+/// transfer thread), and has done both for every byte by the end of the transfer. Bytes that
+/// came too soon after the last event to be sent with their chunk are sent by
+/// `report_waiting` once the interval has passed, should no chunk come by then: a body that
+/// pauses shows how far it got.
 class StoreSink final : public http::ResponseSink {
  public:
   StoreSink(store::StoreWrite output, const StoreDownload& download, const DownloadContext& context)
@@ -104,6 +108,10 @@ class StoreSink final : public http::ResponseSink {
   void on_resumable(std::function<void()> resume) override { resume_ = std::move(resume); }
 
   void on_end(bool complete) override {
+    {
+      const std::lock_guard lock(progress_mutex_);
+      ended_ = true;  // the download's end sends no event
+    }
     if (complete) {
       write_failure_ = pipeline_.drain();
     } else {
@@ -126,9 +134,22 @@ class StoreSink final : public http::ResponseSink {
     if (auto failed = pipeline_.take(bytes))
       return http::TransferFailure{.kind = http::TransferFailure::Kind::Write,
                                    .message = std::move(*failed)};
+    const std::lock_guard lock(progress_mutex_);
     received_ += bytes.size();
     report_progress();
     return std::nullopt;
+  }
+
+  /// Whether bytes can wait for `report_waiting`: events are sent, and not with every chunk.
+  bool reports_waiting_bytes() const {
+    return progress_ && emit_ && every_ > std::chrono::milliseconds::zero();
+  }
+  std::chrono::milliseconds progress_every() const { return every_; }
+  /// Sends the bytes received since the last event once the interval has passed since it,
+  /// unless the transfer has ended.
+  void report_waiting() {
+    const std::lock_guard lock(progress_mutex_);
+    if (!ended_ && received_ > reported_) report_progress();
   }
 
   store::StoreWrite& output() { return output_; }
@@ -147,7 +168,10 @@ class StoreSink final : public http::ResponseSink {
       return fmt::format("Incomplete download: expected {} bytes, got {}", total_, brought_);
     return fmt::format("the answer passes {} bytes", cap_);
   }
-  std::uint64_t received() const { return received_; }
+  std::uint64_t received() const {
+    const std::lock_guard lock(progress_mutex_);
+    return received_;
+  }
   /// Why the bytes could not all be written, once the transfer has ended.
   const std::optional<std::string>& write_failure() const { return write_failure_; }
 
@@ -166,10 +190,12 @@ class StoreSink final : public http::ResponseSink {
     return download.unpublished_size_cap != 0 ? download.unpublished_size_cap : http::kFileSizeCap;
   }
 
+  // Under progress_mutex_, so that events leave in the order of their counts.
   void report_progress() {
     const auto now = std::chrono::steady_clock::now();
     if (now - last_event_ < every_) return;
     last_event_ = now;
+    reported_ = received_;
     if (progress_ && emit_) {
       emit_({.id = progress_->id,
              .name = progress_->name,
@@ -188,7 +214,10 @@ class StoreSink final : public http::ResponseSink {
   std::chrono::milliseconds every_;
   std::chrono::steady_clock::time_point last_event_;
   std::optional<DigestCheck> digest_;
+  mutable std::mutex progress_mutex_;  ///< the counts, the time of the last event, the end
   std::uint64_t received_ = 0;
+  std::uint64_t reported_ = 0;  ///< the count the last event carried
+  bool ended_ = false;
   std::uint64_t brought_ = 0;  ///< what the answer brought when its cap stopped it
   bool cancelled_ = false;
   bool too_large_ = false;
@@ -210,16 +239,39 @@ asio::awaitable<void> until_cancelled(cancellation::CancelToken token) {
   }
 }
 
+// Every progress interval, the bytes the last chunks brought too soon for an event of their
+// own; never completes.
+asio::awaitable<void> report_waiting_bytes(std::shared_ptr<StoreSink> sink) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  while (true) {
+    timer.expires_after(sink->progress_every());
+    co_await timer.async_wait(asio::use_awaitable);
+    sink->report_waiting();
+  }
+}
+
 // The transfer, raced against the token so that a cancel ends a download that receives
-// nothing too. Nothing when the cancel won.
+// nothing too, and beside the reports of bytes waiting for their event. Nothing when the
+// cancel won.
 asio::awaitable<std::optional<http::TransferResult>> transfer(
     const DownloadContext& context, http::HttpRequest request, std::shared_ptr<StoreSink> sink,
     const std::optional<cancellation::CancelToken>& cancel) {
   auto sending = context.client.send(std::move(request), sink);
-  if (!cancel) co_return co_await std::move(sending);
+  const bool reporting = sink->reports_waiting_bytes();
+  if (!cancel && !reporting) co_return co_await std::move(sending);
+  if (!cancel) {
+    auto raced = co_await (std::move(sending) || report_waiting_bytes(sink));
+    co_return std::move(std::get<0>(raced));  // the reports never end by themselves
+  }
   auto watching = until_cancelled(*cancel);
-  auto raced = co_await (std::move(sending) || std::move(watching));
-  if (raced.index() == 1) co_return std::nullopt;
+  if (!reporting) {
+    auto raced = co_await (std::move(sending) || std::move(watching));
+    if (raced.index() == 1) co_return std::nullopt;
+    co_return std::move(std::get<0>(raced));
+  }
+  auto raced =
+      co_await (std::move(sending) || std::move(watching) || report_waiting_bytes(sink));
+  if (raced.index() != 0) co_return std::nullopt;
   co_return std::move(std::get<0>(raced));
 }
 

@@ -79,7 +79,8 @@ DownloadContext process_download_context();
 /// failure leaves no new file at the destination or in the store and a file that was already
 /// there stays as it was. An answer announced longer than its cap is not read and one that runs
 /// past it stops at the first byte beyond, before it is written. Byte progress is sent at most
-/// every 100 ms, never at the end.
+/// every 100 ms, never at the end; bytes that came too soon for an event are sent once the
+/// interval has passed, so a body that pauses shows how far it got.
 ///
 /// Throws ProviderError: the client's text (no answer, broken body), "Download stalled: no data
 /// for {} ms" (nothing arrived for the stall limit), "HTTP {code} {reason}",

@@ -243,6 +243,28 @@ TEST_F(StoreDownloadTest, ProgressCarriesTheBytesSoFarAndComesOnlyWithALabel) {
   EXPECT_TRUE(events().empty());
 }
 
+// A body that pauses half way: its first half came too soon after the start for an event of
+// its own, and is reported while the download waits, not only once the rest has come.
+TEST_F(StoreDownloadTest, TheBytesBeforeAPauseAreReportedDuringIt) {
+  const std::string body(242, 'j');
+  server_.on("GET", "/pauses.jar").reply(FakeResponse::text(200, body).stall_after(121, 3s));
+  auto d = download("/pauses.jar", body.size());
+  d.progress = ProgressLabel{"P7dR8mSH", "Fabric API", "downloading"};
+  auto slow = context();
+  slow.progress_every = 500ms;
+  std::string text;
+  std::thread runner([&] { text = outcome(d, slow); });
+  EXPECT_TRUE(test::wait_until([&] {
+    const auto seen = events();
+    return !seen.empty() && seen.front().current == 121;
+  })) << "the first half was not reported during the pause";
+  runner.join();
+  EXPECT_EQ(text, "ok");
+  std::vector<std::uint64_t> counts;
+  for (const auto& event : events()) counts.push_back(event.current);
+  EXPECT_EQ(counts, (std::vector<std::uint64_t>{121, 242}));
+}
+
 TEST_F(StoreDownloadTest, ACancelledDownloadEndsAtOnceAndLeavesNothing) {
   server_.on("GET", "/slow.jar")
       .reply(FakeResponse::text(200, std::string(kJar)).stall_after(4, std::chrono::seconds(3)));

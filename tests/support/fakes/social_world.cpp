@@ -96,6 +96,7 @@ json news_page() {
 const std::string& FakeSocialWorld::hostile_markdown() {
   static const std::string text =
       "# Заголовок\n\n"
+      "## Подробнее\n\n"
       "<script>window.__pwned = 'script'</script>\n\n"
       "<img src=x onerror=\"window.__pwned = 'img'\">\n\n"
       "[script link](javascript:window.__pwned='link') and "

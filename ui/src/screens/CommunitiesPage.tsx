@@ -68,7 +68,7 @@ function ServerDetails({ id }: { id: string }) {
             {server.version && ` · ${server.version}`}
             {server.online !== null && ` · ${t("communities.online", { online: server.online, max: server.maxPlayers ?? "?" })}`}
           </p>
-          {server.description && <RemoteMarkdown source={server.description} />}
+          {server.description && <RemoteMarkdown source={server.description} headingsFrom={2} />}
           {installations.length === 0 ? (
             <p className="muted">{t("communities.noInstallation")}</p>
           ) : (
@@ -103,7 +103,7 @@ function ServerDetails({ id }: { id: string }) {
             {rules.map((rule, index) => (
               <li key={index}>
                 {rule.title && <strong dir="auto">{rule.title}</strong>}
-                <RemoteMarkdown source={rule.text} />
+                <RemoteMarkdown source={rule.text} headingsFrom={3} />
               </li>
             ))}
           </ol>

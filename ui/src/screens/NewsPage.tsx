@@ -45,7 +45,7 @@ function NewsArticle({ item }: { item: NewsItem }) {
         {label && ` · ${t(label)}`}
       </p>
       {item.image && <NewsPicture url={item.image} className="wide" />}
-      <RemoteMarkdown source={item.body || item.description} />
+      <RemoteMarkdown source={item.body || item.description} headingsFrom={2} />
     </article>
   );
 }

@@ -2,7 +2,8 @@
 // snapshot taken before it, or to keep the update; it names the worlds that go back with it.
 import { useEffect, useState } from "react";
 import { listen } from "../bridge/client";
-import { dismissModpackRollback, listSnapshots, pendingModpackRollbacks, restoreSnapshot } from "../commands/installations";
+import { dismissModpackRollback, listSnapshots, pendingModpackRollbacks } from "../commands/installations";
+import { restoreInstallation } from "../state/snapshots";
 import { useI18n } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import type { PendingRollback } from "../state/types";
@@ -56,7 +57,7 @@ export function RollbackOffer() {
   };
   const restore = () =>
     answer(async () => {
-      await restoreSnapshot({ id: offer.installation_id, snapshotId: offer.snapshot_id });
+      await restoreInstallation({ id: offer.installation_id, snapshotId: offer.snapshot_id });
       await reloadInstallations();
     });
   const keep = () => answer(() => dismissModpackRollback(offer.installation_id));

@@ -1,7 +1,8 @@
 // The skin workshop: the library of saved skins (added from a file chosen in the file dialog or
 // from a web address; renamed, switched between classic and slim, duplicated, replaced, given
 // or rid of a cape, deleted), the chosen skin in 3D, and the product account's own skin
-// (uploaded, reset, or replaced by a library skin).
+// (uploaded, reset, or replaced by a library skin). The library skin the account wears is marked
+// and offers no «Надеть».
 import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
@@ -42,6 +43,7 @@ import { isWebAddress } from "../opener";
 import { SkinViewer } from "../skins/SkinViewer";
 import { useBlobUrl } from "../state/useBlobUrl";
 import { canPickFiles, pickPng } from "../skins/pickPng";
+import { forgetWorn, noteWorn, readWornNote, wornSkin } from "../skins/wornSkin";
 
 function VariantPicker({ value, onChange }: { value: SkinVariant; onChange: (variant: SkinVariant) => void }) {
   const t = useT();
@@ -112,16 +114,22 @@ function AddSkin({ onAdded, act }: { onAdded: (skin: SavedSkin) => void; act: (w
 function LibraryItem({
   skin,
   selected,
+  worn,
   onSelect,
   onChanged,
+  onRemade,
   onDelete,
   act,
   canApply,
 }: {
   skin: SavedSkin;
   selected: boolean;
+  /** The account wears this skin as it is. */
+  worn: boolean;
   onSelect: () => void;
   onChanged: () => void;
+  /** The skin got another picture or model: the account no longer wears it as it is. */
+  onRemade: () => void;
   onDelete: () => void;
   act: (work: () => Promise<unknown>) => Promise<boolean>;
   /** What "wear it" does for the current account, or null when it has no skin of its own. */
@@ -135,14 +143,14 @@ function LibraryItem({
   const titleId = useId();
   const left = useRef(false);
   // What «Надеть» came to, beside the button it was asked from.
-  const [worn, setWorn] = useState<Status | null>(null);
+  const [wearStatus, setWearStatus] = useState<Status | null>(null);
   const wear = async (apply: (skin: SavedSkin) => Promise<Worn>) => {
-    setWorn(null);
+    setWearStatus(null);
     try {
       const outcome = await apply(skin);
-      setWorn(outcome.capeFailed ? { kind: "warning", text: t("skins.errorCapeFailed") } : { kind: "info", text: t("skins.worn", { name: skin.name }) });
+      setWearStatus(outcome.capeFailed ? { kind: "warning", text: t("skins.errorCapeFailed") } : { kind: "info", text: t("skins.worn", { name: skin.name }) });
     } catch (failure) {
-      setWorn({ kind: "error", error: failure, fallback: "skins.wearFailed" });
+      setWearStatus({ kind: "error", error: failure, fallback: "skins.wearFailed" });
     }
   };
   // An edit starts from the skin as it is; Cancel and Escape leave it unsaved. However it is left,
@@ -177,6 +185,11 @@ function LibraryItem({
           {t(skin.variant === "slim" ? "skins.slim" : "skins.classic")}
           {skin.has_cape && ` · ${t("skins.withCape")}`}
         </span>
+        {worn && (
+          <span className="worn-mark" data-testid="worn-mark">
+            {t("skins.wornMark")}
+          </span>
+        )}
         {editing && (
           <form
             className="row"
@@ -189,6 +202,7 @@ function LibraryItem({
               event.preventDefault();
               void act(async () => {
                 await updateSavedSkin(skin.id, name.trim() || skin.name, variant);
+                if (variant !== skin.variant) onRemade();
                 leaveEdit();
                 onChanged();
               });
@@ -206,7 +220,7 @@ function LibraryItem({
             </button>
           </form>
         )}
-        <StatusNotice status={worn} onClose={() => setWorn(null)} />
+        <StatusNotice status={wearStatus} onClose={() => setWearStatus(null)} />
       </div>
       <div className="list-actions row">
         {!editing && (
@@ -219,7 +233,7 @@ function LibraryItem({
         </button>
         {canPickFiles() && (
           <>
-            <button type="button" onClick={() => void withFile((path) => replaceSavedSkin(skin.id, path))}>
+            <button type="button" onClick={() => void withFile(async (path) => (await replaceSavedSkin(skin.id, path), onRemade()))}>
               {t("skins.replace")}
             </button>
             <button type="button" onClick={() => void withFile((path) => setSavedSkinCape(skin.id, path))}>
@@ -233,7 +247,7 @@ function LibraryItem({
           </button>
         )}
         {canApply && (
-          <button type="button" onClick={() => void wear(canApply)}>
+          <button type="button" disabled={worn} onClick={() => void wear(canApply)}>
             {t("skins.apply")}
           </button>
         )}
@@ -250,8 +264,15 @@ interface Worn {
   capeFailed: boolean;
 }
 
+/** What an account's card tells the page: the address of the skin it shows (null while none is
+ * known) and that a skin of the player's own went on. */
+interface AccountSkinWatch {
+  onShown: (url: string | null) => void;
+  onUploaded: () => void;
+}
+
 /** A Microsoft account's skin; `worn` counts the library skins put on it, each read back. */
-function MicrosoftSkin({ uuid, worn, act }: { uuid: string; worn: number; act: (work: () => Promise<unknown>) => Promise<boolean> }) {
+function MicrosoftSkin({ uuid, worn, act, onShown, onUploaded }: { uuid: string; worn: number; act: (work: () => Promise<unknown>) => Promise<boolean> } & AccountSkinWatch) {
   const t = useT();
   const [textures, setTextures] = useState<AccountTextures | null>(null);
   const [variant, setVariant] = useState<SkinVariant>("classic");
@@ -267,6 +288,7 @@ function MicrosoftSkin({ uuid, worn, act }: { uuid: string; worn: number; act: (
     [uuid],
   );
   useEffect(reload, [reload, worn]);
+  useEffect(() => onShown(textures?.skin_url ?? null), [onShown, textures]);
   const skin = useBlobUrl(textures?.skin_url ? () => fetchTexture(textures.skin_url!) : null, textures?.skin_url ?? "");
   const active = textures?.capes.find((cape) => cape.active)?.id ?? "";
   const change = (work: () => Promise<unknown>) => act(async () => (await work(), reload()));
@@ -276,7 +298,7 @@ function MicrosoftSkin({ uuid, worn, act }: { uuid: string; worn: number; act: (
       variant={variant}
       onVariant={setVariant}
       run={change}
-      upload={(path) => accountUploadSkin(uuid, path, variant)}
+      upload={async (path) => (await accountUploadSkin(uuid, path, variant), onUploaded())}
       reset={() => accountResetSkin(uuid)}
     >
       {textures && textures.capes.length > 0 && (
@@ -297,7 +319,7 @@ function MicrosoftSkin({ uuid, worn, act }: { uuid: string; worn: number; act: (
 
 /** The product account's skin; `worn` is the record the service answered for the library skin
  * put on last, shown at once. */
-function AccountSkin({ worn, act }: { worn: SkinProfile | null; act: (work: () => Promise<unknown>) => Promise<boolean> }) {
+function AccountSkin({ worn, act, onShown, onUploaded }: { worn: SkinProfile | null; act: (work: () => Promise<unknown>) => Promise<boolean> } & AccountSkinWatch) {
   const [profile, setProfile] = useState<SkinProfile | null>(null);
   const [variant, setVariant] = useState<SkinVariant>("classic");
   const reload = useCallback(() => void mySkin().then(setProfile, () => setProfile(null)), []);
@@ -305,6 +327,7 @@ function AccountSkin({ worn, act }: { worn: SkinProfile | null; act: (work: () =
   useEffect(() => {
     if (worn) setProfile(worn);
   }, [worn]);
+  useEffect(() => onShown(profile?.skin_url ?? null), [onShown, profile]);
   const skin = useBlobUrl(profile?.skin_url ? () => fetchTexture(profile.skin_url!) : null, profile?.skin_url ?? "");
   const cape = useBlobUrl(profile?.cape_url ? () => fetchTexture(profile.cape_url!) : null, profile?.cape_url ?? "");
   return (
@@ -313,7 +336,7 @@ function AccountSkin({ worn, act }: { worn: SkinProfile | null; act: (work: () =
       variant={variant}
       onVariant={setVariant}
       run={act}
-      upload={async (path) => setProfile(await uploadSkin(path, variant))}
+      upload={async (path) => (setProfile(await uploadSkin(path, variant)), onUploaded())}
       reset={async () => setProfile(await resetSkin())}
     >
       <AccountCape cape={cape} run={act} upload={async (path) => setProfile(await uploadCape(path))} reset={async () => setProfile(await resetCape())} />
@@ -414,19 +437,34 @@ export default function SkinsPage() {
   const head = useBlobUrl(account ? () => accountHead(account) : null, account?.unique_id ?? "");
   const [wornProfile, setWornProfile] = useState<SkinProfile | null>(null);
   const [wornMicrosoft, setWornMicrosoft] = useState(0);
-  const wear = productAccount
-    ? async (skin: SavedSkin): Promise<Worn> => {
-        const applied = await applySavedSkin(skin.id, skin.variant);
-        setWornProfile(applied.profile);
-        return { capeFailed: applied.cape_error !== null };
-      }
-    : microsoftAccount && account
+  const accountId = account?.unique_id ?? null;
+  const [note, setNote] = useState(() => (accountId ? readWornNote(accountId) : null));
+  // The address of the skin the account's card shows.
+  const [accountSkin, setAccountSkin] = useState<string | null>(null);
+  useEffect(() => {
+    setNote(accountId ? readWornNote(accountId) : null);
+    setAccountSkin(null);
+  }, [accountId]);
+  const onShown = useCallback((url: string | null) => setAccountSkin(url), []);
+  const onUploaded = useCallback(() => accountId && setNote(forgetWorn(accountId)), [accountId]);
+  const wornId = wornSkin(note, accountSkin);
+  const wear =
+    productAccount && account
       ? async (skin: SavedSkin): Promise<Worn> => {
-          await applySavedSkinToAccount(account.unique_id, skin.id, skin.variant);
-          setWornMicrosoft((count) => count + 1);
-          return { capeFailed: false };
+          const applied = await applySavedSkin(skin.id, skin.variant);
+          setNote(noteWorn(account.unique_id, skin.id, applied.profile.skin_url));
+          setWornProfile(applied.profile);
+          return { capeFailed: applied.cape_error !== null };
         }
-      : null;
+      : microsoftAccount && account
+        ? async (skin: SavedSkin): Promise<Worn> => {
+            await applySavedSkinToAccount(account.unique_id, skin.id, skin.variant);
+            const textures = await accountTextures(account.unique_id).catch(() => null);
+            setNote(noteWorn(account.unique_id, skin.id, textures?.skin_url));
+            setWornMicrosoft((count) => count + 1);
+            return { capeFailed: false };
+          }
+        : null;
   const [skins, setSkins] = useState<SavedSkin[] | null>(null);
   const [selected, setSelected] = useState<string | null>(null);
   const { error, setError, act } = useAction();
@@ -480,8 +518,10 @@ export default function SkinsPage() {
                     key={`${skin.id}-${skin.name}-${skin.variant}`}
                     skin={skin}
                     selected={skin.id === selected}
+                    worn={skin.id === wornId}
                     onSelect={() => setSelected(skin.id)}
                     onChanged={() => void reload()}
+                    onRemade={() => skin.id === note?.skin && accountId && setNote(forgetWorn(accountId))}
                     onDelete={() => setDeleting(skin)}
                     act={act}
                     canApply={wear}
@@ -499,8 +539,8 @@ export default function SkinsPage() {
               </a>
             </div>
           )}
-          {productAccount && <AccountSkin worn={wornProfile} act={act} />}
-          {microsoftAccount && account && <MicrosoftSkin uuid={account.unique_id} worn={wornMicrosoft} act={act} />}
+          {productAccount && <AccountSkin worn={wornProfile} act={act} onShown={onShown} onUploaded={onUploaded} />}
+          {microsoftAccount && account && <MicrosoftSkin uuid={account.unique_id} worn={wornMicrosoft} act={act} onShown={onShown} onUploaded={onUploaded} />}
         </div>
         <div className="card stack skin-view-card">
           <h2>{t("skins.preview")}</h2>

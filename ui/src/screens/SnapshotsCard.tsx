@@ -4,12 +4,12 @@
 // Snapshots are taken before a modpack update or reinstall while the setting asks for them; the
 // card says so, as the launcher offers no way to take one by hand.
 import { useCallback, useEffect, useState } from "react";
-import { deleteSnapshot, listSnapshots, restoreSnapshot } from "../commands/installations";
+import { deleteSnapshot, listSnapshots } from "../commands/installations";
 import { useI18n } from "../i18n/i18n";
 import type { MessageKey } from "../i18n/locales/ru-RU";
 import { useLauncher } from "../state/launcher";
 import { useAction } from "../state/useAction";
-import { useSnapshotChanges } from "../state/snapshots";
+import { restoreInstallation, useSnapshotChanges } from "../state/snapshots";
 import type { Installation, Snapshot } from "../state/types";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { ErrorNotice, Notice } from "../components/Field";
@@ -46,7 +46,7 @@ export function SnapshotsCard({ installation }: { installation: Installation }) 
     setRestoring(null);
     setRestored(false);
     void act(async () => {
-      await restoreSnapshot({ id: installation.id, snapshotId: snapshot.id });
+      await restoreInstallation({ id: installation.id, snapshotId: snapshot.id });
       setRestored(true);
       // The restore writes the snapshot's version and loader back into the installation.
       await reloadInstallations();

@@ -1,5 +1,6 @@
-// The line under an installation's name. An installation named after its game version (the one
-// made at the first start, or one whose name was left empty) does not repeat the version.
+// The line under an installation's name, by one rule for every installation however it was
+// made: its game version, unless its name already says it (the first start's, or one whose name
+// was left empty), then its loader or that it has none.
 import type { Translate } from "../i18n/i18n";
 import type { Installation } from "../state/types";
 
@@ -13,7 +14,6 @@ export function loaderText(installation: Installation, withVersion = true): stri
 export function installationLine(installation: Installation, t: Translate, loader: string | null = loaderText(installation)): string {
   const parts: string[] = [];
   if (installation.name.trim() !== installation.version) parts.push(t("installation.versionLine", { version: installation.version }));
-  if (loader) parts.push(loader);
-  if (parts.length === 0) parts.push(t("installation.vanilla"));
+  parts.push(loader ?? t("installation.vanilla"));
   return parts.join(" · ");
 }

@@ -185,3 +185,18 @@ export function dismissError(id: string, run: number) {
   if (output) outputs.set(id, { ...output });
   notify(id);
 }
+
+/** The installation left the state its latest run failed in (a snapshot restored): that run's
+ * failure is no longer the installation's, and it is put away as if closed. The launcher keeps
+ * the run's output and error, which the console still shows; the run is asked of it, since the
+ * screen that restored need not have read the installation's output. */
+export async function leaveLatestRun(id: string) {
+  const held = outputs.get(id) ?? EMPTY;
+  let run = held.run;
+  try {
+    run = (await getGameOutput({ installation: id, run: held.run, from: held.total })).run;
+  } catch {
+    // The launcher is away: the run held is the latest the page knows.
+  }
+  if (run > 0) dismissError(id, run);
+}

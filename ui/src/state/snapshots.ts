@@ -1,7 +1,10 @@
 // An installation's snapshots change without a new record of the installation: a modpack update
 // or reinstall takes one before it changes anything, and one that fails puts the installation
 // back as it was, record and all. What runs those says so here, and the list reads itself again.
+// A restore from the page goes through here too.
 import { useSyncExternalStore } from "react";
+import { restoreSnapshot, type SnapshotArgs } from "../commands/installations";
+import { leaveLatestRun } from "./gameOutput";
 
 const changes = new Map<string, number>();
 const listeners = new Set<() => void>();
@@ -20,4 +23,11 @@ function subscribe(listener: () => void) {
 /** A number that grows with every change of the installation's snapshots. */
 export function useSnapshotChanges(id: string): number {
   return useSyncExternalStore(subscribe, () => changes.get(id) ?? 0);
+}
+
+/** Puts the installation back as the snapshot holds it; the failure of its latest run belongs to
+ * the state it left and is no longer shown. */
+export async function restoreInstallation(args: SnapshotArgs) {
+  await restoreSnapshot(args);
+  await leaveLatestRun(args.id);
 }

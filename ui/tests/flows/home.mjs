@@ -1,5 +1,6 @@
 // Home and icons through a player's first minutes: the installation the first start made is
-// named once (its line says the loader, not the version again); play time under an hour reads in
+// named once (its line says the loader, not the version again), and every line under a name
+// follows that one rule (a version only where the name does not say it); play time under an hour reads in
 // minutes, longer in hours (FW_PLAYED: the installations the test seeded with their minutes);
 // the built-in icons are pictures with names in the page's language, a picture of the player's
 // (FW_OWN_ICON, in the icons folder) is read through the bridge and named by its file, and the
@@ -33,9 +34,26 @@ export async function homeFlow() {
     await hero.getByText("Без загрузчика", { exact: true }).waitFor();
     check((await page.getByText("Версия 1.21.1").count()) === 0, "Home names the first installation's version twice");
     await bothSizes(page, "home-first-start", "Home after the first start");
+    // One rule for every line under a name, however the installation was made: the version
+    // unless the name says it, then the loader or that there is none.
+    const lines = [
+      ["1.21.1", "Без загрузчика"],
+      ["Минутка", "Версия 1.21.1 · Без загрузчика"],
+    ];
     await go(page, "/installations");
-    await row(page, "1.21.1").getByText("Без загрузчика", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
-    await row(page, "Минутка").getByText("Версия 1.21.1", { exact: true }).waitFor();
+    for (const [name, line] of lines) {
+      const shown = row(page, name).locator(".muted").first();
+      await shown.waitFor({ timeout: STEP_TIMEOUT });
+      check((await shown.innerText()).trim() === line, `the list's line under ${name} reads "${await shown.innerText()}", not "${line}"`);
+    }
+    for (const [name, line] of lines) {
+      await go(page, "/installations");
+      await row(page, name).getByRole("link").click();
+      await page.getByRole("heading", { name, exact: true, level: 1 }).waitFor({ timeout: STEP_TIMEOUT });
+      const head = page.locator(".page-head p.muted");
+      check((await head.innerText()).trim() === line, `the overview's line under ${name} reads "${await head.innerText()}", not "${line}"`);
+    }
+    await go(page, "/installations");
 
     // Play time: minutes under an hour, hours from then on.
     for (const { name, shown } of played) {

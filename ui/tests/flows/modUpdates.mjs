@@ -2,8 +2,9 @@
 // Modrinth, each with a newer version out. The check marks all three; Alpha is updated from its
 // row, then «Обновить все» updates the other two in turn, showing how far it got: Beta's newer
 // file comes slowly (its progress is seen), Gamma's does not match its published digest. Each row
-// says how its update went; the old Gamma stays. Both sizes, with axe.
-import { bothSizes, check, go, home, openLauncher, phase, STEP_TIMEOUT } from "../browser.mjs";
+// says how its update went; the old Gamma stays. Beta's file stops half way for a while, and its
+// progress shows the bytes that came by then. Both sizes, with axe.
+import { bothSizes, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 /** Steps that wait for the fake sources through the launcher, which a busy machine slows down. */
 const SOURCE_TIMEOUT = 60_000;
@@ -34,6 +35,21 @@ export async function modUpdates() {
     await page.getByRole("button", { name: "Обновить все (2)" }).click();
     await page.getByTestId("update-all").getByText("Обновляется 1 из 2…").waitFor({ timeout: STEP_TIMEOUT });
     await row("Beta Mod").getByRole("progressbar").waitFor({ timeout: SOURCE_TIMEOUT });
+    // Beta's file stops half way for a while: the bytes that came by then are shown, not none.
+    await page.waitForFunction(
+      (beta) => {
+        const amounts = beta.querySelector("[data-testid=progress-amounts]")?.textContent ?? "";
+        const read = amounts.match(/^(\d+)\sбайт\S*\sиз\s(\d+)\sбайт/);
+        return read !== null && Number(read[1]) > 0 && Number(read[1]) < Number(read[2]);
+      },
+      await row("Beta Mod").elementHandle(),
+      { timeout: SOURCE_TIMEOUT, polling: 50 },
+    );
+    await shot(page, "mods-update-partway");
+    await page.setViewportSize({ width: 800, height: 600 });
+    await row("Beta Mod").scrollIntoViewIfNeeded();
+    await shot(page, "mods-update-partway-800");
+    await page.setViewportSize({ width: 1280, height: 800 });
     await page.getByTestId("update-all").getByText("Обновлено: 1, не удалось: 1.").waitFor({ timeout: SOURCE_TIMEOUT });
     await row("Beta Mod").getByRole("status").getByText("«Beta Mod» обновлён до 1.1.").waitFor({ timeout: STEP_TIMEOUT });
     const failed = row("Gamma Mod").getByRole("alert");

@@ -3,7 +3,8 @@
 // one main landmark with a heading of the first level), nothing sticks out sideways, no cards
 // touch, no text field cuts its placeholder short, no message key or source slug shows in place
 // of words, and a screenshot is kept of it. The console
-// window is walked too. Beside that, what holds on every screen: the skip link is the first stop
+// window is walked too, and at both sizes a sidebar item has a tooltip only where its label is
+// hidden. Beside that, what holds on every screen: the skip link is the first stop
 // of the keyboard and leads to the screen, text fields keep their context menu while the rest
 // of the page has none, the accent swatches have names, the storage counts a game version's
 // shared files once, and an offline account is told why it wears no skin. Each dialog the screens
@@ -216,6 +217,26 @@ async function fieldMenus(page) {
   check(await cancelled("h1"), "the page's own context menu is not cancelled");
 }
 
+/** Each sidebar item is named once: where its label shows, no tooltip says it again (and covers
+ * the item below); where only the icon shows, the tooltip names it. */
+async function sidebarNames(page, size) {
+  await go(page, "/installations");
+  await shown(page, "/installations");
+  const items = await page.locator("nav.sidebar a").evaluateAll((links) =>
+    links.map((link) => {
+      const label = link.querySelector(".sidebar-label");
+      return { label: label.textContent, shown: label.getBoundingClientRect().width > 1, title: link.getAttribute("title") };
+    }),
+  );
+  check(items.length === 10, `the sidebar has ${items.length} items`);
+  const iconsOnly = size === "small";
+  for (const item of items) {
+    check(item.shown !== iconsOnly, `at the ${size} size the label "${item.label}" is ${item.shown ? "shown" : "hidden"}`);
+    const expected = item.shown ? null : item.label;
+    check(item.title === expected, `the sidebar item "${item.label}" has the tooltip ${JSON.stringify(item.title)}, not ${JSON.stringify(expected)}`);
+  }
+}
+
 async function swatchNames(page) {
   await go(page, "/settings/appearance");
   const names = await page.locator(".swatch").evaluateAll((swatches) => swatches.map((swatch) => swatch.getAttribute("aria-label")));
@@ -267,6 +288,7 @@ function screensAt(size) {
       await home(page);
       await walk(page, env, size);
       await consoleWindow(context, url, env, size);
+      await sidebarNames(page, size);
       if (size === "large") {
         await skipLink(page);
         await fieldMenus(page);

@@ -103,7 +103,8 @@ export async function skins() {
 // account's uuid (not from whichever game account owns its name), and its cape is uploaded from
 // the file dialog (FW_CAPE) and reset again. A library skin (FW_SKIN) worn on the account: the
 // skin service first refuses it, and the row says why; worn again, the account's card shows the
-// skin at once and the row says it is on. Both sizes, with axe.
+// skin at once, the row says it is on and marks it worn without a «Надеть», also when the page
+// is opened again, until the account goes back to the default skin. Both sizes, with axe.
 export async function accountSkins() {
   const cape = process.env.FW_CAPE;
   const skin = process.env.FW_SKIN;
@@ -147,6 +148,23 @@ export async function accountSkins() {
     await page.waitForFunction(() => (document.querySelector("img[alt='Текстура скина аккаунта']")?.naturalWidth ?? 0) === 64, null, { timeout: STEP_TIMEOUT });
     check((await page.getByText("У аккаунта стандартный скин").count()) === 0, "the account's card still says it wears the default skin");
     check((await item.getByRole("alert").count()) === 0, "the refusal stays beside the skin that went on");
+    // The worn skin is marked and offers no «Надеть»; so it is when the page is opened again.
+    const wornAsShown = async (worn) => {
+      const mark = item.getByTestId("worn-mark");
+      if (worn) await mark.getByText("Надет сейчас", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+      else await mark.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+      const enabled = await item.getByRole("button", { name: "Надеть" }).isEnabled();
+      check(enabled !== worn, `the ${worn ? "worn" : "unworn"} skin's «Надеть» is ${enabled ? "enabled" : "disabled"}`);
+    };
+    await wornAsShown(true);
     await bothSizes(page, "skins-account-worn", "a library skin worn on the account");
+    await page.reload();
+    await home(page);
+    await page.getByRole("img", { name: "Текстура скина аккаунта" }).waitFor({ timeout: STEP_TIMEOUT });
+    await wornAsShown(true);
+    // Back to the default skin, the library skin is no longer on the account.
+    await page.getByRole("button", { name: "Сбросить", exact: true }).click();
+    await page.getByText("У аккаунта стандартный скин").waitFor({ timeout: STEP_TIMEOUT });
+    await wornAsShown(false);
   });
 }

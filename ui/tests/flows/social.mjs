@@ -19,6 +19,17 @@ async function nothingRan(page, where) {
   check(found.pictures.length === 0, `${where}: pictures fetched from strangers: ${found.pictures.join(", ")}`);
 }
 
+/** The screen has one heading of the first level, its own, and the headings of the strangers'
+ * texts below it: `expected` lists [name, level, how many of that name and level]. */
+async function outline(page, where, expected) {
+  const first = await page.getByRole("heading", { level: 1 }).allInnerTexts();
+  check(first.length === 1, `${where} has ${first.length} headings of the first level: ${first.join(" | ")}`);
+  for (const [name, level, count] of expected) {
+    const found = await page.getByRole("heading", { name, exact: true, level }).count();
+    check(found === count, `${where} has ${found} headings "${name}" of level ${level}, not ${count}`);
+  }
+}
+
 /** The post of the feed that holds `text`. */
 const post = (page, text) => page.locator("article.post", { hasText: text });
 
@@ -58,6 +69,8 @@ async function news(page, context) {
   await article.waitFor({ timeout: STEP_TIMEOUT });
   await page.reload();
   await article.getByRole("heading", { name: "Заголовок" }).waitFor({ timeout: STEP_TIMEOUT });
+  // The body's own headings sit below the article's title.
+  await outline(page, "a news article", [["Заголовок", 2, 1], ["Подробнее", 3, 1]]);
   // Raw HTML of the body is shown as the text it is; a picture is its description.
   await article.getByText("<script>window.__pwned = 'script'</script>").waitFor();
   await article.getByText(/<a href="javascript:window.__pwned='anchor'">raw anchor/).waitFor();
@@ -193,6 +206,8 @@ async function communities(page) {
   await page.getByText("Не ломайте чужое.").waitFor({ timeout: STEP_TIMEOUT });
   await page.getByText("<script>window.__pwned='rule'</script>").waitFor();
   await page.getByText("онлайн 12 из 100").first().waitFor();
+  // The description's headings sit below the server's name, a rule's below «Правила».
+  await outline(page, "a catalogue server", [["Заголовок", 2, 1], ["Подробнее", 3, 1], ["Заголовок", 3, 1], ["Подробнее", 4, 1]]);
   await page.getByRole("button", { name: "Добавить в список серверов" }).click();
   await page.getByText("Сервер добавлен в список").waitFor({ timeout: STEP_TIMEOUT });
   await shot(page, "communities-server");

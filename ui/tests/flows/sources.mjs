@@ -9,7 +9,9 @@
 // back on the pack's version and the snapshot the attempt took listed at once; a reinstall asks
 // first; updated again, the game crashes (FW_HOME: where the flow leaves the fake game's script
 // and the worlds made around the update) and the offer to go back restores it, naming the world
-// it brings back; the snapshots of one version are told apart by their time.
+// it brings back; the snapshots of one version are told apart by their time. The crash's notice
+// goes with the state it belonged to, on that restore and on one from the Snapshots card after
+// the game crashed again.
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { accessible, bothSizes, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
@@ -247,11 +249,16 @@ export async function sources() {
     const offer = page.getByRole("alertdialog", { name: "Вернуть сборку как было?" });
     await offer.getByText("Игра в «Пак» завершилась с ошибкой после обновления Tiny Pack. Версия 1.0.0 → 3.0.0.").waitFor({ timeout: 90_000 });
     await offer.getByText("Вернётся мир «Мир» — таким, каким он был в снимке. Остальные миры останутся как есть.").waitFor({ timeout: STEP_TIMEOUT });
+    // The overview below the offer says how the run failed.
+    const crashNotice = page.locator(".play-panel").getByText("Ошибка игры:", { exact: true });
+    await crashNotice.waitFor({ timeout: STEP_TIMEOUT });
     await shot(page, "modpack-crashed-offer");
     await accessible(page, "the offer to go back after a crash");
     await offer.getByRole("button", { name: "Вернуть как было" }).click();
     await offer.waitFor({ state: "detached", timeout: SOURCE_TIMEOUT });
     await card.getByText(/версия 1\.0\.0/).waitFor({ timeout: STEP_TIMEOUT });
+    // That failure was the update's, which is gone: the overview no longer shows it.
+    await crashNotice.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
     check((await card.getByText("Сборка обновлена").count()) === 0, "the restored pack still says it was updated");
     // The snapshot the update took is listed once the update is in, and stays after the restore.
     await page.getByTestId("snapshots").getByText("Перед обновлением сборки · 1.0.0").first().waitFor({ timeout: STEP_TIMEOUT });
@@ -260,5 +267,17 @@ export async function sources() {
     check(titles.length >= 2 && new Set(titles).size === titles.length && titles.every((title) => /\d:\d\d/.test(title)), `the snapshots' titles: ${titles.join(" | ")}`);
     await card.scrollIntoViewIfNeeded();
     await shot(page, "modpack-restored");
+
+    // Crashed again on 1.0.0, then a snapshot restored from the card: that run's failure goes too.
+    script(packId, CRASH_SCRIPT);
+    await page.getByRole("button", { name: "Играть" }).click();
+    await crashNotice.waitFor({ timeout: 90_000 });
+    const snapshot = page.getByTestId("snapshots").locator(".list-item", { hasText: "Перед обновлением сборки · 1.0.0" }).first();
+    await snapshot.getByRole("button", { name: "Восстановить" }).click();
+    await page.getByRole("alertdialog").getByRole("button", { name: "Восстановить" }).click();
+    await page.getByTestId("snapshots").getByText("Снимок восстановлен").waitFor({ timeout: SOURCE_TIMEOUT });
+    await crashNotice.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    await page.getByRole("button", { name: "Играть" }).scrollIntoViewIfNeeded();
+    await bothSizes(page, "modpack-restored-after-crash", "a pack restored after its game crashed");
   });
 }

@@ -749,6 +749,7 @@ const de: Messages = {
   "skins.errorCapeShape": "Das Bild passt nicht als Umhang.",
   "skins.errorCapeFailed": "Der Skin sitzt, der Umhang nicht.",
   "skins.worn": "Der Skin „{name}“ sitzt.",
+  "skins.wornMark": "Jetzt getragen",
   "skins.wearFailed": "Der Skin ließ sich nicht anlegen.",
   "skins.errorSkinRefused": "Der Skin-Dienst hat den Skin abgelehnt: {reason}",
   "skins.errorCapeRefused": "Der Skin-Dienst hat den Umhang abgelehnt: {reason}",

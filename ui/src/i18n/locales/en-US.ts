@@ -749,6 +749,7 @@ const en: Messages = {
   "skins.errorCapeShape": "The picture does not fit a cape.",
   "skins.errorCapeFailed": "The skin is on, the cape is not.",
   "skins.worn": "The skin \"{name}\" is on.",
+  "skins.wornMark": "Worn now",
   "skins.wearFailed": "The skin could not be put on.",
   "skins.errorSkinRefused": "The skin service refused the skin: {reason}",
   "skins.errorCapeRefused": "The skin service refused the cape: {reason}",

@@ -749,6 +749,7 @@ const es: Messages = {
   "skins.errorCapeShape": "La imagen no sirve para una capa.",
   "skins.errorCapeFailed": "El skin está puesto, la capa no.",
   "skins.worn": "El skin «{name}» está puesto.",
+  "skins.wornMark": "Puesto ahora",
   "skins.wearFailed": "No se pudo poner el skin.",
   "skins.errorSkinRefused": "El servicio de skins rechazó el skin: {reason}",
   "skins.errorCapeRefused": "El servicio de skins rechazó la capa: {reason}",

@@ -749,6 +749,7 @@ const fr: Messages = {
   "skins.errorCapeShape": "L'image ne convient pas à une cape.",
   "skins.errorCapeFailed": "Le skin est porté, la cape non.",
   "skins.worn": "Le skin « {name} » est porté.",
+  "skins.wornMark": "Porté en ce moment",
   "skins.wearFailed": "Le skin n’a pas pu être porté.",
   "skins.errorSkinRefused": "Le service de skins a refusé le skin : {reason}",
   "skins.errorCapeRefused": "Le service de skins a refusé la cape : {reason}",

@@ -748,6 +748,7 @@ const ru = {
   "skins.errorCapeShape": "Картинка не подходит для плаща.",
   "skins.errorCapeFailed": "Скин надет, а плащ — нет.",
   "skins.worn": "Скин «{name}» надет.",
+  "skins.wornMark": "Надет сейчас",
   "skins.wearFailed": "Надеть скин не удалось.",
   "skins.errorSkinRefused": "Сервис скинов не принял скин: {reason}",
   "skins.errorCapeRefused": "Сервис скинов не принял плащ: {reason}",

@@ -749,6 +749,7 @@ const uk: Messages = {
   "skins.errorCapeShape": "Зображення не підходить для плаща.",
   "skins.errorCapeFailed": "Скін вдягнено, а плащ — ні.",
   "skins.worn": "Скін «{name}» вдягнено.",
+  "skins.wornMark": "Вдягнений зараз",
   "skins.wearFailed": "Вдягнути скін не вдалося.",
   "skins.errorSkinRefused": "Сервіс скінів не прийняв скін: {reason}",
   "skins.errorCapeRefused": "Сервіс скінів не прийняв плащ: {reason}",
