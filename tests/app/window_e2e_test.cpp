@@ -68,8 +68,12 @@ class WindowTest : public TempHomeTest {
 
   // Adds the fake game's installation "Mine & Yours" and an account through `client`; the
   // installation's id, empty after a failure.
+  // The version list is published before the installations file is read, and an installation
+  // added in between is answered but not kept: wait for launcher:start, as the page does.
   static std::string add_fake_game_installation(const BridgeClient& client) {
-    if (!eventually(
+    if (!eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                    "launcher:start") ||
+        !eventually(
             [&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
             "the version list"))
       return {};
