@@ -125,9 +125,9 @@ std::expected<std::vector<game::versions::OptifineVersion>, std::string> optifin
 }
 
 // VisualVM is kept in the tools folder of the default game directory.
-asio::awaitable<std::expected<fs::path, std::string>> ensure_visualvm() {
+asio::awaitable<std::expected<fs::path, std::string>> ensure_visualvm(std::string sha256) {
   game::tools::VisualVmSource source{
-      {std::string(settings::kVisualVmDownload), std::string(settings::kVisualVmSha256)},
+      {std::string(settings::kVisualVmDownload), std::move(sha256)},
       settings::COMMON_CONFIG->with([](const settings::CommonConfiguration& c) {
         return settings::default_game_dir(c) / "tools" / "visualvm";
       })};
@@ -151,6 +151,9 @@ class SnapshotRollbacks final : public steps::PendingRollbacks {
 
 class LauncherInstalls final : public steps::LaunchInstalls {
  public:
+  explicit LauncherInstalls(std::string visualvm_sha256)
+      : visualvm_sha256_(std::move(visualvm_sha256)) {}
+
   std::optional<steps::LaunchInstallation> find_installation(const std::string& id) override {
     return app::find_installation(id);
   }
@@ -168,7 +171,7 @@ class LauncherInstalls final : public steps::LaunchInstalls {
   }
   const steps::PendingRollbacks& rollbacks() override { return rollbacks_; }
   asio::awaitable<std::expected<fs::path, std::string>> ensure_visualvm() override {
-    return app::ensure_visualvm();
+    return app::ensure_visualvm(visualvm_sha256_);
   }
   std::expected<void, std::string> launch_visualvm(const fs::path& program, int pid) override {
     return game::tools::launch_visualvm(program, pid);
@@ -176,6 +179,7 @@ class LauncherInstalls final : public steps::LaunchInstalls {
 
  private:
   SnapshotRollbacks rollbacks_;
+  std::string visualvm_sha256_;
 };
 
 class LauncherVersionLists final : public game::session::FastStartLists {
@@ -207,8 +211,8 @@ std::optional<std::uint32_t> launch_memory_of(const std::optional<std::int32_t>&
   return static_cast<std::uint32_t>(*xms);
 }
 
-steps::LaunchInstalls& launch_installs() {
-  static LauncherInstalls installs;
+steps::LaunchInstalls& launch_installs(std::string visualvm_sha256) {
+  static LauncherInstalls installs(std::move(visualvm_sha256));
   return installs;
 }
 
