@@ -1,7 +1,7 @@
 // The profiler an installation's games start with: chosen in the installation's settings among
 // a JFR recording and VisualVM, kept across page loads, then Play starts the game with it.
 // FW_INSTALLATION is the installation's id.
-import { check, go, home, openLauncher, phase, STEP_TIMEOUT } from "../browser.mjs";
+import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 export async function profiler() {
   const id = process.env.FW_INSTALLATION;
@@ -15,6 +15,9 @@ export async function profiler() {
     check(offered.length === 3 && offered.some((text) => /^VisualVM/.test(text)), `the profilers offered: ${offered.join(", ")}`);
     // A choice is kept: the settings read again show it.
     await choice.selectOption("visualvm");
+    await choice.scrollIntoViewIfNeeded();
+    await shot(page, "installation-profiler-visualvm");
+    await accessible(page, "VisualVM chosen as the profiler");
     await page.getByRole("button", { name: "Сохранить" }).click();
     await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
     await page.reload();
