@@ -265,8 +265,7 @@ int ShellHost::run_windows() {
   options.probe_script = probe_script();
   // The update the player put off in a version that kept it in common.json waits beside it
   // until this window's page holds it in its own storage; then the file goes.
-  const fs::path put_off =
-      settings::put_off_update_file_path(settings::common_config_file_path());
+  const fs::path put_off = settings::put_off_update_file_path(settings::common_config_file_path());
   if (auto version = settings::load_put_off_update(put_off); !version.empty()) {
     options.storage_seeds.emplace_back(kPutOffUpdateStorageKey, std::move(version));
     options.on_main_page_painted = [announce = std::move(options.on_main_page_painted), put_off] {

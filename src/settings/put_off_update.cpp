@@ -16,10 +16,9 @@ std::string load_put_off_update(const fs::path& file) {
 }
 
 bool adopt_legacy_put_off_update(std::string_view common_json, const fs::path& file) {
-  return adopt_legacy_network_text(common_json, "update_later_version", file,
-                                   [&](const std::string& version) {
-                                     write_record_file(file, PutOffUpdateFile{version});
-                                   });
+  return adopt_legacy_network_text(
+      common_json, "update_later_version", file,
+      [&](const std::string& version) { write_record_file(file, PutOffUpdateFile{version}); });
 }
 
 }  // namespace fernwick::settings

@@ -215,8 +215,8 @@ TEST_F(GameLaunchE2eTest, AVisualVmLaunchChecksTheArchiveAndOpensItsProgramOnThe
   EXPECT_EQ(client.call("start_minecraft_with_profiler", profiled).body, "null");
   ASSERT_TRUE(eventually([&] { return !record(game_dir).empty(); }, "the fake game's record"));
   const std::string pid = record(game_dir).front().substr(4);
-  ASSERT_TRUE(eventually([&] { return fs::exists(opened) && read_file(opened) != ""; },
-                         "VisualVM opened"));
+  ASSERT_TRUE(
+      eventually([&] { return fs::exists(opened) && read_file(opened) != ""; }, "VisualVM opened"));
   EXPECT_EQ(read_file(opened), "--openpid " + pid);
   EXPECT_EQ(read_file(tools / "visualvm" / "visualvm_221" / "etc" / "visualvm.conf"), "conf");
   EXPECT_EQ(read_file(tools / "visualvm" / "visualvm_221.zip"), archive);

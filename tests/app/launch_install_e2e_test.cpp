@@ -645,13 +645,19 @@ TEST_F(LaunchInstallE2eTest, AForgeBuildListedWithoutItsThirdPartFailsWithoutAHa
         },
         "the Forge list"));
     EXPECT_EQ(listed.at("all_versions"), json::array({one.listed})) << listed;
-    const std::string id = add_installation({"Forge " + one.listed, one.game_version,
-                                             loader("Forge", one.listed), nullptr, "", "", {},
-                                             {}, {}});
+    const std::string id = add_installation({"Forge " + one.listed,
+                                             one.game_version,
+                                             loader("Forge", one.listed),
+                                             nullptr,
+                                             "",
+                                             "",
+                                             {},
+                                             {},
+                                             {}});
     const fs::path game_dir = data_dir() / "installations" / id;
     EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
-    ASSERT_TRUE(eventually([&] { return !events_->payloads("game:error").empty(); },
-                           "the launch's error"));
+    ASSERT_TRUE(
+        eventually([&] { return !events_->payloads("game:error").empty(); }, "the launch's error"));
     const std::string asked = one.game_version + "-" + one.listed;
     const fs::path jar = launch_dir() / "libraries" / "net" / "minecraftforge" / "forge" / asked /
                          ("forge-" + asked + "-universal.jar");

@@ -198,10 +198,12 @@ TEST(ConfigSerdeTest, NetworkSettingsArrayFormHoldsTwentyEightMembers) {
     EXPECT_EQ(settings.modrinth_base_url, std::nullopt);
     EXPECT_EQ(settings.proxy_settings.ip, "10.0.0.1");
     EXPECT_EQ(settings.proxy_settings.port, 3128);
-    EXPECT_TRUE(written.ends_with(R"("proxy_settings":{"proxy_type":"HTTP","ip":"10.0.0.1","port":3128,"login":null,"password":null}})"))
+    EXPECT_TRUE(written.ends_with(
+        R"("proxy_settings":{"proxy_type":"HTTP","ip":"10.0.0.1","port":3128,"login":null,"password":null}})"))
         << written;
     EXPECT_TRUE(read(array + "," + proxy + R"(,"99.0.0"])").starts_with("error: "));
-    const std::string last_version = read(R"({"update_channel":"beta","update_later_version":"99.0.0"})");
+    const std::string last_version =
+        read(R"({"update_channel":"beta","update_later_version":"99.0.0"})");
     EXPECT_EQ(last_version, read(R"({"update_channel":"beta"})"));
     EXPECT_EQ(last_version.find("update_later_version"), std::string::npos);
   }

@@ -82,15 +82,20 @@ std::vector<std::string> network_keys(const std::string& config) {
 // is the record.
 TEST_F(ConfigBridgeTest, NetworkSettingsAreTheRecordsTwentyEightMembersAndALastVersionsFileReads) {
   const std::vector<std::string> record_keys = {
-      "check_updates", "update_channel", "request_timeout", "pastebin_service",
-      "pastebin_api_url", "modrinth_api_key", "curseforge_api_key", "modrinth_base_url",
-      "curseforge_base_url", "modrinth_cdn_base_url", "curseforge_cdn_base_url",
-      "forge_files_base_url", "forge_maven_base_url", "neoforge_maven_base_url",
-      "fabric_meta_base_url", "fabric_maven_base_url", "quilt_meta_base_url",
-      "quilt_maven_base_url", "fernwick_base_url", "mojang_api_base_url",
-      "mojang_session_base_url", "mojang_textures_base_url", "skins_api_base_url",
-      "social_base_url", "servers_base_url", "authlib_injector_url", "microsoft_client_id",
-      "proxy_settings"};
+      "check_updates",           "update_channel",
+      "request_timeout",         "pastebin_service",
+      "pastebin_api_url",        "modrinth_api_key",
+      "curseforge_api_key",      "modrinth_base_url",
+      "curseforge_base_url",     "modrinth_cdn_base_url",
+      "curseforge_cdn_base_url", "forge_files_base_url",
+      "forge_maven_base_url",    "neoforge_maven_base_url",
+      "fabric_meta_base_url",    "fabric_maven_base_url",
+      "quilt_meta_base_url",     "quilt_maven_base_url",
+      "fernwick_base_url",       "mojang_api_base_url",
+      "mojang_session_base_url", "mojang_textures_base_url",
+      "skins_api_base_url",      "social_base_url",
+      "servers_base_url",        "authlib_injector_url",
+      "microsoft_client_id",     "proxy_settings"};
   test::write_file(
       common(),
       R"({"language":"en-US","network_settings":{"check_updates":true,"update_channel":"beta","request_timeout":10,"proxy_settings":{"proxy_type":"none","ip":null,"port":null,"login":null,"password":null},"update_later_version":"99.0.0"}})");
@@ -116,8 +121,9 @@ TEST_F(ConfigBridgeTest, NetworkSettingsAreTheRecordsTwentyEightMembersAndALastV
   config["network_settings"].push_back("99.0.0");
   const auto refused = client.call("save_common_config", nlohmann::json{{"config", config}}.dump());
   EXPECT_EQ(refused.status, 422u);
-  EXPECT_EQ(refused.body,
-            R"("invalid args `config` for command `save_common_config`: invalid length 29, expected fewer elements in array")");
+  EXPECT_EQ(
+      refused.body,
+      R"("invalid args `config` for command `save_common_config`: invalid length 29, expected fewer elements in array")");
   EXPECT_EQ(test::read_file(common()), after_save);
 }
 

@@ -1109,8 +1109,9 @@ TEST_F(EveryScreenTest, EveryScreenReadsAt800x600) { walk("screensSmall"); }
 
 // At start a newer launcher is offered with its notes (hostile ones shown as text); this
 // launcher is no AppImage, so it says it cannot update itself and offers no install; «Позже» is
-// remembered in the page's storage, never in the settings; the changelog pages through twelve releases ten at a time, a beta among them. Started as an AppImage
-// on a writable disk, it offers the install, whose failed download replaces nothing.
+// remembered in the page's storage, never in the settings; the changelog pages through twelve
+// releases ten at a time, a beta among them. Started as an AppImage on a writable disk, it offers
+// the install, whose failed download replaces nothing.
 TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
   versions_.server()
       .on("GET", "/api/v1/updater/public/new-updater/check/*")

@@ -52,8 +52,8 @@ struct fernwick::serde::Record<fernwick::installations::registry::Image> {
 namespace fernwick::installations::registry {
 
 /// The mod loaders an installation can run, and its loader with the loader's version.
-using settings::ModloaderType;
 using settings::Modloader;
+using settings::ModloaderType;
 
 }  // namespace fernwick::installations::registry
 
