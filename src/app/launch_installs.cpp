@@ -129,9 +129,9 @@ std::expected<std::vector<game::versions::OptifineVersion>, std::string> optifin
 }
 
 // VisualVM is kept in the tools folder of the default game directory.
-asio::awaitable<std::expected<fs::path, std::string>> ensure_visualvm() {
+asio::awaitable<std::expected<fs::path, std::string>> ensure_visualvm(std::string sha256) {
   game::tools::VisualVmSource source{
-      {std::string(settings::kVisualVmDownload), std::string(settings::kVisualVmSha256)},
+      {std::string(settings::kVisualVmDownload), std::move(sha256)},
       settings::COMMON_CONFIG->with([](const settings::CommonConfiguration& c) {
         return settings::default_game_dir(c) / "tools" / "visualvm";
       })};
@@ -155,6 +155,9 @@ class SnapshotRollbacks final : public steps::PendingRollbacks {
 
 class LauncherInstalls final : public steps::LaunchInstalls {
  public:
+  explicit LauncherInstalls(std::string visualvm_sha256)
+      : visualvm_sha256_(std::move(visualvm_sha256)) {}
+
   std::optional<steps::LaunchInstallation> find_installation(const std::string& id) override {
     return app::find_installation(id);
   }
@@ -172,7 +175,7 @@ class LauncherInstalls final : public steps::LaunchInstalls {
   }
   const steps::PendingRollbacks& rollbacks() override { return rollbacks_; }
   asio::awaitable<std::expected<fs::path, std::string>> ensure_visualvm() override {
-    return app::ensure_visualvm();
+    return app::ensure_visualvm(visualvm_sha256_);
   }
   std::expected<void, std::string> launch_visualvm(const fs::path& program, int pid) override {
     return game::tools::launch_visualvm(program, pid);
@@ -180,6 +183,7 @@ class LauncherInstalls final : public steps::LaunchInstalls {
 
  private:
   SnapshotRollbacks rollbacks_;
+  std::string visualvm_sha256_;
 };
 
 class LauncherVersionLists final : public game::session::FastStartLists {
@@ -211,8 +215,8 @@ std::optional<std::uint32_t> launch_memory_of(const std::optional<std::int32_t>&
   return static_cast<std::uint32_t>(*xms);
 }
 
-steps::LaunchInstalls& launch_installs() {
-  static LauncherInstalls installs;
+steps::LaunchInstalls& launch_installs(std::string visualvm_sha256) {
+  static LauncherInstalls installs(std::move(visualvm_sha256));
   return installs;
 }
 

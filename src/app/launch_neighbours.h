@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "game/launch/steps/launch_hooks.h"
 #include "game/session/fast_start.h"
@@ -15,8 +16,9 @@ namespace fernwick::app {
 game::launch::steps::LaunchHost& launch_host();
 /// The accounts list, the product account's game session and the agent that carries it.
 game::launch::steps::LaunchAccounts& launch_accounts();
-/// The installations' registry and files, the snapshots' pending rollbacks, VisualVM.
-game::launch::steps::LaunchInstalls& launch_installs();
+/// The installations' registry and files, the snapshots' pending rollbacks, VisualVM (its
+/// archive checked against `visualvm_sha256`, given at the first call).
+game::launch::steps::LaunchInstalls& launch_installs(std::string visualvm_sha256);
 /// The version lists and the loaders installed in the default game directory.
 game::session::FastStartLists& fast_start_lists();
 

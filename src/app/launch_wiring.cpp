@@ -7,12 +7,14 @@
 
 namespace fernwick::app {
 
-std::unique_ptr<game::session::LaunchService> wire_launch(boost::asio::any_io_executor executor) {
-  game::session::SessionDependencies dependencies{.hooks = {.events = command::main_window_events(),
-                                                            .host = launch_host(),
-                                                            .accounts = launch_accounts(),
-                                                            .installs = launch_installs()},
-                                                  .fast_start_lists = fast_start_lists()};
+std::unique_ptr<game::session::LaunchService> wire_launch(boost::asio::any_io_executor executor,
+                                                          std::string visualvm_sha256) {
+  game::session::SessionDependencies dependencies{
+      .hooks = {.events = command::main_window_events(),
+                .host = launch_host(),
+                .accounts = launch_accounts(),
+                .installs = launch_installs(std::move(visualvm_sha256))},
+      .fast_start_lists = fast_start_lists()};
   auto service =
       std::make_unique<game::session::LaunchService>(std::move(executor), std::move(dependencies));
   game::session::LAUNCH_SERVICE.set(service.get());

@@ -362,7 +362,8 @@ Wiring wire_process(boost::asio::any_io_executor executor) {
   store::set_installations_port(
       installations::content::registry_installations(registry::INSTALLATION_SERVICE.get()));
   installations::content::set_archive_opener(&installations::content::open_archive_entries);
-  wiring.launch_service = wire_launch(executor);
+  wiring.launch_service =
+      wire_launch(executor, settings::visualvm_archive_sha256(wiring.service_keys));
   import::IMPORT_SERVICE.try_emplace(import_dependencies());
   wire_coop(std::move(executor));
   return wiring;

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 namespace fernwick::serde {
@@ -93,6 +94,28 @@ struct Field {
 template <class T, class M>
 constexpr Field<T, M> field(std::string_view key, M T::*member) {
   return Field<T, M>{key, member};
+}
+
+/// The fields of `Base` declared for `Derived`, a record that is `Base` with members of its own:
+///   fields = std::tuple_cat(fields_of_base<Derived>(Record<Base>::fields), std::tuple{...});
+/// so the keys and rules of the base are declared once.
+template <class Derived, class Base, class M>
+constexpr Field<Derived, M> field_of_base(const Field<Base, M>& base) {
+  static_assert(std::is_base_of_v<Base, Derived>);
+  Field<Derived, M> f{base.key, static_cast<M Derived::*>(base.member)};
+  f.aliases = base.aliases;
+  f.alias_count = base.alias_count;
+  f.has_default = base.has_default;
+  f.has_factory = base.has_factory;
+  f.make_default = base.make_default;
+  f.skip_when = base.skip_when;
+  return f;
+}
+
+template <class Derived, class... Fields>
+constexpr auto fields_of_base(const std::tuple<Fields...>& base) {
+  return std::apply([](const auto&... f) { return std::tuple{field_of_base<Derived>(f)...}; },
+                    base);
 }
 
 /// A record's declaration. Specialise it once per record type:

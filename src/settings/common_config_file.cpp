@@ -16,6 +16,7 @@
 #include "settings/common_configuration.h"
 #include "settings/config_log.h"
 #include "settings/crash_report_endpoint.h"
+#include "settings/put_off_update.h"
 #include "settings/secret_store.h"
 #include "settings/settings_file.h"
 #include "util/file/data_dirs.h"
@@ -164,27 +165,36 @@ void save(const fs::path& path, const CommonConfiguration& config, SecretStore& 
   }
 }
 
-// Moves the crash-report endpoint of an older common.json into its own file; false (the key
-// stays for the next start) when that file cannot be written.
-bool adopt_crash_endpoint(const fs::path& path, std::string_view text) {
-  try {
-    return adopt_legacy_crash_report_endpoint(text, crash_report_endpoint_file_path(path));
-  } catch (const std::exception& e) {
-    config_log().error("{}", e.what());
-    return false;
-  }
+// Moves the settings an older common.json held under `network_settings` into their own files
+// (the crash-report endpoint, the update the player put off) and answers whether common.json is
+// to be written again without them: not while one of those files could not be written, so that
+// its key stays for the next start (the files written meanwhile win then).
+bool adopt_moved_settings(const fs::path& path, std::string_view text) {
+  bool held = false;
+  bool failed = false;
+  const auto adopt = [&](bool (*move)(std::string_view, const fs::path&), const fs::path& file) {
+    try {
+      held |= move(text, file);
+    } catch (const std::exception& e) {
+      config_log().error("{}", e.what());
+      failed = true;
+    }
+  };
+  adopt(&adopt_legacy_crash_report_endpoint, crash_report_endpoint_file_path(path));
+  adopt(&adopt_legacy_put_off_update, put_off_update_file_path(path));
+  return held && !failed;
 }
 
 }  // namespace
 
 CommonConfiguration load_common_config(const fs::path& path, SecretStore& secrets) {
-  bool held_crash_endpoint = false;
+  bool held_moved_settings = false;
   auto loaded = load_settings_file(
       path,
       [&](std::string_view text) {
         auto config = serde::from_json<CommonConfiguration>(text);
         fill_secrets(path, config, secrets);
-        held_crash_endpoint = adopt_crash_endpoint(path, text);
+        held_moved_settings = adopt_moved_settings(path, text);
         return config;
       },
       // The defaults of a missing or unreadable file keep the stored secrets, so the next save
@@ -195,8 +205,8 @@ CommonConfiguration load_common_config(const fs::path& path, SecretStore& secret
         return config;
       },
       [&](const CommonConfiguration& config) { save(path, config, secrets); });
-  // Written again without the key an older version kept there.
-  if (held_crash_endpoint) save(path, loaded, secrets);
+  // Written again without the keys an older version kept there.
+  if (held_moved_settings) save(path, loaded, secrets);
   return loaded;
 }
 

@@ -36,11 +36,12 @@ inline constexpr std::string_view kAuthlibInjectorDownload =
 /// The SHA-256 of that release's jar: no other bytes are handed to the game.
 inline constexpr std::string_view kAuthlibInjectorSha256 =
     "9c7f4343e6c82034958ffb48c14a2cb0c85928be7283103ce17da00c6d5a7b10";
-/// The VisualVM release a profiled launch opens, and the SHA-256 of its archive. While the pin
-/// is empty the archive is never trusted and a VisualVM launch fails with a clear text.
+/// The VisualVM release a profiled launch opens, and the SHA-256 of that release's archive: no
+/// other bytes are unpacked and run.
 inline constexpr std::string_view kVisualVmDownload =
     "https://github.com/oracle/visualvm/releases/download/2.2.1/visualvm_221.zip";
-inline constexpr std::string_view kVisualVmSha256 = "";
+inline constexpr std::string_view kVisualVmSha256 =
+    "6884c908c9e10a959dea8e7b168b496515c0310d6b86a35ce96b8197231f4ef3";
 
 /// Public hosts that the mirror rewriting recognises.
 inline constexpr std::string_view kFabricMavenHost = "maven.fabricmc.net";

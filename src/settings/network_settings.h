@@ -70,8 +70,6 @@ struct NetworkSettings {
   std::optional<std::string> authlib_injector_url;
   std::optional<std::string> microsoft_client_id;
   ProxySettings proxy_settings;
-  /// The launcher version whose update offer the user put off: offered again only when newer.
-  std::optional<std::string> update_later_version;
 
   bool operator==(const NetworkSettings&) const = default;
 };
@@ -111,7 +109,6 @@ struct fernwick::serde::Record<fernwick::settings::NetworkSettings> {
       field("authlib_injector_url", &T::authlib_injector_url).defaulted(),
       field("microsoft_client_id", &T::microsoft_client_id).defaulted(),
       field("proxy_settings", &T::proxy_settings).defaulted(),
-      field("update_later_version", &T::update_later_version).defaulted(),
   };
 };
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -46,6 +47,22 @@ T load_record_file(const std::filesystem::path& path, MakeDefault make_default) 
       path, [](std::string_view text) { return serde::from_json<T>(text); },
       [&]() -> T { return make_default(); },
       [&](const T& record) { save_record_file(path, record); });
+}
+
+/// The text `member` of the record in the file at `path`: the empty text when the file is
+/// missing or leaves it unset; a file that cannot be read or parsed is reported (see
+/// report_unreadable) and counts as empty. Blocking.
+template <class T>
+std::string load_record_text(const std::filesystem::path& path,
+                             std::optional<std::string> T::*member) {
+  try {
+    const auto text = read_settings_text(path);
+    if (!text) return {};
+    return (serde::from_json<T>(*text).*member).value_or("");
+  } catch (const Error& e) {
+    report_unreadable(path, e.what());
+    return {};
+  }
 }
 
 }  // namespace fernwick::settings

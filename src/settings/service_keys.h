@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,15 @@ struct ServiceKeys {
   /// signed with. Empty: no update is installed.
   std::string updater_public_key;
   std::string device_id_key{kDefaultDeviceIdKey};
+  /// The SHA-256 the VisualVM archive must have, where it is not the built-in pin of the release
+  /// (tests serve an archive of their own). None: the built-in pin.
+  std::optional<std::string> visualvm_sha256;
 
   bool operator==(const ServiceKeys&) const = default;
 };
+
+/// The SHA-256 the VisualVM archive is checked against.
+std::string visualvm_archive_sha256(const ServiceKeys& keys);
 
 /// `service-keys.json` in the data folder.
 std::filesystem::path service_keys_path();
@@ -43,5 +50,6 @@ struct fernwick::serde::Record<fernwick::settings::ServiceKeys> {
   static constexpr auto fields =
       std::tuple{field("discord_application_id", &T::discord_application_id).defaulted(),
                  field("updater_public_key", &T::updater_public_key).defaulted(),
-                 field("device_id_key", &T::device_id_key).defaulted()};
+                 field("device_id_key", &T::device_id_key).defaulted(),
+                 field("visualvm_sha256", &T::visualvm_sha256).defaulted()};
 };

@@ -53,15 +53,15 @@ void Snapshots::set_sweep_starter(std::function<void(std::function<void()>)> sta
   start_sweep_ = std::move(starter);
 }
 
-std::vector<Snapshot> Snapshots::list(const std::string& installation_id) const {
-  std::vector<Snapshot> snapshots;
+std::vector<ListedSnapshot> Snapshots::list(const std::string& installation_id) const {
+  std::vector<ListedSnapshot> snapshots;
   std::error_code ec;
   for (fs::directory_iterator it(paths_.installation_dir(installation_id), ec), end;
        !ec && it != end; it.increment(ec)) {
     const auto text = read_utf8(it->path() / "manifest.json");
     if (!text) continue;
     try {
-      snapshots.push_back(serde::from_json<Snapshot>(*text));
+      snapshots.push_back({serde::from_json<Snapshot>(*text)});
     } catch (const serde::Error&) {
       continue;
     }

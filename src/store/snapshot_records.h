@@ -6,10 +6,10 @@
 #include <tuple>
 #include <vector>
 
-#include "installations/registry/installation_parts.h"
-#include "installations/registry/linked_modpack.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
+#include "settings/modloader.h"
+#include "store/linked_modpack.h"
 
 namespace fernwick::store {
 
@@ -48,17 +48,13 @@ struct Snapshot {
   std::optional<std::string> label;
   std::string version;
   std::string version_type;
-  std::optional<installations::registry::Modloader> modloader;
-  std::optional<installations::registry::LinkedModpack> linked_modpack;
+  std::optional<settings::Modloader> modloader;
+  std::optional<LinkedModpack> linked_modpack;
   bool includes_saves = false;
   std::uint64_t size_bytes = 0;
   std::uint64_t mods_count = 0;
   std::vector<std::string> captured;
   std::vector<ManifestEntry> mod_manifest;
-  /// The worlds a restore puts back: the entries of the snapshot's saves copy, by name. The
-  /// listing reads them from the copy itself, so snapshots taken before the key existed name
-  /// theirs too.
-  std::vector<std::string> worlds;
 
   bool operator==(const Snapshot&) const = default;
 };
@@ -82,8 +78,29 @@ struct fernwick::serde::Record<fernwick::store::Snapshot> {
                                             field("size_bytes", &T::size_bytes).defaulted(),
                                             field("mods_count", &T::mods_count).defaulted(),
                                             field("captured", &T::captured).defaulted(),
-                                            field("mod_manifest", &T::mod_manifest).defaulted(),
-                                            field("worlds", &T::worlds).defaulted()};
+                                            field("mod_manifest", &T::mod_manifest).defaulted()};
+};
+
+namespace fernwick::store {
+
+/// A snapshot as the listing shows it to the page: its manifest and the worlds a restore puts
+/// back, the entries of the snapshot's saves copy by name. They are read from the copy at each
+/// listing, never kept in the manifest.
+struct ListedSnapshot : Snapshot {
+  std::vector<std::string> worlds;
+
+  bool operator==(const ListedSnapshot&) const = default;
+};
+
+}  // namespace fernwick::store
+
+template <>
+struct fernwick::serde::Record<fernwick::store::ListedSnapshot> {
+  using T = fernwick::store::ListedSnapshot;
+  static constexpr std::string_view name = "ListedSnapshot";
+  static constexpr auto fields =
+      std::tuple_cat(fields_of_base<T>(Record<fernwick::store::Snapshot>::fields),
+                     std::tuple{field("worlds", &T::worlds).defaulted()});
 };
 
 namespace fernwick::store {

@@ -136,7 +136,6 @@ Snapshot Snapshots::take(const SnapshotRequest& request) {
     fs::copy_file(game_dir / kModpackLockFile, files / kModpackLockFile,
                   fs::copy_options::overwrite_existing, ec);
   }
-  snapshot.worlds = snapshot_world_names(files);
   snapshot.created_at = unix_time_ms();
   snapshot.mods_count = count_top_level_jars(mods);
   try {

@@ -22,8 +22,8 @@ struct SnapshotRequest {
   std::filesystem::path game_dir;
   std::string version;
   std::string version_type;
-  std::optional<installations::registry::Modloader> modloader;
-  std::optional<installations::registry::LinkedModpack> linked_modpack;
+  std::optional<settings::Modloader> modloader;
+  std::optional<LinkedModpack> linked_modpack;
   std::string reason;
   std::optional<std::string> label;
   bool include_saves = false;
@@ -45,7 +45,7 @@ class Snapshots {
   Snapshot take(const SnapshotRequest& request);
 
   /// The installation's snapshots, newest first (stable); unreadable manifests are skipped.
-  std::vector<Snapshot> list(const std::string& installation_id) const;
+  std::vector<ListedSnapshot> list(const std::string& installation_id) const;
   /// Deletes one snapshot folder, drops its pins and starts a background sweep. A missing
   /// snapshot succeeds. Refuses an id that is not one plain name ("Invalid filename").
   void remove(const std::string& installation_id, const std::string& snapshot_id);

@@ -63,13 +63,13 @@ namespace fs = std::filesystem;
 // Every blocking task is built apart from its co_await: g++ 12 destroys the temporaries of an
 // awaited expression twice, and these lambdas own strings.
 
-asio::awaitable<std::vector<Snapshot>> list_installation_snapshots(InstallationArgs args) {
+asio::awaitable<std::vector<ListedSnapshot>> list_installation_snapshots(InstallationArgs args) {
   try {
     auto task = run_blocking("list_installation_snapshots",
                              [id = args.id] { return snapshots().list(id); });
     co_return co_await std::move(task);
   } catch (const std::exception&) {
-    co_return std::vector<Snapshot>{};
+    co_return std::vector<ListedSnapshot>{};
   }
 }
 

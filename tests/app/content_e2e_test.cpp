@@ -56,12 +56,11 @@ class ContentE2eTest : public ::testing::Test {
                               .game_dir = game_dir(),
                               .version = "1.20.1",
                               .version_type = "release",
-                              .linked_modpack =
-                                  installations::registry::LinkedModpack{.source = "modrinth",
-                                                                         .project_id = "p1",
-                                                                         .version_id = "v1",
-                                                                         .name = "The Pack",
-                                                                         .version_number = "1.0"},
+                              .linked_modpack = store::LinkedModpack{.source = "modrinth",
+                                                                     .project_id = "p1",
+                                                                     .version_id = "v1",
+                                                                     .name = "The Pack",
+                                                                     .version_number = "1.0"},
                               .reason = "modpack_update"})
                        .id;
     snapshot_dir_ = snapshots.paths().snapshot_dir("pack", snapshot_id_);

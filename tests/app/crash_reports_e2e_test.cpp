@@ -120,7 +120,7 @@ TEST_F(CrashReportsTest, TheEndpointOfAnOlderCommonJsonMovesToItsOwnFile) {
   EXPECT_EQ(nlohmann::json::parse(read_file(endpoint_file())),
             (nlohmann::json{{"endpoint", endpoint()}}));
   const auto settings = nlohmann::json::parse(launcher.client().call("get_common_config").body);
-  EXPECT_EQ(settings["network_settings"].size(), 29u);
+  EXPECT_EQ(settings["network_settings"].size(), 28u);
   EXPECT_EQ(settings["network_settings"]["update_channel"], "beta");
   EXPECT_EQ(launcher.terminate().code, 0);
 }

@@ -19,6 +19,7 @@
 #include "support/installation_json.h"
 #include "support/launcher_events.h"
 #include "support/launcher_process.h"
+#include "support/zip_builder.h"
 
 namespace fernwick::test {
 namespace {
@@ -163,6 +164,65 @@ TEST_F(GameLaunchE2eTest, StartDownloadsRunsStreamsAndStopsTheFakeGame) {
   EXPECT_GT(stored.at("last_launch_time").get<std::uint64_t>(), 0u);
   EXPECT_EQ(events.payloads("profile:played_time")[0][0], uuid);
   EXPECT_GT(events.payloads("profile:played_time")[0][1].get<std::int64_t>(), 0);
+  launcher.terminate();
+}
+
+// A profiled launch with VisualVM: its release archive comes from its fixed address through the
+// host map and is checked against the pin (this archive's own, set in service-keys.json as the
+// test seam); an archive of other bytes is refused before anything lands in the tools folder, and
+// the launch ends with the reason. The right one is unpacked into the default game directory's
+// tools/visualvm and VisualVM is opened on the game's pid; the second look of the launch finds it
+// installed.
+TEST_F(GameLaunchE2eTest, AVisualVmLaunchChecksTheArchiveAndOpensItsProgramOnTheGamesPid) {
+  const fs::path opened = home_.path() / "visualvm-opened.txt";
+  const fs::path zip = home_.path() / "built.zip";
+  write_zip(zip, {{"visualvm_221/bin/visualvm",
+                   "#!/bin/sh\nprintf '%s %s' \"$1\" \"$2\" > '" + opened.string() + "'\n"},
+                  {"visualvm_221/etc/visualvm.conf", "conf"}});
+  const std::string archive = read_file(zip);
+  fs::remove(zip);
+  const std::string release_path = "/oracle/visualvm/releases/download/2.2.1/visualvm_221.zip";
+  std::string served = archive + "changed";
+  fake_.server().on("GET", release_path).reply_with([&served](const RecordedRequest&) {
+    return FakeResponse::text(200, served);
+  });
+  write_file(data_dir() / "service-keys.json",
+             json{{"visualvm_sha256", net::http::sha256_hex(archive)}}.dump());
+  ::setenv("FERNWICK_HOST_MAP",
+           ("https://github.com=" + fake_.base() + ";" + fake_game_host_map(fake_.base())).c_str(),
+           1);
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  LauncherEvents events(launcher);
+  ASSERT_TRUE(ready_to_play(client));
+  const std::string id = add_fake_installation(client, "Profiled");
+  ASSERT_FALSE(id.empty());
+  const fs::path game_dir = data_dir() / "installations" / id;
+  write_file(game_dir / "fake-game-script.txt", "wait\n");
+  const fs::path tools = home_.path() / ".minecraft" / "tools";
+  const auto profiled = json{{"installation", id}, {"profiler", "visualvm"}}.dump();
+
+  EXPECT_EQ(client.call("start_minecraft_with_profiler", profiled).body, "null");
+  const std::string refused = "VisualVM: The VisualVM archive does not match its pinned SHA-256 (" +
+                              std::to_string(served.size()) + " bytes)";
+  ASSERT_TRUE(eventually([&] { return events.has("game:error", refused); }, "the refusal"));
+  ASSERT_TRUE(eventually([&] { return client.call("get_game_state").body == "{}"; }, "Idle"));
+  EXPECT_TRUE(record(game_dir).empty()) << "the game started without its profiler";
+  EXPECT_FALSE(fs::exists(tools)) << "the refused archive left something in " << tools;
+
+  served = archive;
+  EXPECT_EQ(client.call("start_minecraft_with_profiler", profiled).body, "null");
+  ASSERT_TRUE(eventually([&] { return !record(game_dir).empty(); }, "the fake game's record"));
+  const std::string pid = record(game_dir).front().substr(4);
+  ASSERT_TRUE(
+      eventually([&] { return fs::exists(opened) && read_file(opened) != ""; }, "VisualVM opened"));
+  EXPECT_EQ(read_file(opened), "--openpid " + pid);
+  EXPECT_EQ(read_file(tools / "visualvm" / "visualvm_221" / "etc" / "visualvm.conf"), "conf");
+  EXPECT_EQ(read_file(tools / "visualvm" / "visualvm_221.zip"), archive);
+  EXPECT_EQ(fake_.server().count(release_path), 2u);
+  EXPECT_EQ(client.call("stop_minecraft", json{{"installation", id}}.dump()).body, "null");
+  ASSERT_TRUE(eventually([&] { return ::kill(std::stoi(pid), 0) != 0; }, "the end of the game"));
   launcher.terminate();
 }
 

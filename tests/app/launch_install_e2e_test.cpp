@@ -608,6 +608,77 @@ TEST_F(LaunchInstallE2eTest, OldForgeIsLaidIntoTheClientJarAndTheGameStartsFromI
   launcher_->terminate();
 }
 
+// Forge builds whose Maven version carries a third part are listed by the text between its first
+// and last "-" (14.23.4.2720 for 1.12.2-14.23.4.2720-4627), and the Maven repository has no
+// files under that shorter version: a launch of the listed build fails with the download's
+// reason and leaves no version file, no library and no partial download behind, so nothing
+// looks installed.
+TEST_F(LaunchInstallE2eTest, AForgeBuildListedWithoutItsThirdPartFailsWithoutAHalfInstallation) {
+  struct Listed {
+    std::string game_version;
+    std::string maven_version;
+    std::string listed;
+  };
+  const std::vector<Listed> cases = {
+      {"1.12.2", "1.12.2-14.23.4.2720-4627", "14.23.4.2720"},
+      {"1.7.10", "1.7.10-10.13.4.1614-1.7.10", "10.13.4.1614"},
+  };
+  json index = json::object();
+  for (const auto& one : cases) {
+    index[one.game_version] = json::array({one.maven_version});
+    // Published, as Forge's repository does, under the whole Maven version only.
+    serve("/net/minecraftforge/forge/" + one.maven_version + "/forge-" + one.maven_version +
+              "-universal.jar",
+          zip("universal-" + one.game_version + ".jar",
+              {{"version.json", read_file(fixture("forge_1.12.2_universal_version.json"))}}));
+  }
+  fake_.server().on("GET", FakeVersionServer::kForgeIndex).reply(FakeResponse::json(index.dump()));
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.maven_version);
+    json listed;
+    ASSERT_TRUE(eventually(
+        [&] {
+          listed = json::parse(
+              client().call("get_forge_versions", json{{"version", one.game_version}}.dump()).body);
+          return !listed.at("all_versions").empty();
+        },
+        "the Forge list"));
+    EXPECT_EQ(listed.at("all_versions"), json::array({one.listed})) << listed;
+    const std::string id = add_installation({"Forge " + one.listed,
+                                             one.game_version,
+                                             loader("Forge", one.listed),
+                                             nullptr,
+                                             "",
+                                             "",
+                                             {},
+                                             {},
+                                             {}});
+    const fs::path game_dir = data_dir() / "installations" / id;
+    EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+    ASSERT_TRUE(
+        eventually([&] { return !events_->payloads("game:error").empty(); }, "the launch's error"));
+    const std::string asked = one.game_version + "-" + one.listed;
+    const fs::path jar = launch_dir() / "libraries" / "net" / "minecraftforge" / "forge" / asked /
+                         ("forge-" + asked + "-universal.jar");
+    EXPECT_EQ(events_->payloads("game:error").back(),
+              "An unexpected error has ocurred. Forge universal jar download failed: Download "
+              "failed for " +
+                  jar.string() + ": (verification: unverified) Status: 404\n");
+    EXPECT_TRUE(record(game_dir).empty()) << "a game started";
+    const std::string id_text = one.game_version + "-forge-" + one.listed;
+    EXPECT_FALSE(fs::exists(launch_dir() / "versions" / id_text));
+    const fs::path forge_libraries = launch_dir() / "libraries" / "net" / "minecraftforge";
+    std::vector<std::string> left;
+    if (fs::exists(forge_libraries))
+      for (const auto& entry : fs::recursive_directory_iterator(forge_libraries))
+        if (entry.is_regular_file()) left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    events_->clear();
+  }
+  launcher_->terminate();
+}
+
 // The libraries of Fabric and Quilt profiles name the loaders' public Maven hosts; they come from
 // the mirrors of the settings instead (the public hosts lead nowhere here).
 TEST_F(LaunchInstallE2eTest, FabricAndQuiltLibrariesComeFromTheConfiguredMirrors) {

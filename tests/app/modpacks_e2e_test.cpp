@@ -635,6 +635,17 @@ class ModpackUpdateE2eTest : public ModpacksE2eTest {
     return taken;
   }
 
+  /// The manifest.json of the installation's snapshot `snapshot_id`.
+  fs::path manifest_of(const std::string& snapshot_id) const {
+    for (const auto& entry : fs::recursive_directory_iterator(data_dir() / "snapshots")) {
+      if (entry.path().filename() == "manifest.json" &&
+          entry.path().parent_path().filename() == snapshot_id)
+        return entry.path();
+    }
+    ADD_FAILURE() << "no manifest of snapshot " << snapshot_id;
+    return {};
+  }
+
   std::size_t archive_downloads(const std::string& number) {
     return services_.server().count("/files/pack1/pack-" + number + ".mrpack");
   }
@@ -909,6 +920,24 @@ TEST_F(ModpackUpdateE2eTest, ARestoreFromTheListPutsBackItsWorldsAndLeavesTheOth
   const auto before_update = update_keeping_the_worlds();
   ASSERT_TRUE(before_update.is_object());
   EXPECT_EQ(before_update.at("worlds"), json::array({"World", "Мир"}));
+  // The manifest on disk is the snapshot's record alone, indented by two, and names no worlds;
+  // one written by the last version, which named them, still lists and restores.
+  const fs::path manifest = manifest_of(before_update.at("id"));
+  const auto written = nlohmann::ordered_json::parse(read_file(manifest));
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : written.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "installation_id", "created_at", "reason",
+                                            "label", "version", "version_type", "modloader",
+                                            "linked_modpack", "includes_saves", "size_bytes",
+                                            "mods_count", "captured", "mod_manifest"}));
+  EXPECT_EQ(read_file(manifest), written.dump(2));
+  auto last_version = written;
+  last_version["worlds"] = {"World"};
+  write_file(manifest, last_version.dump(2));
+  json listed;
+  for (const auto& snapshot : call("list_installation_snapshots", {{"id", id_}}))
+    if (snapshot.at("id") == before_update.at("id")) listed = snapshot;
+  EXPECT_EQ(listed, before_update);
   write_file(saves / "Мир" / "level.dat", "сыгран после обновления");
   write_file(saves / "Мир" / "region" / "r.1.1.mca", "новые чанки");
   fs::remove_all(saves / "World");

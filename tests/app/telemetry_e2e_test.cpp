@@ -160,6 +160,28 @@ TEST_F(TelemetryE2eTest, AnOfferedUpdateReplacesTheAppImageItRunsFrom) {
   EXPECT_EQ(launcher.terminate().code, 0);
 }
 
+// As the launcher ships, the key updates are signed with is empty: an AppImage is offered the
+// update, but its install is refused before anything is downloaded and the AppImage stays.
+TEST_F(TelemetryE2eTest, WithTheShippedEmptyKeyAnOfferedUpdateIsNeverDownloaded) {
+  write_settings(false);
+  TempFolder keys;
+  offer_signed_update(service_, home_, keys);
+  const auto service_keys = home_.path() / ".fernwick" / "service-keys.json";
+  std::filesystem::remove(service_keys);
+  const auto appimage = home_.path() / "Applications" / "Fernwick.AppImage";
+  write_file(appimage, "launcher 2.0.7");
+  LauncherProcess launcher({}, environment({{"APPIMAGE", appimage.string()}}));
+  EXPECT_EQ(nlohmann::json::parse(read_file(service_keys))["updater_public_key"], "");
+  EXPECT_EQ(launcher.client().call("check_for_update").body,
+            R"({"version":"2.1.0","currentVersion":"2.0.7","notes":"Faster"})");
+  const auto refused = launcher.client().call("download_and_install_update");
+  EXPECT_EQ(refused.status, 422u);
+  EXPECT_TRUE(refused.body.starts_with(R"("update install failed: )")) << refused.body;
+  EXPECT_EQ(service_.count("/files/Fernwick.AppImage"), 0u);
+  EXPECT_EQ(read_file(appimage), "launcher 2.0.7");
+  EXPECT_EQ(launcher.terminate().code, 0);
+}
+
 TEST_F(TelemetryE2eTest, AGenuineOlderBuildOfferedAsNewerIsRefusedAndTheAppImageStays) {
   write_settings(false);
   TempFolder keys;

@@ -449,6 +449,25 @@ TEST_F(WindowTest, ContentSlippedIntoThePageRunsNothingAndLinksGoToTheBrowser) {
   screenshot("main-window-after-probe.png");
 }
 
+// The update a player put off in the last version, which kept it in common.json, reaches the
+// window's page: its storage holds it before the page's scripts run, so the offer does not come
+// again, and the file that carried it goes once the page has painted.
+TEST_F(WindowTest, TheUpdatePutOffInTheSettingsOfTheLastVersionReachesThePagesStorage) {
+  write_file(home() / ".fernwick" / "common.json",
+             R"({"network_settings":{"update_later_version":"99.0.0"}})");
+  write_file(home() / "probe.js", R"(return { later: localStorage.getItem("update-later") };)");
+  LauncherProcess launcher({},
+                           environment({{"FERNWICK_WINDOW_PROBE", (home() / "probe.js").string()}}),
+                           platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const std::string line = line_starting(launcher, "Probe: ");
+  EXPECT_EQ(nlohmann::json::parse(line.substr(7))["later"], "99.0.0") << line;
+  const fs::path carried = home() / ".fernwick" / "update-later.json";
+  EXPECT_TRUE(eventually([&] { return !fs::exists(carried); }, "the carrying file removed"));
+  EXPECT_EQ(read_text(home() / ".fernwick" / "common.json").find("update_later_version"),
+            std::string::npos);
+}
+
 TEST_F(WindowTest, ShellOperationsAreCheckedForEveryWindowAndRestartStartsAgain) {
   LauncherProcess launcher({}, environment(), platform::Output::kPipe);
   line_starting(launcher, "Main window ready");

@@ -37,6 +37,17 @@ struct Counters {
 
 uint32_t default_limit() { return 64; }
 
+/// A record that is another one with a member of its own.
+struct NamedCounters : Counters {
+  std::string name;
+  bool operator==(const NamedCounters&) const = default;
+};
+
+struct NamedManifest : Manifest {
+  std::string name;
+  bool operator==(const NamedManifest&) const = default;
+};
+
 struct Empty {
   bool operator==(const Empty&) const = default;
 };
@@ -112,6 +123,20 @@ struct Record<Counters> {
       field("components", &Counters::components).defaulted(),
       field("limit", &Counters::limit).defaulted(&default_limit),
   };
+};
+
+template <>
+struct Record<NamedCounters> {
+  static constexpr std::string_view name = "NamedCounters";
+  static constexpr auto fields = std::tuple_cat(fields_of_base<NamedCounters>(Record<Counters>::fields),
+                                                std::tuple{field("name", &NamedCounters::name)});
+};
+
+template <>
+struct Record<NamedManifest> {
+  static constexpr std::string_view name = "NamedManifest";
+  static constexpr auto fields = std::tuple_cat(fields_of_base<NamedManifest>(Record<Manifest>::fields),
+                                                std::tuple{field("name", &NamedManifest::name)});
 };
 
 template <>
@@ -261,6 +286,21 @@ TEST(RecordReader, KeysThatShareALengthOrAPrefixFillTheirOwnField) {
 TEST(RecordReader, DefaultsFillMissingKeys) {
   EXPECT_EQ(from_json<Counters>("{}"), (Counters{0, false, {}, 64}));
   EXPECT_EQ(from_json<Counters>(R"({"limit":3,"favourite":true})"), (Counters{0, true, {}, 3}));
+}
+
+// A derived record keeps every rule of its base's keys (defaults and their factories, aliases,
+// skipping when absent) and adds its own after them.
+TEST(RecordReader, ADerivedRecordTakesItsBasesKeysWithTheirRules) {
+  EXPECT_EQ(from_json<NamedCounters>(R"({"name":"n","favourite":true})"),
+            (NamedCounters{{0, true, {}, 64}, "n"}));
+  EXPECT_EQ(to_json(NamedCounters{{1, false, {"a"}, 2}, "n"}),
+            R"({"mods_count":1,"favourite":false,"components":["a"],"limit":2,"name":"n"})");
+  EXPECT_EQ(read_error<NamedCounters>("{}"), "missing field `name` at line 1 column 2");
+  EXPECT_EQ(from_json<NamedManifest>(R"({"uid":"1.7","name":"n"})"),
+            (NamedManifest{{"1.7", {}}, "n"}));
+  EXPECT_EQ(read_error<NamedManifest>(R"({"id":"a","uid":"b","name":"n"})"),
+            "duplicate field `id` at line 1 column 15");
+  EXPECT_EQ(to_json(NamedManifest{{std::nullopt, {}}, "n"}), R"({"name":"n"})");
 }
 
 TEST(RecordReader, ArrayForm) {

@@ -173,17 +173,18 @@ TEST(ConfigSerdeTest, NetworkSettingsDefaultsAndNulls) {
   full.update_channel = UpdateChannel::Beta;
   full.fernwick_base_url = "https://id.example";
   full.proxy_settings.port = 1;
-  full.update_later_version = "99.0.0";
   EXPECT_EQ(serde::from_json<NetworkSettings>(serde::to_json(full)), full);
   std::string too_long = "[true";
-  for (int i = 1; i < 30; ++i) too_long += ",null";
+  for (int i = 1; i < 29; ++i) too_long += ",null";
   too_long += "]";
   EXPECT_TRUE(round_trip<NetworkSettings>(too_long).starts_with("error: "));
 }
 
-// The array form holds the record's 29 members in order, the proxy and the put-off update last;
-// the page may send it, and an array of the 28 before the put-off update still reads.
-TEST(ConfigSerdeTest, NetworkSettingsArrayFormHoldsTwentyNineMembers) {
+// The array form holds the record's 28 members in order, the proxy last; the page may send it,
+// and a 29th element is refused. The member the last version added after the proxy (the update
+// the player put off) is no member: its key in a file of that version is skipped and not written
+// back.
+TEST(ConfigSerdeTest, NetworkSettingsArrayFormHoldsTwentyEightMembers) {
   std::string array = R"([false,"beta",5,"hastebin")";
   for (int member = 5; member <= 27; ++member) array += member == 27 ? R"(,"client-id")" : ",null";
   const std::string proxy = R"({"proxy_type":"HTTP","ip":"10.0.0.1","port":3128})";
@@ -197,14 +198,17 @@ TEST(ConfigSerdeTest, NetworkSettingsArrayFormHoldsTwentyNineMembers) {
     EXPECT_EQ(settings.modrinth_base_url, std::nullopt);
     EXPECT_EQ(settings.proxy_settings.ip, "10.0.0.1");
     EXPECT_EQ(settings.proxy_settings.port, 3128);
-    EXPECT_EQ(settings.update_later_version, std::nullopt);
-    const std::string later = read(array + "," + proxy + R"(,"99.0.0"])");
-    ASSERT_FALSE(later.starts_with("error: ")) << later;
-    EXPECT_EQ(serde::from_json<NetworkSettings>(later).update_later_version, "99.0.0");
-    EXPECT_TRUE(read(array + "," + proxy + ",null,null]").starts_with("error: "));
+    EXPECT_TRUE(written.ends_with(
+        R"("proxy_settings":{"proxy_type":"HTTP","ip":"10.0.0.1","port":3128,"login":null,"password":null}})"))
+        << written;
+    EXPECT_TRUE(read(array + "," + proxy + R"(,"99.0.0"])").starts_with("error: "));
+    const std::string last_version =
+        read(R"({"update_channel":"beta","update_later_version":"99.0.0"})");
+    EXPECT_EQ(last_version, read(R"({"update_channel":"beta"})"));
+    EXPECT_EQ(last_version.find("update_later_version"), std::string::npos);
   }
-  EXPECT_EQ(round_trip_value<NetworkSettings>(array + "," + proxy + ",null,null]"),
-            "error: invalid length 30, expected fewer elements in array");
+  EXPECT_EQ(round_trip_value<NetworkSettings>(array + "," + proxy + R"(,"99.0.0"])"),
+            "error: invalid length 29, expected fewer elements in array");
   EXPECT_EQ(serde::to_json(default_network_settings()).find("crash_report_endpoint"),
             std::string::npos);
 }

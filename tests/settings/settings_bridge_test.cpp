@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/files.h"
 #include "support/launcher_process.h"
@@ -62,6 +66,65 @@ TEST_F(ConfigBridgeTest, CorruptCommonJsonIsKeptAsideAndTheLauncherStartsOnDefau
   }
   EXPECT_EQ(kept, 1);
   EXPECT_EQ(test::read_file(common()), config);
+}
+
+// The network settings keys of common.json and of the page's answer, in the record's order.
+std::vector<std::string> network_keys(const std::string& config) {
+  const auto parsed = nlohmann::ordered_json::parse(config);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : parsed.at("network_settings").items()) keys.push_back(key);
+  return keys;
+}
+
+// common.json as the last version wrote it, with the update the player put off after the proxy,
+// reads; the launcher writes it again with the record's 28 members and keeps the put-off version
+// for the window in a file of its own. An array of 29 network settings is refused, one of 28
+// is the record.
+TEST_F(ConfigBridgeTest, NetworkSettingsAreTheRecordsTwentyEightMembersAndALastVersionsFileReads) {
+  const std::vector<std::string> record_keys = {
+      "check_updates",           "update_channel",
+      "request_timeout",         "pastebin_service",
+      "pastebin_api_url",        "modrinth_api_key",
+      "curseforge_api_key",      "modrinth_base_url",
+      "curseforge_base_url",     "modrinth_cdn_base_url",
+      "curseforge_cdn_base_url", "forge_files_base_url",
+      "forge_maven_base_url",    "neoforge_maven_base_url",
+      "fabric_meta_base_url",    "fabric_maven_base_url",
+      "quilt_meta_base_url",     "quilt_maven_base_url",
+      "fernwick_base_url",       "mojang_api_base_url",
+      "mojang_session_base_url", "mojang_textures_base_url",
+      "skins_api_base_url",      "social_base_url",
+      "servers_base_url",        "authlib_injector_url",
+      "microsoft_client_id",     "proxy_settings"};
+  test::write_file(
+      common(),
+      R"({"language":"en-US","network_settings":{"check_updates":true,"update_channel":"beta","request_timeout":10,"proxy_settings":{"proxy_type":"none","ip":null,"port":null,"login":null,"password":null},"update_later_version":"99.0.0"}})");
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  const std::string answered = client.call("get_common_config").body;
+  EXPECT_EQ(network_keys(answered), record_keys) << answered;
+  EXPECT_EQ(nlohmann::json::parse(answered)["network_settings"]["update_channel"], "beta");
+  EXPECT_EQ(test::read_file(common()), answered);
+  EXPECT_EQ(test::read_file(data() / "update-later.json"), R"({"version":"99.0.0"})");
+
+  auto config = nlohmann::json::parse(answered);
+  nlohmann::json array = nlohmann::json::array();
+  for (const auto& key : record_keys) array.push_back(config["network_settings"][key]);
+  array[1] = "stable";
+  config["network_settings"] = array;
+  const auto saved = client.call("save_common_config", nlohmann::json{{"config", config}}.dump());
+  EXPECT_EQ(saved.status, 200u) << saved.body;
+  const std::string after_save = test::read_file(common());
+  EXPECT_EQ(network_keys(after_save), record_keys);
+  EXPECT_EQ(nlohmann::json::parse(after_save)["network_settings"]["update_channel"], "stable");
+
+  config["network_settings"].push_back("99.0.0");
+  const auto refused = client.call("save_common_config", nlohmann::json{{"config", config}}.dump());
+  EXPECT_EQ(refused.status, 422u);
+  EXPECT_EQ(
+      refused.body,
+      R"("invalid args `config` for command `save_common_config`: invalid length 29, expected fewer elements in array")");
+  EXPECT_EQ(test::read_file(common()), after_save);
 }
 
 TEST_F(ConfigBridgeTest, ClearCacheWithAWrongOptionsShapeDeletesNothing) {

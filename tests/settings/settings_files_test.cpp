@@ -182,43 +182,57 @@ TEST_F(SettingsFilesTest, PlainSecretOfAnOlderFileMovesIntoTheStoreAtTheNextSave
   EXPECT_EQ(secrets_->load(kCurseForgeApiKeyEntry), "old-plain");
 }
 
-// An older version kept the crash-report endpoint among the network settings of common.json. The
-// first load moves it into a file of its own (one already there wins) and writes common.json
-// again without it; from then on common.json never names it.
-TEST_F(SettingsFilesTest, CrashEndpointOfAnOlderCommonJsonMovesToItsOwnFileOnce) {
+// An older version kept the crash-report endpoint among the network settings of common.json, and
+// the last one the update the player put off. The first load moves each into a file of its own
+// (one already there wins) and writes common.json again without it; from then on common.json
+// never names it.
+TEST_F(SettingsFilesTest, SettingsOfAnOlderCommonJsonMoveToTheirOwnFilesOnce) {
+  struct Moved {
+    std::string key;
+    fs::path file;
+    std::string member;
+  };
   struct Case {
     std::string name;
-    std::string endpoint_in_common;
+    std::string value_in_common;
     std::optional<std::string> file_before;
     std::optional<std::string> file_after;
   };
-  const fs::path file = dir() / "crash-report-endpoint.json";
-  for (const auto& c : std::vector<Case>{
-           {"moved", R"("https://key@reports.example/4")", std::nullopt,
-            R"({"endpoint":"https://key@reports.example/4"})"},
-           {"the file wins", R"("https://key@reports.example/4")",
-            R"({"endpoint":"https://new@reports.example/9"})",
-            R"({"endpoint":"https://new@reports.example/9"})"},
-           {"none", "null", std::nullopt, std::nullopt},
-           {"empty", R"("")", std::nullopt, std::nullopt},
+  const auto record = [](const Moved& m, std::string_view value) {
+    return "{\"" + m.member + "\":\"" + std::string(value) + "\"}";
+  };
+  for (const Moved& m : std::vector<Moved>{
+           {"crash_report_endpoint", dir() / "crash-report-endpoint.json", "endpoint"},
+           {"update_later_version", dir() / "update-later.json", "version"},
        }) {
-    std::error_code ignored;
-    fs::remove(file, ignored);
-    if (c.file_before) test::write_file(file, *c.file_before);
-    std::string older = serde::to_json(default_common_config());
-    const std::string proxy = R"(,"proxy_settings":)";
-    older.insert(older.find(proxy), R"(,"crash_report_endpoint":)" + c.endpoint_in_common);
-    const std::string stable = R"("update_channel":"stable")";
-    older.replace(older.find(stable), stable.size(), R"("update_channel":"beta")");
-    test::write_file(common(), older);
+    for (const auto& c : std::vector<Case>{
+             {"moved", R"("https://key@reports.example/4")", std::nullopt,
+              record(m, "https://key@reports.example/4")},
+             {"the file wins", R"("https://key@reports.example/4")",
+              record(m, "https://new@reports.example/9"),
+              record(m, "https://new@reports.example/9")},
+             {"none", "null", std::nullopt, std::nullopt},
+             {"empty", R"("")", std::nullopt, std::nullopt},
+         }) {
+      SCOPED_TRACE(m.key + ": " + c.name);
+      std::error_code ignored;
+      fs::remove(m.file, ignored);
+      if (c.file_before) test::write_file(m.file, *c.file_before);
+      std::string older = serde::to_json(default_common_config());
+      const std::string proxy = R"(,"proxy_settings":)";
+      older.insert(older.find(proxy), ",\"" + m.key + "\":" + c.value_in_common);
+      const std::string stable = R"("update_channel":"stable")";
+      older.replace(older.find(stable), stable.size(), R"("update_channel":"beta")");
+      test::write_file(common(), older);
 
-    const CommonConfiguration loaded = load_common_config(common(), *secrets_);
-    EXPECT_EQ(loaded.network_settings.update_channel, UpdateChannel::Beta) << c.name;
-    EXPECT_EQ(test::read_file(common()), serde::to_json(loaded)) << c.name;
-    EXPECT_EQ(test::read_file(common()).find("crash_report_endpoint"), std::string::npos) << c.name;
-    EXPECT_EQ(fs::exists(file), c.file_after.has_value()) << c.name;
-    if (c.file_after) {
-      EXPECT_EQ(test::read_file(file), *c.file_after) << c.name;
+      const CommonConfiguration loaded = load_common_config(common(), *secrets_);
+      EXPECT_EQ(loaded.network_settings.update_channel, UpdateChannel::Beta);
+      EXPECT_EQ(test::read_file(common()), serde::to_json(loaded));
+      EXPECT_EQ(test::read_file(common()).find(m.key), std::string::npos);
+      EXPECT_EQ(fs::exists(m.file), c.file_after.has_value());
+      if (c.file_after) {
+        EXPECT_EQ(test::read_file(m.file), *c.file_after);
+      }
     }
   }
 }

@@ -40,9 +40,7 @@ struct SnapshotWorld : StoreWorld {
             .game_dir = game_a,
             .version = "1.20.1",
             .version_type = "release",
-            .modloader =
-                installations::registry::Modloader{installations::registry::ModloaderType::kFabric,
-                                                   "0.15.0"},
+            .modloader = settings::Modloader{settings::ModloaderType::kFabric, "0.15.0"},
             .reason = "modpack_update",
             .label = "1.0.0",
             .include_saves = include_saves};
@@ -187,12 +185,13 @@ TEST(Snapshots, ARestorePutsBackTheSnapshotsWorldsAndLeavesEveryOtherWorld) {
     c.before_snapshot(world);
     const bool linked_saves = fs::is_symlink(saves(world));
     const auto snapshot = world.snapshots.take(world.request_for_a(c.include_saves));
-    EXPECT_EQ(snapshot.worlds, c.worlds);
-    // As a snapshot taken before manifests named their worlds: the listing still names them.
+    // The manifest names no worlds: the listing reads them from the saves copy, also where a
+    // manifest of the last version names others.
     const auto manifest =
         world.snapshots.paths().snapshot_dir("inst-a", snapshot.id) / "manifest.json";
     auto written = nlohmann::json::parse(read_file(manifest));
-    written.erase("worlds");
+    EXPECT_FALSE(written.contains("worlds"));
+    written["worlds"] = {"a world the copy does not hold"};
     write_file(manifest, written.dump());
     const auto in_snapshot = tree_hashes(saves(world));
     EXPECT_EQ(world.snapshots.list("inst-a").at(0).worlds, c.worlds);
@@ -649,12 +648,17 @@ TEST(PendingRollbacks, AreWrittenIndentedReadBackAndListedNewestFirst) {
   EXPECT_FALSE(world.snapshots.read_pending("a"));
 }
 
+// A manifest holds its fourteen keys; one of the last version, which also named its worlds,
+// reads. The listing shows the page the worlds after them.
 TEST(Snapshots, ManifestsRoundTripWithAllTheirKeys) {
   const auto read = serde::from_json<Snapshot>(
-      R"({"id":"1","installation_id":"i","created_at":3,"reason":"modpack_reinstall","version":"1.21","version_type":"release","extra":true})");
+      R"({"id":"1","installation_id":"i","created_at":3,"reason":"modpack_reinstall","version":"1.21","version_type":"release","extra":true,"worlds":["World"]})");
   EXPECT_EQ(
       serde::to_json(read),
-      R"({"id":"1","installation_id":"i","created_at":3,"reason":"modpack_reinstall","label":null,"version":"1.21","version_type":"release","modloader":null,"linked_modpack":null,"includes_saves":false,"size_bytes":0,"mods_count":0,"captured":[],"mod_manifest":[],"worlds":[]})");
+      R"({"id":"1","installation_id":"i","created_at":3,"reason":"modpack_reinstall","label":null,"version":"1.21","version_type":"release","modloader":null,"linked_modpack":null,"includes_saves":false,"size_bytes":0,"mods_count":0,"captured":[],"mod_manifest":[]})");
+  EXPECT_EQ(
+      serde::to_json(ListedSnapshot{read, {"World"}}),
+      R"({"id":"1","installation_id":"i","created_at":3,"reason":"modpack_reinstall","label":null,"version":"1.21","version_type":"release","modloader":null,"linked_modpack":null,"includes_saves":false,"size_bytes":0,"mods_count":0,"captured":[],"mod_manifest":[],"worlds":["World"]})");
   EXPECT_THROW(
       serde::from_json<Snapshot>(
           R"({"id":"1","id":"2","installation_id":"i","created_at":3,"reason":"r","version":"v","version_type":"t"})"),

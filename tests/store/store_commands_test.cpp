@@ -75,7 +75,8 @@ TEST_F(StoreCommands, RestoreBringsTheFilesBackWritesTheRecordAndClearsThePendin
   write_file(base_ / "a" / "config" / "c.txt", "changed");
 
   const auto listed = call("list_installation_snapshots", R"({"id":"inst-a"})");
-  EXPECT_EQ(listed.body, "[" + serde::to_json(snapshot) + "]");
+  // The listing is the manifest followed by the worlds of its saves copy (none here).
+  EXPECT_EQ(listed.body, "[" + serde::to_json(ListedSnapshot{snapshot, {}}) + "]");
   EXPECT_NE(call("pending_modpack_rollbacks").body.find("\"snapshot_id\":\"" + snapshot.id + "\""),
             std::string::npos);
 

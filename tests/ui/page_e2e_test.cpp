@@ -459,8 +459,8 @@ TEST_F(PageE2eTest, ALostTabIsToldHowToGetInAndASecondLaunchPrintsAFreshLine) {
   EXPECT_EQ(status, 0) << "flow lost:\n" << output;
 }
 
-// The profiler chosen in an installation's settings (JFR; VisualVM is not offered while its
-// download is unpinned) starts the installation's game with a flight recording into its folder.
+// The profiler chosen in an installation's settings (JFR or VisualVM, the choice kept) starts the
+// installation's game with it: a flight recording into its folder.
 TEST_F(PageE2eTest, TheProfilerChosenInTheSettingsStartsTheGameWithIt) {
   serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
   ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
@@ -1109,8 +1109,9 @@ TEST_F(EveryScreenTest, EveryScreenReadsAt800x600) { walk("screensSmall"); }
 
 // At start a newer launcher is offered with its notes (hostile ones shown as text); this
 // launcher is no AppImage, so it says it cannot update itself and offers no install; «Позже» is
-// remembered in the settings; the changelog pages through twelve releases ten at a time, a beta among them. Started as an AppImage
-// on a writable disk, it offers the install, whose failed download replaces nothing.
+// remembered in the page's storage, never in the settings; the changelog pages through twelve
+// releases ten at a time, a beta among them. Started as an AppImage on a writable disk, it offers
+// the install, whose failed download replaces nothing.
 TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
   versions_.server()
       .on("GET", "/api/v1/updater/public/new-updater/check/*")
@@ -1148,13 +1149,12 @@ TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
         << "nothing is fetched for a launcher that could not put it in place";
     launcher.terminate();
   }
-  // «Позже» is kept in the settings file; the next launcher, started as an AppImage, is offered
-  // the update again once the player has changed their mind.
-  const fs::path settings_file = home_.path() / ".fernwick" / "common.json";
-  auto settings = nlohmann::json::parse(read_file(settings_file));
-  EXPECT_EQ(settings["network_settings"].value("update_later_version", nlohmann::json()), "99.0.0");
-  settings["network_settings"].erase("update_later_version");
-  write_file(settings_file, settings.dump());
+  // The settings file holds the network settings record alone; the next launcher, started as an
+  // AppImage, offers the update in a browser that did not put it off.
+  const auto settings =
+      nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
+  EXPECT_EQ(settings["network_settings"].size(), 28u) << settings["network_settings"].dump();
+  EXPECT_FALSE(settings["network_settings"].contains("update_later_version"));
   const fs::path appimage = home_.path() / "Applications" / "Fernwick.AppImage";
   write_file(appimage, "the running launcher");
   LauncherProcess installable({}, {{"APPIMAGE", appimage.string()}});

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "installations/registry/installation_parts.h"
-#include "installations/registry/linked_modpack.h"
 #include "serde/record.h"
 #include "serde/std_codecs.h"
+#include "store/linked_modpack.h"
 
 namespace fernwick::installations::registry {
+
+using store::LinkedModpack;
 
 /// The launcher's record of one game installation, the same in installations.json, in command
 /// answers and in command arguments. It is always written whole, absent values as null.

@@ -10,6 +10,7 @@
 #include "serde/record.h"
 #include "serde/std_codecs.h"
 #include "settings/loader_type.h"
+#include "settings/modloader.h"
 #include "settings/window_size.h"
 
 // The records an installation holds besides its own fields. Where a record is an optional field
@@ -50,25 +51,11 @@ struct fernwick::serde::Record<fernwick::installations::registry::Image> {
 
 namespace fernwick::installations::registry {
 
-/// The mod loaders an installation can run.
+/// The mod loaders an installation can run, and its loader with the loader's version.
+using settings::Modloader;
 using settings::ModloaderType;
 
-/// An installation's mod loader and its version.
-struct Modloader {
-  ModloaderType type = ModloaderType::kForge;
-  std::optional<std::string> version;
-
-  bool operator==(const Modloader&) const = default;
-};
-
 }  // namespace fernwick::installations::registry
-
-template <>
-struct fernwick::serde::Record<fernwick::installations::registry::Modloader> {
-  using T = fernwick::installations::registry::Modloader;
-  static constexpr std::string_view name = "Modloader";
-  static constexpr auto fields = std::tuple{field("type", &T::type), field("version", &T::version)};
-};
 
 namespace fernwick::installations::registry {
 

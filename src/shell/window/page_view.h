@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/window/navigation_policy.h"
@@ -33,6 +34,10 @@ class PageViews {
   /// The shell operations the pages may call ("window|minimize", ...), declared to every view
   /// created afterwards as window.__FERNWICK_SHELL__.operations before the page's scripts run.
   void offer_operations(const std::vector<std::string>& operations);
+
+  /// Local-storage entries every view created afterwards sets before the page's scripts run,
+  /// each only where the storage holds nothing under its key.
+  void seed_storage(const std::vector<std::pair<std::string, std::string>>& seeds);
 
   /// A new view with the window's settings, scripts and policies.
   GtkWidget* create_view();
@@ -64,6 +69,7 @@ class PageViews {
   WebKitSettings* settings_ = nullptr;
   std::string os_script_;
   std::string operations_script_;
+  std::string storage_script_;
 };
 
 }  // namespace fernwick::shell::window

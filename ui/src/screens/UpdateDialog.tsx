@@ -1,8 +1,9 @@
 // At start, when the setting asks for it: a newer launcher is offered with its notes (shown as
 // text); the update downloads with its progress and the launcher starts again through the shell.
-// «Later» is kept for that version in the launcher's settings (`update_later_version`), so
-// neither the window nor a tab offers it again, only a newer one; a copy of the launcher that
-// cannot replace itself says so instead of offering an install that fails.
+// «Later» is kept for that version in the page's own storage (the launcher's settings have no
+// place for it), so that page offers it again only for a newer one: the window keeps its storage
+// across starts, a browser tab has the browser's. A copy of the launcher that cannot replace
+// itself says so instead of offering an install that fails.
 import { useEffect, useId, useState } from "react";
 import { listen } from "../bridge/client";
 import { useI18n } from "../i18n/i18n";
@@ -12,9 +13,29 @@ import { Dialog } from "../components/Dialog";
 import { ErrorText } from "../components/Field";
 import { ProgressBar } from "../components/ProgressBar";
 
+/** The storage key of the version whose offer the player put off; the window hands a version
+ * put off by a launcher that kept it in its settings over under this key. */
+const LATER_KEY = "update-later";
+
+function putOff(version: string): boolean {
+  try {
+    return localStorage.getItem(LATER_KEY) === version;
+  } catch {
+    return false;
+  }
+}
+
+function rememberLater(version: string) {
+  try {
+    localStorage.setItem(LATER_KEY, version);
+  } catch {
+    // A storage that keeps nothing asks again next time.
+  }
+}
+
 export function UpdateDialog() {
   const { t } = useI18n();
-  const { config, saveConfig } = useLauncher();
+  const { config } = useLauncher();
   const titleId = useId();
   const [offer, setOffer] = useState<UpdateInfo | null>(null);
   const [progress, setProgress] = useState<UpdateProgress | null>(null);
@@ -22,14 +43,13 @@ export function UpdateDialog() {
   const [error, setError] = useState<unknown>(null);
   const [support, setSupport] = useState<InstallSupport>("supported");
   const wanted = config !== null && config.network_settings?.check_updates !== false;
-  const putOff = config?.network_settings?.update_later_version ?? null;
 
   useEffect(() => {
     if (!wanted) return;
     let live = true;
     void (async () => {
       const found = await checkForUpdate().catch(() => null);
-      if (!live || !found || found.version === putOff) return;
+      if (!live || !found || putOff(found.version)) return;
       const can = await updaterInstallSupport().catch((): InstallSupport => "supported");
       if (!live) return;
       setSupport(can);
@@ -41,9 +61,8 @@ export function UpdateDialog() {
 
   if (!offer) return null;
   const later = () => {
+    rememberLater(offer.version);
     setOffer(null);
-    // Settings that cannot be written ask again at the next start.
-    if (config) void saveConfig({ ...config, network_settings: { ...config.network_settings, update_later_version: offer.version } }).catch(() => {});
   };
   const install = async () => {
     setBusy(true);

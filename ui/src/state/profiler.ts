@@ -1,8 +1,8 @@
 // The profiler an installation's games start with, chosen in its settings and kept in local
-// storage under `profiler:<id>` (the installation record has no place for it). Only the profilers
-// that work in this build are offered: a Java flight recording. VisualVM joins them once the
-// digest of its download is pinned in the launcher.
-export const PROFILERS = ["jfr"] as const;
+// storage under `profiler:<id>` (the installation record has no place for it): a Java flight
+// recording, or VisualVM opened on the running game (the launcher fetches its pinned release the
+// first time).
+export const PROFILERS = ["jfr", "visualvm"] as const;
 export type Profiler = (typeof PROFILERS)[number];
 
 const key = (installation: string) => `profiler:${installation}`;

@@ -1,7 +1,7 @@
-// The profiler an installation's games start with: chosen in the installation's settings, where
-// only the profilers that work are offered (a JFR recording; no VisualVM while its download is
-// not pinned), then Play starts the game with it. FW_INSTALLATION is the installation's id.
-import { check, go, home, openLauncher, phase, STEP_TIMEOUT } from "../browser.mjs";
+// The profiler an installation's games start with: chosen in the installation's settings among
+// a JFR recording and VisualVM, kept across page loads, then Play starts the game with it.
+// FW_INSTALLATION is the installation's id.
+import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
 export async function profiler() {
   const id = process.env.FW_INSTALLATION;
@@ -12,7 +12,19 @@ export async function profiler() {
     const choice = page.getByLabel("Профилировщик");
     await choice.waitFor({ timeout: STEP_TIMEOUT });
     const offered = await choice.locator("option").allTextContents();
-    check(offered.length === 2 && !offered.some((text) => /VisualVM/i.test(text)), `the profilers offered: ${offered.join(", ")}`);
+    check(offered.length === 3 && offered.some((text) => /^VisualVM/.test(text)), `the profilers offered: ${offered.join(", ")}`);
+    // A choice is kept: the settings read again show it.
+    await choice.selectOption("visualvm");
+    await choice.scrollIntoViewIfNeeded();
+    await shot(page, "installation-profiler-visualvm");
+    await accessible(page, "VisualVM chosen as the profiler");
+    await page.getByRole("button", { name: "Сохранить" }).click();
+    await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
+    await page.reload();
+    await home(page);
+    await go(page, `/installations/${encodeURIComponent(id)}/settings`);
+    await choice.waitFor({ timeout: STEP_TIMEOUT });
+    check((await choice.inputValue()) === "visualvm", `the profiler kept: ${await choice.inputValue()}`);
     await choice.selectOption("jfr");
     await page.getByRole("button", { name: "Сохранить" }).click();
     await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });

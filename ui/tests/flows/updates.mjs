@@ -1,7 +1,8 @@
 // The launcher's update as a new user meets it: offered at start with its notes (hostile ones
 // shown as text); this launcher cannot put an update in place, says so and offers no install;
-// «Позже» is remembered for the version in the launcher's settings, so neither a new page load
-// nor another browser (the launcher's own window has a storage of its own) offers it again; the changelog shows
+// «Позже» is remembered for the version in the page's own storage, so a new page load does not
+// offer it again, while another browser, whose storage is its own, does until it is put off there
+// too; the changelog shows
 // ten releases a page, a beta's channel as a word; each screen sends its Discord status; the font size is kept and a
 // background is asked of the file dialog only.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
@@ -36,14 +37,15 @@ export async function updates() {
     await checked;
     await page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
     check((await page.getByRole("dialog").count()) === 0, "the offer put off for 99.0.0 came again");
-    // Another browser's storage knows nothing of it: the launcher's settings do.
+    check((await page.evaluate(() => localStorage.getItem("update-later"))) === "99.0.0", "«Позже» was not kept in the page's storage");
+    // Another browser's storage knows nothing of it: there the offer comes until it is put off.
     const other = await openLauncher();
     try {
-      const otherChecked = other.page.waitForResponse((response) => new URL(response.url()).pathname === "/ipc/check_for_update", { timeout: STEP_TIMEOUT });
       await home(other.page);
-      await otherChecked;
-      await other.page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
-      check((await other.page.getByRole("dialog").count()) === 0, "another browser was offered the update put off for 99.0.0");
+      const otherOffer = other.page.getByRole("dialog", { name: "Вышла версия 99.0.0" });
+      await otherOffer.waitFor({ timeout: STEP_TIMEOUT });
+      await otherOffer.getByRole("button", { name: "Позже" }).click();
+      await otherOffer.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
     } finally {
       await other.close();
     }

@@ -7,10 +7,11 @@
 #include "serde/record.h"
 #include "serde/std_codecs.h"
 
-namespace fernwick::installations::registry {
+namespace fernwick::store {
 
-/// The modpack an installation was installed from. Only the modpack operations change
-/// `version_id` and `version_number`, always together.
+/// The modpack an installation was installed from, held by the installation record and copied
+/// into its snapshots. Only the modpack operations change `version_id` and `version_number`,
+/// always together.
 struct LinkedModpack {
   std::string source;  ///< "modrinth" or "curseforge", as the install named it.
   std::string project_id;
@@ -24,12 +25,12 @@ struct LinkedModpack {
   bool operator==(const LinkedModpack&) const = default;
 };
 
-}  // namespace fernwick::installations::registry
+}  // namespace fernwick::store
 
 /// The four texts are required; the optional four may be left off, also in the array form.
 template <>
-struct fernwick::serde::Record<fernwick::installations::registry::LinkedModpack> {
-  using T = fernwick::installations::registry::LinkedModpack;
+struct fernwick::serde::Record<fernwick::store::LinkedModpack> {
+  using T = fernwick::store::LinkedModpack;
   static constexpr std::string_view name = "LinkedModpack";
   static constexpr auto fields = std::tuple{
       field("source", &T::source),
