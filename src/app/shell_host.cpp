@@ -1,6 +1,7 @@
 #include "app/shell_host.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -275,7 +276,11 @@ int ShellHost::run_windows() {
       parts_->windows->request_close(kMainWindowLabel);
     });
   };
-  services.open_url = [](const std::string& url) { platform::opener().open_url(url); };
+  // Long enough for xdg-open to find no browser; one that then still runs waits for the browser
+  // it started.
+  services.open_url = [](const std::string& url, platform::Opener::Answered answered) {
+    platform::opener().open_url_answered(url, std::chrono::seconds(3), std::move(answered));
+  };
   // Set before the bridge serves: no call can come in meanwhile.
   p.plugins = shell::plugins::PluginHost(shell::plugins::launcher_operations(services));
   std::vector<std::string> offered;
