@@ -100,6 +100,9 @@ Outcome async_main(Runtime& runtime, asio::io_context& events, asio::signal_set&
   // ("Start load launcher!", the loader's first steps) reach the log file too.
   // The standard output starts with the bridge address line: the records before it wait.
   const auto console = std::make_shared<platform::ConsoleSink>(/*held=*/true);
+  // A terminal is read by a person: warnings and errors reach it, and the log file keeps
+  // every record. A pipe or a file gets every record, as the log file does.
+  if (platform::stdout_is_terminal()) console->set_level(spdlog::level::warn);
   log::init(platform::log_dir(), console);
   WindowModuleLoad window_module = start_loading_window_module();
   // However this routine ends, the records held back go out (a failed start's among them).
@@ -122,7 +125,7 @@ Outcome async_main(Runtime& runtime, asio::io_context& events, asio::signal_set&
   // The display is opened on this thread, which then runs the windows.
   ShellChoice shell_choice = choose_shell(std::move(window_module));
   ShellHost shell(events, signals, runtime, std::move(shell_choice), context,
-                  std::move(launch_args), [console] { console->release(); });
+                  std::move(launch_args), console);
   const int code = shell.run();
   return {code, shell.restart_requested()};
 }

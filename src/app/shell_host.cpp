@@ -1,6 +1,7 @@
 #include "app/shell_host.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include "app/address_line_repeat.h"
 #include "app/command_list.h"
 #include "app/deep_link.h"
 #include "app/deep_link_handler.h"
@@ -169,6 +171,7 @@ struct ShellHost::Parts {
   std::unique_ptr<shell::BridgeFile> bridge_file;
   std::unique_ptr<shell::InstanceListener> instances;
   std::unique_ptr<shell::windowing::WindowShell> windows;
+  std::shared_ptr<AddressLineRepeat> address_repeat;
   std::thread bridge_thread;
   std::atomic<bool> restart = false;
   int exit_code = 0;
@@ -176,12 +179,14 @@ struct ShellHost::Parts {
 
 ShellHost::ShellHost(asio::io_context& events, asio::signal_set& signals, Runtime& runtime,
                      ShellChoice shell, const shell::context::AppContext& context,
-                     std::vector<std::string> launch_args, std::function<void()> address_announced)
+                     std::vector<std::string> launch_args,
+                     std::shared_ptr<platform::ConsoleSink> console)
     : parts_(std::make_unique<Parts>(events, signals, runtime, std::move(shell), context,
                                      std::move(launch_args))),
-      address_announced_(std::move(address_announced)) {}
+      console_(std::move(console)) {}
 
 ShellHost::~ShellHost() {
+  if (parts_->address_repeat) parts_->address_repeat->stop();
   // Background tasks of the process's runtime may still emit while the process ends; from here
   // on their events go nowhere instead of into the bridge that is about to be destroyed.
   if (auto* handle = command::MAIN_WINDOW.try_get()) (*handle)->close();
@@ -219,10 +224,12 @@ int ShellHost::run() {
     // A reader that stopped reading must not hold the launcher here either; bridge.json
     // carries the same first line. The second is for the person at the terminal: its token
     // opens one page session and is never the bridge's secret.
-    platform::write_stdout_without_waiting(shell::bridge_file_text(address) + "\n" +
-                                           open_line(p.bridge.entry_url()));
+    const std::string person_line = open_line(p.bridge.entry_url());
+    platform::write_stdout_without_waiting(shell::bridge_file_text(address) + "\n" + person_line);
+    address_announced(person_line);
+  } else {
+    address_announced({});
   }
-  if (address_announced_) address_announced_();
   setup(p.bridge, *this, p.launch_args);
   if (p.mode == ShellMode::kBrowser) show_page();
   p.signals.async_wait([this](boost::system::error_code error, int) {
@@ -287,7 +294,11 @@ int ShellHost::run_windows() {
       parts_->windows->request_close(kMainWindowLabel);
     });
   };
-  services.open_url = [](const std::string& url) { platform::opener().open_url(url); };
+  // Long enough for xdg-open to find no browser; one that then still runs waits for the browser
+  // it started.
+  services.open_url = [](const std::string& url, platform::Opener::Answered answered) {
+    platform::opener().open_url_answered(url, std::chrono::seconds(3), std::move(answered));
+  };
   // Set before the bridge serves: no call can come in meanwhile.
   p.plugins = shell::plugins::PluginHost(shell::plugins::launcher_operations(services));
   std::vector<std::string> offered;
@@ -298,7 +309,7 @@ int ShellHost::run_windows() {
 
   p.windows->create_main_window();
   restore_main_window(*p.windows);
-  if (address_announced_) address_announced_();
+  address_announced({});
   setup(p.bridge, *this, p.launch_args);
   p.windows->show_main_window();
   // SIGTERM and SIGINT close the main window as its close button does.
@@ -310,6 +321,20 @@ int ShellHost::run_windows() {
   p.windows->run();
   p.bridge_thread.join();
   return p.exit_code;
+}
+
+void ShellHost::address_announced(const std::string& person_line) {
+  if (!console_) return;
+  // A person at a terminal reads warnings and errors there (log.h); whatever start-up and later
+  // work write after the address line, the line comes again once they go quiet.
+  if (!person_line.empty() && platform::stdout_is_terminal()) {
+    parts_->address_repeat = AddressLineRepeat::start(
+        parts_->events.get_executor(), *console_, person_line,
+        [this, url = person_line.substr(0, person_line.size() - 1)] {
+          return parts_->bridge.entry_url_opens(url);
+        });
+  }
+  console_->release();
 }
 
 void ShellHost::on_main_thread(std::function<void()> work) {
@@ -423,6 +448,7 @@ void ShellHost::open_requested_window(const std::string& path) {
 void ShellHost::exit(int code) {
   Parts& p = *parts_;
   p.exit_code = code;
+  if (p.address_repeat) p.address_repeat->stop();
   auto end_bridge = [&p] {
     p.bridge.stop();
     p.instances.reset();

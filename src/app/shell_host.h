@@ -22,6 +22,10 @@ namespace fernwick::shell::context {
 struct AppContext;
 }
 
+namespace fernwick::platform {
+class ConsoleSink;
+}
+
 namespace fernwick::app {
 
 /// How the page is shown.
@@ -57,14 +61,15 @@ class ShellHost final : public ShellWindows {
  public:
   /// `events` is the main thread's event loop; `signals` (SIGTERM, SIGINT on it) is made as early
   /// as the process starts so that a signal that comes during start-up is not lost.
-  /// `address_announced` runs once the bridge's address line is on the standard output (headless)
-  /// or would have been (browser): from then on other output may follow.
+  /// `console`, the log's standard-output sink, holds its records back until the bridge's
+  /// address line is on the standard output (headless) or would have been (browser, window);
+  /// headless on a terminal, the address line is written again once later records went quiet.
   /// `context` is the application context, which outlives the shell. Command tasks run on
   /// the process's runtime, the bridge's connections on its lanes.
   ShellHost(boost::asio::io_context& events, boost::asio::signal_set& signals, Runtime& runtime,
             ShellChoice shell,
             const shell::context::AppContext& context, std::vector<std::string> launch_args,
-            std::function<void()> address_announced = {});
+            std::shared_ptr<platform::ConsoleSink> console = nullptr);
   ~ShellHost() override;
 
   /// Starts the bridge, runs the setup routine, lets the bridge serve and then runs the event
@@ -101,9 +106,13 @@ class ShellHost final : public ShellWindows {
   /// Posts to the windows' thread with the native windows, else to the bridge's loop.
   void on_main_thread(std::function<void()> work);
 
+  /// The address line is on the standard output (headless; empty otherwise): the records held
+  /// back follow it.
+  void address_announced(const std::string& open_line);
+
   struct Parts;
   std::unique_ptr<Parts> parts_;
-  std::function<void()> address_announced_;
+  std::shared_ptr<platform::ConsoleSink> console_;
 };
 
 }  // namespace fernwick::app

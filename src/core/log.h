@@ -24,7 +24,8 @@ inline constexpr std::uint64_t kLogFileLimit = 40000;
 /// The same path always gives the same logger; references stay valid for the process's life.
 /// Records below info level are dropped. Before init() records go nowhere (sinks added by
 /// add_sink() aside); afterwards every logger, also one obtained earlier, writes to the log
-/// file and to the standard output.
+/// file and to the standard output (whose sink may pass fewer levels: the launcher's passes
+/// warnings and errors only to a terminal).
 spdlog::logger& logger(std::string_view module_path);
 
 /// Sends every logger's records to "Fernwick.log" in `folder` (created when missing) and to

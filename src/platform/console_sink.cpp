@@ -28,6 +28,8 @@ bool write_stdout_without_waiting(std::string_view text) {
   return true;
 }
 
+bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 void ConsoleSink::release() {
   std::lock_guard lock(mutex_);
   if (!held_) return;
@@ -36,8 +38,23 @@ void ConsoleSink::release() {
   const std::size_t dropped_while_held = std::exchange(dropped_, 0);
   for (const std::string& record : held_records_) write(record);
   dropped_ += dropped_while_held;
+  if (!held_records_.empty()) record_written();
   held_records_ = {};
   held_bytes_ = 0;
+}
+
+void ConsoleSink::write_line(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  write(text);
+}
+
+void ConsoleSink::on_record_written(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  written_hook_ = std::move(hook);
+}
+
+void ConsoleSink::record_written() {
+  if (written_hook_) written_hook_();
 }
 
 void ConsoleSink::sink_it_(const spdlog::details::log_msg& message) {
@@ -54,6 +71,7 @@ void ConsoleSink::sink_it_(const spdlog::details::log_msg& message) {
     return;
   }
   write(text);
+  record_written();
 }
 
 void ConsoleSink::write(std::string_view text) {

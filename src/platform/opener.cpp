@@ -1,10 +1,14 @@
 #include "platform/opener.h"
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -22,7 +26,26 @@ bool env_set(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-void xdg_open(const std::string& target, Opener::Failed failed = {}) {
+/// Who hears how a hand-over to xdg-open went.
+struct Watch {
+  Opener::Failed failed;
+  Opener::Answered answered;  ///< called once, at most `patience` after the start
+  std::chrono::milliseconds patience{0};
+};
+
+/// Whether `pid` ended within `patience` (it is not reaped). False also when that cannot be
+/// watched.
+bool ends_within(pid_t pid, std::chrono::milliseconds patience) {
+  // glibc 2.36 declares pidfd_open without C linkage for C++; the system call is the same.
+  const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (handle < 0) return false;
+  pollfd ended{handle, POLLIN, 0};
+  const bool done = ::poll(&ended, 1, static_cast<int>(patience.count())) == 1;
+  ::close(handle);
+  return done;
+}
+
+void xdg_open(const std::string& target, Watch watch = {}) {
   // Without a desktop session xdg-open has no file manager or browser to hand the target to;
   // say so at once instead of failing later where nobody hears it.
   if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) {
@@ -35,15 +58,25 @@ void xdg_open(const std::string& target, Opener::Failed failed = {}) {
   command.stderr_mode = Output::kNull;
   const auto child = detail::spawn_child(command, false);
   // xdg-open may wait for the application it starts; never hold a caller for that.
-  std::thread([pid = child.pid, target, failed = std::move(failed)] {
-    int raw = 0;
-    if (::waitpid(pid, &raw, 0) != pid) return;
-    const auto status = detail::decode_wait_status(raw);
-    if (!status.success()) {
-      log::logger("platform::opener")
-          .warn("xdg-open {} exited with code {} (signal {})", target, status.code, status.signal);
-      if (failed) failed(fmt::format("xdg-open exited with code {}", status.code));
+  std::thread([pid = child.pid, target, watch = std::move(watch)]() mutable {
+    if (watch.answered && !ends_within(pid, watch.patience)) {
+      std::exchange(watch.answered, {})(std::nullopt);
     }
+    int raw = 0;
+    if (::waitpid(pid, &raw, 0) != pid) {
+      if (watch.answered) watch.answered(std::nullopt);
+      return;
+    }
+    const auto status = detail::decode_wait_status(raw);
+    if (status.success()) {
+      if (watch.answered) watch.answered(std::nullopt);
+      return;
+    }
+    log::logger("platform::opener")
+        .warn("xdg-open {} exited with code {} (signal {})", target, status.code, status.signal);
+    const std::string why = fmt::format("xdg-open exited with code {}", status.code);
+    if (watch.failed) watch.failed(why);
+    if (watch.answered) watch.answered(why);
   }).detach();
 }
 
@@ -63,7 +96,12 @@ void XdgOpener::open_path(const std::filesystem::path& path) {
 void XdgOpener::open_url(const std::string& url) { xdg_open(url); }
 
 void XdgOpener::open_url_watched(const std::string& url, Failed failed) {
-  xdg_open(url, std::move(failed));
+  xdg_open(url, {.failed = std::move(failed)});
+}
+
+void XdgOpener::open_url_answered(const std::string& url, std::chrono::milliseconds patience,
+                                  Answered answered) {
+  xdg_open(url, {.answered = std::move(answered), .patience = patience});
 }
 
 void XdgOpener::reveal_file(const std::filesystem::path& file) {

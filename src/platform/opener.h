@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,17 @@ class Opener {
     (void)failed;
     open_url(url);
   }
+  /// Whether a hand-over worked: nothing when it did, else why not.
+  using Answered = std::function<void(const std::optional<std::string>& why_not)>;
+  /// Opens a web address as open_url does and calls `answered` once (on any thread) with how the
+  /// hand-over went, as far as the opener learns it within `patience`: an opener still busy then
+  /// (waiting for the browser it started) counts as done.
+  virtual void open_url_answered(const std::string& url, std::chrono::milliseconds patience,
+                                 Answered answered) {
+    (void)patience;
+    open_url(url);
+    answered(std::nullopt);
+  }
   /// Shows a file in the file manager; on Linux its parent folder is opened.
   virtual void reveal_file(const std::filesystem::path& file) = 0;
 };
@@ -38,6 +51,8 @@ class XdgOpener final : public Opener {
   void open_path(const std::filesystem::path& path) override;
   void open_url(const std::string& url) override;
   void open_url_watched(const std::string& url, Failed failed) override;
+  void open_url_answered(const std::string& url, std::chrono::milliseconds patience,
+                         Answered answered) override;
   void reveal_file(const std::filesystem::path& file) override;
 };
 

@@ -62,6 +62,11 @@ std::string BridgeGate::issue_launch_token() {
   return launch_token_;
 }
 
+bool BridgeGate::launch_token_open(std::string_view token) const {
+  std::lock_guard lock(mutex_);
+  return !launch_token_.empty() && secret_matches(token, launch_token_);
+}
+
 std::string BridgeGate::session_cookie(std::string_view session) {
   return fmt::format("{}={}; HttpOnly; SameSite=Strict; Path=/", kSessionCookie, session);
 }

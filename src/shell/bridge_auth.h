@@ -43,6 +43,9 @@ class BridgeGate {
   /// only the user can read, never on a command line.
   std::string issue_launch_token();
 
+  /// Whether `token` is the launch token and still unused.
+  bool launch_token_open(std::string_view token) const;
+
   /// The Set-Cookie value that /auth answers for a session value.
   static std::string session_cookie(std::string_view session);
 

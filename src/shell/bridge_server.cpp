@@ -277,6 +277,14 @@ std::string BridgeServer::entry_url(std::string_view landing) {
   return url() + view_entry_path(landing);
 }
 
+bool BridgeServer::entry_url_opens(std::string_view entry_url) const {
+  const std::size_t start = entry_url.find("token=");
+  if (start == std::string_view::npos) return false;
+  std::string_view token = entry_url.substr(start + 6);
+  token = token.substr(0, token.find('&'));
+  return state_->gate->launch_token_open(token);
+}
+
 std::string BridgeServer::browser_entry_url(const std::filesystem::path& folder,
                                             std::string_view landing) {
   const std::string target = entry_url(landing);

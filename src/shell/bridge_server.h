@@ -95,6 +95,10 @@ class BridgeServer final : public EventSink {
   /// of any earlier entry address.
   std::string entry_url(std::string_view landing = "/");
 
+  /// Whether an address entry_url() gave still opens a session: nobody has used it and no later
+  /// entry address has retired it.
+  bool entry_url_opens(std::string_view entry_url) const;
+
   /// The address a browser view opens: a file:// page written to `folder` (mode 0600) that
   /// forwards to /auth with a single-use launch token, so the token never stands on a command
   /// line that every local user can read. The new session lands on `landing`, a path of this

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "support/files.h"
 #include "support/http_fetch.h"
 #include "support/launcher_process.h"
+#include "support/terminal.h"
 #include "util/text/percent.h"
 
 namespace fernwick::test {
@@ -426,6 +429,54 @@ TEST_F(LauncherTest, TheBridgeAddressIsTheFirstLineOfTheStandardOutput) {
   }
   EXPECT_TRUE(line.ends_with("[Fernwick][INFO] Start load launcher!")) << line;
   EXPECT_EQ(launcher.terminate().code, 0);
+}
+
+// Started from a terminal, the launcher shows the person there its warnings and errors only, and
+// its address line again once they have gone quiet (here: Discord's five attempts at a client
+// that is not running, two seconds apart); the log file keeps every record.
+TEST_F(LauncherTest, ATerminalShowsWarningsAndTheAddressLineAgainOnceTheyGoQuiet) {
+  FakeTerminal terminal;
+  std::optional<LauncherProcess> launcher;
+  {
+    const FakeTerminal::StdoutOnTerminal on_terminal(terminal);
+    launcher.emplace(std::vector<std::string>{}, LauncherProcess::Environment{},
+                     platform::Output::kInherit);
+  }
+  const std::string gave_up = "[Fernwick::discord][WARN] discord: failed to connect after 5 attempts";
+  const std::string open_prefix = "Open the launcher: " +
+                                  launcher->runtime_file().at("url").get<std::string>() +
+                                  "/auth?token=";
+  const auto lines = terminal.lines_once([&](const std::vector<std::string>& shown) {
+    const auto up = std::find_if(shown.begin(), shown.end(), [&](const std::string& line) {
+      return line.ends_with(gave_up);
+    });
+    return up != shown.end() && std::any_of(up, shown.end(), [&](const std::string& line) {
+             return line.starts_with(open_prefix);
+           });
+  });
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(nlohmann::json::parse(lines[0]), launcher->runtime_file());
+  const std::string open_line = lines[1];
+  ASSERT_TRUE(open_line.starts_with(open_prefix)) << open_line;
+  const auto up = std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string& line) { return line.ends_with(gave_up); });
+  ASSERT_NE(up, lines.end()) << "Discord's last attempt is not on the terminal";
+  EXPECT_NE(std::find(up, lines.end(), open_line), lines.end())
+      << "the address line is not shown again after the warnings";
+  for (auto line = lines.begin() + 2; line != lines.end(); ++line) {
+    if (*line == open_line) continue;
+    EXPECT_TRUE(line->find("][WARN] ") != std::string::npos ||
+                line->find("][ERROR] ") != std::string::npos)
+        << "on the terminal: " << *line;
+  }
+  const std::string log = test::read_file(LauncherProcess::log_file());
+  for (const char* kept :
+       {"[Fernwick][INFO] Start load launcher!", "[Fernwick::discord][INFO] discord: retrying connection (4/5)",
+        "[Fernwick::discord][WARN] discord: failed to connect after 5 attempts"}) {
+    EXPECT_NE(log.find(kept), std::string::npos) << "the log file lacks " << kept;
+  }
+  EXPECT_EQ(log.find("Open the launcher"), std::string::npos);
+  EXPECT_EQ(launcher->terminate().code, 0);
 }
 
 TEST_F(LauncherTest, ADeletedDataFolderDoesNotLetALaterLaunchBecomeASecondLauncher) {

@@ -14,7 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/context/window_icon.h"
+#include "support/fakes/fake_account_service.h"
 #include "support/fakes/fake_game_version.h"
+#include "support/http_fetch.h"
 #include "support/files.h"
 #include "support/files_holding.h"
 #include "support/installation_json.h"
@@ -852,6 +854,95 @@ TEST_F(WindowTest, ClosingTheWindowWhileAGameRunsAsksFirstAndTheGameSaves) {
   EXPECT_EQ(launcher.wait_for_exit().code, 0);
   ASSERT_TRUE(fs::exists(saved)) << "the game was killed before its shutdown hook ran";
   EXPECT_EQ(read_text(saved), "saved");
+}
+
+// Runs in the main page once it has painted: starts the product sign-in on the accounts screen
+// and, once the card says that no browser opened, opens the address from the card. It tells the
+// test where it stands through the offline accounts it adds ("FailShown" once the card says that
+// this failed too), waits for the test's "BrowserReady" and opens the address again; it answers
+// what the card said on the way.
+constexpr const char* kProductSignIn = R"(
+location.hash = "#/accounts";
+const until = Date.now() + 60000;
+const card = () => [...document.querySelectorAll(".card")].find((c) => c.querySelector("h2")?.textContent === "Аккаунт Fernwick");
+const button = (name) => [...(card()?.querySelectorAll("button") ?? [])].find((b) => b.textContent.trim() === name);
+const says = (text) => () => (card()?.textContent ?? "").includes(text);
+const wait = async (done) => {
+  while (!done()) {
+    if (Date.now() > until) return false;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  return true;
+};
+const account = (name) => fetch("/ipc/add_free_account", { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ name }) });
+if (!(await wait(() => button("Войти в Fernwick")))) return { stuck: "no sign-in button" };
+button("Войти в Fernwick").click();
+if (!(await wait(says("Браузер не открылся.")))) return { stuck: card().textContent };
+const lead = card().querySelector("p.muted").textContent;
+button("Открыть страницу входа").click();
+if (!(await wait(says("Браузер снова не открылся")))) return { stuck: card().textContent };
+const failed = card().querySelector(".warning-text p").textContent;
+await account("FailShown");
+if (!(await wait(() => document.body.textContent.includes("BrowserReady")))) return { stuck: "no browser" };
+button("Открыть страницу входа").click();
+if (!(await wait(says("Адрес передан браузеру системы.")))) return { stuck: card().textContent };
+return { lead, failed };
+)";
+
+// A desktop without a browser: the launcher's hand-over of the sign-in address fails, and the card
+// says so instead of promising a browser; its button opens the address through the window's
+// shell, says that this failed too, and once there is a browser, that the address went to it.
+TEST_F(WindowTest, TheProductSignInSaysNoBrowserOpenedAndItsButtonOpensTheAddressThroughTheShell) {
+  FakeAccountService accounts;
+  write_file(home() / ".fernwick" / "common.json",
+             nlohmann::json{{"network_settings", {{"fernwick_base_url", accounts.base()}}}}.dump());
+  // xdg-open notes what it is handed and finds no browser until the test puts one in place.
+  const fs::path browser = home() / "browser";
+  std::ofstream(bin() / "xdg-open") << "#!/bin/sh\necho \"$1\" >> \"" << opened_file().string()
+                                     << "\"\n[ -e \"" << browser.string() << "\" ] || exit 3\n";
+  write_file(home() / "probe.js", kProductSignIn);
+  LauncherProcess launcher({},
+                           environment({{"FERNWICK_WINDOW_PROBE", (home() / "probe.js").string()}}),
+                           platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const BridgeClient client = launcher.client();
+  const auto has_account = [&](const std::string& name) {
+    return client.call("get_all_accounts").body.find("\"" + name + "\"") != std::string::npos;
+  };
+  const auto sign_in_pages = [&] {
+    const auto lines = opened();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("/oauth/authorize?") != std::string::npos;
+    });
+  };
+  ASSERT_TRUE(eventually([&] { return has_account("FailShown"); }, "the card's failure"));
+  // The launcher's own hand-over and the card's both reached the desktop's opener.
+  EXPECT_EQ(sign_in_pages(), 2);
+  screenshot("product-sign-in-no-browser.png");
+
+  write_file(browser, "");
+  ASSERT_EQ(client.call("add_free_account", R"({"name":"BrowserReady"})").status, 200u);
+  const auto said = nlohmann::json::parse(line_starting(launcher, "Probe: ").substr(7));
+  ASSERT_TRUE(said.contains("lead")) << said;
+  EXPECT_EQ(said["lead"], "Нужен для совместной игры, ленты, своего профиля и скинов.");
+  EXPECT_EQ(said["failed"],
+            "Браузер снова не открылся: скопируйте адрес и откройте его в браузере сами.");
+  EXPECT_EQ(sign_in_pages(), 3);
+  screenshot("product-sign-in-handed-over.png");
+
+  // The system's browser opens what it was handed and comes back to the launcher.
+  const auto lines = opened();
+  const std::string address = lines.back();
+  ASSERT_NE(address.find("/oauth/authorize?"), std::string::npos) << address;
+  const auto authorize = http_fetch(address);
+  ASSERT_EQ(authorize.status, 302u);
+  EXPECT_EQ(http_fetch(*authorize.header("Location")).status, 200u);
+  EXPECT_TRUE(eventually(
+      [&] { return client.call("fernwick_account").body.find("\"nick\"") != std::string::npos; },
+      "the signed-in account"));
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cclose").status, 200u);
+  EXPECT_EQ(launcher.wait_for_exit().code, 0);
 }
 
 }  // namespace

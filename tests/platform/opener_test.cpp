@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,38 @@ TEST_F(FakeXdgOpen, AWatchedAddressThatDoesNotOpenIsReportedWithWhy) {
   }));
   std::lock_guard lock(mutex);
   EXPECT_EQ(*why, "xdg-open exited with code 3");
+}
+
+// The page's own opening of an address waits to hear how it went: an xdg-open that ends well or
+// still runs after the patience (it waits for the browser it started) handed it over; one that
+// finds no browser says why.
+TEST_F(FakeXdgOpen, AnAnsweredAddressTellsHowTheHandOverWent) {
+  struct Case {
+    const char* what;
+    const char* script;
+    std::optional<std::string> why_not;
+  };
+  const Case cases[] = {
+      {"handed over", "exit 0", std::nullopt},
+      {"no browser", "exit 3", "xdg-open exited with code 3"},
+      {"waits for the browser", "exec sleep 30", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(folder_ / "bin" / "xdg-open") << "#!/bin/sh\n" << c.script << "\n";
+    std::mutex mutex;
+    std::vector<std::optional<std::string>> answers;
+    XdgOpener().open_url_answered("https://example.org/sign-in", std::chrono::milliseconds(300),
+                                  [&](const std::optional<std::string>& why_not) {
+                                    std::lock_guard lock(mutex);
+                                    answers.push_back(why_not);
+                                  });
+    ASSERT_TRUE(test::wait_until([&] {
+      std::lock_guard lock(mutex);
+      return !answers.empty();
+    })) << c.what;
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(answers, std::vector<std::optional<std::string>>{c.why_not}) << c.what;
+  }
 }
 
 // Headless, there is nothing to open a folder in: the caller hears it instead of nobody.

@@ -330,8 +330,14 @@ TEST_F(BridgeFixture, TheTerminalEntryAddressOpensOneSessionAndRetiresTheEarlier
                .no_authorization = true})
         .status;
   };
+  // What the terminal is shown again only while it still opens the page.
+  EXPECT_FALSE(server_->entry_url_opens(earlier));
+  EXPECT_TRUE(server_->entry_url_opens(entry));
+  EXPECT_FALSE(server_->entry_url_opens(server_->url() + "/auth?token="));
+  EXPECT_FALSE(server_->entry_url_opens(server_->url() + "/auth?token=" + secret_));
   EXPECT_EQ(open(earlier), 401u);
   EXPECT_EQ(open(entry), 303u);
+  EXPECT_FALSE(server_->entry_url_opens(entry));
   EXPECT_EQ(open(entry), 401u);
 }
 

@@ -1,6 +1,6 @@
 // Routing on the fragment of the page's address, so route paths never reach the file lookup.
 // A form with unsaved edits holds the route: leaving it asks first (useLeaveQuestion).
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 
 function currentPath() {
   const hash = window.location.hash.replace(/^#/, "");
@@ -77,12 +77,30 @@ export function useLeaveQuestion(): { pending: string | null; leave: () => void;
   };
 }
 
-// The screen a "sign in first" link was followed from: the product sign-in goes back to it.
+// The screen a "sign in first" link was followed from: the product sign-in goes back to it, and
+// what the player had typed there (its drafts, by name) is there again.
 let signInReturn: string | null = null;
+const liveDrafts = new Map<string, () => string>();
+let keptDrafts = new Map<string, string>();
 
-/** Remembers the shown screen as the one to come back to after the product sign-in. */
+/** Remembers the shown screen as the one to come back to after the product sign-in, with the
+ * drafts of its forms. */
 export function rememberSignInReturn() {
   signInReturn = shown;
+  keptDrafts = new Map([...liveDrafts].map(([name, read]) => [name, read()]));
+}
+
+/** A text a form keeps through the detour to the product sign-in: when the sign-in brings the
+ * player back to its screen, it starts from what was typed before. */
+export function useSignInDraft(name: string): [string, (text: string) => void] {
+  const [text, setText] = useState(() => keptDrafts.get(name) ?? "");
+  const latest = useRef(text);
+  latest.current = text;
+  useEffect(() => {
+    liveDrafts.set(name, () => latest.current);
+    return () => void liveDrafts.delete(name);
+  }, [name]);
+  return [text, setText];
 }
 
 /** The screen to come back to after the product sign-in; null when none. */
@@ -90,9 +108,11 @@ export function signInReturnRoute(): string | null {
   return signInReturn;
 }
 
-/** Forgets that screen: the accounts screen it led to has gone. */
+/** Forgets that screen and its drafts: the accounts screen it led to has gone (a screen shown
+ * in its place has read them already). */
 export function forgetSignInReturn() {
   signInReturn = null;
+  keptDrafts = new Map();
 }
 
 /** Matches a route pattern with `:name` parts against a path; answers the parts or null. */

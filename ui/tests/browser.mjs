@@ -114,13 +114,14 @@ export async function bothSizes(page, name, what) {
   await page.setViewportSize({ width: 1280, height: 800 });
 }
 
-/** Switches the page's language in the settings: `save` is the button's text before, `heading`
- * and `saved` the texts after. */
+/** Switches the page's language in the settings and saves it: the page speaks it as soon as it is
+ * chosen, so `save`, `heading` and `saved` are the button's, the heading's and the outcome's texts
+ * in the chosen language. */
 export async function switchLanguage(page, code, save, heading, saved) {
   await go(page, "/settings");
   await page.locator("select[name=language]").selectOption(code);
-  await page.getByRole("button", { name: save }).click();
   await page.getByRole("heading", { name: heading, exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+  await page.getByRole("button", { name: save }).click();
   await page.getByText(saved, { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
 }
 

@@ -21,8 +21,9 @@ inline constexpr std::string_view kServiceClientId = "fernwick-launcher";
 /// How long the sign-in waits for the browser to come back.
 inline constexpr std::chrono::seconds kBrowserWait{300};
 
-/// The sign-in address a waiting sign-in tells the page: the page shows it (with a copy button)
-/// and, when the launcher could not hand it to a browser (no desktop), opens it itself.
+/// The sign-in address a waiting sign-in tells the page: the page shows it (to copy, as a link and
+/// with a button that opens it from the page) and, when the launcher could not hand it to a
+/// browser (no desktop, or the opener failed), says that no browser opened.
 struct SignInAddress {
   std::string url;
   bool opened = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace fernwick::shell::plugins {
 
 class NativeShell;
 
+/// Opens a web address in the system's browser (throws when it cannot even start) and tells
+/// `answered` once how the hand-over went: nothing when the browser took it, else why not.
+using OpenUrl = std::function<void(const std::string& url,
+                                   std::function<void(const std::optional<std::string>&)> answered)>;
+
 /// What the launcher's shell operations reach.
 struct PluginServices {
   NativeShell* native = nullptr;
@@ -22,8 +28,7 @@ struct PluginServices {
   std::function<std::vector<std::string>()> start_links;
   /// Ends the launcher in order and starts it again with the same arguments.
   std::function<void()> restart;
-  /// Opens a web address in the system's browser.
-  std::function<void(const std::string&)> open_url;
+  OpenUrl open_url;
 };
 
 /// The operations of the shell's plugins and core modules that the pages use, in the order the
@@ -38,7 +43,8 @@ std::vector<Operation> clipboard_operations(NativeShell& native);
 std::vector<Operation> dialog_operations(NativeShell& native);
 std::vector<Operation> deep_link_operations(std::function<std::vector<std::string>()> links);
 std::vector<Operation> process_operations(std::function<void()> restart);
-std::vector<Operation> opener_operations(std::function<void(const std::string&)> open_url);
+/// "shell|open" answers once the browser has the address, or with why it could not open it.
+std::vector<Operation> opener_operations(OpenUrl open_url);
 
 /// Whether the system's browser may be asked to open `url`: web addresses only (http, https).
 bool is_web_address(std::string_view url);

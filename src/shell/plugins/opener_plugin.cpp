@@ -1,5 +1,7 @@
 // The opener ("shell|open"): web addresses go to the system's browser; nothing else is opened
 // on the page's word.
+#include <memory>
+
 #include <fmt/format.h>
 
 #include "core/error.h"
@@ -40,19 +42,32 @@ bool is_web_address(std::string_view url) {
   return true;
 }
 
-std::vector<Operation> opener_operations(std::function<void(const std::string&)> open_url) {
+std::vector<Operation> opener_operations(OpenUrl open_url) {
   return {
       {operation_name("shell", "open"),
        [open_url = std::move(open_url)](command::Call& call, command::Resolver resolver) {
-         answer_with(resolver, [&] {
-           const auto args = serde::from_json<OpenArgs>(call.payload.data);
-           if (!is_web_address(args.path)) {
-             throw Error(fmt::format("Failed to open {}: only web addresses are opened",
-                                     args.path));
+         std::string path;
+         try {
+           path = serde::from_json<OpenArgs>(call.payload.data).path;
+           if (!is_web_address(path)) {
+             throw Error(fmt::format("Failed to open {}: only web addresses are opened", path));
            }
-           open_url(args.path);
-           return command::Answer::null();
-         });
+         } catch (...) {
+           resolver.resolve(command::answer_of_failure(std::current_exception()));
+           return;
+         }
+         // The page says whether the browser took the address, so the answer waits for that.
+         auto pending = std::make_shared<command::Resolver>(std::move(resolver));
+         try {
+           open_url(path, [pending, path](const std::optional<std::string>& why_not) {
+             pending->resolve(why_not ? command::Answer::error(
+                                            fmt::format("Failed to open {}: {}", path, *why_not))
+                                      : command::Answer::null());
+           });
+         } catch (const std::exception& failure) {
+           pending->resolve(
+               command::Answer::error(fmt::format("Failed to open {}: {}", path, failure.what())));
+         }
        }},
   };
 }

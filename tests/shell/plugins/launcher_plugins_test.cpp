@@ -44,7 +44,11 @@ class LauncherPlugins : public ::testing::Test {
     services_.context = &context_;
     services_.start_links = [this] { return links_; };
     services_.restart = [this] { ++restarts_; };
-    services_.open_url = [this](const std::string& url) { opened_.push_back(url); };
+    services_.open_url = [this](const std::string& url, auto answered) {
+      opened_.push_back(url);
+      answered(url.ends_with("/no-browser") ? std::optional<std::string>("xdg-open exited with code 3")
+                                            : std::nullopt);
+    };
     host_ = PluginHost(launcher_operations(services_));
   }
 
@@ -133,6 +137,10 @@ TEST_F(LauncherPlugins, OnlyWebAddressesAreOpened) {
   }
   EXPECT_TRUE(is_web_address("HTTP://EXAMPLE.ORG"));
   EXPECT_EQ(opened_, std::vector<std::string>{"https://example.org/a?b=1"});
+  // The page hears when the browser did not take it.
+  const auto refused = call("plugin:shell|open", R"({"path":"https://example.org/no-browser"})");
+  EXPECT_EQ(refused->kind, command::Answer::Kind::kError);
+  EXPECT_EQ(refused->body, "Failed to open https://example.org/no-browser: xdg-open exited with code 3");
 }
 
 }  // namespace

@@ -102,6 +102,11 @@ export async function shellAnswer(operation: string, args: object = {}): Promise
   }
 }
 
+/** Calls a shell operation the shell offers (see shellHas); a failure throws, as a command's does. */
+export async function shellCall(operation: string, args: object = {}): Promise<unknown> {
+  return post(`plugin:${operation}`, args);
+}
+
 /** Calls a shell operation; undefined when the shell lacks it or it failed. */
 export async function shell(operation: string, args: object = {}): Promise<unknown> {
   const answer = await shellAnswer(operation, args);

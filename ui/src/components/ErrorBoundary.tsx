@@ -4,7 +4,7 @@
 import { Component, type ReactNode } from "react";
 import { useT } from "../i18n/i18n";
 import { ErrorDetail } from "./Field";
-import { retryFailedScreens } from "../routes";
+import { retryFailedScreens } from "../screen";
 
 function Failed({ error, retry }: { error: unknown; retry: () => void }) {
   const t = useT();

@@ -32,6 +32,7 @@ import {
 } from "../commands/coop";
 import { ErrorNotice, ErrorText, Field, Notice, Toggle } from "../components/Field";
 import { PlayPanel } from "./PlayPanel";
+import { useSignInDraft } from "../router";
 
 // The game's run each lobby's card last started (the run held before it, per session id): a
 // lobby's card shows the failure of a run it started, never one of an earlier game.
@@ -317,7 +318,8 @@ export default function CoopPage() {
   const [lobby, setLobby] = useState<LobbyState | null>(null);
   const [error, setError] = useState<unknown>(null);
   const [notice, setNotice] = useState<{ kind: "info" | "warning"; text: string } | null>(null);
-  const [invitation, setInvitation] = useState("");
+  // Typed before a detour to the sign-in, the invitation is there when the player comes back.
+  const [invitation, setInvitation] = useSignInDraft("coop.invitation");
 
   const act = useCallback(async (work: () => Promise<unknown>) => {
     setError(null);

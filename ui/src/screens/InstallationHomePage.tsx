@@ -4,7 +4,7 @@ import { openInstallationDir } from "../commands/installations";
 import { useI18n } from "../i18n/i18n";
 import { useAction } from "../state/useAction";
 import { useGameOutput } from "../state/gameOutput";
-import type { InstallationTabProps } from "../routes";
+import type { InstallationTabProps } from "../screen";
 import { PlayPanel } from "./PlayPanel";
 import { SnapshotsCard } from "./SnapshotsCard";
 import { ModpackCard } from "./ModpackCard";

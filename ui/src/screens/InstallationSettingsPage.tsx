@@ -9,7 +9,7 @@ import { useGameVersions } from "../state/versions";
 import { useUnsavedChanges } from "../router";
 import { PROFILERS, storedProfiler, storeProfiler, type Profiler } from "../state/profiler";
 import type { Image, Installation, LoaderType } from "../state/types";
-import type { InstallationTabProps } from "../routes";
+import type { InstallationTabProps } from "../screen";
 import { Field, Toggle } from "../components/Field";
 import { IconPicker } from "../components/IconPicker";
 import { SubmitForm } from "../components/SubmitForm";

@@ -1,15 +1,17 @@
 // The product account's sign-in on the accounts screen. The launcher opens the sign-in page in the
 // system's browser and tells the page its address, and again when the browser did not open after
-// all; where no browser could be opened (no desktop, or the opener failed) the address is all there
-// is, so it is always shown with a copy button while the sign-in waits. Reached from a "sign in
-// first" link, the sign-in goes back to the screen the link was on once it is done.
+// all; where no browser could be opened (no desktop, or the opener failed) the card says so, and
+// the address is always shown while the sign-in waits: to copy, as a link, and with a button that
+// opens it from the page itself (a new tab, or the window's shell), saying how that went. Reached
+// from a "sign in first" link, the sign-in goes back to the screen the link was on once it is done.
 import { useCallback, useEffect, useState } from "react";
 import { listen } from "../bridge/client";
 import { FERNWICK_SIGN_IN_ADDRESS, fernwickLogin, type FernwickAccount, type SignInAddress } from "../commands/accounts";
 import { copyText } from "../clipboard";
 import { rawText } from "../errors";
+import { openAddress, type Opened } from "../opener";
 import { useT } from "../i18n/i18n";
-import { ErrorText, Notice } from "../components/Field";
+import { ErrorDetail, ErrorText, Notice } from "../components/Field";
 import { forgetSignInReturn, navigate, signInReturnRoute } from "../router";
 import type { Account } from "../state/types";
 
@@ -24,6 +26,7 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
   const [waiting, setWaiting] = useState(false);
   const [error, setError] = useState<unknown>(null);
   const [copy, setCopy] = useState<Copy>(null);
+  const [opening, setOpening] = useState<Opened | null>(null);
   const [returnTo] = useState(signInReturnRoute);
   useEffect(() => forgetSignInReturn, []);
 
@@ -39,6 +42,7 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
     const stopAddress = listen<SignInAddress>(FERNWICK_SIGN_IN_ADDRESS, (shown) => {
       setAddress(shown);
       setWaiting(true);
+      setOpening(null);
     });
     // A sign-in started before this page was loaded ends here too.
     const stopChanged = listen<FernwickAccount | null>("fernwick:changed", (changed) => {
@@ -53,6 +57,7 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
   const signIn = async () => {
     setError(null);
     setCopy(null);
+    setOpening(null);
     setWaiting(true);
     try {
       await fernwickLogin();
@@ -67,13 +72,24 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
 
   const copyAddress = async () => {
     if (!address) return;
+    setOpening(null);
     setCopy((await copyText(address.url)) ? "copied" : "failed");
   };
+
+  const openHere = async () => {
+    if (!address) return;
+    setCopy(null);
+    setOpening(await openAddress(address.url));
+  };
+
+  // A browser that did not open is not promised again.
+  const notOpened = address !== null && !address.opened;
+  const lead = account ? t("accounts.fernwickSignedIn", { name: account.username }) : notOpened ? t("accounts.fernwickPurpose") : t("accounts.fernwickText");
 
   return (
     <div className="card form" aria-busy={waiting}>
       <h2>{t("accounts.fernwickTitle")}</h2>
-      <p className="muted">{account ? t("accounts.fernwickSignedIn", { name: account.username }) : t("accounts.fernwickText")}</p>
+      <p className="muted">{lead}</p>
       {error !== null && (
         <Notice kind="error" onClose={() => setError(null)} closeLabel={t("common.close")}>
           <ErrorText error={error} />
@@ -87,19 +103,37 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
             <input readOnly value={address.url} onFocus={(e) => e.target.select()} />
           </label>
           <div className="row">
-            <a className="button" href={address.url} target="_blank" rel="noopener noreferrer">
-              {t("accounts.microsoftLink")}
-            </a>
+            <button type="button" onClick={() => void openHere()}>
+              {address.opened ? t("accounts.microsoftLink") : t("accounts.fernwickOpenHere")}
+            </button>
             <button type="button" onClick={() => void copyAddress()}>
               {t("common.copy")}
             </button>
+            <a className="link" href={address.url} target="_blank" rel="noopener noreferrer">
+              {t("accounts.fernwickAddressLink")}
+            </a>
           </div>
+          {opening && <OpeningOutcome opened={opening} />}
           {copy && <p className={copy === "failed" ? "warning-text" : "muted"}>{copy === "copied" ? t("accounts.fernwickCopied") : t("accounts.fernwickCopyFailed")}</p>}
         </div>
       )}
       <button type="button" className={account ? "ghost" : "primary"} disabled={waiting && !address} onClick={() => void signIn()}>
         {account ? t("accounts.fernwickSignInOther") : t("accounts.fernwickSignIn")}
       </button>
+    </div>
+  );
+}
+
+/** What came of opening the address from the page. */
+function OpeningOutcome({ opened }: { opened: Opened }) {
+  const t = useT();
+  if (opened.kind === "tab") return <p className="muted">{t("accounts.fernwickOpenedTab")}</p>;
+  if (opened.kind === "system") return <p className="muted">{t("accounts.fernwickOpenedSystem")}</p>;
+  if (opened.kind === "blocked") return <p className="warning-text">{t("accounts.fernwickTabBlocked")}</p>;
+  return (
+    <div className="warning-text">
+      <p>{t("accounts.fernwickOpenFailed")}</p>
+      <ErrorDetail detail={rawText(opened.error)} />
     </div>
   );
 }

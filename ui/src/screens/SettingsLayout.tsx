@@ -1,7 +1,8 @@
 // Settings, one section per tab of the route table.
 import { Suspense } from "react";
 import { useT } from "../i18n/i18n";
-import { SETTINGS_TABS, type Tab } from "../routes";
+import type { Tab } from "../screen";
+import { SETTINGS_TABS } from "../tabs";
 import { Tabs } from "../components/Tabs";
 import { DelayedFallback } from "../components/DelayedFallback";
 

@@ -1,14 +1,16 @@
 // Signing in to the product account from the page, as a new player who needs it: posting in the
-// feed (`account`) or opening a lobby (`accountDesktop`) first says to sign in and links to the
-// accounts screen; there the product sign-in waits for the browser and shows its address with a
-// copy button, and once it is done the player is back where the link was. Without a desktop
-// (`account`) the launcher cannot open a browser: the player copies the address or follows the
-// link. With one (`accountDesktop`) the launcher hands the address to the desktop's opener, a fake
-// xdg-open that writes it to FW_OPENED and finds no browser the first time: the card says the
-// browser did not open; asked again, it does, and the flow opens the address as the desktop's
-// browser would. The fake account service's authorize page sends the browser back to the
-// launcher; then the player hosts a lobby and posts in the feed. Both sizes and axe on the
-// accounts screen.
+// feed (`account`) or joining a lobby from an invitation typed on the co-op screen
+// (`accountDesktop`) first says to sign in and links to the accounts screen; there the product
+// sign-in waits for the browser and shows its address to copy, as a link and with a button that
+// opens it from the page, and once it is done the player is back where the link was, the typed
+// invitation still there. Without a desktop (`account`) the launcher cannot open a browser: the
+// card says so and never promises one; its button opens the address in a new tab, and says so
+// when the browser refuses the tab. With one (`accountDesktop`) the launcher hands the address to
+// the desktop's opener, a fake xdg-open that writes it to FW_OPENED and finds no browser the first
+// time: the card says the browser did not open; asked again, it does, and the flow opens the
+// address as the desktop's browser would. The fake account service's authorize page sends the
+// browser back to the launcher; then the player hosts a lobby and posts in the feed. Both sizes
+// and axe on the accounts screen.
 import { existsSync, readFileSync } from "node:fs";
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
@@ -22,12 +24,14 @@ async function loopbackServices(context) {
   );
 }
 
-async function bothSizes(page, name) {
+/** Screenshots and axe at both sizes, with `inView` (when given) scrolled into view. */
+async function bothSizes(page, name, inView) {
   for (const [width, height] of [
     [1280, 800],
     [800, 600],
   ]) {
     await page.setViewportSize({ width, height });
+    if (inView) await inView.scrollIntoViewIfNeeded();
     await shot(page, `${name}-${width}`);
     await accessible(page, `${name} at ${width} x ${height}`);
   }
@@ -46,15 +50,18 @@ async function openedSignIn(file) {
   }
 }
 
+/** The invitation the player types on the co-op screen before the sign-in. */
+const INVITATION = "fernwick://join/friendlobby42";
+
 /** Follows the "sign in first" link a failure shows; answers the screen's heading it left. */
 async function needsSignIn(page, desktop) {
   if (desktop) {
-    // Opening a lobby needs the product account: the co-op screen says so.
+    // Joining a lobby needs the product account: the co-op screen says so.
     await go(page, "/coop");
     const heading = page.getByRole("heading", { name: "Совместная игра", level: 1 });
     await page.getByRole("heading", { name: "Позвать друзей в свой мир" }).waitFor({ timeout: STEP_TIMEOUT });
-    await page.getByRole("combobox").first().selectOption({ label: "Сервер" });
-    await page.getByRole("button", { name: "Открыть лобби" }).click();
+    await page.getByLabel("Приглашение", { exact: true }).fill(INVITATION);
+    await page.getByRole("button", { name: "Присоединиться", exact: true }).click();
     return { heading, link: page.getByRole("alert").filter({ hasText: "Fernwick" }).first() };
   }
   // Posting needs the product account: the feed says so and leads to the sign-in.
@@ -90,9 +97,12 @@ async function signIn(page, context, url, desktop) {
   const shown = await address.inputValue();
   check(shown.includes("/oauth/authorize?client_id=fernwick-launcher"), `the address shown: ${shown}`);
   // No browser came up (none headless; the desktop's opener failed the first time): the card
-  // says to open the address, never that a browser opened.
-  await card.getByText("Откройте этот адрес в браузере, чтобы войти", { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
+  // says so and to open the address, never that a browser opened or will open.
+  await card.getByText("Браузер не открылся. Откройте этот адрес в браузере, чтобы войти", { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
   check((await card.getByText("Завершите вход в открывшемся браузере", { exact: false }).count()) === 0, "the card says a browser opened");
+  check((await card.getByText("Вход откроется в браузере", { exact: false }).count()) === 0, "the card still promises a browser");
+  const addressLink = card.getByRole("link", { name: "Ссылка на страницу входа" });
+  check((await addressLink.getAttribute("href")) === shown, "the link leads elsewhere than the address shown");
   await bothSizes(page, desktop ? "accounts-fernwick-not-opened" : "accounts-fernwick-address");
   if (desktop) {
     // Asked again, the opener finds the browser.
@@ -114,15 +124,39 @@ async function signIn(page, context, url, desktop) {
     await browser.getByText("Вход выполнен.", { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
     await browser.close();
   } else {
-    // Followed from the page, in a new tab of the player's browser.
+    // A browser that refuses the new tab: the card says so and points to the link and the copy.
+    await page.evaluate(() => {
+      window.__open = window.open;
+      window.open = () => null;
+    });
+    await card.getByRole("button", { name: "Открыть страницу входа" }).click();
+    const refused = card.getByText("Браузер не дал открыть вкладку: перейдите по ссылке или скопируйте адрес.");
+    await refused.waitFor({ timeout: STEP_TIMEOUT });
+    await bothSizes(page, "accounts-fernwick-tab-refused", refused);
+    await page.evaluate(() => (window.open = window.__open));
+    // Opened from the page, in a new tab of the player's browser; the sign-in page waits until
+    // the card has said so.
+    let comeBack;
+    const held = new Promise((resolve) => (comeBack = resolve));
+    await context.route(/\/oauth\/authorize\?/, async (request) => {
+      await held;
+      await request.continue();
+    });
     const tab = context.waitForEvent("page");
-    await card.getByRole("link", { name: "Браузер не открылся? Откройте страницу входа" }).click();
+    await card.getByRole("button", { name: "Открыть страницу входа" }).click();
     const opened = await tab;
+    await card.getByText("Страница входа открыта в новой вкладке.").waitFor({ timeout: STEP_TIMEOUT });
+    await shot(page, "accounts-fernwick-tab-opened");
+    comeBack();
     await opened.getByText("Вход выполнен.", { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
     await opened.close();
   }
-  // Signed in, the player is back where the link was.
+  // Signed in, the player is back where the link was, with what they had typed there.
   await heading.waitFor({ timeout: STEP_TIMEOUT });
+  if (desktop) {
+    const typed = await page.getByLabel("Приглашение", { exact: true }).inputValue();
+    check(typed === INVITATION, `the invitation typed before the sign-in reads «${typed}»`);
+  }
   await bothSizes(page, desktop ? "accounts-fernwick-back-coop" : "accounts-fernwick-back-feed");
   await go(page, "/accounts");
   await card.getByText("Вы вошли как nick").waitFor({ timeout: STEP_TIMEOUT });

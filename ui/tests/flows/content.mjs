@@ -73,11 +73,11 @@ export async function content() {
       if (file === files[0].file) {
         await item.getByText(/ · \d+ байт(а|ов)?$/).waitFor();
         const here = new URL(page.url()).hash.slice(1);
-        await switchLanguage(page, "en-US", "Сохранить", "Settings", "Saved");
+        await switchLanguage(page, "en-US", "Save", "Settings", "Saved");
         await go(page, here);
         const size = (await entry(page, title).locator(".muted").first().innerText()).split(" · ").pop();
         check(/^\d+ bytes?$/.test(size) && !/^([02-9]|\d\d+) byte$/.test(size), `the English page writes the mod's size as "${size}"`);
-        await switchLanguage(page, "ru-RU", "Save", "Настройки", "Сохранено");
+        await switchLanguage(page, "ru-RU", "Сохранить", "Настройки", "Сохранено");
         await go(page, here);
         await item.waitFor({ timeout: STEP_TIMEOUT });
       }

@@ -195,14 +195,14 @@ export async function coop() {
     check(failure.length === 0, `the preparation failed: ${failure.join(" | ")}`);
 
     // On an English page the lobby's facts are English words throughout.
-    await switchLanguage(page, "en-US", "Сохранить", "Settings", "Saved");
+    await switchLanguage(page, "en-US", "Save", "Settings", "Saved");
     await go(page, "/coop");
     await page.getByRole("heading", { name: "Hosty's lobby" }).waitFor({ timeout: STEP_TIMEOUT });
     const facts = await page.locator("dl.facts").innerText();
     check(!/[а-яё]/i.test(facts), `the English lobby reads: ${facts}`);
     check(facts.includes("Tiny Mod, Lamp Mod — mods in all: 2") && facts.includes("“Prepare” below downloads the ones the chosen installation lacks."), `the English lobby's mods read: ${facts}`);
     await bothSizes(page, "coop-joined-en", "the co-op screen in English");
-    await switchLanguage(page, "ru-RU", "Save", "Настройки", "Сохранено");
+    await switchLanguage(page, "ru-RU", "Сохранить", "Настройки", "Сохранено");
     await go(page, "/coop");
     await page.getByRole("button", { name: "Покинуть лобби" }).click();
     await hostCard.waitFor({ timeout: STEP_TIMEOUT });

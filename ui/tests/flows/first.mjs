@@ -4,7 +4,7 @@
 // name for an empty one, a warning for a name the game refuses, a question before removal, a
 // rename left with Cancel or Escape), the Microsoft sign-in, every settings section and the
 // language; every screen passes axe, and the page asks the launcher for nothing that is not there.
-import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
+import { accessible, bothSizes, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT, switchLanguage } from "../browser.mjs";
 
 /** The focused element stays inside `dialog` for `presses` presses of Tab and of Shift+Tab. */
 async function focusStaysIn(page, dialog, presses = 25) {
@@ -269,17 +269,29 @@ async function settings(page) {
   await page.keyboard.press("Escape");
   await dialog.waitFor({ state: "detached" });
 
-  // Another language is loaded when chosen, and Russian comes back.
+  // Another language is loaded and shown as soon as it is chosen, before it is saved; leaving
+  // without saving, the page speaks the saved language again and nothing was saved.
   await go(page, "/settings");
   await page.locator("select[name=language]").selectOption("en-US");
-  await page.getByRole("button", { name: "Сохранить" }).click();
   await page.getByRole("heading", { name: "Settings", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
-  await page.getByText("Saved", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
-  await shot(page, "settings-general-en");
-  await page.locator("select[name=language]").selectOption("ru-RU");
-  await page.getByRole("button", { name: "Save" }).click();
+  await page.getByRole("button", { name: "Save" }).waitFor({ timeout: STEP_TIMEOUT });
+  check((await page.getByText("Saved", { exact: true }).count()) === 0, "the language was saved before «Save»");
+  await bothSizes(page, "settings-general-en-chosen", "the settings in a language chosen, not saved");
+  await page.getByRole("navigation").first().getByRole("link", { name: "Home" }).click();
+  const question = page.getByRole("alertdialog", { name: "Leave without saving?" });
+  await question.waitFor({ timeout: STEP_TIMEOUT });
+  await shot(page, "settings-general-en-leave");
+  await question.getByRole("button", { name: "Leave" }).click();
+  await page.getByRole("heading", { name: "Главная", level: 1 }).waitFor({ timeout: STEP_TIMEOUT });
+  await go(page, "/settings");
   await page.getByRole("heading", { name: "Настройки", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
-  await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+  check((await page.locator("select[name=language]").inputValue()) === "ru-RU", "leaving without saving kept the chosen language");
+  // Saved with the section's other settings, it stays on every screen.
+  await switchLanguage(page, "en-US", "Save", "Settings", "Saved");
+  await shot(page, "settings-general-en");
+  await go(page, "/");
+  await page.getByRole("heading", { name: "Home", level: 1 }).waitFor({ timeout: STEP_TIMEOUT });
+  await switchLanguage(page, "ru-RU", "Сохранить", "Настройки", "Сохранено");
 }
 
 export async function first() {

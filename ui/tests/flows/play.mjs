@@ -10,7 +10,7 @@
 // FW_HOME is the launcher's home, where the flow leaves each installation's fake-game script.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT, visibleText } from "../browser.mjs";
+import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT, switchLanguage, visibleText } from "../browser.mjs";
 
 /** The game's log lines with what Java writes to standard error between them, in runs. */
 const LOADED_LINES = [
@@ -282,11 +282,7 @@ export async function play() {
     await page.getByRole("alert").getByText("Игра этой установки запускается или работает. Остановите её и повторите.").waitFor({ timeout: STEP_TIMEOUT });
     await noOtherLanguage(page, "ru");
     await shot(page, "installations-busy");
-    await go(page, "/settings");
-    await page.locator("select[name=language]").selectOption("en-US");
-    await page.getByRole("button", { name: "Сохранить" }).click();
-    await page.getByRole("heading", { name: "Settings", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
-    await page.getByText("Saved", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await switchLanguage(page, "en-US", "Save", "Settings", "Saved");
     await overview(page, crashing, "Crashing");
     await page.getByRole("alert").getByText("The game crashed (exit code 1).").waitFor({ timeout: STEP_TIMEOUT });
     await cause.getByText(/^Cause: Java could not read the path to the game's files/).waitFor({ timeout: STEP_TIMEOUT });
@@ -306,10 +302,6 @@ export async function play() {
     await row(page, "Fabric world").getByRole("button", { name: "Stop" }).waitFor({ state: "detached", timeout: 60_000 });
     await overview(page, fabric, "Fabric world");
     await page.getByRole("button", { name: "Play" }).waitFor({ timeout: STEP_TIMEOUT });
-    await go(page, "/settings");
-    await page.locator("select[name=language]").selectOption("ru-RU");
-    await page.getByRole("button", { name: "Save" }).click();
-    await page.getByRole("heading", { name: "Настройки", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
-    await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await switchLanguage(page, "ru-RU", "Сохранить", "Настройки", "Сохранено");
   });
 }

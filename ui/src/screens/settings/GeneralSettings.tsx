@@ -1,4 +1,6 @@
-import { isLanguage, LANGUAGES, useI18n } from "../../i18n/i18n";
+import { useEffect, useRef } from "react";
+import { isLanguage, LANGUAGES, useI18n, type Language } from "../../i18n/i18n";
+import { useLauncher } from "../../state/launcher";
 import { Field, Toggle } from "../../components/Field";
 import { useConfigDraft } from "./useConfigDraft";
 import { SaveBar } from "./SaveBar";
@@ -22,17 +24,26 @@ const CONSOLE_SWITCHES = [
   ["close_console_after_game_exiting", "settings.general.consoleCloseOnExit"],
 ] as const;
 
+/** The page speaks the language chosen in the form at once; it is saved with the form's other
+ * settings, and leaving without saving puts the saved language back. */
+function useChosenLanguage(chosen: unknown) {
+  const { setLanguage } = useI18n();
+  const { config } = useLauncher();
+  const saved = useRef<Language>("ru-RU");
+  saved.current = isLanguage(config?.language) ? config.language : "ru-RU";
+  useEffect(() => {
+    if (isLanguage(chosen)) setLanguage(chosen);
+  }, [chosen, setLanguage]);
+  useEffect(() => () => setLanguage(saved.current), [setLanguage]);
+}
+
 export default function GeneralSettings() {
-  const { t, setLanguage } = useI18n();
+  const { t } = useI18n();
   const { draft, update, save, status, clearStatus } = useConfigDraft();
+  useChosenLanguage(draft?.language);
   if (!draft) return null;
   return (
-    <SubmitForm
-      onSubmit={() => {
-        if (isLanguage(draft.language)) setLanguage(draft.language);
-        void save();
-      }}
-    >
+    <SubmitForm onSubmit={() => void save()}>
       <Field label={t("settings.general.language")}>
         <select name="language" value={draft.language} onChange={(e) => update(["language"], e.target.value)}>
           {LANGUAGES.map((language) => (
