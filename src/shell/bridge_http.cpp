@@ -211,20 +211,24 @@ Response json_response(const Request& request, http::status status, std::string 
   return response;
 }
 
-std::optional<Response> refuse_head(BridgeState& state, const Request& head) {
+HeadCheck check_head(BridgeState& state, const Request& head, bool announces_body) {
+  const auto bad_request = [&head] {
+    return json_response(head, http::status::bad_request, json_quote("Bad Request"));
+  };
   // Two Host headers could pass the check with the first and reach a handler that reads the
   // second.
-  if (head.count(http::field::host) != 1) {
-    return json_response(head, http::status::bad_request, json_quote("Bad Request"));
-  }
+  if (head.count(http::field::host) != 1) return {bad_request()};
   const std::string_view target = head.target();
   const auto credentials = credentials_of(head);
   if (target.substr(0, target.find('?')) == "/auth") {
-    if (state.gate->same_origin(credentials)) return std::nullopt;
+    // A sign-in takes no body; one owed would let a caller without the secret hold the connection
+    // for as long as it takes to come.
+    if (announces_body) return {bad_request()};
+    if (state.gate->same_origin(credentials)) return {};
   } else if (state.gate->admits(credentials)) {
-    return std::nullopt;
+    return {.shown = true};
   }
-  return unauthorized(head);
+  return {unauthorized(head)};
 }
 
 namespace {

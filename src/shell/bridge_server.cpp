@@ -98,14 +98,61 @@ bool expects_continue(const Request& head) {
   return it != head.end() && beast::iequals(it->value(), "100-continue");
 }
 
+using Parser = http::request_parser<http::string_body>;
+using net::loopback::ConnectionLimits;
+
+// Runs `read` while `listed` may not be evicted, so that what it reads is never cut before the
+// connection has released its place in the list; an eviction that came first ends the read.
+template <class Read>
+void read_listed(ConnectionLimits::Waiting& listed, boost::system::error_code& error, Read read) {
+  if (!listed.begin_read()) {
+    error = asio::error::connection_aborted;
+    return;
+  }
+  read(error);
+  if (error) listed.end_read();  // not done: evictable again, as it waits on or is refused
+}
+
+// Reads the body of a head that passed the gate: what came with the head at once. While more is
+// owed the connection is listed as waiting for its body, which a newer connection may evict when
+// every open place is taken, so that bodies that never come cannot hold the page's places.
+asio::awaitable<boost::system::error_code> read_body(BridgeState& state, beast::tcp_stream& stream,
+                                                     net::loopback::RemoteCut& cut,
+                                                     beast::flat_buffer& buffer, Parser& parser) {
+  tcp::socket& socket = stream.socket();
+  const auto read = [&](boost::system::error_code& error) {
+    http::read(socket, buffer, parser, error);
+  };
+  const bool asks_first = expects_continue(parser.get());
+  boost::system::error_code error;
+  if (!asks_first) {
+    read(error);
+    if (error != asio::error::would_block) co_return error;
+  }
+  ConnectionLimits::Waiting owed(state.limits, cut.arm(), cut.unread(),
+                                 ConnectionLimits::Awaits::kBody);
+  if (asks_first) {
+    http::response<http::empty_body> go_on{http::status::continue_, 11};
+    auto [continue_error, sent] =
+        co_await http::async_write(stream, go_on, asio::as_tuple(asio::use_awaitable));
+    if (continue_error) co_return continue_error;
+  }
+  error = co_await read_when_ready(socket, !asks_first, [&](boost::system::error_code& read_error) {
+    read_listed(owed, read_error, read);
+  });
+  // Evicted as the body ended: the newer connection holds its place now.
+  if (!owed.release() && !error) error = asio::error::connection_aborted;
+  cut.disarm();
+  co_return error;
+}
+
 // One keep-alive connection: read a head, check it, read its body, answer, repeat; an upgrade
 // to /events turns the connection into an event socket. A body is read only for a head that
 // passed the gate, so a stranger never makes the bridge hold one. It runs on one lane, reads
 // and writes without blocking and awaits only what has not yet arrived or gone out.
 // `place` holds the connection's place in the caps while it is served.
-asio::awaitable<void> serve_connection(
-    std::shared_ptr<BridgeState> state, tcp::socket socket,
-    [[maybe_unused]] net::loopback::ConnectionLimits::Open place) {
+asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::socket socket,
+                                       [[maybe_unused]] ConnectionLimits::Open place) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   boost::system::error_code unset;
@@ -115,16 +162,18 @@ asio::awaitable<void> serve_connection(
   std::optional<net::loopback::ConnectionDeadline> deadline(std::in_place, stream.socket(),
                                                             kHeadTimeout);
   while (true) {
-    http::request_parser<http::string_body> parser;
+    Parser parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(state->options.body_limit);
     // Strangers that connect and say nothing, or say it slowly, cannot crowd out the page, whose
     // heads arrive at once: the oldest such connection makes room for a new one.
-    net::loopback::ConnectionLimits::Waiting pending(state->limits, cut.arm());
+    ConnectionLimits::Waiting pending(state->limits, cut.arm(), cut.unread());
     deadline->expires_after(kHeadTimeout);
     const boost::system::error_code head_error = co_await read_when_ready(
         stream.socket(), buffer.size() == 0, [&](boost::system::error_code& error) {
-          http::read_header(stream.socket(), buffer, parser, error);
+          read_listed(pending, error, [&](boost::system::error_code& read_error) {
+            http::read_header(stream.socket(), buffer, parser, read_error);
+          });
         });
     if (head_error == http::error::body_limit) {
       co_await refuse(stream, *deadline,
@@ -133,25 +182,25 @@ asio::awaitable<void> serve_connection(
       break;
     }
     if (head_error) break;
-    if (auto refused = refuse_head(*state, parser.get())) {
-      co_await refuse(stream, *deadline, std::move(*refused));
+    HeadCheck check = check_head(*state, parser.get(), !parser.is_done());
+    // A head refused, or a sign-in (/auth, which has no body): it has shown no secret, and stays
+    // a stranger's, evictable, until it is answered.
+    const bool shown = check.shown;
+    if (shown) {
+      // Evicted while its head passed the gate: the newer connection holds its place now.
+      if (!pending.release()) break;
+      cut.disarm();
+    } else {
+      pending.end_read();
+    }
+    if (check.refusal) {
+      co_await refuse(stream, *deadline, std::move(*check.refusal));
       break;
     }
-    // Evicted while its head passed the gate: the newer connection holds its place now.
-    if (!pending.release()) break;
-    cut.disarm();
     if (!parser.is_done()) {
       deadline->expires_after(kIoTimeout);
-      if (expects_continue(parser.get())) {
-        http::response<http::empty_body> go_on{http::status::continue_, 11};
-        auto [continue_error, sent] =
-            co_await http::async_write(stream, go_on, asio::as_tuple(asio::use_awaitable));
-        if (continue_error) break;
-      }
-      const boost::system::error_code body_error = co_await read_when_ready(
-          stream.socket(), false, [&](boost::system::error_code& error) {
-            http::read(stream.socket(), buffer, parser, error);
-          });
+      const boost::system::error_code body_error =
+          co_await read_body(*state, stream, cut, buffer, parser);
       if (body_error == http::error::body_limit) {
         co_await refuse(stream, *deadline,
                         json_response(parser.get(), http::status::payload_too_large,
@@ -172,6 +221,10 @@ asio::awaitable<void> serve_connection(
     Response response = co_await answer_request(state, std::move(request));
     const boost::system::error_code write_error =
         co_await write_answer(stream, *deadline, response);
+    if (!shown) {
+      if (!pending.release()) break;
+      cut.disarm();
+    }
     const bool keep_alive = response.keep_alive();
     if (response.body().size() >= kLargeAnswer) {
       // What making the answer took is freed by now; without this the allocator keeps it.

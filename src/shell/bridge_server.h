@@ -57,8 +57,10 @@ struct BridgeOptions {
 /// browser session and every other GET is a page file. Every request must come by the
 /// server's own address (Host, Origin) and present the secret; anything else gets 401 and
 /// runs nothing. The head is checked before any body is read, so a caller without the secret
-/// never makes the server hold a body; connections that have not yet sent a checked head are
-/// few and short-lived, so idle or slow strangers cannot starve the page.
+/// never makes the server hold a body (a sign-in takes none); connections that have not yet
+/// shown the secret are few and short-lived, so idle or slow strangers cannot starve the page,
+/// and the page's own idle sockets (event sockets, bodies that never come) leave room for its
+/// calls.
 ///
 /// The listener runs on the first of the given lanes, and each connection its whole life on one
 /// lane, the next in turn: a call costs one receive and one send on that lane's thread and

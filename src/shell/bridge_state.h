@@ -3,10 +3,10 @@
 // Internal to the bridge: the state its connections share.
 
 #include <atomic>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <shared_mutex>
 #include <string>
 
@@ -46,12 +46,19 @@ struct EventSession {
 
   beast::websocket::stream<beast::tcp_stream> socket;
   Queue queue;
+  /// Closed to make room for a newer socket (under EventSessions::mutex).
+  bool evicted = false;
 };
 
 /// The open event sockets, which emit() reaches from any thread.
 struct EventSessions {
+  /// A page keeps one per window. One more closes the oldest, so that sockets a page left
+  /// behind (or that never read) hold a few of the bridge's places, never the ones its calls
+  /// need.
+  static constexpr std::size_t kLimit = 32;
+
   std::mutex mutex;
-  std::set<std::shared_ptr<EventSession>> open;
+  std::list<std::shared_ptr<EventSession>> open;  ///< oldest first
   /// Set by stop(): a socket whose handshake ends later is closed at once.
   bool stopped = false;
   std::atomic<std::size_t> count{0};
@@ -81,11 +88,20 @@ struct BridgeState {
       std::make_shared<net::loopback::ConnectionLimits>();
 };
 
-/// The answer to a head that may go no further (not exactly one Host, a foreign Host or
-/// Origin, no secret): its body is never read. Nothing when the request may be read and run.
-std::optional<Response> refuse_head(BridgeState& state, const Request& head);
+/// What the gate makes of a request's head, before any of its body is read.
+struct HeadCheck {
+  /// The answer to a head that may go no further (not exactly one Host, a foreign Host or
+  /// Origin, no secret, a sign-in that announces a body): its body is never read.
+  std::optional<Response> refusal;
+  /// The secret or a session shown: the page's own request. A sign-in (/auth) that may go on
+  /// has shown nothing yet; its token counts only as it is answered.
+  bool shown = false;
+};
 
-/// Answers one HTTP request that is not a WebSocket upgrade and passed refuse_head(); once the
+/// Checks a head; `announces_body`: more than the head is to come.
+HeadCheck check_head(BridgeState& state, const Request& head, bool announces_body);
+
+/// Answers one HTTP request that is not a WebSocket upgrade and passed check_head(); once the
 /// server has gone, "Service Unavailable" without running anything.
 asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state, Request request);
 

@@ -3,11 +3,13 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include "core/runtime.h"
+#include "net/loopback/loopback_connection.h"
 #include "shell/bridge_state.h"
 #include "shell/json_text.h"
 
@@ -42,6 +44,19 @@ asio::awaitable<void> write_queued(std::shared_ptr<EventSession> session) {
   }
 }
 
+// Under the sessions' lock. The oldest socket is cut rather than closed in a handshake: a page
+// that never reads would never answer one.
+void evict_oldest(EventSessions& sessions) {
+  const std::shared_ptr<EventSession> oldest = sessions.open.front();
+  sessions.open.pop_front();
+  --sessions.count;
+  oldest->evicted = true;
+  oldest->queue.close();
+  asio::post(oldest->socket.get_executor(), [oldest] {
+    net::loopback::cut_short(beast::get_lowest_layer(oldest->socket).socket());
+  });
+}
+
 }  // namespace
 
 asio::awaitable<void> serve_event_socket(std::shared_ptr<BridgeState> state,
@@ -64,11 +79,13 @@ asio::awaitable<void> serve_event_socket(std::shared_ptr<BridgeState> state,
       co_await session->socket.async_accept(request, asio::as_tuple(asio::use_awaitable));
   if (error) co_return;
   EventSessions& sessions = state->sessions;
+  std::list<std::shared_ptr<EventSession>>::iterator slot;
   {
     const std::lock_guard lock(sessions.mutex);
     // A handshake that ended after stop() gets no events: its socket closes at once.
     if (sessions.stopped) session->queue.close();
-    sessions.open.insert(session);
+    if (sessions.open.size() >= EventSessions::kLimit) evict_oldest(sessions);
+    slot = sessions.open.insert(sessions.open.end(), session);
     ++sessions.count;
   }
   // On the connection's lane, beside the writer.
@@ -76,8 +93,10 @@ asio::awaitable<void> serve_event_socket(std::shared_ptr<BridgeState> state,
                read_until_closed(session));
   co_await write_queued(session);
   const std::lock_guard lock(sessions.mutex);
-  sessions.open.erase(session);
-  --sessions.count;
+  if (!session->evicted) {
+    sessions.open.erase(slot);
+    --sessions.count;
+  }
 }
 
 }  // namespace fernwick::shell

@@ -423,6 +423,21 @@ TEST_F(BridgeFixture, HeadsAreCheckedBeforeAnyBodyIsRead) {
     ASSERT_TRUE(answer) << "no answer while the body was still owed";
     EXPECT_TRUE(answer->starts_with("HTTP/1.1 401 Unauthorized\r\n")) << *answer;
   }
+  // A sign-in takes no body: one announced is refused at once, and the token it named still
+  // opens its session.
+  {
+    const std::string target = server_->view_entry_path();
+    for (const std::string framing :
+         {"Content-Length: 100\r\n", "Transfer-Encoding: chunked\r\n"}) {
+      test::RawConnection stranger(server_->port());
+      stranger.write("POST " + target + " HTTP/1.1\r\n" + host + framing + "\r\n0123456789");
+      const auto answer = stranger.read_until_closed_within(std::chrono::seconds(10));
+      ASSERT_TRUE(answer) << framing << "no answer while the body was still owed";
+      EXPECT_TRUE(answer->starts_with("HTTP/1.1 400 Bad Request\r\n")) << *answer;
+    }
+    EXPECT_EQ(client().send({.method = "GET", .target = target, .no_authorization = true}).status,
+              303u);
+  }
   // An authorised upload that asks first is told to go on.
   {
     test::RawConnection caller(server_->port());

@@ -19,40 +19,57 @@ ConnectionLimits::Open::~Open() {
 }
 
 ConnectionLimits::Waiting::Waiting(std::shared_ptr<ConnectionLimits> limits,
-                                   std::function<void()> evict)
-    : limits_(std::move(limits)), evict_(std::move(evict)) {
+                                   std::function<void()> evict, std::function<bool()> unread,
+                                   Awaits awaits)
+    : limits_(std::move(limits)),
+      evict_(std::move(evict)),
+      unread_(std::move(unread)),
+      list_(awaits == Awaits::kHead ? limits_->heads_ : limits_->bodies_) {
   const std::lock_guard lock(limits_->mutex_);
-  slot_ = limits_->waiting_.insert(limits_->waiting_.end(), this);
-  if (limits_->waiting_.size() > kWaitingLimit) limits_->evict_oldest();
+  slot_ = list_.insert(list_.end(), this);
+  // While every older one has bytes to read, the list stays over its cap a moment.
+  if (awaits == Awaits::kHead && list_.size() > kWaitingLimit) evict_oldest(list_, this);
 }
 
 bool ConnectionLimits::Waiting::release() {
   const std::lock_guard lock(limits_->mutex_);
   if (listed_) {
-    limits_->waiting_.erase(slot_);
+    list_.erase(slot_);
     listed_ = false;
   }
-  return !evicted_;
+  return state_.load() != State::kEvicted;
 }
+
+bool ConnectionLimits::Waiting::begin_read() {
+  State waiting = State::kWaiting;
+  return state_.compare_exchange_strong(waiting, State::kReading);
+}
+
+void ConnectionLimits::Waiting::end_read() { state_.store(State::kWaiting); }
 
 // With the limits locked, so the owner cannot release or destroy this meanwhile.
-void ConnectionLimits::Waiting::evict() {
-  limits_->waiting_.erase(slot_);
+bool ConnectionLimits::Waiting::try_evict() {
+  State waiting = State::kWaiting;
+  if (!state_.compare_exchange_strong(waiting, State::kEvicted)) return false;
+  list_.erase(slot_);
   listed_ = false;
-  evicted_ = true;
   if (evict_) std::exchange(evict_, nullptr)();
+  return true;
 }
 
-void ConnectionLimits::evict_oldest() {
-  if (!waiting_.empty()) waiting_.front()->evict();
+bool ConnectionLimits::evict_oldest(std::list<Waiting*>& list, const Waiting* spared) {
+  for (Waiting* waiting : list) {
+    if (waiting == spared || waiting->has_unread() || !waiting->try_evict()) continue;
+    return true;
+  }
+  return false;
 }
+
+bool ConnectionLimits::make_room() { return evict_oldest(heads_) || evict_oldest(bodies_); }
 
 std::optional<ConnectionLimits::Open> ConnectionLimits::admit() {
   const std::lock_guard lock(mutex_);
-  if (open_ >= kOpenLimit) {
-    if (waiting_.empty()) return std::nullopt;
-    evict_oldest();
-  }
+  if (open_ >= kOpenLimit && !make_room()) return std::nullopt;
   ++open_;
   return Open(shared_from_this(), Open::Counted{});
 }
@@ -60,7 +77,7 @@ std::optional<ConnectionLimits::Open> ConnectionLimits::admit() {
 void ConnectionLimits::relieve(const boost::system::error_code& accept_error) {
   if (!AcceptFailures::is_exhaustion(accept_error)) return;
   const std::lock_guard lock(mutex_);
-  evict_oldest();
+  make_room();
 }
 
 std::size_t ConnectionLimits::open() const {
@@ -70,7 +87,7 @@ std::size_t ConnectionLimits::open() const {
 
 std::size_t ConnectionLimits::waiting() const {
   const std::lock_guard lock(mutex_);
-  return waiting_.size();
+  return heads_.size();
 }
 
 }  // namespace fernwick::net::loopback

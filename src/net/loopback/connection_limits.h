@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -18,12 +19,22 @@ namespace fernwick::net::loopback {
 /// different threads. Made with std::make_shared: every connection that holds a place in the
 /// limits (Open, Waiting) keeps them alive, so a connection that is destroyed after every other
 /// owner has gone (a stop that destroys whatever is still queued) still lets go of its place.
+///
+/// Only a connection that has read everything that has arrived, and is not reading, is evicted:
+/// one whose bytes wait in its socket is passed over until its own thread has read them, and one
+/// that is reading until it has released its place or found it must wait on, so that a request
+/// that came is never cut for a newer connection.
 class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
  public:
   /// Connections still waiting for their request head; one more evicts the oldest of them.
   static constexpr std::size_t kWaitingLimit = 64;
   /// All open connections; well below the usual open-file limit of 1,024.
   static constexpr std::size_t kOpenLimit = 512;
+
+  /// What a waiting connection waits for. Heads are capped (kWaitingLimit) and evicted first;
+  /// a body (of a head that passed its checks) only when every open place is taken and no head
+  /// is waiting.
+  enum class Awaits { kHead, kBody };
 
   ConnectionLimits() = default;
   ConnectionLimits(const ConnectionLimits&) = delete;
@@ -46,40 +57,56 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
     std::shared_ptr<ConnectionLimits> limits_;  ///< null once moved from
   };
 
-  /// Lists a connection as waiting for its request head while this lives, or until release().
-  /// `evict` ends the wait early for a newer connection: it must make what the connection
-  /// awaits complete (cut_short), never close it; closing stays with the connection's owner.
-  /// It runs on the thread that admits the newer connection, with the limits locked: it must
-  /// not use the limits, and a connection served on a thread of its own hands the cut to its
-  /// own strand or lane (RemoteCut).
+  /// Lists a connection as waiting for its request head (or body) while this lives, or until
+  /// release(). `evict` ends the wait early for a newer connection: it must make what the
+  /// connection awaits complete (cut_short), never close it; closing stays with the connection's
+  /// owner. `unread` tells whether bytes have arrived that the connection has not read yet
+  /// (unset: never); while they have, it is not evicted. Both run on the thread that admits the
+  /// newer connection, with the limits locked: they must not use the limits, and a connection
+  /// served on a thread of its own hands the cut to its own strand or lane (RemoteCut).
   class Waiting {
    public:
-    Waiting(std::shared_ptr<ConnectionLimits> limits, std::function<void()> evict);
+    Waiting(std::shared_ptr<ConnectionLimits> limits, std::function<void()> evict,
+            std::function<bool()> unread = nullptr, Awaits awaits = Awaits::kHead);
     ~Waiting() { release(); }
     Waiting(const Waiting&) = delete;
     Waiting& operator=(const Waiting&) = delete;
 
-    /// The head arrived: the connection is no longer a candidate for eviction. False when it
-    /// was evicted already: its cut may still be on its way (a connection on a thread of its
-    /// own gets it posted), and the connection must end rather than be served, as the newer
+    /// What it waited for arrived: the connection is no longer a candidate for eviction. False
+    /// when it was evicted already: its cut may still be on its way (a connection on a thread of
+    /// its own gets it posted), and the connection must end rather than be served, as the newer
     /// one already took its place.
     bool release();
 
+    /// The connection is about to read what has arrived: it is not evicted until end_read() or
+    /// release(), so that what it reads is never cut between the read and the release. False
+    /// when it was evicted already: it must end, as when release() says so. Lock-free; on the
+    /// connection's own thread.
+    bool begin_read();
+    /// What it read did not finish what it waits for: it may be evicted again.
+    void end_read();
+
    private:
     friend class ConnectionLimits;
-    void evict();
+    enum class State : unsigned char { kWaiting, kReading, kEvicted };
+    // With the limits locked: false, and nothing done, when it is reading.
+    bool try_evict();
+    [[nodiscard]] bool has_unread() const { return unread_ && unread_(); }
 
     std::shared_ptr<ConnectionLimits> limits_;
     std::function<void()> evict_;
+    std::function<bool()> unread_;
+    std::list<Waiting*>& list_;
     std::list<Waiting*>::iterator slot_;
-    bool listed_ = true;
-    bool evicted_ = false;
+    bool listed_ = true;  ///< with the limits locked
+    std::atomic<State> state_{State::kWaiting};
   };
 
   /// Whether a connection just accepted may be served: its count, taken at once, so that
   /// connections accepted faster than the threads that serve them start are counted all the
-  /// same. At the open limit the oldest waiting connection is evicted to make room; with none
-  /// waiting, nothing: the new one is to be closed unserved.
+  /// same. At the open limit the oldest waiting connection is evicted to make room (one waiting
+  /// for its head before one waiting for its body); with none that may be, nothing: the new one
+  /// is to be closed unserved.
   std::optional<Open> admit();
 
   /// After a failed accept: when the process or system is out of handles, evicts the oldest
@@ -87,15 +114,20 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   void relieve(const boost::system::error_code& accept_error);
 
   [[nodiscard]] std::size_t open() const;
+  /// Connections waiting for their head.
   [[nodiscard]] std::size_t waiting() const;
 
  private:
-  // With mutex_ held.
-  void evict_oldest();
+  // With mutex_ held. The oldest of `list` that may be evicted, `spared` never; false when
+  // there is none.
+  static bool evict_oldest(std::list<Waiting*>& list, const Waiting* spared = nullptr);
+  // With mutex_ held: a head before a body.
+  bool make_room();
 
   mutable std::mutex mutex_;
 
-  std::list<Waiting*> waiting_;  ///< oldest first
+  std::list<Waiting*> heads_;   ///< oldest first
+  std::list<Waiting*> bodies_;  ///< oldest first
   std::size_t open_ = 0;
 };
 

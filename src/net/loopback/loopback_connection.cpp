@@ -40,6 +40,13 @@ std::function<void()> RemoteCut::arm() {
 
 void RemoteCut::disarm() { target_->armed = false; }
 
+std::function<bool()> RemoteCut::unread() const {
+  return [socket = target_->socket] {
+    boost::system::error_code error;
+    return socket->available(error) > 0;
+  };
+}
+
 LoopbackConnection::LoopbackConnection(tcp::socket socket, std::shared_ptr<ConnectionLimits> limits)
     : socket_(std::move(socket)), limits_(std::move(limits)) {}
 

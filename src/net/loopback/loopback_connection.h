@@ -42,6 +42,11 @@ class RemoteCut {
   std::function<void()> arm();
   void disarm();
 
+  /// What tells ConnectionLimits::Waiting, from any thread, whether bytes have arrived that the
+  /// connection has not read yet: it only asks the system how many wait in the socket, which
+  /// lives as long as the connection is listed as waiting.
+  std::function<bool()> unread() const;
+
  private:
   struct Target;
   std::shared_ptr<Target> target_;

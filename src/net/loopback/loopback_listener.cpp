@@ -22,6 +22,13 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
+// At the open cap with no connection that may be evicted, the threads that serve connections
+// are behind: those they have cut, or whose peers have gone, hold their places until they have
+// run. A new connection waits a little for one of those places (and the ones behind it in the
+// system's queue wait with it) before it is closed unserved.
+constexpr auto kAdmissionPause = std::chrono::milliseconds(1);
+constexpr int kAdmissionRetries = 20;
+
 std::string capitalized(std::string name) {
   if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
   return name;
@@ -93,6 +100,11 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
     }
     failures.on_success();
     std::optional<ConnectionLimits::Open> counted = limits.admit();
+    for (int retry = 0; !counted && retry < kAdmissionRetries && acceptor->is_open(); ++retry) {
+      pause.expires_after(kAdmissionPause);
+      co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+      if (auto admitted = limits.admit()) counted.emplace(std::move(*admitted));
+    }
     if (!counted) continue;  // the socket closes as it goes out of scope
     spawn_logged(connection, task_name, handler(std::move(socket), std::move(*counted)));
   }

@@ -68,8 +68,9 @@ struct AcceptOptions {
 
 /// Accepts on `acceptor` until it is closed, handing each connection to `handler` as a task of
 /// its own on the acceptor's executor, or on the executor `connection_executor` gives. A
-/// connection over the open limit makes room by evicting
-/// the oldest connection that still waits for its head, or is closed unserved when none waits.
+/// connection over the open limit makes room by evicting the oldest connection that still waits
+/// for its head (or body), or, when none may be evicted, waits up to about 20 ms for a place
+/// (accepting nothing meanwhile) and is closed unserved when none frees.
 /// A failed accept is reported at most once per interval, with a pause before the next try; when
 /// the process is out of handles the oldest waiting connection is evicted, so running out of
 /// handles neither spins, floods the log nor starves the callers.

@@ -14,14 +14,18 @@ namespace {
 
 using Limits = ConnectionLimits;
 
-// Waiting connections that record the order in which they were evicted.
+// Waiting connections that record the order in which they were evicted. A connection's unread
+// bytes are what the test says they are.
 struct Waiters {
   explicit Waiters(std::shared_ptr<Limits> limits) : limits(std::move(limits)) {}
-  void add(int id) {
-    list.push_back(
-        std::make_unique<Limits::Waiting>(limits, [this, id] { evicted.push_back(id); }));
+  void add(int id, Limits::Awaits awaits = Limits::Awaits::kHead) {
+    unread.push_back(std::make_unique<bool>(false));
+    list.push_back(std::make_unique<Limits::Waiting>(
+        limits, [this, id] { evicted.push_back(id); },
+        [arrived = unread.back().get()] { return *arrived; }, awaits));
   }
   std::shared_ptr<Limits> limits;
+  std::vector<std::unique_ptr<bool>> unread;
   std::vector<std::unique_ptr<Limits::Waiting>> list;
   std::vector<int> evicted;
 };
@@ -69,6 +73,57 @@ TEST(ConnectionLimits, AtTheOpenCapAWaitingConnectionMakesRoomOrTheNewOneIsRefus
   open.clear();
   last.reset();
   EXPECT_EQ(limits->open(), 1u);
+}
+
+// A connection whose bytes wait unread (a head that came before its thread read it) is passed
+// over, by the waiting cap and at the open cap alike; once it has read them it may go.
+TEST(ConnectionLimits, OnlyAConnectionThatHasReadAllThatArrivedIsEvicted) {
+  const auto limits = std::make_shared<Limits>();
+  Waiters waiters(limits);
+  for (int id = 0; id < static_cast<int>(Limits::kWaitingLimit); ++id) waiters.add(id);
+  *waiters.unread[0] = true;
+  waiters.add(100);
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{1}));
+  for (std::size_t i = 0; i < waiters.unread.size(); ++i) *waiters.unread[i] = true;
+  waiters.add(101);  // none may go: the list is over its cap until one has read its bytes
+  *waiters.unread.back() = true;
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{1}));
+  EXPECT_EQ(limits->waiting(), Limits::kWaitingLimit + 1);
+
+  std::vector<Limits::Open> open;
+  while (limits->open() < Limits::kOpenLimit) open.push_back(*limits->admit());
+  EXPECT_FALSE(limits->admit());
+  *waiters.unread[0] = false;
+  // Reading what came: passed over until it has, whatever the socket says meanwhile.
+  ASSERT_TRUE(waiters.list[0]->begin_read());
+  EXPECT_FALSE(limits->admit());
+  waiters.list[0]->end_read();  // the head is not whole yet
+  EXPECT_TRUE(limits->admit());
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{1, 0}));
+  EXPECT_FALSE(waiters.list[0]->begin_read()) << "an evicted connection reads nothing more";
+}
+
+// At the open cap a head that does not come goes first, then the oldest body that does not
+// come; a body that is coming is passed over like a head; with none left the new one is refused.
+TEST(ConnectionLimits, BodiesThatDoNotComeMakeRoomOnlyAtTheOpenCapAfterHeads) {
+  using enum Limits::Awaits;
+  const auto limits = std::make_shared<Limits>();
+  Waiters waiters(limits);
+  for (int id = 0; id < static_cast<int>(Limits::kWaitingLimit) + 8; ++id) waiters.add(id, kBody);
+  EXPECT_TRUE(waiters.evicted.empty()) << "bodies have no cap of their own";
+  EXPECT_EQ(limits->waiting(), 0u);
+  waiters.add(200, kHead);
+  *waiters.unread[1] = true;
+
+  std::vector<Limits::Open> open;
+  while (limits->open() < Limits::kOpenLimit) open.push_back(*limits->admit());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limits->admit());
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{200, 0, 2}));
+  for (std::size_t i = 0; i < waiters.unread.size(); ++i) *waiters.unread[i] = true;
+  EXPECT_FALSE(limits->admit());
+  // Its body came after all: the newer connection holds its place, it is not served.
+  EXPECT_FALSE(waiters.list[2]->release());
+  EXPECT_TRUE(waiters.list[1]->release());
 }
 
 TEST(ConnectionLimits, OnlyRunningOutOfHandlesEvictsAfterAFailedAccept) {
