@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include "net/yamux/session.h"
 #include "net/yamux/tcp_transport.h"
+#include "support/log_capture.h"
 #include "support/run_async.h"
 #include "tunnel_test_support.h"
 
@@ -186,6 +188,53 @@ TEST(StreamRelayTest, GameClosingFirstStillLetsThePlayersBytesThrough) {
   EXPECT_EQ(at_game, "hello after the game closed");
 }
 
+
+// Whichever side fails, and while the other side waits, the relay ends at once with the
+// failure's text, logged once.
+TEST(StreamRelayTest, SideThatFailsWhileTheOtherWaitsEndsTheRelayWithItsText) {
+  struct Case {
+    const char* name;
+    bool game_resets;  ///< else the player resets the stream
+    std::string_view logged;
+  };
+  const Case cases[] = {
+      {"the game drops its connection", true,
+       "coop: player stream ended: relay: Connection reset by peer"},
+      {"the player resets the stream", false, "coop: player stream ended: relay: stream reset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fernwick::test::LogCapture log;
+    test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+      tcp::acceptor world(ex, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+      auto sessions = co_await connect_sessions(ex);
+      auto opened = co_await sessions.server->open();
+      co_await opened->write(preamble("{}"));
+      auto accepted = co_await sessions.host->accept();
+      asio::co_spawn(ex,
+                     forward_tunnel_stream(std::move(*accepted), world.local_endpoint().port()),
+                     asio::detached);
+      auto game = co_await world.async_accept(asio::use_awaitable);
+      if (c.game_resets) {
+        game.set_option(tcp::socket::linger(true, 0));
+        game.close();
+        // The relay has let go of its stream once the player's side sees it end.
+        co_await read_all(*opened);
+      } else {
+        opened->reset();
+        // The relay has let go of its LAN connection once the game's side sees it end.
+        std::string rest;
+        co_await asio::async_read(game, asio::dynamic_buffer(rest),
+                                  asio::as_tuple(asio::use_awaitable));
+      }
+    });
+    std::vector<std::string> warned;
+    for (const auto& record : log.records()) {
+      if (record.level == "warning") warned.push_back(record.text);
+    }
+    EXPECT_EQ(warned, std::vector<std::string>{std::string(c.logged)});
+  }
+}
 
 std::string pattern(std::size_t size, int seed) {
   std::string out(size, '\0');
