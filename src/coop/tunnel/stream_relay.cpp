@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <variant>
 
+#include <sys/socket.h>
+
 #include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
@@ -104,10 +106,15 @@ asio::awaitable<std::size_t> read_lan(tcp::socket& lan, std::span<char> into,
   }
 }
 
-asio::awaitable<void> write_lan(tcp::socket& lan, std::string_view bytes,
+/// `more`: the stream already holds the bytes that follow. The kernel then adds these to the
+/// segment it is filling instead of sending a segment for each piece of the relay's buffer
+/// (each costs the game's side as much to take in as ours to send); the last piece of a burst
+/// goes without it and sends everything at once.
+asio::awaitable<void> write_lan(tcp::socket& lan, std::string_view bytes, bool more,
                                 boost::system::error_code& error) {
   while (!bytes.empty()) {
-    const std::size_t n = lan.write_some(asio::buffer(bytes.data(), bytes.size()), error);
+    const std::size_t n =
+        lan.send(asio::buffer(bytes.data(), bytes.size()), more ? MSG_MORE : 0, error);
     if (error == asio::error::would_block) {
       auto [wait_error] =
           co_await lan.async_wait(tcp::socket::wait_write, asio::as_tuple(asio::use_awaitable));
@@ -139,7 +146,7 @@ asio::awaitable<void> copy_stream_to_lan(net::yamux::Stream& stream, tcp::socket
       co_return;
     }
     boost::system::error_code error;
-    co_await write_lan(lan, std::string_view(buffer.data(), *n), error);
+    co_await write_lan(lan, std::string_view(buffer.data(), *n), stream.unread() > 0, error);
     if (error) failed.raise(error.message());
     if (chunk % kChunksBeforeYield == 0) co_await yield_now();
   }

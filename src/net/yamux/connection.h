@@ -66,6 +66,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   boost::asio::awaitable<std::expected<std::size_t, std::string>> read(StreamState& stream,
                                                                        std::span<char> into);
+  std::size_t unread(const StreamState& stream) const;
   boost::asio::awaitable<std::optional<std::string>> write(StreamState& stream,
                                                            std::string_view bytes);
   std::optional<std::string> close_write(StreamState& stream);

@@ -446,6 +446,11 @@ asio::awaitable<std::expected<std::size_t, std::string>> Connection::read(Stream
   }
 }
 
+std::size_t Connection::unread(const StreamState& stream) const {
+  std::lock_guard lock(mutex_);
+  return stream.received.size() - stream.received_pos;
+}
+
 std::optional<std::string> Connection::try_write(StreamState& stream, std::string_view bytes,
                                                  std::size_t& offset) {
   while (offset < bytes.size()) {

@@ -18,6 +18,7 @@
 #include "net/yamux/session.h"
 #include "net/yamux/tcp_transport.h"
 #include "support/log_capture.h"
+#include "support/own_sockets.h"
 #include "support/run_async.h"
 #include "tunnel_test_support.h"
 
@@ -298,6 +299,52 @@ TEST(StreamRelayTest, GameThatReadsLateGetsEveryByteInOrderBothWays) {
   EXPECT_TRUE(at_game == to_game) << at_game.size() << " of " << to_game.size() << " bytes";
   EXPECT_TRUE(at_player == from_game) << at_player.size() << " of " << from_game.size()
                                       << " bytes";
+}
+
+// A burst from the player reaches the game whole as soon as the relay has written it: the relay
+// lets the kernel gather the pieces of a burst into large segments while the stream holds more,
+// and nothing of it waits in the relay's socket once the stream holds no more.
+TEST(StreamRelayTest, BurstFromThePlayerIsNotHeldBackInTheRelaysSocket) {
+  const std::string burst = pattern(5 * 8192 + 100, 3);
+  std::vector<std::size_t> unsent;
+  std::size_t at_game = 0;
+  std::optional<std::string> error;
+  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    tcp::acceptor world(ex, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    const std::uint16_t port = world.local_endpoint().port();
+    auto sessions = co_await connect_sessions(ex);
+    auto opened = co_await sessions.server->open();
+    // The stream stays open while the burst is looked at: its end would flush the socket.
+    co_await opened->write(preamble("{}") + burst);
+    auto accepted = co_await sessions.host->accept();
+    bool relay_done = false;
+    asio::co_spawn(
+        ex,
+        [&, stream = std::move(*accepted)]() mutable -> asio::awaitable<void> {
+          error = co_await relay_tunnel_stream(stream, port);
+          relay_done = true;
+        },
+        asio::detached);
+    auto game = co_await world.async_accept(asio::use_awaitable);
+    // The game reads nothing, so what the relay has written is in the game's socket or still
+    // in the relay's; look once all of the burst has been written.
+    for (int look = 0; look < 5000; ++look) {
+      unsent = fernwick::test::unsent_bytes_of_connections_to(port);
+      at_game = game.available();
+      if (unsent.size() == 1 && at_game + unsent.front() == burst.size()) break;
+      co_await test::pause(1ms);
+    }
+    opened->close_write();
+    std::string got;
+    co_await asio::async_read(game, asio::dynamic_buffer(got), asio::as_tuple(asio::use_awaitable));
+    game.shutdown(tcp::socket::shutdown_send);
+    co_await read_all(*opened);
+    while (!relay_done) co_await test::pause(5ms);
+    EXPECT_TRUE(got == burst) << got.size() << " of " << burst.size() << " bytes";
+  });
+  EXPECT_EQ(error, std::nullopt);
+  EXPECT_EQ(unsent, std::vector<std::size_t>{0});
+  EXPECT_EQ(at_game, burst.size());
 }
 
 }  // namespace

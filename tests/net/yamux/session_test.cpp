@@ -172,6 +172,30 @@ TEST(YamuxSessionTest, DataFramesCarryAtMost16KiB) {
   });
 }
 
+TEST(YamuxSessionTest, UnreadCountsWhatArrivedUntilItIsRead) {
+  run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto pipe = make_memory_pipe(ex);
+    Session client(ex, pipe.a);
+    RawPeer peer{pipe.b};
+    // One transport write: the session takes all three frames before the stream reads.
+    std::string frames;
+    append_header(frames, {FrameType::kWindowUpdate, flag::kSyn, 2, 0});
+    append_header(frames, {FrameType::kData, 0, 2, 10});
+    frames += "0123456789";
+    append_header(frames, {FrameType::kData, flag::kFin, 2, 3});
+    frames += "abc";
+    co_await peer.send_raw(frames);
+    auto stream = (co_await client.accept()).value();
+    std::vector<char> buffer(4);
+    EXPECT_EQ(co_await stream.read_some(buffer), 4u);
+    EXPECT_EQ(stream.unread(), 9u);
+    buffer.resize(9);
+    EXPECT_EQ(co_await stream.read_some(buffer), 9u);
+    EXPECT_EQ(stream.unread(), 0u);
+    EXPECT_EQ(co_await stream.read_some(buffer), 0u);
+  });
+}
+
 TEST(YamuxSessionTest, WriterWaitsForTheWindowAndGoesOnWhenTheReaderReads) {
   run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
     auto pipe = make_memory_pipe(ex);
