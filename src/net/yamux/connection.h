@@ -123,6 +123,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   /// The most `out_` may hold: writers wait below their limit, each adding at most one frame,
   /// and the peer's answers come on top.
   std::size_t out_cap_;
+  /// Where in `out_` the last frame starts when it is a data frame without flags that later
+  /// data of its stream may join (up to the frame size), else kNoOpenFrame.
+  static constexpr std::size_t kNoOpenFrame = static_cast<std::size_t>(-1);
+  std::size_t open_data_frame_ = kNoOpenFrame;
+  std::uint32_t open_data_stream_ = 0;
+  std::uint32_t open_data_length_ = 0;
   bool close_after_flush_ = false;
   CrossThreadSignal out_ready_;
 };
