@@ -195,7 +195,8 @@ TEST(YamuxSessionTest, QueuedWritesOfAStreamShareItsLastFrame) {
     Session client(ex, pipe.a);
     RawPeer peer{pipe.b};
     for (std::uint32_t id : {2u, 4u}) {
-      co_await peer.send({FrameType::kWindowUpdate, flag::kSyn, id, 0}, "");
+      const FrameHeader open{FrameType::kWindowUpdate, flag::kSyn, id, 0};
+      co_await peer.send(open, "");
       EXPECT_EQ((co_await peer.next())->first.flags, flag::kAck);
     }
     auto a = (co_await client.accept()).value();
