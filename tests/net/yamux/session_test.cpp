@@ -203,7 +203,7 @@ TEST(YamuxSessionTest, QueuedWritesOfAStreamShareItsLastFrame) {
     auto b = (co_await client.accept()).value();
     const auto a_bytes = pattern(3 * 8192 + 100 + 7, 1);
     const auto b_bytes = pattern(5 + 5 + 6, 2);
-    // Nothing below waits, so the writer takes none of it before the first pause.
+    // None of these writes waits, so all of them queue up before the writer takes any.
     std::string_view a_left = a_bytes;
     std::string_view b_left = b_bytes;
     auto write = [](Stream& stream, std::string_view& left, std::size_t n) {
