@@ -1,10 +1,14 @@
 #include "coop/tunnel/stream_relay.h"
 
 #include <array>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <stdexcept>
 #include <variant>
+
+#include <sys/socket.h>
 
 #include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
@@ -32,6 +36,17 @@ constexpr std::size_t kRelayBuffer = 8192;
 /// Ends the copy of both directions at once with its text.
 struct RelayFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+/// The text of the direction that failed first. The other direction is then cancelled and ends
+/// with an exception of its own, which the pair of them reports in place of this one.
+struct FirstFailure {
+  std::optional<std::string> text;
+
+  [[noreturn]] void raise(std::string failure) {
+    if (!text) text = failure;
+    throw RelayFailure(std::move(failure));
+  }
 };
 
 asio::awaitable<std::optional<std::string>> read_exactly(net::yamux::Stream& stream,
@@ -91,10 +106,15 @@ asio::awaitable<std::size_t> read_lan(tcp::socket& lan, std::span<char> into,
   }
 }
 
-asio::awaitable<void> write_lan(tcp::socket& lan, std::string_view bytes,
+/// `more`: the stream already holds the bytes that follow. The kernel then adds these to the
+/// segment it is filling instead of sending a segment for each piece of the relay's buffer
+/// (each costs the game's side as much to take in as ours to send); the last piece of a burst
+/// goes without it and sends everything at once.
+asio::awaitable<void> write_lan(tcp::socket& lan, std::string_view bytes, bool more,
                                 boost::system::error_code& error) {
   while (!bytes.empty()) {
-    const std::size_t n = lan.write_some(asio::buffer(bytes.data(), bytes.size()), error);
+    const std::size_t n =
+        lan.send(asio::buffer(bytes.data(), bytes.size()), more ? MSG_MORE : 0, error);
     if (error == asio::error::would_block) {
       auto [wait_error] =
           co_await lan.async_wait(tcp::socket::wait_write, asio::as_tuple(asio::use_awaitable));
@@ -113,36 +133,38 @@ asio::awaitable<void> yield_now() {
   co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
 }
 
-asio::awaitable<void> copy_stream_to_lan(net::yamux::Stream& stream, tcp::socket& lan) {
+asio::awaitable<void> copy_stream_to_lan(net::yamux::Stream& stream, tcp::socket& lan,
+                                         FirstFailure& failed) {
   std::array<char, kRelayBuffer> buffer{};
   for (int chunk = 1;; ++chunk) {
     auto n = co_await stream.read_some(buffer);
-    if (!n) throw RelayFailure(n.error());
+    if (!n) failed.raise(n.error());
     if (*n == 0) {
       boost::system::error_code error;
       lan.shutdown(tcp::socket::shutdown_send, error);
-      if (error) throw RelayFailure(error.message());
+      if (error) failed.raise(error.message());
       co_return;
     }
     boost::system::error_code error;
-    co_await write_lan(lan, std::string_view(buffer.data(), *n), error);
-    if (error) throw RelayFailure(error.message());
+    co_await write_lan(lan, std::string_view(buffer.data(), *n), stream.unread() > 0, error);
+    if (error) failed.raise(error.message());
     if (chunk % kChunksBeforeYield == 0) co_await yield_now();
   }
 }
 
-asio::awaitable<void> copy_lan_to_stream(tcp::socket& lan, net::yamux::Stream& stream) {
+asio::awaitable<void> copy_lan_to_stream(tcp::socket& lan, net::yamux::Stream& stream,
+                                         FirstFailure& failed) {
   std::array<char, kRelayBuffer> buffer{};
   for (int chunk = 1;; ++chunk) {
     boost::system::error_code error;
     const std::size_t n = co_await read_lan(lan, buffer, error);
     if (error == asio::error::eof) {
-      if (auto failure = stream.close_write()) throw RelayFailure(*failure);
+      if (auto failure = stream.close_write()) failed.raise(*failure);
       co_return;
     }
-    if (error) throw RelayFailure(error.message());
+    if (error) failed.raise(error.message());
     if (auto failure = co_await stream.write(std::string_view(buffer.data(), n))) {
-      throw RelayFailure(*failure);
+      failed.raise(*failure);
     }
     if (chunk % kChunksBeforeYield == 0) co_await yield_now();
   }
@@ -166,11 +188,15 @@ asio::awaitable<std::optional<std::string>> relay_tunnel_stream(
   if (!option_error) lan.non_blocking(true, option_error);
   if (option_error) co_return fmt::format("relay: {}", option_error.message());
 
+  FirstFailure failed;
   try {
-    co_await (copy_stream_to_lan(stream, lan) && copy_lan_to_stream(lan, stream));
-  } catch (const RelayFailure& failure) {
-    co_return fmt::format("relay: {}", failure.what());
+    co_await (copy_stream_to_lan(stream, lan, failed) && copy_lan_to_stream(lan, stream, failed));
+  } catch (...) {
+    // One direction failed and the other was cancelled: both ended with exceptions, and the
+    // pair reports the other's.
+    if (!failed.text) throw;
   }
+  if (failed.text) co_return fmt::format("relay: {}", *failed.text);
   co_return std::nullopt;
 }
 

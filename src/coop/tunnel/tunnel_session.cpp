@@ -113,6 +113,8 @@ struct Attempt {
     connect.url = target.tunnel_control_url;
     connect.proxy = options.proxy ? options.proxy() : net::http::current_http_settings().proxy;
     connect.host_map = options.host_map ? options.host_map : net::http::process_host_map();
+    // A batch of frames goes out as one websocket frame and one write.
+    connect.write_buffer = tunnel_yamux_config().transport_write_limit;
     auto opened = co_await websocket::WebSocket::connect(std::move(connect));
     if (!opened) {
       const bool upgrade = opened.error().stage == websocket::ConnectFailure::Stage::kUpgrade;

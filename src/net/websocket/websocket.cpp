@@ -1,5 +1,7 @@
 #include "net/websocket/websocket.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <openssl/ssl.h>
 #include <boost/asio/as_tuple.hpp>
@@ -112,7 +114,7 @@ class StreamTransport final : public WebSocket::Transport {
     stream_.read_message_max(options.message_limit);
     // Outgoing frames are masked through this buffer; the default 4 KiB splits a large message
     // into many small frames and writes.
-    stream_.write_buffer_bytes(64 * 1024);
+    stream_.write_buffer_bytes(std::max<std::size_t>(options.write_buffer, 8));
     stream_.control_callback([this](ws::frame_type kind, beast::string_view payload) {
       if (!owner_->observer) return;
       const ControlFrame frame = kind == ws::frame_type::ping   ? ControlFrame::kPing

@@ -34,6 +34,9 @@ struct ConnectOptions {
   std::vector<std::string> extra_trusted_pem;
   /// Largest message accepted; a longer one ends the connection with an error.
   std::uint64_t message_limit = 16u << 20;
+  /// Outgoing payload is masked through a buffer of this size: a longer message goes out as
+  /// several frames, each a write of its own.
+  std::size_t write_buffer = 64 * 1024;
 };
 
 /// Why a connection could not be opened.

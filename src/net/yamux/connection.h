@@ -66,6 +66,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   boost::asio::awaitable<std::expected<std::size_t, std::string>> read(StreamState& stream,
                                                                        std::span<char> into);
+  std::size_t unread(const StreamState& stream) const;
   boost::asio::awaitable<std::optional<std::string>> write(StreamState& stream,
                                                            std::string_view bytes);
   std::optional<std::string> close_write(StreamState& stream);
@@ -122,6 +123,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   /// The most `out_` may hold: writers wait below their limit, each adding at most one frame,
   /// and the peer's answers come on top.
   std::size_t out_cap_;
+  /// Where in `out_` the last frame starts when it is a data frame without flags that later
+  /// data of its stream may join (up to the frame size), else kNoOpenFrame.
+  static constexpr std::size_t kNoOpenFrame = static_cast<std::size_t>(-1);
+  std::size_t open_data_frame_ = kNoOpenFrame;
+  std::uint32_t open_data_stream_ = 0;
+  std::uint32_t open_data_length_ = 0;
   bool close_after_flush_ = false;
   CrossThreadSignal out_ready_;
 };

@@ -34,6 +34,12 @@ void append_header(std::string& out, const FrameHeader& header) {
   append_u32(out, header.length);
 }
 
+void set_length(std::string& out, std::size_t header_at, std::uint32_t length) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    out[header_at + 8 + i] = static_cast<char>((length >> (24 - 8 * i)) & 0xff);
+  }
+}
+
 std::expected<FrameHeader, std::string> parse_header(std::string_view bytes) {
   if (bytes.size() < kHeaderSize) {
     return std::unexpected(fmt::format("frame header of {} bytes", bytes.size()));

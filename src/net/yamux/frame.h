@@ -38,6 +38,8 @@ struct FrameHeader {
 };
 
 void append_header(std::string& out, const FrameHeader& header);
+/// Rewrites the length field of the header that starts at `header_at` in `out`.
+void set_length(std::string& out, std::size_t header_at, std::uint32_t length);
 
 /// Reads the first 12 bytes of `bytes`; fails on another protocol version or an unknown type.
 std::expected<FrameHeader, std::string> parse_header(std::string_view bytes);

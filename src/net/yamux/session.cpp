@@ -93,6 +93,7 @@ void Connection::end_locked(SessionEnd end) {
   out_ready_.notify();
   if (!close_after_flush_) {
     out_.clear();
+    open_data_frame_ = kNoOpenFrame;
     // The transport belongs to the session's executor; closing it only posts its waiters.
     asio::dispatch(executor_, [transport = transport_] { transport->close(); });
   }
@@ -209,7 +210,11 @@ asio::awaitable<void> Connection::write_frames() {
         chunk = out_.substr(0, config_.transport_write_limit);
         out_.erase(0, config_.transport_write_limit);
       }
-      if (!chunk.empty()) wake_queue_waiters();
+      if (!chunk.empty()) {
+        // What the writer took is on its way: later data starts a frame of its own.
+        open_data_frame_ = kNoOpenFrame;
+        wake_queue_waiters();
+      }
     }
     if (close) {
       transport_->close();
@@ -352,6 +357,7 @@ void Connection::remove_if_done(StreamState& stream) {
 void Connection::send(const FrameHeader& header, std::string_view payload) {
   if (ended_) return;
   const bool was_empty = out_.empty();
+  open_data_frame_ = kNoOpenFrame;
   append_header(out_, header);
   out_.append(payload);
   // The writer waits only on an empty queue; later frames join the batch it takes next.
@@ -446,6 +452,11 @@ asio::awaitable<std::expected<std::size_t, std::string>> Connection::read(Stream
   }
 }
 
+std::size_t Connection::unread(const StreamState& stream) const {
+  std::lock_guard lock(mutex_);
+  return stream.received.size() - stream.received_pos;
+}
+
 std::optional<std::string> Connection::try_write(StreamState& stream, std::string_view bytes,
                                                  std::size_t& offset) {
   while (offset < bytes.size()) {
@@ -458,9 +469,25 @@ std::optional<std::string> Connection::try_write(StreamState& stream, std::strin
       stream.waits_for_queue = true;
       return std::nullopt;
     }
-    const std::size_t n =
-        std::min<std::size_t>({bytes.size() - offset, stream.send_credit, config_.max_frame_data});
-    send({FrameType::kData, 0, stream.id, static_cast<std::uint32_t>(n)}, bytes.substr(offset, n));
+    const std::size_t wanted = std::min<std::size_t>(bytes.size() - offset, stream.send_credit);
+    std::size_t n = 0;
+    if (open_data_frame_ != kNoOpenFrame && open_data_stream_ == stream.id &&
+        open_data_length_ < config_.max_frame_data) {
+      // The stream's last frame still waits in the queue: it carries these bytes too, so the
+      // peer reads one frame where a relay wrote twice.
+      n = std::min<std::size_t>(wanted, config_.max_frame_data - open_data_length_);
+      open_data_length_ += static_cast<std::uint32_t>(n);
+      set_length(out_, open_data_frame_, open_data_length_);
+      out_.append(bytes.substr(offset, n));
+    } else {
+      n = std::min<std::size_t>(wanted, config_.max_frame_data);
+      const std::size_t at = out_.size();
+      send({FrameType::kData, 0, stream.id, static_cast<std::uint32_t>(n)},
+           bytes.substr(offset, n));
+      open_data_frame_ = at;
+      open_data_stream_ = stream.id;
+      open_data_length_ = static_cast<std::uint32_t>(n);
+    }
     stream.send_credit -= static_cast<std::uint32_t>(n);
     offset += n;
   }

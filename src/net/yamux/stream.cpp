@@ -35,6 +35,8 @@ asio::awaitable<std::optional<std::string>> Stream::write(std::string_view bytes
   return connection_->write(*state_, bytes);
 }
 
+std::size_t Stream::unread() const { return connection_->unread(*state_); }
+
 std::optional<std::string> Stream::close_write() { return connection_->close_write(*state_); }
 
 void Stream::reset() { connection_->reset(*state_); }

@@ -32,6 +32,8 @@ class Stream {
   /// Reads what has arrived into `into`; 0 once the peer closed its side (or the session
   /// ended) and everything before that was read. Fails once the stream was reset.
   boost::asio::awaitable<std::expected<std::size_t, std::string>> read_some(std::span<char> into);
+  /// Bytes that have arrived and wait to be read: a read of at most that many returns at once.
+  [[nodiscard]] std::size_t unread() const;
   /// Sends all of `bytes` (in frames of at most the session's frame size, as the peer's window
   /// allows); answers the failure text, or none.
   boost::asio::awaitable<std::optional<std::string>> write(std::string_view bytes);

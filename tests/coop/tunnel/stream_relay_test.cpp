@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 
 #include "net/yamux/session.h"
 #include "net/yamux/tcp_transport.h"
+#include "support/log_capture.h"
+#include "support/own_sockets.h"
 #include "support/run_async.h"
 #include "tunnel_test_support.h"
 
@@ -187,6 +190,53 @@ TEST(StreamRelayTest, GameClosingFirstStillLetsThePlayersBytesThrough) {
 }
 
 
+// Whichever side fails, and while the other side waits, the relay ends at once with the
+// failure's text, logged once.
+TEST(StreamRelayTest, SideThatFailsWhileTheOtherWaitsEndsTheRelayWithItsText) {
+  struct Case {
+    const char* name;
+    bool game_resets;  ///< else the player resets the stream
+    std::string_view logged;
+  };
+  const Case cases[] = {
+      {"the game drops its connection", true,
+       "coop: player stream ended: relay: Connection reset by peer"},
+      {"the player resets the stream", false, "coop: player stream ended: relay: stream reset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fernwick::test::LogCapture log;
+    test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+      tcp::acceptor world(ex, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+      auto sessions = co_await connect_sessions(ex);
+      auto opened = co_await sessions.server->open();
+      co_await opened->write(preamble("{}"));
+      auto accepted = co_await sessions.host->accept();
+      asio::co_spawn(ex,
+                     forward_tunnel_stream(std::move(*accepted), world.local_endpoint().port()),
+                     asio::detached);
+      auto game = co_await world.async_accept(asio::use_awaitable);
+      if (c.game_resets) {
+        game.set_option(tcp::socket::linger(true, 0));
+        game.close();
+        // The relay has let go of its stream once the player's side sees it end.
+        co_await read_all(*opened);
+      } else {
+        opened->reset();
+        // The relay has let go of its LAN connection once the game's side sees it end.
+        std::string rest;
+        co_await asio::async_read(game, asio::dynamic_buffer(rest),
+                                  asio::as_tuple(asio::use_awaitable));
+      }
+    });
+    std::vector<std::string> warned;
+    for (const auto& record : log.records()) {
+      if (record.level == "warning") warned.push_back(record.text);
+    }
+    EXPECT_EQ(warned, std::vector<std::string>{std::string(c.logged)});
+  }
+}
+
 std::string pattern(std::size_t size, int seed) {
   std::string out(size, '\0');
   for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 131 + seed) & 0xff);
@@ -249,6 +299,52 @@ TEST(StreamRelayTest, GameThatReadsLateGetsEveryByteInOrderBothWays) {
   EXPECT_TRUE(at_game == to_game) << at_game.size() << " of " << to_game.size() << " bytes";
   EXPECT_TRUE(at_player == from_game) << at_player.size() << " of " << from_game.size()
                                       << " bytes";
+}
+
+// A burst from the player reaches the game whole as soon as the relay has written it: the relay
+// lets the kernel gather the pieces of a burst into large segments while the stream holds more,
+// and nothing of it waits in the relay's socket once the stream holds no more.
+TEST(StreamRelayTest, BurstFromThePlayerIsNotHeldBackInTheRelaysSocket) {
+  const std::string burst = pattern(5 * 8192 + 100, 3);
+  std::vector<std::size_t> unsent;
+  std::size_t at_game = 0;
+  std::optional<std::string> error;
+  test::run_until_done([&](asio::any_io_executor ex) -> asio::awaitable<void> {
+    tcp::acceptor world(ex, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    const std::uint16_t port = world.local_endpoint().port();
+    auto sessions = co_await connect_sessions(ex);
+    auto opened = co_await sessions.server->open();
+    // The stream stays open while the burst is looked at: its end would flush the socket.
+    co_await opened->write(preamble("{}") + burst);
+    auto accepted = co_await sessions.host->accept();
+    bool relay_done = false;
+    asio::co_spawn(
+        ex,
+        [&, stream = std::move(*accepted)]() mutable -> asio::awaitable<void> {
+          error = co_await relay_tunnel_stream(stream, port);
+          relay_done = true;
+        },
+        asio::detached);
+    auto game = co_await world.async_accept(asio::use_awaitable);
+    // The game reads nothing, so what the relay has written is in the game's socket or still
+    // in the relay's; look once all of the burst has been written.
+    for (int look = 0; look < 5000; ++look) {
+      unsent = fernwick::test::unsent_bytes_of_connections_to(port);
+      at_game = game.available();
+      if (unsent.size() == 1 && at_game + unsent.front() == burst.size()) break;
+      co_await test::pause(1ms);
+    }
+    opened->close_write();
+    std::string got;
+    co_await asio::async_read(game, asio::dynamic_buffer(got), asio::as_tuple(asio::use_awaitable));
+    game.shutdown(tcp::socket::shutdown_send);
+    co_await read_all(*opened);
+    while (!relay_done) co_await test::pause(5ms);
+    EXPECT_TRUE(got == burst) << got.size() << " of " << burst.size() << " bytes";
+  });
+  EXPECT_EQ(error, std::nullopt);
+  EXPECT_EQ(unsent, std::vector<std::size_t>{0});
+  EXPECT_EQ(at_game, burst.size());
 }
 
 }  // namespace

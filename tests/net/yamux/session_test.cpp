@@ -4,6 +4,8 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <map>
+#include <ostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,6 +171,104 @@ TEST(YamuxSessionTest, DataFramesCarryAtMost16KiB) {
     EXPECT_EQ(echoed, pattern(40000, 1));
     for (auto size : sizes) EXPECT_LE(size, 16384u);
     EXPECT_GE(sizes.size(), 3u);
+  });
+}
+
+/// A frame as the peer saw it.
+struct Sent {
+  std::uint32_t stream;
+  FrameType type;
+  std::uint16_t flags;
+  std::uint32_t length;
+  friend bool operator==(const Sent&, const Sent&) = default;
+};
+void PrintTo(const Sent& frame, std::ostream* out) {
+  *out << "{stream " << frame.stream << ", type " << static_cast<int>(frame.type) << ", flags "
+       << frame.flags << ", length " << frame.length << "}";
+}
+
+// Writes of one stream that queue up behind each other go out in shared frames of at most
+// 16 KiB; another stream's frame, a FIN or the writer taking the queue starts a new frame.
+TEST(YamuxSessionTest, QueuedWritesOfAStreamShareItsLastFrame) {
+  run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto pipe = make_memory_pipe(ex);
+    Session client(ex, pipe.a);
+    RawPeer peer{pipe.b};
+    for (std::uint32_t id : {2u, 4u}) {
+      const FrameHeader open{FrameType::kWindowUpdate, flag::kSyn, id, 0};
+      co_await peer.send(open, "");
+      EXPECT_EQ((co_await peer.next())->first.flags, flag::kAck);
+    }
+    auto a = (co_await client.accept()).value();
+    auto b = (co_await client.accept()).value();
+    const auto a_bytes = pattern(3 * 8192 + 100 + 7, 1);
+    const auto b_bytes = pattern(5 + 5 + 6, 2);
+    // None of these writes waits, so all of them queue up before the writer takes any.
+    std::string_view a_left = a_bytes;
+    std::string_view b_left = b_bytes;
+    auto write = [](Stream& stream, std::string_view& left, std::size_t n) {
+      auto piece = left.substr(0, n);
+      left.remove_prefix(n);
+      return stream.write(piece);
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(co_await write(a, a_left, 8192), std::nullopt);
+    EXPECT_EQ(co_await write(a, a_left, 100), std::nullopt);
+    EXPECT_EQ(co_await write(b, b_left, 5), std::nullopt);
+    EXPECT_EQ(co_await write(a, a_left, 7), std::nullopt);
+    EXPECT_EQ(a.close_write(), std::nullopt);
+    EXPECT_EQ(co_await write(b, b_left, 5), std::nullopt);
+
+    std::vector<Sent> sent;
+    std::map<std::uint32_t, std::string> carried;
+    auto take = [&](std::size_t frames) -> asio::awaitable<void> {
+      for (std::size_t i = 0; i < frames; ++i) {
+        auto frame = co_await peer.next();
+        if (!frame) co_return;
+        const auto& [header, payload] = *frame;
+        sent.push_back({header.stream_id, header.type, header.flags, header.length});
+        carried[header.stream_id] += payload;
+      }
+    };
+    co_await take(6);
+    // The batch has gone: b's last frame is no longer in the queue to grow.
+    EXPECT_EQ(co_await write(b, b_left, 6), std::nullopt);
+    EXPECT_EQ(b.close_write(), std::nullopt);
+    co_await take(2);
+
+    EXPECT_EQ(sent, (std::vector<Sent>{{2, FrameType::kData, 0, 16384},
+                                       {2, FrameType::kData, 0, 8192 + 100},
+                                       {4, FrameType::kData, 0, 5},
+                                       {2, FrameType::kData, 0, 7},
+                                       {2, FrameType::kWindowUpdate, flag::kFin, 0},
+                                       {4, FrameType::kData, 0, 5},
+                                       {4, FrameType::kData, 0, 6},
+                                       {4, FrameType::kWindowUpdate, flag::kFin, 0}}));
+    EXPECT_EQ(carried[2], a_bytes);
+    EXPECT_EQ(carried[4], b_bytes);
+  });
+}
+
+TEST(YamuxSessionTest, UnreadCountsWhatArrivedUntilItIsRead) {
+  run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
+    auto pipe = make_memory_pipe(ex);
+    Session client(ex, pipe.a);
+    RawPeer peer{pipe.b};
+    // One transport write: the session takes all three frames before the stream reads.
+    std::string frames;
+    append_header(frames, {FrameType::kWindowUpdate, flag::kSyn, 2, 0});
+    append_header(frames, {FrameType::kData, 0, 2, 10});
+    frames += "0123456789";
+    append_header(frames, {FrameType::kData, flag::kFin, 2, 3});
+    frames += "abc";
+    co_await peer.send_raw(frames);
+    auto stream = (co_await client.accept()).value();
+    std::vector<char> buffer(4);
+    EXPECT_EQ(co_await stream.read_some(buffer), 4u);
+    EXPECT_EQ(stream.unread(), 9u);
+    buffer.resize(9);
+    EXPECT_EQ(co_await stream.read_some(buffer), 9u);
+    EXPECT_EQ(stream.unread(), 0u);
+    EXPECT_EQ(co_await stream.read_some(buffer), 0u);
   });
 }
 
