@@ -443,6 +443,8 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
     SCOPED_TRACE(one.name);
     const std::string id = add_installation(one);
     const fs::path game_dir = data_dir() / "installations" / id;
+    // The files a game needs in its folder are there while it runs: it runs until stopped.
+    if (!one.game_files.empty()) write_file(game_dir / "fake-game-script.txt", "wait\n");
     const auto progress_before = events_->payloads("downloader:progress").size();
     const auto started = play(id);
     ASSERT_FALSE(started.empty());
@@ -464,6 +466,14 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
     }
     for (const auto& path : one.game_files) {
       EXPECT_TRUE(fs::is_regular_file(game_dir / path)) << path;
+    }
+    if (!one.game_files.empty()) {
+      EXPECT_EQ(client().call("stop_minecraft", json{{"installation", id}}.dump()).body, "null");
+      EXPECT_TRUE(eventually(
+          [&] {
+            return json::parse(client().call("get_game_state").body).value(id, "Idle") == "Idle";
+          },
+          "the stopped game's end"));
     }
   }
 
