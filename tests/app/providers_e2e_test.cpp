@@ -105,8 +105,8 @@ class ProvidersE2eTest : public ::testing::Test {
       std::vector<std::jthread> searches;
       for (int offset = first; offset < std::min(count, first + 4); ++offset) {
         searches.emplace_back([&, offset] {
-          answers[static_cast<std::size_t>(offset)] = client.call(
-              "search_modifications", search(source, {{"offset", offset}}).dump());
+          answers[static_cast<std::size_t>(offset)] =
+              client.call("search_modifications", search(source, {{"offset", offset}}).dump());
         });
       }
     }
