@@ -14,6 +14,7 @@
 #include "app/wiring.h"
 #include "command/main_window.h"
 #include "content/modpacks/staging_cleanup.h"
+#include "content/search/install_journal.h"
 #include "store/content_stores.h"
 #include "store/partial_files.h"
 #include "store/snapshots.h"
@@ -144,6 +145,14 @@ asio::awaitable<void> finish_interrupted_restores() {
   co_await std::move(task);
 }
 
+// Finishes or forgets the installs into content folders that a killed launcher cut short,
+// before the page lists those folders.
+asio::awaitable<void> finish_content_installs() {
+  auto task = run_blocking("finish_installs_cut_short",
+                           [] { content::search::finish_installs_cut_short(); });
+  co_await std::move(task);
+}
+
 // The partial files of downloads into content folders that a killed launcher cut off, in the
 // background: each run's files carry its mark, so this run's own downloads keep theirs.
 asio::awaitable<void> remove_partial_downloads() {
@@ -184,6 +193,7 @@ std::vector<StartupStep> startup_steps() {
       {"remove abandoned modpack staging", &content::modpacks::start_staging_cleanup},
       {"migrate the legacy content store", &migrate_legacy_store},
       {"finish interrupted snapshot restores", &finish_interrupted_restores},
+      {"finish content installs cut short", &finish_content_installs},
       {"remove what killed content downloads left", &remove_partial_downloads},
       {"remove what killed copies and removals left", &remove_installation_leftovers},
       {"remove what killed archive imports left", &remove_import_leftovers},
