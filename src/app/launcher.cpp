@@ -19,6 +19,7 @@
 #include "platform/early_termination.h"
 #include "platform/file_limit.h"
 #include "platform/file_lock.h"
+#include "platform/freed_memory.h"
 #include "platform/known_folders.h"
 #include "platform/process_restart.h"
 #include "settings/common_config.h"
@@ -135,6 +136,7 @@ Outcome async_main(Runtime& runtime, asio::io_context& events, asio::signal_set&
 int run_launcher(std::vector<std::string> launch_args) {
   // First of all, while this is the process's only thread.
   shell::windowing::set_window_environment();
+  platform::release_freed_memory_promptly();
   // Headless, these signals stand for closing the main window: caught from the first moment,
   // they end the process in order even during start-up.
   asio::io_context events;

@@ -14,7 +14,9 @@
 #include "app/wiring.h"
 #include "command/main_window.h"
 #include "content/modpacks/staging_cleanup.h"
+#include "content/search/install_journal.h"
 #include "store/content_stores.h"
+#include "store/partial_files.h"
 #include "store/snapshots.h"
 #include "core/log.h"
 #include "core/runtime.h"
@@ -143,6 +145,22 @@ asio::awaitable<void> finish_interrupted_restores() {
   co_await std::move(task);
 }
 
+// Finishes or forgets the installs into content folders that a killed launcher cut short,
+// before the page lists those folders.
+asio::awaitable<void> finish_content_installs() {
+  auto task = run_blocking("finish_installs_cut_short",
+                           [] { content::search::finish_installs_cut_short(); });
+  co_await std::move(task);
+}
+
+// The partial files of downloads into content folders that a killed launcher cut off, in the
+// background: each run's files carry its mark, so this run's own downloads keep theirs.
+asio::awaitable<void> remove_partial_downloads() {
+  spawn_logged(co_await asio::this_coro::executor, "remove partial downloads",
+               run_blocking("remove_partial_downloads_at_start",
+                            [] { store::remove_partial_downloads_at_start(); }));
+}
+
 // Half-made copies and half-removed installations can be large: they go in the background.
 asio::awaitable<void> remove_installation_leftovers() {
   spawn_logged(co_await asio::this_coro::executor, "remove installation leftovers",
@@ -175,6 +193,8 @@ std::vector<StartupStep> startup_steps() {
       {"remove abandoned modpack staging", &content::modpacks::start_staging_cleanup},
       {"migrate the legacy content store", &migrate_legacy_store},
       {"finish interrupted snapshot restores", &finish_interrupted_restores},
+      {"finish content installs cut short", &finish_content_installs},
+      {"remove what killed content downloads left", &remove_partial_downloads},
       {"remove what killed copies and removals left", &remove_installation_leftovers},
       {"remove what killed archive imports left", &remove_import_leftovers},
       {"bind the sign-in listener", &accounts::microsoft::bind_sign_in_listener},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
@@ -34,6 +36,12 @@ class AsyncLock {
    private:
     AsyncLock* lock_;
   };
+
+  /// The lock when nobody holds it; nothing (at once) when somebody does.
+  std::optional<Guard> try_lock() {
+    if (!slot_.try_send(boost::system::error_code{})) return std::nullopt;
+    return Guard(*this);
+  }
 
   boost::asio::awaitable<Guard> lock() {
     const boost::system::error_code no_error;

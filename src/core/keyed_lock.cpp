@@ -6,18 +6,27 @@
 
 namespace fernwick {
 
-boost::asio::awaitable<AsyncLock::Guard> lock_keyed(std::string key) {
+namespace {
+
+std::shared_ptr<AsyncLock> lock_of(std::string key) {
   static auto& mutex = *new std::mutex;
   static auto& locks = *new std::map<std::string, std::shared_ptr<AsyncLock>>;
-  std::shared_ptr<AsyncLock> lock;
-  {
-    std::lock_guard hold(mutex);
-    auto& slot = locks[key];
-    if (!slot) slot = std::make_shared<AsyncLock>();
-    lock = slot;
-  }
+  std::lock_guard hold(mutex);
+  auto& slot = locks[std::move(key)];
+  if (!slot) slot = std::make_shared<AsyncLock>();
+  return slot;
+}
+
+}  // namespace
+
+boost::asio::awaitable<AsyncLock::Guard> lock_keyed(std::string key) {
+  const std::shared_ptr<AsyncLock> lock = lock_of(std::move(key));
   auto locking = lock->lock();
   co_return co_await std::move(locking);
+}
+
+std::optional<AsyncLock::Guard> try_lock_keyed(std::string key) {
+  return lock_of(std::move(key))->try_lock();
 }
 
 }  // namespace fernwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <boost/asio/awaitable.hpp>
@@ -13,5 +14,7 @@ namespace fernwick {
 /// give their keys a prefix of their own. The locks live as long as the process: one may still
 /// be held by a task that ends after static objects are destroyed.
 boost::asio::awaitable<AsyncLock::Guard> lock_keyed(std::string key);
+/// The lock of `key` when nobody holds it; nothing (at once) when somebody does.
+std::optional<AsyncLock::Guard> try_lock_keyed(std::string key);
 
 }  // namespace fernwick

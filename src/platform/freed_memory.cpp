@@ -8,6 +8,14 @@
 
 namespace fernwick::platform {
 
+void release_freed_memory_promptly() {
+#if defined(__GLIBC__)
+  ::mallopt(M_MXFAST, 0);
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 4 << 20);
+#endif
+}
+
 void return_freed_memory() {
 #if defined(__GLIBC__)
   ::malloc_trim(0);

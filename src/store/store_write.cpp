@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/file_flush.h"
+#include "store/partial_files.h"
 #include "store/store_error.h"
 
 namespace fernwick::store {
@@ -13,11 +14,7 @@ namespace {
 
 // A name of its own beside the destination, so that a file already there stays whole until the
 // new one is complete and renamed over it.
-fs::path temporary_beside(const fs::path& destination) {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  return destination.parent_path() /
-         fmt::format(".{}.{:016x}.part", destination.filename().string(), random());
-}
+fs::path temporary_beside(const fs::path& destination) { return partial_file_beside(destination); }
 
 }  // namespace
 

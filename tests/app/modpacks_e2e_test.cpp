@@ -411,13 +411,6 @@ struct KillPoint {
 
 void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
 
-bool stopped(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto end = text.rfind(')');
-  return end != std::string::npos && text.size() > end + 2 && text[end + 2] == 'T';
-}
-
 class ModpackKillE2eTest : public ModpacksE2eTest, public ::testing::WithParamInterface<KillPoint> {
  protected:
   static std::vector<std::array<std::string, 3>> mods() {
@@ -515,7 +508,7 @@ TEST_P(ModpackKillE2eTest, AnInstallKilledAnywhereLeavesAStoreTheNextStartAccept
     ASSERT_TRUE(
         eventually([&] { return services_.server().count(stalled) > 0; }, "the stalled download"));
   } else {
-    ASSERT_TRUE(eventually([&] { return stopped(launcher_->pid()); }, "the launcher's stop"));
+    ASSERT_TRUE(eventually([&] { return launcher_->stopped(); }, "the launcher's stop"));
   }
   launcher_->kill_now();
   caller.join();
@@ -992,7 +985,7 @@ TEST_F(ModpackUpdateE2eTest, ARestoreKilledBetweenTwoWorldsIsUndoneAtTheNextStar
         // the launcher was killed before it answered
       }
     });
-    ASSERT_TRUE(eventually([&] { return stopped(launcher_->pid()); }, "the launcher's stop"));
+    ASSERT_TRUE(eventually([&] { return launcher_->stopped(); }, "the launcher's stop"));
     launcher_->kill_now();
     caller.join();
     ASSERT_NE(files_below(saves), played);  // the kill left the restore half-made

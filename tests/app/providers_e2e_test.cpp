@@ -84,6 +84,35 @@ class ProvidersE2eTest : public ::testing::Test {
     return args;
   }
 
+  /// Modrinth hits of 2,000-character descriptions that make a page of about `bytes`.
+  static json hits_of_about(std::size_t bytes) {
+    json hits = json::array();
+    for (std::size_t made = 0; made < bytes;) {
+      const auto id = std::to_string(hits.size());
+      hits.push_back(
+          FakeContentServices::modrinth_hit("p" + id, "Mod " + id, std::string(2000, 'd')));
+      made += hits.back().dump().size() + 1;
+    }
+    return hits;
+  }
+
+  /// `count` searches of the source, each at its own offset (so none is a cached one), four at
+  /// a time; the answers in the order asked.
+  static std::vector<BridgeReply> search_four_at_a_time(const BridgeClient& client,
+                                                        const std::string& source, int count) {
+    std::vector<BridgeReply> answers(static_cast<std::size_t>(count));
+    for (int first = 0; first < count; first += 4) {
+      std::vector<std::jthread> searches;
+      for (int offset = first; offset < std::min(count, first + 4); ++offset) {
+        searches.emplace_back([&, offset] {
+          answers[static_cast<std::size_t>(offset)] =
+              client.call("search_modifications", search(source, {{"offset", offset}}).dump());
+        });
+      }
+    }
+    return answers;
+  }
+
   /// The sentence a download of `id` from `source` is refused with.
   static std::string refusal_of(const BridgeClient& client, std::string source, std::string id) {
     const auto reply =
@@ -198,31 +227,75 @@ TEST_F(ProvidersE2eTest, AnOversizedSearchPageIsAnsweredButNotKept) {
 }
 
 TEST_F(ProvidersE2eTest, LargeSearchAnswersLeaveNoMemoryBehind) {
-  // A page of about 60 MiB in many ordinary-looking hits: too large for the page cache, so
-  // every search reads, converts and answers it afresh.
-  json hits = json::array();
-  for (std::size_t bytes = 0; bytes < (60u << 20);) {
-    const auto id = std::to_string(hits.size());
-    hits.push_back(
-        FakeContentServices::modrinth_hit("p" + id, "Mod " + id, std::string(2000, 'd')));
-    bytes += hits.back().dump().size();
-  }
-  services_.set_modrinth_hits(hits, static_cast<std::int32_t>(hits.size()));
+  // Pages of about 15 MiB, just inside what a search answer may hold, in many ordinary-looking
+  // hits: too large for the page cache, so every search reads, converts and answers it afresh,
+  // four at once as a page that searches on every key press asks for them.
+  services_.set_modrinth_hits(hits_of_about(15u << 20), 1);
   const auto launcher = start();
   const auto client = launcher->client();
   [[maybe_unused]] const std::uint64_t at_start = launcher->resident_memory_kib();
-  for (int offset = 0; offset < 5; ++offset) {
-    const auto answer =
-        client.call("search_modifications", search("modrinth", {{"offset", offset}}).dump());
-    ASSERT_EQ(answer.status, 200u);
-    ASSERT_GT(answer.body.size(), 48u << 20);
+  for (const auto& answer : search_four_at_a_time(client, "modrinth", 24)) {
+    ASSERT_EQ(answer.status, 200u) << answer.body.substr(0, 300);
+    ASSERT_GT(answer.body.size(), 12u << 20);
   }
-  EXPECT_EQ(services_.server().count("/modrinth/v2/search"), 5u);
+  EXPECT_EQ(services_.server().count("/modrinth/v2/search"), 24u);
   // Instrumented, freed memory waits in AddressSanitizer's quarantine.
 #if !defined(__SANITIZE_ADDRESS__)
-  // Two pages' worth above the start is generous: one page is built in several copies at once.
-  EXPECT_TRUE(eventually([&] { return launcher->resident_memory_kib() < at_start + (128u << 10); },
+  // One page's worth above the start is generous: nothing of the answers is kept.
+  EXPECT_TRUE(eventually([&] { return launcher->resident_memory_kib() < at_start + (16u << 10); },
                          "the answers' memory given back"))
+      << launcher->resident_memory_kib() << " KiB resident, " << at_start << " KiB at the start";
+#endif
+}
+
+// Answers of 60 MiB, one with its length announced and one sent in chunks without one: each
+// fails as it arrives, unread past the bound, with the source's text of an answer too long; so
+// nothing of them is ever held, let alone parsed, and nothing is cached.
+TEST_F(ProvidersE2eTest, SearchAnswersPastTheirBoundFailUnreadAndTakeNoMemory) {
+  services_.set_modrinth_hits(hits_of_about(60u << 20), 1);
+  json mods = json::array();
+  for (std::size_t bytes = 0; bytes < (60u << 20);) {
+    mods.push_back(FakeContentServices::curseforge_mod(static_cast<std::int64_t>(mods.size()) + 1,
+                                                       "Mod", std::string(2000, 'd')));
+    bytes += mods.back().dump().size();
+  }
+  const json curseforge = {
+      {"data", std::move(mods)},
+      {"pagination", {{"index", 0}, {"pageSize", 20}, {"resultCount", 1}, {"totalCount", 1}}}};
+  services_.server()
+      .on("GET", "/curseforge/v1/mods/search")
+      .reply(FakeResponse::json(curseforge.dump()).chunked(64u << 10));
+  const auto launcher = start();
+  const auto client = launcher->client();
+  [[maybe_unused]] const std::uint64_t at_start = launcher->resident_memory_kib();
+  const struct {
+    const char* source;
+    const char* path;
+    const char* text;
+  } cases[] = {
+      {"modrinth", "/modrinth/v2/search",
+       "Modrinth API: failed to read response (HTTP 200 OK): response body exceeds the 16 MiB "
+       "limit"},
+      {"curseforge", "/curseforge/v1/mods/search",
+       "CurseForge search: failed to read response (HTTP 200 OK): response body exceeds the 16 "
+       "MiB limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    for (const auto& answer : search_four_at_a_time(client, c.source, 12)) {
+      ASSERT_NE(answer.status, 200u);
+      EXPECT_EQ(json::parse(answer.body), c.text);
+    }
+    // Neither tried again (the same answer would come) nor kept: the same search asks again.
+    EXPECT_EQ(services_.server().count(c.path), 12u);
+    EXPECT_NE(client.call("search_modifications", search(c.source).dump()).status, 200u);
+    EXPECT_EQ(services_.server().count(c.path), 13u);
+  }
+#if !defined(__SANITIZE_ADDRESS__)
+  // Four answers at a time, each read up to the bound at most.
+  EXPECT_LT(launcher->peak_memory_kib(), at_start + (128u << 10));
+  EXPECT_TRUE(eventually([&] { return launcher->resident_memory_kib() < at_start + (16u << 10); },
+                         "nothing of the answers kept"))
       << launcher->resident_memory_kib() << " KiB resident, " << at_start << " KiB at the start";
 #endif
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +138,15 @@ class LauncherProcess {
     ::kill(process_.pid(), SIGKILL);
     ended_ = true;
     return wait_bounded(io_, process_);
+  }
+
+  /// Whether the launcher is stopped (state T), as the stop shim leaves it at its point.
+  bool stopped() const {
+    std::ifstream stat("/proc/" + std::to_string(process_.pid()) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    const auto end = text.rfind(')');
+    return end != std::string::npos && text.size() > end + 2 && text[end + 2] == 'T';
   }
 
   /// The most memory the launcher has held so far (VmHWM), in KiB; 0 when it cannot be read.

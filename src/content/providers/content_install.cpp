@@ -20,6 +20,11 @@ bool already_present(const fs::path& path) {
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
 }
 
+asio::awaitable<void> tell_chosen(const BeforePlacing& before_placing, const InstalledFile& chosen,
+                                  std::uint64_t size) {
+  if (before_placing) co_await before_placing(chosen, size);
+}
+
 asio::awaitable<void> download_into(const fs::path& folder, const SourceFile& file,
                                     ProgressLabel label,
                                     std::optional<cancellation::CancelToken> cancel) {

@@ -31,6 +31,10 @@ struct SourceFile {
 /// counts as installed.
 bool already_present(const std::filesystem::path& path);
 
+/// Tells the install's hook, if it has one, the file it chose and its published size.
+boost::asio::awaitable<void> tell_chosen(const BeforePlacing& before_placing,
+                                         const InstalledFile& chosen, std::uint64_t size);
+
 /// Downloads the file into the folder through the store, with the byte progress of (`id`,
 /// `name`, "downloading"). Throws ProviderError (also for a name that is not a plain name).
 boost::asio::awaitable<void> download_into(const std::filesystem::path& folder,

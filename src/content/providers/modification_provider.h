@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,12 @@
 
 namespace fernwick::content::providers {
 
+/// Told the file an install chose, with the size its source publishes (0 for none), before the
+/// install places anything in the folder (also when a file of that name is there already); what
+/// it throws ends the install there.
+using BeforePlacing =
+    std::function<boost::asio::awaitable<void>(const InstalledFile& chosen, std::uint64_t size)>;
+
 /// What `install` receives: a project, the folder to install into and what the file must suit.
 struct InstallRequest {
   std::string modification_id;
@@ -22,6 +30,7 @@ struct InstallRequest {
   std::optional<std::string> loader;
   std::optional<std::string> website_url;
   cancellation::CancelToken cancel_token;
+  BeforePlacing before_placing;
 };
 
 /// What `install_version` receives: one exact version (a Modrinth version id, a CurseForge file
@@ -32,6 +41,7 @@ struct InstallVersionRequest {
   std::string name;
   std::filesystem::path target_dir;
   std::optional<cancellation::CancelToken> cancel_token;
+  BeforePlacing before_placing;
 };
 
 /// A content source (Modrinth or CurseForge). Implementations keep no state of their own;

@@ -33,6 +33,9 @@ struct ContentDownloadRequest {
 /// provider's failure passes through unchanged (an install whose dependency failed still
 /// records and announces the main file first). A picked version's file is recorded before the
 /// project's other files are deleted, so a failure leaves the new file in place and listed.
+/// From the moment the provider has chosen the file until the folder holds what the install
+/// leaves, a journal lets the next start finish or forget an install a kill cut short
+/// (install_journal.h).
 boost::asio::awaitable<std::string> download_content(
     const providers::ModificationProvider& provider, ContentDownloadRequest request);
 

@@ -120,6 +120,7 @@ asio::awaitable<InstalledFile> curseforge_install(InstallRequest request) {
                             : curseforge_project_page(request.modification_id)));
   }
   const InstalledFile installed = installed_file(*file);
+  co_await tell_chosen(request.before_placing, installed, file->file_length);
   if (already_present(file_in_content_dir(request.target_dir, file->file_name)))
     co_return installed;
   ProgressLabel label{request.modification_id, request.modification_name, "downloading"};
@@ -142,6 +143,7 @@ asio::awaitable<InstalledFile> curseforge_install_version(InstallVersionRequest 
   if (!file.download_url)
     throw ProviderError(restricted_download(curseforge_project_page(request.project_id)));
   const InstalledFile installed = installed_file(file);
+  co_await tell_chosen(request.before_placing, installed, file.file_length);
   if (already_present(file_in_content_dir(request.target_dir, file.file_name))) co_return installed;
   emit_mod_download_progress({.id = request.project_id,
                               .name = request.name,

@@ -2,6 +2,7 @@
 
 #include "content/providers/curseforge/curseforge_categories.h"
 #include "content/providers/curseforge/curseforge_endpoint.h"
+#include "content/providers/search_limits.h"
 #include "core/log.h"
 #include "net/http/request.h"
 #include "settings/endpoints.h"
@@ -105,6 +106,7 @@ asio::awaitable<ModificationSearchPage> curseforge_search(ModificationSearchRequ
   const auto ids = co_await category_ids(request, curseforge_class_id(request.project_type));
   auto options = curseforge_request_options("/mods/search", "CurseForge search");
   options.with_query(search_query(request, ids));
+  options.body_limit = kSearchAnswerLimit;
   const auto answer =
       co_await net::http::request_json<CurseForgeSearchResponse>(std::move(options));
   ModificationSearchPage page{

@@ -96,6 +96,7 @@ asio::awaitable<InstalledFile> modrinth_install(InstallRequest request) {
   if (!file) throw ProviderError("No files found");
   const auto dependencies = required_dependencies(*version);
   InstalledFile installed{file->filename, version->id, version->version_number};
+  co_await tell_chosen(request.before_placing, installed, file->size);
   if (already_present(file_in_content_dir(request.target_dir, file->filename))) co_return installed;
   announce_download(request.modification_id, request.modification_name, file->size);
   ProgressLabel label{request.modification_id, request.modification_name, "downloading"};
@@ -120,6 +121,7 @@ asio::awaitable<InstalledFile> modrinth_install_version(InstallVersionRequest re
   const auto* file = choose_file(version);
   if (!file) throw ProviderError("No files found");
   InstalledFile installed{file->filename, request.version_id, version.version_number};
+  co_await tell_chosen(request.before_placing, installed, file->size);
   if (already_present(file_in_content_dir(request.target_dir, file->filename))) co_return installed;
   announce_download(request.project_id, request.name, file->size);
   ProgressLabel label{request.project_id, request.name, "downloading"};

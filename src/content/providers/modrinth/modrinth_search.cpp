@@ -5,6 +5,7 @@
 #include "content/providers/modrinth/modrinth_endpoint.h"
 #include "content/providers/modrinth/modrinth_log.h"
 #include "content/providers/modrinth/modrinth_repository.h"
+#include "content/providers/search_limits.h"
 #include "content/providers/service_address.h"
 #include "core/log.h"
 #include "net/http/form_encoding.h"
@@ -104,7 +105,9 @@ asio::awaitable<ModificationSearchPage> modrinth_search(ModificationSearchReques
   co_await modrinth_repository();
   ModrinthProjects answer;
   try {
-    answer = co_await modrinth_get_json<ModrinthProjects>(search_url(request));
+    auto options = modrinth_request_options(search_url(request));
+    options.body_limit = kSearchAnswerLimit;
+    answer = co_await net::http::request_json<ModrinthProjects>(std::move(options));
   } catch (const std::exception& failure) {
     modrinth_log().warn("Failed to fetch modrinth modifications: {}", failure.what());
     throw;

@@ -1,0 +1,178 @@
+#include "content/search/install_journal.h"
+
+#include <vector>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "content/providers/content_folders.h"
+#include "content/providers/content_install.h"
+#include "content/providers/provider_error.h"
+#include "core/keyed_lock.h"
+#include "core/log.h"
+#include "installations/content/content_cache.h"
+#include "installations/content/content_folder_ops.h"
+#include "net/http/sha1.h"
+#include "platform/atomic_file.h"
+#include "platform/file_flush.h"
+#include "platform/file_read.h"
+#include "platform/known_folders.h"
+#include "serde/json.h"
+
+namespace fernwick::content::search {
+namespace fs = std::filesystem;
+namespace providers = content::providers;
+
+namespace {
+
+spdlog::logger& journal_log() { return log::logger("modification::commands::shared"); }
+
+fs::path journals_folder() { return platform::data_dir() / "content-installs"; }
+
+bool is_there(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// The journal at `file`, or nothing: none there, or one that does not read (then dropped, as
+// nothing can be finished from it).
+std::optional<InstallJournal> read_journal(const fs::path& file) {
+  if (!is_there(file)) return std::nullopt;
+  std::string why;
+  if (auto bytes = platform::read_file_bytes(file)) {
+    try {
+      auto journal = serde::from_json<InstallJournal>(*bytes);
+      if (providers::is_plain_file_name(journal.file_name)) return journal;
+      why = fmt::format("{} is not a plain file name", serde::to_json(journal.file_name));
+    } catch (const serde::Error& e) {
+      why = e.what();
+    }
+  } else {
+    why = bytes.error().message();
+  }
+  journal_log().warn("Dropped the unusable install journal {}: {}", file.string(), why);
+  drop_install_journal(file);
+  return std::nullopt;
+}
+
+// The installation's content folder as it is now, when it is still the journal's.
+std::optional<fs::path> folder_of(const InstallJournal& journal) {
+  try {
+    auto folder = providers::content_dir_for_kind(journal.installation_id, journal.content_type);
+    if (folder == fs::path(journal.folder)) return folder;
+  } catch (const Error&) {
+    // the installation is gone
+  }
+  return std::nullopt;
+}
+
+// The size of the regular file at `path` (a link followed), or nothing.
+std::optional<std::uint64_t> placed_size(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+// Whether a placed file of `placed` bytes is the whole download: of the published size, or not
+// empty when its source publishes none.
+bool is_whole(std::uint64_t placed, std::uint64_t published) {
+  return published != 0 ? placed == published : placed != 0;
+}
+
+}  // namespace
+
+std::string install_lock_key(const fs::path& folder, std::string_view project_id) {
+  return fmt::format("content\n{}\n{}", folder.string(), project_id);
+}
+
+fs::path install_journal_path(const fs::path& folder, std::string_view project_id) {
+  return journals_folder() / (net::http::sha1_hex(install_lock_key(folder, project_id)) + ".json");
+}
+
+void write_install_journal(const fs::path& file, const InstallJournal& journal) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  platform::atomic_write_file(file, serde::to_json(journal));
+}
+
+void drop_install_journal(const fs::path& file) {
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (ec)
+    journal_log().warn("Failed to remove the install journal {}: {}", file.string(), ec.message());
+}
+
+void record_installed_file(const fs::path& folder, const InstallJournal& journal) {
+  providers::record_content_origin(folder, {.file_name = journal.file_name,
+                                            .origin = {.project_id = journal.project_id,
+                                                       .source = journal.source,
+                                                       .version_id = journal.version_id,
+                                                       .icon_url = journal.icon_url,
+                                                       .website_url = journal.website_url},
+                                            .version = journal.version,
+                                            .author = journal.author});
+}
+
+bool remove_other_versions(const fs::path& folder, const InstallJournal& journal) {
+  const auto& kind = providers::content_kind_for_type(journal.content_type);
+  bool removed = false;
+  for (const auto& [name, record] : installations::content::load_cache(folder, kind)) {
+    if (name == journal.file_name || record.project_id != journal.project_id ||
+        record.source != journal.source || !is_there(folder / name)) {
+      continue;
+    }
+    installations::content::delete_content_file(folder, name);
+    removed = true;
+  }
+  // The removals reach the disk before the journal that would finish them goes.
+  if (removed) {
+    const std::vector<fs::path> folders{folder};
+    try {
+      platform::flush_files({}, folders);
+    } catch (const Error& e) {
+      journal_log().warn("{}", e.what());
+    }
+  }
+  return removed;
+}
+
+void settle_install_journal(const fs::path& file) {
+  const auto journal = read_journal(file);
+  if (!journal) return;
+  const auto folder = folder_of(*journal);
+  const auto placed = folder ? placed_size(*folder / journal->file_name) : std::nullopt;
+  if (placed && !is_whole(*placed, journal->size)) {
+    journal_log().warn("Left the install of {} into {} unfinished: the file holds {} bytes, not {}",
+                       journal->file_name, folder->string(), *placed, journal->size);
+  } else if (placed) {
+    record_installed_file(*folder, *journal);
+    try {
+      remove_other_versions(*folder, *journal);
+    } catch (const Error& e) {
+      // Kept: the next start tries again.
+      journal_log().warn("Failed to finish the install of {} into {}: {}", journal->file_name,
+                         folder->string(), e.what());
+      return;
+    }
+    journal_log().info("Finished the install of {} into {}, cut short", journal->file_name,
+                       folder->string());
+  }
+  drop_install_journal(file);
+}
+
+void finish_installs_cut_short() {
+  std::error_code ec;
+  for (fs::directory_iterator it(journals_folder(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".json") continue;
+    const auto journal = read_journal(it->path());
+    if (!journal) continue;
+    // Held: the project's install into that folder runs now, and it settled what a killed
+    // launcher left before it wrote this journal of its own.
+    const auto held =
+        try_lock_keyed(install_lock_key(fs::path(journal->folder), journal->project_id));
+    if (held) settle_install_journal(it->path());
+  }
+}
+
+}  // namespace fernwick::content::search

@@ -1,0 +1,286 @@
+// A mod's update from the content list (download_modification with the newer version the check
+// picked) killed between any two of its file steps, and content downloads cut off half-way, in
+// the built launcher: the next start leaves one version of the mod, recorded as what it is, and
+// no partial file, and the update then goes through.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "net/http/sha1.h"
+#include "support/fakes/content_services.h"
+#include "support/files.h"
+#include "support/hold_point.h"
+#include "support/installation_json.h"
+#include "support/launcher_process.h"
+
+namespace fernwick::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+fs::path home() { return fs::path(std::getenv("HOME")); }
+fs::path data_dir() { return home() / ".fernwick"; }
+fs::path game_dir() { return home() / "games" / "pack"; }
+fs::path mods() { return game_dir() / "mods"; }
+
+const std::string kOldBytes = "jar of lithium 1";
+const std::string kNewBytes = std::string(1u << 20, 'n');  // a MiB, so a download can stop half-way
+
+/// The names in a folder that its listing shows (hidden ones left out).
+std::set<std::string> shown_files(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const auto name = entry.path().filename().string();
+    if (!name.starts_with(".")) names.insert(name);
+  }
+  return names;
+}
+
+/// The partial files of downloads in a folder, by name, with their sizes.
+std::map<std::string, std::uintmax_t> partial_files(const fs::path& folder) {
+  std::map<std::string, std::uintmax_t> found;
+  if (!fs::exists(folder)) return found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const auto name = entry.path().filename().string();
+    if (name.starts_with(".") && name.ends_with(".part")) found[name] = entry.file_size();
+  }
+  return found;
+}
+
+class ContentUpdateE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto file = one_installation_file("pack", "1.20.1", game_dir().string());
+    file["installations"][0]["modloader"] = {{"type", "Fabric"}, {"version", "0.16.9"}};
+    write_file(data_dir() / "installations.json", file.dump());
+    set_linked(false);
+    // The service lists the newest first.
+    services_.add_modrinth_project("lith",
+                                   {{.id = "v2",
+                                     .version_number = "0.2.0",
+                                     .files = {{.name = "lithium-2.jar", .bytes = kNewBytes}},
+                                     .date = "2024-02-01T00:00:00Z"},
+                                    {.id = "v1",
+                                     .version_number = "0.1.0",
+                                     .files = {{.name = "lithium-1.jar", .bytes = kOldBytes}},
+                                     .date = "2024-01-01T00:00:00Z"}});
+  }
+
+  /// Whether downloads into content folders go through the store (the `link_resources` setting).
+  void set_linked(bool linked) {
+    write_file(data_dir() / "common.json",
+               json{{"link_resources", linked},
+                    {"network_settings",
+                     {{"modrinth_base_url", services_.modrinth_base()},
+                      {"curseforge_base_url", services_.curseforge_base()},
+                      {"modrinth_cdn_base_url", ""},
+                      {"curseforge_cdn_base_url", ""}}}}
+                   .dump());
+  }
+
+  // The launcher once it announced its start, so what the start finishes is done.
+  void start(const LauncherProcess::Environment& extra = {}) {
+    LauncherProcess::Environment env{
+        {"FERNWICK_IP_INFO_URL", services_.ip_info_base()},
+        {"FERNWICK_HOST_MAP",
+         services_.cdn_host_map() + ";" + LauncherProcess::offline_host_map()}};
+    env.insert(env.end(), extra.begin(), extra.end());
+    fs::remove(LauncherProcess::bridge_file());  // a killed launcher's, not this one's
+    launcher_.reset();
+    launcher_ = std::make_unique<LauncherProcess>(std::vector<std::string>{}, env);
+  }
+
+  bool started() const { return launcher_->client().call("has_launcher_start").body == "true"; }
+
+  /// The update of the content list's row: the picked version of the project into the mods.
+  static json update_to(const char* version_id) {
+    return {{"source", "modrinth"},          {"installationId", "pack"}, {"modificationId", "lith"},
+            {"modificationName", "Lithium"}, {"contentType", "mods"},    {"versionId", version_id}};
+  }
+
+  std::string call(const std::string& command, const json& args) const {
+    return launcher_->client().call(command, args.dump()).body;
+  }
+
+  /// The mods the launcher lists: file name, then source, project and version as recorded.
+  std::map<std::string, std::string> listed_mods() const {
+    std::map<std::string, std::string> listed;
+    for (const auto& mod : json::parse(call("get_installation_mods", {{"id", "pack"}}))) {
+      const auto text = [&](const char* key) {
+        return mod.at(key).is_null() ? std::string("-") : mod.at(key).get<std::string>();
+      };
+      listed[mod.at("filename")] =
+          text("source") + " " + text("project_id") + " " + text("version_id");
+    }
+    return listed;
+  }
+
+  /// The versions the update check offers, by project.
+  std::map<std::string, std::string> offered_updates() const {
+    std::map<std::string, std::string> offered;
+    for (const auto& update : json::parse(call("check_mod_updates", {{"id", "pack"}})))
+      offered[update.at("project_id")] = update.at("new_version_id");
+    return offered;
+  }
+
+  TempHome home_;
+  FakeContentServices services_;
+  std::unique_ptr<LauncherProcess> launcher_;
+};
+
+// Where a kill of the update lands: the launcher stops itself (through the preloaded stop shim)
+// at one system call of the update and is killed there.
+struct UpdateKill {
+  const char* name;
+  bool linked;                 ///< through the store (`link_resources`)
+  std::string stop_at;         ///< FW_STOP_AT; empty: killed while the new file's download stalls
+  std::set<std::string> left;  ///< the mods the kill leaves in the folder
+  const char* kept;            ///< the one version the next start leaves
+};
+
+void PrintTo(const UpdateKill& kill, std::ostream* out) { *out << kill.name; }
+
+class ContentUpdateKillE2eTest : public ContentUpdateE2eTest,
+                                 public ::testing::WithParamInterface<UpdateKill> {};
+
+TEST_P(ContentUpdateKillE2eTest, AnUpdateKilledAnywhereLeavesOneVersionOnceStartedAgain) {
+  const auto& kill = GetParam();
+  set_linked(kill.linked);
+  start();
+  ASSERT_TRUE(eventually([&] { return started(); }, "launcher:start"));
+  ASSERT_EQ(call("download_modification", update_to("v1")), R"("lithium-1.jar")");
+  EXPECT_EQ(offered_updates(), (std::map<std::string, std::string>{{"lith", "v2"}}));
+  launcher_->terminate();
+
+  const std::string new_file = FakeContentServices::file_path("lith", {.name = "lithium-2.jar"});
+  if (kill.stop_at.empty()) {
+    // Half a MiB, then nothing for longer than the test runs; whole after the restart.
+    services_.server()
+        .on("GET", new_file)
+        .reply(FakeResponse::text(200, kNewBytes).stall_after(512u << 10, std::chrono::seconds(60)))
+        .reply(FakeResponse::text(200, kNewBytes));
+    start();
+  } else {
+    start({{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_STOP_AT", kill.stop_at}});
+  }
+  ASSERT_TRUE(eventually([&] { return started(); }, "launcher:start"));
+  std::thread updating([client = launcher_->client()] {
+    try {
+      client.call("download_modification", update_to("v2").dump());
+    } catch (const std::exception&) {
+      // the launcher was killed before it answered
+    }
+  });
+  const bool reached =
+      kill.stop_at.empty()
+          ? eventually(
+                [&] {
+                  // Half the file has come; most of it is written.
+                  const auto parts = partial_files(mods());
+                  return parts.size() == 1 && parts.begin()->second > 256u << 10;
+                },
+                "half the new file written")
+          : eventually([&] { return launcher_->stopped(); }, "the launcher's stop");
+  launcher_->kill_now();
+  updating.join();
+  ASSERT_TRUE(reached);
+  // What the kill left tells that it landed where the point says.
+  ASSERT_EQ(shown_files(mods()), kill.left);
+
+  start();
+  ASSERT_TRUE(eventually([&] { return started(); }, "launcher:start"));
+  const std::string kept_version = kill.kept == std::string("lithium-1.jar") ? "v1" : "v2";
+  EXPECT_TRUE(eventually(
+      [&] {
+        return shown_files(mods()) == std::set<std::string>{kill.kept} &&
+               partial_files(mods()).empty();
+      },
+      "one version of the mod and no partial file"))
+      << testing::PrintToString(shown_files(mods()))
+      << testing::PrintToString(partial_files(mods()));
+  EXPECT_EQ(listed_mods(),
+            (std::map<std::string, std::string>{{kill.kept, "modrinth lith " + kept_version}}));
+  // Offered again when the update was undone, not when it was finished.
+  std::map<std::string, std::string> offered;
+  if (kept_version == "v1") offered["lith"] = "v2";
+  EXPECT_EQ(offered_updates(), offered);
+
+  // The update goes through over whatever the kill left.
+  EXPECT_EQ(call("download_modification", update_to("v2")), R"("lithium-2.jar")");
+  EXPECT_EQ(shown_files(mods()), std::set<std::string>{"lithium-2.jar"});
+  EXPECT_EQ(read_file(mods() / "lithium-2.jar"), kNewBytes);
+  EXPECT_EQ(listed_mods(),
+            (std::map<std::string, std::string>{{"lithium-2.jar", "modrinth lith v2"}}));
+  EXPECT_TRUE(partial_files(mods()).empty());
+  EXPECT_EQ(offered_updates(), (std::map<std::string, std::string>{}));
+  launcher_->terminate();
+}
+
+const std::set<std::string> kOld{"lithium-1.jar"};
+const std::set<std::string> kBoth{"lithium-1.jar", "lithium-2.jar"};
+const std::set<std::string> kNew{"lithium-2.jar"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ContentUpdateKillE2eTest,
+    ::testing::Values(
+        UpdateKill{"DownloadCutOffHalfWay", false, "", kOld, "lithium-1.jar"},
+        UpdateKill{"NewFileWrittenNotNamed", false, "rename-before:/lithium-2.jar", kOld,
+                   "lithium-1.jar"},
+        UpdateKill{"NewFileNamedNotRecorded", false, "rename-after:/lithium-2.jar", kBoth,
+                   "lithium-2.jar"},
+        UpdateKill{"NewFileRecordedOldOneThere", false, "rename-after:/.mod_cache.json", kBoth,
+                   "lithium-2.jar"},
+        UpdateKill{"OldFileRemoved", false, "remove-after:/lithium-1.jar", kNew, "lithium-2.jar"},
+        UpdateKill{"StoredNotLinked", true, "rename-after:/" + net::http::sha1_hex(kNewBytes), kOld,
+                   "lithium-1.jar"},
+        UpdateKill{"LinkedNotRecorded", true, "rename-after:/lithium-2.jar", kBoth,
+                   "lithium-2.jar"},
+        UpdateKill{"LinkedRecordedOldOneThere", true, "rename-after:/.mod_cache.json", kBoth,
+                   "lithium-2.jar"}),
+    [](const ::testing::TestParamInfo<UpdateKill>& info) { return std::string(info.param.name); });
+
+// The start's removal of what killed downloads left runs beside the page's own downloads: a
+// download whose partial file is complete and waits for its rename while the removal goes
+// through the folder keeps it, and ends with its file in place.
+TEST_F(ContentUpdateE2eTest, TheStartRemovesOnlyPartialFilesOfEarlierRuns) {
+  const std::vector<fs::path> leftovers{
+      mods() / ".lithium-1.jar.0123456789abcdef.part",                // an earlier version's
+      mods() / ".sodium.jar.89abcdef01234567-0123456789abcdef.part",  // another run's
+      game_dir() / "shaderpacks" / ".bsl.zip.0123456789abcdef-0123456789abcdef.part"};
+  for (const auto& file : leftovers) write_file(file, std::string(512u << 10, 'x'));
+  write_file(mods() / ".notes.part", "the player's");
+  write_file(data_dir() / "store" / "kept.txt", "legacy store");  // its move holds the start
+  HoldPoint store_move("rename-before:/installations/.store");
+  HoldPoint named("rename-before:/lithium-1.jar");
+  start({{"LD_PRELOAD", FERNWICK_STOP_SHIM},
+         {"FW_HOLD_AT", store_move.entry() + ";" + named.entry()}});
+  ASSERT_TRUE(store_move.wait_reached());
+
+  std::string answer;
+  std::jthread installing([&, client = launcher_->client()] {
+    answer = client.call("download_modification", update_to("v1").dump()).body;
+  });
+  // The whole file is written under its partial name before the start looks at the folder.
+  const bool written = named.wait_reached();
+  store_move.release();
+  EXPECT_TRUE(eventually(
+      [&] { return std::ranges::none_of(leftovers, [](const auto& f) { return fs::exists(f); }); },
+      "the leftovers removed"));
+  named.release();
+  installing.join();
+  ASSERT_TRUE(written);
+
+  EXPECT_EQ(answer, R"("lithium-1.jar")");
+  EXPECT_EQ(read_file(mods() / "lithium-1.jar"), kOldBytes);
+  EXPECT_EQ(partial_files(mods()), (std::map<std::string, std::uintmax_t>{{".notes.part", 12}}));
+  EXPECT_TRUE(eventually([&] { return started(); }, "launcher:start"));
+  launcher_->terminate();
+}
+
+}  // namespace
+}  // namespace fernwick::test
