@@ -25,13 +25,13 @@ bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
 }  // namespace
 
-FileSink::FileSink(const DownloadRequest& request)
-    : target_(request.target),
-      temporary_(temporary_beside(request.target)),
-      expected_sha1_(request.expected_sha1),
+FileSink::FileSink(DownloadRequest request)
+    : target_(std::move(request.target)),
+      temporary_(temporary_beside(target_)),
+      expected_sha1_(std::move(request.expected_sha1)),
       size_limit_(request.size_limit),
-      on_head_(request.on_head),
-      on_progress_(request.on_progress),
+      on_head_(std::move(request.on_head)),
+      on_progress_(std::move(request.on_progress)),
       pipeline_([this](std::string_view bytes) { return write(bytes); },
                 [this](std::string_view bytes) {
                   hash_.update(bytes);

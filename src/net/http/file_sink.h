@@ -26,7 +26,7 @@ namespace fernwick::net::http::detail {
 /// touched otherwise.
 class FileSink final : public ResponseSink {
  public:
-  explicit FileSink(const DownloadRequest& request);
+  explicit FileSink(DownloadRequest request);
   ~FileSink() override;
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;

@@ -11,6 +11,12 @@
 
 namespace fernwick::net::http::detail {
 
+/// Most redirects followed for one request; the next fails it.
+inline constexpr int kMaxRedirects = 10;
+
+/// The failure of a request whose redirects went on past kMaxRedirects.
+TransferFailure too_many_redirects(std::uint16_t status, std::string_view url);
+
 /// Whether a request header carries a credential: Authorization, Proxy-Authorization, Cookie,
 /// the content services' `x-api-key` and the crash service's `X-Sentry-Auth` (any case).
 bool is_credential_header(std::string_view name);
@@ -37,6 +43,11 @@ std::optional<RedirectHop> next_redirect_hop(const RedirectHop& sent,
 class RedirectSkippingSink : public ResponseSink {
  public:
   explicit RedirectSkippingSink(std::shared_ptr<ResponseSink> inner) : inner_(std::move(inner)) {}
+  /// Wraps another sink, for the next request of a lane.
+  void wrap(std::shared_ptr<ResponseSink> inner) {
+    inner_ = std::move(inner);
+    skipped_ = false;
+  }
   std::optional<TransferFailure> on_start() override;
   bool on_head(const ResponseHead& head) override;
   std::optional<TransferFailure> on_body(std::string_view bytes) override;
