@@ -23,6 +23,43 @@ BlockingPool& body_workers() {
 
 constexpr std::size_t kStages = 2;
 
+// The largest piece a transfer hands over (its receive buffer) on top of a full slot.
+constexpr std::size_t kSlotCapacity = BodyPipeline::kSlotBytes + (128u << 10);
+
+// Slot buffers between bodies: a long body would otherwise fault in fresh pages for the whole of
+// its ring and give them back to the system at its end, body after body.
+class SlotBuffers {
+ public:
+  static SlotBuffers& shared() {
+    static auto* buffers = new SlotBuffers;
+    return *buffers;
+  }
+  std::string take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!kept_.empty()) {
+        std::string buffer = std::move(kept_.back());
+        kept_.pop_back();
+        return buffer;
+      }
+    }
+    std::string buffer;
+    buffer.reserve(kSlotCapacity);
+    return buffer;
+  }
+  void give(std::string buffer) {
+    if (buffer.capacity() < kSlotCapacity || buffer.capacity() > 2 * kSlotCapacity) return;
+    buffer.clear();
+    std::lock_guard lock(mutex_);
+    if (kept_.size() < kKept) kept_.push_back(std::move(buffer));
+  }
+
+ private:
+  static constexpr std::size_t kKept = BodyPipeline::kSlots / 2;
+  std::mutex mutex_;
+  std::vector<std::string> kept_;
+};
+
 }  // namespace
 
 struct BodyPipeline::Ring {
@@ -42,6 +79,15 @@ struct BodyPipeline::Ring {
   bool paused = false;  ///< the producer was refused and waits for on_room
   bool stopped = false;
   std::optional<std::string> failure;
+
+  ~Ring() { give_back(); }
+  // Hands the buffers to the next body (with the lock held, or once nothing else uses them).
+  void give_back() {
+    for (auto& buffer : buffers) SlotBuffers::shared().give(std::move(buffer));
+    for (auto& buffer : spare) SlotBuffers::shared().give(std::move(buffer));
+    buffers.clear();
+    spare.clear();
+  }
 
   static void run_stage(const std::shared_ptr<Ring>& ring, std::size_t stage);
   void schedule(const std::shared_ptr<Ring>& self, std::size_t stage);
@@ -150,10 +196,11 @@ bool BodyPipeline::ready() {
 
 std::optional<std::string> BodyPipeline::take(std::string_view bytes) {
   if (!pipelined_ && taken_ + bytes.size() <= kPipelinedFrom) {
-    {
+    if (!opened_) {
       std::unique_lock lock(ring_->mutex);
       if (ring_->opening) ring_->changed.wait(lock, [&] { return !ring_->opening; });
       if (ring_->failure) return ring_->failure;
+      opened_ = true;
     }
     for (const Stage& stage : ring_->stages) {
       if (auto failed = stage(bytes)) {
@@ -167,7 +214,8 @@ std::optional<std::string> BodyPipeline::take(std::string_view bytes) {
   }
   pipelined_ = true;
   if (auto failed = failure()) return failed;
-  if (filling_.capacity() == 0) filling_.reserve(kSlotBytes + bytes.size());
+  // (An empty string still has room for a few bytes of its own.)
+  if (filling_.capacity() < kSlotBytes) filling_ = SlotBuffers::shared().take();
   filling_.append(bytes);
   taken_ += bytes.size();
   return std::nullopt;
@@ -210,8 +258,8 @@ void BodyPipeline::abandon() {
   ring_->stopped = true;
   ring_->paused = false;  // nothing is resumed once the owner has gone
   ring_->changed.wait(lock, [&] { return !ring_->busy[0] && !ring_->busy[1]; });
-  ring_->buffers.clear();
-  ring_->spare.clear();
+  ring_->give_back();
+  SlotBuffers::shared().give(std::move(filling_));
   filling_.clear();
 }
 

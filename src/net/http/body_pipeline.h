@@ -17,8 +17,9 @@ namespace fernwick::net::http {
 /// them taken ready() answers false and the transfer pauses until `on_room`, which comes once
 /// half of them are free again (a transfer woken for every freed buffer would spend its time
 /// being woken, and leave the stages without work meanwhile). A short body (announced below
-/// kPipelinedFrom, or not announced and not yet that long) is written and hashed inline, where
-/// a hand-off would cost more than it saves.
+/// kPipelinedFrom, or not announced and not yet that long) is written and hashed in place, piece
+/// by piece as the transfer hands it over, where a hand-off or a copy would cost more than it
+/// saves.
 ///
 /// The output may be opened on the write stage's worker while the request is still on its way
 /// (open_beside): every write, inline or beside, waits for it.
@@ -72,6 +73,7 @@ class BodyPipeline {
 
   bool pipelined_ = false;
   bool handed_over_ = false;  ///< a buffer went to the workers
+  bool opened_ = false;  ///< the output is known to be open
   std::uint64_t taken_ = 0;
   std::string filling_;  ///< the buffer being filled, not yet handed to the workers
   std::shared_ptr<Ring> ring_;
