@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "net/http/host_map.h"
 #include "net/http/transfer.h"
@@ -52,6 +53,12 @@ class RedirectSkippingSink : public ResponseSink {
   bool on_head(const ResponseHead& head) override;
   std::optional<TransferFailure> on_body(std::string_view bytes) override;
   void on_end(bool complete) override;
+  /// Whether the last transfer's answer was a redirect, whose end the sink has not heard.
+  [[nodiscard]] bool skipped() const { return skipped_; }
+  /// The chain ends at that redirect (not followed): the sink hears that it did not end whole.
+  void end_unfollowed() {
+    if (std::exchange(skipped_, false)) inner_->on_end(false);
+  }
   bool ready_for_body() override { return inner_->ready_for_body(); }
   void on_resumable(std::function<void()> resume) override {
     inner_->on_resumable(std::move(resume));

@@ -284,6 +284,9 @@ void TransferEngine::lane_transfer_ended(Active active, boost::system::error_cod
       result = std::unexpected(std::move(*failure));
     }
   }
+  // A redirect the lane does not follow is the end of its request: the sink must hear it now,
+  // not when the next request takes its place.
+  if (lane.skipping) lane.skipping->end_unfollowed();
   lane.feed->ended(std::move(result));
   advance_lane(std::move(active));
 }
