@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@ namespace fs = std::filesystem;
 namespace test = fernwick::test;
 namespace providers = fernwick::content::providers;
 using Clock = std::chrono::steady_clock;
+
+// The system's load averages over 1, 5 and 15 minutes: what the figures were taken beside.
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
 
 }  // namespace
 
@@ -58,6 +67,7 @@ int main(int argc, char** argv) {
   std::vector<double> hashing;
   std::vector<double> floors;
   std::vector<double> ratios;
+  const std::string load_before = load_average();
   for (int i = 0; i < rounds; ++i) {
     fs::remove(ours_file);
     providers::StoreDownload download{
@@ -81,6 +91,7 @@ int main(int argc, char** argv) {
     ratios.push_back(ours.back() / floors.back());
   }
   const double ratio = median(ratios);
+  std::printf("load average %s before, %s after\n", load_before.c_str(), load_average().c_str());
   std::printf(
       "one 20 MiB download with its SHA-1, %d interleaved rounds: fernwick median %.2f ms (best "
       "%.2f); curl median %.2f ms (best %.2f); SHA-1 of the bytes on one core median %.2f ms; "
