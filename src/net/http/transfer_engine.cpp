@@ -132,7 +132,10 @@ void TransferEngine::run() {
   while (take_commands()) {
     int running = 0;
     curl_multi_perform(multi_, &running);
-    collect_done();
+    // A lane that has ended a request has its next one in the multi handle: send it now, not
+    // after a poll that would only come back at once.
+    for (int round = 0; collect_done() > 0 && round < 4; ++round)
+      curl_multi_perform(multi_, &running);
     if (watched_ > 0) wait = watch_transfers();
     waiting_.store(true);
     if (queued_.load() == 0)
@@ -346,7 +349,8 @@ void TransferEngine::cancel_on_thread(std::uint64_t id) {
                std::unexpected(TransferFailure{.message = "cancelled"}));
 }
 
-void TransferEngine::collect_done() {
+std::size_t TransferEngine::collect_done() {
+  std::size_t ended = 0;
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
@@ -356,7 +360,9 @@ void TransferEngine::collect_done() {
     if (it == active_.end()) continue;
     TransferResult result = it->second.transfer->finish(code);
     end_transfer(handle, {}, std::move(result));
+    ++ended;
   }
+  return ended;
 }
 
 int TransferEngine::watch_transfers() {

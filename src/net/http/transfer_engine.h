@@ -79,7 +79,8 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
   bool take_commands();
   void add(Active active);
   void cancel_on_thread(std::uint64_t id);
-  void collect_done();
+  /// Ends the transfers the library reports done; answers how many.
+  std::size_t collect_done();
   /// Ends the watched transfers that stalled or were abandoned; answers how long the thread
   /// may sleep before it looks again.
   int watch_transfers();
