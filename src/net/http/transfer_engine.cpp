@@ -55,42 +55,31 @@ TransferEngine::~TransferEngine() {
 }
 
 void TransferEngine::start(std::unique_ptr<CurlTransfer> transfer, Handler handler) {
-  const std::uint64_t id = next_id_.fetch_add(1);
-  load_.fetch_add(1, std::memory_order_relaxed);
-  auto slot = asio::get_associated_cancellation_slot(handler);
-  if (slot.is_connected()) {
-    slot.assign([weak = weak_from_this(), id](asio::cancellation_type) {
-      if (auto engine = weak.lock()) engine->request_cancel(id);
-    });
-  }
-  std::call_once(started_, [this] { thread_ = std::thread([this] { run(); }); });
-  {
-    std::lock_guard lock(mutex_);
-    incoming_.push_back({id, std::move(transfer), std::move(handler),
-                         std::make_unique<fernwick::detail::BlockingInFlight>()});
-  }
-  wake();
+  hand_in(Active{.transfer = std::move(transfer), .handler = std::move(handler)});
 }
 
 void TransferEngine::start_lane(std::unique_ptr<Lane> lane, Handler handler) {
-  const std::uint64_t id = next_id_.fetch_add(1);
+  hand_in(Active{.handler = std::move(handler), .lane = std::move(lane)});
+}
+
+void TransferEngine::hand_in(Active active) {
+  const std::uint64_t id = active.id = next_id_.fetch_add(1);
   load_.fetch_add(1, std::memory_order_relaxed);
-  auto slot = asio::get_associated_cancellation_slot(handler);
+  auto slot = asio::get_associated_cancellation_slot(active.handler);
   if (slot.is_connected()) {
     slot.assign([weak = weak_from_this(), id](asio::cancellation_type) {
       if (auto engine = weak.lock()) engine->request_cancel(id);
     });
   }
-  lane->feed->on_wakeable([weak = weak_from_this(), id] {
-    if (auto engine = weak.lock()) engine->request_wake(id);
-  });
+  if (active.lane) {
+    active.lane->feed->on_wakeable([weak = weak_from_this(), id] {
+      if (auto engine = weak.lock()) engine->request_wake(id);
+    });
+  }
+  active.in_flight = std::make_unique<fernwick::detail::BlockingInFlight>();
   std::call_once(started_, [this] { thread_ = std::thread([this] { run(); }); });
   {
     std::lock_guard lock(mutex_);
-    Active active{.id = id,
-                  .handler = std::move(handler),
-                  .in_flight = std::make_unique<fernwick::detail::BlockingInFlight>(),
-                  .lane = std::move(lane)};
     incoming_.push_back(std::move(active));
   }
   wake();

@@ -75,6 +75,9 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
     std::uint64_t generation = 0;  ///< a lane's requests so far: a resume of an earlier one is late
   };
 
+  /// Numbers a transfer or a lane, ties its cancellation (and a lane's wake) to the number and
+  /// queues it for the thread.
+  void hand_in(Active active);
   void run();
   bool take_commands();
   void add(Active active);

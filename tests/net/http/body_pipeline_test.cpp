@@ -64,6 +64,23 @@ class Room {
   int signals_ = 0;
 };
 
+// Abandons the pipeline on a thread of its own while a function of the owner runs, held by
+// `gate`: abandon() must wait for it, and return once it is let go.
+::testing::AssertionResult abandon_waits_for(BodyPipeline& pipeline, Gate& gate) {
+  std::atomic<bool> abandoned = false;
+  std::jthread abandoning([&] {
+    pipeline.abandon();
+    abandoned = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  const bool waited = !abandoned;
+  gate.open();
+  abandoning.join();
+  if (!waited) return ::testing::AssertionFailure() << "abandon() did not wait";
+  if (!abandoned) return ::testing::AssertionFailure() << "abandon() did not return";
+  return ::testing::AssertionSuccess();
+}
+
 // Each stage sees the whole body in order, announced or not, short or long, in pieces of any
 // size, with the producer pausing whenever the ring is full.
 TEST(BodyPipeline, BothStagesSeeTheWholeBodyInOrder) {
@@ -257,16 +274,7 @@ TEST(BodyPipeline, AbandonWaitsForARunningStageAndStopsTheRest) {
   const std::string piece(64u << 10, 'p');
   while (pipeline.ready()) ASSERT_FALSE(pipeline.take(piece));
   while (!inside) std::this_thread::sleep_for(1ms);
-  std::atomic<bool> abandoned = false;
-  std::jthread abandoning([&] {
-    pipeline.abandon();
-    abandoned = true;
-  });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(abandoned.load());
-  gate.open();
-  abandoning.join();
-  EXPECT_TRUE(abandoned.load());
+  EXPECT_TRUE(abandon_waits_for(pipeline, gate));
   const int after = calls.load();
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(calls.load(), after);
@@ -294,16 +302,7 @@ TEST(BodyPipeline, AbandonWaitsForOnRoomToReturn) {
   while (pipeline.ready()) ASSERT_FALSE(pipeline.take(piece));
   passes.release(1 << 20);
   while (!inside) std::this_thread::sleep_for(1ms);
-  std::atomic<bool> abandoned = false;
-  std::jthread abandoning([&] {
-    pipeline.abandon();
-    abandoned = true;
-  });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(abandoned.load());
-  gate.open();
-  abandoning.join();
-  EXPECT_TRUE(abandoned.load());
+  EXPECT_TRUE(abandon_waits_for(pipeline, gate));
 }
 
 }  // namespace
