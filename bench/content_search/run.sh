@@ -3,9 +3,10 @@
 # against the loopback fake with 50 ms of added latency (a first page, the same page from the
 # cache, a version list) beside the npm Modrinth client (installed from this folder's lock file
 # into the work folder, never into the tree), then one 20 MiB download with its SHA-1 beside curl
-# (content_download_bench, interleaved pairs; FERNWICK_DOWNLOAD_ROUNDS, default 15).
-# Goals: a cached page under 5 ms, a first page within 10 ms of the latency, the download at
-# 0.9x curl's speed or better.
+# and the SHA-1 of the same bytes on one core (content_download_bench, interleaved rounds;
+# FERNWICK_DOWNLOAD_ROUNDS, default 15).
+# Goals: a cached page under 5 ms, a first page within 10 ms of the latency, the download within
+# 1.1x of its floor (the longer of curl's transfer and that hash).
 # Usage: bench/content_search/run.sh [work folder, default /tmp/fernwick-search-bench]
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -19,7 +19,7 @@ fs::path temporary_beside(const fs::path& destination) { return partial_file_bes
 }  // namespace
 
 StoreWrite StoreWrite::begin(ContentStores& stores, const fs::path& destination,
-                             std::optional<Domain> domain, bool link_resources) {
+                             std::optional<Domain> domain, bool link_resources, Hashing hashing) {
   StoreWrite write;
   write.destination_ = destination;
   write.domain_ = domain;
@@ -32,7 +32,7 @@ StoreWrite StoreWrite::begin(ContentStores& stores, const fs::path& destination,
       fs::create_directories(store->root() / domain_folder(*domain), ec);
       write.file_ = store->incoming_path(*domain);
       write.store_ = std::move(store);
-      write.hash_ = std::make_unique<net::http::Sha1>();
+      if (hashing == Hashing::kHere) write.hash_ = std::make_unique<net::http::Sha1>();
     }
   }
   if (!write.store_) write.file_ = temporary_beside(destination);
@@ -82,7 +82,12 @@ std::optional<std::string> StoreWrite::finish(DeferredFlush* deferred) {
     }
     return std::nullopt;
   }
-  const auto sha1 = *content_sha1();
+  const auto content = content_sha1();
+  if (!content) {
+    abort();
+    throw StoreError(fmt::format("No digest names {}", file_.string()));
+  }
+  const std::string sha1 = *content;
   try {
     store_->commit_incoming(*domain_, file_, sha1, destination_.filename(),
                             deferred ? BlobFlush::kDeferred : BlobFlush::kNow);
@@ -98,9 +103,12 @@ std::optional<std::string> StoreWrite::finish(DeferredFlush* deferred) {
 }
 
 std::optional<std::string> StoreWrite::content_sha1() {
-  if (!hash_) return std::nullopt;
-  if (!sha1_) sha1_ = hash_->hex_digest();
+  if (!sha1_ && hash_) sha1_ = hash_->hex_digest();
   return sha1_;
+}
+
+void StoreWrite::set_content_sha1(std::string sha1) {
+  if (store_ && !hash_) sha1_ = std::move(sha1);
 }
 
 void StoreWrite::abort() {

@@ -19,11 +19,18 @@ namespace fernwick::store {
 /// replaces it at once. While a stored write is open its store refuses to sweep.
 class StoreWrite {
  public:
+  /// Who computes the SHA-1 that names a stored output's blob.
+  enum class Hashing {
+    kHere,      ///< every write() hashes its chunk
+    kByWriter,  ///< the writer hashes the bytes itself and hands the digest to set_content_sha1()
+  };
+
   /// Store mode when `link_resources` is on, a domain is given and the store serving the
   /// destination's folder can link into it; otherwise direct mode. The destination's parent
   /// folders are made. Throws StoreError.
   static StoreWrite begin(ContentStores& stores, const std::filesystem::path& destination,
-                          std::optional<Domain> domain, bool link_resources);
+                          std::optional<Domain> domain, bool link_resources,
+                          Hashing hashing = Hashing::kHere);
   StoreWrite(StoreWrite&&) noexcept;
   StoreWrite& operator=(StoreWrite&&) noexcept;
   /// Discards an output that was neither finished nor aborted.
@@ -39,8 +46,12 @@ class StoreWrite {
   /// Discards the temporary file; the destination is not touched. Never fails.
   void abort();
   /// Stored: the SHA-1 of everything written so far, which ends the writing (so that a check of
-  /// a published SHA-1 needs no hash of its own); nothing in direct mode.
+  /// a published SHA-1 needs no hash of its own); nothing in direct mode, and nothing from an
+  /// output hashed by its writer until set_content_sha1().
   std::optional<std::string> content_sha1();
+  /// Hashing::kByWriter: the SHA-1 of every byte written, once the last is; it ends the writing
+  /// and names the blob.
+  void set_content_sha1(std::string sha1);
 
  private:
   StoreWrite() = default;

@@ -504,9 +504,18 @@ TEST_P(ModpackKillE2eTest, AnInstallKilledAnywhereLeavesAStoreTheNextStartAccept
       // the launcher was killed before it answered
     }
   });
+  // A download opens its temporary file while its request is on the way.
+  const auto temporary_in_store = [&] {
+    if (!fs::exists(store_dir() / "mods")) return false;
+    for (const auto& entry : fs::directory_iterator(store_dir() / "mods")) {
+      if (entry.path().filename().string().starts_with("incoming.tmp-")) return true;
+    }
+    return false;
+  };
   if (point.stop_at.empty()) {
     ASSERT_TRUE(
         eventually([&] { return services_.server().count(stalled) > 0; }, "the stalled download"));
+    ASSERT_TRUE(eventually(temporary_in_store, "the stalled download's temporary file"));
   } else {
     ASSERT_TRUE(eventually([&] { return launcher_->stopped(); }, "the launcher's stop"));
   }
@@ -520,10 +529,7 @@ TEST_P(ModpackKillE2eTest, AnInstallKilledAnywhereLeavesAStoreTheNextStartAccept
   EXPECT_EQ(fs::exists(game / ".fernwick-modpack.json"), point.lock_left);
   if (point.stop_at.empty()) {
     // The stalled download's temporary file is what the next start must clear.
-    bool temporary = false;
-    for (const auto& entry : fs::directory_iterator(store_dir() / "mods"))
-      temporary |= entry.path().filename().string().starts_with("incoming.tmp-");
-    EXPECT_TRUE(temporary);
+    EXPECT_TRUE(temporary_in_store());
   }
 
   fs::remove(LauncherProcess::bridge_file());  // the killed launcher's, not the next one's

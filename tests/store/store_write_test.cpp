@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/http/sha1.h"
 #include "serde/json.h"
 #include "store/store_error.h"
 #include "store_test_support.h"
@@ -30,6 +31,32 @@ TEST(StoreWrite, ADownloadIntoAServedFolderBecomesALinkedBlob) {
   EXPECT_TRUE(fs::equivalent(dest, store->blob_path(Domain::kMods, *sha1)));
   EXPECT_EQ(store->index().resources.at(*sha1).file_name, "dl.jar");
   EXPECT_NO_THROW(world.stores.sweep_every_store(false));
+}
+
+// A writer that hashes the bytes itself names the blob with the digest it hands over; without
+// one the output cannot be named, and nothing is left of it.
+TEST(StoreWrite, AnOutputHashedByItsWriterIsNamedByTheDigestItHandsOver) {
+  StoreWorld world;
+  const auto dest = world.game_a / "mods" / "dl.jar";
+  auto write =
+      StoreWrite::begin(world.stores, dest, Domain::kMods, true, StoreWrite::Hashing::kByWriter);
+  ASSERT_TRUE(write.stored());
+  write.write("downloaded");
+  EXPECT_EQ(write.content_sha1(), std::nullopt);
+  const std::string sha1 = net::http::sha1_hex("downloaded");
+  write.set_content_sha1(sha1);
+  EXPECT_EQ(write.finish(), sha1);
+  const auto store = world.stores.open(world.stores.default_root());
+  EXPECT_TRUE(fs::equivalent(dest, store->blob_path(Domain::kMods, sha1)));
+
+  const auto unnamed = world.game_b / "mods" / "dl.jar";
+  auto nameless = StoreWrite::begin(world.stores, unnamed, Domain::kMods, true,
+                                    StoreWrite::Hashing::kByWriter);
+  nameless.write("downloaded");
+  EXPECT_THROW(nameless.finish(), StoreError);
+  EXPECT_FALSE(fs::exists(unnamed));
+  for (const auto& entry : fs::recursive_directory_iterator(store->root() / "mods"))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("incoming")) << entry.path();
 }
 
 // Deferred, the files are in place at once and reach the disk with the operation's run(); the

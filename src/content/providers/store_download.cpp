@@ -62,14 +62,18 @@ class DigestCheck {
 
 /// Receives the body on the client's transfer thread: tests the token, checks the cap and
 /// reports progress chunk by chunk; the pipeline writes and hashes (a long body beside the
-/// transfer thread), and has done both for every byte by the end of the transfer. Bytes that
-/// came too soon after the last event to be sent with their chunk are sent by
-/// `report_waiting` once the interval has passed, should no chunk come by then: a body that
-/// pauses shows how far it got.
+/// transfer thread), writing into the output it opened on a body worker while the request was
+/// on its way, and has done both for every byte by the end of the transfer. An output beside
+/// the destination that nothing else must flush takes the destination's place there too, once
+/// the answer, its size and its digest are checked, without one more hand-off. Bytes that came
+/// too soon after the last event to be sent with their chunk are sent by `report_waiting` once
+/// the interval has passed, should no chunk come by then: a body that pauses shows how far it
+/// got.
 class StoreSink final : public http::ResponseSink {
  public:
-  StoreSink(store::StoreWrite output, const StoreDownload& download, const DownloadContext& context)
-      : output_(std::move(output)),
+  StoreSink(const StoreDownload& download, const DownloadContext& context)
+      : destination_(download.destination),
+        finish_here_(!context.deferred_flush),
         cancel_(download.cancel),
         progress_(download.progress),
         total_(download.expected_size),
@@ -79,21 +83,36 @@ class StoreSink final : public http::ResponseSink {
         last_event_(std::chrono::steady_clock::now()),
         pipeline_([this](std::string_view bytes) { return write(bytes); },
                   [this](std::string_view bytes) {
-                    if (digest_ && !store_hashes_) digest_->update(bytes);
+                    hash(bytes);
                     return std::optional<std::string>();
                   },
                   [this] {
                     if (resume_) resume_();
                   }) {
     if (download.digest) digest_.emplace(*download.digest);
-    // A stored output hashes its bytes with SHA-1 already: a published SHA-1 is checked on that.
-    store_hashes_ = digest_ && digest_->is_sha1() && output_.stored();
+    // A stored output is named by the SHA-1 of its bytes: hashed once, here, it also checks a
+    // published SHA-1.
+    const bool may_store = context.link_resources && download.domain;
+    if (may_store || (digest_ && digest_->is_sha1())) sha1_.emplace();
+    if (digest_ && digest_->is_sha1()) digest_.reset();
+    pipeline_.open_beside([this, stores = context.stores, destination = download.destination,
+                           domain = download.domain, link = context.link_resources] {
+      try {
+        output_.emplace(store::StoreWrite::begin(*stores, destination, domain, link,
+                                                 store::StoreWrite::Hashing::kByWriter));
+        return std::optional<std::string>();
+      } catch (const std::exception& failure) {
+        return std::optional<std::string>(failure.what());
+      }
+    });
+    published_ = download.digest;
   }
   ~StoreSink() override { pipeline_.abandon(); }
   StoreSink(const StoreSink&) = delete;
   StoreSink& operator=(const StoreSink&) = delete;
 
   bool on_head(const http::ResponseHead& head) override {
+    status_ = head.status;
     if (head.status < 200 || head.status > 299) return false;
     if (head.content_length && *head.content_length > cap_) {
       too_large_ = true;
@@ -112,10 +131,17 @@ class StoreSink final : public http::ResponseSink {
       const std::lock_guard lock(progress_mutex_);
       ended_ = true;  // the download's end sends no event
     }
-    if (complete) {
-      write_failure_ = pipeline_.drain();
-    } else {
+    if (!complete) {
       pipeline_.abandon();
+      return;
+    }
+    write_failure_ = pipeline_.drain();
+    if (!finish_here_ || too_large_ || rejection() || !output_ || output_->stored()) return;
+    try {
+      finish_output(nullptr);
+      placed_ = true;
+    } catch (...) {
+      finish_failure_ = std::current_exception();
     }
   }
 
@@ -152,12 +178,36 @@ class StoreSink final : public http::ResponseSink {
     if (!ended_ && received_ > reported_) report_progress();
   }
 
-  store::StoreWrite& output() { return output_; }
-  /// Nothing when the bytes are the published ones (or none were published), else why not.
-  std::optional<std::string> digest_mismatch(const fs::path& file) {
-    if (!digest_) return std::nullopt;
-    if (store_hashes_) return digest_->mismatch(file, *output_.content_sha1());
-    return digest_->mismatch(file);
+  /// Why a whole answer cannot be kept: the output could not be opened or written, the status,
+  /// the size or the digest; nothing when it can. Answered once the transfer has ended (or
+  /// nothing arrived to end it).
+  const std::optional<std::string>& rejection() {
+    if (rejection_) return *rejection_;
+    if (!write_failure_) write_failure_ = pipeline_.drain();
+    if (write_failure_) {
+      rejection_ = write_failure_;
+    } else if (status_ < 200 || status_ > 299) {
+      rejection_ = "HTTP " + http::status_text(status_);
+    } else if (total_ != 0 && total_ != received_) {
+      rejection_ = fmt::format("Incomplete download: expected {} bytes, got {}", total_, received_);
+    } else {
+      rejection_ = digest_mismatch();
+    }
+    return *rejection_;
+  }
+  /// The output is the destination's file already (on_end placed it).
+  bool placed() const { return placed_; }
+  /// Why on_end could not place the output, which is gone then.
+  std::exception_ptr finish_failure() const { return finish_failure_; }
+  /// Discards the output, once nothing writes to it any more.
+  void abort_output() {
+    pipeline_.abandon();
+    if (output_) output_->abort();
+  }
+  /// Makes the output the destination's file (after settle() answered nothing).
+  void finish_output(store::DeferredFlush* deferred) {
+    if (sha1_) output_->set_content_sha1(sha1_digest());
+    output_->finish(deferred);
   }
   bool cancelled() const { return cancelled_; }
   bool too_large() const { return too_large_; }
@@ -168,21 +218,32 @@ class StoreSink final : public http::ResponseSink {
       return fmt::format("Incomplete download: expected {} bytes, got {}", total_, brought_);
     return fmt::format("the answer passes {} bytes", cap_);
   }
-  std::uint64_t received() const {
-    const std::lock_guard lock(progress_mutex_);
-    return received_;
-  }
-  /// Why the bytes could not all be written, once the transfer has ended.
-  const std::optional<std::string>& write_failure() const { return write_failure_; }
 
  private:
+  // Nothing when the bytes are the published ones (or none were published), else why not.
+  std::optional<std::string> digest_mismatch() {
+    if (!published_) return std::nullopt;
+    if (digest_) return digest_->mismatch(destination_);
+    return DigestCheck(*published_).mismatch(destination_, sha1_digest());
+  }
+
   std::optional<std::string> write(std::string_view bytes) {
     try {
-      output_.write(bytes);
+      output_->write(bytes);
       return std::nullopt;
     } catch (const std::exception& failure) {
       return failure.what();
     }
+  }
+
+  void hash(std::string_view bytes) {
+    if (sha1_) sha1_->update(bytes);
+    if (digest_) digest_->update(bytes);
+  }
+
+  const std::string& sha1_digest() {
+    if (!sha1_hex_) sha1_hex_ = sha1_->hex_digest();
+    return *sha1_hex_;
   }
 
   static std::uint64_t body_cap(const StoreDownload& download) {
@@ -205,7 +266,9 @@ class StoreSink final : public http::ResponseSink {
     }
   }
 
-  store::StoreWrite output_;
+  std::optional<store::StoreWrite> output_;  ///< once the body worker has opened it
+  fs::path destination_;
+  bool finish_here_;
   std::optional<cancellation::CancelToken> cancel_;
   std::optional<ProgressLabel> progress_;
   std::uint64_t total_;
@@ -213,18 +276,24 @@ class StoreSink final : public http::ResponseSink {
   std::function<void(const ModDownloadProgress&)> emit_;
   std::chrono::milliseconds every_;
   std::chrono::steady_clock::time_point last_event_;
-  std::optional<DigestCheck> digest_;
+  std::optional<PublishedDigest> published_;
+  std::optional<http::Sha1> sha1_;      ///< names a stored blob, checks a published SHA-1
+  std::optional<DigestCheck> digest_;  ///< a published digest of another kind
+  std::optional<std::string> sha1_hex_;
   mutable std::mutex progress_mutex_;  ///< the counts, the time of the last event, the end
-  std::uint64_t received_ = 0;
+  std::uint64_t received_ = 0;  ///< written under progress_mutex_; read alone once the body ended
   std::uint64_t reported_ = 0;  ///< the count the last event carried
   bool ended_ = false;
   std::uint64_t brought_ = 0;  ///< what the answer brought when its cap stopped it
+  std::uint16_t status_ = 0;
   bool cancelled_ = false;
   bool too_large_ = false;
-  bool store_hashes_ = false;
+  bool placed_ = false;
   std::optional<std::string> write_failure_;
+  std::optional<std::optional<std::string>> rejection_;
+  std::exception_ptr finish_failure_;
   std::function<void()> resume_;
-  http::BodyPipeline pipeline_;  ///< last: its stages use the output and the digest
+  http::BodyPipeline pipeline_;  ///< last: it uses the output and the hashes above
 };
 
 // Completes once the token is tripped; a token whose registration ended without a cancel
@@ -277,20 +346,13 @@ asio::awaitable<std::optional<http::TransferResult>> transfer(
 
 // Why the finished transfer cannot be kept, or nothing.
 std::optional<std::string> refusal(const std::optional<http::TransferResult>& result,
-                                   StoreSink& sink, const StoreDownload& download) {
+                                   StoreSink& sink) {
   if (!result || sink.cancelled()) return "cancelled";
   if (sink.too_large()) return sink.too_large_text();
   if (!*result && result->error().kind == http::TransferFailure::Kind::Stalled)
     return "Download stalled: " + result->error().message;
   if (!*result) return result->error().message;
-  if (sink.write_failure()) return *sink.write_failure();
-  if ((*result)->status < 200 || (*result)->status > 299)
-    return "HTTP " + http::status_text((*result)->status);
-  if (download.expected_size != 0 && download.expected_size != sink.received()) {
-    return fmt::format("Incomplete download: expected {} bytes, got {}", download.expected_size,
-                       sink.received());
-  }
-  return sink.digest_mismatch(download.destination);
+  return sink.rejection();
 }
 
 }  // namespace
@@ -305,20 +367,19 @@ DownloadContext process_download_context() {
 }
 
 asio::awaitable<void> download_to_store(StoreDownload download, DownloadContext context) {
-  auto opening = run_blocking("download_to_store", [&] {
-    return store::StoreWrite::begin(*context.stores, download.destination, download.domain,
-                                    context.link_resources);
-  });
-  auto sink = std::make_shared<StoreSink>(co_await std::move(opening), download, context);
+  // The output is opened on a body worker while the request is on its way.
+  auto sink = std::make_shared<StoreSink>(download, context);
   http::HttpRequest request{
       .method = "GET", .url = download.url, .stall_limit = context.stall_limit};
   const auto result = co_await transfer(context, std::move(request), sink, download.cancel);
-  if (const auto why = refusal(result, *sink, download)) {
-    sink->output().abort();
+  if (sink->placed()) co_return;
+  if (const auto failed = sink->finish_failure()) std::rethrow_exception(failed);
+  if (const auto why = refusal(result, *sink)) {
+    sink->abort_output();
     throw ProviderError(*why);
   }
   auto finishing = run_blocking("download_to_store",
-                                [&] { sink->output().finish(context.deferred_flush.get()); });
+                                [&] { sink->finish_output(context.deferred_flush.get()); });
   co_await std::move(finishing);
 }
 

@@ -10,6 +10,7 @@
 #include "cancellation/cancel_token.h"
 #include "net/download/download_job.h"
 #include "net/download/run_progress.h"
+#include "net/http/download.h"
 #include "net/http/http_client.h"
 
 namespace fernwick::net::download {
@@ -44,5 +45,32 @@ struct FetchContext {
 /// the run was cancelled (the temporary file is gone by then).
 boost::asio::awaitable<std::optional<DownloadResult>> download_file_with_retries(
     const DownloadJob& job, const FetchContext& context, bool recheck = false);
+
+/// The steps of download_file_with_retries() for a run that sends a job's first attempt itself
+/// (through a lane) and hands only a failed one back to the retries.
+
+/// The request of one attempt; `received` counts the bytes it brings (on the transfer thread)
+/// and must outlive it.
+net::http::DownloadRequest attempt_request(const DownloadJob& job, const FetchContext& context,
+                                           std::uint64_t* received);
+
+/// What one attempt means for its job: done (the job's result, or nothing when the run was
+/// cancelled), or another attempt after `pause`. Updates the report, logs and rewinds the
+/// attempt's `received` bytes as the retries do.
+struct AttemptVerdict {
+  bool done = false;
+  std::optional<DownloadResult> result;
+  std::chrono::milliseconds pause{0};
+};
+AttemptVerdict judge_attempt(
+    const DownloadJob& job, const FetchContext& context,
+    const std::expected<net::http::DownloadResult, net::http::DownloadFailure>& outcome,
+    std::uint64_t received, std::uint16_t attempt, DownloadReport& report);
+
+/// The attempts after attempt `failed`, which was judged not done: `pause` first (nothing when
+/// the run is cancelled meanwhile), then on as download_file_with_retries() goes.
+boost::asio::awaitable<std::optional<DownloadResult>> retry_after_attempt(
+    const DownloadJob& job, const FetchContext& context, DownloadReport report,
+    std::uint16_t failed, std::chrono::milliseconds pause);
 
 }  // namespace fernwick::net::download

@@ -88,18 +88,23 @@ bool failed_before_sending(CURLcode code) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<CurlTransfer>, TransferFailure> CurlTransfer::prepare(
-    const ClientSettings& settings, HttpRequest request, std::shared_ptr<ResponseSink> sink) {
-  if (settings.proxy_error)
-    return std::unexpected(refused("invalid proxy settings: " + *settings.proxy_error));
-  if (auto bad = check_url(request.url)) return std::unexpected(*bad);
+std::optional<TransferFailure> CurlTransfer::check(const ClientSettings& settings,
+                                                   const HttpRequest& request) {
+  if (settings.proxy_error) return refused("invalid proxy settings: " + *settings.proxy_error);
+  if (auto bad = check_url(request.url)) return bad;
   if (!is_token(request.method))
-    return std::unexpected(unbuildable(fmt::format("invalid method `{}`", request.method)));
+    return unbuildable(fmt::format("invalid method `{}`", request.method));
   for (const auto& [name, value] : request.headers) {
     if (!is_token(name) || !is_field_value(value)) {
-      return std::unexpected(unbuildable(fmt::format("invalid header `{}`", name)));
+      return unbuildable(fmt::format("invalid header `{}`", name));
     }
   }
+  return std::nullopt;
+}
+
+std::expected<std::unique_ptr<CurlTransfer>, TransferFailure> CurlTransfer::prepare(
+    const ClientSettings& settings, HttpRequest request, std::shared_ptr<ResponseSink> sink) {
+  if (auto bad = check(settings, request)) return std::unexpected(std::move(*bad));
   std::unique_ptr<CurlTransfer> transfer(new CurlTransfer());
   transfer->sink_ = std::move(sink);
   transfer->easy_ = curl_easy_init();
@@ -209,6 +214,24 @@ std::optional<TransferFailure> CurlTransfer::attach_multipart(const MultipartFor
   }
   curl_easy_setopt(easy_, CURLOPT_MIMEPOST, mime);
   return std::nullopt;
+}
+
+std::optional<TransferFailure> CurlTransfer::reuse(const ClientSettings& settings,
+                                                   HttpRequest request,
+                                                   std::shared_ptr<ResponseSink> sink) {
+  if (auto bad = check(settings, request)) return bad;
+  curl_easy_reset(easy_);
+  if (mime_) curl_mime_free(static_cast<curl_mime*>(std::exchange(mime_, nullptr)));
+  if (header_list_) curl_slist_free_all(static_cast<curl_slist*>(std::exchange(header_list_, nullptr)));
+  body_.clear();
+  head_ = ResponseHead{};
+  head_done_ = false;
+  stopped_at_head_ = false;
+  paused_ = false;
+  sink_failure_.reset();
+  memory_.clear();
+  sink_ = std::move(sink);
+  return configure(settings, request);
 }
 
 CurlTransfer::~CurlTransfer() {

@@ -22,6 +22,11 @@ class CurlTransfer {
   /// failure instead, marked as never sent.
   static std::expected<std::unique_ptr<CurlTransfer>, TransferFailure> prepare(
       const ClientSettings& settings, HttpRequest request, std::shared_ptr<ResponseSink> sink);
+  /// The same for the next request of a lane on this handle, once the last has ended: the
+  /// handle keeps its buffers and the multi handle its connections. A request that cannot be
+  /// built leaves the handle ready for another.
+  std::optional<TransferFailure> reuse(const ClientSettings& settings, HttpRequest request,
+                                       std::shared_ptr<ResponseSink> sink);
 
   ~CurlTransfer();
   CurlTransfer(const CurlTransfer&) = delete;
@@ -54,6 +59,8 @@ class CurlTransfer {
 
  private:
   CurlTransfer() = default;
+  static std::optional<TransferFailure> check(const ClientSettings& settings,
+                                              const HttpRequest& request);
   std::optional<TransferFailure> configure(const ClientSettings& settings, HttpRequest& request);
   std::optional<TransferFailure> set_body(HttpRequest& request);
   std::optional<TransferFailure> attach_multipart(const MultipartForm& form);

@@ -32,6 +32,34 @@ DownloadFailure failure_of(const TransferFailure& failure, std::uint64_t written
   return {Kind::Receive, failure.status, failure.message, written};
 }
 
+HttpRequest get_of(DownloadRequest& request) {
+  return HttpRequest{.method = "GET",
+                     .url = std::move(request.url),
+                     .headers = std::move(request.headers),
+                     .timeout = request.timeout,
+                     .stall_limit = request.stall_limit,
+                     .abandoned = std::move(request.abandoned)};
+}
+
+std::expected<DownloadResult, DownloadFailure> outcome_of(detail::FileSink& sink,
+                                                          const TransferResult& result) {
+  if (const auto& setup = sink.setup_failure())
+    return std::unexpected(DownloadFailure{Kind::Setup, 0, *setup});
+  if (sink.too_large()) {
+    return std::unexpected(DownloadFailure{
+        Kind::TooLarge, sink.status(), fmt::format("the answer passes {} bytes", sink.size_limit()),
+        sink.written()});
+  }
+  if (!result) return std::unexpected(failure_of(result.error(), sink.written()));
+  if (result->status < 200 || result->status > 299) {
+    return std::unexpected(
+        DownloadFailure{Kind::Status, result->status, "HTTP " + status_text(result->status), 0});
+  }
+  if (auto outcome = sink.take_outcome()) return std::move(*outcome);
+  return std::unexpected(DownloadFailure{
+      Kind::Write, result->status, "the download ended without its file", sink.written()});
+}
+
 }  // namespace
 
 std::uint64_t published_size_limit(std::uint64_t size) {
@@ -44,29 +72,20 @@ std::uint64_t published_size_limit(std::uint64_t size) {
 
 asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file(
     const HttpClient& client, DownloadRequest request) {
-  auto sink = std::make_shared<detail::FileSink>(request);
-  HttpRequest get{.method = "GET",
-                  .url = request.url,
-                  .headers = request.headers,
-                  .timeout = request.timeout,
-                  .stall_limit = request.stall_limit,
-                  .abandoned = std::move(request.abandoned)};
+  HttpRequest get = get_of(request);
+  auto sink = std::make_shared<detail::FileSink>(std::move(request));
   TransferResult result = co_await client.send(std::move(get), sink);
-  if (const auto& setup = sink->setup_failure())
-    co_return std::unexpected(DownloadFailure{Kind::Setup, 0, *setup});
-  if (sink->too_large()) {
-    co_return std::unexpected(DownloadFailure{
-        Kind::TooLarge, sink->status(),
-        fmt::format("the answer passes {} bytes", sink->size_limit()), sink->written()});
-  }
-  if (!result) co_return std::unexpected(failure_of(result.error(), sink->written()));
-  if (result->status < 200 || result->status > 299) {
-    co_return std::unexpected(
-        DownloadFailure{Kind::Status, result->status, "HTTP " + status_text(result->status), 0});
-  }
-  if (auto outcome = sink->take_outcome()) co_return std::move(*outcome);
-  co_return std::unexpected(DownloadFailure{
-      Kind::Write, result->status, "the download ended without its file", sink->written()});
+  co_return outcome_of(*sink, result);
+}
+
+LaneDownload::LaneDownload(DownloadRequest request)
+    : get_(get_of(request)), sink_(std::make_shared<detail::FileSink>(std::move(request))) {}
+
+LaneRequest LaneDownload::take_request() { return {std::move(get_), sink_}; }
+
+std::expected<DownloadResult, DownloadFailure> LaneDownload::outcome(
+    const TransferResult& result) const {
+  return outcome_of(*sink_, result);
 }
 
 }  // namespace fernwick::net::http

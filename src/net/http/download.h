@@ -11,8 +11,13 @@
 
 #include "net/http/http_client.h"
 #include "net/http/transfer.h"
+#include "net/http/transfer_lane.h"
 
 namespace fernwick::net::http {
+
+namespace detail {
+class FileSink;
+}  // namespace detail
 
 /// Most bytes of a body whose size is not published, by what the file is: a hostile or broken
 /// server cannot fill the disk with an answer that never ends.
@@ -76,5 +81,20 @@ struct DownloadFailure {
 /// the awaiting operation throws boost::system::system_error.
 boost::asio::awaitable<std::expected<DownloadResult, DownloadFailure>> download_to_file(
     const HttpClient& client, DownloadRequest request);
+
+/// download_to_file() for a lane (transfer_lane.h): the same request, temporary file, checks and
+/// outcome, without a coroutine waiting for each file.
+class LaneDownload {
+ public:
+  explicit LaneDownload(DownloadRequest request);
+  /// The GET and its sink, for the lane to send (once).
+  LaneRequest take_request();
+  /// The file in place, or why not, once the lane has reported how the GET ended.
+  std::expected<DownloadResult, DownloadFailure> outcome(const TransferResult& result) const;
+
+ private:
+  HttpRequest get_;
+  std::shared_ptr<detail::FileSink> sink_;
+};
 
 }  // namespace fernwick::net::http

@@ -1,5 +1,8 @@
 #include "net/http/file_sink.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -25,13 +28,13 @@ bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
 }  // namespace
 
-FileSink::FileSink(const DownloadRequest& request)
-    : target_(request.target),
-      temporary_(temporary_beside(request.target)),
-      expected_sha1_(request.expected_sha1),
+FileSink::FileSink(DownloadRequest request)
+    : target_(std::move(request.target)),
+      temporary_(temporary_beside(target_)),
+      expected_sha1_(std::move(request.expected_sha1)),
       size_limit_(request.size_limit),
-      on_head_(request.on_head),
-      on_progress_(request.on_progress),
+      on_head_(std::move(request.on_head)),
+      on_progress_(std::move(request.on_progress)),
       pipeline_([this](std::string_view bytes) { return write(bytes); },
                 [this](std::string_view bytes) {
                   hash_.update(bytes);
@@ -43,9 +46,19 @@ FileSink::FileSink(const DownloadRequest& request)
 
 FileSink::~FileSink() { discard(); }
 
+// Each piece goes to the file as it is, without a buffer of its own: a short body in the pieces
+// the transfer hands over, a long one in the pipeline's buffers.
 std::optional<std::string> FileSink::write(std::string_view bytes) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size()) return std::nullopt;
-  return fmt::format("Failed to write {}: {}", temporary_.string(), std::strerror(errno));
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(file_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      return fmt::format("Failed to write {}: {}", temporary_.string(),
+                         std::strerror(written < 0 ? errno : ENOSPC));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return std::nullopt;
 }
 
 // Creates the temporary file exclusively (never someone else's file); the folders are made only
@@ -53,15 +66,16 @@ std::optional<std::string> FileSink::write(std::string_view bytes) {
 std::optional<std::string> FileSink::open() {
   if (!target_.has_parent_path())
     return fmt::format("invalid file path (no parent): {}", target_.string());
-  file_.reset(std::fopen(temporary_.c_str(), "wbx"));
-  if (!file_ && (errno == ENOENT || errno == ENOTDIR)) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  file_ = ::open(temporary_.c_str(), kFlags, 0666);
+  if (file_ < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     std::error_code ec;
     fs::create_directories(target_.parent_path(), ec);
     if (ec)
       return fmt::format("Failed to create {}: {}", target_.parent_path().string(), ec.message());
-    file_.reset(std::fopen(temporary_.c_str(), "wbx"));
+    file_ = ::open(temporary_.c_str(), kFlags, 0666);
   }
-  if (!file_)
+  if (file_ < 0)
     return fmt::format("Failed to create {}: {}", temporary_.string(), std::strerror(errno));
   created_ = true;
   return std::nullopt;
@@ -108,16 +122,11 @@ void FileSink::on_end(bool complete) {
   discard();
 }
 
-// Flushes and closes the file; the error text when that fails.
+// Closes the file; the error text when that fails.
 std::optional<std::string> FileSink::close() {
-  std::FILE* file = file_.release();
-  if (!file) return std::nullopt;
-  const bool flushed = std::fflush(file) == 0;
-  const int error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (flushed && closed) return std::nullopt;
-  return fmt::format("Failed to write {}: {}", temporary_.string(),
-                     std::strerror(flushed ? errno : error));
+  const int file = std::exchange(file_, -1);
+  if (file < 0 || ::close(file) == 0) return std::nullopt;
+  return fmt::format("Failed to write {}: {}", temporary_.string(), std::strerror(errno));
 }
 
 std::expected<DownloadResult, DownloadFailure> FileSink::finish() {
@@ -147,7 +156,7 @@ std::expected<DownloadResult, DownloadFailure> FileSink::finish() {
 
 void FileSink::discard() {
   pipeline_.abandon();
-  file_.reset();
+  close();
   if (!std::exchange(created_, false)) return;
   std::error_code ignored;
   fs::remove(temporary_, ignored);

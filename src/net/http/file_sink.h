@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -26,7 +25,7 @@ namespace fernwick::net::http::detail {
 /// touched otherwise.
 class FileSink final : public ResponseSink {
  public:
-  explicit FileSink(const DownloadRequest& request);
+  explicit FileSink(DownloadRequest request);
   ~FileSink() override;
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
@@ -51,10 +50,6 @@ class FileSink final : public ResponseSink {
   }
 
  private:
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
   std::optional<std::string> open();
   std::optional<std::string> write(std::string_view bytes);
   std::optional<std::string> close();
@@ -68,7 +63,7 @@ class FileSink final : public ResponseSink {
   std::function<void(const ResponseHead&)> on_head_;
   std::function<void(std::uint64_t)> on_progress_;
 
-  std::unique_ptr<std::FILE, FileCloser> file_;
+  int file_ = -1;
   bool created_ = false;  ///< the temporary file exists and is this sink's
   Sha1 hash_;
   std::uint16_t status_ = 0;

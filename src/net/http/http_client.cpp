@@ -7,7 +7,6 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <fmt/format.h>
 
 #include "core/log.h"
 #include "net/http/redirect.h"
@@ -24,8 +23,6 @@ namespace {
 std::size_t engine_count() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
 }
-
-constexpr int kMaxRedirects = 10;
 
 }  // namespace
 
@@ -110,15 +107,23 @@ asio::awaitable<TransferResult> HttpClient::send_following_redirects(
     if (!result) co_return result;
     auto next = detail::next_redirect_hop(hop, first_address, result->status, result->headers, map);
     if (!next) co_return result;
-    if (followed == kMaxRedirects) {
-      co_return std::unexpected(TransferFailure{
-          .kind = TransferFailure::Kind::Transport,
-          .status = result->status,
-          .message = fmt::format("error following redirect for url ({})", first_url),
-          .detail = fmt::format("Maximum ({}) redirects followed", kMaxRedirects)});
-    }
+    if (followed == detail::kMaxRedirects)
+      co_return std::unexpected(detail::too_many_redirects(result->status, first_url));
     hop = std::move(*next);
   }
+}
+
+asio::awaitable<void> HttpClient::run_lane(std::shared_ptr<LaneFeed> feed) const {
+  auto lane = std::make_unique<detail::Lane>();
+  lane->settings = shared_->settings;
+  lane->map = shared_->options.host_map;
+  lane->feed = std::move(feed);
+  auto initiate = [engine = shared_->pick()](auto handler, std::unique_ptr<detail::Lane> lane) {
+    engine->start_lane(std::move(lane), std::move(handler));
+  };
+  co_await asio::async_initiate<const asio::use_awaitable_t<>&,
+                                void(boost::system::error_code, TransferResult)>(
+      std::move(initiate), asio::use_awaitable, std::move(lane));
 }
 
 const ClientOptions& HttpClient::options() const { return shared_->options; }

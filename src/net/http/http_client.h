@@ -16,6 +16,7 @@ class TransferEngine;
 struct ClientSettings;
 }  // namespace detail
 class HostMap;
+class LaneFeed;
 
 /// An HTTP client: its settings (connect time-out, redirects, proxy, host map) and its own transfer
 /// thread with the connections it keeps open. A cheap handle: copies share everything.
@@ -38,6 +39,12 @@ class HttpClient {
   /// Sends the request and hands the answer to `sink` as it arrives; the result's body is empty.
   [[nodiscard]] boost::asio::awaitable<TransferResult> send(
       HttpRequest request, std::shared_ptr<ResponseSink> sink) const;
+
+  /// Runs the feed's requests on one transfer thread, one after another, until the feed answers
+  /// kDone (transfer_lane.h). Throws boost::system::system_error (operation_aborted) when the
+  /// awaiting operation is cancelled: the request under way ends and the feed hears
+  /// "cancelled".
+  [[nodiscard]] boost::asio::awaitable<void> run_lane(std::shared_ptr<LaneFeed> feed) const;
 
   [[nodiscard]] const ClientOptions& options() const;
   /// Why the configured proxy cannot be used, when it cannot.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
@@ -42,6 +43,13 @@ std::optional<std::string> resolve(std::string_view base, std::string_view locat
 }
 
 }  // namespace
+
+TransferFailure too_many_redirects(std::uint16_t status, std::string_view url) {
+  return {.kind = TransferFailure::Kind::Transport,
+          .status = status,
+          .message = fmt::format("error following redirect for url ({})", url),
+          .detail = fmt::format("Maximum ({}) redirects followed", kMaxRedirects)};
+}
 
 bool is_credential_header(std::string_view name) {
   for (const std::string_view credential :

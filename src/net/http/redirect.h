@@ -5,11 +5,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "net/http/host_map.h"
 #include "net/http/transfer.h"
 
 namespace fernwick::net::http::detail {
+
+/// Most redirects followed for one request; the next fails it.
+inline constexpr int kMaxRedirects = 10;
+
+/// The failure of a request whose redirects went on past kMaxRedirects.
+TransferFailure too_many_redirects(std::uint16_t status, std::string_view url);
 
 /// Whether a request header carries a credential: Authorization, Proxy-Authorization, Cookie,
 /// the content services' `x-api-key` and the crash service's `X-Sentry-Auth` (any case).
@@ -37,10 +44,21 @@ std::optional<RedirectHop> next_redirect_hop(const RedirectHop& sent,
 class RedirectSkippingSink : public ResponseSink {
  public:
   explicit RedirectSkippingSink(std::shared_ptr<ResponseSink> inner) : inner_(std::move(inner)) {}
+  /// Wraps another sink, for the next request of a lane.
+  void wrap(std::shared_ptr<ResponseSink> inner) {
+    inner_ = std::move(inner);
+    skipped_ = false;
+  }
   std::optional<TransferFailure> on_start() override;
   bool on_head(const ResponseHead& head) override;
   std::optional<TransferFailure> on_body(std::string_view bytes) override;
   void on_end(bool complete) override;
+  /// Whether the last transfer's answer was a redirect, whose end the sink has not heard.
+  [[nodiscard]] bool skipped() const { return skipped_; }
+  /// The chain ends at that redirect (not followed): the sink hears that it did not end whole.
+  void end_unfollowed() {
+    if (std::exchange(skipped_, false)) inner_->on_end(false);
+  }
   bool ready_for_body() override { return inner_->ready_for_body(); }
   void on_resumable(std::function<void()> resume) override {
     inner_->on_resumable(std::move(resume));

@@ -49,24 +49,46 @@ TransferEngine::~TransferEngine() {
   if (thread_.joinable()) thread_.join();
   for (auto& [handle, active] : active_) curl_multi_remove_handle(multi_, handle);
   active_.clear();
+  parked_.clear();
   incoming_.clear();
   curl_multi_cleanup(multi_);
 }
 
 void TransferEngine::start(std::unique_ptr<CurlTransfer> transfer, Handler handler) {
-  const std::uint64_t id = next_id_.fetch_add(1);
+  hand_in(Active{.transfer = std::move(transfer), .handler = std::move(handler)});
+}
+
+void TransferEngine::start_lane(std::unique_ptr<Lane> lane, Handler handler) {
+  hand_in(Active{.handler = std::move(handler), .lane = std::move(lane)});
+}
+
+void TransferEngine::hand_in(Active active) {
+  const std::uint64_t id = active.id = next_id_.fetch_add(1);
   load_.fetch_add(1, std::memory_order_relaxed);
-  auto slot = asio::get_associated_cancellation_slot(handler);
+  auto slot = asio::get_associated_cancellation_slot(active.handler);
   if (slot.is_connected()) {
     slot.assign([weak = weak_from_this(), id](asio::cancellation_type) {
       if (auto engine = weak.lock()) engine->request_cancel(id);
     });
   }
+  if (active.lane) {
+    active.lane->feed->on_wakeable([weak = weak_from_this(), id] {
+      if (auto engine = weak.lock()) engine->request_wake(id);
+    });
+  }
+  active.in_flight = std::make_unique<fernwick::detail::BlockingInFlight>();
   std::call_once(started_, [this] { thread_ = std::thread([this] { run(); }); });
   {
     std::lock_guard lock(mutex_);
-    incoming_.push_back({id, std::move(transfer), std::move(handler),
-                         std::make_unique<fernwick::detail::BlockingInFlight>()});
+    incoming_.push_back(std::move(active));
+  }
+  wake();
+}
+
+void TransferEngine::request_wake(std::uint64_t id) {
+  {
+    std::lock_guard lock(mutex_);
+    wakes_.push_back(id);
   }
   wake();
 }
@@ -79,10 +101,10 @@ void TransferEngine::request_cancel(std::uint64_t id) {
   wake();
 }
 
-void TransferEngine::request_resume(std::uint64_t id) {
+void TransferEngine::request_resume(std::uint64_t id, std::uint64_t generation) {
   {
     std::lock_guard lock(mutex_);
-    resumes_.push_back(id);
+    resumes_.emplace_back(id, generation);
   }
   wake();
 }
@@ -99,7 +121,10 @@ void TransferEngine::run() {
   while (take_commands()) {
     int running = 0;
     curl_multi_perform(multi_, &running);
-    collect_done();
+    // A lane that has ended a request has its next one in the multi handle: send it now, not
+    // after a poll that would only come back at once.
+    for (int round = 0; collect_done() > 0 && round < 4; ++round)
+      curl_multi_perform(multi_, &running);
     if (watched_ > 0) wait = watch_transfers();
     waiting_.store(true);
     if (queued_.load() == 0)
@@ -111,7 +136,8 @@ void TransferEngine::run() {
 bool TransferEngine::take_commands() {
   std::vector<Active> incoming;
   std::vector<std::uint64_t> cancels;
-  std::vector<std::uint64_t> resumes;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> resumes;
+  std::vector<std::uint64_t> wakes;
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
@@ -119,26 +145,148 @@ bool TransferEngine::take_commands() {
     incoming.swap(incoming_);
     cancels.swap(cancels_);
     resumes.swap(resumes_);
+    wakes.swap(wakes_);
   }
-  for (auto& active : incoming) add(std::move(active));
+  for (auto& active : incoming) {
+    if (active.lane) {
+      advance_lane(std::move(active));
+    } else {
+      add(std::move(active));
+    }
+  }
   for (auto id : cancels) cancel_on_thread(id);
-  for (auto id : resumes) resume_on_thread(id);
+  for (auto [id, generation] : resumes) resume_on_thread(id, generation);
+  for (auto id : wakes) wake_on_thread(id);
   return true;
 }
 
-void TransferEngine::resume_on_thread(std::uint64_t id) {
+void TransferEngine::resume_on_thread(std::uint64_t id, std::uint64_t generation) {
   auto by_id = handles_by_id_.find(id);
   if (by_id == handles_by_id_.end()) return;  // ended meanwhile
   void* handle = by_id->second;
-  active_.at(handle).transfer->resumed(std::chrono::steady_clock::now());
+  Active& active = active_.at(handle);
+  if (active.generation != generation) return;  // for a request of the lane that has ended
+  active.transfer->resumed(std::chrono::steady_clock::now());
   // The library may hand over what it held back right here, and the sink may pause it again.
   curl_easy_pause(handle, CURLPAUSE_CONT);
+}
+
+void TransferEngine::wake_on_thread(std::uint64_t id) {
+  auto parked = parked_.find(id);
+  if (parked == parked_.end()) return;  // busy, or ended: it asks its feed anyway
+  Active active = std::move(parked->second);
+  parked_.erase(parked);
+  advance_lane(std::move(active));
+}
+
+void TransferEngine::advance_lane(Active active) {
+  Lane& lane = *active.lane;
+  for (;;) {
+    LaneRequest next;
+    const LaneFeed::Next step = lane.feed->next(next);
+    if (step == LaneFeed::Next::kDone) {
+      complete(std::move(active), {}, HttpResponse{});
+      return;
+    }
+    if (step == LaneFeed::Next::kWait) {
+      const std::uint64_t id = active.id;
+      parked_.emplace(id, std::move(active));
+      return;
+    }
+    lane.first_address = std::move(next.request.url);
+    next.request.url = lane.map ? lane.map->apply(lane.first_address) : lane.first_address;
+    lane.first_url = next.request.url;
+    lane.followed = 0;
+    lane.hop = RedirectHop{std::move(next.request), lane.first_address};
+    if (lane.settings.follow_redirects) {
+      if (!lane.skipping) lane.skipping = std::make_shared<RedirectSkippingSink>(nullptr);
+      lane.skipping->wrap(std::move(next.sink));
+      lane.sink = lane.skipping;
+    } else {
+      lane.sink = std::move(next.sink);
+    }
+    auto failure = send_hop(active);
+    if (!failure) {
+      track(std::move(active));
+      return;
+    }
+    lane.feed->ended(std::unexpected(std::move(*failure)));
+  }
+}
+
+std::optional<TransferFailure> TransferEngine::send_hop(Active& active) {
+  Lane& lane = *active.lane;
+  ++active.generation;
+  // A copy: the hop as sent stays for the redirect that may follow it.
+  HttpRequest request = lane.hop->request;
+  if (!active.transfer) {
+    auto prepared = CurlTransfer::prepare(lane.settings, std::move(request), lane.sink);
+    if (!prepared) return std::move(prepared.error());
+    active.transfer = std::move(*prepared);
+  } else if (auto bad = active.transfer->reuse(lane.settings, std::move(request), lane.sink)) {
+    return bad;
+  }
+  active.transfer->set_resume(
+      [weak = weak_from_this(), id = active.id, generation = active.generation] {
+        if (auto engine = weak.lock()) engine->request_resume(id, generation);
+      });
+  if (auto refused = active.transfer->start(std::chrono::steady_clock::now())) {
+    active.transfer->end(false);
+    return refused;
+  }
+  if (curl_multi_add_handle(multi_, active.transfer->handle()) != CURLM_OK) {
+    active.transfer->end(false);
+    return TransferFailure{.message = "the transfer could not be started", .never_sent = true};
+  }
+  return std::nullopt;
+}
+
+void TransferEngine::track(Active active) {
+  void* handle = active.transfer->handle();
+  if (active.transfer->watched()) {
+    ++watched_;
+    next_watch_ = {};  // look at it with the next round
+  }
+  handles_by_id_.emplace(active.id, handle);
+  active_.emplace(handle, std::move(active));
+}
+
+void TransferEngine::lane_transfer_ended(Active active, boost::system::error_code error,
+                                         TransferResult result) {
+  Lane& lane = *active.lane;
+  if (error) {
+    lane.feed->ended(std::unexpected(TransferFailure{.message = "cancelled"}));
+    complete(std::move(active), error, HttpResponse{});
+    return;
+  }
+  if (result && lane.settings.follow_redirects) {
+    static const HostMap kNoMap;
+    auto next = next_redirect_hop(*lane.hop, lane.first_address, result->status,
+                                  result->headers, lane.map ? *lane.map : kNoMap);
+    if (next && lane.followed == kMaxRedirects) {
+      result = std::unexpected(too_many_redirects(result->status, lane.first_url));
+    } else if (next) {
+      ++lane.followed;
+      lane.hop = std::move(*next);
+      auto failure = send_hop(active);
+      if (!failure) {
+        track(std::move(active));
+        return;
+      }
+      result = std::unexpected(std::move(*failure));
+    }
+  }
+  // A redirect the lane does not follow is the end of its request: the sink must hear it now,
+  // not when the next request takes its place.
+  if (lane.skipping) lane.skipping->end_unfollowed();
+  lane.feed->ended(std::move(result));
+  advance_lane(std::move(active));
 }
 
 void TransferEngine::add(Active active) {
   void* handle = active.transfer->handle();
   active.transfer->set_resume([weak = weak_from_this(), id = active.id] {
-    if (auto engine = weak.lock()) engine->request_resume(id);
+    if (auto engine = weak.lock()) engine->request_resume(id, 0);
   });
   if (auto refused = active.transfer->start(std::chrono::steady_clock::now())) {
     active.transfer->end(false);
@@ -169,18 +317,29 @@ void TransferEngine::end_transfer(void* handle, boost::system::error_code error,
   handles_by_id_.erase(active.id);
   if (active.transfer->watched()) --watched_;
   active.transfer->end(!error && result.has_value());
+  if (active.lane) {
+    lane_transfer_ended(std::move(active), error, std::move(result));
+    return;
+  }
   active.transfer.reset();
   complete(std::move(active), error, std::move(result));
 }
 
 void TransferEngine::cancel_on_thread(std::uint64_t id) {
+  if (auto parked = parked_.find(id); parked != parked_.end()) {
+    Active active = std::move(parked->second);
+    parked_.erase(parked);
+    complete(std::move(active), asio::error::operation_aborted, HttpResponse{});
+    return;
+  }
   auto by_id = handles_by_id_.find(id);
   if (by_id == handles_by_id_.end()) return;  // finished already
   end_transfer(by_id->second, asio::error::operation_aborted,
                std::unexpected(TransferFailure{.message = "cancelled"}));
 }
 
-void TransferEngine::collect_done() {
+std::size_t TransferEngine::collect_done() {
+  std::size_t ended = 0;
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
@@ -190,7 +349,9 @@ void TransferEngine::collect_done() {
     if (it == active_.end()) continue;
     TransferResult result = it->second.transfer->finish(code);
     end_transfer(handle, {}, std::move(result));
+    ++ended;
   }
+  return ended;
 }
 
 int TransferEngine::watch_transfers() {

@@ -150,6 +150,28 @@ TEST_F(StoreDownloadTest, RefusedDownloadsLeaveTheFileThereAndNothingElse) {
   }
 }
 
+// The output is opened while the request is on its way; one that cannot be opened (a file
+// where the folder should be) fails the download with the file system's text, whatever the
+// answer brings, and nothing is left.
+TEST_F(StoreDownloadTest, AnOutputThatCannotBeOpenedFailsWithItsText) {
+  server_.on("GET", "/mod.jar").reply(FakeResponse::text(200, std::string(kJar)));
+  server_.on("GET", "/empty.jar").reply(FakeResponse::text(200, ""));
+  server_.on("GET", "/long.jar").reply(FakeResponse::text(200, std::string(3u << 20, 'l')));
+  test::write_file(mods_.parent_path() / "blocked", "a file, not a folder");
+  for (const bool linked : {false, true}) {
+    for (const auto& [path, size] : std::vector<std::pair<std::string, std::uint64_t>>{
+             {"/mod.jar", kJar.size()}, {"/empty.jar", 0}, {"/long.jar", 3u << 20}}) {
+      auto d = download(path, size);
+      d.destination = mods_.parent_path() / "blocked" / "mod.jar";
+      const std::string text = outcome(d, context(linked));
+      EXPECT_TRUE(text.starts_with("Failed to create")) << path << " linked " << linked << ": "
+                                                        << text;
+      EXPECT_EQ(read_file(mods_.parent_path() / "blocked"), "a file, not a folder");
+      EXPECT_TRUE(files_below(stores_.default_root() / "mods").empty()) << path;
+    }
+  }
+}
+
 TEST_F(StoreDownloadTest, ABodyRunningPastItsCapStopsThereAndLeavesNothing) {
   server_.on("GET", "/endless.jar").reply(FakeResponse::endless_body(std::string(4096, 'e')));
   server_.on("GET", "/again.jar")

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <semaphore>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,23 @@ class Room {
   int signals_ = 0;
 };
 
+// Abandons the pipeline on a thread of its own while a function of the owner runs, held by
+// `gate`: abandon() must wait for it, and return once it is let go.
+::testing::AssertionResult abandon_waits_for(BodyPipeline& pipeline, Gate& gate) {
+  std::atomic<bool> abandoned = false;
+  std::jthread abandoning([&] {
+    pipeline.abandon();
+    abandoned = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  const bool waited = !abandoned;
+  gate.open();
+  abandoning.join();
+  if (!waited) return ::testing::AssertionFailure() << "abandon() did not wait";
+  if (!abandoned) return ::testing::AssertionFailure() << "abandon() did not return";
+  return ::testing::AssertionSuccess();
+}
+
 // Each stage sees the whole body in order, announced or not, short or long, in pieces of any
 // size, with the producer pausing whenever the ring is full.
 TEST(BodyPipeline, BothStagesSeeTheWholeBodyInOrder) {
@@ -117,14 +135,14 @@ TEST(BodyPipeline, BothStagesSeeTheWholeBodyInOrder) {
 }
 
 // A stage that cannot keep up stops the producer after a bounded number of bytes, and frees it
-// again once it catches up.
+// again once it has caught up by half the ring, not for every buffer it frees.
 TEST(BodyPipeline, AFullRingPausesTheProducerUntilAStageCatchesUp) {
-  Gate gate;
+  std::counting_semaphore<> passes(0);
   Room room;
-  std::uint64_t written = 0;
+  std::atomic<std::uint64_t> written = 0;
   BodyPipeline pipeline(
       [&](std::string_view piece) {
-        gate.pass();
+        passes.acquire();
         written += piece.size();
         return std::optional<std::string>();
       },
@@ -136,17 +154,78 @@ TEST(BodyPipeline, AFullRingPausesTheProducerUntilAStageCatchesUp) {
     ASSERT_FALSE(pipeline.take(piece));
     taken += piece.size();
   }
-  // The ring and the buffer being filled, no more.
+  // The ring and the buffer being filled, no more; the first buffer went over small.
   EXPECT_LE(taken, (BodyPipeline::kSlots + 1) * BodyPipeline::kSlotBytes + piece.size());
-  EXPECT_GE(taken, BodyPipeline::kSlots * BodyPipeline::kSlotBytes);
+  EXPECT_GE(taken, (BodyPipeline::kSlots - 1) * BodyPipeline::kSlotBytes +
+                       BodyPipeline::kFirstSlotBytes);
   EXPECT_EQ(room.signals(), 0);
-  gate.open();
+  passes.release(BodyPipeline::kResumeWith - 1);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(room.signals(), 0);  // a few buffers free are not worth waking the transfer for
+  passes.release();
   ASSERT_TRUE(room.wait_for(1));
+  passes.release(1 << 20);
   EXPECT_TRUE(pipeline.ready());
   ASSERT_FALSE(pipeline.take(piece));
   taken += piece.size();
   EXPECT_FALSE(pipeline.drain());
-  EXPECT_EQ(written, taken);
+  EXPECT_EQ(written.load(), taken);
+}
+
+// An output opened beside the request: short bodies written in place and long ones written
+// beside both wait for it, and every byte still arrives in order. An output that cannot be
+// opened ends the body with its text and nothing is written.
+TEST(BodyPipeline, EveryWriteWaitsForTheOutputOpenedBeside) {
+  for (const std::size_t size : {std::size_t{100}, std::size_t{5u << 20}}) {
+    for (const bool opens : {true, false}) {
+      const std::string body = random_bytes(size, 11);
+      std::atomic<bool> open = false;
+      std::atomic<bool> early = false;
+      std::string written, hashed;
+      Room room;
+      BodyPipeline pipeline(
+          [&](std::string_view piece) {
+            if (!open) early = true;
+            written.append(piece);
+            return std::optional<std::string>();
+          },
+          [&](std::string_view piece) {
+            hashed.append(piece);
+            return std::optional<std::string>();
+          },
+          [&] { room.signal(); });
+      pipeline.open_beside([&]() -> std::optional<std::string> {
+        std::this_thread::sleep_for(50ms);
+        if (!opens) return "Failed to create mod.jar";
+        open = true;
+        return std::nullopt;
+      });
+      pipeline.expect(size);
+      std::optional<std::string> refused;
+      for (std::size_t at = 0; at < body.size() && !refused;) {
+        const int seen = room.signals();
+        if (!pipeline.ready()) {
+          ASSERT_TRUE(room.wait_for(seen + 1)) << size;
+          continue;
+        }
+        const std::size_t piece = std::min<std::size_t>(body.size() - at, 100000);
+        refused = pipeline.take(std::string_view(body).substr(at, piece));
+        at += piece;
+      }
+      const auto drained = pipeline.drain();
+      EXPECT_FALSE(early.load()) << size;
+      if (opens) {
+        EXPECT_FALSE(refused) << size;
+        EXPECT_FALSE(drained) << size;
+        EXPECT_TRUE(written == body) << size;
+        EXPECT_TRUE(hashed == body) << size;
+      } else {
+        EXPECT_EQ(drained, "Failed to create mod.jar") << size;
+        EXPECT_EQ(refused, "Failed to create mod.jar") << size;
+        EXPECT_TRUE(written.empty()) << size;
+      }
+    }
+  }
 }
 
 // A stage that fails (a full disk) ends the body: a paused producer is woken to hear it, the
@@ -195,20 +274,35 @@ TEST(BodyPipeline, AbandonWaitsForARunningStageAndStopsTheRest) {
   const std::string piece(64u << 10, 'p');
   while (pipeline.ready()) ASSERT_FALSE(pipeline.take(piece));
   while (!inside) std::this_thread::sleep_for(1ms);
-  std::atomic<bool> abandoned = false;
-  std::jthread abandoning([&] {
-    pipeline.abandon();
-    abandoned = true;
-  });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(abandoned.load());
-  gate.open();
-  abandoning.join();
-  EXPECT_TRUE(abandoned.load());
+  EXPECT_TRUE(abandon_waits_for(pipeline, gate));
   const int after = calls.load();
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(calls.load(), after);
   EXPECT_EQ(after, 1);
+}
+
+// The owner's on_room may still run when the transfer ends: abandoning waits for it, since the
+// owner (and the function on_room calls) goes as soon as abandon() returns.
+TEST(BodyPipeline, AbandonWaitsForOnRoomToReturn) {
+  std::counting_semaphore<> passes(0);
+  Gate gate;
+  std::atomic<bool> inside = false;
+  BodyPipeline pipeline(
+      [&](std::string_view) {
+        passes.acquire();
+        return std::optional<std::string>();
+      },
+      [](std::string_view) { return std::optional<std::string>(); },
+      [&] {
+        inside = true;
+        gate.pass();
+      });
+  pipeline.expect(64u << 20);
+  const std::string piece(64u << 10, 'p');
+  while (pipeline.ready()) ASSERT_FALSE(pipeline.take(piece));
+  passes.release(1 << 20);
+  while (!inside) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(abandon_waits_for(pipeline, gate));
 }
 
 }  // namespace
