@@ -68,7 +68,12 @@ std::optional<std::string> StoreWrite::finish(DeferredFlush* deferred) {
     throw StoreError(fmt::format("Failed to write {}", file_.string()));
   }
   if (!store_) {
-    if (deferred) platform::start_write_back(file_);
+    // The bytes reach the disk before the name does, and the name before anything records it.
+    if (deferred) {
+      platform::start_write_back(file_);
+    } else {
+      flush_or_abort({file_}, {});
+    }
     std::error_code ec;
     fs::rename(file_, destination_, ec);
     if (ec) {
@@ -79,6 +84,8 @@ std::optional<std::string> StoreWrite::finish(DeferredFlush* deferred) {
     if (deferred) {
       deferred->add_file(destination_);
       deferred->add_folder(destination_.parent_path());
+    } else {
+      flush_or_abort({}, {destination_.parent_path()});
     }
     return std::nullopt;
   }
@@ -100,6 +107,16 @@ std::optional<std::string> StoreWrite::finish(DeferredFlush* deferred) {
   }
   guard_.reset();
   return sha1;
+}
+
+void StoreWrite::flush_or_abort(std::initializer_list<fs::path> files,
+                                std::initializer_list<fs::path> folders) {
+  try {
+    platform::flush_files(files, folders);
+  } catch (const std::exception& failure) {
+    abort();
+    throw StoreError(failure.what());
+  }
 }
 
 std::optional<std::string> StoreWrite::content_sha1() {

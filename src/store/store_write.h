@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -39,8 +40,9 @@ class StoreWrite {
   bool stored() const { return store_ != nullptr; }
   /// Appends one chunk whole. Throws StoreError.
   void write(std::string_view chunk);
-  /// Completes the output: direct, the file is renamed over the destination; stored, the blob is
-  /// linked at the destination and its SHA-1 answered. With `deferred`, nothing is flushed here:
+  /// Completes the output: direct, the file is flushed and renamed over the destination, and the
+  /// folder flushed; stored, the blob is linked at the destination and its SHA-1 answered. With
+  /// `deferred`, nothing is flushed here:
   /// what must reach the disk is added to it for its run(). Throws StoreError.
   std::optional<std::string> finish(DeferredFlush* deferred = nullptr);
   /// Discards the temporary file; the destination is not touched. Never fails.
@@ -55,6 +57,9 @@ class StoreWrite {
 
  private:
   StoreWrite() = default;
+  /// Flushes them to the disk; a failure discards the output and throws StoreError.
+  void flush_or_abort(std::initializer_list<std::filesystem::path> files,
+                      std::initializer_list<std::filesystem::path> folders);
   std::filesystem::path destination_;
   std::filesystem::path file_;  // what is being written
   std::optional<Domain> domain_;

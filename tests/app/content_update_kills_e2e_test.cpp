@@ -229,6 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
     Points, ContentUpdateKillE2eTest,
     ::testing::Values(
         UpdateKill{"DownloadCutOffHalfWay", false, "", kOld, "lithium-1.jar"},
+        UpdateKill{"NewFileWrittenNotFlushed", false, "flush:1:lithium-2.jar", kOld,
+                   "lithium-1.jar"},
         UpdateKill{"NewFileWrittenNotNamed", false, "rename-before:/lithium-2.jar", kOld,
                    "lithium-1.jar"},
         UpdateKill{"NewFileNamedNotRecorded", false, "rename-after:/lithium-2.jar", kBoth,
