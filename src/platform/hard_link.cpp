@@ -1,10 +1,12 @@
 #include "platform/hard_link.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -36,12 +38,13 @@ std::error_code copy_flushed(const std::filesystem::path& source,
   return ec;
 }
 
-}  // namespace
-
-LinkOutcome hard_link_or_copy(const std::filesystem::path& source,
-                              const std::filesystem::path& target, LinkFunction link) {
+/// The file `source` names, under a temporary name beside `target`: a link, or a copy where the
+/// file system refuses one.
+std::pair<std::filesystem::path, LinkOutcome> beside_target(const std::filesystem::path& source,
+                                                            const std::filesystem::path& target,
+                                                            LinkFunction link) {
   if (link == nullptr) link = system_link;
-  const auto temp = temporary_path_beside(target);
+  auto temp = temporary_path_beside(target);
   auto outcome = LinkOutcome::kLinked;
   if (const int error = link(source, temp); error != 0) {
     if (error != EXDEV && error != EPERM) fail(source, target, std::strerror(error));
@@ -51,6 +54,14 @@ LinkOutcome hard_link_or_copy(const std::filesystem::path& source,
     }
     outcome = LinkOutcome::kCopied;
   }
+  return {std::move(temp), outcome};
+}
+
+}  // namespace
+
+LinkOutcome hard_link_or_copy(const std::filesystem::path& source,
+                              const std::filesystem::path& target, LinkFunction link) {
+  const auto [temp, outcome] = beside_target(source, target, link);
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int error = errno;
     ::unlink(temp.c_str());
@@ -58,6 +69,21 @@ LinkOutcome hard_link_or_copy(const std::filesystem::path& source,
   }
   // rename(2) does nothing when both names already are the same file (the target was linked
   // to the source before), which would leave the temporary name behind.
+  ::unlink(temp.c_str());
+  return outcome;
+}
+
+std::optional<LinkOutcome> hard_link_or_copy_over(const std::filesystem::path& source,
+                                                  const std::filesystem::path& target,
+                                                  LinkFunction link) {
+  const auto [temp, outcome] = beside_target(source, target, link);
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    if (error == ENOENT) return std::nullopt;
+    fail(source, target, std::strerror(error));
+  }
+  // The temporary name holds the replaced file now.
   ::unlink(temp.c_str());
   return outcome;
 }

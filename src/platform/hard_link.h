@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 namespace fernwick::platform {
 
@@ -20,5 +21,13 @@ using LinkFunction = int (*)(const std::filesystem::path& existing,
 /// {reason}") for any other failure.
 LinkOutcome hard_link_or_copy(const std::filesystem::path& source,
                               const std::filesystem::path& target, LinkFunction link = nullptr);
+
+/// hard_link_or_copy() over a `target` that must still be there: the new file and the target
+/// swap names in one step (the old file is then removed), so a target that somebody removed
+/// or renamed meanwhile is not made again. Answers nothing, and leaves nothing, when the target
+/// is gone. Throws PlatformError as above.
+std::optional<LinkOutcome> hard_link_or_copy_over(const std::filesystem::path& source,
+                                                  const std::filesystem::path& target,
+                                                  LinkFunction link = nullptr);
 
 }  // namespace fernwick::platform

@@ -129,20 +129,38 @@ std::string Store::take_copy(Domain domain, const fs::path& source) {
   return *sha1;
 }
 
-platform::LinkOutcome Store::place_blob(Domain domain, std::string_view sha1,
-                                        const fs::path& destination) {
-  WriteGuard guard(*this);
+fs::path Store::existing_blob(Domain domain, std::string_view sha1) const {
   if (!is_sha1_text(sha1)) throw StoreError(fmt::format("{} is not a blob name", sha1));
-  const auto blob = blob_path(domain, sha1);
+  auto blob = blob_path(domain, sha1);
   if (!fs::is_regular_file(blob)) {
     throw StoreError(fmt::format("Blob {} is missing from the store {}", sha1, root_.string()));
   }
+  return blob;
+}
+
+platform::LinkOutcome Store::place_blob(Domain domain, std::string_view sha1,
+                                        const fs::path& destination) {
+  WriteGuard guard(*this);
+  const auto blob = existing_blob(domain, sha1);
   std::error_code ec;
   fs::create_directories(destination.parent_path(), ec);
   try {
     const auto outcome = platform::hard_link_or_copy(blob, destination);
     if (outcome == platform::LinkOutcome::kCopied) make_writable(destination);
     return outcome;
+  } catch (const platform::PlatformError& e) {
+    throw StoreError(e.what());
+  }
+}
+
+// The player may delete or rename a content file while it is moved in: a name that is gone by
+// the time the link would replace it stays gone.
+bool Store::relink_to_blob(Domain domain, std::string_view sha1, const fs::path& file) {
+  const auto blob = existing_blob(domain, sha1);
+  try {
+    const auto outcome = platform::hard_link_or_copy_over(blob, file);
+    if (outcome == platform::LinkOutcome::kCopied) make_writable(file);
+    return outcome.has_value();
   } catch (const platform::PlatformError& e) {
     throw StoreError(e.what());
   }
@@ -159,8 +177,7 @@ AdoptOutcome Store::adopt_file(Domain domain, const fs::path& file) {
   }
   if (sha1_of_file(blob) == sha1) {
     if (!can_link_into(file.parent_path())) return AdoptOutcome::kUnlinkable;
-    place_blob(domain, *sha1, file);
-    return AdoptOutcome::kPlaced;
+    return relink_to_blob(domain, *sha1, file) ? AdoptOutcome::kPlaced : AdoptOutcome::kGone;
   }
   // A file with other names (a link the player made to a file elsewhere) is copied in, so
   // those names keep their file and its mode; only this name becomes a link to the blob.
@@ -169,8 +186,7 @@ AdoptOutcome Store::adopt_file(Domain domain, const fs::path& file) {
     if (take_copy(domain, file) != *sha1) {
       throw StoreError(fmt::format("{} changed while it was moved into the store", file.string()));
     }
-    place_blob(domain, *sha1, file);
-    return AdoptOutcome::kPlaced;
+    return relink_to_blob(domain, *sha1, file) ? AdoptOutcome::kPlaced : AdoptOutcome::kGone;
   }
   fs::create_directories(blob.parent_path(), ec);
   const auto temp = incoming_path(domain);

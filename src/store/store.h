@@ -60,7 +60,8 @@ struct StoreFootprint {
 };
 
 /// How migrating one content file into the store ended.
-enum class AdoptOutcome { kPlaced, kAlreadyLinked, kUnlinkable };
+/// kGone: the file was removed or renamed while it was moved in, and is not made again.
+enum class AdoptOutcome { kPlaced, kAlreadyLinked, kUnlinkable, kGone };
 
 /// When a blob that enters the store reaches the disk: flushed before it takes its name, or
 /// later, together with others, by flush_new_blobs() (a pack's files, made durable in one pass).
@@ -169,6 +170,11 @@ class Store {
  private:
   Store(std::filesystem::path root, std::filesystem::path snapshots_root, platform::FileLock lock,
         LoadedIndex loaded);
+  /// The blob's path; throws StoreError for a name that is no SHA-1 or a blob not there.
+  std::filesystem::path existing_blob(Domain domain, std::string_view sha1) const;
+  /// Makes `file`, if it is still there, a link to the blob (a writable copy where links cannot
+  /// be made); answers whether it was. Throws StoreError.
+  bool relink_to_blob(Domain domain, std::string_view sha1, const std::filesystem::path& file);
   void record_resource_locked(Domain domain, const std::string& sha1,
                               const std::filesystem::path& source);
   void update_index_locked();

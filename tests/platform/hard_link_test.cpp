@@ -1,5 +1,7 @@
 #include "platform/hard_link.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,31 @@ TEST_F(HardLinkTest, LinkingAgainOverTheSameFileLeavesNoTemporaryName) {
 template <int kError>
 int refuse(const fs::path&, const fs::path&) {
   return kError;
+}
+
+// The player deletes the file in the instant between the launcher's look at it and the link
+// that replaces it.
+fs::path g_deleted_meanwhile;
+int delete_target_then_link(const fs::path& existing, const fs::path& new_name) {
+  fs::remove(g_deleted_meanwhile);
+  return ::link(existing.c_str(), new_name.c_str()) == 0 ? 0 : errno;
+}
+
+TEST_F(HardLinkTest, OverAnExistingTargetOnlyItsNameIsReplacedAndAGoneOneStaysGone) {
+  std::ofstream(target_) << "older file";
+  EXPECT_EQ(hard_link_or_copy_over(source_, target_), LinkOutcome::kLinked);
+  EXPECT_TRUE(fs::equivalent(source_, target_));
+  EXPECT_EQ(entries_in_mods(), 1u);
+  EXPECT_EQ(hard_link_or_copy_over(source_, target_), LinkOutcome::kLinked);  // linked already
+  EXPECT_EQ(entries_in_mods(), 1u);
+
+  g_deleted_meanwhile = target_;
+  EXPECT_EQ(hard_link_or_copy_over(source_, target_, &delete_target_then_link), std::nullopt);
+  EXPECT_FALSE(fs::exists(target_));
+  EXPECT_EQ(entries_in_mods(), 0u);
+  EXPECT_EQ(hard_link_or_copy_over(source_, folder_ / "mods" / "never.jar"), std::nullopt);
+  EXPECT_EQ(entries_in_mods(), 0u);
+  EXPECT_EQ(fs::hard_link_count(source_), 1u);
 }
 
 TEST_F(HardLinkTest, RefusedLinksFallBackToACopy) {
