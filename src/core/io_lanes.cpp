@@ -1,7 +1,5 @@
 #include "core/io_lanes.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <system_error>
@@ -12,6 +10,7 @@
 
 #include "core/error.h"
 #include "core/log.h"
+#include "core/usable_cores.h"
 
 namespace fernwick {
 
@@ -115,12 +114,6 @@ void IoLanes::stop() {
   for (auto& thread : threads) thread.join();
 }
 
-unsigned IoLanes::default_count() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  int usable = static_cast<int>(std::thread::hardware_concurrency());
-  if (sched_getaffinity(0, sizeof(cores), &cores) == 0) usable = CPU_COUNT(&cores);
-  return static_cast<unsigned>(std::clamp(usable, 1, 4));
-}
+unsigned IoLanes::default_count() { return std::min(usable_cores(), 4u); }
 
 }  // namespace fernwick

@@ -44,8 +44,8 @@ class IoLanes {
   /// to them after this object has gone.
   void leak() { leaked_ = true; }
 
-  /// The cores this process may run on, at most four: a lane per core serves many connections,
-  /// and the page keeps only a few.
+  /// The cores this process may run on (usable_cores()), at most four: a lane per core serves
+  /// many connections, and the page keeps only a few.
   static unsigned default_count();
 
  private:

@@ -10,6 +10,7 @@
 
 #include "core/io_lanes.h"
 #include "core/log.h"
+#include "core/usable_cores.h"
 
 namespace fernwick {
 namespace {
@@ -58,7 +59,7 @@ Runtime::~Runtime() {
 unsigned Runtime::default_worker_count() {
   // The lanes run on cores of their own: the pool takes the rest, so that the two together
   // keep one thread per core.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usable_cores();
   const unsigned lanes = std::min(cores, IoLanes::default_count());
   return std::max(2u, cores - lanes);
 }
@@ -79,7 +80,7 @@ BlockingPool& blocking_pool() {
   // Up to twice the cores, at least eight: blocking tasks spend most of their time waiting on
   // the disk or on child processes. Never destroyed, so a stuck task cannot hang the exit.
   static auto* pool =
-      new BlockingPool(std::max(8u, 2 * std::thread::hardware_concurrency()), std::chrono::seconds(10));
+      new BlockingPool(std::max(8u, 2 * usable_cores()), std::chrono::seconds(10));
   return *pool;
 }
 

@@ -63,7 +63,7 @@ class Runtime {
     return asio::co_spawn(*context_, std::move(task), asio::use_future).get();
   }
 
-  /// One per processor core, at least one.
+  /// One per core the process may run on (usable_cores()) that the lanes leave, at least two.
   static unsigned default_worker_count();
 
   /// How long a runtime that is going away waits for blocking tasks to hand back their result.

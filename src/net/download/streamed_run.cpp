@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -18,6 +17,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/runtime.h"
+#include "core/usable_cores.h"
 #include "net/download/bounded_parallel.h"
 #include "net/download/download_service.h"
 #include "net/download/file_check.h"
@@ -32,7 +32,7 @@ using Strand = asio::strand<asio::any_io_executor>;
 using Marks = std::vector<std::optional<VerificationStatus>>;
 
 // The pre-check reads metadata and hashes files; spread it over the cores.
-std::size_t check_slices() { return std::max(2u, std::thread::hardware_concurrency()); }
+std::size_t check_slices() { return std::max(2u, usable_cores()); }
 
 // Which of the jobs [begin, end) are already in place.
 asio::awaitable<Marks> check_in_place(const std::vector<DownloadJob>& jobs, std::size_t begin,

@@ -1,7 +1,6 @@
 #include "net/http/http_client.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include <boost/asio/async_result.hpp>
@@ -10,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/usable_cores.h"
 #include "net/http/redirect.h"
 #include "net/http/transfer_engine.h"
 
@@ -22,7 +22,7 @@ namespace {
 // of a loopback link; a few let many parallel downloads use more than one core. Each starts
 // with its first transfer, so a client that sends one request at a time runs one thread.
 std::size_t engine_count() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+  return std::clamp<std::size_t>(usable_cores() / 2, 1, 4);
 }
 
 constexpr int kMaxRedirects = 10;
