@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "core/log.h"
+#include "core/runtime.h"
 #include "core/usable_cores.h"
 
 namespace fernwick {
@@ -61,8 +62,8 @@ IoLanes::IoLanes(unsigned count) {
 
 IoLanes::~IoLanes() {
   stop();
-  if (leaked_) {
-    for (auto& lane : lanes_) (void)lane.release();
+  if (kept_) {
+    keep_until_exit(std::move(lanes_));
     return;
   }
   // What is queued on one lane may hold objects of another (a connection keeps the listener's
@@ -98,6 +99,27 @@ asio::any_io_executor IoLanes::lane(std::size_t index) {
 }
 
 asio::any_io_executor IoLanes::next() { return lane(turn_.fetch_add(1)); }
+
+bool IoLanes::awaited() const {
+  return std::ranges::any_of(lanes_, [](const auto& lane) {
+    return detail::BlockingInFlight::posting_to(lane->context);
+  });
+}
+
+void IoLanes::keep() {
+  kept_ = true;
+  for (const auto& lane : lanes_) detail::BlockingInFlight::give_up(lane->context);
+}
+
+void IoLanes::keep_until_exit(std::vector<std::unique_ptr<Lane>> lanes) {
+  struct Kept {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Lane>> lanes;
+  };
+  static auto* kept = new Kept;  // never destroyed: what it holds outlives the process's end
+  const std::lock_guard lock(kept->mutex);
+  for (auto& lane : lanes) kept->lanes.push_back(std::move(lane));
+}
 
 void IoLanes::stop() {
   // Joined without the lock: a lane may be handing out another one as it stops.

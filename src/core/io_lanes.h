@@ -24,8 +24,8 @@ class IoLanes {
   /// `count` lanes, at least one; the first one's thread starts here. Throws fernwick::Error
   /// ("Failed building the Runtime") when it cannot be started.
   explicit IoLanes(unsigned count = default_count());
-  /// stop(), then destroys the contexts with the work still queued on them, unless leak() was
-  /// called.
+  /// stop(), then destroys the contexts with the work still queued on them, every lane's work
+  /// before any lane, unless keep() was called.
   ~IoLanes();
   IoLanes(const IoLanes&) = delete;
   IoLanes& operator=(const IoLanes&) = delete;
@@ -40,9 +40,12 @@ class IoLanes {
   /// Stops every lane and joins its thread; work still queued stays until destruction, and
   /// lanes handed out later run nothing. Safe more than once.
   void stop();
-  /// Keeps the contexts from being destroyed: for work of another context that may still post
-  /// to them after this object has gone.
-  void leak() { leaked_ = true; }
+  /// Whether work on another thread (detail::BlockingInFlight) will still hand its outcome to
+  /// one of the lanes.
+  bool awaited() const;
+  /// Keeps the lanes, stopped, until the process ends instead of destroying them: for such work,
+  /// which may post to them after this object has gone.
+  void keep();
 
   /// The cores this process may run on (usable_cores()), at most four: a lane per core serves
   /// many connections, and the page keeps only a few.
@@ -52,12 +55,13 @@ class IoLanes {
   struct Lane;
   // With mutex_ held; false when the lane's thread could not be started.
   bool start(Lane& lane);
+  static void keep_until_exit(std::vector<std::unique_ptr<Lane>> lanes);
 
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::atomic<std::size_t> turn_{0};
   std::mutex mutex_;
   bool stopped_ = false;
-  bool leaked_ = false;
+  bool kept_ = false;
 };
 
 }  // namespace fernwick

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/execution/context.hpp>
+#include <boost/asio/query.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <fmt/format.h>
@@ -75,7 +78,9 @@ asio::awaitable<TransferResult> HttpClient::transfer(const detail::ClientSetting
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
   auto initiate = [engine = shared_->pick()](auto handler,
                                              std::unique_ptr<detail::CurlTransfer> transfer) {
-    engine->start(std::move(transfer), std::move(handler));
+    const asio::execution_context& caller =
+        asio::query(asio::get_associated_executor(handler), asio::execution::context);
+    engine->start(std::move(transfer), std::move(handler), caller);
   };
   co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&,
                                           void(boost::system::error_code, TransferResult)>(

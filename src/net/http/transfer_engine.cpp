@@ -53,7 +53,8 @@ TransferEngine::~TransferEngine() {
   curl_multi_cleanup(multi_);
 }
 
-void TransferEngine::start(std::unique_ptr<CurlTransfer> transfer, Handler handler) {
+void TransferEngine::start(std::unique_ptr<CurlTransfer> transfer, Handler handler,
+                           const asio::execution_context& caller) {
   const std::uint64_t id = next_id_.fetch_add(1);
   load_.fetch_add(1, std::memory_order_relaxed);
   auto slot = asio::get_associated_cancellation_slot(handler);
@@ -63,10 +64,10 @@ void TransferEngine::start(std::unique_ptr<CurlTransfer> transfer, Handler handl
     });
   }
   std::call_once(started_, [this] { thread_ = std::thread([this] { run(); }); });
+  auto in_flight = std::make_unique<fernwick::detail::BlockingInFlight>(caller);
   {
     std::lock_guard lock(mutex_);
-    incoming_.push_back({id, std::move(transfer), std::move(handler),
-                         std::make_unique<fernwick::detail::BlockingInFlight>()});
+    incoming_.push_back({id, std::move(transfer), std::move(handler), std::move(in_flight)});
   }
   wake();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/execution_context.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "core/runtime.h"
@@ -37,7 +38,10 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
   TransferEngine& operator=(const TransferEngine&) = delete;
 
   /// Hands a prepared transfer to the thread. A cancellation of the handler's slot removes it.
-  void start(std::unique_ptr<CurlTransfer> transfer, Handler handler);
+  /// `caller` is the context of the handler's executor, where the outcome goes: counted in
+  /// flight against it, so that a runtime which goes first keeps it.
+  void start(std::unique_ptr<CurlTransfer> transfer, Handler handler,
+             const boost::asio::execution_context& caller);
 
   /// Transfers handed in and not yet completed.
   [[nodiscard]] std::size_t load() const { return load_.load(std::memory_order_relaxed); }
