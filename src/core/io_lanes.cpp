@@ -1,7 +1,9 @@
 #include "core/io_lanes.h"
 
+#include <pthread.h>
+
 #include <algorithm>
-#include <chrono>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -25,37 +27,16 @@ struct LaneContext : asio::io_context {
 };
 
 struct IoLanes::Lane {
+  explicit Lane(unsigned index) : index(index) {}
+
+  unsigned index;
   LaneContext context;
   asio::executor_work_guard<asio::io_context::executor_type> guard{context.get_executor()};
   std::thread thread;
 };
 
-namespace {
-
-// How long a lane that has just run something keeps looking for more before it sleeps. Calls
-// come in bursts, each the answer to the last one's; a core that has gone idle sleeps, and on a
-// virtual machine waking it again costs far more than a call (one client's calls went from
-// about 5,000 to over 20,000 a second), while the poll costs a core only this long after the
-// last of them.
-constexpr auto kPollAfterWork = std::chrono::microseconds(100);
-
-void run_lane(asio::io_context& context) {
-  using Clock = std::chrono::steady_clock;
-  while (!context.stopped()) {
-    context.run_one();
-    for (auto until = Clock::now() + kPollAfterWork; !context.stopped();) {
-      if (context.poll() > 0)
-        until = Clock::now() + kPollAfterWork;
-      else if (Clock::now() >= until)
-        break;
-    }
-  }
-}
-
-}  // namespace
-
 IoLanes::IoLanes(unsigned count) {
-  for (unsigned i = 0; i < std::max(1u, count); ++i) lanes_.push_back(std::make_unique<Lane>());
+  for (unsigned i = 0; i < std::max(1u, count); ++i) lanes_.push_back(std::make_unique<Lane>(i));
   const std::lock_guard lock(mutex_);
   if (!start(*lanes_.front())) throw Error("Failed building the Runtime");
 }
@@ -78,13 +59,16 @@ bool IoLanes::start(Lane& lane) {
       // A handler that throws must not take the lane down with it.
       for (;;) {
         try {
-          run_lane(context);
+          context.run();
           return;
         } catch (const std::exception& e) {
           log::logger("core::runtime").error("lane worker caught: {}", e.what());
         }
       }
     });
+    // Named, so that a look at the process's threads tells the lanes apart.
+    const std::string name = "lane " + std::to_string(lane.index);
+    pthread_setname_np(lane.thread.native_handle(), name.c_str());
     return true;
   } catch (const std::system_error&) {
     return false;

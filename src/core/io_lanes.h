@@ -16,9 +16,9 @@ namespace fernwick {
 /// wakes another to wait in its place). For servers whose connections each live on one lane;
 /// work from elsewhere reaches a lane by posting to it.
 ///
-/// A lane that has just run something polls for more for a tenth of a millisecond before its
-/// thread sleeps, so that the next call of a burst finds it awake. A lane's thread starts when
-/// the lane is first handed out, so an idle process keeps only the lanes it used.
+/// A lane with nothing to run sleeps at once: it never polls, so it takes no core that another
+/// thread could use (a wake-up costs less than the cores a poll would keep). A lane's thread
+/// starts when the lane is first handed out, so an idle process keeps only the lanes it used.
 class IoLanes {
  public:
   /// `count` lanes, at least one; the first one's thread starts here. Throws fernwick::Error

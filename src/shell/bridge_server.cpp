@@ -8,6 +8,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
@@ -33,6 +34,8 @@ namespace {
 constexpr auto kHeadTimeout = std::chrono::seconds(10);
 constexpr auto kIoTimeout = std::chrono::seconds(60);
 constexpr std::size_t kHeaderLimit = 16 * 1024;
+// The most one read of a connection takes in at a time, as a blocking read of a head would.
+constexpr std::size_t kReadChunk = 64 * 1024;
 // An answer this large (the page's ordinary ones are a few KiB) is followed by handing the
 // memory it took back to the system.
 constexpr std::size_t kLargeAnswer = std::size_t{4} << 20;
@@ -74,17 +77,21 @@ asio::awaitable<boost::system::error_code> write_answer(
   co_return late_error;
 }
 
-// Runs `read`, a read of the socket that does not block, until it needs no more bytes, waiting
-// for the socket to be readable before each further try: one recvmsg for what arrived, none that
-// finds nothing (an awaited read would try at once, right after the answer went out). A wait
-// ends early when the connection is cut short.
+// Runs `read`, a read of the socket that does not block and takes what `buffer` holds first,
+// until it needs no more bytes. What has not arrived yet the socket's own read waits for
+// (`read_first`, or once `read` found nothing): asio reads as the bytes come, and after a read
+// that emptied the socket it neither tries a read that finds nothing nor re-arms the wait for a
+// readable socket (one epoll_ctl per call). A wait ends early when the connection is cut short.
 template <class Read>
-asio::awaitable<boost::system::error_code> read_when_ready(tcp::socket& socket, bool wait_first,
-                                                           Read read) {
-  for (bool wait = wait_first;; wait = true) {
+asio::awaitable<boost::system::error_code> read_when_ready(tcp::socket& socket,
+                                                           beast::flat_buffer& buffer,
+                                                           bool read_first, Read read) {
+  for (bool wait = read_first;; wait = true) {
     if (wait) {
-      auto [wait_error] =
-          co_await socket.async_wait(tcp::socket::wait_read, asio::as_tuple(asio::use_awaitable));
+      auto [wait_error, got] =
+          co_await socket.async_read_some(buffer.prepare(beast::read_size(buffer, kReadChunk)),
+                                          asio::as_tuple(asio::use_awaitable));
+      buffer.commit(got);
       if (wait_error) co_return wait_error;
     }
     boost::system::error_code error;
@@ -123,7 +130,7 @@ asio::awaitable<void> serve_connection(
     net::loopback::ConnectionLimits::Waiting pending(state->limits, cut.arm());
     deadline->expires_after(kHeadTimeout);
     const boost::system::error_code head_error = co_await read_when_ready(
-        stream.socket(), buffer.size() == 0, [&](boost::system::error_code& error) {
+        stream.socket(), buffer, buffer.size() == 0, [&](boost::system::error_code& error) {
           http::read_header(stream.socket(), buffer, parser, error);
         });
     if (head_error == http::error::body_limit) {
@@ -149,7 +156,7 @@ asio::awaitable<void> serve_connection(
         if (continue_error) break;
       }
       const boost::system::error_code body_error = co_await read_when_ready(
-          stream.socket(), false, [&](boost::system::error_code& error) {
+          stream.socket(), buffer, false, [&](boost::system::error_code& error) {
             http::read(stream.socket(), buffer, parser, error);
           });
       if (body_error == http::error::body_limit) {
