@@ -120,6 +120,6 @@ void IoLanes::stop() {
   for (auto& thread : threads) thread.join();
 }
 
-unsigned IoLanes::default_count() { return std::min(usable_cores(), 4u); }
+unsigned IoLanes::default_count() { return std::clamp(usable_cores() / 2, 1u, 4u); }
 
 }  // namespace fernwick

@@ -47,8 +47,10 @@ class IoLanes {
   /// which may post to them after this object has gone.
   void keep();
 
-  /// The cores this process may run on (usable_cores()), at most four: a lane per core serves
-  /// many connections, and the page keeps only a few.
+  /// One lane per two of the cores this process may run on (usable_cores()), at least one and
+  /// at most four: a lane serves many connections and the page keeps only a few, and the other
+  /// half of the cores stays with those who call (the page's own processes, a client), which a
+  /// lane per core left short under load (a call then waited for its lane to get a core).
   static unsigned default_count();
 
  private:

@@ -101,7 +101,7 @@ struct Moment {
 };
 
 // Connections of each kind, four apiece: accepted one after another, each kind lands on every
-// lane (one per usable core, at most four).
+// lane (at most four of them).
 constexpr int kOfEachKind = 4;
 
 TEST(LauncherStop, SigtermWithConnectionsOfEveryKindOnEveryLaneLeavesNoSanitizerReport) {
