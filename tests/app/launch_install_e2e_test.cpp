@@ -443,6 +443,12 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
     SCOPED_TRACE(one.name);
     const std::string id = add_installation(one);
     const fs::path game_dir = data_dir() / "installations" / id;
+    // The game runs until its files have been looked at: once it has ended, the launcher takes
+    // OptiFine out of the mods folder again.
+    const fs::path looked_at = game_dir / "files-looked-at";
+    write_file(game_dir / "fake-game-script.txt", "await " + looked_at.string() + "\n");
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> let_the_game_end(
+        &looked_at, [](const fs::path* file) { write_file(*file, ""); });
     const auto progress_before = events_->payloads("downloader:progress").size();
     const auto started = play(id);
     ASSERT_FALSE(started.empty());
