@@ -39,9 +39,10 @@ packages=(
   golang-go golang-github-hashicorp-yamux-dev golang-github-gorilla-websocket-dev
 )
 # `--bench`: the modpack benchmark serves its mirror with nginx and times aria2c beside the
-# launcher; the serde benchmark reads its records with simdjson beside ours (the tests need none).
+# launcher; the bridge benchmark drives the bridge and nginx with wrk too; the serde benchmark
+# reads its records with simdjson beside ours (the tests need none).
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(nginx aria2 libsimdjson-dev)
+  packages+=(nginx aria2 libsimdjson-dev wrk)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -9,7 +9,11 @@
 // the idle memory of both are measured in interleaved runs and printed side by side with the
 // ratio. With nginx on the PATH, the calls per second are measured in five interleaved rounds
 // beside nginx with one worker answering the same call with the same body from its
-// configuration (its access log on, as it is by default), and printed with the ratio.
+// configuration (its access log on, as it is by default), and printed with the ratio: the calls
+// per second, the 99th percentile of a call's time and the processor time the server used per
+// call, of the bench's own clients and, with wrk on the PATH, of wrk's. After the rounds the
+// processor time of the lanes' threads over a few idle seconds shows whether any of them keeps
+// a core while nothing comes.
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -100,24 +105,104 @@ void stop_nginx(Nginx& nginx) {
   nginx.process->wait_blocking();
 }
 
-double calls_per_second(const Bridge& bridge, int clients, double seconds) {
-  std::atomic<long> calls{0};
+// The processes of a server: nginx's master and its workers, or the launcher alone.
+std::vector<int> server_processes(int pid) {
+  std::vector<int> pids{pid};
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  for (int child = 0; children >> child;) pids.push_back(child);
+  return pids;
+}
+
+double processor_ms_of(const std::vector<int>& pids) {
+  double ms = 0;
+  for (const int pid : pids) ms += fernwick::bench::processor_ms(pid);
+  return ms;
+}
+
+// What one load of one server gave.
+struct Load {
+  double calls_per_second = 0;
+  double p99_ms = 0;
+  double processor_us_per_call = 0;
+};
+
+// `clients` keep-alive clients of the bench calling as fast as they are answered.
+Load own_clients(const Bridge& bridge, int server, int clients, double seconds) {
   std::atomic<bool> stop{false};
+  std::vector<std::vector<float>> took(static_cast<std::size_t>(clients));
   std::vector<std::thread> threads;
+  const std::vector<int> pids = server_processes(server);
+  const double processor_before = processor_ms_of(pids);
+  const auto start = Clock::now();
   for (int i = 0; i < clients; ++i) {
-    threads.emplace_back([&] {
+    threads.emplace_back([&, i] {
       Client client(bridge);
+      auto& mine = took[static_cast<std::size_t>(i)];
+      mine.reserve(1 << 20);
       while (!stop.load(std::memory_order_relaxed)) {
+        const auto begin = Clock::now();
         client.call("get_build_time");
-        calls.fetch_add(1, std::memory_order_relaxed);
+        mine.push_back(std::chrono::duration<float, std::milli>(Clock::now() - begin).count());
       }
     });
   }
-  const auto start = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   stop = true;
   for (auto& thread : threads) thread.join();
-  return static_cast<double>(calls) / std::chrono::duration<double>(Clock::now() - start).count();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  const double processor_ms = processor_ms_of(pids) - processor_before;
+  std::vector<float> all;
+  for (const auto& mine : took) all.insert(all.end(), mine.begin(), mine.end());
+  std::sort(all.begin(), all.end());
+  if (all.empty()) return {};
+  return {static_cast<double>(all.size()) / elapsed, all[all.size() * 99 / 100],
+          processor_ms * 1000 / static_cast<double>(all.size())};
+}
+
+bool have_wrk() { return std::system("command -v wrk >/dev/null 2>&1") == 0; }
+
+// A wrk figure in milliseconds ("812.00us", "1.20ms", "2.00s").
+double wrk_ms(const std::string& text) {
+  const double value = std::atof(text.c_str());
+  if (text.ends_with("us")) return value / 1000;
+  if (text.ends_with("ms")) return value;
+  if (text.ends_with("s")) return value * 1000;
+  return value;
+}
+
+// wrk with `connections` connections (on at most two threads) posting the same call.
+Load wrk_clients(const Bridge& bridge, int server, int connections, double seconds,
+                 const fs::path& folder) {
+  const fs::path script = folder / ("wrk-" + std::to_string(bridge.port) + ".lua");
+  std::ofstream(script) << "wrk.method = \"POST\"\nwrk.body = \"{}\"\n"
+                        << "wrk.headers[\"Content-Type\"] = \"application/json\"\n"
+                        << "wrk.headers[\"Authorization\"] = \"Bearer " << bridge.secret
+                        << "\"\n";
+  platform::Command command;
+  command.program = "wrk";
+  command.args = {"-t", std::to_string(std::min(connections, 2)), "-c",
+                  std::to_string(connections), "-d",
+                  std::to_string(std::max(1, static_cast<int>(seconds + 0.5))) + "s",
+                  "--latency", "-s", script.string(),
+                  "http://127.0.0.1:" + std::to_string(bridge.port) + "/ipc/get_build_time"};
+  const std::vector<int> pids = server_processes(server);
+  const double processor_before = processor_ms_of(pids);
+  const platform::CapturedOutput out = platform::run_and_capture(command);
+  const double processor_ms = processor_ms_of(pids) - processor_before;
+  Load load;
+  std::istringstream lines(out.out);
+  long requests = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string first, second;
+    words >> first >> second;
+    if (first == "Requests/sec:") load.calls_per_second = std::atof(second.c_str());
+    if (first == "99%") load.p99_ms = wrk_ms(second);
+    if (line.find("requests in") != std::string::npos) requests = std::atol(first.c_str());
+  }
+  if (requests > 0) load.processor_us_per_call = processor_ms * 1000 / static_cast<double>(requests);
+  return load;
 }
 
 // A number field of /proc/<pid>/status ("VmRSS", "Threads"), or -1.
@@ -210,6 +295,67 @@ void print_side_by_side(const char* what, const char* unit, const std::vector<do
               peer.front(), peer.back(), median(mine) / median(peer));
 }
 
+// The rounds of one load: the launcher's and nginx's, pair by pair.
+struct Series {
+  bool by_wrk = false;
+  int clients = 1;
+  std::vector<Load> mine, peer;
+};
+
+void print_series(const Series& one) {
+  const auto row = [&](const char* what, const char* unit, double Load::*field) {
+    std::vector<double> mine, peer, ratios;
+    for (std::size_t i = 0; i < one.mine.size() && i < one.peer.size(); ++i) {
+      mine.push_back(one.mine[i].*field);
+      peer.push_back(one.peer[i].*field);
+      ratios.push_back(peer.back() > 0 ? mine.back() / peer.back() : 0);
+    }
+    std::sort(mine.begin(), mine.end());
+    std::sort(peer.begin(), peer.end());
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  %-20s %10.3f %-6s | nginx %10.3f %-6s | ratio %.2f (%.2f-%.2f)\n", what,
+                median(mine), unit, median(peer), unit, median(ratios), ratios.front(),
+                ratios.back());
+  };
+  std::printf("%s, %d connection%s:\n", one.by_wrk ? "wrk" : "the bench's clients", one.clients,
+              one.clients == 1 ? "" : "s");
+  row("calls per second", "/s", &Load::calls_per_second);
+  row("99th percentile", "ms", &Load::p99_ms);
+  row("processor per call", "us", &Load::processor_us_per_call);
+}
+
+// Processor time over a stretch in which nothing calls the launcher.
+struct IdleTime {
+  double seconds = 0;
+  int lanes = 0;  ///< threads named "lane N"
+  double lanes_ms = 0;
+  double all_ms = 0;
+};
+
+IdleTime idle_time(int pid, std::chrono::seconds stretch) {
+  const auto sample = [pid](IdleTime& into) {
+    std::error_code error;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+      std::string name;
+      std::getline(std::ifstream(task.path() / "comm"), name);
+      double ns = 0;
+      std::ifstream(task.path() / "schedstat") >> ns;
+      into.all_ms += ns / 1e6;
+      if (name.starts_with("lane ")) {
+        ++into.lanes;
+        into.lanes_ms += ns / 1e6;
+      }
+    }
+  };
+  IdleTime before, after;
+  sample(before);
+  std::this_thread::sleep_for(stretch);
+  sample(after);
+  return {static_cast<double>(stretch.count()), after.lanes, after.lanes_ms - before.lanes_ms,
+          after.all_ms - before.all_ms};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,22 +387,34 @@ int main(int argc, char** argv) {
   Nginx nginx =
       start_nginx(io, nginx_folder, Client(launcher.bridge).call("get_build_time"));
   const int rounds = nginx.process ? 5 : 1;
-  std::vector<double> one_calls, sixteen_calls, nginx_one, nginx_sixteen;
+  const bool wrk = nginx.process && have_wrk();
+  double load_before[3] = {0, 0, 0};
+  getloadavg(load_before, 3);
+  std::vector<Series> series;
+  for (const bool by_wrk : {false, true}) {
+    if (by_wrk && !wrk) continue;
+    for (const int clients : {1, 16}) series.push_back({by_wrk, clients, {}, {}});
+  }
   for (int round = 0; round < rounds; ++round) {
-    for (const int clients : {1, 16}) {
-      auto& mine_calls = clients == 1 ? one_calls : sixteen_calls;
-      auto& peer_calls = clients == 1 ? nginx_one : nginx_sixteen;
+    for (Series& one : series) {
+      const auto measure = [&](const Bridge& bridge, int pid) {
+        return one.by_wrk ? wrk_clients(bridge, pid, one.clients, seconds, nginx_folder)
+                          : own_clients(bridge, pid, one.clients, seconds);
+      };
       if (nginx.process && round % 2 == 1)
-        peer_calls.push_back(calls_per_second(nginx.address, clients, seconds));
-      mine_calls.push_back(calls_per_second(launcher.bridge, clients, seconds));
+        one.peer.push_back(measure(nginx.address, nginx.process->pid()));
+      one.mine.push_back(measure(launcher.bridge, launcher.process.pid()));
       if (nginx.process && round % 2 == 0)
-        peer_calls.push_back(calls_per_second(nginx.address, clients, seconds));
+        one.peer.push_back(measure(nginx.address, nginx.process->pid()));
     }
   }
+  double load_after[3] = {0, 0, 0};
+  getloadavg(load_after, 3);
   if (nginx.process) stop_nginx(nginx);
   fs::remove_all(nginx_folder);
-  for (auto* calls : {&one_calls, &sixteen_calls, &nginx_one, &nginx_sixteen})
-    std::sort(calls->begin(), calls->end());
+  // The lanes once the calls have stopped: a lane that keeps a core shows processor time here.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const IdleTime idle = idle_time(launcher.process.pid(), std::chrono::seconds(3));
   // The blocking pool's threads end after ten idle seconds: what stays is the idle launcher.
   std::this_thread::sleep_until(started + std::chrono::seconds(12));
   const long settled_threads = thread_count(launcher.process.pid());
@@ -289,13 +447,21 @@ int main(int argc, char** argv) {
                        theirs.idle_mib);
   }
   if (nginx.process) {
-    std::printf("\ncalls per second beside nginx (one worker), %d interleaved rounds:\n", rounds);
-    print_side_by_side("get_build_time, 1 client", "/s", one_calls, nginx_one);
-    print_side_by_side("get_build_time, 16 clients", "/s", sixteen_calls, nginx_sixteen);
+    std::printf("\nbeside nginx (one worker), %d interleaved rounds of %.0f s, load average "
+                "%.1f before and %.1f after them; medians, the ratio the median of the rounds' "
+                "ratios:\n",
+                rounds, seconds, load_before[0], load_after[0]);
+    for (const Series& one : series) print_series(one);
   } else {
-    std::printf("calls per second of get_build_time, 1 client:   %.0f\n", median(one_calls));
-    std::printf("calls per second of get_build_time, 16 clients: %.0f\n", median(sixteen_calls));
+    for (const Series& one : series) {
+      std::printf("get_build_time, %d client(s): %.0f calls/s, 99th %.3f ms, %.1f us per call\n",
+                  one.clients, one.mine[0].calls_per_second, one.mine[0].p99_ms,
+                  one.mine[0].processor_us_per_call);
+    }
   }
+  std::printf("idle for %.0f s after the calls: the lanes' threads (%d) used %.2f ms of processor "
+              "time, the whole launcher %.2f ms\n",
+              idle.seconds, idle.lanes, idle.lanes_ms, idle.all_ms);
   std::printf(
       "open-file limit 1024, slowloris and body flood: call on a fresh connection "
       "median %.2f ms, 99th %.2f ms, max %.2f ms\n",

@@ -1,4 +1,5 @@
 #include "core/fork_join.h"
+#include "core/usable_cores.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +8,7 @@
 namespace fernwick {
 
 ForkJoinPool::ForkJoinPool(unsigned threads) {
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = usable_cores();
   workers_.reserve(threads);
   for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }

@@ -1,9 +1,9 @@
 #include "core/io_lanes.h"
 
-#include <sched.h>
+#include <pthread.h>
 
 #include <algorithm>
-#include <chrono>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -12,6 +12,8 @@
 
 #include "core/error.h"
 #include "core/log.h"
+#include "core/runtime.h"
+#include "core/usable_cores.h"
 
 namespace fernwick {
 
@@ -25,45 +27,24 @@ struct LaneContext : asio::io_context {
 };
 
 struct IoLanes::Lane {
+  explicit Lane(unsigned index) : index(index) {}
+
+  unsigned index;
   LaneContext context;
   asio::executor_work_guard<asio::io_context::executor_type> guard{context.get_executor()};
   std::thread thread;
 };
 
-namespace {
-
-// How long a lane that has just run something keeps looking for more before it sleeps. Calls
-// come in bursts, each the answer to the last one's; a core that has gone idle sleeps, and on a
-// virtual machine waking it again costs far more than a call (one client's calls went from
-// about 5,000 to over 20,000 a second), while the poll costs a core only this long after the
-// last of them.
-constexpr auto kPollAfterWork = std::chrono::microseconds(100);
-
-void run_lane(asio::io_context& context) {
-  using Clock = std::chrono::steady_clock;
-  while (!context.stopped()) {
-    context.run_one();
-    for (auto until = Clock::now() + kPollAfterWork; !context.stopped();) {
-      if (context.poll() > 0)
-        until = Clock::now() + kPollAfterWork;
-      else if (Clock::now() >= until)
-        break;
-    }
-  }
-}
-
-}  // namespace
-
 IoLanes::IoLanes(unsigned count) {
-  for (unsigned i = 0; i < std::max(1u, count); ++i) lanes_.push_back(std::make_unique<Lane>());
+  for (unsigned i = 0; i < std::max(1u, count); ++i) lanes_.push_back(std::make_unique<Lane>(i));
   const std::lock_guard lock(mutex_);
   if (!start(*lanes_.front())) throw Error("Failed building the Runtime");
 }
 
 IoLanes::~IoLanes() {
   stop();
-  if (leaked_) {
-    for (auto& lane : lanes_) (void)lane.release();
+  if (kept_) {
+    keep_until_exit(std::move(lanes_));
     return;
   }
   // What is queued on one lane may hold objects of another (a connection keeps the listener's
@@ -78,13 +59,16 @@ bool IoLanes::start(Lane& lane) {
       // A handler that throws must not take the lane down with it.
       for (;;) {
         try {
-          run_lane(context);
+          context.run();
           return;
         } catch (const std::exception& e) {
           log::logger("core::runtime").error("lane worker caught: {}", e.what());
         }
       }
     });
+    // Named, so that a look at the process's threads tells the lanes apart.
+    const std::string name = "lane " + std::to_string(lane.index);
+    pthread_setname_np(lane.thread.native_handle(), name.c_str());
     return true;
   } catch (const std::system_error&) {
     return false;
@@ -99,6 +83,27 @@ asio::any_io_executor IoLanes::lane(std::size_t index) {
 }
 
 asio::any_io_executor IoLanes::next() { return lane(turn_.fetch_add(1)); }
+
+bool IoLanes::awaited() const {
+  return std::ranges::any_of(lanes_, [](const auto& lane) {
+    return detail::BlockingInFlight::posting_to(lane->context);
+  });
+}
+
+void IoLanes::keep() {
+  kept_ = true;
+  for (const auto& lane : lanes_) detail::BlockingInFlight::give_up(lane->context);
+}
+
+void IoLanes::keep_until_exit(std::vector<std::unique_ptr<Lane>> lanes) {
+  struct Kept {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Lane>> lanes;
+  };
+  static auto* kept = new Kept;  // never destroyed: what it holds outlives the process's end
+  const std::lock_guard lock(kept->mutex);
+  for (auto& lane : lanes) kept->lanes.push_back(std::move(lane));
+}
 
 void IoLanes::stop() {
   // Joined without the lock: a lane may be handing out another one as it stops.
@@ -115,12 +120,6 @@ void IoLanes::stop() {
   for (auto& thread : threads) thread.join();
 }
 
-unsigned IoLanes::default_count() {
-  cpu_set_t cores;
-  CPU_ZERO(&cores);
-  int usable = static_cast<int>(std::thread::hardware_concurrency());
-  if (sched_getaffinity(0, sizeof(cores), &cores) == 0) usable = CPU_COUNT(&cores);
-  return static_cast<unsigned>(std::clamp(usable, 1, 4));
-}
+unsigned IoLanes::default_count() { return std::clamp(usable_cores() / 2, 1u, 4u); }
 
 }  // namespace fernwick

@@ -16,16 +16,16 @@ namespace fernwick {
 /// wakes another to wait in its place). For servers whose connections each live on one lane;
 /// work from elsewhere reaches a lane by posting to it.
 ///
-/// A lane that has just run something polls for more for a tenth of a millisecond before its
-/// thread sleeps, so that the next call of a burst finds it awake. A lane's thread starts when
-/// the lane is first handed out, so an idle process keeps only the lanes it used.
+/// A lane with nothing to run sleeps at once: it never polls, so it takes no core that another
+/// thread could use (a wake-up costs less than the cores a poll would keep). A lane's thread
+/// starts when the lane is first handed out, so an idle process keeps only the lanes it used.
 class IoLanes {
  public:
   /// `count` lanes, at least one; the first one's thread starts here. Throws fernwick::Error
   /// ("Failed building the Runtime") when it cannot be started.
   explicit IoLanes(unsigned count = default_count());
-  /// stop(), then destroys the contexts with the work still queued on them, unless leak() was
-  /// called.
+  /// stop(), then destroys the contexts with the work still queued on them, every lane's work
+  /// before any lane, unless keep() was called.
   ~IoLanes();
   IoLanes(const IoLanes&) = delete;
   IoLanes& operator=(const IoLanes&) = delete;
@@ -40,24 +40,30 @@ class IoLanes {
   /// Stops every lane and joins its thread; work still queued stays until destruction, and
   /// lanes handed out later run nothing. Safe more than once.
   void stop();
-  /// Keeps the contexts from being destroyed: for work of another context that may still post
-  /// to them after this object has gone.
-  void leak() { leaked_ = true; }
+  /// Whether work on another thread (detail::BlockingInFlight) will still hand its outcome to
+  /// one of the lanes.
+  bool awaited() const;
+  /// Keeps the lanes, stopped, until the process ends instead of destroying them: for such work,
+  /// which may post to them after this object has gone.
+  void keep();
 
-  /// The cores this process may run on, at most four: a lane per core serves many connections,
-  /// and the page keeps only a few.
+  /// One lane per two of the cores this process may run on (usable_cores()), at least one and
+  /// at most four: a lane serves many connections and the page keeps only a few, and the other
+  /// half of the cores stays with those who call (the page's own processes, a client), which a
+  /// lane per core left short under load (a call then waited for its lane to get a core).
   static unsigned default_count();
 
  private:
   struct Lane;
   // With mutex_ held; false when the lane's thread could not be started.
   bool start(Lane& lane);
+  static void keep_until_exit(std::vector<std::unique_ptr<Lane>> lanes);
 
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::atomic<std::size_t> turn_{0};
   std::mutex mutex_;
   bool stopped_ = false;
-  bool leaked_ = false;
+  bool kept_ = false;
 };
 
 }  // namespace fernwick

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +12,7 @@
 
 #include "core/io_lanes.h"
 #include "core/log.h"
+#include "core/usable_cores.h"
 
 namespace fernwick {
 namespace {
@@ -22,6 +25,19 @@ std::string describe(std::exception_ptr failure) {
   } catch (...) {
     return "unknown error";
   }
+}
+
+// Contexts of runtimes that went while work on another thread could still hand them its outcome:
+// stopped, never run and never destroyed, so that the work posts into a live context and its
+// outcome goes with the process.
+void keep_until_exit(std::unique_ptr<asio::io_context> context) {
+  struct Kept {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+  };
+  static auto* kept = new Kept;  // never destroyed: what it holds outlives the process's end
+  const std::lock_guard lock(kept->mutex);
+  kept->contexts.push_back(std::move(context));
 }
 
 }  // namespace
@@ -42,23 +58,29 @@ Runtime::Runtime(unsigned workers)
 
 Runtime::~Runtime() {
   guard_.reset();
-  const bool drained = detail::BlockingInFlight::wait_until_none(kBlockingDrainLimit);
+  detail::BlockingInFlight::wait_until_none(kBlockingDrainLimit);
   // The lanes stop first: the context's work that is still winding down can then only queue
   // answers on them, which go with the lanes after the context.
   lanes_->stop();
   context_->stop();
   for (auto& worker : workers_) worker.join();
-  if (!drained) {
+  // Nothing runs here any more, so no blocking task starts from here either: one still running
+  // may hand its outcome to its caller's context at any moment, and only such a context is kept.
+  const bool context_awaited = detail::BlockingInFlight::posting_to(*context_);
+  const bool lanes_awaited = lanes_->awaited();
+  if (context_awaited || lanes_awaited)
     log::logger("core::runtime").warn("A blocking task outlived its runtime; leaving it be");
-    (void)context_.release();
-    lanes_->leak();
+  if (context_awaited) {
+    detail::BlockingInFlight::give_up(*context_);
+    keep_until_exit(std::move(context_));
   }
+  if (lanes_awaited) lanes_->keep();
 }
 
 unsigned Runtime::default_worker_count() {
   // The lanes run on cores of their own: the pool takes the rest, so that the two together
   // keep one thread per core.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usable_cores();
   const unsigned lanes = std::min(cores, IoLanes::default_count());
   return std::max(2u, cores - lanes);
 }
@@ -79,7 +101,7 @@ BlockingPool& blocking_pool() {
   // Up to twice the cores, at least eight: blocking tasks spend most of their time waiting on
   // the disk or on child processes. Never destroyed, so a stuck task cannot hang the exit.
   static auto* pool =
-      new BlockingPool(std::max(8u, 2 * std::thread::hardware_concurrency()), std::chrono::seconds(10));
+      new BlockingPool(std::max(8u, 2 * usable_cores()), std::chrono::seconds(10));
   return *pool;
 }
 
@@ -105,7 +127,18 @@ namespace {
 struct InFlightCount {
   std::mutex mutex;
   std::condition_variable none_left;
-  int count = 0;
+  // Work that hands nothing to any context.
+  int unattached = 0;
+  // Of the work counted against a context: all of it, and that whose thread may still post.
+  struct Caller {
+    int counted = 0;
+    int posting = 0;
+  };
+  std::map<const asio::execution_context*, Caller> callers;
+  // Contexts given up; work counted against them is forgotten.
+  std::set<const asio::execution_context*> given_up;
+
+  bool none() const { return unattached == 0 && callers.empty(); }
 };
 
 InFlightCount& in_flight() {
@@ -117,19 +150,62 @@ InFlightCount& in_flight() {
 
 BlockingInFlight::BlockingInFlight() {
   std::lock_guard lock(in_flight().mutex);
-  ++in_flight().count;
+  ++in_flight().unattached;
+}
+
+BlockingInFlight::BlockingInFlight(const asio::execution_context& caller)
+    : caller_(&caller), posting_(true) {
+  InFlightCount& state = in_flight();
+  std::lock_guard lock(state.mutex);
+  if (state.given_up.contains(caller_)) {
+    posting_ = false;
+    return;
+  }
+  auto& counts = state.callers[caller_];
+  ++counts.counted;
+  ++counts.posting;
+}
+
+void BlockingInFlight::posted() {
+  InFlightCount& state = in_flight();
+  std::lock_guard lock(state.mutex);
+  if (!posting_) return;
+  posting_ = false;
+  if (const auto counts = state.callers.find(caller_); counts != state.callers.end())
+    --counts->second.posting;
 }
 
 BlockingInFlight::~BlockingInFlight() {
   InFlightCount& state = in_flight();
   std::lock_guard lock(state.mutex);
-  if (--state.count == 0) state.none_left.notify_all();
+  if (caller_ == nullptr) {
+    --state.unattached;
+  } else if (const auto counts = state.callers.find(caller_); counts != state.callers.end()) {
+    if (posting_) --counts->second.posting;
+    if (--counts->second.counted == 0) state.callers.erase(counts);
+  }
+  if (state.none()) state.none_left.notify_all();
 }
 
 bool BlockingInFlight::wait_until_none(std::chrono::milliseconds limit) {
   InFlightCount& state = in_flight();
   std::unique_lock lock(state.mutex);
-  return state.none_left.wait_for(lock, limit, [&] { return state.count == 0; });
+  return state.none_left.wait_for(lock, limit, [&] { return state.none(); });
+}
+
+bool BlockingInFlight::posting_to(const asio::execution_context& context) {
+  InFlightCount& state = in_flight();
+  std::lock_guard lock(state.mutex);
+  const auto counts = state.callers.find(&context);
+  return counts != state.callers.end() && counts->second.posting > 0;
+}
+
+void BlockingInFlight::give_up(const asio::execution_context& context) {
+  InFlightCount& state = in_flight();
+  std::lock_guard lock(state.mutex);
+  state.given_up.insert(&context);
+  state.callers.erase(&context);
+  if (state.none()) state.none_left.notify_all();
 }
 
 }  // namespace detail

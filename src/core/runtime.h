@@ -14,9 +14,12 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/execution/context.hpp>
+#include <boost/asio/execution_context.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/query.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 
@@ -46,7 +49,9 @@ class Runtime {
   /// Throws fernwick::Error("Failed building the Runtime") when a thread cannot be started.
   explicit Runtime(unsigned workers = default_worker_count());
   /// Lets blocking tasks that are still running resume (for up to kBlockingDrainLimit), then
-  /// stops the io_context and joins the workers; other pending work is abandoned.
+  /// stops the lanes and the io_context and joins the workers; other pending work is abandoned
+  /// and destroyed, the context's first and the lanes' after it. A context or lane that a task
+  /// still running will hand its outcome to is kept, stopped, until the process ends.
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -63,7 +68,7 @@ class Runtime {
     return asio::co_spawn(*context_, std::move(task), asio::use_future).get();
   }
 
-  /// One per processor core, at least one.
+  /// One per core the process may run on (usable_cores()) that the lanes leave, at least two.
   static unsigned default_worker_count();
 
   /// How long a runtime that is going away waits for blocking tasks to hand back their result.
@@ -75,8 +80,8 @@ class Runtime {
   // Destroyed after the context, whose tasks may still hand answers to a lane.
   std::unique_ptr<IoLanes> lanes_;
   // A blocking task resumes its caller by posting to this context; a context destroyed under
-  // it would be used after free. When a task outlives the drain limit, the context is
-  // deliberately leaked instead.
+  // it would be used after free. When a task outlives the drain limit, the context is kept
+  // until the process ends instead.
   std::unique_ptr<asio::io_context> context_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   std::vector<std::thread> workers_;
@@ -96,17 +101,34 @@ namespace detail {
 
 void log_task_failure(const std::string& task, std::exception_ptr failure);
 
-/// One blocking task counted while it may still touch its caller's io_context, so that a
-/// runtime can wait for it before it destroys its context.
+/// One piece of work on another thread (a blocking task, a transfer) counted while it runs, so
+/// that a runtime going away first lets it finish for a while. Counted against `caller` too,
+/// the context it will hand its outcome to: until posted(), its thread may still post there, and
+/// a runtime that has stopped keeps such a context (its own or a lane) for the life of the
+/// process instead of destroying it under the work.
 class BlockingInFlight {
  public:
+  /// Work that hands nothing to any context.
   BlockingInFlight();
+  explicit BlockingInFlight(const asio::execution_context& caller);
   ~BlockingInFlight();
   BlockingInFlight(const BlockingInFlight&) = delete;
   BlockingInFlight& operator=(const BlockingInFlight&) = delete;
 
-  /// Whether every blocking task was done with its caller's context within `limit`.
+  /// Its thread is done with the caller's context; the work stays counted until destroyed.
+  void posted();
+
+  /// Whether all such work was done within `limit`, but for work of contexts given up.
   static bool wait_until_none(std::chrono::milliseconds limit);
+  /// Whether the thread of some work may still post to `context`.
+  static bool posting_to(const asio::execution_context& context);
+  /// `context` is kept, never to run again: nothing waits any more for the work counted against
+  /// it, whose outcome stays queued there.
+  static void give_up(const asio::execution_context& context);
+
+ private:
+  const asio::execution_context* caller_ = nullptr;
+  bool posting_ = false;  // under the count's lock
 };
 
 /// Runs `fn` on the blocking pool and hands its outcome to the caller's executor. The task
@@ -120,7 +142,8 @@ auto async_run_blocking(F fn) {
   return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, Outcome)>(
       [](auto handler, F work) {
         std::optional caller = asio::get_associated_executor(handler);
-        auto in_flight = std::make_shared<BlockingInFlight>();
+        auto in_flight =
+            std::make_shared<BlockingInFlight>(asio::query(*caller, asio::execution::context));
         blocking_pool().post([handler = std::move(handler), work = std::move(work),
                               caller = std::move(caller), in_flight]() mutable {
           std::exception_ptr failure;
@@ -140,6 +163,7 @@ auto async_run_blocking(F fn) {
           // The executor goes before the count: a runtime that sees the count at zero stops
           // and destroys its context, and this task lives on in the pool until it is replaced.
           caller.reset();
+          in_flight->posted();
           in_flight.reset();
         });
       },

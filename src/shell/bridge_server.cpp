@@ -8,6 +8,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
@@ -33,6 +34,8 @@ namespace {
 constexpr auto kHeadTimeout = std::chrono::seconds(10);
 constexpr auto kIoTimeout = std::chrono::seconds(60);
 constexpr std::size_t kHeaderLimit = 16 * 1024;
+// The most one read of a connection takes in at a time, as a blocking read of a head would.
+constexpr std::size_t kReadChunk = 64 * 1024;
 // An answer this large (the page's ordinary ones are a few KiB) is followed by handing the
 // memory it took back to the system.
 constexpr std::size_t kLargeAnswer = std::size_t{4} << 20;
@@ -61,8 +64,9 @@ asio::awaitable<void> refuse(beast::tcp_stream& stream, net::loopback::Connectio
 // Most answers fit the socket's send buffer and are written at once: an awaited write that
 // completes at once still resumes the connection through the executor's queue, which wakes
 // another thread. What does not fit goes out asynchronously under the usual deadline.
-asio::awaitable<boost::system::error_code> write_answer(
-    beast::tcp_stream& stream, net::loopback::ConnectionDeadline& deadline, Response& response) {
+asio::awaitable<boost::system::error_code> write_answer(beast::tcp_stream& stream,
+                                                        net::loopback::ConnectionDeadline& deadline,
+                                                        Response& response) {
   http::response_serializer<http::string_body> serializer(response);
   boost::system::error_code error;
   http::write(stream.socket(), serializer, error);  // the socket does not block
@@ -74,18 +78,25 @@ asio::awaitable<boost::system::error_code> write_answer(
   co_return late_error;
 }
 
-// Runs `read`, a read of the socket that does not block, until it needs no more bytes, waiting
-// for the socket to be readable before each further try: one recvmsg for what arrived, none that
-// finds nothing (an awaited read would try at once, right after the answer went out). A wait
-// ends early when the connection is cut short.
+// Runs `read`, a read of the socket that does not block and takes what `buffer` holds first,
+// until it needs no more bytes. What has not arrived yet is waited for with a peek of the socket
+// (`wait_first`, or once `read` found nothing): asio peeks as the bytes come, and after a peek
+// that found all there was it neither tries one that finds nothing nor re-arms the wait for a
+// readable socket (one epoll_ctl per call). The bytes stay in the socket until `read` takes
+// them, so a connection that is only evictable while nothing has arrived for it (the caps look
+// at the socket) is never evicted holding bytes it has taken but not yet read. A wait ends early
+// when the connection is cut short.
 template <class Read>
-asio::awaitable<boost::system::error_code> read_when_ready(tcp::socket& socket, bool wait_first,
-                                                           Read read) {
+asio::awaitable<boost::system::error_code> read_when_ready(tcp::socket& socket,
+                                                           beast::flat_buffer& buffer,
+                                                           bool wait_first, Read read) {
   for (bool wait = wait_first;; wait = true) {
     if (wait) {
-      auto [wait_error] =
-          co_await socket.async_wait(tcp::socket::wait_read, asio::as_tuple(asio::use_awaitable));
+      auto [wait_error, got] = co_await socket.async_receive(
+          buffer.prepare(beast::read_size(buffer, kReadChunk)), tcp::socket::message_peek,
+          asio::as_tuple(asio::use_awaitable));
       if (wait_error) co_return wait_error;
+      if (got == 0) co_return asio::error::eof;
     }
     boost::system::error_code error;
     read(error);
@@ -137,9 +148,9 @@ asio::awaitable<boost::system::error_code> read_body(BridgeState& state, beast::
         co_await http::async_write(stream, go_on, asio::as_tuple(asio::use_awaitable));
     if (continue_error) co_return continue_error;
   }
-  error = co_await read_when_ready(socket, !asks_first, [&](boost::system::error_code& read_error) {
-    read_listed(owed, read_error, read);
-  });
+  error = co_await read_when_ready(
+      socket, buffer, !asks_first,
+      [&](boost::system::error_code& read_error) { read_listed(owed, read_error, read); });
   // Evicted as the body ended: the newer connection holds its place now.
   if (!owed.release() && !error) error = asio::error::connection_aborted;
   cut.disarm();
@@ -170,7 +181,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
     ConnectionLimits::Waiting pending(state->limits, cut.arm(), cut.unread());
     deadline->expires_after(kHeadTimeout);
     const boost::system::error_code head_error = co_await read_when_ready(
-        stream.socket(), buffer.size() == 0, [&](boost::system::error_code& error) {
+        stream.socket(), buffer, buffer.size() == 0, [&](boost::system::error_code& error) {
           read_listed(pending, error, [&](boost::system::error_code& read_error) {
             http::read_header(stream.socket(), buffer, parser, read_error);
           });
@@ -241,10 +252,11 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
   net::loopback::AcceptOptions options{
       .name = "bridge",
       .limits = state->limits,
-      .report_failure = [](const boost::system::error_code& error, std::size_t unlogged) {
-        bridge_log().warn("bridge: accept failed: {} ({} more since the last report)",
-                          error.message(), unlogged);
-      },
+      .report_failure =
+          [](const boost::system::error_code& error, std::size_t unlogged) {
+            bridge_log().warn("bridge: accept failed: {} ({} more since the last report)",
+                              error.message(), unlogged);
+          },
       .connection_executor = [&lanes = state->lanes] { return lanes.next(); }};
   auto serve = [state](tcp::socket socket, net::loopback::ConnectionLimits::Open place) {
     return serve_connection(state, std::move(socket), std::move(place));

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,10 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "core/io_lanes.h"
 #include "core/log.h"
 
 namespace fernwick {
@@ -91,6 +96,62 @@ TEST(RunBlockingTest, ARuntimeGoingAwayLetsRunningBlockingTasksResumeFirst) {
   }
   // Resuming into a destroyed context would have crashed; the caller ran to its end instead.
   EXPECT_TRUE(resumed);
+}
+
+// Sets its flag when it is destroyed.
+struct Sentinel {
+  explicit Sentinel(std::shared_ptr<std::atomic<bool>> gone) : gone(std::move(gone)) {}
+  ~Sentinel() { *gone = true; }
+  std::shared_ptr<std::atomic<bool>> gone;
+};
+
+// Work that waits on `executor` until its context goes, holding a sentinel.
+std::shared_ptr<std::atomic<bool>> waiting_work(const asio::any_io_executor& executor) {
+  auto gone = std::make_shared<std::atomic<bool>>(false);
+  auto sentinel = std::make_shared<Sentinel>(gone);
+  std::promise<void> waiting;
+  asio::post(executor, [executor, sentinel, &waiting] {
+    auto timer = std::make_shared<asio::steady_timer>(executor);
+    timer->expires_at(asio::steady_timer::time_point::max());
+    timer->async_wait([timer, sentinel](boost::system::error_code) {});
+    waiting.set_value();
+  });
+  waiting.get_future().wait();
+  return gone;
+}
+
+// A blocking task that is still running when its runtime has stopped keeps only the context it
+// will hand its outcome to, the runtime's or a lane, stopped until the process ends: the work
+// waiting everywhere else is destroyed, and the task, let go later, hands its outcome to a
+// context that is still there.
+TEST(RunBlockingTest, ATaskPastTheDrainKeepsOnlyTheContextItAnswersTo) {
+  for (const bool from_lane : {false, true}) {
+    SCOPED_TRACE(from_lane ? "from a lane" : "from the runtime");
+    auto let_go = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = let_go->get_future().share();
+    std::shared_ptr<std::atomic<bool>> runtime_work_gone, lane_work_gone;
+    {
+      Runtime runtime(1);
+      const asio::any_io_executor lane = runtime.lanes().lane(1);
+      runtime_work_gone = waiting_work(runtime.executor());
+      lane_work_gone = waiting_work(lane);
+      auto started = std::make_shared<std::promise<void>>();
+      auto held = [](std::shared_ptr<std::promise<void>> started,
+                     std::shared_future<void> released) -> asio::awaitable<void> {
+        auto hold = [started, released] {
+          started->set_value();
+          released.wait();
+        };
+        co_await run_blocking("held", std::move(hold));
+      };
+      spawn_logged(from_lane ? lane : runtime.executor(), "held", held(started, released));
+      started->get_future().wait();
+    }
+    EXPECT_EQ(runtime_work_gone->load(), from_lane);
+    EXPECT_EQ(lane_work_gone->load(), !from_lane);
+    let_go->set_value();
+    EXPECT_TRUE(detail::BlockingInFlight::wait_until_none(std::chrono::seconds(10)));
+  }
 }
 
 /// Hands the first record it gets to a waiting test.

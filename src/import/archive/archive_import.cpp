@@ -11,7 +11,6 @@
 #include <set>
 #include <span>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -21,6 +20,7 @@
 #include "archive/zip_directory.h"
 #include "core/fork_join.h"
 #include "core/log.h"
+#include "core/usable_cores.h"
 #include "import/archive/format_probe.h"
 #include "import/instance/import_error.h"
 #include "import/sources/reader_source.h"
@@ -264,7 +264,7 @@ installations::registry::Installation import_archive(const fs::path& archive,
   emit(how, operation_id, 0, total, ImportPhase::kExtracting);
   Extraction extraction(archive, operation_id, token, how, total);
   const unsigned workers =
-      how.workers != 0 ? how.workers : std::max(1u, std::thread::hardware_concurrency());
+      how.workers != 0 ? how.workers : usable_cores();
   const std::size_t chunk = std::max<std::size_t>(1, (files.size() + workers - 1) / workers);
   {
     TaskGroup group(ForkJoinPool::shared());

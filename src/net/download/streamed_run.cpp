@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -21,6 +20,7 @@
 
 #include "core/log.h"
 #include "core/runtime.h"
+#include "core/usable_cores.h"
 #include "net/download/bounded_parallel.h"
 #include "net/download/download_service.h"
 #include "net/download/file_check.h"
@@ -40,7 +40,7 @@ using Marks = std::vector<std::optional<VerificationStatus>>;
 spdlog::logger& download_service_log() { return log::logger(kDownloadServiceLog); }
 
 // The pre-check reads metadata and hashes files; spread it over the cores.
-std::size_t check_slices() { return std::max(2u, std::thread::hardware_concurrency()); }
+std::size_t check_slices() { return std::max(2u, usable_cores()); }
 
 // Which of the jobs [begin, end) are already in place.
 asio::awaitable<Marks> check_in_place(const std::vector<DownloadJob>& jobs, std::size_t begin,

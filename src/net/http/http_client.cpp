@@ -1,14 +1,17 @@
 #include "net/http/http_client.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
+#include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/execution/context.hpp>
+#include <boost/asio/query.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 
 #include "core/log.h"
+#include "core/usable_cores.h"
 #include "net/http/redirect.h"
 #include "net/http/transfer_engine.h"
 
@@ -21,7 +24,7 @@ namespace {
 // of a loopback link; a few let many parallel downloads use more than one core. Each starts
 // with its first transfer, so a client that sends one request at a time runs one thread.
 std::size_t engine_count() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+  return std::clamp<std::size_t>(usable_cores() / 2, 1, 4);
 }
 
 }  // namespace
@@ -72,7 +75,9 @@ asio::awaitable<TransferResult> HttpClient::transfer(const detail::ClientSetting
   if (!prepared) co_return std::unexpected(std::move(prepared.error()));
   auto initiate = [engine = shared_->pick()](auto handler,
                                              std::unique_ptr<detail::CurlTransfer> transfer) {
-    engine->start(std::move(transfer), std::move(handler));
+    const asio::execution_context& caller =
+        asio::query(asio::get_associated_executor(handler), asio::execution::context);
+    engine->start(std::move(transfer), std::move(handler), caller);
   };
   co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&,
                                           void(boost::system::error_code, TransferResult)>(
@@ -119,7 +124,9 @@ asio::awaitable<void> HttpClient::run_lane(std::shared_ptr<LaneFeed> feed) const
   lane->map = shared_->options.host_map;
   lane->feed = std::move(feed);
   auto initiate = [engine = shared_->pick()](auto handler, std::unique_ptr<detail::Lane> lane) {
-    engine->start_lane(std::move(lane), std::move(handler));
+    const asio::execution_context& caller =
+        asio::query(asio::get_associated_executor(handler), asio::execution::context);
+    engine->start_lane(std::move(lane), std::move(handler), caller);
   };
   co_await asio::async_initiate<const asio::use_awaitable_t<>&,
                                 void(boost::system::error_code, TransferResult)>(

@@ -54,15 +54,17 @@ TransferEngine::~TransferEngine() {
   curl_multi_cleanup(multi_);
 }
 
-void TransferEngine::start(std::unique_ptr<CurlTransfer> transfer, Handler handler) {
-  hand_in(Active{.transfer = std::move(transfer), .handler = std::move(handler)});
+void TransferEngine::start(std::unique_ptr<CurlTransfer> transfer, Handler handler,
+                           const asio::execution_context& caller) {
+  hand_in(Active{.transfer = std::move(transfer), .handler = std::move(handler)}, caller);
 }
 
-void TransferEngine::start_lane(std::unique_ptr<Lane> lane, Handler handler) {
-  hand_in(Active{.handler = std::move(handler), .lane = std::move(lane)});
+void TransferEngine::start_lane(std::unique_ptr<Lane> lane, Handler handler,
+                                const asio::execution_context& caller) {
+  hand_in(Active{.handler = std::move(handler), .lane = std::move(lane)}, caller);
 }
 
-void TransferEngine::hand_in(Active active) {
+void TransferEngine::hand_in(Active active, const asio::execution_context& caller) {
   const std::uint64_t id = active.id = next_id_.fetch_add(1);
   load_.fetch_add(1, std::memory_order_relaxed);
   auto slot = asio::get_associated_cancellation_slot(active.handler);
@@ -76,7 +78,7 @@ void TransferEngine::hand_in(Active active) {
       if (auto engine = weak.lock()) engine->request_wake(id);
     });
   }
-  active.in_flight = std::make_unique<fernwick::detail::BlockingInFlight>();
+  active.in_flight = std::make_unique<fernwick::detail::BlockingInFlight>(caller);
   std::call_once(started_, [this] { thread_ = std::thread([this] { run(); }); });
   {
     std::lock_guard lock(mutex_);

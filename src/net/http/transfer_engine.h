@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/execution_context.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "core/runtime.h"
@@ -54,11 +55,15 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
   TransferEngine& operator=(const TransferEngine&) = delete;
 
   /// Hands a prepared transfer to the thread. A cancellation of the handler's slot removes it.
-  void start(std::unique_ptr<CurlTransfer> transfer, Handler handler);
+  /// `caller` is the context of the handler's executor, where the outcome goes: counted in
+  /// flight against it, so that a runtime which goes first keeps it.
+  void start(std::unique_ptr<CurlTransfer> transfer, Handler handler,
+             const boost::asio::execution_context& caller);
   /// Hands a lane to the thread, which sends its feed's requests one after another on one
   /// handle; the handler hears the end of the lane (its result carries nothing). A
   /// cancellation of the handler's slot ends the request under way and the lane.
-  void start_lane(std::unique_ptr<Lane> lane, Handler handler);
+  void start_lane(std::unique_ptr<Lane> lane, Handler handler,
+                  const boost::asio::execution_context& caller);
 
   /// Transfers and lanes handed in and not yet completed.
   [[nodiscard]] std::size_t load() const { return load_.load(std::memory_order_relaxed); }
@@ -77,7 +82,7 @@ class TransferEngine : public std::enable_shared_from_this<TransferEngine> {
 
   /// Numbers a transfer or a lane, ties its cancellation (and a lane's wake) to the number and
   /// queues it for the thread.
-  void hand_in(Active active);
+  void hand_in(Active active, const boost::asio::execution_context& caller);
   void run();
   bool take_commands();
   void add(Active active);

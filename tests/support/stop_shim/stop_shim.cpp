@@ -75,6 +75,22 @@ std::array<HoldPoint, kMostHolds>& hold_points() {
   return points;
 }
 
+// Whether `path` ends with `suffix`, read byte by byte: the sanitizers' runtime opens files too
+// (its symbolizer, as a report is written), with paths in memory of its own that a checked read
+// (strlen, memcmp, instrumented code) takes for a fault, which would end in a report written
+// from inside a report.
+bool ends_with(const char* path, const std::string& suffix) {
+  if (path == nullptr) return false;
+  std::size_t length = 0;
+  while (path[length] != '\0') ++length;
+  if (length < suffix.size()) return false;
+  const char* tail = path + (length - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    if (tail[i] != suffix[i]) return false;
+  }
+  return true;
+}
+
 template <class F>
 F next(const char* name) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
@@ -91,7 +107,7 @@ OpenCall real_open() {
 void hold_at(const char* call, const char* path) {
   if (path == nullptr) return;
   for (auto& hold : hold_points()) {
-    if (hold.point.call != call || !std::string_view(path).ends_with(hold.point.argument)) continue;
+    if (hold.point.call != call || !ends_with(path, hold.point.argument)) continue;
     if (hold.used.exchange(true)) continue;
     const int fd = real_open()(hold.fifo.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
@@ -112,7 +128,7 @@ void stop_once() {
 
 bool names(const char* path, const std::string& call) {
   const auto& point = stop_point();
-  return point.call == call && path != nullptr && std::string_view(path).ends_with(point.argument);
+  return point.call == call && ends_with(path, point.argument);
 }
 
 // The path of an open descriptor, "" when it cannot be read.
