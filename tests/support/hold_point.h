@@ -29,12 +29,13 @@ class HoldPoint {
 
   /// Waits until a launcher thread holds at the point (it has the FIFO open for reading).
   bool wait_reached() {
-    return eventually(
-        [this] {
-          writer_ = ::open(fifo().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-          return writer_ >= 0;
-        },
-        point_.c_str());
+    return eventually([this] { return reached(); }, point_.c_str());
+  }
+
+  /// Whether a launcher thread holds at the point now.
+  bool reached() {
+    if (writer_ < 0) writer_ = ::open(fifo().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer_ >= 0;
   }
 
   /// Lets the held thread go on.

@@ -982,10 +982,11 @@ TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
     return fs::exists(signals / "cancelled") ||
            running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   });
-  if (fs::exists(signals / "cancelled")) {
-    EXPECT_TRUE(unpacking.wait_reached()) << "the archive's unpacking never began";
+  // The cancel may be taken before the unpacking reaches the first file, or while it holds
+  // there: a held unpacking is let go once the cancel was answered, and the import ends either way.
+  while (running.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (unpacking.reached()) unpacking.release();
   }
-  unpacking.release();
   const auto [status, output] = running.get();
   EXPECT_EQ(status, 0) << "flow importing:\n" << output;
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
