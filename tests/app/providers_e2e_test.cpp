@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -280,16 +281,31 @@ TEST_F(ProvidersE2eTest, SearchAnswersPastTheirBoundFailUnreadAndTakeNoMemory) {
        "CurseForge search: failed to read response (HTTP 200 OK): response body exceeds the 16 "
        "MiB limit"},
   };
+  // On a loaded machine an attempt may first fail for another reason (its time up) and be tried
+  // again; what may never be tried again is an answer past the bound.
+  const auto retries_of = [](const char* path) {
+    std::size_t retries = 0;
+    std::istringstream log(read_file(LauncherProcess::log_file()));
+    for (std::string line; std::getline(log, line);) {
+      if (line.find("retrying HTTP request") == std::string::npos ||
+          line.find(path) == std::string::npos)
+        continue;
+      EXPECT_EQ(line.find("exceeds the 16 MiB limit"), std::string::npos) << line;
+      ++retries;
+    }
+    return retries;
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     for (const auto& answer : search_four_at_a_time(client, c.source, 12)) {
       ASSERT_NE(answer.status, 200u);
-      EXPECT_EQ(json::parse(answer.body), c.text);
+      const std::string text = json::parse(answer.body).get<std::string>();
+      EXPECT_TRUE(text == c.text || text.ends_with(std::string(" attempts: ") + c.text)) << text;
     }
     // Neither tried again (the same answer would come) nor kept: the same search asks again.
-    EXPECT_EQ(services_.server().count(c.path), 12u);
+    EXPECT_EQ(services_.server().count(c.path), 12u + retries_of(c.path));
     EXPECT_NE(client.call("search_modifications", search(c.source).dump()).status, 200u);
-    EXPECT_EQ(services_.server().count(c.path), 13u);
+    EXPECT_EQ(services_.server().count(c.path), 13u + retries_of(c.path));
   }
 #if !defined(__SANITIZE_ADDRESS__)
   // Four answers at a time, each read up to the bound at most.

@@ -109,6 +109,7 @@ export async function create(page, name, loader) {
   await dialog.getByRole("button", { name: "Создать" }).click();
   const link = page.getByRole("link", { name: new RegExp(name) });
   await link.waitFor({ timeout: STEP_TIMEOUT });
+  await dialog.waitFor({ state: "hidden", timeout: STEP_TIMEOUT });
   return decodeURIComponent((await link.getAttribute("href")).split("/").pop());
 }
 

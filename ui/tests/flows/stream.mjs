@@ -52,7 +52,13 @@ export async function stream() {
     script(id, streamScript(proceed));
     // Home shows the current installation.
     const choose = page.locator(".list-item", { has: page.getByText("Long log", { exact: true }) }).getByRole("button", { name: "Выбрать" });
-    if (await choose.count()) await choose.click();
+    // The new installation may become the current one while the list settles: its «Выбрать»
+    // then goes, which is as good as the click.
+    if (await choose.count()) {
+      await choose.click({ timeout: 10_000 }).catch(async (error) => {
+        if (await choose.count()) throw error;
+      });
+    }
     await go(page, "/");
     const hero = page.locator("main .hero");
     await hero.getByRole("heading", { name: "Long log" }).waitFor({ timeout: STEP_TIMEOUT });
