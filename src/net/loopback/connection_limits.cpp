@@ -26,9 +26,11 @@ ConnectionLimits::Waiting::Waiting(std::shared_ptr<ConnectionLimits> limits,
       unread_(std::move(unread)),
       list_(awaits == Awaits::kHead ? limits_->heads_ : limits_->bodies_) {
   const std::lock_guard lock(limits_->mutex_);
+  listed_at_ = std::chrono::steady_clock::now();  // under the lock: the list stays in its order
   slot_ = list_.insert(list_.end(), this);
-  // While every older one has bytes to read, the list stays over its cap a moment.
-  if (awaits == Awaits::kHead && list_.size() > kWaitingLimit) evict_oldest(list_, this);
+  // While every older one has bytes to read or is just listed, the list stays over its cap a
+  // moment.
+  if (awaits == Awaits::kHead && list_.size() > kWaitingLimit) limits_->evict_oldest(list_, this);
 }
 
 bool ConnectionLimits::Waiting::release() {
@@ -58,7 +60,10 @@ bool ConnectionLimits::Waiting::try_evict() {
 }
 
 bool ConnectionLimits::evict_oldest(std::list<Waiting*>& list, const Waiting* spared) {
+  const auto listed_before = std::chrono::steady_clock::now() - first_bytes_grace_;
   for (Waiting* waiting : list) {
+    // Oldest first: the first one still in its grace leaves only younger ones behind it.
+    if (waiting->listed_at_ > listed_before) return false;
     if (waiting == spared || waiting->has_unread() || !waiting->try_evict()) continue;
     return true;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -23,7 +24,8 @@ namespace fernwick::net::loopback {
 /// Only a connection that has read everything that has arrived, and is not reading, is evicted:
 /// one whose bytes wait in its socket is passed over until its own thread has read them, and one
 /// that is reading until it has released its place or found it must wait on, so that a request
-/// that came is never cut for a newer connection.
+/// that came is never cut for a newer connection; nor one listed within the grace for its first
+/// bytes (kFirstBytesGrace).
 class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
  public:
   /// Connections still waiting for their request head; one more evicts the oldest of them.
@@ -36,7 +38,15 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   /// is waiting.
   enum class Awaits { kHead, kBody };
 
-  ConnectionLimits() = default;
+  /// How long a connection just listed is left be while nothing has arrived for it. A caller
+  /// sends its request as soon as it has connected, but on a busy machine those bytes can come a
+  /// moment after the connection is listed: without this, a flood whose older connections all
+  /// hold unread bytes would evict the caller's in that moment.
+  static constexpr std::chrono::milliseconds kFirstBytesGrace{10};
+
+  explicit ConnectionLimits(
+      std::chrono::steady_clock::duration first_bytes_grace = kFirstBytesGrace)
+      : first_bytes_grace_(first_bytes_grace) {}
   ConnectionLimits(const ConnectionLimits&) = delete;
   ConnectionLimits& operator=(const ConnectionLimits&) = delete;
 
@@ -98,6 +108,7 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
     std::function<bool()> unread_;
     std::list<Waiting*>& list_;
     std::list<Waiting*>::iterator slot_;
+    std::chrono::steady_clock::time_point listed_at_;
     bool listed_ = true;  ///< with the limits locked
     std::atomic<State> state_{State::kWaiting};
   };
@@ -120,10 +131,11 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
  private:
   // With mutex_ held. The oldest of `list` that may be evicted, `spared` never; false when
   // there is none.
-  static bool evict_oldest(std::list<Waiting*>& list, const Waiting* spared = nullptr);
+  bool evict_oldest(std::list<Waiting*>& list, const Waiting* spared = nullptr);
   // With mutex_ held: a head before a body.
   bool make_room();
 
+  const std::chrono::steady_clock::duration first_bytes_grace_;
   mutable std::mutex mutex_;
 
   std::list<Waiting*> heads_;   ///< oldest first

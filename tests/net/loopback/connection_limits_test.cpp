@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/error.hpp>
@@ -13,6 +15,11 @@ namespace fernwick::net::loopback {
 namespace {
 
 using Limits = ConnectionLimits;
+
+// Caps whose connections may be evicted as soon as they are listed.
+std::shared_ptr<Limits> without_grace() {
+  return std::make_shared<Limits>(std::chrono::seconds(0));
+}
 
 // Waiting connections that record the order in which they were evicted. A connection's unread
 // bytes are what the test says they are.
@@ -31,7 +38,7 @@ struct Waiters {
 };
 
 TEST(ConnectionLimits, ANewWaitingConnectionOverTheCapEvictsTheOldestOnce) {
-  const auto limits = std::make_shared<Limits>();
+  const auto limits = without_grace();
   Waiters waiters(limits);
   for (int id = 0; id < static_cast<int>(Limits::kWaitingLimit); ++id) waiters.add(id);
   EXPECT_TRUE(waiters.evicted.empty());
@@ -48,7 +55,7 @@ TEST(ConnectionLimits, ANewWaitingConnectionOverTheCapEvictsTheOldestOnce) {
 }
 
 TEST(ConnectionLimits, AtTheOpenCapAWaitingConnectionMakesRoomOrTheNewOneIsRefused) {
-  const auto limits = std::make_shared<Limits>();
+  const auto limits = without_grace();
   std::vector<std::unique_ptr<Limits::Open>> open;
   for (std::size_t i = 0; i + 1 < Limits::kOpenLimit; ++i)
     open.push_back(std::make_unique<Limits::Open>(limits));
@@ -75,10 +82,33 @@ TEST(ConnectionLimits, AtTheOpenCapAWaitingConnectionMakesRoomOrTheNewOneIsRefus
   EXPECT_EQ(limits->open(), 1u);
 }
 
+// A connection just listed has a moment for its first bytes: a caller's request can come just
+// after the server listed its connection. Older ones that said nothing go before it, and once
+// the moment has passed it may go too.
+TEST(ConnectionLimits, AConnectionJustListedIsLeftBeForItsFirstBytes) {
+  const auto limits = std::make_shared<Limits>(std::chrono::milliseconds(300));
+  Waiters waiters(limits);
+  for (int id = 0; id <= static_cast<int>(Limits::kWaitingLimit); ++id) waiters.add(id);
+  EXPECT_TRUE(waiters.evicted.empty());
+  EXPECT_EQ(limits->waiting(), Limits::kWaitingLimit + 1);
+  std::vector<Limits::Open> open;
+  while (limits->open() < Limits::kOpenLimit) open.push_back(*limits->admit());
+  EXPECT_FALSE(limits->admit()) << "every waiting connection is still within its grace";
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  waiters.add(100);  // the list over its cap: the oldest, long silent, goes; the new one stays
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{0}));
+  EXPECT_TRUE(limits->admit());
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{0, 1}));
+  *waiters.unread[2] = true;
+  EXPECT_TRUE(limits->admit());
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{0, 1, 3}));
+}
+
 // A connection whose bytes wait unread (a head that came before its thread read it) is passed
 // over, by the waiting cap and at the open cap alike; once it has read them it may go.
 TEST(ConnectionLimits, OnlyAConnectionThatHasReadAllThatArrivedIsEvicted) {
-  const auto limits = std::make_shared<Limits>();
+  const auto limits = without_grace();
   Waiters waiters(limits);
   for (int id = 0; id < static_cast<int>(Limits::kWaitingLimit); ++id) waiters.add(id);
   *waiters.unread[0] = true;
@@ -107,7 +137,7 @@ TEST(ConnectionLimits, OnlyAConnectionThatHasReadAllThatArrivedIsEvicted) {
 // come; a body that is coming is passed over like a head; with none left the new one is refused.
 TEST(ConnectionLimits, BodiesThatDoNotComeMakeRoomOnlyAtTheOpenCapAfterHeads) {
   using enum Limits::Awaits;
-  const auto limits = std::make_shared<Limits>();
+  const auto limits = without_grace();
   Waiters waiters(limits);
   for (int id = 0; id < static_cast<int>(Limits::kWaitingLimit) + 8; ++id) waiters.add(id, kBody);
   EXPECT_TRUE(waiters.evicted.empty()) << "bodies have no cap of their own";
@@ -128,7 +158,7 @@ TEST(ConnectionLimits, BodiesThatDoNotComeMakeRoomOnlyAtTheOpenCapAfterHeads) {
 
 TEST(ConnectionLimits, OnlyRunningOutOfHandlesEvictsAfterAFailedAccept) {
   namespace e = boost::asio::error;
-  const auto limits = std::make_shared<Limits>();
+  const auto limits = without_grace();
   Waiters waiters(limits);
   waiters.add(1);
   waiters.add(2);
