@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -225,6 +226,7 @@ TEST_F(TelemetryE2eTest, TheUpdateCheckAndItsDownloadGoThroughTheLaunchersProxy)
   for (const auto& record : proxy.records()) through_proxy.push_back(record.target);
   EXPECT_THAT(through_proxy, ::testing::IsSupersetOf({updates.url(kCheckPath),
                                                       updates.url("/files/Fernwick.AppImage")}));
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
   EXPECT_EQ(launcher.terminate().code, 0);
 }
 

@@ -827,6 +827,9 @@ TEST_F(WindowTest, ClosingTheWindowWhileAGameRunsAsksFirstAndTheGameSaves) {
                            platform::Output::kPipe);
   line_starting(launcher, "Main window ready");
   const BridgeClient client = launcher.client();
+  // An installation added before the installations file is read is answered but not kept.
+  ASSERT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
+                         "launcher:start"));
   ASSERT_TRUE(
       eventually([&] { return client.call("get_minecraft_latest_version").body == "\"fake-1\""; },
                  "the version list"));

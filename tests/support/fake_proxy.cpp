@@ -1,6 +1,7 @@
 #include "support/fake_proxy.h"
 
 #include <array>
+#include <charconv>
 #include <mutex>
 #include <thread>
 
@@ -50,14 +51,31 @@ HostPort split_authority(std::string_view authority, std::string_view fallback) 
   return {std::string(host), std::string(port)};
 }
 
+// Only loopback peers are reached, as on a machine without a network: an address is connected
+// to as it stands and "localhost" looked up; any other name is refused at once rather than
+// looked up, which could hold every later request behind the resolver's one thread.
 asio::awaitable<std::optional<tcp::socket>> connect_to(const HostPort& where) {
   auto executor = co_await asio::this_coro::executor;
-  tcp::resolver resolver(executor);
-  auto [ec, endpoints] = co_await resolver.async_resolve(where.host, where.port, kNoThrow);
-  if (ec) co_return std::nullopt;
   tcp::socket socket(executor);
-  auto [connect_ec, endpoint] = co_await asio::async_connect(socket, endpoints, kNoThrow);
-  if (connect_ec) co_return std::nullopt;
+  boost::system::error_code ec;
+  const auto address = asio::ip::make_address(where.host, ec);
+  std::uint16_t port = 0;
+  const char* port_end = where.port.data() + where.port.size();
+  if (!ec && std::from_chars(where.port.data(), port_end, port).ptr != port_end)
+    co_return std::nullopt;
+  if (!ec) {
+    auto [connect_ec] = co_await socket.async_connect({address, port}, kNoThrow);
+    if (connect_ec) co_return std::nullopt;
+  } else if (where.host == "localhost") {
+    tcp::resolver resolver(executor);
+    auto [resolve_ec, endpoints] =
+        co_await resolver.async_resolve(where.host, where.port, kNoThrow);
+    if (resolve_ec) co_return std::nullopt;
+    auto [connect_ec, endpoint] = co_await asio::async_connect(socket, endpoints, kNoThrow);
+    if (connect_ec) co_return std::nullopt;
+  } else {
+    co_return std::nullopt;
+  }
   socket.set_option(tcp::no_delay(true), ec);
   co_return std::move(socket);
 }
