@@ -64,7 +64,8 @@ asio::awaitable<std::optional<tcp::socket>> connect_to(const HostPort& where) {
   if (!ec && std::from_chars(where.port.data(), port_end, port).ptr != port_end)
     co_return std::nullopt;
   if (!ec) {
-    auto [connect_ec] = co_await socket.async_connect({address, port}, kNoThrow);
+    const tcp::endpoint peer(address, port);
+    auto [connect_ec] = co_await socket.async_connect(peer, kNoThrow);
     if (connect_ec) co_return std::nullopt;
   } else if (where.host == "localhost") {
     tcp::resolver resolver(executor);
