@@ -44,6 +44,11 @@ std::expected<std::string, std::error_code> read_file_bytes(const std::filesyste
   return bytes;
 }
 
+bool is_there(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
 bool is_there_but_not_a_file(const std::filesystem::path& path) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);

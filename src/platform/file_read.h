@@ -14,6 +14,9 @@ namespace fernwick::platform {
 std::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path,
                                                             std::uint64_t limit = UINT64_MAX);
 
+/// Whether anything is at `path`, a link (even one that leads nowhere) included.
+bool is_there(const std::filesystem::path& path);
+
 /// Whether something other than a regular file is at `path` (a folder, a device, a pipe):
 /// opening it as a file would fail, wait for a writer or never reach an end.
 bool is_there_but_not_a_file(const std::filesystem::path& path);

@@ -26,11 +26,6 @@ std::uint64_t now_ns() {
       0, std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()));
 }
 
-bool is_there(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
 }  // namespace
 
 std::string world_target(std::string_view world) { return fmt::format("saves/{}", world); }
@@ -57,7 +52,7 @@ void write_restore_journal(const fs::path& file, const RestoreJournal& journal) 
 }
 
 std::optional<RestoreJournal> read_restore_journal(const fs::path& file) {
-  if (!is_there(file)) return std::nullopt;
+  if (!platform::is_there(file)) return std::nullopt;
   std::string why;
   if (auto bytes = platform::read_file_bytes(file)) {
     try {
@@ -99,7 +94,7 @@ void undo_restore_targets(const RestoreJournal& journal, const fs::path& game_di
     }
     // A set-aside copy that is gone was never made (the target is as it was) or is back already.
     const auto aside = set_aside_path(target);
-    if (is_there(aside)) put_back(target, aside);
+    if (platform::is_there(aside)) put_back(target, aside);
   }
 }
 
@@ -108,7 +103,7 @@ void discard_set_aside(const RestoreJournal& journal, const fs::path& game_dir) 
     if (!set_aside) continue;
     const auto aside = set_aside_path(game_dir / name);
     remove_path_quietly(aside);
-    if (!is_there(aside)) continue;
+    if (!platform::is_there(aside)) continue;
     const auto discarded = game_dir / fmt::format(".fernwick-discarded-{}", now_ns());
     std::error_code ec;
     fs::rename(aside, discarded, ec);

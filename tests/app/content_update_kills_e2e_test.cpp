@@ -73,22 +73,13 @@ class ContentUpdateE2eTest : public ::testing::Test {
 
   /// Whether downloads into content folders go through the store (the `link_resources` setting).
   void set_linked(bool linked) {
-    write_file(data_dir() / "common.json",
-               json{{"link_resources", linked},
-                    {"network_settings",
-                     {{"modrinth_base_url", services_.modrinth_base()},
-                      {"curseforge_base_url", services_.curseforge_base()},
-                      {"modrinth_cdn_base_url", ""},
-                      {"curseforge_cdn_base_url", ""}}}}
-                   .dump());
+    write_file(data_dir() / "common.json", services_.settings_file(linked).dump());
   }
 
   // The launcher once it announced its start, so what the start finishes is done.
   void start(const LauncherProcess::Environment& extra = {}) {
-    LauncherProcess::Environment env{
-        {"FERNWICK_IP_INFO_URL", services_.ip_info_base()},
-        {"FERNWICK_HOST_MAP",
-         services_.cdn_host_map() + ";" + LauncherProcess::offline_host_map()}};
+    LauncherProcess::Environment env =
+        services_.launcher_environment(LauncherProcess::offline_host_map());
     env.insert(env.end(), extra.begin(), extra.end());
     fs::remove(LauncherProcess::bridge_file());  // a killed launcher's, not this one's
     launcher_.reset();

@@ -60,23 +60,13 @@ class ModpacksE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     serve_pack_mods(services_);
-    write_file(data_dir() / "common.json",
-               json{{"link_resources", true},
-                    {"network_settings",
-                     {{"modrinth_base_url", services_.modrinth_base()},
-                      {"curseforge_base_url", services_.curseforge_base()},
-                      {"modrinth_cdn_base_url", ""},
-                      {"curseforge_cdn_base_url", ""}}}}
-                   .dump());
+    write_file(data_dir() / "common.json", services_.settings_file(true).dump());
   }
 
   // The launcher once it announced its start, with the page's event socket open.
   void start(const LauncherProcess::Environment& extra = {}) {
-    LauncherProcess::Environment env{
-        {"FERNWICK_IP_INFO_URL", services_.ip_info_base()},
-        // The fake's CDN first: the first pair of an origin wins.
-        {"FERNWICK_HOST_MAP",
-         services_.cdn_host_map() + ";" + LauncherProcess::offline_host_map()}};
+    LauncherProcess::Environment env =
+        services_.launcher_environment(LauncherProcess::offline_host_map());
     env.insert(env.end(), extra.begin(), extra.end());
     launcher_ = std::make_unique<LauncherProcess>(std::vector<std::string>{}, env);
     events_ = std::make_unique<LauncherEvents>(*launcher_);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "net/http/sha1.h"
@@ -49,25 +49,14 @@ class ProvidersE2eTest : public ::testing::Test {
     write_file(data_dir() / "installations.json",
                one_installation_file("pack", "1.20.1", game_dir().string()).dump());
     write_file(game_dir() / "options.txt", "fov:70");
-    write_file(data_dir() / "common.json",
-               json{{"link_resources", true},
-                    {"network_settings",
-                     {{"modrinth_base_url", services_.modrinth_base()},
-                      {"curseforge_base_url", services_.curseforge_base()},
-                      {"modrinth_cdn_base_url", ""},
-                      {"curseforge_cdn_base_url", ""}}}}
-                   .dump());
+    write_file(data_dir() / "common.json", services_.settings_file(true).dump());
   }
 
   // The launcher once it announced its start, so its installations are loaded.
   std::unique_ptr<LauncherProcess> start() {
     auto launcher = std::make_unique<LauncherProcess>(
         std::vector<std::string>{},
-        LauncherProcess::Environment{
-            {"FERNWICK_IP_INFO_URL", services_.ip_info_base()},
-            // The fake's CDN first: the first pair of an origin wins.
-            {"FERNWICK_HOST_MAP",
-             services_.cdn_host_map() + ";" + LauncherProcess::offline_host_map()}});
+        services_.launcher_environment(LauncherProcess::offline_host_map()));
     const auto client = launcher->client();
     EXPECT_TRUE(eventually([&] { return client.call("has_launcher_start").body == "true"; },
                            "launcher:start"));

@@ -29,15 +29,10 @@ spdlog::logger& journal_log() { return log::logger("modification::commands::shar
 
 fs::path journals_folder() { return platform::data_dir() / "content-installs"; }
 
-bool is_there(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
 // The journal at `file`, or nothing: none there, or one that does not read (then dropped, as
 // nothing can be finished from it).
 std::optional<InstallJournal> read_journal(const fs::path& file) {
-  if (!is_there(file)) return std::nullopt;
+  if (!platform::is_there(file)) return std::nullopt;
   std::string why;
   if (auto bytes = platform::read_file_bytes(file)) {
     try {
@@ -119,7 +114,7 @@ bool remove_other_versions(const fs::path& folder, const InstallJournal& journal
   bool removed = false;
   for (const auto& [name, record] : installations::content::load_cache(folder, kind)) {
     if (name == journal.file_name || record.project_id != journal.project_id ||
-        record.source != journal.source || !is_there(folder / name)) {
+        record.source != journal.source || !platform::is_there(folder / name)) {
       continue;
     }
     installations::content::delete_content_file(folder, name);

@@ -268,6 +268,21 @@ std::string FakeContentServices::cdn_host_map() const {
   return "https://cdn.modrinth.com=" + server_.url("/cdn");
 }
 
+nlohmann::json FakeContentServices::settings_file(bool link_resources) const {
+  return {{"link_resources", link_resources},
+          {"network_settings",
+           {{"modrinth_base_url", modrinth_base()},
+            {"curseforge_base_url", curseforge_base()},
+            {"modrinth_cdn_base_url", ""},
+            {"curseforge_cdn_base_url", ""}}}};
+}
+
+std::vector<std::pair<std::string, std::string>> FakeContentServices::launcher_environment(
+    std::string_view other_origins) const {
+  return {{"FERNWICK_IP_INFO_URL", ip_info_base()},
+          {"FERNWICK_HOST_MAP", cdn_host_map() + ";" + std::string(other_origins)}};
+}
+
 bool FakeContentServices::serve_shared_fixtures() {
   if (!shared_fixtures_dir()) return false;
   if (auto loaders = fixture_json("modrinth/tag_loader.json"))

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -46,8 +47,9 @@ struct FakeContentVersion {
 
 /// Modrinth and CurseForge on one loopback server, under the services' own paths:
 /// Modrinth below modrinth_base() ("/modrinth/v2"), CurseForge below curseforge_base()
-/// ("/curseforge/v1", the batch file look-up included), downloads below "/files", the Modrinth CDN below "/cdn" (reach it through
-/// cdn_host_map()) and the IP-information service below ip_info_base().
+/// ("/curseforge/v1", the batch file look-up included), downloads below "/files", the Modrinth CDN
+/// below "/cdn" (reach it through cdn_host_map()) and the IP-information service below
+/// ip_info_base().
 ///
 /// Out of the box it answers the tag lists, an empty search page of each source and the
 /// category list with answers composed from the services' records. serve_shared_fixtures()
@@ -63,6 +65,13 @@ class FakeContentServices {
   [[nodiscard]] std::string ip_info_base() const { return server_.url("/ipinfo"); }
   /// FERNWICK_HOST_MAP text that leads the Modrinth CDN here.
   [[nodiscard]] std::string cdn_host_map() const;
+  /// The launcher's settings file (common.json) that sends its catalogue requests here, with
+  /// downloads into content folders going through the store (`link_resources`) or not.
+  [[nodiscard]] nlohmann::json settings_file(bool link_resources) const;
+  /// The environment of a launcher that reaches these services: the IP service here, and the
+  /// CDN here ahead of `other_origins` (host map text; the first pair of an origin wins).
+  [[nodiscard]] std::vector<std::pair<std::string, std::string>> launcher_environment(
+      std::string_view other_origins) const;
   FakeHttpServer& server() { return server_; }
 
   /// Replaces the default answers with the recorded real ones that are present: the Modrinth
