@@ -75,23 +75,26 @@ asio::awaitable<void> serve_event_socket(std::shared_ptr<BridgeState> state,
   auto session = std::make_shared<EventSession>(std::move(stream));
   session->socket.set_option(
       beast::websocket::stream_base::timeout::suggested(beast::role_type::server));
-  auto [error] =
-      co_await session->socket.async_accept(request, asio::as_tuple(asio::use_awaitable));
-  if (error) co_return;
+  // Listed before the handshake's answer goes out: an event emitted as soon as the page holds
+  // its socket waits in the queue instead of being lost.
   EventSessions& sessions = state->sessions;
   std::list<std::shared_ptr<EventSession>>::iterator slot;
   {
     const std::lock_guard lock(sessions.mutex);
-    // A handshake that ended after stop() gets no events: its socket closes at once.
+    // A handshake after stop() gets no events: its socket closes at once.
     if (sessions.stopped) session->queue.close();
     if (sessions.open.size() >= EventSessions::kLimit) evict_oldest(sessions);
     slot = sessions.open.insert(sessions.open.end(), session);
     ++sessions.count;
   }
-  // On the connection's lane, beside the writer.
-  spawn_logged(session->socket.get_executor(), "bridge event socket reader",
-               read_until_closed(session));
-  co_await write_queued(session);
+  auto [error] =
+      co_await session->socket.async_accept(request, asio::as_tuple(asio::use_awaitable));
+  if (!error) {
+    // On the connection's lane, beside the writer.
+    spawn_logged(session->socket.get_executor(), "bridge event socket reader",
+                 read_until_closed(session));
+    co_await write_queued(session);
+  }
   const std::lock_guard lock(sessions.mutex);
   if (!session->evicted) {
     sessions.open.erase(slot);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -507,12 +508,7 @@ TEST(BridgeUnderFlood, StrangersHoldingHundredsOfConnectionsDoNotStarveTheCaller
 TEST_F(BridgeFixture, EventsReachEveryOpenSocketAsOneJsonMessage) {
   test::EventSocket first(server_->port(), secret_);
   test::EventSocket second(server_->port(), secret_, server_->url());
-  // Both sockets have finished their handshake; they are registered right after, on the event
-  // thread. Bounded, so that a socket that is never registered fails instead of hanging.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (server_->event_socket_count() < 2 && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::yield();
-  }
+  // A socket is listed before its handshake's answer goes out.
   ASSERT_EQ(server_->event_socket_count(), 2u);
   server_->emit("bad name", "1");
   server_->emit("launcher:start", "true");
@@ -520,6 +516,41 @@ TEST_F(BridgeFixture, EventsReachEveryOpenSocketAsOneJsonMessage) {
   EXPECT_EQ(first.read(), R"({"event":"launcher:start","payload":true})");
   EXPECT_EQ(first.read(), R"({"event":"updates:mods:abc","payload":{"id":"x"}})");
   EXPECT_EQ(second.read(), R"({"event":"launcher:start","payload":true})");
+}
+
+// Each lane sleeps 2 ms at a time, again and again, so that whatever a lane posts waits behind
+// one such sleep: the handshake's answer is out well before the lane goes on with the socket.
+class SlowedLanes {
+ public:
+  explicit SlowedLanes(IoLanes& lanes) {
+    for (std::size_t i = 0; i < lanes.size(); ++i) sleep_on(lanes.lane(i), running_);
+  }
+  ~SlowedLanes() { *running_ = false; }
+  SlowedLanes(const SlowedLanes&) = delete;
+  SlowedLanes& operator=(const SlowedLanes&) = delete;
+
+ private:
+  static void sleep_on(boost::asio::any_io_executor lane,
+                       std::shared_ptr<std::atomic<bool>> running) {
+    boost::asio::post(lane, [lane, running] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (*running) sleep_on(lane, running);
+    });
+  }
+  std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(true);
+};
+
+// The page calls as soon as its event socket is open, and those calls emit: the events must
+// reach the socket even while its lane has not yet gone on from the handshake.
+TEST_F(BridgeFixture, AnEventEmittedAsSoonAsTheHandshakeEndsReachesTheSocket) {
+  const SlowedLanes slowed(lanes_);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    test::EventSocket socket(server_->port(), secret_);
+    server_->emit("launcher:start", "true");
+    ASSERT_EQ(socket.read_for(std::chrono::seconds(10)),
+              R"({"event":"launcher:start","payload":true})");
+  }
 }
 
 // The bridge's threads at once: callers on fresh connections, event sockets that open and

@@ -128,6 +128,24 @@ class EventSocket {
     return boost::beast::buffers_to_string(buffer.data());
   }
 
+  /// The next message, or none when nothing came within `limit` (the socket is then cut).
+  std::optional<std::string> read_for(std::chrono::milliseconds limit) {
+    boost::beast::flat_buffer buffer;
+    std::optional<boost::system::error_code> outcome;
+    socket_.async_read(
+        buffer, [&outcome](boost::system::error_code error, std::size_t) { outcome = error; });
+    io_.restart();
+    io_.run_for(limit);
+    if (!outcome) {
+      cut();
+      io_.restart();
+      io_.run();
+      return std::nullopt;
+    }
+    if (*outcome) throw boost::system::system_error(*outcome);
+    return boost::beast::buffers_to_string(buffer.data());
+  }
+
   /// Ends a read() that another thread waits in (it then throws).
   void cut() {
     boost::system::error_code ignored;
