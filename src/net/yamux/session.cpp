@@ -376,6 +376,9 @@ void Connection::go_away_locked(GoAwayCode code) {
 }
 
 asio::awaitable<std::expected<Stream, SessionEnd>> Connection::accept() {
+  // The session may go while this waits on another executor, and its loops end soon after: the
+  // wait keeps the connection until it has seen the end.
+  const auto self = shared_from_this();
   for (;;) {
     std::shared_ptr<StreamState> stream;
     {

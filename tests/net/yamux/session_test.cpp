@@ -477,6 +477,31 @@ TEST(YamuxSessionTest, TransportFailingAtAnyReadOrWriteEndsEveryWaiter) {
   }
 }
 
+// The tunnel's accept loop runs on an executor of its own; the sessions may go first.
+TEST(YamuxSessionTest, AnAcceptWaitingElsewhereWhenTheSessionGoesEndsWithTheSessionsEnd) {
+  asio::io_context sessions_context;
+  asio::io_context accepts_context;
+  auto pipe = make_memory_pipe(sessions_context.get_executor());
+  auto client = std::make_unique<Session>(sessions_context.get_executor(), pipe.a);
+  auto server =
+      std::make_unique<Session>(sessions_context.get_executor(), pipe.b, server_config());
+  std::optional<std::expected<Stream, SessionEnd>> accepted;
+  asio::co_spawn(
+      accepts_context,
+      [&accepted, &client]() -> asio::awaitable<void> { accepted = co_await client->accept(); },
+      asio::detached);
+  accepts_context.poll();
+  ASSERT_FALSE(accepted.has_value());
+  client.reset();
+  server.reset();
+  // Everything of the sessions ends before the waiting accept runs again.
+  sessions_context.run();
+  accepts_context.run();
+  ASSERT_TRUE(accepted.has_value());
+  ASSERT_FALSE(accepted->has_value());
+  EXPECT_EQ(accepted->error().message, "session closed");
+}
+
 TEST(YamuxSessionTest, PingIsAnsweredWithItsValue) {
   run_until_done([](asio::any_io_executor ex) -> asio::awaitable<void> {
     auto pipe = make_memory_pipe(ex);
