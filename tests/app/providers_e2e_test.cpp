@@ -240,9 +240,13 @@ TEST_F(ProvidersE2eTest, LargeSearchAnswersLeaveNoMemoryBehind) {
 
 // Answers of 60 MiB, one with its length announced and one sent in chunks without one: each
 // fails as it arrives, unread past the bound, with the source's text of an answer too long; so
-// nothing of them is ever held, let alone parsed, and nothing is cached.
+// nothing of them is ever held, let alone parsed, and nothing is cached. Both answers are made
+// once: made for each request, four at a time, they outlasted the launcher's wait for an answer
+// in the instrumented build.
 TEST_F(ProvidersE2eTest, SearchAnswersPastTheirBoundFailUnreadAndTakeNoMemory) {
-  services_.set_modrinth_hits(hits_of_about(60u << 20), 1);
+  const json modrinth = {
+      {"hits", hits_of_about(60u << 20)}, {"offset", 0}, {"limit", 20}, {"total_hits", 1}};
+  services_.server().on("GET", "/modrinth/v2/search").reply(FakeResponse::json(modrinth.dump()));
   json mods = json::array();
   for (std::size_t bytes = 0; bytes < (60u << 20);) {
     mods.push_back(FakeContentServices::curseforge_mod(static_cast<std::int64_t>(mods.size()) + 1,
