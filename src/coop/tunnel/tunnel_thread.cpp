@@ -17,6 +17,8 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "core/runtime.h"
+
 namespace fernwick::coop::tunnel {
 
 namespace asio = boost::asio;
@@ -63,12 +65,30 @@ asio::awaitable<void> after_tunnel_thread_settles() {
   }
 }
 
+// Runs `task` on the tunnel thread, counted against the caller's context until the thread has
+// handed the task's end over to it: a runtime that stops meanwhile lets the task finish for a
+// while, or keeps that context, instead of destroying it under the hand-over. The count goes in
+// a job queued behind the hand-over, which the thread runs only once it is done with it.
+asio::awaitable<void> counted(asio::awaitable<void> task,
+                              std::shared_ptr<fernwick::detail::BlockingInFlight> in_flight) {
+  struct ReleasedLater {
+    std::shared_ptr<fernwick::detail::BlockingInFlight> in_flight;
+    ~ReleasedLater() { asio::post(tunnel_thread(), [in_flight = std::move(in_flight)] {}); }
+  } released{std::move(in_flight)};
+  co_await std::move(task);
+}
+
 }  // namespace
 
 asio::awaitable<void> run_on_tunnel_thread(asio::awaitable<void> task) {
+  const asio::execution_context& caller =
+      asio::query(co_await asio::this_coro::executor, asio::execution::context);
   std::exception_ptr ended_by;
   try {
-    auto running = asio::co_spawn(tunnel_thread(), std::move(task), asio::use_awaitable);
+    auto running = asio::co_spawn(
+        tunnel_thread(),
+        counted(std::move(task), std::make_shared<fernwick::detail::BlockingInFlight>(caller)),
+        asio::use_awaitable);
     co_await std::move(running);
   } catch (...) {
     ended_by = std::current_exception();
