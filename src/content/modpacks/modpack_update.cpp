@@ -17,6 +17,7 @@
 #include "core/runtime.h"
 #include "installations/content/registry_port.h"
 #include "installations/registry/installation_dirs.h"
+#include "platform/file_read.h"
 #include "serde/enum.h"
 
 namespace fernwick::content::modpacks {
@@ -120,11 +121,6 @@ ModsTables mods_tables(const std::vector<ResolvedPackFile>& target) {
   return tables;
 }
 
-bool exists_quietly(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
 void remove_pack_mod_file(const fs::path& mods, const std::string& name) {
   for (const auto& candidate : {name, name + ".disabled"}) {
     std::error_code ec;
@@ -147,7 +143,7 @@ void move_user_file_aside(const fs::path& game_dir, const fs::path& mods, const 
 }
 
 void keep_mod_disabled(const fs::path& mods, const std::string& name) {
-  if (!exists_quietly(mods / name)) return;
+  if (!platform::is_there(mods / name)) return;
   std::error_code ec;
   fs::rename(mods / name, mods / (name + ".disabled"), ec);
   if (ec) throw ModpackError(fmt::format("Failed to keep {} disabled: {}", name, ec.message()));
@@ -210,14 +206,14 @@ std::vector<std::string> prepare_mods_folder(const fs::path& game_dir, const Pac
       unchanged.insert(name);
       continue;
     }
-    if (exists_quietly(mods / (name + ".disabled"))) {
+    if (platform::is_there(mods / (name + ".disabled"))) {
       const auto found = tables.name_by_key.find(mod_key(file.project_id, name));
       if (found != tables.name_by_key.end()) keep_disabled.push_back(found->second);
     }
     remove_pack_mod_file(mods, name);
   }
   for (const auto& [name, version] : tables.version_by_name) {
-    if (!unchanged.contains(name) && exists_quietly(mods / name)) {
+    if (!unchanged.contains(name) && platform::is_there(mods / name)) {
       move_user_file_aside(game_dir, mods, name);
     }
   }

@@ -11,6 +11,7 @@
 
 #include "core/log.h"
 #include "installations/registry/installation_error.h"
+#include "platform/file_read.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::installations::registry {
@@ -22,11 +23,6 @@ constexpr std::string_view kGameFiles[] = {"options.txt", "hotbar.nbt", "options
                                            "optionsof.txt", "servers.dat"};
 
 fs::path call_or_empty(const std::function<fs::path()>& f) { return f ? f() : fs::path(); }
-
-bool entry_exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
 
 // Equal component by component, a trailing separator aside.
 bool same_folder(const fs::path& a, const fs::path& b) {
@@ -94,8 +90,8 @@ void create_installation_files(const Installation& installation,
     }
   }
   for (std::string_view name : kGameFiles) {
-    if (entry_exists(game / name)) continue;
-    if (!default_game.empty() && entry_exists(default_game / name)) continue;
+    if (platform::is_there(game / name)) continue;
+    if (!default_game.empty() && platform::is_there(default_game / name)) continue;
     std::ofstream file(game / name, std::ios::binary);
     if (!file) {
       throw InstallationError(
