@@ -1,5 +1,7 @@
 #include "shell/bridge_server.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 
@@ -26,6 +28,7 @@
 #include "platform/freed_memory.h"
 #include "shell/bridge_state.h"
 #include "shell/json_text.h"
+#include "shell/response_head.h"
 #include "util/text/percent.h"
 
 namespace fernwick::shell {
@@ -63,17 +66,29 @@ asio::awaitable<void> refuse(beast::tcp_stream& stream, net::loopback::Connectio
 
 // Most answers fit the socket's send buffer and are written at once: an awaited write that
 // completes at once still resumes the connection through the executor's queue, which wakes
-// another thread. What does not fit goes out asynchronously under the usual deadline.
-asio::awaitable<boost::system::error_code> write_answer(beast::tcp_stream& stream,
+// another thread. What does not fit goes out asynchronously under the usual deadline. The head
+// is made into `head`, the connection's own buffer, and goes out with the body in one send.
+asio::awaitable<boost::system::error_code> write_answer(tcp::socket& socket,
                                                         net::loopback::ConnectionDeadline& deadline,
-                                                        Response& response) {
-  http::response_serializer<http::string_body> serializer(response);
+                                                        std::string& head, const Response& response) {
+  head.clear();
+  append_response_head(head, response);
+  const std::string& body = response.body();
   boost::system::error_code error;
-  http::write(stream.socket(), serializer, error);  // the socket does not block
-  if (error != asio::error::would_block) co_return error;
+  // The socket does not block: what the send buffer cannot take now is left for the wait below.
+  std::size_t sent = socket.send(
+      std::array{asio::const_buffer(asio::buffer(head)), asio::buffer(body)}, 0, error);
+  if (error == asio::error::would_block) {
+    sent = 0;
+  } else if (error || sent == head.size() + body.size()) {
+    co_return error;
+  }
+  const std::size_t head_left = head.size() - std::min(sent, head.size());
+  const std::array rest{asio::const_buffer(head.data() + head.size() - head_left, head_left),
+                        asio::buffer(body) + (sent - (head.size() - head_left))};
   deadline.expires_after(kIoTimeout);
   auto [late_error, written] =
-      co_await http::async_write(stream, serializer, asio::as_tuple(asio::use_awaitable));
+      co_await asio::async_write(socket, rest, asio::as_tuple(asio::use_awaitable));
   deadline.expires_never();
   co_return late_error;
 }
@@ -166,6 +181,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
                                        [[maybe_unused]] ConnectionLimits::Open place) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
+  std::string head;  // of each answer, its memory kept from one to the next
   boost::system::error_code unset;
   stream.socket().non_blocking(true, unset);
   // A newer connection evicts from its own thread; the cut is done on this connection's lane.
@@ -231,7 +247,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
     }
     Response response = co_await answer_request(state, std::move(request));
     const boost::system::error_code write_error =
-        co_await write_answer(stream, *deadline, response);
+        co_await write_answer(stream.socket(), *deadline, head, response);
     if (!shown) {
       if (!pending.release()) break;
       cut.disarm();
