@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "core/usable_cores.h"
+#include "core/thread_slices.h"
 
 namespace fernwick {
 
@@ -56,6 +57,7 @@ bool IoLanes::start(Lane& lane) {
   if (lane.thread.joinable() || stopped_) return true;
   try {
     lane.thread = std::thread([&context = lane.context] {
+      ask_for_short_slices();
       // A handler that throws must not take the lane down with it.
       for (;;) {
         try {

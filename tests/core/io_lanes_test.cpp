@@ -1,7 +1,11 @@
 #include "core/io_lanes.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <set>
@@ -12,6 +16,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_future.hpp>
+
+#include "core/thread_slices.h"
 
 namespace fernwick {
 namespace {
@@ -59,6 +65,49 @@ TEST(IoLanes, WorkHoldingAnotherLanesSocketGoesWithTheLanes) {
     asio::post(lanes.next(), [&ran] { ran = true; });
     EXPECT_FALSE(ran);
   }
+}
+
+struct SchedAttr {
+  std::uint32_t size;
+  std::uint32_t sched_policy;
+  std::uint64_t sched_flags;
+  std::int32_t sched_nice;
+  std::uint32_t sched_priority;
+  std::uint64_t sched_runtime;
+  std::uint64_t sched_deadline;
+  std::uint64_t sched_period;
+};
+
+SchedAttr scheduling_of_this_thread() {
+  SchedAttr attr{};
+  syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0u);
+  return attr;
+}
+
+// A lane answers in short bursts: it asks for the scheduler's shortest slice, so that a call
+// waits less for a busy thread's slice to end, and it keeps the nice value it was started with
+// (the player's `nice` on the launcher, say), so it takes no larger share than before.
+TEST(IoLanes, ALaneAsksForShortSlicesAndKeepsTheNiceValueItStartedWith) {
+  const auto on_a_thread = [](auto job) { return std::async(std::launch::async, job).get(); };
+  const std::uint64_t granted = on_a_thread([] {
+    ask_for_short_slices();
+    return scheduling_of_this_thread().sched_runtime;
+  });
+  if (granted == 0) GTEST_SKIP() << "this kernel has no slices a thread can ask for";
+  const auto [lane, nice] = on_a_thread([] {
+    // Lanes take the nice value of the thread that starts them; this one is not the test's.
+    setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + 3);
+    const int started_with = getpriority(PRIO_PROCESS, 0);
+    IoLanes lanes(1);
+    const SchedAttr attr =
+        asio::post(lanes.next(), asio::use_future(scheduling_of_this_thread)).get();
+    EXPECT_EQ(attr.sched_nice, started_with);
+    return std::pair{attr, started_with};
+  });
+  EXPECT_EQ(lane.sched_runtime, granted);
+  EXPECT_LE(granted, 1'000'000u) << "a slice shorter than the usual few milliseconds";
+  EXPECT_EQ(lane.sched_policy, static_cast<std::uint32_t>(SCHED_OTHER));
+  EXPECT_EQ(lane.sched_nice, nice);
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#include "core/thread_slices.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace fernwick {
+namespace {
+
+// The first form of the kernel's sched_attr; glibc declares neither it nor sched_setattr.
+struct SchedAttr {
+  std::uint32_t size;
+  std::uint32_t sched_policy;
+  std::uint64_t sched_flags;
+  std::int32_t sched_nice;
+  std::uint32_t sched_priority;
+  std::uint64_t sched_runtime;  // for a SCHED_OTHER thread: the slice it asks for
+  std::uint64_t sched_deadline;
+  std::uint64_t sched_period;
+};
+
+// The shortest slice the scheduler grants.
+constexpr std::uint64_t kShortSliceNs = 100'000;
+
+}  // namespace
+
+void ask_for_short_slices() {
+  if (sched_getscheduler(0) != SCHED_OTHER) return;
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, 0);  // of the calling thread
+  if (nice == -1 && errno != 0) return;
+  SchedAttr attr{};
+  attr.size = sizeof attr;
+  attr.sched_policy = SCHED_OTHER;
+  attr.sched_nice = nice;
+  attr.sched_runtime = kShortSliceNs;
+  syscall(SYS_sched_setattr, 0, &attr, 0u);
+}
+
+}  // namespace fernwick
