@@ -250,19 +250,19 @@ Answering start_answer(BridgeState& state, Request& request,
 
 }  // namespace
 
-asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state, Request request) {
+asio::awaitable<Response> answer_request(BridgeState& state, Request request) {
   const asio::any_io_executor executor = co_await asio::this_coro::executor;
   Answering answering;
   {
     // Not held across a suspension: the coroutine may resume on another thread.
-    const std::shared_lock serving(state->serving);
-    if (state->detached) {
+    const std::shared_lock serving(state.serving);
+    if (state.detached) {
       Response gone = json_response(request, http::status::service_unavailable,
                                     json_quote("Service Unavailable"));
       gone.keep_alive(false);
       answering.response = std::move(gone);
     } else {
-      answering = start_answer(*state, request, executor);
+      answering = start_answer(state, request, executor);
     }
   }
   if (answering.response) co_return std::move(*answering.response);

@@ -245,7 +245,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
       co_await serve_event_socket(state, std::move(stream), std::move(request));
       co_return;
     }
-    Response response = co_await answer_request(state, std::move(request));
+    Response response = co_await answer_request(*state, std::move(request));
     const boost::system::error_code write_error =
         co_await write_answer(stream.socket(), *deadline, head, response);
     if (!shown) {

@@ -102,8 +102,9 @@ struct HeadCheck {
 HeadCheck check_head(BridgeState& state, const Request& head, bool announces_body);
 
 /// Answers one HTTP request that is not a WebSocket upgrade and passed check_head(); once the
-/// server has gone, "Service Unavailable" without running anything.
-asio::awaitable<Response> answer_request(std::shared_ptr<BridgeState> state, Request request);
+/// server has gone, "Service Unavailable" without running anything. The caller keeps `state`
+/// alive until it has its answer (a connection holds it for as long as it is served).
+asio::awaitable<Response> answer_request(BridgeState& state, Request request);
 
 /// Runs an accepted upgrade to /events until the socket closes.
 asio::awaitable<void> serve_event_socket(std::shared_ptr<BridgeState> state,

@@ -22,17 +22,22 @@ void cut_short(tcp::socket& socket) {
   socket.cancel(ignored);
 }
 
-struct RemoteCut::Target {
+struct RemoteCut::Target : std::enable_shared_from_this<Target> {
+  explicit Target(tcp::socket& socket) : socket(&socket), executor(socket.get_executor()) {}
+
   tcp::socket* socket;
+  asio::any_io_executor executor;
   bool armed = false;
 };
 
-RemoteCut::RemoteCut(tcp::socket& socket) : target_(std::make_shared<Target>(&socket)) {}
+RemoteCut::RemoteCut(tcp::socket& socket) : target_(std::make_shared<Target>(socket)) {}
 
 std::function<void()> RemoteCut::arm() {
   target_->armed = true;
-  return [target = target_, executor = target_->socket->get_executor()] {
-    asio::post(executor, [target] {
+  // A bare pointer keeps the function small enough to be made without allocating, as it is
+  // for every request; the target is held only once the cut is posted.
+  return [target = target_.get()] {
+    asio::post(target->executor, [target = target->shared_from_this()] {
       if (target->armed) cut_short(*target->socket);
     });
   };

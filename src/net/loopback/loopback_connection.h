@@ -38,7 +38,8 @@ class RemoteCut {
   RemoteCut(const RemoteCut&) = delete;
   RemoteCut& operator=(const RemoteCut&) = delete;
 
-  /// Arms the cut and returns what asks for it; safe to call from any thread.
+  /// Arms the cut and returns what asks for it, from any thread, while this lives (as the
+  /// ConnectionLimits::Waiting that holds it does).
   std::function<void()> arm();
   void disarm();
 
