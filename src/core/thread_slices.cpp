@@ -25,6 +25,9 @@ struct SchedAttr {
 
 // The shortest slice the scheduler grants.
 constexpr std::uint64_t kShortSliceNs = 100'000;
+// Threads the caller starts (a pool's, when a lane is the first to hand it work) get the usual
+// slice; they keep a nice value that is not below zero.
+constexpr std::uint64_t kResetOnFork = 0x01;
 
 }  // namespace
 
@@ -36,6 +39,7 @@ void ask_for_short_slices() {
   SchedAttr attr{};
   attr.size = sizeof attr;
   attr.sched_policy = SCHED_OTHER;
+  attr.sched_flags = kResetOnFork;
   attr.sched_nice = nice;
   attr.sched_runtime = kShortSliceNs;
   syscall(SYS_sched_setattr, 0, &attr, 0u);

@@ -86,7 +86,8 @@ SchedAttr scheduling_of_this_thread() {
 
 // A lane answers in short bursts: it asks for the scheduler's shortest slice, so that a call
 // waits less for a busy thread's slice to end, and it keeps the nice value it was started with
-// (the player's `nice` on the launcher, say), so it takes no larger share than before.
+// (the player's `nice` on the launcher, say), so it takes no larger share than before. Threads
+// it starts are not lanes, and keep the usual slice.
 TEST(IoLanes, ALaneAsksForShortSlicesAndKeepsTheNiceValueItStartedWith) {
   const auto on_a_thread = [](auto job) { return std::async(std::launch::async, job).get(); };
   const std::uint64_t granted = on_a_thread([] {
@@ -102,6 +103,14 @@ TEST(IoLanes, ALaneAsksForShortSlicesAndKeepsTheNiceValueItStartedWith) {
     const SchedAttr attr =
         asio::post(lanes.next(), asio::use_future(scheduling_of_this_thread)).get();
     EXPECT_EQ(attr.sched_nice, started_with);
+    // A pool that a lane is the first to hand work starts its threads there.
+    const SchedAttr started_by_the_lane =
+        asio::post(lanes.next(), asio::use_future([] {
+          return std::async(std::launch::async, scheduling_of_this_thread).get();
+        })).get();
+    EXPECT_NE(started_by_the_lane.sched_runtime, attr.sched_runtime)
+        << "a thread a lane starts takes the usual slice";
+    EXPECT_EQ(started_by_the_lane.sched_nice, started_with);
     return std::pair{attr, started_with};
   });
   EXPECT_EQ(lane.sched_runtime, granted);
