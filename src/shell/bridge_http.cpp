@@ -103,15 +103,22 @@ std::optional<std::string> refusal(const BridgeState& state, const command::Call
   return state.options.access->refusal(call.name, {call.window, call.window, true});
 }
 
-// The response now, or the call's answer to wait for.
-struct Answering {
-  std::optional<Response> response;
-  std::shared_ptr<AnswerChannel> answer;
+// Where a call's answer goes: kept here when the command answers at once, as most do, or sent
+// on a channel that is made only when the connection has to wait for it.
+struct AnswerSlot {
+  std::mutex mutex;
+  std::optional<command::Answer> answer;
+  std::shared_ptr<AnswerChannel> channel;
 };
 
-// Hands the call to the handler; its answer arrives on `executor`.
-Answering start_call(BridgeState& state, Request& request, std::string_view encoded_name,
-                     const asio::any_io_executor& executor) {
+// The response now, or the call's answer to take or wait for.
+struct Answering {
+  std::optional<Response> response;
+  std::shared_ptr<AnswerSlot> answer;
+};
+
+// Hands the call to the handler, which answers into the slot at once or later from any thread.
+Answering start_call(BridgeState& state, Request& request, std::string_view encoded_name) {
   if (request.method() != http::verb::post) {
     return {json_response(request, http::status::method_not_allowed,
                           json_quote("Calls are POST requests"))};
@@ -123,15 +130,20 @@ Answering start_call(BridgeState& state, Request& request, std::string_view enco
   if (auto refused = refusal(state, call)) {
     return {json_response(request, http::status::unprocessable_entity, json_quote(*refused))};
   }
-  auto channel = std::make_shared<AnswerChannel>(executor, 1);
-  command::Resolver resolver([channel](command::Answer answer) {
-    channel->try_send(boost::system::error_code{}, std::move(answer));
+  auto slot = std::make_shared<AnswerSlot>();
+  command::Resolver resolver([slot](command::Answer answer) {
+    const std::lock_guard lock(slot->mutex);
+    if (slot->channel) {
+      slot->channel->try_send(boost::system::error_code{}, std::move(answer));
+    } else {
+      slot->answer = std::move(answer);
+    }
   });
   if (!state.options.handler(call, resolver)) {
     return {json_response(request, http::status::not_found,
                           json_quote(fmt::format("Command {} not found", call.name)))};
   }
-  return {std::nullopt, std::move(channel)};
+  return {std::nullopt, std::move(slot)};
 }
 
 // Where a new browser session goes: a page of this server ("/console.html?..."), never another
@@ -233,16 +245,15 @@ HeadCheck check_head(BridgeState& state, const Request& head, bool announces_bod
 
 namespace {
 
-Answering start_answer(BridgeState& state, Request& request,
-                       const asio::any_io_executor& executor) {
-  const std::string target(request.target());
+Answering start_answer(BridgeState& state, Request& request) {
+  const std::string_view target = request.target();
   const size_t query_start = target.find('?');
-  const std::string_view path = std::string_view(target).substr(0, query_start);
+  const std::string_view path = target.substr(0, query_start);
   const std::string_view query =
-      query_start == std::string::npos ? "" : std::string_view(target).substr(query_start + 1);
+      query_start == std::string::npos ? "" : target.substr(query_start + 1);
   if (path == "/auth") return {answer_auth(state, request, query)};
   if (path.starts_with(kCallPrefix)) {
-    return start_call(state, request, path.substr(kCallPrefix.size()), executor);
+    return start_call(state, request, path.substr(kCallPrefix.size()));
   }
   if (path == "/asset") return {answer_asset(state, request, query)};
   return {answer_page(state, request, path)};
@@ -262,18 +273,20 @@ asio::awaitable<Response> answer_request(BridgeState& state, Request request) {
       gone.keep_alive(false);
       answering.response = std::move(gone);
     } else {
-      answering = start_answer(state, request, executor);
+      answering = start_answer(state, request);
     }
   }
   if (answering.response) co_return std::move(*answering.response);
   // A direct command has answered already: taken without a wait, which would resume the
   // connection later and perhaps on another thread.
-  std::optional<command::Answer> answer;
-  answering.answer->try_receive([&answer](boost::system::error_code, command::Answer given) {
-    answer = std::move(given);
-  });
-  if (!answer) answer = co_await answering.answer->async_receive(asio::use_awaitable);
-  co_return answer_to_response(request, std::move(*answer));
+  AnswerSlot& slot = *answering.answer;
+  std::shared_ptr<AnswerChannel> channel;
+  {
+    const std::lock_guard lock(slot.mutex);
+    if (slot.answer) co_return answer_to_response(request, std::move(*slot.answer));
+    channel = slot.channel = std::make_shared<AnswerChannel>(executor, 1);
+  }
+  co_return answer_to_response(request, co_await channel->async_receive(asio::use_awaitable));
 }
 
 }  // namespace fernwick::shell

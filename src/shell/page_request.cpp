@@ -104,6 +104,10 @@ void log_fallback(size_t step, const std::string& name) {
 }  // namespace
 
 std::string percent_decode_lossy(std::string_view text) {
+  // The usual name, ASCII without an escape, is already what decoding would make of it.
+  const bool as_it_is = std::ranges::all_of(
+      text, [](char c) { return c != '%' && static_cast<unsigned char>(c) < 0x80; });
+  if (as_it_is) return std::string(text);
   return util::text::utf8_lossy(util::text::percent_decode(text));
 }
 

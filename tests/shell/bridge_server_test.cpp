@@ -16,6 +16,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/beast/websocket/error.hpp>
 
@@ -65,6 +66,11 @@ class BridgeFixture : public ::testing::Test {
         resolver.resolve(command::Answer::null());
       else if (call.name == "hold")
         hold(std::move(resolver));
+      else if (call.name == "elsewhere")
+        boost::asio::post(elsewhere_,
+                          [resolver = std::move(resolver), body = call.payload.data]() mutable {
+                            resolver.resolve(command::Answer::json(body));
+                          });
       else
         return false;
       return true;
@@ -99,6 +105,8 @@ class BridgeFixture : public ::testing::Test {
   // As in the launcher, several threads serve the connections; they outlive the server.
   IoLanes lanes_{4};
   std::unique_ptr<BridgeServer> server_;
+  // Where "elsewhere" answers, at once, racing the connection that waits for it.
+  boost::asio::thread_pool elsewhere_{2};
   std::atomic<int> calls_{0};
   std::mutex held_mutex_;
   std::vector<command::Resolver> held_;
@@ -627,6 +635,27 @@ TEST_F(BridgeFixture, CallsAndEventSocketsAtOnceGetTheirOwnAnswersAndEveryEventI
     std::this_thread::yield();
   }
   EXPECT_EQ(server_->event_socket_count(), 0u);
+}
+
+// An answer given on another thread at once reaches its call whether it comes before the
+// connection starts to wait for it or after, as a command run on the runtime's workers answers.
+TEST_F(BridgeFixture, AnswersGivenOnAnotherThreadAtOnceReachTheirCalls) {
+  constexpr int kCallers = 4;
+  constexpr int kCallsEach = 300;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int caller = 0; caller < kCallers; ++caller) {
+    callers.emplace_back([&, caller] {
+      BridgeClient mine = client();
+      for (int i = 0; i < kCallsEach; ++i) {
+        const std::string payload = "[" + std::to_string(caller) + "," + std::to_string(i) + "]";
+        const auto reply = mine.call("elsewhere", payload);
+        if (reply.status != 200u || reply.body != payload) ++wrong;
+      }
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 // A call whose answer comes later, from another thread, holds up neither its lane nor the

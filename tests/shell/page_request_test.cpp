@@ -142,6 +142,10 @@ TEST(PercentDecode, DecodesEscapesAndReplacesInvalidUtf8) {
       {"%FF", "\xEF\xBF\xBD"},
       {"%C3", "\xEF\xBF\xBD"},
       {"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"get_build_time", "get_build_time"},
+      {"plugin:a|b", "plugin:a|b"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"raw\xFF", "raw\xEF\xBF\xBD"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(percent_decode_lossy(in), out) << in;
 }
