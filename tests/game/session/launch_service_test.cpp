@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -270,10 +271,13 @@ TEST(LaunchServiceTest, WhenIdleIsAnnouncedTheLaunchHasEndedAndBeenReported) {
     LaunchService* running = nullptr;
     test::Recorded<std::pair<bool, std::size_t>> at_idle;
     void emit(std::string_view event, std::string payload) override {
+      std::optional<std::pair<bool, std::size_t>> idle;
       if (event == "game_manager:state" && payload.find("\"Idle\"") != std::string::npos) {
-        at_idle.add({running->states().is_busy("inst-1"), launcher->credits().size()});
+        idle.emplace(running->states().is_busy("inst-1"), launcher->credits().size());
       }
       launcher->events_.emit(event, std::move(payload));
+      // Noted last: the test ends as soon as it sees the note, and the launcher goes with it.
+      if (idle) at_idle.add(*idle);
     }
   } watch;
   watch.launcher = &launcher;
