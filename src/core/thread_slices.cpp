@@ -6,22 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 
 namespace fernwick {
 namespace {
-
-// The first form of the kernel's sched_attr; glibc declares neither it nor sched_setattr.
-struct SchedAttr {
-  std::uint32_t size;
-  std::uint32_t sched_policy;
-  std::uint64_t sched_flags;
-  std::int32_t sched_nice;
-  std::uint32_t sched_priority;
-  std::uint64_t sched_runtime;  // for a SCHED_OTHER thread: the slice it asks for
-  std::uint64_t sched_deadline;
-  std::uint64_t sched_period;
-};
 
 // The shortest slice the scheduler grants.
 constexpr std::uint64_t kShortSliceNs = 100'000;

@@ -5,7 +5,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <future>
 #include <memory>
 #include <set>
@@ -66,17 +65,6 @@ TEST(IoLanes, WorkHoldingAnotherLanesSocketGoesWithTheLanes) {
     EXPECT_FALSE(ran);
   }
 }
-
-struct SchedAttr {
-  std::uint32_t size;
-  std::uint32_t sched_policy;
-  std::uint64_t sched_flags;
-  std::int32_t sched_nice;
-  std::uint32_t sched_priority;
-  std::uint64_t sched_runtime;
-  std::uint64_t sched_deadline;
-  std::uint64_t sched_period;
-};
 
 SchedAttr scheduling_of_this_thread() {
   SchedAttr attr{};
