@@ -13,8 +13,8 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "core/runtime.h"
-#include "core/usable_cores.h"
 #include "core/thread_slices.h"
+#include "core/usable_cores.h"
 
 namespace fernwick {
 

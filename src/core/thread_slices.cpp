@@ -12,8 +12,8 @@ namespace {
 
 // The shortest slice the scheduler grants.
 constexpr std::uint64_t kShortSliceNs = 100'000;
-// Threads the caller starts (a pool's, when a lane is the first to hand it work) get the usual
-// slice; they keep a nice value that is not below zero.
+// SCHED_FLAG_RESET_ON_FORK: threads the caller starts (a pool's, when a lane is the first to
+// hand it work) get the usual slice; they keep a nice value that is not below zero.
 constexpr std::uint64_t kResetOnFork = 0x01;
 
 }  // namespace

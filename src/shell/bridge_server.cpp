@@ -1,6 +1,5 @@
 #include "shell/bridge_server.h"
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -73,19 +73,15 @@ asio::awaitable<boost::system::error_code> write_answer(tcp::socket& socket,
                                                         std::string& head, const Response& response) {
   head.clear();
   append_response_head(head, response);
-  const std::string& body = response.body();
+  const std::array buffers{asio::const_buffer(asio::buffer(head)), asio::buffer(response.body())};
   boost::system::error_code error;
   // The socket does not block: what the send buffer cannot take now is left for the wait below.
-  std::size_t sent = socket.send(
-      std::array{asio::const_buffer(asio::buffer(head)), asio::buffer(body)}, 0, error);
-  if (error == asio::error::would_block) {
-    sent = 0;
-  } else if (error || sent == head.size() + body.size()) {
+  const std::size_t sent = socket.send(buffers, 0, error);
+  if (error != asio::error::would_block && (error || sent == asio::buffer_size(buffers))) {
     co_return error;
   }
-  const std::size_t head_left = head.size() - std::min(sent, head.size());
-  const std::array rest{asio::const_buffer(head.data() + head.size() - head_left, head_left),
-                        asio::buffer(body) + (sent - (head.size() - head_left))};
+  beast::buffers_suffix rest(buffers);
+  rest.consume(sent);
   deadline.expires_after(kIoTimeout);
   auto [late_error, written] =
       co_await asio::async_write(socket, rest, asio::as_tuple(asio::use_awaitable));

@@ -66,6 +66,8 @@ class BridgeFixture : public ::testing::Test {
         resolver.resolve(command::Answer::null());
       else if (call.name == "hold")
         hold(std::move(resolver));
+      else if (call.name == "big")
+        resolver.resolve(command::Answer::bytes(big_answer()));
       else if (call.name == "elsewhere")
         boost::asio::post(elsewhere_,
                           [resolver = std::move(resolver), body = call.payload.data]() mutable {
@@ -83,6 +85,14 @@ class BridgeFixture : public ::testing::Test {
   ~BridgeFixture() override { server_->stop(); }
 
   BridgeClient client() const { return {server_->port(), secret_}; }
+
+  // Far more than a socket's send buffer takes at once, and no two of its pieces alike, so that
+  // a piece sent twice or left out shows.
+  static std::string big_answer() {
+    std::string bytes(32u << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    return bytes;
+  }
 
   // "hold" answers only when the test says so, as a command that runs elsewhere answers later.
   void hold(command::Resolver resolver) {
@@ -656,6 +666,14 @@ TEST_F(BridgeFixture, AnswersGivenOnAnotherThreadAtOnceReachTheirCalls) {
   }
   for (auto& caller : callers) caller.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// An answer larger than the socket takes at once goes out whole and once, after its head.
+TEST_F(BridgeFixture, AnAnswerLargerThanTheSocketTakesAtOnceArrivesWhole) {
+  const auto reply = client().call("big");
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.body.size(), 32u << 20);
+  EXPECT_TRUE(reply.body == big_answer()) << "the answer's bytes differ";
 }
 
 // A call whose answer comes later, from another thread, holds up neither its lane nor the

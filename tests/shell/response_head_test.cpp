@@ -57,8 +57,7 @@ TEST(ResponseHead, IsWhatTheSerializerSendsForEveryKindOfAnswer) {
     response.keep_alive(c.keep_alive);
     response.body() = c.body;
     response.prepare_payload();
-    std::string head = "left from the last answer";
-    head.clear();
+    std::string head;
     append_response_head(head, response);
     EXPECT_EQ(head, serialized_head(response)) << c.what;
   }
