@@ -16,13 +16,14 @@
 
 namespace fernwick::net::http::detail {
 
-/// The sink of one download: when the request is sent it opens a temporary file beside the
-/// target (creating the folders when they are missing); the body goes through a BodyPipeline,
-/// which writes and hashes a long one beside the transfer thread and a short one in place;
-/// when the transfer ends whole with a 2xx answer it waits for both, checks the digest and
-/// renames the file into place, on the transfer thread. Whatever does not end in place is
-/// removed, at the latest when the sink goes; a file already under the final name is never
-/// touched otherwise.
+/// The sink of one download: when the request is sent it opens a file in the target's folder
+/// (creating the folders when they are missing), unnamed where the file system has such files
+/// and under a temporary name where not; the body goes through a BodyPipeline, which writes and
+/// hashes a long one beside the transfer thread and a short one in place; when the transfer
+/// ends whole with a 2xx answer it waits for both, checks the digest and puts the file in place
+/// on the transfer thread: an unnamed file is given the target's name, or a temporary one that
+/// is renamed over a file already there. Whatever does not end in place is removed, at the
+/// latest when the sink goes; a file already under the final name is never touched otherwise.
 class FileSink final : public ResponseSink {
  public:
   explicit FileSink(DownloadRequest request);
@@ -53,18 +54,21 @@ class FileSink final : public ResponseSink {
   std::optional<std::string> open();
   std::optional<std::string> write(std::string_view bytes);
   std::optional<std::string> close();
+  bool name_file();
   std::expected<DownloadResult, DownloadFailure> finish();
+  [[nodiscard]] const std::filesystem::path& written_path() const;
   void discard();
 
   std::filesystem::path target_;
-  std::filesystem::path temporary_;
+  std::filesystem::path temporary_;  ///< empty while the file is unnamed or named as the target
   std::string expected_sha1_;
   std::uint64_t size_limit_;
   std::function<void(const ResponseHead&)> on_head_;
   std::function<void(std::uint64_t)> on_progress_;
 
   int file_ = -1;
-  bool created_ = false;  ///< the temporary file exists and is this sink's
+  bool created_ = false;  ///< the file is open or not yet in place, and is this sink's
+  bool unnamed_ = false;  ///< the file has no name yet
   Sha1 hash_;
   std::uint16_t status_ = 0;
   std::uint64_t written_ = 0;

@@ -227,14 +227,14 @@ TEST_F(DownloadServiceTest, CancelStopsTheRunAndLeavesNoPartialFile) {
   s.concurrency = 1;
   s.policy.stall_timeout = 60s;
   cancellation::CancelRegistration registration("install-1");
-  // The temporary file beside the target shows the transfer writing; then the page cancels.
+  auto reporter = std::make_shared<ProgressReporter>([](const std::string&) { return true; });
+  // The first bytes counted show the transfer writing; then the page cancels.
   std::thread page([&] {
-    test::wait_until(
-        [&] { return server_.count("/f/big") > 0 && fs::exists(dir_) && !fs::is_empty(dir_); });
+    test::wait_until([&] { return reporter->snapshot().current_value > 0; });
     cancellation::cancel_operation("install-1");
   });
 
-  const auto outcome = test::run_async(download_all(s, nullptr, registration.token(), client_));
+  const auto outcome = test::run_async(download_all(s, reporter, registration.token(), client_));
   page.join();
 
   ASSERT_FALSE(outcome);

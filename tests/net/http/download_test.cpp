@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "support/files.h"
 #include "support/run_async.h"
 #include "support/temp_home.h"
+#include "support/wait_until.h"
 
 namespace fernwick::net::http {
 namespace {
@@ -135,6 +137,32 @@ TEST_F(Download, LeavesTheTargetAsItWasWhenItFails) {
   auto result = fetch({.url = server_.url("/drop"), .target = folder() / "new.bin"});
   ASSERT_FALSE(result);
   EXPECT_EQ(names_in(folder()), std::vector<std::string>{"target.bin"});
+}
+
+// A file being written has no name in its folder until it is whole and checked, so a process
+// killed half-way through leaves nothing there; the earlier file stays as it was meanwhile.
+TEST_F(Download, AFileHalfWrittenShowsNoNameUntilItIsInPlace) {
+  server_.on("GET", "/paused").reply(FakeResponse::text(200, body_).stall_after(150000, 1s));
+  fs::create_directories(folder());
+  std::ofstream(folder() / "paused.bin") << "stale";
+  std::atomic<std::uint64_t> progress = 0;
+  std::vector<std::string> seen_half_way;
+  std::string earlier_half_way;
+  std::thread watcher([&] {
+    test::wait_until([&] { return progress.load() >= 150000; });
+    seen_half_way = names_in(folder());
+    earlier_half_way = read_file(folder() / "paused.bin");
+  });
+  auto result = fetch({.url = server_.url("/paused"),
+                       .target = folder() / "paused.bin",
+                       .expected_sha1 = sha1_,
+                       .on_progress = [&](std::uint64_t n) { progress += n; }});
+  watcher.join();
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(seen_half_way, std::vector<std::string>{"paused.bin"});
+  EXPECT_EQ(earlier_half_way, "stale");
+  EXPECT_EQ(read_file(folder() / "paused.bin"), body_);
+  EXPECT_EQ(names_in(folder()), std::vector<std::string>{"paused.bin"});
 }
 
 TEST_F(Download, ReportsWhatWasWrittenBeforeABreak) {
