@@ -27,7 +27,7 @@ ConnectionLimits::Waiting::Waiting(std::shared_ptr<ConnectionLimits> limits,
       list_(awaits == Awaits::kHead ? limits_->heads_ : limits_->bodies_) {
   const std::lock_guard lock(limits_->mutex_);
   listed_at_ = std::chrono::steady_clock::now();  // under the lock: the list stays in its order
-  slot_ = list_.insert(list_.end(), this);
+  list_.push_back(*this);
   // While every older one has bytes to read or is just listed, the list stays over its cap a
   // moment.
   if (awaits == Awaits::kHead && list_.size() > kWaitingLimit) limits_->evict_oldest(list_, this);
@@ -36,7 +36,7 @@ ConnectionLimits::Waiting::Waiting(std::shared_ptr<ConnectionLimits> limits,
 bool ConnectionLimits::Waiting::release() {
   const std::lock_guard lock(limits_->mutex_);
   if (listed_) {
-    list_.erase(slot_);
+    list_.erase(list_.iterator_to(*this));
     listed_ = false;
   }
   return state_.load() != State::kEvicted;
@@ -53,18 +53,20 @@ void ConnectionLimits::Waiting::end_read() { state_.store(State::kWaiting); }
 bool ConnectionLimits::Waiting::try_evict() {
   State waiting = State::kWaiting;
   if (!state_.compare_exchange_strong(waiting, State::kEvicted)) return false;
-  list_.erase(slot_);
+  list_.erase(list_.iterator_to(*this));
   listed_ = false;
   if (evict_) std::exchange(evict_, nullptr)();
   return true;
 }
 
-bool ConnectionLimits::evict_oldest(std::list<Waiting*>& list, const Waiting* spared) {
+bool ConnectionLimits::evict_oldest(boost::intrusive::list<Waiting>& list,
+                                     const Waiting* spared) {
   const auto listed_before = std::chrono::steady_clock::now() - first_bytes_grace_;
-  for (Waiting* waiting : list) {
+  for (Waiting& waiting : list) {
     // Oldest first: the first one still in its grace leaves only younger ones behind it.
-    if (waiting->listed_at_ > listed_before) return false;
-    if (waiting == spared || waiting->has_unread() || !waiting->try_evict()) continue;
+    if (waiting.listed_at_ > listed_before) return false;
+    // Evicted, it leaves the list: the loop ends before it would step past it.
+    if (&waiting == spared || waiting.has_unread() || !waiting.try_evict()) continue;
     return true;
   }
   return false;

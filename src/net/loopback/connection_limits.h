@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
 
+#include <boost/intrusive/list.hpp>
 #include <boost/system/error_code.hpp>
 
 namespace fernwick::net::loopback {
@@ -74,7 +74,7 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   /// (unset: never); while they have, it is not evicted. Both run on the thread that admits the
   /// newer connection, with the limits locked: they must not use the limits, and a connection
   /// served on a thread of its own hands the cut to its own strand or lane (RemoteCut).
-  class Waiting {
+  class Waiting : public boost::intrusive::list_base_hook<> {
    public:
     Waiting(std::shared_ptr<ConnectionLimits> limits, std::function<void()> evict,
             std::function<bool()> unread = nullptr, Awaits awaits = Awaits::kHead);
@@ -106,8 +106,7 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
     std::shared_ptr<ConnectionLimits> limits_;
     std::function<void()> evict_;
     std::function<bool()> unread_;
-    std::list<Waiting*>& list_;
-    std::list<Waiting*>::iterator slot_;
+    boost::intrusive::list<Waiting>& list_;  ///< listed in without an allocation of its own
     std::chrono::steady_clock::time_point listed_at_;
     bool listed_ = true;  ///< with the limits locked
     std::atomic<State> state_{State::kWaiting};
@@ -131,15 +130,15 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
  private:
   // With mutex_ held. The oldest of `list` that may be evicted, `spared` never; false when
   // there is none.
-  bool evict_oldest(std::list<Waiting*>& list, const Waiting* spared = nullptr);
+  bool evict_oldest(boost::intrusive::list<Waiting>& list, const Waiting* spared = nullptr);
   // With mutex_ held: a head before a body.
   bool make_room();
 
   const std::chrono::steady_clock::duration first_bytes_grace_;
   mutable std::mutex mutex_;
 
-  std::list<Waiting*> heads_;   ///< oldest first
-  std::list<Waiting*> bodies_;  ///< oldest first
+  boost::intrusive::list<Waiting> heads_;   ///< oldest first
+  boost::intrusive::list<Waiting> bodies_;  ///< oldest first
   std::size_t open_ = 0;
 };
 
