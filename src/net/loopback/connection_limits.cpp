@@ -34,10 +34,14 @@ ConnectionLimits::Waiting::Waiting(std::shared_ptr<ConnectionLimits> limits,
 }
 
 bool ConnectionLimits::Waiting::release() {
-  const std::lock_guard lock(limits_->mutex_);
-  if (listed_) {
-    list_.erase(list_.iterator_to(*this));
-    listed_ = false;
+  // Once released it is in no list, and nothing but its owner looks at it: no lock to take again
+  // (the destructor releases whatever the connection has released already).
+  if (!std::exchange(released_, true)) {
+    const std::lock_guard lock(limits_->mutex_);
+    if (listed_) {
+      list_.erase(list_.iterator_to(*this));
+      listed_ = false;
+    }
   }
   return state_.load() != State::kEvicted;
 }

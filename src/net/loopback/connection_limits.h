@@ -108,7 +108,8 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
     std::function<bool()> unread_;
     boost::intrusive::list<Waiting>& list_;  ///< listed in without an allocation of its own
     std::chrono::steady_clock::time_point listed_at_;
-    bool listed_ = true;  ///< with the limits locked
+    bool listed_ = true;     ///< with the limits locked
+    bool released_ = false;  ///< by the owner; its own, so no lock
     std::atomic<State> state_{State::kWaiting};
   };
 
