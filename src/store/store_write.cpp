@@ -41,6 +41,7 @@ StoreWrite StoreWrite::begin(ContentStores& stores, const fs::path& destination,
     write.out_.reset();
     throw StoreError(fmt::format("Failed to create {}", write.file_.string()));
   }
+  write.write_back_.emplace(write.file_);
   return write;
 }
 
@@ -55,6 +56,8 @@ void StoreWrite::write(std::string_view chunk) {
   if (!out_ || sha1_) throw StoreError("The output is closed");
   out_->write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
   if (!*out_) throw StoreError(fmt::format("Failed to write {}", file_.string()));
+  written_ += chunk.size();
+  write_back_->written(written_);
   if (hash_) hash_->update(chunk);
 }
 
@@ -63,6 +66,7 @@ std::optional<std::string> StoreWrite::finish(DeferredFlush* deferred) {
   out_->close();
   const bool ok = !out_->fail();
   out_.reset();
+  write_back_.reset();
   if (!ok) {
     abort();
     throw StoreError(fmt::format("Failed to write {}", file_.string()));
@@ -130,6 +134,7 @@ void StoreWrite::set_content_sha1(std::string sha1) {
 
 void StoreWrite::abort() {
   out_.reset();
+  write_back_.reset();
   std::error_code ec;
   fs::remove(file_, ec);
   guard_.reset();

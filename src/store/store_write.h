@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "net/http/sha1.h"
+#include "platform/gradual_write_back.h"
 #include "store/content_stores.h"
 #include "store/deferred_flush.h"
 
@@ -66,6 +68,8 @@ class StoreWrite {
   std::shared_ptr<Store> store_;
   std::unique_ptr<Store::WriteGuard> guard_;
   std::unique_ptr<std::ofstream> out_;
+  std::uint64_t written_ = 0;
+  std::optional<platform::GradualWriteBack> write_back_;  // so that finish() flushes little
   std::unique_ptr<net::http::Sha1> hash_;
   std::optional<std::string> sha1_;  // once the hash has ended
 };

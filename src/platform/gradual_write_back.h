@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace fernwick::platform {
+
+/// Starts the disk's write of a file's bytes while more are still being appended to it, a step
+/// at a time, so that the flush once it is whole waits for little more than the last step
+/// instead of the whole file. Only a hint: it never waits for the disk, and failures are left
+/// to that flush to report. A file shorter than one step costs nothing.
+class GradualWriteBack {
+ public:
+  static constexpr std::uint64_t kStep = 1u << 20;
+
+  explicit GradualWriteBack(std::filesystem::path file) : file_(std::move(file)) {}
+  ~GradualWriteBack();
+  GradualWriteBack(GradualWriteBack&& other) noexcept;
+  GradualWriteBack& operator=(GradualWriteBack&& other) noexcept;
+
+  /// The first `total` bytes of the file have been handed to the kernel.
+  void written(std::uint64_t total);
+
+ private:
+  std::filesystem::path file_;
+  int descriptor_ = -1;  ///< opened at the first step
+  std::uint64_t started_ = 0;
+};
+
+}  // namespace fernwick::platform
