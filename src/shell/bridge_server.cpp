@@ -151,7 +151,7 @@ asio::awaitable<boost::system::error_code> read_body(BridgeState& state, beast::
     read(error);
     if (error != asio::error::would_block) co_return error;
   }
-  ConnectionLimits::Waiting owed(state.limits, cut.arm(), cut.unread(),
+  ConnectionLimits::Waiting owed(*state.limits, cut.arm(), cut.unread(),
                                  ConnectionLimits::Awaits::kBody);
   if (asks_first) {
     http::response<http::empty_body> go_on{http::status::continue_, 11};
@@ -190,7 +190,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
     parser.body_limit(state->options.body_limit);
     // Strangers that connect and say nothing, or say it slowly, cannot crowd out the page, whose
     // heads arrive at once: the oldest such connection makes room for a new one.
-    ConnectionLimits::Waiting pending(state->limits, cut.arm(), cut.unread());
+    ConnectionLimits::Waiting pending(*state->limits, cut.arm(), cut.unread());
     deadline->expires_after(kHeadTimeout);
     const boost::system::error_code head_error = co_await read_when_ready(
         stream.socket(), buffer, buffer.size() == 0, [&](boost::system::error_code& error) {

@@ -18,10 +18,9 @@ ConnectionLimits::Open::~Open() {
   --limits_->open_;
 }
 
-ConnectionLimits::Waiting::Waiting(std::shared_ptr<ConnectionLimits> limits,
-                                   std::function<void()> evict, std::function<bool()> unread,
-                                   Awaits awaits)
-    : limits_(std::move(limits)),
+ConnectionLimits::Waiting::Waiting(ConnectionLimits& limits, std::function<void()> evict,
+                                   std::function<bool()> unread, Awaits awaits)
+    : limits_(&limits),
       evict_(std::move(evict)),
       unread_(std::move(unread)),
       list_(awaits == Awaits::kHead ? limits_->heads_ : limits_->bodies_) {

@@ -18,8 +18,9 @@ namespace fernwick::net::loopback {
 /// who connect and say nothing (or say it slowly) hold only a few handles and never crowd out a
 /// caller whose request arrives at once. Safe to share between connections that run on
 /// different threads. Made with std::make_shared: every connection that holds a place in the
-/// limits (Open, Waiting) keeps them alive, so a connection that is destroyed after every other
-/// owner has gone (a stop that destroys whatever is still queued) still lets go of its place.
+/// limits (Open) keeps them alive, so a connection that is destroyed after every other owner has
+/// gone (a stop that destroys whatever is still queued) still lets go of its place. A Waiting
+/// does not: its connection's Open, or another owner, outlives it.
 ///
 /// Only a connection that has read everything that has arrived, and is not reading, is evicted:
 /// one whose bytes wait in its socket is passed over until its own thread has read them, and one
@@ -76,7 +77,7 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   /// served on a thread of its own hands the cut to its own strand or lane (RemoteCut).
   class Waiting : public boost::intrusive::list_base_hook<> {
    public:
-    Waiting(std::shared_ptr<ConnectionLimits> limits, std::function<void()> evict,
+    Waiting(ConnectionLimits& limits, std::function<void()> evict,
             std::function<bool()> unread = nullptr, Awaits awaits = Awaits::kHead);
     ~Waiting() { release(); }
     Waiting(const Waiting&) = delete;
@@ -103,7 +104,7 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
     bool try_evict();
     [[nodiscard]] bool has_unread() const { return unread_ && unread_(); }
 
-    std::shared_ptr<ConnectionLimits> limits_;
+    ConnectionLimits* limits_;  ///< not owned: counting it from every lane costs a shared count
     std::function<void()> evict_;
     std::function<bool()> unread_;
     boost::intrusive::list<Waiting>& list_;  ///< listed in without an allocation of its own

@@ -63,7 +63,7 @@ LoopbackConnection::~LoopbackConnection() {
 
 asio::awaitable<std::expected<std::string, HeadError>> LoopbackConnection::read_head(
     std::chrono::steady_clock::duration deadline) {
-  ConnectionLimits::Waiting waiting(limits_, [this] { cut_short(socket_); });
+  ConnectionLimits::Waiting waiting(*limits_, [this] { cut_short(socket_); });
   co_return co_await read_loopback_head(socket_, deadline);
 }
 

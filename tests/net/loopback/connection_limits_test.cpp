@@ -28,7 +28,7 @@ struct Waiters {
   void add(int id, Limits::Awaits awaits = Limits::Awaits::kHead) {
     unread.push_back(std::make_unique<bool>(false));
     list.push_back(std::make_unique<Limits::Waiting>(
-        limits, [this, id] { evicted.push_back(id); },
+        *limits, [this, id] { evicted.push_back(id); },
         [arrived = unread.back().get()] { return *arrived; }, awaits));
   }
   std::shared_ptr<Limits> limits;
