@@ -158,7 +158,7 @@ std::optional<std::string> FileSink::close() {
 }
 
 // Gives the unnamed file its name: the target's own when there is none yet, or else a
-// temporary one that place() renames over it. errno when that fails.
+// temporary one that finish() renames over it. errno when that fails.
 bool FileSink::name_file() {
   if (name_unnamed(file_, target_)) {
     unnamed_ = false;
