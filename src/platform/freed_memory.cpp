@@ -17,7 +17,9 @@ void release_freed_memory_promptly() {
 }
 
 void return_freed_memory() {
-#if defined(__GLIBC__)
+  // Instrumented, AddressSanitizer allocates and glibc's allocator is never set up: its trim
+  // would set it up, and two trims at once race on that and crash.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
   ::malloc_trim(0);
 #endif
 }
