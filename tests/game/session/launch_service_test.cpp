@@ -180,10 +180,15 @@ class FakeLauncher {
   }
 
   /// Waits until the launch of the installation is no longer busy.
+  // The launch has ended and its last word, Idle, has been heard: the state is stored before it
+  // is announced, so a test that ended on the first alone would destroy the recorder while the
+  // announcement is still on its way to it.
   bool wait_done(LaunchService& service, std::chrono::seconds limit = 20s) const {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
-      if (!service.states().is_busy(installation_.id)) return true;
+      const auto heard = states();
+      if (!service.states().is_busy(installation_.id) && !heard.empty() && heard.back() == "Idle")
+        return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;
