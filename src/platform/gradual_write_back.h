@@ -18,13 +18,15 @@ class GradualWriteBack {
   GradualWriteBack(GradualWriteBack&& other) noexcept;
   GradualWriteBack& operator=(GradualWriteBack&& other) noexcept;
 
-  /// The first `total` bytes of the file have been handed to the kernel.
-  void written(std::uint64_t total);
+  /// `bytes` more have been appended to the file (handed to the kernel).
+  void appended(std::uint64_t bytes);
 
  private:
   std::filesystem::path file_;
-  int descriptor_ = -1;  ///< opened at the first step
-  std::uint64_t started_ = 0;
+  int descriptor_ = -1;     ///< opened at the first step
+  bool unopened_ = false;   ///< the file could not be opened: no more tries
+  std::uint64_t total_ = 0;
+  std::uint64_t started_ = 0;  ///< the write of the bytes before this has been started
 };
 
 }  // namespace fernwick::platform

@@ -56,8 +56,7 @@ void StoreWrite::write(std::string_view chunk) {
   if (!out_ || sha1_) throw StoreError("The output is closed");
   out_->write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
   if (!*out_) throw StoreError(fmt::format("Failed to write {}", file_.string()));
-  written_ += chunk.size();
-  write_back_->written(written_);
+  write_back_->appended(chunk.size());
   if (hash_) hash_->update(chunk);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <fstream>
@@ -68,7 +67,6 @@ class StoreWrite {
   std::shared_ptr<Store> store_;
   std::unique_ptr<Store::WriteGuard> guard_;
   std::unique_ptr<std::ofstream> out_;
-  std::uint64_t written_ = 0;
   std::optional<platform::GradualWriteBack> write_back_;  // so that finish() flushes little
   std::unique_ptr<net::http::Sha1> hash_;
   std::optional<std::string> sha1_;  // once the hash has ended
