@@ -10,7 +10,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
-#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
@@ -37,8 +36,6 @@ namespace {
 constexpr auto kHeadTimeout = std::chrono::seconds(10);
 constexpr auto kIoTimeout = std::chrono::seconds(60);
 constexpr std::size_t kHeaderLimit = 16 * 1024;
-// The most one read of a connection takes in at a time, as a blocking read of a head would.
-constexpr std::size_t kReadChunk = 64 * 1024;
 // An answer this large (the page's ordinary ones are a few KiB) is followed by handing the
 // memory it took back to the system.
 constexpr std::size_t kLargeAnswer = std::size_t{4} << 20;
@@ -89,25 +86,22 @@ asio::awaitable<boost::system::error_code> write_answer(tcp::socket& socket,
   co_return late_error;
 }
 
-// Runs `read`, a read of the socket that does not block and takes what `buffer` holds first,
-// until it needs no more bytes. What has not arrived yet is waited for with a peek of the socket
-// (`wait_first`, or once `read` found nothing): asio peeks as the bytes come, and after a peek
-// that found all there was it neither tries one that finds nothing nor re-arms the wait for a
-// readable socket (one epoll_ctl per call). The bytes stay in the socket until `read` takes
-// them, so a connection that is only evictable while nothing has arrived for it (the caps look
-// at the socket) is never evicted holding bytes it has taken but not yet read. A wait ends early
-// when the connection is cut short.
+// Runs `read`, a read of the socket that does not block and takes what the connection's buffer
+// holds first, until it needs no more bytes. What has not arrived yet is waited for as readiness of the
+// socket, which receives nothing: asio re-arms the socket's registration for it, and the kernel
+// reports at once bytes that came before the wait. The call's own read then comes straight
+// after the wake-up, its only receive. The bytes stay in the socket until `read` takes them, so
+// a connection that is only evictable while nothing has arrived for it (the caps look at the
+// socket) is never evicted holding bytes it has taken but not yet read. A wait ends early when
+// the connection is cut short.
 template <class Read>
-asio::awaitable<boost::system::error_code> read_when_ready(tcp::socket& socket,
-                                                           beast::flat_buffer& buffer,
-                                                           bool wait_first, Read read) {
+asio::awaitable<boost::system::error_code> read_when_ready(tcp::socket& socket, bool wait_first,
+                                                           Read read) {
   for (bool wait = wait_first;; wait = true) {
     if (wait) {
-      auto [wait_error, got] = co_await socket.async_receive(
-          buffer.prepare(beast::read_size(buffer, kReadChunk)), tcp::socket::message_peek,
-          asio::as_tuple(asio::use_awaitable));
+      auto [wait_error] = co_await socket.async_wait(tcp::socket::wait_read,
+                                                     asio::as_tuple(asio::use_awaitable));
       if (wait_error) co_return wait_error;
-      if (got == 0) co_return asio::error::eof;
     }
     boost::system::error_code error;
     read(error);
@@ -160,7 +154,7 @@ asio::awaitable<boost::system::error_code> read_body(BridgeState& state, beast::
     if (continue_error) co_return continue_error;
   }
   error = co_await read_when_ready(
-      socket, buffer, !asks_first,
+      socket, !asks_first,
       [&](boost::system::error_code& read_error) { read_listed(owed, read_error, read); });
   // Evicted as the body ended: the newer connection holds its place now.
   if (!owed.release() && !error) error = asio::error::connection_aborted;
@@ -193,7 +187,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
     ConnectionLimits::Waiting pending(*state->limits, cut.arm(), cut.unread());
     deadline->expires_after(kHeadTimeout);
     const boost::system::error_code head_error = co_await read_when_ready(
-        stream.socket(), buffer, buffer.size() == 0, [&](boost::system::error_code& error) {
+        stream.socket(), buffer.size() == 0, [&](boost::system::error_code& error) {
           read_listed(pending, error, [&](boost::system::error_code& read_error) {
             http::read_header(stream.socket(), buffer, parser, read_error);
           });
