@@ -178,7 +178,9 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
   net::loopback::RemoteCut cut(stream.socket());
   std::optional<net::loopback::ConnectionDeadline> deadline(std::in_place, stream.socket(),
                                                             kHeadTimeout);
-  while (true) {
+  // A caller sends its first head as soon as it has connected, so that one is read at once;
+  // a later one comes only after the answer that has just gone out, so it is waited for.
+  for (bool first = true;; first = false) {
     Parser parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(state->options.body_limit);
@@ -187,7 +189,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
     ConnectionLimits::Waiting pending(*state->limits, cut.arm(), cut.unread());
     deadline->expires_after(kHeadTimeout);
     const boost::system::error_code head_error = co_await read_when_ready(
-        stream.socket(), buffer.size() == 0, [&](boost::system::error_code& error) {
+        stream.socket(), !first && buffer.size() == 0, [&](boost::system::error_code& error) {
           read_listed(pending, error, [&](boost::system::error_code& read_error) {
             http::read_header(stream.socket(), buffer, parser, read_error);
           });
