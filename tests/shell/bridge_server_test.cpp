@@ -712,31 +712,39 @@ TEST_F(BridgeFixture, ACallAnsweredLaterHoldsUpNoOtherConnection) {
   EXPECT_LT(answers.find("\"late\""), answers.find("\"again\"")) << answers;
 }
 
-// The next call, sent while the connection still waits for the answer to the one before, is
-// in the socket before the connection waits for it: its arrival was reported while nothing
-// waited, so the wait must see bytes that are there already, not only bytes that come later
-// (which never do).
+// The next call, sent before the answer to the one before, is answered after it: sent apart,
+// it waits in the socket, its arrival reported while nothing waited, so the wait must see bytes
+// that are there already; sent with the first, it waits in the connection's own buffer, where
+// no wait of the socket would ever find it.
 TEST_F(BridgeFixture, ACallSentBeforeTheAnswerToTheOneBeforeIsAnswered) {
-  test::RawConnection connection(server_->port());
   const auto head = [&](const std::string& name, const std::string& body) {
     return "POST /ipc/" + name + " HTTP/1.1\r\nHost: " + client().host() +
            "\r\nAuthorization: Bearer " + secret_ +
            "\r\nContent-Type: application/json\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
   };
-  connection.write(head("hold", "{}"));
-  while (held_count_ == 0) std::this_thread::yield();
-  connection.write(head("echo", "\"next\""));
-  // Long enough for the lane to see the bytes arrive while nothing of the connection reads.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  answer_held("\"first\"");
-  std::string answers;
-  while (answers.find("\"next\"") == std::string::npos) {
-    const auto got = connection.read_some_within(std::chrono::seconds(10));
-    ASSERT_TRUE(got) << "no answer to the second call: " << answers;
-    answers += *got;
+  for (const bool together : {false, true}) {
+    SCOPED_TRACE(together ? "sent with the first call" : "sent apart");
+    test::RawConnection connection(server_->port());
+    if (together) {
+      connection.write(head("hold", "{}") + head("echo", "\"next\""));
+      while (held_count_ == 0) std::this_thread::yield();
+    } else {
+      connection.write(head("hold", "{}"));
+      while (held_count_ == 0) std::this_thread::yield();
+      connection.write(head("echo", "\"next\""));
+    }
+    // Long enough for the lane to see the bytes arrive while nothing of the connection reads.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    answer_held("\"first\"");
+    std::string answers;
+    while (answers.find("\"next\"") == std::string::npos) {
+      const auto got = connection.read_some_within(std::chrono::seconds(10));
+      ASSERT_TRUE(got) << "no answer to the second call: " << answers;
+      answers += *got;
+    }
+    EXPECT_LT(answers.find("\"first\""), answers.find("\"next\"")) << answers;
   }
-  EXPECT_LT(answers.find("\"first\""), answers.find("\"next\"")) << answers;
 }
 
 // Emitting from several threads while the bridge stops and its event sockets close: every
