@@ -87,13 +87,13 @@ asio::awaitable<boost::system::error_code> write_answer(tcp::socket& socket,
 }
 
 // Runs `read`, a read of the socket that does not block and takes what the connection's buffer
-// holds first, until it needs no more bytes. What has not arrived yet is waited for as readiness of the
-// socket, which receives nothing: asio re-arms the socket's registration for it, and the kernel
-// reports at once bytes that came before the wait. The call's own read then comes straight
-// after the wake-up, its only receive. The bytes stay in the socket until `read` takes them, so
-// a connection that is only evictable while nothing has arrived for it (the caps look at the
-// socket) is never evicted holding bytes it has taken but not yet read. A wait ends early when
-// the connection is cut short.
+// holds first, until it needs no more bytes. What has not arrived yet is waited for as readiness
+// of the socket, which receives nothing: asio re-arms the socket's registration for it, and the
+// kernel reports at once bytes that came before the wait. The call's own read then comes
+// straight after the wake-up, its only receive. The bytes stay in the socket until `read` takes
+// them, so a connection that is only evictable while nothing has arrived for it (the caps look
+// at the socket) is never evicted holding bytes it has taken but not yet read. A wait ends early
+// when the connection is cut short.
 template <class Read>
 asio::awaitable<boost::system::error_code> read_when_ready(tcp::socket& socket, bool wait_first,
                                                            Read read) {

@@ -65,7 +65,6 @@ std::optional<std::string> StoreWrite::finish(DeferredFlush* deferred) {
   out_->close();
   const bool ok = !out_->fail();
   out_.reset();
-  write_back_.reset();
   if (!ok) {
     abort();
     throw StoreError(fmt::format("Failed to write {}", file_.string()));
@@ -133,7 +132,6 @@ void StoreWrite::set_content_sha1(std::string sha1) {
 
 void StoreWrite::abort() {
   out_.reset();
-  write_back_.reset();
   std::error_code ec;
   fs::remove(file_, ec);
   guard_.reset();

@@ -179,10 +179,9 @@ class FakeLauncher {
     return texts;
   }
 
-  /// Waits until the launch of the installation is no longer busy.
-  // The launch has ended and its last word, Idle, has been heard: the state is stored before it
-  // is announced, so a test that ended on the first alone would destroy the recorder while the
-  // announcement is still on its way to it.
+  /// Waits until the launch of the installation is no longer busy and its last word, Idle, has
+  /// been heard: the state is stored before it is announced, so a test that ended on the first
+  /// alone would destroy the recorder while the announcement is still on its way to it.
   bool wait_done(LaunchService& service, std::chrono::seconds limit = 20s) const {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
