@@ -473,6 +473,53 @@ TEST_F(BridgeFixture, HeadsAreCheckedBeforeAnyBodyIsRead) {
   }
 }
 
+// Each request is sent twice on one connection, which the client then shuts: a connection kept
+// alive answers both, one told to close answers the first alone.
+TEST_F(BridgeFixture, ARequestIsReadWhateverTheCaseOfItsFieldsItsFramingAndItsVersion) {
+  struct Case {
+    const char* what;
+    std::string line;    // the request line
+    std::string fields;  // after the own Host and the secret
+    std::string body;
+    const char* status_line;
+    const char* answer_body;
+    std::size_t answers;
+  };
+  const std::string json = "Content-Type: application/json\r\n";
+  const Case cases[] = {
+      {"fields named in any case", "POST /ipc/echo HTTP/1.1",
+       "cONTENT-tYPE: application/json\r\ncontent-length: 7\r\n", "[1,2,3]", "HTTP/1.1 200 OK",
+       "[1,2,3]", 2},
+      {"a chunked body", "POST /ipc/echo HTTP/1.1", json + "Transfer-Encoding: chunked\r\n",
+       "3\r\n[1,\r\n4\r\n2,3]\r\n0\r\n\r\n", "HTTP/1.1 200 OK", "[1,2,3]", 2},
+      {"HTTP/1.0 let go", "POST /ipc/echo HTTP/1.0", json + "Content-Length: 2\r\n", "{}",
+       "HTTP/1.0 200 OK", "{}", 1},
+      {"HTTP/1.0 kept alive", "POST /ipc/echo HTTP/1.0",
+       json + "Connection: keep-alive\r\nContent-Length: 2\r\n", "{}", "HTTP/1.0 200 OK", "{}", 2},
+      {"close among other options", "POST /ipc/echo HTTP/1.1",
+       json + "Connection: TE, close\r\nContent-Length: 2\r\n", "{}", "HTTP/1.1 200 OK", "{}", 1},
+      {"a method of no standard", "BREW /ipc/echo HTTP/1.1", "Content-Length: 2\r\n", "{}",
+       "HTTP/1.1 405 Method Not Allowed", "\"Calls are POST requests\"", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string request = c.line + "\r\nhost: " + client().host() +
+                                "\r\nauthorization: Bearer " + secret_ + "\r\n" + c.fields +
+                                "\r\n" + c.body;
+    const std::string answers = test::exchange_and_close(server_->port(), request + request);
+    EXPECT_TRUE(answers.starts_with(std::string(c.status_line) + "\r\n")) << answers;
+    const std::string one_body = std::string("\r\n\r\n") + c.answer_body;
+    EXPECT_NE(answers.find(one_body), std::string::npos) << answers;
+    std::size_t count = 0;
+    for (auto at = answers.find(c.status_line); at != std::string::npos;
+         at = answers.find(c.status_line, at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, c.answers) << answers;
+  }
+}
+
+
 // A bridge on four lanes that answers "echo", in a child process with the usual desktop limit
 // of 1,024 open files: the strangers' handles are their own, as a launcher attacked from outside
 // sees them. (Strangers in the bridge's own process would run it out of handles, which also
