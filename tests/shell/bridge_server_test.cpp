@@ -519,7 +519,6 @@ TEST_F(BridgeFixture, ARequestIsReadWhateverTheCaseOfItsFieldsItsFramingAndItsVe
   }
 }
 
-
 // A bridge on four lanes that answers "echo", in a child process with the usual desktop limit
 // of 1,024 open files: the strangers' handles are their own, as a launcher attacked from outside
 // sees them. (Strangers in the bridge's own process would run it out of handles, which also
