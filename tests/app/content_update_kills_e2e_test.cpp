@@ -375,6 +375,7 @@ TEST_F(ContentUpdateE2eTest, TheStartRemovesPartialFilesOnlyInsideTheInstallatio
         return std::ranges::none_of(own_leftovers, [](const auto& f) { return fs::exists(f); });
       },
       "the installation's own leftovers removed"));
+  ASSERT_TRUE(fs::exists(shared_partial));
   EXPECT_EQ(read_file(shared_partial), "another installation's download");
   EXPECT_EQ(read_file(shared / "resourcepacks" / "faithful.zip"), "pack");
   EXPECT_TRUE(fs::is_symlink(linked_file));
