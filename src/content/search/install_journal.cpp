@@ -93,7 +93,7 @@ class UnusableJournals {
     if (dropped_++ == 0) first_ = fmt::format("{}: {}", file.string(), why);
   }
 
-  ~UnusableJournals() {
+  void tell() const {
     if (dropped_ != 0)
       journal_log().warn("Dropped {} unusable install journals, the first {}", dropped_, first_);
     if (kept_ != 0)
@@ -234,6 +234,7 @@ void finish_installs_cut_short() {
         try_lock_keyed(install_lock_key(fs::path(read.journal->folder), read.journal->project_id));
     if (held) settle_install_journal(it->path());
   }
+  unusable.tell();
 }
 
 }  // namespace fernwick::content::search
