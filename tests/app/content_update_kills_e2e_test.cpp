@@ -305,10 +305,7 @@ TEST_F(ContentUpdateE2eTest, JournalsThatDoNotReadHoldNeitherTheStartNorTheLog) 
   // The update was killed once the new file was in place and the old one still there.
   write_file(mods() / "lithium-2.jar", kNewBytes);
   constexpr int kJunk = 3000;
-  const char* const junk_texts[] = {"",
-                                    "\x7f"
-                                    "ELF",
-                                    R"({"installation_id":)", "[1,2,3]",
+  const char* const junk_texts[] = {"", "\177ELF", R"({"installation_id":)", "[1,2,3]",
                                     R"({"file_name":"../../x"})"};
   for (int i = 0; i < kJunk; ++i) {
     std::ostringstream name;
@@ -337,7 +334,7 @@ TEST_F(ContentUpdateE2eTest, JournalsThatDoNotReadHoldNeitherTheStartNorTheLog) 
   };
   EXPECT_TRUE(eventually([&] { return !told().empty(); }, "the line of the dropped journals"));
   const auto lines = told();
-  ASSERT_EQ(lines.size(), 1u) << lines.front() << "\n" << lines.back();
+  ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
   EXPECT_NE(lines[0].find("Dropped 3000 unusable install journals, the first "), std::string::npos)
       << lines[0];
   std::set<std::string> left;
