@@ -15,6 +15,9 @@
 #include "command/main_window.h"
 #include "content/modpacks/staging_cleanup.h"
 #include "content/search/install_journal.h"
+#include "store/content_stores.h"
+#include "store/partial_files.h"
+#include "store/snapshots.h"
 #include "core/log.h"
 #include "core/runtime.h"
 #include "core/unbound_executor.h"
@@ -23,9 +26,6 @@
 #include "installations/registry/startup_tasks.h"
 #include "settings/settings_file.h"
 #include "startup_timing/startup_timing.h"
-#include "store/content_stores.h"
-#include "store/partial_files.h"
-#include "store/snapshots.h"
 #include "telemetry/analytics/analytics.h"
 
 namespace fernwick::app {
@@ -140,8 +140,8 @@ asio::awaitable<void> migrate_legacy_store() {
 // Undoes or finishes the snapshot restores a killed launcher cut short, before anything can use
 // their folders.
 asio::awaitable<void> finish_interrupted_restores() {
-  auto task =
-      run_blocking("finish_interrupted_restores", [] { store::finish_interrupted_restores(); });
+  auto task = run_blocking("finish_interrupted_restores",
+                           [] { store::finish_interrupted_restores(); });
   co_await std::move(task);
 }
 
