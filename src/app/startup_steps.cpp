@@ -145,12 +145,14 @@ asio::awaitable<void> finish_interrupted_restores() {
   co_await std::move(task);
 }
 
-// Finishes or forgets the installs into content folders that a killed launcher cut short,
-// before the page lists those folders.
+// Finishes or forgets the installs into content folders that a killed launcher cut short, in
+// the background once the start is announced: the journals folder can hold any number of files,
+// and an install of the page's settles its own project's journal first (under the install's
+// lock) whether or not this got there.
 asio::awaitable<void> finish_content_installs() {
-  auto task = run_blocking("finish_installs_cut_short",
-                           [] { content::search::finish_installs_cut_short(); });
-  co_await std::move(task);
+  spawn_logged(co_await asio::this_coro::executor, "finish content installs cut short",
+               run_blocking("finish_installs_cut_short",
+                            [] { content::search::finish_installs_cut_short(); }));
 }
 
 // The partial files of downloads into content folders that a killed launcher cut off, in the
@@ -183,7 +185,8 @@ std::vector<StartupStep> startup_steps() {
   // The steps that load the installations, start the background tasks (analytics, accounts),
   // migrate the legacy content store, bind the sign-in listener and write the built-in icons come
   // after the version lists, in that order, ahead of the wait for the window; the icons' write
-  // itself begins first and runs beside them.
+  // itself begins first and runs beside them. The content installs cut short are settled after
+  // the announcement.
   return {
       {"begin writing the built-in icons", &begin_writing_builtin_icons},
       {"serve the version lists", &serve_version_lists},
@@ -193,7 +196,6 @@ std::vector<StartupStep> startup_steps() {
       {"remove abandoned modpack staging", &content::modpacks::start_staging_cleanup},
       {"migrate the legacy content store", &migrate_legacy_store},
       {"finish interrupted snapshot restores", &finish_interrupted_restores},
-      {"finish content installs cut short", &finish_content_installs},
       {"remove what killed content downloads left", &remove_partial_downloads},
       {"remove what killed copies and removals left", &remove_installation_leftovers},
       {"remove what killed archive imports left", &remove_import_leftovers},
@@ -201,6 +203,7 @@ std::vector<StartupStep> startup_steps() {
       {"write the built-in icons", &write_builtin_icons},
       {"wait for the main window", &wait_for_main_window},
       {"announce the launcher start", &announce_launcher_start},
+      {"finish content installs cut short", &finish_content_installs},
   };
 }
 

@@ -41,6 +41,17 @@ std::optional<std::string> configured_path_error(const MinecraftSettings& s) {
   // The Java path may be a bare name looked up on PATH, but the system would cut it at a NUL.
   if (const auto& java = s.java_settings.java_path; java && java->find('\0') != std::string::npos)
     return "java_path: path contains a NUL byte";
+  // Texts the launch runs as, or hands to, a program: the system would cut them at a NUL too.
+  const std::pair<std::string_view, const std::optional<std::string>*> texts[] = {
+      {"java_args", &s.java_settings.java_args},
+      {"pre_launch_command", &s.pre_launch_command},
+      {"wrapper_command", &s.wrapper_command},
+      {"post_exit_command", &s.post_exit_command},
+  };
+  for (const auto& [name, value] : texts) {
+    if (*value && (*value)->find('\0') != std::string::npos)
+      return fmt::format("{}: text contains a NUL byte", name);
+  }
   return std::nullopt;
 }
 

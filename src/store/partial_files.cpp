@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/own_folder_files.h"
 #include "store/domain.h"
 #include "store/installations_port.h"
 #include "store/store_log.h"
@@ -54,18 +55,17 @@ bool partial_left_by_another_run(std::string_view name) {
 
 std::size_t remove_partial_files(const fs::path& folder) {
   std::size_t removed = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!partial_left_by_another_run(it->path().filename().string())) continue;
-    std::error_code kind;
-    if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
-    std::error_code failed;
-    if (fs::remove(it->path(), failed)) {
+  // A folder linked from elsewhere (one shared with other installations or programs) is not the
+  // installation's own: what lies there is left alone.
+  const auto removals = platform::remove_own_folder_files(
+      folder, [](std::string_view name) { return partial_left_by_another_run(name); });
+  for (const platform::FileRemoval& removal : removals) {
+    if (!removal.error) {
       ++removed;
-      store_log().info("Removed {}, left by a download that was cut short", it->path().string());
-    } else if (failed) {
+      store_log().info("Removed {}, left by a download that was cut short", removal.path.string());
+    } else {
       store_log().warn("Failed to remove {}, left by a download that was cut short: {}",
-                       it->path().string(), failed.message());
+                       removal.path.string(), removal.error.message());
     }
   }
   return removed;

@@ -16,7 +16,8 @@ std::filesystem::path partial_file_beside(const std::filesystem::path& destinati
 /// this run's own are being written by the downloads that made them.
 bool partial_left_by_another_run(std::string_view name);
 
-/// Removes the partial files that other runs left directly in `folder` (not below it); a file
+/// Removes the partial files that other runs left directly in `folder` (not below it), never
+/// through a link: a `folder` that is a link, and links among its files, are left alone. A file
 /// that cannot be removed is logged and passed over. Answers how many went.
 std::size_t remove_partial_files(const std::filesystem::path& folder);
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iomanip>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "net/http/sha1.h"
@@ -272,6 +274,109 @@ TEST_F(ContentUpdateE2eTest, TheStartRemovesOnlyPartialFilesOfEarlierRuns) {
   EXPECT_EQ(read_file(mods() / "lithium-1.jar"), kOldBytes);
   EXPECT_EQ(partial_files(mods()), (std::map<std::string, std::uintmax_t>{{".notes.part", 12}}));
   EXPECT_TRUE(eventually([&] { return started(); }, "launcher:start"));
+  launcher_->terminate();
+}
+
+// Files at journals' names in the journals folder that do not read (a disk gone bad, another
+// program's) hold nothing up: the start is announced while the journals are still being gone
+// through, the one real journal a killed update left is settled, the others are removed and told
+// of in one line, and a journal still being written (its temporary name) is left to its write.
+TEST_F(ContentUpdateE2eTest, JournalsThatDoNotReadHoldNeitherTheStartNorTheLog) {
+  start();
+  ASSERT_TRUE(eventually([&] { return started(); }, "launcher:start"));
+  ASSERT_EQ(call("download_modification", update_to("v1")), R"("lithium-1.jar")");
+  launcher_->terminate();
+  const fs::path journals = data_dir() / "content-installs";
+  const std::string real_name =
+      net::http::sha1_hex("content\n" + mods().string() + "\nlith") + ".json";
+  write_file(journals / real_name, json{{"installation_id", "pack"},
+                                        {"content_type", "mods"},
+                                        {"folder", mods().string()},
+                                        {"source", "modrinth"},
+                                        {"project_id", "lith"},
+                                        {"file_name", "lithium-2.jar"},
+                                        {"size", kNewBytes.size()},
+                                        {"version_id", "v2"},
+                                        {"version", "0.2.0"},
+                                        {"icon_url", nullptr},
+                                        {"website_url", nullptr},
+                                        {"author", nullptr}}
+                                       .dump());
+  // The update was killed once the new file was in place and the old one still there.
+  write_file(mods() / "lithium-2.jar", kNewBytes);
+  constexpr int kJunk = 3000;
+  const char* const junk_texts[] = {"", "\177ELF", R"({"installation_id":)", "[1,2,3]",
+                                    R"({"file_name":"../../x"})"};
+  for (int i = 0; i < kJunk; ++i) {
+    std::ostringstream name;
+    name << std::hex << std::setw(40) << std::setfill('0') << i << ".json";
+    write_file(journals / name.str(), junk_texts[i % std::size(junk_texts)]);
+  }
+  const fs::path being_written = journals / (real_name + ".tmp-0123456789abcdef");
+  write_file(being_written, R"({"installation_id":"pa)");
+
+  HoldPoint settling("open-before:/" + real_name);
+  start({{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_HOLD_AT", settling.entry()}});
+  ASSERT_TRUE(settling.wait_reached());
+  EXPECT_TRUE(eventually([&] { return started(); }, "launcher:start while the journals wait"));
+  settling.release();
+
+  EXPECT_TRUE(eventually([&] { return !fs::exists(journals / real_name); }, "the journal settled"));
+  EXPECT_EQ(shown_files(mods()), std::set<std::string>{"lithium-2.jar"});
+  EXPECT_EQ(listed_mods(),
+            (std::map<std::string, std::string>{{"lithium-2.jar", "modrinth lith v2"}}));
+  const auto told = [] {
+    std::vector<std::string> lines;
+    std::istringstream log(read_file(LauncherProcess::log_file()));
+    for (std::string line; std::getline(log, line);)
+      if (line.find("unusable install journal") != std::string::npos) lines.push_back(line);
+    return lines;
+  };
+  EXPECT_TRUE(eventually([&] { return !told().empty(); }, "the line of the dropped journals"));
+  const auto lines = told();
+  ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("Dropped 3000 unusable install journals, the first "), std::string::npos)
+      << lines[0];
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(journals)) left.insert(entry.path().filename());
+  EXPECT_EQ(left, std::set<std::string>{being_written.filename().string()});
+  launcher_->terminate();
+}
+
+// A content folder that is a link to a folder elsewhere (shared with other installations or
+// another launcher) is not the installation's own: the start's removal of what killed downloads
+// left passes it by, and a link among the files too, while the partial files in the
+// installation's own folders go.
+TEST_F(ContentUpdateE2eTest, TheStartRemovesPartialFilesOnlyInsideTheInstallationsOwnFolders) {
+  const fs::path shared = home() / "shared";
+  const fs::path shared_partial =
+      shared / "resourcepacks" / ".faithful.zip.0123456789abcdef-0123456789abcdef.part";
+  write_file(shared_partial, "another installation's download");
+  write_file(shared / "resourcepacks" / "faithful.zip", "pack");
+  write_file(shared / "notes.txt", "the player's");
+  fs::create_directories(game_dir());
+  fs::create_directory_symlink(shared / "resourcepacks", game_dir() / "resourcepacks");
+  const fs::path linked_file = mods() / ".linked.jar.0123456789abcdef.part";
+  fs::create_directories(mods());
+  fs::create_symlink(shared / "notes.txt", linked_file);
+  const std::vector<fs::path> own_leftovers{
+      mods() / ".sodium.jar.89abcdef01234567-0123456789abcdef.part",
+      game_dir() / "shaderpacks" / ".bsl.zip.0123456789abcdef-0123456789abcdef.part"};
+  for (const auto& file : own_leftovers) write_file(file, "left by a killed run");
+
+  start();
+  ASSERT_TRUE(eventually([&] { return started(); }, "launcher:start"));
+  // The shader packs are gone through after the resource packs.
+  EXPECT_TRUE(eventually(
+      [&] {
+        return std::ranges::none_of(own_leftovers, [](const auto& f) { return fs::exists(f); });
+      },
+      "the installation's own leftovers removed"));
+  ASSERT_TRUE(fs::exists(shared_partial));
+  EXPECT_EQ(read_file(shared_partial), "another installation's download");
+  EXPECT_EQ(read_file(shared / "resourcepacks" / "faithful.zip"), "pack");
+  EXPECT_TRUE(fs::is_symlink(linked_file));
+  EXPECT_EQ(read_file(shared / "notes.txt"), "the player's");
   launcher_->terminate();
 }
 

@@ -139,6 +139,58 @@ TEST_F(InstallationsE2eTest, AddCopyEditSwapSelectAndRemove) {
   EXPECT_EQ(storage.at("installations")[1].at("mods")[0].at("bytes"), 3);
 }
 
+// Every value of an installation that the launch runs, or hands to a program, is refused with a
+// NUL inside where the page gives it, on add and on update: the system would cut it there. The
+// record as stored stays as it was.
+TEST_F(InstallationsE2eTest, AValueThatBecomesACommandHoldingANulIsRefusedWhereItIsGiven) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  const auto added =
+      client.call("add_installation", json{{"installation", new_installation("Kept")}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  const json kept = json::parse(client.call("get_installation", R"({"id":"Kept"})").body);
+  const std::string nul_inside = std::string("gamemoderun") + '\0' + " evil";
+  const struct {
+    const char* part;
+    const char* field;
+    const char* why;
+  } cases[] = {
+      {"java_settings", "java_path", "path contains a NUL byte"},
+      {"java_settings", "java_args", "text contains a NUL byte"},
+      {"other_settings", "start_command", "text contains a NUL byte"},
+      {"other_settings", "wrapper_command", "text contains a NUL byte"},
+      {"other_settings", "stop_command", "text contains a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string refusal = json(std::string(c.field) + ": " + c.why).dump();
+    json fresh = new_installation(std::string("With ") + c.field);
+    fresh[c.part][c.field] = nul_inside;
+    const auto add = client.call("add_installation", json{{"installation", fresh}}.dump());
+    EXPECT_EQ(add.status, 422);
+    EXPECT_EQ(add.body, refusal);
+    json edited = kept;
+    edited[c.part][c.field] = nul_inside;
+    const auto update = client.call("update_installation", json{{"installation", edited}}.dump());
+    EXPECT_EQ(update.status, 422);
+    EXPECT_EQ(update.body, refusal);
+    EXPECT_EQ(json::parse(client.call("get_all_installations").body).size(), 1u);
+    EXPECT_EQ(json::parse(client.call("get_installation", R"({"id":"Kept"})").body), kept);
+
+    // Without the NUL the same text is the installation's.
+    edited[c.part][c.field] = "gamemoderun";
+    EXPECT_EQ(client.call("update_installation", json{{"installation", edited}}.dump()).body,
+              "null");
+    EXPECT_EQ(
+        json::parse(client.call("get_installation", R"({"id":"Kept"})").body)[c.part][c.field],
+        "gamemoderun");
+    EXPECT_EQ(client.call("update_installation", json{{"installation", kept}}.dump()).body, "null");
+  }
+  EXPECT_EQ(read_file(data_dir() / "installations.json").find("\\u0000"), std::string::npos);
+  launcher.terminate();
+}
+
 TEST_F(InstallationsE2eTest, ServerListKeepsItsEntries) {
   LauncherProcess launcher;
   const auto client = launcher.client();

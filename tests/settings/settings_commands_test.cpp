@@ -107,6 +107,17 @@ TEST_F(SettingsCommandsTest, SaveArgumentErrorsAnswerTheirTextAndChangeNothing) 
       {command::Payload::json(
            R"({"config":{"minecraft_settings":{"java_settings":{"java_path":"/jdk/bin/java\u0000x"}}}})"),
        "java_path: path contains a NUL byte"},
+      {command::Payload::json(
+           R"({"config":{"minecraft_settings":{"java_settings":{"java_args":"-Xmx2G\u0000x"}}}})"),
+       "java_args: text contains a NUL byte"},
+      {command::Payload::json(
+           R"({"config":{"minecraft_settings":{"pre_launch_command":"echo a\u0000b"}}})"),
+       "pre_launch_command: text contains a NUL byte"},
+      {command::Payload::json(R"({"config":{"minecraft_settings":{"wrapper_command":"\u0000"}}})"),
+       "wrapper_command: text contains a NUL byte"},
+      {command::Payload::json(
+           R"({"config":{"minecraft_settings":{"post_exit_command":"sync\u0000; rm x"}}})"),
+       "post_exit_command: text contains a NUL byte"},
   };
   for (const auto& [payload, text] : cases) {
     const command::Answer answer = call("save_common_config", payload);

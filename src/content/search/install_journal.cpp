@@ -1,5 +1,7 @@
 #include "content/search/install_journal.h"
 
+#include <mutex>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -29,26 +31,81 @@ spdlog::logger& journal_log() { return log::logger("modification::commands::shar
 
 fs::path journals_folder() { return platform::data_dir() / "content-installs"; }
 
+// A journal is a few hundred bytes; anything much longer is none, and is not read whole.
+constexpr std::uint64_t kJournalLimit = 1u << 20;
+
+// Held while a journal is written, and while the start decides that a file at a journal's name
+// is none and removes it: an install that writes its journal there meanwhile (it has just
+// dropped the same file as unusable) must not lose it to that removal.
+std::mutex& journal_names() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// What is at a journal's name: the journal, nothing, or a file that is none (`unusable` says
+// why).
+struct JournalFile {
+  std::optional<InstallJournal> journal;
+  std::optional<std::string> unusable;
+};
+
+JournalFile read_journal_file(const fs::path& file) {
+  auto bytes = platform::read_file_bytes(file, kJournalLimit);
+  if (!bytes) {
+    // Gone meanwhile: the install that wrote it is done. A link that leads nowhere is none.
+    if (bytes.error() == std::errc::no_such_file_or_directory && !platform::is_there(file))
+      return {};
+    return {.unusable = bytes.error().message()};
+  }
+  try {
+    auto journal = serde::from_json<InstallJournal>(*bytes);
+    if (providers::is_plain_file_name(journal.file_name)) return {.journal = std::move(journal)};
+    return {.unusable =
+                fmt::format("{} is not a plain file name", serde::to_json(journal.file_name))};
+  } catch (const serde::Error& e) {
+    return {.unusable = e.what()};
+  }
+}
+
 // The journal at `file`, or nothing: none there, or one that does not read (then dropped, as
 // nothing can be finished from it).
 std::optional<InstallJournal> read_journal(const fs::path& file) {
-  if (!platform::is_there(file)) return std::nullopt;
-  std::string why;
-  if (auto bytes = platform::read_file_bytes(file)) {
-    try {
-      auto journal = serde::from_json<InstallJournal>(*bytes);
-      if (providers::is_plain_file_name(journal.file_name)) return journal;
-      why = fmt::format("{} is not a plain file name", serde::to_json(journal.file_name));
-    } catch (const serde::Error& e) {
-      why = e.what();
-    }
-  } else {
-    why = bytes.error().message();
+  JournalFile read = read_journal_file(file);
+  if (read.unusable) {
+    journal_log().warn("Dropped the unusable install journal {}: {}", file.string(),
+                       *read.unusable);
+    drop_install_journal(file);
   }
-  journal_log().warn("Dropped the unusable install journal {}: {}", file.string(), why);
-  drop_install_journal(file);
-  return std::nullopt;
+  return std::move(read.journal);
 }
+
+// The files at journals' names that are none, dropped at start: so many can be there (a disk
+// gone bad, another program's files) that one line tells of them all.
+class UnusableJournals {
+ public:
+  void drop(const fs::path& file, const std::string& why) {
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (ec) {
+      ++kept_;
+      return;
+    }
+    if (dropped_++ == 0) first_ = fmt::format("{}: {}", file.string(), why);
+  }
+
+  void tell() const {
+    if (dropped_ != 0)
+      journal_log().warn("Dropped {} unusable install journals, the first {}", dropped_, first_);
+    if (kept_ != 0)
+      journal_log().warn("Failed to remove {} unusable install journals in {}", kept_,
+                         journals_folder().string());
+  }
+
+ private:
+  std::size_t dropped_ = 0;
+  std::size_t kept_ = 0;
+  std::string first_;
+};
 
 // The installation's content folder as it is now, when it is still the journal's.
 std::optional<fs::path> folder_of(const InstallJournal& journal) {
@@ -88,7 +145,9 @@ fs::path install_journal_path(const fs::path& folder, std::string_view project_i
 void write_install_journal(const fs::path& file, const InstallJournal& journal) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  platform::atomic_write_file(file, serde::to_json(journal));
+  const std::string text = serde::to_json(journal);
+  std::lock_guard hold(journal_names());
+  platform::atomic_write_file(file, text);
 }
 
 void drop_install_journal(const fs::path& file) {
@@ -157,17 +216,25 @@ void settle_install_journal(const fs::path& file) {
 }
 
 void finish_installs_cut_short() {
+  UnusableJournals unusable;
   std::error_code ec;
   for (fs::directory_iterator it(journals_folder(), ec), end; !ec && it != end; it.increment(ec)) {
+    // A journal being written has another name until its rename (temporary_path_beside).
     if (it->path().extension() != ".json") continue;
-    const auto journal = read_journal(it->path());
-    if (!journal) continue;
+    JournalFile read;
+    {
+      std::lock_guard hold(journal_names());
+      read = read_journal_file(it->path());
+      if (read.unusable) unusable.drop(it->path(), *read.unusable);
+    }
+    if (!read.journal) continue;
     // Held: the project's install into that folder runs now, and it settled what a killed
     // launcher left before it wrote this journal of its own.
     const auto held =
-        try_lock_keyed(install_lock_key(fs::path(journal->folder), journal->project_id));
+        try_lock_keyed(install_lock_key(fs::path(read.journal->folder), read.journal->project_id));
     if (held) settle_install_journal(it->path());
   }
+  unusable.tell();
 }
 
 }  // namespace fernwick::content::search

@@ -88,8 +88,10 @@ bool remove_other_versions(const std::filesystem::path& folder, const InstallJou
 /// Blocking; the caller holds the lock of the journal's install.
 void settle_install_journal(const std::filesystem::path& file);
 
-/// At start: settles every journal a killed launcher left, each under the lock of its install;
-/// one whose install the page has started meanwhile is that install's to settle. Blocking.
+/// After the start: settles every journal a killed launcher left, each under the lock of its
+/// install; one whose install the page has started meanwhile is that install's to settle. Files
+/// at journals' names that do not read are removed, and told of in one warning ("Dropped {}
+/// unusable install journals, the first {path}: {why}"), however many there are. Blocking.
 void finish_installs_cut_short();
 
 }  // namespace fernwick::content::search

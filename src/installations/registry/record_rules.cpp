@@ -29,6 +29,7 @@ Fault java_path_fault(const std::string& path) {
   return std::nullopt;
 }
 
+// A text the launch runs as, or hands to, a program: the system would cut it at a NUL.
 Fault text_fault(const std::string& text) {
   if (text.find('\0') != std::string::npos) return "text contains a NUL byte";
   return std::nullopt;
@@ -50,6 +51,9 @@ std::vector<BrokenValue> settle_values(Installation& installation, OnBrokenValue
       {"launch_directory", &installation.launch_directory, folder_fault},
       {"java_path", &installation.java_settings.java_path, java_path_fault},
       {"java_args", &installation.java_settings.java_args, text_fault},
+      {"start_command", &installation.other_settings.start_command, text_fault},
+      {"wrapper_command", &installation.other_settings.wrapper_command, text_fault},
+      {"stop_command", &installation.other_settings.stop_command, text_fault},
   };
   std::vector<BrokenValue> broken;
   for (const auto& [field, value, fault] : rules) {

@@ -97,36 +97,52 @@ TEST_F(InstallationServiceTest, OwnFoldersAreAbsoluteOrNone) {
   }
 }
 
-// The system would cut a Java path or an argument at a NUL byte and run another program, or
-// other arguments, than the ones shown.
-TEST_F(InstallationServiceTest, AJavaPathOrJavaArgumentsHoldingANulAreRefused) {
+// The system would cut a Java path, an argument or a command at a NUL byte and run another
+// program, or other arguments, than the ones shown.
+TEST_F(InstallationServiceTest, AValueThatBecomesACommandHoldingANulIsRefused) {
   load({"a"});
-  using Value = std::optional<std::string> JavaSettings::*;
+  using Slot = std::optional<std::string>& (*)(Installation&);
+  const Slot java_path = [](Installation & i) -> auto& { return i.java_settings.java_path; };
+  const Slot java_args = [](Installation & i) -> auto& { return i.java_settings.java_args; };
+  const Slot start = [](Installation & i) -> auto& { return i.other_settings.start_command; };
+  const Slot wrapper = [](Installation & i) -> auto& { return i.other_settings.wrapper_command; };
+  const Slot stop = [](Installation & i) -> auto& { return i.other_settings.stop_command; };
+  const std::string nul_inside = std::string("echo a") + '\0' + "; rm -rf ~";
   const struct {
-    Value value;
+    Slot slot;
     std::string text;
     std::string error;
   } cases[] = {
-      {&JavaSettings::java_path, "java", "(no error)"},
-      {&JavaSettings::java_path, "/opt/jdk/bin/java", "(no error)"},
-      {&JavaSettings::java_path, std::string("/opt/jdk/bin/java\0-evil", 22),
+      {java_path, "java", "(no error)"},
+      {java_path, "/opt/jdk/bin/java", "(no error)"},
+      {java_path, std::string("/opt/jdk/bin/java\0-evil", 22),
        "java_path: path contains a NUL byte"},
-      {&JavaSettings::java_args, "-Xmx2G -Da=b", "(no error)"},
-      {&JavaSettings::java_args, std::string("-Xmx2G") + '\0' + " -javaagent:x.jar",
+      {java_args, "-Xmx2G -Da=b", "(no error)"},
+      {java_args, std::string("-Xmx2G") + '\0' + " -javaagent:x.jar",
        "java_args: text contains a NUL byte"},
+      {start, "echo start > \"$INST_DIR/started\"", "(no error)"},
+      {start, "", "(no error)"},
+      {start, nul_inside, "start_command: text contains a NUL byte"},
+      {wrapper, "gamemoderun", "(no error)"},
+      {wrapper, std::string("gamemoderun\0", 12), "wrapper_command: text contains a NUL byte"},
+      {stop, "echo stop", "(no error)"},
+      {stop, nul_inside, "stop_command: text contains a NUL byte"},
   };
   for (const auto& c : cases) {
     Installation created = named("J");
-    created.java_settings.*c.value = c.text;
+    c.slot(created) = c.text;
     const std::size_t before = ids().size();
     EXPECT_EQ(error_of([&] { service_.create(created); }), c.error) << c.text;
     Installation edited = *service_.find("a");
-    edited.java_settings.*c.value = c.text;
+    c.slot(edited) = c.text;
     EXPECT_EQ(error_of([&] { service_.update(edited); }), c.error) << c.text;
-    if (c.error == "(no error)") continue;
+    Installation stored = *service_.find("a");
+    if (c.error == "(no error)") {
+      EXPECT_EQ(c.slot(stored), c.text);
+      continue;
+    }
     EXPECT_EQ(ids().size(), before);
-    EXPECT_EQ((service_.find("a")->java_settings.*c.value).value_or("").find('\0'),
-              std::string::npos);
+    EXPECT_EQ(c.slot(stored).value_or("").find('\0'), std::string::npos);
   }
 }
 
