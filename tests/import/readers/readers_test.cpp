@@ -7,10 +7,12 @@
 
 #include "import/readers/folder_readers.h"
 #include "import/readers/mmc_components.h"
+#include "import/readers/mmc_pack.h"
 #include "import/readers/mmc_reader.h"
 #include "serde/json.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/read_error.h"
 #include "support/shared_fixtures.h"
 
 namespace fernwick::import::readers {
@@ -150,6 +152,9 @@ TEST_F(ReadersTest, MmcComponentsAreReadByUidAndCachedVersionAlone) {
 
   write(folder / "mmc-pack.json", R"({"components":[{"uid":"net.minecraft","version":"1.20.1"}]})");
   EXPECT_FALSE(MmcReader(kPrismRoots).read_instance(root_.path(), folder));
+  // The record is those two keys, in its array form as well.
+  EXPECT_EQ(fernwick::test::read_error<MmcComponent>(R"(["net.minecraft"])"),
+            "invalid length 1, expected struct MmcComponent with 2 elements at line 1 column 17");
 }
 
 TEST_F(ReadersTest, ComponentManifestsStayInsideTheirFolders) {
