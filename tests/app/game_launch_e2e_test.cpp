@@ -541,6 +541,8 @@ TEST_F(GameLaunchE2eTest, TheCrashCluesNameWhatTheGamesReportSays) {
     ASSERT_TRUE(
         eventually([&] { return events.payloads("installation:played_time").size() == runs; },
                    "the end of the game"));
+    // The next start is taken only once this launch has ended.
+    ASSERT_TRUE(eventually([&] { return client.call("get_game_state").body == "{}"; }, "Idle"));
     const json output =
         json::parse(client.call("get_game_output", json{{"installation", id}}.dump()).body);
     EXPECT_EQ(output.at("exception"), c.exception) << c.report;
