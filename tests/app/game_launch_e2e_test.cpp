@@ -498,6 +498,59 @@ TEST_F(GameLaunchE2eTest, AGameThatWritesMuchKeepsItsNewestFewMegabytesReadAPage
   launcher.terminate();
 }
 
+// A game that prints a real report and ends: the crash clues of the run name the exception and
+// the cause the report shows, read from each line as the game wrote it. Forge's mod crash heads
+// its trace with a class whose name says neither Exception nor Error; Java 7 and older name the
+// class version they lack in their own words; a 32-bit Java cannot take a large heap at all.
+TEST_F(GameLaunchE2eTest, TheCrashCluesNameWhatTheGamesReportSays) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  ASSERT_TRUE(started(client));
+  LauncherEvents events(launcher);
+  ASSERT_TRUE(ready_to_play(client));
+  const std::string id = add_fake_installation(client, "Reports");
+  ASSERT_FALSE(id.empty());
+  const fs::path reports = fs::path(FERNWICK_TEST_DATA) / "data/game-reports";
+  const struct {
+    std::string report;
+    json exception;
+    json cause;
+  } cases[] = {
+      {"forge-mod-crash.txt",
+       {{"line", 4},
+        {"text",
+         "net.minecraftforge.fml.LoaderExceptionModCrash: Caught exception from Better PvP "
+         "(xaerobetterpvp)"}},
+       nullptr},
+      {"java7-class-version.txt",
+       {{"line", 2},
+        {"text",
+         "Exception in thread \"main\" java.lang.UnsupportedClassVersionError: "
+         "net/minecraft/client/main/Main : Unsupported major.minor version 52.0"}},
+       {{"kind", "javaTooOld"}, {"subject", "8"}}},
+      {"32-bit-java-heap.txt", nullptr, {{"kind", "heapTooLarge"}, {"subject", ""}}},
+  };
+  std::size_t runs = 0;
+  for (const auto& c : cases) {
+    std::string script = "out [main/INFO]: Loading Minecraft fake-1\n";
+    std::istringstream report(read_file(reports / c.report));
+    for (std::string line; std::getline(report, line);) script += "err " + line + "\n";
+    write_file(data_dir() / "installations" / id / "fake-game-script.txt", script + "exit 1\n");
+    ASSERT_EQ(client.call("start_minecraft", json{{"installation", id}}.dump()).status, 200);
+    ++runs;
+    ASSERT_TRUE(
+        eventually([&] { return events.payloads("installation:played_time").size() == runs; },
+                   "the end of the game"));
+    // The next start is taken only once this launch has ended.
+    ASSERT_TRUE(eventually([&] { return client.call("get_game_state").body == "{}"; }, "Idle"));
+    const json output =
+        json::parse(client.call("get_game_output", json{{"installation", id}}.dump()).body);
+    EXPECT_EQ(output.at("exception"), c.exception) << c.report;
+    EXPECT_EQ(output.at("cause"), c.cause) << c.report;
+  }
+  launcher.terminate();
+}
+
 // A line longer than the 64 KiB piece a line is cut into, with a character of two, three or four
 // bytes across the limit: the piece ends before that character and the next begins with it, so
 // the page, the kept output and the log show it once and whole, with no U+FFFD.

@@ -174,7 +174,8 @@ TEST_F(ImportE2eTest, DetectsScansAndImportsTheInstancesOfOtherLaunchers) {
   const json stuffy_listed = scan("prism");
   EXPECT_EQ(stuffy_listed.at("name"), "StuffyCraft-SuperEX-1.20.1");
   EXPECT_EQ(stuffy_listed.at("minecraft_version"), "1.20.1");
-  EXPECT_EQ(stuffy_listed.at("modloader").at("version"), "47.2.32");
+  // Its Forge component was never resolved: the file gives no cachedVersion.
+  EXPECT_EQ(stuffy_listed.at("modloader").at("version"), "");
   EXPECT_EQ(stuffy_listed.at("icon_path"), "data:image/png;base64,cG5n");
   EXPECT_EQ(stuffy_listed.at("mod_count"), 1);
   EXPECT_EQ(stuffy_listed.at("world_count"), 1);
@@ -202,7 +203,7 @@ TEST_F(ImportE2eTest, DetectsScansAndImportsTheInstancesOfOtherLaunchers) {
   ASSERT_EQ(made.size(), 3u);
   const json& forge = made["StuffyCraft-SuperEX-1.20.1"];
   EXPECT_EQ(forge.at("version"), "1.20.1");
-  EXPECT_EQ(forge.at("modloader"), (json{{"type", "Forge"}, {"version", "47.2.32"}}));
+  EXPECT_EQ(forge.at("modloader"), (json{{"type", "Forge"}, {"version", nullptr}}));
   EXPECT_EQ(forge.at("icon").at("value"), "data:image/png;base64,cG5n");
   const fs::path forge_dir = installations_dir() / forge.at("id").get<std::string>();
   EXPECT_EQ(read_file(forge_dir / "mods/a.jar"), "mod");
@@ -393,6 +394,54 @@ TEST_F(ImportE2eTest, APrismFileWithCarriageReturnLineEndsKeepsItsNameAndMemory)
   if (real) {
     EXPECT_EQ(made.at(1).at("name"), "StuffyCraft-SuperEX-1.20.1");
   }
+}
+
+// Prism's files read as Prism reads them: a quoted Java argument line of a file without
+// ConfigVersion or of ConfigVersion 1.1 loses its enclosing quotes, one of 1.2 keeps what
+// QSettings reads; a component's "version" (a text never resolved, or a number) is not its
+// version and does not make the instance unreadable. Listed and imported alike.
+TEST_F(ImportE2eTest, PrismsQuotedArgumentsAndComponentsComeOverAsPrismReadsThem) {
+  const std::string prism = ".local/share/PrismLauncher";
+  seed_instance(prism, "Unversioned", "prism-quoted-args-unversioned");
+  seed_instance(prism, "V11", "prism-quoted-args-1.1");
+  seed_instance(prism, "V12", "prism-quoted-args-1.2");
+  seed_instance(prism, "Keys", "prism-component-version-keys");
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+
+  const auto scanned = client.call("scan_launcher_instances", json{{"kind", "prism"}}.dump());
+  ASSERT_EQ(scanned.status, 200u) << scanned.body;
+  std::map<std::string, json> listed;
+  for (const json& instance : json::parse(scanned.body)) listed[instance.at("id")] = instance;
+  const std::map<std::string, json> java_args = {
+      {"Unversioned", R"("$INST_JAVA" -jar packwiz-installer-bootstrap.jar link =)"},
+      {"V11", "env mesa=true"},
+      {"V12", "\"env mesa=true\""},
+      {"Keys", nullptr},
+  };
+  ASSERT_EQ(listed.size(), java_args.size()) << scanned.body;
+  for (const auto& [id, args] : java_args) EXPECT_EQ(listed[id].at("java_args"), args) << id;
+  EXPECT_EQ(listed["Keys"].at("modloader"), (json{{"loader_type", "forge"}, {"version", ""}}));
+  EXPECT_EQ(listed["Keys"].at("extra_components"),
+            (json{{{"loader_type", "org.lwjgl3"}, {"version", "3.3.1"}}}));
+
+  const auto answer = client.call(
+      "import_launcher_instances",
+      json{{"kind", "prism"}, {"ids", {"Unversioned", "V11", "V12", "Keys"}}}.dump());
+  ASSERT_EQ(answer.status, 200u) << answer.body;
+  const json made = json::parse(answer.body).at("installations");
+  ASSERT_EQ(made.size(), java_args.size()) << answer.body;
+  EXPECT_EQ(made.at(0).at("java_settings").at("java_args"), java_args.at("Unversioned"));
+  EXPECT_EQ(made.at(1).at("java_settings").at("java_args"), java_args.at("V11"));
+  EXPECT_EQ(made.at(2).at("java_settings").at("java_args"), java_args.at("V12"));
+  EXPECT_EQ(made.at(3).at("name"), "Unresolved Forge");
+  EXPECT_EQ(made.at(3).at("modloader"), (json{{"type", "Forge"}, {"version", nullptr}}));
+  EXPECT_EQ(made.at(3).at("components"), (json{{{"meta_url", nullptr}, {"uid", "org.lwjgl3"}, {"version", "3.3.1"}}}));
+  // What the list stores is what the import answered.
+  const auto stored = installations_by_name(client);
+  EXPECT_EQ(stored.at("Packwiz").at("java_settings").at("java_args"), java_args.at("Unversioned"));
+  EXPECT_EQ(stored.at("Mesa 1.1").at("java_settings").at("java_args"), java_args.at("V11"));
 }
 
 // A Prism export with its instance in one top folder, through `import_modpack_archive`: the

@@ -24,9 +24,9 @@ bool inside_identifier(char c) {
   return starts_identifier(c) || std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-/// Whether `text` begins with a qualified class name (at least one package) whose simple name
-/// ends in "Exception" or "Error", followed by the end or ": ".
-bool starts_with_throwable(std::string_view text) {
+/// The simple name of the qualified class name (at least one package, the simple name in upper
+/// case first) that `text` begins with; `rest` is what follows it. Empty when there is none.
+std::string_view leading_class_name(std::string_view text, std::string_view& rest) {
   std::size_t at = 0;
   std::size_t parts = 0;
   std::size_t simple = 0;
@@ -40,11 +40,39 @@ bool starts_with_throwable(std::string_view text) {
     }
     break;
   }
-  if (parts < 2) return false;
+  if (parts < 2) return {};
   const auto name = text.substr(simple, at - simple);
-  if (!std::isupper(static_cast<unsigned char>(name.front()))) return false;
+  if (!std::isupper(static_cast<unsigned char>(name.front()))) return {};
+  rest = text.substr(at);
+  return name;
+}
+
+/// Whether `text` begins with a qualified class name whose simple name ends in "Exception" or
+/// "Error", followed by the end or ": ".
+bool starts_with_throwable(std::string_view text) {
+  std::string_view rest;
+  const auto name = leading_class_name(text, rest);
   if (!name.ends_with("Exception") && !name.ends_with("Error")) return false;
-  return at == text.size() || text.substr(at).starts_with(": ");
+  return rest.empty() || rest.starts_with(": ");
+}
+
+/// Whether `line` is "<package>.<Name>: <message>" with a name that does not say it is a
+/// throwable (Forge's LoaderExceptionModCrash): a throwable's header only when a "Caused by:"
+/// follows its stack.
+bool may_head_a_throwable(std::string_view line) {
+  std::string_view rest;
+  const auto text = trimmed(line);
+  return !leading_class_name(text, rest).empty() && rest.starts_with(": ") &&
+         !starts_with_throwable(text);
+}
+
+/// A line of a stack between a throwable's header and its "Caused by:".
+bool is_stack_line(std::string_view line) {
+  const auto text = trimmed(line);
+  if (text.starts_with("at ")) return true;
+  if (!text.starts_with("... ") || !text.ends_with(" more")) return false;
+  const auto count = text.substr(4, text.size() - 9);
+  return !count.empty() && count.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 /// The words after `marker` up to the end of the line, trimmed.
@@ -64,17 +92,22 @@ std::string class_after(std::string_view line, std::string_view marker) {
   return name;
 }
 
-/// The Java release a class file version needs ("class file version 65.0" → "21"); empty when
-/// the line names none.
+/// The Java release a class file version needs (Java N reads class files up to N + 44: "class
+/// file version 65.0" → "21", and Java 7 and older say "Unsupported major.minor version 52.0" →
+/// "8"); empty when the line names none.
 std::string needed_java(std::string_view line) {
-  constexpr std::string_view marker = "class file version ";
-  const auto at = line.find(marker);
-  if (at == std::string_view::npos) return {};
-  const auto digits = line.substr(at + marker.size());
-  int version = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), version);
-  if (error != std::errc{} || version <= 44) return {};
-  return std::to_string(version - 44);
+  for (const std::string_view marker : {std::string_view("class file version "),
+                                        std::string_view("Unsupported major.minor version ")}) {
+    const auto at = line.find(marker);
+    if (at == std::string_view::npos) continue;
+    const auto digits = line.substr(at + marker.size());
+    int version = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), version);
+    if (error != std::errc{} || version <= 44) return {};
+    return std::to_string(version - 44);
+  }
+  return {};
 }
 
 int rank(std::string_view kind) {
@@ -115,7 +148,8 @@ std::optional<CrashCause> crash_cause_in(std::string_view line) {
                                          : after(line, "OutOfMemoryError: ")};
   }
   if (line.find("Could not reserve enough space for") != std::string_view::npos ||
-      line.find("Invalid maximum heap size") != std::string_view::npos) {
+      line.find("Invalid maximum heap size") != std::string_view::npos ||
+      line.find("Invalid initial heap size") != std::string_view::npos) {
     return CrashCause{"heapTooLarge", ""};
   }
   for (const std::string_view marker :
@@ -134,10 +168,23 @@ bool outranks(const CrashCause& found, const CrashCause& held) {
 
 void CrashClues::add(std::string_view line, std::uint64_t number) {
   const bool exception = reads_as_exception(line);
+  const bool caused_by = trimmed(line).starts_with("Caused by: ");
+  if (header_candidate_) {
+    if (caused_by) {
+      // The line held back heads the throwable this one caused: the exception began there.
+      if (!exception_) exception_ = std::move(header_candidate_);
+      missing_class_.reset();
+      header_candidate_.reset();
+    } else if (!is_stack_line(line)) {
+      header_candidate_.reset();
+    }
+  }
   if (exception && !exception_)
     exception_ = ExceptionLine{.line = number, .text = std::string(line)};
   // A new exception, not the cause of the one before, leaves that one's missing class behind.
-  if (exception && !trimmed(line).starts_with("Caused by: ")) missing_class_.reset();
+  if (exception && !caused_by) missing_class_.reset();
+  if (!exception && may_head_a_throwable(line))
+    header_candidate_ = ExceptionLine{.line = number, .text = std::string(line)};
   auto cause = crash_cause_in(line);
   if (!cause) return;
   if (cause->kind == "missingClass") {

@@ -40,7 +40,9 @@ bool outranks(const CrashCause& found, const CrashCause& held);
 
 /// What a run's lines show of a failure, read line by line: its first exception line and the
 /// most telling cause. A missing class counts only while no other exception has begun after it:
-/// a mod that probed for an optional class and went on did not end the game.
+/// a mod that probed for an optional class and went on did not end the game. A line
+/// "<package>.<Name>: <message>" whose name ends in neither "Exception" nor "Error" is an
+/// exception too when a "Caused by:" line follows it, after its stack.
 class CrashClues {
  public:
   /// Reads line `number` (counted from 1) of the run.
@@ -51,8 +53,9 @@ class CrashClues {
 
  private:
   std::optional<ExceptionLine> exception_;
-  std::optional<CrashCause> cause_;          ///< the most telling cause but a missing class
-  std::optional<CrashCause> missing_class_;  ///< of the exception the run last printed
+  std::optional<CrashCause> cause_;                ///< the most telling cause but a missing class
+  std::optional<CrashCause> missing_class_;        ///< of the exception the run last printed
+  std::optional<ExceptionLine> header_candidate_;  ///< may head a throwable; its stack goes on
 };
 
 }  // namespace fernwick::game::process

@@ -74,10 +74,24 @@ IniFile sort_lines(const std::vector<std::string_view>& lines, Value value,
   return file;
 }
 
-bool holds_config_version(const IniFile& file) {
-  const IniSection* general = file.section("General");
-  return file.loose.contains("ConfigVersion") ||
-         (general != nullptr && general->contains("ConfigVersion"));
+const std::string* config_version(const IniFile& file) {
+  for (const IniSection* keys : {&file.loose, file.section("General")}) {
+    if (keys == nullptr) continue;
+    if (const auto found = keys->find("ConfigVersion"); found != keys->end()) return &found->second;
+  }
+  return nullptr;
+}
+
+/// Prism reads a value of a file written before its settings format 1.2 without one pair of
+/// double quotes around it when it holds ";", "=" or ",": the quotes its older writers put
+/// around such values, which a program given the value must not see.
+std::string without_enclosing_quotes(std::string value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"' &&
+      value.find_first_of(";=,") != std::string::npos) {
+    value.pop_back();
+    value.erase(0, 1);
+  }
+  return value;
 }
 
 }  // namespace
@@ -93,9 +107,16 @@ IniFile parse_ini(std::string_view text) {
   // and ends a line at a carriage return, a line feed or both: ConfigVersion is looked for as it
   // reads the file, whichever line ends the file was written with.
   IniFile qsettings = sort_lines(qsettings_lines(text), qsettings_value, "General");
-  if (holds_config_version(qsettings)) return qsettings;
+  if (const std::string* version = config_version(qsettings)) {
+    if (*version == "1.1") {
+      for (auto& section : qsettings.sections) {
+        for (auto& [key, value] : section.second) value = without_enclosing_quotes(value);
+      }
+    }
+    return qsettings;
+  }
   return sort_lines(multimc_lines(text), [](std::string_view value) {
-    return multimc_value(trim_ini_blanks(value));
+    return without_enclosing_quotes(multimc_value(trim_ini_blanks(value)));
   });
 }
 

@@ -20,12 +20,14 @@ using IniSection = std::map<std::string, std::string, std::less<>>;
 ///   hexadecimal code of a UTF-16 unit, octal escapes, a backslash before a line break joining
 ///   two lines); double quotes enclose text whose spaces and ";" are kept; an unquoted ";"
 ///   begins a comment; a leading "@@" stands for "@", and "@String(...)" / "@ByteArray(...)"
-///   for their text.
+///   for their text. A file of ConfigVersion 1.1 then loses one pair of double quotes around a
+///   value that holds ";", "=" or ",", as Prism reads it.
 /// - MultiMC (and PolyMC, and Prism before it used QSettings) writes the lines itself: \n, \t,
 ///   \# and \\ are a line break, a tab, "#" and a backslash, a backslash before any other
 ///   character stands for that character, an unescaped "#" begins a comment, and quotes are
-///   plain text. Its lines end at a line feed only (it writes a carriage return of a value as it
-///   is); one before the line feed is trimmed.
+///   plain text, but for one pair around a whole value that holds ";", "=" or ",", which Prism
+///   drops when it reads such a file. Its lines end at a line feed only (it writes a carriage
+///   return of a value as it is); one before the line feed is trimmed.
 struct IniFile {
   IniSection loose;  ///< keys before the first header
   std::map<std::string, IniSection, std::less<>> sections;

@@ -12,8 +12,7 @@ namespace fernwick::import::readers {
 /// One component of mmc-pack.json.
 struct MmcComponent {
   std::string uid;
-  std::optional<std::string> cached_version;
-  std::optional<std::string> version;  ///< asked for; `cachedVersion` is what was resolved
+  std::optional<std::string> cached_version;  ///< the version the component resolved to
 };
 
 }  // namespace fernwick::import::readers
@@ -23,8 +22,7 @@ struct fernwick::serde::Record<fernwick::import::readers::MmcComponent> {
   using T = fernwick::import::readers::MmcComponent;
   static constexpr std::string_view name = "MmcComponent";
   static constexpr auto fields =
-      std::tuple{field("uid", &T::uid), field("cachedVersion", &T::cached_version),
-                 field("version", &T::version)};
+      std::tuple{field("uid", &T::uid), field("cachedVersion", &T::cached_version)};
 };
 
 namespace fernwick::import::readers {

@@ -58,9 +58,8 @@ std::optional<N> read_number(const std::string* text) {
   return value;
 }
 
-// The version a component resolved to, else the one asked for.
 std::string version_of(const MmcComponent& component) {
-  return component.cached_version.value_or(component.version.value_or(std::string()));
+  return component.cached_version.value_or(std::string());
 }
 
 }  // namespace

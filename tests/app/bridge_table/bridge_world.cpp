@@ -306,9 +306,11 @@ void BridgeWorld::seed_files() {
   const std::string mmc_pack = json{
       {"formatVersion", 1},
       {"components",
-       {{{"uid", "net.minecraft"}, {"version", "1.20.1"}},
+       {{{"uid", "net.minecraft"}, {"version", "1.20.1"}, {"cachedVersion", "1.20.1"}},
         {{"uid", "net.fabricmc.fabric-loader"},
-         {"version", "0.15.0"}}}}}.dump();
+         {"version", "0.15.0"},
+         {"cachedVersion",
+          "0.15.0"}}}}}.dump();
   write_file(downloads() / "Exported Survival.zip",
              zip_bytes(scratch, {{"instance.cfg", "InstanceType=OneSix\nname=Exported Survival\n"},
                                  {"mmc-pack.json", mmc_pack},

@@ -32,8 +32,20 @@ TEST(CrashCluesTest, LinesReadAsExceptionsAndNameTheirCause) {
        "file versions up to 61.0",
        true, CrashCause{"javaTooOld", "21"}},
       {"java.lang.UnsupportedClassVersionError: Main", true, CrashCause{"javaTooOld", ""}},
+      {"Exception in thread \"main\" java.lang.UnsupportedClassVersionError: "
+       "net/minecraft/client/main/Main : Unsupported major.minor version 52.0",
+       true, CrashCause{"javaTooOld", "8"}},
+      {"java.lang.UnsupportedClassVersionError: a/B : Unsupported major.minor version 51.0", true,
+       CrashCause{"javaTooOld", "7"}},
+      {"java.lang.UnsupportedClassVersionError: a/B : Unsupported major.minor version x", true,
+       CrashCause{"javaTooOld", ""}},
       {"Could not reserve enough space for 8388608KB object heap", false,
        CrashCause{"heapTooLarge", ""}},
+      {"Invalid initial heap size: -Xms4096m", false, CrashCause{"heapTooLarge", ""}},
+      {"Invalid maximum heap size: -Xmx8g", false, CrashCause{"heapTooLarge", ""}},
+      {"net.minecraftforge.fml.LoaderExceptionModCrash: Caught exception from Better PvP "
+       "(xaerobetterpvp)",
+       false, std::nullopt},
       {"Exception in thread \"Render thread\" java.lang.RuntimeException: boom", true,
        std::nullopt},
       {"java.lang.IllegalStateException", true, std::nullopt},
@@ -121,6 +133,68 @@ TEST(CrashCluesTest, AMissingClassIsTheCauseOnlyOfTheExceptionTheRunLastPrinted)
     EXPECT_EQ(clues.cause(), c.cause) << c.name;
     ASSERT_TRUE(clues.exception()) << c.name;
     EXPECT_EQ(clues.exception()->line, c.exception_line) << c.name;
+  }
+}
+
+// A "<package>.<Name>: <message>" line heads a throwable whatever its name ends in when a
+// "Caused by:" follows its stack: the exception began there, and a class probed for before it is
+// not its cause.
+TEST(CrashCluesTest, ALineThatACausedByFollowsHeadsAThrowable) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::optional<std::uint64_t> exception_line;
+    std::optional<CrashCause> cause;
+  };
+  const std::string mod_crash =
+      "net.minecraftforge.fml.LoaderExceptionModCrash: Caught exception from Better PvP "
+      "(xaerobetterpvp)";
+  const std::string frame = "\tat xaero.pvp.BetterPVP.<init>(BetterPVP.java:62) ~[pvp.jar:?]";
+  const Case cases[] = {
+      {"Forge's mod crash",
+       {"[main/INFO]: Loading", mod_crash, frame, "\tat a.B.c(B.java:1)",
+        "Caused by: java.lang.NullPointerException: boom", frame, "\t... 10 more"},
+       2,
+       std::nullopt},
+      {"its cause at once", {mod_crash, "Caused by: a.b.Weird: boom"}, 1, std::nullopt},
+      {"its cause a missing class",
+       {mod_crash, frame, "Caused by: java.lang.NoClassDefFoundError: x/Y"},
+       1,
+       CrashCause{"missingClass", "x.Y"}},
+      {"a probe before it",
+       {"java.lang.ClassNotFoundException: opt.Api", "[main/INFO]: going on", mod_crash, frame,
+        "Caused by: java.lang.IllegalStateException: boom"},
+       1,
+       std::nullopt},
+      {"no Caused by after its stack",
+       {mod_crash, frame, "[main/INFO]: Loaded", "Caused by: java.lang.IllegalStateException: x"},
+       4,
+       std::nullopt},
+      {"a log line of that shape",
+       {"net.example.Mod: ready", "[main/INFO]: done"},
+       std::nullopt,
+       std::nullopt},
+      {"a stack line of its own ends",
+       {mod_crash, "\t... 3 more trees", "Caused by: a.b.C: x"},
+       std::nullopt,
+       std::nullopt},
+      {"a header after the first exception",
+       {"java.lang.IllegalStateException: first", mod_crash, "Caused by: a.b.C: x"},
+       1,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    CrashClues clues;
+    std::uint64_t number = 0;
+    for (const auto& line : c.lines) clues.add(line, ++number);
+    EXPECT_EQ(clues.cause(), c.cause) << c.name;
+    if (!c.exception_line) {
+      EXPECT_FALSE(clues.exception()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(clues.exception()) << c.name;
+    EXPECT_EQ(clues.exception()->line, *c.exception_line) << c.name;
+    EXPECT_EQ(clues.exception()->text, c.lines[*c.exception_line - 1]) << c.name;
   }
 }
 

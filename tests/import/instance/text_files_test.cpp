@@ -80,6 +80,44 @@ TEST(IniFileTest, ValuesReadAsTheLauncherThatWroteThemMeansThem) {
   }
 }
 
+// Prism drops one pair of double quotes around a value that holds ";", "=" or "," when it reads
+// a file without ConfigVersion (after MultiMC's escapes) or of ConfigVersion 1.1 (after
+// QSettings' reading); a file of 1.2 keeps what QSettings reads.
+TEST(IniFileTest, AQuotedValueLosesOnePairOfQuotesWherePrismDropsThem) {
+  struct Case {
+    std::string file;
+    std::string expected;
+  };
+  const std::string v11 = "[General]\nConfigVersion=1.1\n";
+  const std::string v12 = "[General]\nConfigVersion=1.2\n";
+  const Case cases[] = {
+      {R"(JvmArgs="\"$INST_JAVA\" -jar packwiz-installer-bootstrap.jar link =")",
+       R"("$INST_JAVA" -jar packwiz-installer-bootstrap.jar link =)"},
+      {"JvmArgs=\"-Da=b\"  \n", "-Da=b"},
+      {"JvmArgs=\"a; b\"\n", "a; b"},
+      {"JvmArgs=\"a, b\"\n", "a, b"},
+      {"JvmArgs=\"\"-Da=b\"\"\n", "\"-Da=b\""},
+      {"JvmArgs=\"=\"\n", "="},
+      {"JvmArgs=\"-Xmx2G\"\n", "\"-Xmx2G\""},
+      {"JvmArgs=\"-Da=b\" -Dc\n", "\"-Da=b\" -Dc"},
+      {"JvmArgs=\"\n", "\""},
+      {v11 + R"(JvmArgs="\"env mesa=true\"")", "env mesa=true"},
+      {"ConfigVersion=1.1\r\nJvmArgs=\"\\\"a;b\\\"\"\r\n", "a;b"},
+      {v11 + R"(JvmArgs="\"-Xmx2G\"")", "\"-Xmx2G\""},
+      {v11 + "JvmArgs=\"-Da=b\"\n", "-Da=b"},
+      {v12 + R"(JvmArgs="\"env mesa=true\"")", "\"env mesa=true\""},
+      {"[General]\nConfigVersion=\"1.1\"\nJvmArgs=\"\\\"-Da=b\\\"\"\n", "-Da=b"},
+  };
+  for (const auto& c : cases) {
+    const IniFile file = parse_ini(c.file);
+    const IniSection* keys = file.section("General");
+    if (keys == nullptr) keys = &file.loose;
+    const auto value = keys->find("JvmArgs");
+    ASSERT_NE(value, keys->end()) << c.file;
+    EXPECT_EQ(value->second, c.expected) << c.file;
+  }
+}
+
 TEST(PropertiesFileTest, ReadsJavaPropertiesWithEscapes) {
   const auto properties = parse_properties(
       "# comment\n  ! also\nminecraft.gamedir = D:\\\\games\\\\mc  \r\n"

@@ -7,10 +7,12 @@
 
 #include "import/readers/folder_readers.h"
 #include "import/readers/mmc_components.h"
+#include "import/readers/mmc_pack.h"
 #include "import/readers/mmc_reader.h"
 #include "serde/json.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/read_error.h"
 #include "support/shared_fixtures.h"
 
 namespace fernwick::import::readers {
@@ -44,8 +46,8 @@ TEST_F(ReadersTest, PrismInstanceWithForgeFromTheRealFiles) {
   EXPECT_EQ(read->listed.id, "Stuffy");
   EXPECT_EQ(read->listed.name, "StuffyCraft-SuperEX-1.20.1");
   EXPECT_EQ(read->listed.minecraft_version, "1.20.1");
-  // The component was never resolved (no cachedVersion): the version asked for stands.
-  EXPECT_EQ(read->listed.modloader, (instance::ImportedLoader{"forge", "47.2.32"}));
+  // The component was never resolved: it has no cachedVersion, only the "version" asked for.
+  EXPECT_EQ(read->listed.modloader, (instance::ImportedLoader{"forge", ""}));
   EXPECT_EQ(read->listed.icon_path, "data:image/png;base64,cG5n");
   EXPECT_EQ(read->listed.mod_count, 1u);
   EXPECT_EQ(read->game_dir, folder / "minecraft");
@@ -128,6 +130,31 @@ TEST_F(ReadersTest, MmcSwitchesNumbersAndHostileUids) {
 
   write(folder / "mmc-pack.json", R"({"components":[{"uid":"net.minecraft"}]})");
   EXPECT_FALSE(MmcReader(kPrismRoots).read_instance(root_.path(), folder));
+}
+
+// A component is read by its uid and cachedVersion alone: a "version" of any type beside them
+// neither gives a version nor makes the pack unreadable.
+TEST_F(ReadersTest, MmcComponentsAreReadByUidAndCachedVersionAlone) {
+  const fs::path folder = root_ / "instances" / "keys";
+  write(folder / "instance.cfg", "[General]\nConfigVersion=1.2\nname=keys\n");
+  write(folder / "mmc-pack.json",
+        R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1","version":1.2},
+            {"uid":"net.minecraftforge","version":"47.2.32"},
+            {"uid":"org.lwjgl3","version":{"pinned":true}},
+            {"uid":"me.marshgloam.lwjgl3ify","cachedVersion":"2","version":null}]})");
+  const auto read = MmcReader(kPrismRoots).read_instance(root_.path(), folder);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->listed.minecraft_version, "1.20.1");
+  EXPECT_EQ(read->listed.modloader, (instance::ImportedLoader{"forge", ""}));
+  EXPECT_EQ(read->listed.extra_components,
+            (std::vector<instance::ImportedLoader>{{"org.lwjgl3", ""},
+                                                   {"me.marshgloam.lwjgl3ify", "2"}}));
+
+  write(folder / "mmc-pack.json", R"({"components":[{"uid":"net.minecraft","version":"1.20.1"}]})");
+  EXPECT_FALSE(MmcReader(kPrismRoots).read_instance(root_.path(), folder));
+  // The record is those two keys, in its array form as well.
+  EXPECT_EQ(fernwick::test::read_error<MmcComponent>(R"(["net.minecraft"])"),
+            "invalid length 1, expected struct MmcComponent with 2 elements at line 1 column 17");
 }
 
 TEST_F(ReadersTest, ComponentManifestsStayInsideTheirFolders) {
