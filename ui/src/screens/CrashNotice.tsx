@@ -34,7 +34,7 @@ export function CrashNotice({ installation, failure, onClose }: { installation: 
     <Notice kind="error" onClose={onClose} closeLabel={t("common.close")}>
       <strong>{t("play.gameError")}</strong> <ErrorText error={failure.error} fallback="errors.launchFailed" />
       {isProfilerFailure(failure.error) && (
-        <p>
+        <p className="crash-cause">
           <a className="link" href={`#/installations/${encodeURIComponent(installation.id)}/settings`}>
             {t("play.crash.openProfilerSettings")}
           </a>
