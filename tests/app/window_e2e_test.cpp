@@ -863,7 +863,7 @@ TEST_F(WindowTest, ClosingTheWindowWhileAGameRunsAsksFirstAndTheGameSaves) {
 // and, once the card says that no browser opened, opens the address from the card. It tells the
 // test where it stands through the offline accounts it adds ("FailShown" once the card says that
 // this failed too), waits for the test's "BrowserReady" and opens the address again; it answers
-// what the card said on the way.
+// what the card said on the way and the card's controls that open the sign-in page.
 constexpr const char* kProductSignIn = R"(
 location.hash = "#/accounts";
 const until = Date.now() + 60000;
@@ -886,16 +886,18 @@ const lead = card().querySelector("p.muted").textContent;
 button("Открыть страницу входа").click();
 if (!(await wait(says("Браузер снова не открылся")))) return { stuck: card().textContent };
 const failed = card().querySelector(".warning-text p").textContent;
+const openers = [...card().querySelectorAll("a, button")].map((c) => c.textContent.trim()).filter((text) => /страниц[уа] входа/i.test(text));
 await account("FailShown");
 if (!(await wait(() => document.body.textContent.includes("BrowserReady")))) return { stuck: "no browser" };
 button("Открыть страницу входа").click();
 if (!(await wait(says("Адрес передан браузеру системы.")))) return { stuck: card().textContent };
-return { lead, failed };
+return { lead, failed, openers };
 )";
 
 // A desktop without a browser: the launcher's hand-over of the sign-in address fails, and the card
-// says so instead of promising a browser; its button opens the address through the window's
-// shell, says that this failed too, and once there is a browser, that the address went to it.
+// says so instead of promising a browser; its one opener, a button, opens the address through the
+// window's shell, says that this failed too, and once there is a browser, that the address went
+// to it.
 TEST_F(WindowTest, TheProductSignInSaysNoBrowserOpenedAndItsButtonOpensTheAddressThroughTheShell) {
   FakeAccountService accounts;
   write_file(home() / ".fernwick" / "common.json",
@@ -931,6 +933,8 @@ TEST_F(WindowTest, TheProductSignInSaysNoBrowserOpenedAndItsButtonOpensTheAddres
   EXPECT_EQ(said["lead"], "Нужен для совместной игры, ленты, своего профиля и скинов.");
   EXPECT_EQ(said["failed"],
             "Браузер снова не открылся: скопируйте адрес и откройте его в браузере сами.");
+  // One way to open it from the card, the button that says how that went.
+  EXPECT_EQ(said["openers"], nlohmann::json::array({"Открыть страницу входа"}));
   EXPECT_EQ(sign_in_pages(), 3);
   screenshot("product-sign-in-handed-over.png");
 
