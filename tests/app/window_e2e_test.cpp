@@ -16,12 +16,15 @@
 #include "shell/context/window_icon.h"
 #include "support/fakes/fake_account_service.h"
 #include "support/fakes/fake_game_version.h"
+#include "support/fakes/fake_skin_services.h"
+#include "support/fernwick_account.h"
 #include "support/http_fetch.h"
 #include "support/files.h"
 #include "support/files_holding.h"
 #include "support/installation_json.h"
 #include "support/launcher_events.h"
 #include "support/launcher_process.h"
+#include "support/png_pictures.h"
 #include "support/temp_home.h"
 #include "support/virtual_display.h"
 #include "util/image/png_decoder.h"
@@ -948,6 +951,74 @@ TEST_F(WindowTest, TheProductSignInSaysNoBrowserOpenedAndItsButtonOpensTheAddres
   EXPECT_TRUE(eventually(
       [&] { return client.call("fernwick_account").body.find("\"nick\"") != std::string::npos; },
       "the signed-in account"));
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cclose").status, 200u);
+  EXPECT_EQ(launcher.wait_for_exit().code, 0);
+}
+
+// Runs in the main page once it has painted: waits until the library holds the test's two skins,
+// opens the skin workshop and, once the account's skin is shown, answers the library skins marked
+// as worn and whether each offers «Надеть».
+constexpr const char* kWornSkin = R"(
+const wait = async (done, seconds) => {
+  const until = Date.now() + seconds * 1000;
+  while (!(await done())) {
+    if (Date.now() > until) return false;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return true;
+};
+const library = async () => (await (await fetch("/ipc/get_saved_skins", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" })).json()).length === 2;
+if (!(await wait(library, 60))) return { stuck: "no library" };
+location.hash = "#/skins";
+const shown = () => document.querySelector("img[alt='Текстура скина аккаунта']")?.naturalWidth === 64 && document.querySelectorAll(".skin-item").length === 2;
+if (!(await wait(shown, 60))) return { stuck: document.body.textContent.slice(0, 500) };
+await wait(() => document.querySelector("[data-testid=worn-mark]"), 10);
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const rows = [...document.querySelectorAll(".skin-item")];
+const wear = (row) => [...row.querySelectorAll("button")].find((b) => b.textContent.trim() === "Надеть");
+return {
+  worn: rows.filter((row) => row.querySelector("[data-testid=worn-mark]")).map((row) => row.querySelector(".list-title").textContent),
+  wearable: rows.filter((row) => wear(row) && !wear(row).disabled).map((row) => row.querySelector(".list-title").textContent),
+};
+)";
+
+// The window, which never put a skin on, marks the library skin the product account wears: its
+// picture is the account's texture, though the skin service keeps it in a file laid out its own
+// way (interlaced); a skin of another picture is not worn and can be put on.
+TEST_F(WindowTest, TheWindowMarksTheLibrarySkinTheAccountWearsThoughAnotherPagePutItOn) {
+  FakeHttpServer textures;
+  FakeSkinService skins("https://textures.minecraft.net");
+  FakeMojangServices mojang;
+  skins.me_skin = "https://textures.minecraft.net/texture/worn";
+  textures.on("GET", "/texture/worn")
+      .reply(FakeResponse::text(200, png_file(skin_picture(64, 64), PngLayout::kInterlaced)));
+  write_file(home() / "chosen" / "festive.png", png_file(skin_picture(64, 64)));
+  write_file(home() / "chosen" / "other.png", png_file(skin_picture(64, 32)));
+  write_file(
+      home() / ".fernwick" / "profiles.json",
+      signed_in_fernwick_profiles("window-token", "nick", "0b7c7d5e-1111-4222-8333-444455556666")
+          .dump());
+  write_file(home() / "probe.js", kWornSkin);
+  LauncherProcess launcher(
+      {},
+      environment({{"FERNWICK_WINDOW_PROBE", (home() / "probe.js").string()},
+                   {"FERNWICK_HOST_MAP", skin_services_host_map(skins, mojang, textures)}}),
+      platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const BridgeClient client = launcher.client();
+  for (const auto& [name, file] :
+       {std::pair{"Праздничный", "festive.png"}, {"Другой", "other.png"}}) {
+    const auto saved = client.call("save_skin_from_file",
+                                   nlohmann::json{{"name", name},
+                                                  {"variant", "classic"},
+                                                  {"filePath", (home() / "chosen" / file).string()}}
+                                       .dump());
+    ASSERT_EQ(saved.status, 200u) << saved.body;
+  }
+  const auto said = nlohmann::json::parse(line_starting(launcher, "Probe: ").substr(7));
+  screenshot("skins-worn.png");
+  EXPECT_EQ(said["worn"], nlohmann::json::array({"Праздничный"})) << said;
+  EXPECT_EQ(said["wearable"], nlohmann::json::array({"Другой"})) << said;
   EXPECT_EQ(client.call("plugin%3Awindow%7Cclose").status, 200u);
   EXPECT_EQ(launcher.wait_for_exit().code, 0);
 }

@@ -1284,9 +1284,10 @@ TEST_F(PageE2eTest, TheProductAccountShowsItsOwnHeadAndChangesItsCape) {
       skin_services_host_map(skins, mojang, textures) + ";" + std::getenv("FERNWICK_HOST_MAP");
   LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map}});
   wait_ready(launcher, "");
-  run_flow(launcher, "accountSkins", {{"FW_CAPE", cape.string()},
-                                      {"FW_SKIN", skin.string()},
-                                      {"FW_OTHER_SKIN", other_skin.string()}});
+  run_flow(launcher, "accountSkins",
+           {{"FW_CAPE", cape.string()},
+            {"FW_SKIN", skin.string()},
+            {"FW_OTHER_SKIN", other_skin.string()}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
   EXPECT_GE(skins.server.count("/api/v1/skins/public/skins/" + uuid), 1u);
