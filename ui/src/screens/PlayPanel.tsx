@@ -22,7 +22,7 @@ export function PlayPanel({ installation, showsRun, onStart }: { installation: I
   const [callError, setCallError] = useState<unknown>(null);
   const state = gameStates[installation.id];
   const running = isRunning(launcher, installation.id);
-  // A card that shows only its own runs did not offer the way back either.
+  // The pack put back from the offer; a card that shows only its own runs says nothing of it.
   const restored = usePackRestored(installation.id);
 
   const run = async (command: "start" | "stop") => {
