@@ -16,12 +16,15 @@
 #include "shell/context/window_icon.h"
 #include "support/fakes/fake_account_service.h"
 #include "support/fakes/fake_game_version.h"
+#include "support/fakes/fake_skin_services.h"
+#include "support/fernwick_account.h"
 #include "support/http_fetch.h"
 #include "support/files.h"
 #include "support/files_holding.h"
 #include "support/installation_json.h"
 #include "support/launcher_events.h"
 #include "support/launcher_process.h"
+#include "support/png_pictures.h"
 #include "support/temp_home.h"
 #include "support/virtual_display.h"
 #include "util/image/png_decoder.h"
@@ -863,7 +866,7 @@ TEST_F(WindowTest, ClosingTheWindowWhileAGameRunsAsksFirstAndTheGameSaves) {
 // and, once the card says that no browser opened, opens the address from the card. It tells the
 // test where it stands through the offline accounts it adds ("FailShown" once the card says that
 // this failed too), waits for the test's "BrowserReady" and opens the address again; it answers
-// what the card said on the way.
+// what the card said on the way and the card's controls that open the sign-in page.
 constexpr const char* kProductSignIn = R"(
 location.hash = "#/accounts";
 const until = Date.now() + 60000;
@@ -886,16 +889,18 @@ const lead = card().querySelector("p.muted").textContent;
 button("Открыть страницу входа").click();
 if (!(await wait(says("Браузер снова не открылся")))) return { stuck: card().textContent };
 const failed = card().querySelector(".warning-text p").textContent;
+const openers = [...card().querySelectorAll("a, button")].map((c) => c.textContent.trim()).filter((text) => /страниц[уа] входа/i.test(text));
 await account("FailShown");
 if (!(await wait(() => document.body.textContent.includes("BrowserReady")))) return { stuck: "no browser" };
 button("Открыть страницу входа").click();
 if (!(await wait(says("Адрес передан браузеру системы.")))) return { stuck: card().textContent };
-return { lead, failed };
+return { lead, failed, openers };
 )";
 
 // A desktop without a browser: the launcher's hand-over of the sign-in address fails, and the card
-// says so instead of promising a browser; its button opens the address through the window's
-// shell, says that this failed too, and once there is a browser, that the address went to it.
+// says so instead of promising a browser; its one opener, a button, opens the address through the
+// window's shell, says that this failed too, and once there is a browser, that the address went
+// to it.
 TEST_F(WindowTest, TheProductSignInSaysNoBrowserOpenedAndItsButtonOpensTheAddressThroughTheShell) {
   FakeAccountService accounts;
   write_file(home() / ".fernwick" / "common.json",
@@ -931,6 +936,8 @@ TEST_F(WindowTest, TheProductSignInSaysNoBrowserOpenedAndItsButtonOpensTheAddres
   EXPECT_EQ(said["lead"], "Нужен для совместной игры, ленты, своего профиля и скинов.");
   EXPECT_EQ(said["failed"],
             "Браузер снова не открылся: скопируйте адрес и откройте его в браузере сами.");
+  // One way to open it from the card, the button that says how that went.
+  EXPECT_EQ(said["openers"], nlohmann::json::array({"Открыть страницу входа"}));
   EXPECT_EQ(sign_in_pages(), 3);
   screenshot("product-sign-in-handed-over.png");
 
@@ -944,6 +951,74 @@ TEST_F(WindowTest, TheProductSignInSaysNoBrowserOpenedAndItsButtonOpensTheAddres
   EXPECT_TRUE(eventually(
       [&] { return client.call("fernwick_account").body.find("\"nick\"") != std::string::npos; },
       "the signed-in account"));
+  EXPECT_EQ(client.call("plugin%3Awindow%7Cclose").status, 200u);
+  EXPECT_EQ(launcher.wait_for_exit().code, 0);
+}
+
+// Runs in the main page once it has painted: waits until the library holds the test's two skins,
+// opens the skin workshop and, once the account's skin is shown, answers the library skins marked
+// as worn and whether each offers «Надеть».
+constexpr const char* kWornSkin = R"(
+const wait = async (done, seconds) => {
+  const until = Date.now() + seconds * 1000;
+  while (!(await done())) {
+    if (Date.now() > until) return false;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return true;
+};
+const library = async () => (await (await fetch("/ipc/get_saved_skins", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" })).json()).length === 2;
+if (!(await wait(library, 60))) return { stuck: "no library" };
+location.hash = "#/skins";
+const shown = () => document.querySelector("img[alt='Текстура скина аккаунта']")?.naturalWidth === 64 && document.querySelectorAll(".skin-item").length === 2;
+if (!(await wait(shown, 60))) return { stuck: document.body.textContent.slice(0, 500) };
+await wait(() => document.querySelector("[data-testid=worn-mark]"), 10);
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const rows = [...document.querySelectorAll(".skin-item")];
+const wear = (row) => [...row.querySelectorAll("button")].find((b) => b.textContent.trim() === "Надеть");
+return {
+  worn: rows.filter((row) => row.querySelector("[data-testid=worn-mark]")).map((row) => row.querySelector(".list-title").textContent),
+  wearable: rows.filter((row) => wear(row) && !wear(row).disabled).map((row) => row.querySelector(".list-title").textContent),
+};
+)";
+
+// The window, which never put a skin on, marks the library skin the product account wears: its
+// picture is the account's texture, though the skin service keeps it in a file laid out its own
+// way (interlaced); a skin of another picture is not worn and can be put on.
+TEST_F(WindowTest, TheWindowMarksTheLibrarySkinTheAccountWearsThoughAnotherPagePutItOn) {
+  FakeHttpServer textures;
+  FakeSkinService skins("https://textures.minecraft.net");
+  FakeMojangServices mojang;
+  skins.me_skin = "https://textures.minecraft.net/texture/worn";
+  textures.on("GET", "/texture/worn")
+      .reply(FakeResponse::text(200, png_file(skin_picture(64, 64), PngLayout::kInterlaced)));
+  write_file(home() / "chosen" / "festive.png", png_file(skin_picture(64, 64)));
+  write_file(home() / "chosen" / "other.png", png_file(skin_picture(64, 32)));
+  write_file(
+      home() / ".fernwick" / "profiles.json",
+      signed_in_fernwick_profiles("window-token", "nick", "0b7c7d5e-1111-4222-8333-444455556666")
+          .dump());
+  write_file(home() / "probe.js", kWornSkin);
+  LauncherProcess launcher(
+      {},
+      environment({{"FERNWICK_WINDOW_PROBE", (home() / "probe.js").string()},
+                   {"FERNWICK_HOST_MAP", skin_services_host_map(skins, mojang, textures)}}),
+      platform::Output::kPipe);
+  line_starting(launcher, "Main window ready");
+  const BridgeClient client = launcher.client();
+  for (const auto& [name, file] :
+       {std::pair{"Праздничный", "festive.png"}, {"Другой", "other.png"}}) {
+    const auto saved = client.call("save_skin_from_file",
+                                   nlohmann::json{{"name", name},
+                                                  {"variant", "classic"},
+                                                  {"filePath", (home() / "chosen" / file).string()}}
+                                       .dump());
+    ASSERT_EQ(saved.status, 200u) << saved.body;
+  }
+  const auto said = nlohmann::json::parse(line_starting(launcher, "Probe: ").substr(7));
+  screenshot("skins-worn.png");
+  EXPECT_EQ(said["worn"], nlohmann::json::array({"Праздничный"})) << said;
+  EXPECT_EQ(said["wearable"], nlohmann::json::array({"Другой"})) << said;
   EXPECT_EQ(client.call("plugin%3Awindow%7Cclose").status, 200u);
   EXPECT_EQ(launcher.wait_for_exit().code, 0);
 }

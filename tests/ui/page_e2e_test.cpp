@@ -481,6 +481,31 @@ TEST_F(PageE2eTest, TheProfilerChosenInTheSettingsStartsTheGameWithIt) {
       << record;
 }
 
+// A VisualVM archive that is not the pinned one: the profiled launch ends before the game starts,
+// and the overview says so in the page's language (Russian, then English) with the launcher's
+// reason beneath and the way to the setting; without the profiler the game then starts.
+TEST_F(PageE2eTest, AProfilerThatCannotBePreparedIsSaidSoAndTheGameStartsOnlyWithoutIt) {
+  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
+  const std::string release = "/oracle/visualvm/releases/download/2.2.1/visualvm_221.zip";
+  versions_.server().on("GET", release).reply(FakeResponse::text(200, std::string(485, 'z')));
+  const std::string map =
+      "https://github.com=" + versions_.base() + ";" + fake_game_host_map(versions_.base());
+  ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
+  LauncherProcess launcher;
+  wait_ready(launcher, kFakeGameVersion);
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  const std::string id = add_installation(launcher, "Профиль", kFakeGameVersion);
+  run_flow(launcher, "profilerUnavailable", {{"FW_INSTALLATION", id}});
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+
+  EXPECT_GE(versions_.server().count(release), 1u);
+  const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
+  ASSERT_TRUE(eventually([&] { return fs::exists(game_dir / "fake-game-record.txt"); },
+                         "the fake game's record"));
+  EXPECT_FALSE(fs::exists(home_.path() / ".minecraft" / "tools" / "visualvm" / "visualvm_221"))
+      << "the refused archive was unpacked";
+}
+
 // A Fabric installation made in the page plays the fake game; a second one crashes. The client
 // stalls twice: the progress emitted after the first pause (progress is sent at most every
 // 100 ms, so one sent at once after the phase began may be the last before the pause) stays on
@@ -1220,8 +1245,8 @@ TEST_F(PageE2eTest, TheSkinWorkshopSavesFromTheFileDialogAndShowsTheSkinIn3D) {
 // The product account's head is asked of the product's skin service by its uuid, never of the
 // game's account API by its name (which another player owns there); its cape is uploaded from
 // the file dialog and reset, each reaching the service with the account's session. A library
-// skin worn on it is refused once by the service (a reason in its answer), then goes on, and
-// the account's skin is reset.
+// skin worn on it is refused once by the service (a reason in its answer), then goes on (marked
+// worn in every browser, a skin of another picture never), and the account's skin is reset.
 TEST_F(PageE2eTest, TheProductAccountShowsItsOwnHeadAndChangesItsCape) {
   const std::string uuid = "0b7c7d5e-1111-4222-8333-444455556666";
   FakeHttpServer textures;
@@ -1252,12 +1277,17 @@ TEST_F(PageE2eTest, TheProductAccountShowsItsOwnHeadAndChangesItsCape) {
   write_file(cape, png_file(cape_picture(64, 32)));
   const fs::path skin = home_.path() / "chosen" / "festive.png";
   write_file(skin, png_file(skin_picture(64, 64)));
+  const fs::path other_skin = home_.path() / "chosen" / "other.png";
+  write_file(other_skin, png_file(skin_picture(64, 32)));
   seed_fernwick_account("skins-token");
   const std::string map =
       skin_services_host_map(skins, mojang, textures) + ";" + std::getenv("FERNWICK_HOST_MAP");
   LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map}});
   wait_ready(launcher, "");
-  run_flow(launcher, "accountSkins", {{"FW_CAPE", cape.string()}, {"FW_SKIN", skin.string()}});
+  run_flow(launcher, "accountSkins",
+           {{"FW_CAPE", cape.string()},
+            {"FW_SKIN", skin.string()},
+            {"FW_OTHER_SKIN", other_skin.string()}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 
   EXPECT_GE(skins.server.count("/api/v1/skins/public/skins/" + uuid), 1u);

@@ -85,11 +85,21 @@ export function needsProductSignIn(error: unknown): boolean {
   return PRODUCT_SIGN_IN_KEYS.has(rawText(error).trim());
 }
 
+/** The launcher's words when VisualVM could not be made ready for a profiled launch. */
+const PROFILER_FAILURE = /^VisualVM: ([\s\S]*)$/;
+
+/** Whether a launch failed because its profiler could not be prepared. */
+export function isProfilerFailure(error: unknown): boolean {
+  return PROFILER_FAILURE.test(rawText(error).trim());
+}
+
 // Most specific first: the first rule whose pattern matches the text decides.
 const RULES: Rule[] = [
   // "key|detail": a message key of the page and the words of the failure behind it.
   { pattern: /^modpack\.update\.rolledBack\|([\s\S]*)$/, key: "modpack.update.rolledBack", cause: (m) => m[1] },
   { pattern: /^modpack\.update\.rollbackFailed\|([\s\S]*)$/, key: "modpack.update.rollbackFailed", cause: (m) => m[1] },
+  // A profiled launch that could not make VisualVM ready: the game was not started.
+  { pattern: PROFILER_FAILURE, key: "errors.profilerUnavailable", detail: (m) => m[1] },
   { pattern: /^import\.error\.notInstalled$/, key: "import.error.notInstalled" },
   { pattern: /^import\.error\.noInstancesInFolder$/, key: "import.error.noInstancesInFolder" },
   { pattern: /^Unsupported modpack format$/, key: "import.error.unsupportedArchive" },

@@ -25,6 +25,7 @@
 //   account    the product sign-in without a desktop, then a lobby and a post
 //   accountDesktop  the same sign-in handed to the desktop's opener
 //   profiler   the profiler chosen in an installation's settings starts its game
+//   profilerUnavailable  a VisualVM that cannot be prepared: said so, in Russian and English
 //   home       Home on a first start and without installations, play time, the built-in icons
 //   screens    every screen of the route table and the console window at 1280x800, with axe;
 //              the skip link, field menus, swatch names, storage, an offline account's skin
@@ -48,11 +49,11 @@ import { social } from "./flows/social.mjs";
 import { accountSkins, skins } from "./flows/skins.mjs";
 import { coop } from "./flows/coop.mjs";
 import { account, accountDesktop } from "./flows/account.mjs";
-import { profiler } from "./flows/profiler.mjs";
+import { profiler, profilerUnavailable } from "./flows/profiler.mjs";
 import { homeAfterRestartFlow, homeFlow } from "./flows/home.mjs";
 import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
+const phases = { first, restart, polish, offline, reconnect, lost, play, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

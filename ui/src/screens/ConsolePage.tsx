@@ -56,32 +56,34 @@ export function ConsolePage({ name, id, find = "" }: { name: string; id: string;
     <div className="app console" data-installation={id}>
       <TitleBar title={title} />
       <ConnectionBanner />
-      <div className="console-bar">
-        {running && (
-          <button type="button" className="danger" onClick={() => void stop()}>
-            {t("play.stop")}
-          </button>
-        )}
-        <button type="button" onClick={() => void upload()}>
-          {t("console.upload")}
-        </button>
-        <button
-          type="button"
-          onClick={() => {
-            void copyText(text()).then((copied) => setStatus(copied ? { kind: "info", text: t("console.copied") } : { kind: "warning", text: t("console.copyFailed") }));
-          }}
-        >
-          {t("console.copy")}
-        </button>
-        <button type="button" onClick={() => setCleared({ run: output.run, total: output.total })}>
-          {t("console.clear")}
-        </button>
-        <span className="muted">{t("console.lines", { count: lines.length })}</span>
-      </div>
-      <StatusNotice status={status} onClose={() => setStatus(null)} />
-      <main className="console-main">
+      <main className="console-body">
         <h1 className="visually-hidden">{title}</h1>
-        <LogView lines={lines} label={t("console.title")} empty={t("console.empty")} testId="console-log" initialQuery={find} />
+        <div className="console-bar">
+          {running && (
+            <button type="button" className="danger" onClick={() => void stop()}>
+              {t("play.stop")}
+            </button>
+          )}
+          <button type="button" onClick={() => void upload()}>
+            {t("console.upload")}
+          </button>
+          <button
+            type="button"
+            onClick={() => {
+              void copyText(text()).then((copied) => setStatus(copied ? { kind: "info", text: t("console.copied") } : { kind: "warning", text: t("console.copyFailed") }));
+            }}
+          >
+            {t("console.copy")}
+          </button>
+          <button type="button" onClick={() => setCleared({ run: output.run, total: output.total })}>
+            {t("console.clear")}
+          </button>
+          <span className="muted">{t("console.lines", { count: lines.length })}</span>
+        </div>
+        <StatusNotice status={status} onClose={() => setStatus(null)} />
+        <div className="console-main">
+          <LogView lines={lines} label={t("console.title")} empty={t("console.empty")} testId="console-log" initialQuery={find} />
+        </div>
       </main>
     </div>
   );

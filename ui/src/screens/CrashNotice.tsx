@@ -6,6 +6,7 @@ import type { GameError } from "../state/gameOutput";
 import type { Installation } from "../state/types";
 import { ErrorText, Notice } from "../components/Field";
 import { openConsole } from "../consoleWindow";
+import { isProfilerFailure } from "../errors";
 
 export function causeText(cause: CrashCause, t: Translate): string | null {
   const subject = cause.subject;
@@ -32,6 +33,13 @@ export function CrashNotice({ installation, failure, onClose }: { installation: 
   return (
     <Notice kind="error" onClose={onClose} closeLabel={t("common.close")}>
       <strong>{t("play.gameError")}</strong> <ErrorText error={failure.error} fallback="errors.launchFailed" />
+      {isProfilerFailure(failure.error) && (
+        <p className="crash-cause">
+          <a className="link" href={`#/installations/${encodeURIComponent(installation.id)}/settings`}>
+            {t("play.crash.openProfilerSettings")}
+          </a>
+        </p>
+      )}
       {cause && (
         <p className="crash-cause" data-testid="crash-cause">
           {cause}

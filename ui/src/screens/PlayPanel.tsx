@@ -9,7 +9,8 @@ import { isRunning, useLauncher } from "../state/launcher";
 import { dismissedRun, dismissError, useGameError } from "../state/gameOutput";
 import type { Installation } from "../state/types";
 import { ProgressBar } from "../components/ProgressBar";
-import { ErrorNotice } from "../components/Field";
+import { ErrorNotice, Notice } from "../components/Field";
+import { forgetPackRestored, usePackRestored } from "../state/packRestored";
 import { GameStateBadge } from "../components/GameStateBadge";
 import { CrashNotice } from "./CrashNotice";
 
@@ -21,10 +22,15 @@ export function PlayPanel({ installation, showsRun, onStart }: { installation: I
   const [callError, setCallError] = useState<unknown>(null);
   const state = gameStates[installation.id];
   const running = isRunning(launcher, installation.id);
+  // The pack put back from the offer; a card that shows only its own runs says nothing of it.
+  const restored = usePackRestored(installation.id);
 
   const run = async (command: "start" | "stop") => {
     setCallError(null);
-    if (command === "start") onStart?.(output.run);
+    if (command === "start") {
+      onStart?.(output.run);
+      forgetPackRestored(installation.id);
+    }
     try {
       await (command === "start" ? startGame(installation.id, storedProfiler(installation.id)) : stopGame(installation.id));
     } catch (error) {
@@ -48,6 +54,11 @@ export function PlayPanel({ installation, showsRun, onStart }: { installation: I
         {running && <GameStateBadge state={state} />}
       </div>
       {state && progress && <ProgressBar progress={progress} />}
+      {restored && !showsRun && (
+        <Notice kind="info" onClose={() => forgetPackRestored(installation.id)} closeLabel={t("common.close")}>
+          {restored.version ? t("rollback.restoredTo", { modpack: restored.modpack, name: installation.name, version: restored.version }) : t("rollback.restoredBack", { modpack: restored.modpack, name: installation.name })}
+        </Notice>
+      )}
       {showError && <CrashNotice installation={installation} failure={output} onClose={() => dismissError(installation.id, output.run)} />}
       <ErrorNotice error={callError} onClose={() => setCallError(null)} />
     </div>

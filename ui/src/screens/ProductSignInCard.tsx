@@ -1,8 +1,8 @@
 // The product account's sign-in on the accounts screen. The launcher opens the sign-in page in the
 // system's browser and tells the page its address, and again when the browser did not open after
 // all; where no browser could be opened (no desktop, or the opener failed) the card says so, and
-// the address is always shown while the sign-in waits: to copy, as a link, and with a button that
-// opens it from the page itself (a new tab, or the window's shell), saying how that went. Reached
+// the address is always shown while the sign-in waits: to copy, and with one button that opens it
+// from the page itself (a new tab, or the window's shell), saying how that went. Reached
 // from a "sign in first" link, the sign-in goes back to the screen the link was on once it is done.
 import { useCallback, useEffect, useState } from "react";
 import { listen } from "../bridge/client";
@@ -109,9 +109,6 @@ export function ProductSignInCard({ account, onChanged }: { account: Account | u
             <button type="button" onClick={() => void copyAddress()}>
               {t("common.copy")}
             </button>
-            <a className="link" href={address.url} target="_blank" rel="noopener noreferrer">
-              {t("accounts.fernwickAddressLink")}
-            </a>
           </div>
           {opening && <OpeningOutcome opened={opening} />}
           {copy && <p className={copy === "failed" ? "warning-text" : "muted"}>{copy === "copied" ? t("accounts.fernwickCopied") : t("accounts.fernwickCopyFailed")}</p>}

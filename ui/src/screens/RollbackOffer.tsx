@@ -10,6 +10,7 @@ import type { PendingRollback } from "../state/types";
 import { Dialog } from "../components/Dialog";
 import { ErrorText } from "../components/Field";
 import { restoredWorlds } from "./snapshotWorlds";
+import { notePackRestored } from "../state/packRestored";
 
 export function RollbackOffer() {
   const { t, language } = useI18n();
@@ -17,6 +18,8 @@ export function RollbackOffer() {
   const [offer, setOffer] = useState<PendingRollback | null>(null);
   // The offered snapshot's worlds; null until the list has come.
   const [worlds, setWorlds] = useState<string[] | null>(null);
+  // The pack version the offered snapshot holds (its label), for an offer that names none.
+  const [label, setLabel] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<unknown>(null);
 
@@ -31,10 +34,16 @@ export function RollbackOffer() {
 
   useEffect(() => {
     setWorlds(null);
+    setLabel(null);
     if (!offer) return;
     let current = true;
     void listSnapshots(offer.installation_id).then(
-      (snapshots) => current && setWorlds(snapshots.find((snapshot) => snapshot.id === offer.snapshot_id)?.worlds ?? []),
+      (snapshots) => {
+        if (!current) return;
+        const offered = snapshots.find((snapshot) => snapshot.id === offer.snapshot_id);
+        setWorlds(offered?.worlds ?? []);
+        setLabel(offered?.label ?? null);
+      },
       () => {},
     );
     return () => {
@@ -58,6 +67,7 @@ export function RollbackOffer() {
   const restore = () =>
     answer(async () => {
       await restoreInstallation({ id: offer.installation_id, snapshotId: offer.snapshot_id });
+      notePackRestored({ installation: offer.installation_id, modpack: offer.modpack_name, version: offer.from_version || label });
       await reloadInstallations();
     });
   const keep = () => answer(() => dismissModpackRollback(offer.installation_id));

@@ -43,7 +43,7 @@ import { isWebAddress } from "../opener";
 import { SkinViewer } from "../skins/SkinViewer";
 import { useBlobUrl } from "../state/useBlobUrl";
 import { canPickFiles, pickPng } from "../skins/pickPng";
-import { forgetWorn, noteWorn, readWornNote, wornSkin } from "../skins/wornSkin";
+import { modelOf, wornSkins, type AccountSkin as ShownSkin } from "../skins/wornSkin";
 
 function VariantPicker({ value, onChange }: { value: SkinVariant; onChange: (variant: SkinVariant) => void }) {
   const t = useT();
@@ -117,7 +117,6 @@ function LibraryItem({
   worn,
   onSelect,
   onChanged,
-  onRemade,
   onDelete,
   act,
   canApply,
@@ -128,8 +127,6 @@ function LibraryItem({
   worn: boolean;
   onSelect: () => void;
   onChanged: () => void;
-  /** The skin got another picture or model: the account no longer wears it as it is. */
-  onRemade: () => void;
   onDelete: () => void;
   act: (work: () => Promise<unknown>) => Promise<boolean>;
   /** What "wear it" does for the current account, or null when it has no skin of its own. */
@@ -202,7 +199,6 @@ function LibraryItem({
               event.preventDefault();
               void act(async () => {
                 await updateSavedSkin(skin.id, name.trim() || skin.name, variant);
-                if (variant !== skin.variant) onRemade();
                 leaveEdit();
                 onChanged();
               });
@@ -233,7 +229,7 @@ function LibraryItem({
         </button>
         {canPickFiles() && (
           <>
-            <button type="button" onClick={() => void withFile(async (path) => (await replaceSavedSkin(skin.id, path), onRemade()))}>
+            <button type="button" onClick={() => void withFile((path) => replaceSavedSkin(skin.id, path))}>
               {t("skins.replace")}
             </button>
             <button type="button" onClick={() => void withFile((path) => setSavedSkinCape(skin.id, path))}>
@@ -264,15 +260,14 @@ interface Worn {
   capeFailed: boolean;
 }
 
-/** What an account's card tells the page: the address of the skin it shows (null while none is
- * known) and that a skin of the player's own went on. */
+/** What an account's card tells the page: the skin its service says it wears (null while that
+ * is not known). */
 interface AccountSkinWatch {
-  onShown: (url: string | null) => void;
-  onUploaded: () => void;
+  onShown: (shown: ShownSkin | null) => void;
 }
 
 /** A Microsoft account's skin; `worn` counts the library skins put on it, each read back. */
-function MicrosoftSkin({ uuid, worn, act, onShown, onUploaded }: { uuid: string; worn: number; act: (work: () => Promise<unknown>) => Promise<boolean> } & AccountSkinWatch) {
+function MicrosoftSkin({ uuid, worn, act, onShown }: { uuid: string; worn: number; act: (work: () => Promise<unknown>) => Promise<boolean> } & AccountSkinWatch) {
   const t = useT();
   const [textures, setTextures] = useState<AccountTextures | null>(null);
   const [variant, setVariant] = useState<SkinVariant>("classic");
@@ -288,7 +283,7 @@ function MicrosoftSkin({ uuid, worn, act, onShown, onUploaded }: { uuid: string;
     [uuid],
   );
   useEffect(reload, [reload, worn]);
-  useEffect(() => onShown(textures?.skin_url ?? null), [onShown, textures]);
+  useEffect(() => onShown(textures ? { url: textures.skin_url, model: modelOf(textures.variant) } : null), [onShown, textures]);
   const skin = useBlobUrl(textures?.skin_url ? () => fetchTexture(textures.skin_url!) : null, textures?.skin_url ?? "");
   const active = textures?.capes.find((cape) => cape.active)?.id ?? "";
   const change = (work: () => Promise<unknown>) => act(async () => (await work(), reload()));
@@ -298,7 +293,7 @@ function MicrosoftSkin({ uuid, worn, act, onShown, onUploaded }: { uuid: string;
       variant={variant}
       onVariant={setVariant}
       run={change}
-      upload={async (path) => (await accountUploadSkin(uuid, path, variant), onUploaded())}
+      upload={(path) => accountUploadSkin(uuid, path, variant)}
       reset={() => accountResetSkin(uuid)}
     >
       {textures && textures.capes.length > 0 && (
@@ -319,7 +314,7 @@ function MicrosoftSkin({ uuid, worn, act, onShown, onUploaded }: { uuid: string;
 
 /** The product account's skin; `worn` is the record the service answered for the library skin
  * put on last, shown at once. */
-function AccountSkin({ worn, act, onShown, onUploaded }: { worn: SkinProfile | null; act: (work: () => Promise<unknown>) => Promise<boolean> } & AccountSkinWatch) {
+function AccountSkin({ worn, act, onShown }: { worn: SkinProfile | null; act: (work: () => Promise<unknown>) => Promise<boolean> } & AccountSkinWatch) {
   const [profile, setProfile] = useState<SkinProfile | null>(null);
   const [variant, setVariant] = useState<SkinVariant>("classic");
   const reload = useCallback(() => void mySkin().then(setProfile, () => setProfile(null)), []);
@@ -327,7 +322,7 @@ function AccountSkin({ worn, act, onShown, onUploaded }: { worn: SkinProfile | n
   useEffect(() => {
     if (worn) setProfile(worn);
   }, [worn]);
-  useEffect(() => onShown(profile?.skin_url ?? null), [onShown, profile]);
+  useEffect(() => onShown(profile ? { url: profile.skin_url, model: modelOf(profile.model) } : null), [onShown, profile]);
   const skin = useBlobUrl(profile?.skin_url ? () => fetchTexture(profile.skin_url!) : null, profile?.skin_url ?? "");
   const cape = useBlobUrl(profile?.cape_url ? () => fetchTexture(profile.cape_url!) : null, profile?.cape_url ?? "");
   return (
@@ -336,7 +331,7 @@ function AccountSkin({ worn, act, onShown, onUploaded }: { worn: SkinProfile | n
       variant={variant}
       onVariant={setVariant}
       run={act}
-      upload={async (path) => (setProfile(await uploadSkin(path, variant)), onUploaded())}
+      upload={async (path) => setProfile(await uploadSkin(path, variant))}
       reset={async () => setProfile(await resetSkin())}
     >
       <AccountCape cape={cape} run={act} upload={async (path) => setProfile(await uploadCape(path))} reset={async () => setProfile(await resetCape())} />
@@ -438,29 +433,20 @@ export default function SkinsPage() {
   const [wornProfile, setWornProfile] = useState<SkinProfile | null>(null);
   const [wornMicrosoft, setWornMicrosoft] = useState(0);
   const accountId = account?.unique_id ?? null;
-  const [note, setNote] = useState(() => (accountId ? readWornNote(accountId) : null));
-  // The address of the skin the account's card shows.
-  const [accountSkin, setAccountSkin] = useState<string | null>(null);
-  useEffect(() => {
-    setNote(accountId ? readWornNote(accountId) : null);
-    setAccountSkin(null);
-  }, [accountId]);
-  const onShown = useCallback((url: string | null) => setAccountSkin(url), []);
-  const onUploaded = useCallback(() => accountId && setNote(forgetWorn(accountId)), [accountId]);
-  const wornId = wornSkin(note, accountSkin);
+  // The skin the account's card shows, as its service answered it.
+  const [accountSkin, setAccountSkin] = useState<ShownSkin | null>(null);
+  useEffect(() => setAccountSkin(null), [accountId]);
+  const onShown = useCallback((shown: ShownSkin | null) => setAccountSkin(shown), []);
   const wear =
     productAccount && account
       ? async (skin: SavedSkin): Promise<Worn> => {
           const applied = await applySavedSkin(skin.id, skin.variant);
-          setNote(noteWorn(account.unique_id, skin.id, applied.profile.skin_url));
           setWornProfile(applied.profile);
           return { capeFailed: applied.cape_error !== null };
         }
       : microsoftAccount && account
         ? async (skin: SavedSkin): Promise<Worn> => {
             await applySavedSkinToAccount(account.unique_id, skin.id, skin.variant);
-            const textures = await accountTextures(account.unique_id).catch(() => null);
-            setNote(noteWorn(account.unique_id, skin.id, textures?.skin_url));
             setWornMicrosoft((count) => count + 1);
             return { capeFailed: false };
           }
@@ -483,6 +469,21 @@ export default function SkinsPage() {
     }
   }, []);
   useEffect(() => void reload(), [reload]);
+
+  // The library skins the account wears, told again whenever the account's skin or the library
+  // (a picture or model changed) may have changed.
+  const [worn, setWorn] = useState<Set<string>>(new Set());
+  useEffect(() => {
+    if (!accountSkin || !skins) {
+      setWorn(new Set());
+      return;
+    }
+    let live = true;
+    void wornSkins(accountSkin, skins).then((found) => live && setWorn(found));
+    return () => {
+      live = false;
+    };
+  }, [accountSkin, skins, version]);
 
 
   const chosen = skins?.find((s) => s.id === selected) ?? null;
@@ -518,10 +519,9 @@ export default function SkinsPage() {
                     key={`${skin.id}-${skin.name}-${skin.variant}`}
                     skin={skin}
                     selected={skin.id === selected}
-                    worn={skin.id === wornId}
+                    worn={worn.has(skin.id)}
                     onSelect={() => setSelected(skin.id)}
                     onChanged={() => void reload()}
-                    onRemade={() => skin.id === note?.skin && accountId && setNote(forgetWorn(accountId))}
                     onDelete={() => setDeleting(skin)}
                     act={act}
                     canApply={wear}
@@ -539,8 +539,8 @@ export default function SkinsPage() {
               </a>
             </div>
           )}
-          {productAccount && <AccountSkin worn={wornProfile} act={act} onShown={onShown} onUploaded={onUploaded} />}
-          {microsoftAccount && account && <MicrosoftSkin uuid={account.unique_id} worn={wornMicrosoft} act={act} onShown={onShown} onUploaded={onUploaded} />}
+          {productAccount && <AccountSkin worn={wornProfile} act={act} onShown={onShown} />}
+          {microsoftAccount && account && <MicrosoftSkin uuid={account.unique_id} worn={wornMicrosoft} act={act} onShown={onShown} />}
         </div>
         <div className="card stack skin-view-card">
           <h2>{t("skins.preview")}</h2>

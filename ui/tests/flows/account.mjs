@@ -101,8 +101,9 @@ async function signIn(page, context, url, desktop) {
   await card.getByText("Браузер не открылся. Откройте этот адрес в браузере, чтобы войти", { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
   check((await card.getByText("Завершите вход в открывшемся браузере", { exact: false }).count()) === 0, "the card says a browser opened");
   check((await card.getByText("Вход откроется в браузере", { exact: false }).count()) === 0, "the card still promises a browser");
-  const addressLink = card.getByRole("link", { name: "Ссылка на страницу входа" });
-  check((await addressLink.getAttribute("href")) === shown, "the link leads elsewhere than the address shown");
+  // One control opens the sign-in page from here: the button that says how the opening went.
+  const openers = await card.getByRole("link").or(card.getByRole("button")).filter({ hasText: /страниц[уа] входа/i }).allInnerTexts();
+  check(openers.length === 1 && openers[0] === "Открыть страницу входа", `the card's ways to open the sign-in page: ${openers.join(" | ")}`);
   await bothSizes(page, desktop ? "accounts-fernwick-not-opened" : "accounts-fernwick-address");
   if (desktop) {
     // Asked again, the opener finds the browser.
@@ -124,13 +125,13 @@ async function signIn(page, context, url, desktop) {
     await browser.getByText("Вход выполнен.", { exact: false }).waitFor({ timeout: STEP_TIMEOUT });
     await browser.close();
   } else {
-    // A browser that refuses the new tab: the card says so and points to the link and the copy.
+    // A browser that refuses the new tab: the card says so and points to the copy.
     await page.evaluate(() => {
       window.__open = window.open;
       window.open = () => null;
     });
     await card.getByRole("button", { name: "Открыть страницу входа" }).click();
-    const refused = card.getByText("Браузер не дал открыть вкладку: перейдите по ссылке или скопируйте адрес.");
+    const refused = card.getByText("Браузер не дал открыть вкладку: скопируйте адрес и откройте его в браузере сами.");
     await refused.waitFor({ timeout: STEP_TIMEOUT });
     await bothSizes(page, "accounts-fernwick-tab-refused", refused);
     await page.evaluate(() => (window.open = window.__open));

@@ -1,7 +1,10 @@
 // The profiler an installation's games start with: chosen in the installation's settings among
-// a JFR recording and VisualVM, kept across page loads, then Play starts the game with it.
+// a JFR recording and VisualVM, kept across page loads, then Play starts the game with it. And a
+// VisualVM that cannot be prepared (its archive is not the pinned one): the game is not started,
+// and the overview says so in the page's language, how to play without the profiler, and the
+// launcher's reason beneath.
 // FW_INSTALLATION is the installation's id.
-import { accessible, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
+import { accessible, bothSizes, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT, switchLanguage } from "../browser.mjs";
 
 export async function profiler() {
   const id = process.env.FW_INSTALLATION;
@@ -33,5 +36,54 @@ export async function profiler() {
     await page.getByRole("button", { name: "Играть" }).click();
     // The fake game records its start and ends at once; Play comes back.
     await page.getByRole("button", { name: "Играть" }).waitFor({ timeout: STEP_TIMEOUT });
+  });
+}
+
+export async function profilerUnavailable() {
+  const id = process.env.FW_INSTALLATION;
+  check(id, "FW_INSTALLATION must be set");
+  const overview = `/installations/${encodeURIComponent(id)}`;
+  await phase(await openLauncher(), async ({ page }) => {
+    await home(page);
+    await go(page, `${overview}/settings`);
+    const choice = page.getByLabel("Профилировщик");
+    await choice.waitFor({ timeout: STEP_TIMEOUT });
+    await choice.selectOption("visualvm");
+    await page.getByRole("button", { name: "Сохранить" }).click();
+    await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
+
+    await go(page, overview);
+    await page.getByRole("button", { name: "Играть" }).click();
+    const notice = page.locator(".play-panel").getByRole("alert");
+    const reason = "The VisualVM archive does not match its pinned SHA-256 (485 bytes)";
+    const said = async (sentence, details, link) => {
+      await notice.getByText(sentence, { exact: true }).waitFor({ timeout: 60_000 });
+      const detail = await notice.locator(".error-detail pre").textContent();
+      check(detail === reason, `the detail under «${details}»: ${detail}`);
+      check((await notice.locator(".error-detail summary").innerText()) === details, "the detail is folded under another name");
+      check((await notice.getByRole("link", { name: link }).getAttribute("href")) === `#${overview}/settings`, "the link leads elsewhere than the installation's settings");
+    };
+    await said("Не удалось подготовить профилировщик VisualVM, и игра не запущена. Чтобы играть без него, выберите «Без профилировщика» в настройке «Профилировщик» этой установки.", "Подробности", "Открыть настройки установки");
+    await notice.locator(".error-detail summary").click();
+    await bothSizes(page, "profiler-unavailable", "a profiler that could not be prepared");
+
+    // In English the same, in English words.
+    await switchLanguage(page, "en-US", "Save", "Settings", "Saved");
+    await go(page, overview);
+    await said("The VisualVM profiler could not be prepared, and the game was not started. To play without it, choose “No profiler” in this installation’s Profiler setting.", "Details", "Open the installation’s settings");
+    await notice.locator(".error-detail summary").click();
+    await bothSizes(page, "profiler-unavailable-en", "a profiler that could not be prepared, in English");
+
+    // The link leads to the setting, and without the profiler the game starts.
+    await notice.getByRole("link", { name: "Open the installation’s settings" }).click();
+    const english = page.getByLabel("Profiler");
+    await english.waitFor({ timeout: STEP_TIMEOUT });
+    await english.selectOption("");
+    await page.getByRole("button", { name: "Save" }).click();
+    await page.getByText("Saved").waitFor({ timeout: STEP_TIMEOUT });
+    await go(page, overview);
+    await page.getByRole("button", { name: "Play" }).click();
+    await notice.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    await shot(page, "profiler-unavailable-played");
   });
 }

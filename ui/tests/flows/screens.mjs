@@ -49,9 +49,9 @@ function routes(env) {
   ];
 }
 
-async function structureAndAxe(page, name) {
+async function structureAndAxe(page, name, alsoRules = []) {
   const results = await axe(page).analyze();
-  const bad = results.violations.filter((v) => v.impact === "serious" || v.impact === "critical" || STRUCTURE.has(v.id));
+  const bad = results.violations.filter((v) => v.impact === "serious" || v.impact === "critical" || STRUCTURE.has(v.id) || alsoRules.includes(v.id));
   const text = bad.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(" ")).slice(0, 5).join(", ")}`).join("\n");
   check(bad.length === 0, `accessibility of ${name}:\n${text}`);
 }
@@ -263,8 +263,8 @@ async function offlineSkin(page) {
   await page.getByTestId("no-account-skin").getByText(/у офлайн-аккаунта нет профиля на серверах скинов/).waitFor({ timeout: STEP_TIMEOUT });
 }
 
-/** The console window: its title in the page's language, a main landmark with its heading, and
- * no Stop while its game does not run. */
+/** The console window: its title in the page's language, a main landmark with its heading and
+ * everything it shows inside a landmark, and no Stop while its game does not run. */
 async function consoleWindow(context, url, env, size) {
   const consolePage = await context.newPage();
   await consolePage.goto(`${url}/console.html?name=${encodeURIComponent("Обход")}&id=${encodeURIComponent(env.FW_INSTALLATION)}`);
@@ -275,7 +275,7 @@ async function consoleWindow(context, url, env, size) {
   check(title === "Консоль Обход", `the console window is titled "${title}"`);
   await readsAsWords(consolePage, "the console");
   await fits(consolePage, "the console");
-  await structureAndAxe(consolePage, "the console");
+  await structureAndAxe(consolePage, "the console", ["region"]);
   await shot(consolePage, `screens-${size}-console`);
   await consolePage.close();
 }

@@ -104,11 +104,14 @@ export async function skins() {
 // the file dialog (FW_CAPE) and reset again. A library skin (FW_SKIN) worn on the account: the
 // skin service first refuses it, and the row says why; worn again, the account's card shows the
 // skin at once, the row says it is on and marks it worn without a «Надеть», also when the page
-// is opened again, until the account goes back to the default skin. Both sizes, with axe.
+// is opened again and in another browser, which never saw it put on (the mark is the account's
+// texture, not what one browser remembers), until the account goes back to the default skin; a
+// library skin with another picture (FW_OTHER_SKIN) is never marked. Both sizes, with axe.
 export async function accountSkins() {
   const cape = process.env.FW_CAPE;
   const skin = process.env.FW_SKIN;
-  check(cape && skin, "FW_CAPE and FW_SKIN must be set");
+  const otherSkin = process.env.FW_OTHER_SKIN;
+  check(cape && skin && otherSkin, "FW_CAPE, FW_SKIN and FW_OTHER_SKIN must be set");
   const answers = [];
   const opened = await openLauncher({
     route: async (context) => {
@@ -131,7 +134,11 @@ export async function accountSkins() {
     await page.getByRole("button", { name: "Сбросить плащ" }).click();
     await page.getByText("Без плаща").waitFor({ timeout: STEP_TIMEOUT });
 
-    // A library skin worn on the account.
+    // A library skin worn on the account, beside one of another picture.
+    await page.getByLabel("Название").first().fill("Другой");
+    answers.push([otherSkin]);
+    await page.getByRole("button", { name: "Из файла…" }).click();
+    await page.locator(".skin-item", { hasText: "Другой" }).waitFor({ timeout: STEP_TIMEOUT });
     await page.getByLabel("Название").first().fill("Праздничный");
     answers.push([skin]);
     await page.getByRole("button", { name: "Из файла…" }).click();
@@ -148,16 +155,31 @@ export async function accountSkins() {
     await page.waitForFunction(() => (document.querySelector("img[alt='Текстура скина аккаунта']")?.naturalWidth ?? 0) === 64, null, { timeout: STEP_TIMEOUT });
     check((await page.getByText("У аккаунта стандартный скин").count()) === 0, "the account's card still says it wears the default skin");
     check((await item.getByRole("alert").count()) === 0, "the refusal stays beside the skin that went on");
-    // The worn skin is marked and offers no «Надеть»; so it is when the page is opened again.
-    const wornAsShown = async (worn) => {
-      const mark = item.getByTestId("worn-mark");
+    // The worn skin is marked and offers no «Надеть»; so it is when the page is opened again,
+    // and in a browser of its own. The other picture is not worn.
+    const wornAsShown = async (worn, on = page) => {
+      const row = on.locator(".skin-item", { hasText: "Праздничный" });
+      const mark = row.getByTestId("worn-mark");
       if (worn) await mark.getByText("Надет сейчас", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
       else await mark.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
-      const enabled = await item.getByRole("button", { name: "Надеть" }).isEnabled();
+      const enabled = await row.getByRole("button", { name: "Надеть" }).isEnabled();
       check(enabled !== worn, `the ${worn ? "worn" : "unworn"} skin's «Надеть» is ${enabled ? "enabled" : "disabled"}`);
+      const other = on.locator(".skin-item", { hasText: "Другой" });
+      check((await other.getByTestId("worn-mark").count()) === 0 && (await other.getByRole("button", { name: "Надеть" }).isEnabled()), "the skin of another picture is marked as worn");
     };
     await wornAsShown(true);
     await bothSizes(page, "skins-account-worn", "a library skin worn on the account");
+    const elsewhere = await openLauncher();
+    try {
+      await home(elsewhere.page);
+      await go(elsewhere.page, "/skins");
+      await elsewhere.page.getByRole("img", { name: "Текстура скина аккаунта" }).waitFor({ timeout: STEP_TIMEOUT });
+      await wornAsShown(true, elsewhere.page);
+      await bothSizes(elsewhere.page, "skins-account-worn-elsewhere", "the worn skin in another browser");
+      check(elsewhere.problems.length === 0, `page errors in the other browser: ${elsewhere.problems.join("; ")}`);
+    } finally {
+      await elsewhere.close();
+    }
     await page.reload();
     await home(page);
     await page.getByRole("img", { name: "Текстура скина аккаунта" }).waitFor({ timeout: STEP_TIMEOUT });

@@ -9,7 +9,8 @@
 // back on the pack's version and the snapshot the attempt took listed at once; a reinstall asks
 // first; updated again, the game crashes (FW_HOME: where the flow leaves the fake game's script
 // and the worlds made around the update) and the offer to go back restores it, naming the world
-// it brings back; the snapshots of one version are told apart by their time. The crash's notice
+// it brings back, and the overview then says, in view, which version the pack went back to; the
+// snapshots of one version are told apart by their time. The crash's notice
 // goes with the state it belonged to, on that restore and on one from the Snapshots card after
 // the game crashed again.
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
@@ -257,8 +258,19 @@ export async function sources() {
     await offer.getByRole("button", { name: "Вернуть как было" }).click();
     await offer.waitFor({ state: "detached", timeout: SOURCE_TIMEOUT });
     await card.getByText(/версия 1\.0\.0/).waitFor({ timeout: STEP_TIMEOUT });
-    // That failure was the update's, which is gone: the overview no longer shows it.
+    // That failure was the update's, which is gone: the overview no longer shows it, and says in
+    // its place, in view, which version the pack went back to.
     await crashNotice.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    const wentBack = page.locator(".play-panel").getByRole("status").getByText("Сборка Tiny Pack в «Пак» возвращена к версии 1.0.0.", { exact: true });
+    await wentBack.waitFor({ timeout: STEP_TIMEOUT });
+    for (const size of [{ width: 1280, height: 800 }, { width: 800, height: 600 }]) {
+      await page.setViewportSize(size);
+      await page.evaluate(() => document.getElementById("content")?.scrollTo(0, 0));
+      const box = await wentBack.boundingBox();
+      check(box && box.y >= 0 && box.y + box.height <= size.height, `the version gone back to is out of view at ${size.width} x ${size.height}: ${JSON.stringify(box)}`);
+    }
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await bothSizes(page, "modpack-gone-back", "the pack gone back from the offer");
     check((await card.getByText("Сборка обновлена").count()) === 0, "the restored pack still says it was updated");
     // The snapshot the update took is listed once the update is in, and stays after the restore.
     await page.getByTestId("snapshots").getByText("Перед обновлением сборки · 1.0.0").first().waitFor({ timeout: STEP_TIMEOUT });
@@ -269,8 +281,10 @@ export async function sources() {
     await shot(page, "modpack-restored");
 
     // Crashed again on 1.0.0, then a snapshot restored from the card: that run's failure goes too.
+    // Played again, the pack's going back is old news.
     script(packId, CRASH_SCRIPT);
     await page.getByRole("button", { name: "Играть" }).click();
+    await wentBack.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
     await crashNotice.waitFor({ timeout: 90_000 });
     const snapshot = page.getByTestId("snapshots").locator(".list-item", { hasText: "Перед обновлением сборки · 1.0.0" }).first();
     await snapshot.getByRole("button", { name: "Восстановить" }).click();
