@@ -326,14 +326,13 @@ TEST_P(BridgeHostileKindsE2e, EveryKindOfHostileConnectionLeavesThePageItsCallsA
   for (const auto& [what, strangers] : rounds) {
     SCOPED_TRACE(what);
     // Forked while this process runs no thread of its own.
-    const ChildAsUser crowd(GetParam(), [port = page.port(), &strangers] {
+    ChildAsUser crowd(GetParam(), [port = page.port(), &strangers] {
       // Runs until the child is killed.
       const auto* running = new StrangerCrowd(port, strangers);
       return std::string(running->wait_until_connected(600, kWaitLimit) ? "connected"
                                                                         : "not connected");
     });
-    ASSERT_EQ(const_cast<ChildAsUser&>(crowd).answer(kWaitLimit + std::chrono::seconds(10)),
-              "connected");
+    ASSERT_EQ(crowd.answer(kWaitLimit + std::chrono::seconds(10)), "connected");
     std::vector<std::future<std::size_t>> callers;
     for (int i = 0; i < 2; ++i) {
       callers.push_back(std::async(std::launch::async, [&page] {
