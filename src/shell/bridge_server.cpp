@@ -105,8 +105,8 @@ asio::awaitable<boost::system::error_code> read_when_ready(tcp::socket& socket, 
                                                            Read read) {
   for (bool wait = wait_first;; wait = true) {
     if (wait) {
-      auto [wait_error] =
-          co_await socket.async_wait(tcp::socket::wait_read, asio::as_tuple(asio::use_awaitable));
+      auto [wait_error] = co_await socket.async_wait(tcp::socket::wait_read,
+                                                     asio::as_tuple(asio::use_awaitable));
       if (wait_error) co_return wait_error;
     }
     boost::system::error_code error;
@@ -159,9 +159,9 @@ asio::awaitable<boost::system::error_code> read_body(BridgeState& state, beast::
         co_await http::async_write(stream, go_on, asio::as_tuple(asio::use_awaitable));
     if (continue_error) co_return continue_error;
   }
-  error = co_await read_when_ready(socket, !asks_first, [&](boost::system::error_code& read_error) {
-    read_listed(owed, read_error, read);
-  });
+  error = co_await read_when_ready(
+      socket, !asks_first,
+      [&](boost::system::error_code& read_error) { read_listed(owed, read_error, read); });
   // Evicted as the body ended: the newer connection holds its place now.
   if (!owed.release() && !error) error = asio::error::connection_aborted;
   cut.disarm();

@@ -365,7 +365,9 @@ TEST_F(BridgeFixture, TheTerminalEntryAddressOpensOneSessionAndRetiresTheEarlier
 TEST(BridgePort, ThePreferredPortIsTakenWhenFreeAndAnotherWhenNot) {
   IoLanes lanes(1);
   // The listeners close on the lane: whatever was posted to it before has run once this has.
-  const auto closed = [&lanes] { boost::asio::post(lanes.lane(0), boost::asio::use_future).get(); };
+  const auto closed = [&lanes] {
+    boost::asio::post(lanes.lane(0), boost::asio::use_future).get();
+  };
   const auto start_on = [&lanes](std::uint16_t preferred) {
     BridgeOptions options;
     options.secret = generate_secret();

@@ -75,7 +75,8 @@ bool ConnectionLimits::Waiting::try_evict() {
   return true;
 }
 
-bool ConnectionLimits::evict_oldest(boost::intrusive::list<Waiting>& list, const Waiting* spared) {
+bool ConnectionLimits::evict_oldest(boost::intrusive::list<Waiting>& list,
+                                     const Waiting* spared) {
   const auto listed_before = std::chrono::steady_clock::now() - first_bytes_grace_;
   std::size_t looked_at = 0;
   for (Waiting& waiting : list) {

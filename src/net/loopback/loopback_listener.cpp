@@ -67,9 +67,10 @@ asio::awaitable<void> serve_connection(std::shared_ptr<ConnectionLimits> limits,
 }
 
 // The loop itself; runs on the acceptor's executor, where the connections run too.
-asio::awaitable<void> run_accept_loop(
-    std::shared_ptr<tcp::acceptor> acceptor, AcceptOptions options,
-    std::function<asio::awaitable<void>(tcp::socket, ConnectionLimits::Open)> handler) {
+asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
+                                      AcceptOptions options,
+                                      std::function<asio::awaitable<void>(
+                                          tcp::socket, ConnectionLimits::Open)> handler) {
   const std::string task_name = options.name + " connection";
   if (!options.report_failure) {
     options.report_failure = [name = capitalized(options.name),
