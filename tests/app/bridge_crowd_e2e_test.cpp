@@ -244,6 +244,17 @@ std::size_t open_handles_of(int pid) {
   return error ? 0 : static_cast<std::size_t>(std::distance(handles, {}));
 }
 
+// What the launcher holds when idle: the fewest handles over a moment, past what its start-up
+// work opens and closes meanwhile.
+std::size_t idle_handles_of(int pid) {
+  std::size_t fewest = open_handles_of(pid);
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fewest = std::min(fewest, open_handles_of(pid));
+  }
+  return fewest;
+}
+
 // Another local user connects as the page would, the secret and all: the bridge closes the
 // connection before it reads a byte, while root's (here the launcher's own user's) is answered.
 TEST_F(BridgeCrowdE2e, AnotherLocalUsersConnectionIsClosedBeforeAnythingIsRead) {
@@ -321,8 +332,12 @@ TEST_P(BridgeHostileKindsE2e, EveryKindOfHostileConnectionLeavesThePageItsCallsA
   }
   rounds.push_back({"all at once", all});
 
-  const std::size_t idle_handles = open_handles_of(launcher.pid());
-  const std::size_t handle_cap = idle_handles + net::loopback::ConnectionLimits::kOpenLimit;
+  // A few calls first, so that every lane of the bridge runs (each holds handles of its own).
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(call_answered_in_time(page));
+  // Besides the open cap, the event sockets' allowance (which the bridge's caps count within it).
+  constexpr std::size_t kEventSockets = 32;
+  const std::size_t handle_cap = idle_handles_of(launcher.pid()) +
+                                 net::loopback::ConnectionLimits::kOpenLimit + kEventSockets;
   for (const auto& [what, strangers] : rounds) {
     SCOPED_TRACE(what);
     // Forked while this process runs no thread of its own.
