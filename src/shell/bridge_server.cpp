@@ -21,6 +21,7 @@
 #include "core/runtime.h"
 #include "net/loopback/connection_deadline.h"
 #include "net/loopback/connection_limits.h"
+#include "net/loopback/local_user_check.h"
 #include "net/loopback/loopback_connection.h"
 #include "net/loopback/loopback_listener.h"
 #include "platform/atomic_file.h"
@@ -35,6 +36,9 @@ namespace {
 
 constexpr auto kHeadTimeout = std::chrono::seconds(10);
 constexpr auto kIoTimeout = std::chrono::seconds(60);
+// A connection that has shown nothing gets one answer, which must go out within this: its
+// caller may not be reading (a window too small for it, filled on purpose).
+constexpr auto kStrangerWriteTimeout = std::chrono::seconds(2);
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 // An answer this large (the page's ordinary ones are a few KiB) is followed by handing the
 // memory it took back to the system.
@@ -55,9 +59,9 @@ std::string file_url(const std::filesystem::path& path) {
 }
 
 asio::awaitable<void> refuse(beast::tcp_stream& stream, net::loopback::ConnectionDeadline& deadline,
-                             Response response) {
+                             std::chrono::seconds limit, Response response) {
   response.keep_alive(false);
-  deadline.expires_after(kIoTimeout);
+  deadline.expires_after(limit);
   co_await http::async_write(stream, response, asio::as_tuple(asio::use_awaitable));
 }
 
@@ -67,7 +71,9 @@ asio::awaitable<void> refuse(beast::tcp_stream& stream, net::loopback::Connectio
 // is made into `head`, the connection's own buffer, and goes out with the body in one send.
 asio::awaitable<boost::system::error_code> write_answer(tcp::socket& socket,
                                                         net::loopback::ConnectionDeadline& deadline,
-                                                        std::string& head, const Response& response) {
+                                                        std::chrono::seconds limit,
+                                                        std::string& head,
+                                                        const Response& response) {
   head.clear();
   append_response_head(head, response);
   const std::array buffers{asio::const_buffer(asio::buffer(head)), asio::buffer(response.body())};
@@ -79,7 +85,7 @@ asio::awaitable<boost::system::error_code> write_answer(tcp::socket& socket,
   }
   beast::buffers_suffix rest(buffers);
   rest.consume(sent);
-  deadline.expires_after(kIoTimeout);
+  deadline.expires_after(limit);
   auto [late_error, written] =
       co_await asio::async_write(socket, rest, asio::as_tuple(asio::use_awaitable));
   deadline.expires_never();
@@ -178,6 +184,10 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
   net::loopback::RemoteCut cut(stream.socket());
   std::optional<net::loopback::ConnectionDeadline> deadline(std::in_place, stream.socket(),
                                                             kHeadTimeout);
+  // Whether the connection has shown the secret, a session or the page's one-use token. Until
+  // it has, it is a stranger's: it gets one answer, closing, and nothing after its first head is
+  // read.
+  bool shown_once = false;
   // A caller sends its first head as soon as it has connected, so that one is read at once;
   // a later one comes only after the answer that has just gone out, so it is waited for.
   for (bool first = true;; first = false) {
@@ -194,26 +204,28 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
             http::read_header(stream.socket(), buffer, parser, read_error);
           });
         });
+    const auto write_limit = shown_once ? kIoTimeout : kStrangerWriteTimeout;
     if (head_error == http::error::body_limit) {
-      co_await refuse(stream, *deadline,
+      co_await refuse(stream, *deadline, write_limit,
                       json_response(parser.get(), http::status::payload_too_large,
                                     json_quote("Payload Too Large")));
       break;
     }
     if (head_error) break;
     HeadCheck check = check_head(*state, parser.get(), !parser.is_done());
-    // A head refused, or a sign-in (/auth, which has no body): it has shown no secret, and stays
-    // a stranger's, evictable, until it is answered.
     const bool shown = check.shown;
     if (shown) {
       // Evicted while its head passed the gate: the newer connection holds its place now.
       if (!pending.release()) break;
       cut.disarm();
+      shown_once = true;
     } else {
-      pending.end_read();
+      // A head refused, or a sign-in (/auth, which has no body): it has shown no secret, and
+      // stays a stranger's, evictable whatever else waits in its socket, until it is answered.
+      pending.end_read_ignoring_unread();
     }
     if (check.refusal) {
-      co_await refuse(stream, *deadline, std::move(*check.refusal));
+      co_await refuse(stream, *deadline, write_limit, std::move(*check.refusal));
       break;
     }
     if (!parser.is_done()) {
@@ -221,7 +233,7 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
       const boost::system::error_code body_error =
           co_await read_body(*state, stream, cut, buffer, parser);
       if (body_error == http::error::body_limit) {
-        co_await refuse(stream, *deadline,
+        co_await refuse(stream, *deadline, kIoTimeout,
                         json_response(parser.get(), http::status::payload_too_large,
                                       json_quote("Payload Too Large")));
         break;
@@ -238,8 +250,12 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
       co_return;
     }
     Response response = co_await answer_request(*state, std::move(request));
+    // A sign-in that opened a session has shown the one-use token (or the secret).
+    if (response.count(http::field::set_cookie) != 0) shown_once = true;
+    if (!shown_once) response.keep_alive(false);
+    const auto answer_limit = shown_once ? kIoTimeout : kStrangerWriteTimeout;
     const boost::system::error_code write_error =
-        co_await write_answer(stream.socket(), *deadline, head, response);
+        co_await write_answer(stream.socket(), *deadline, answer_limit, head, response);
     if (!shown) {
       if (!pending.release()) break;
       cut.disarm();
@@ -265,7 +281,14 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
             bridge_log().warn("bridge: accept failed: {} ({} more since the last report)",
                               error.message(), unlogged);
           },
-      .connection_executor = [&lanes = state->lanes] { return lanes.next(); }};
+      .connection_executor = [&lanes = state->lanes] { return lanes.next(); },
+      .admits_peer = [check =
+                          std::make_shared<net::loopback::LocalUserCheck>([](std::string_view why) {
+                            bridge_log().warn(
+                                "bridge: cannot tell which user a connection comes from ({}); "
+                                "connections of other local users are let in",
+                                why);
+                          })](tcp::socket& socket) { return check->lets_in(socket); }};
   auto serve = [state](tcp::socket socket, net::loopback::ConnectionLimits::Open place) {
     return serve_connection(state, std::move(socket), std::move(place));
   };

@@ -58,9 +58,9 @@ struct BridgeOptions {
 /// server's own address (Host, Origin) and present the secret; anything else gets 401 and
 /// runs nothing. The head is checked before any body is read, so a caller without the secret
 /// never makes the server hold a body (a sign-in takes none); connections that have not yet
-/// shown the secret are few and short-lived, so idle or slow strangers cannot starve the page,
-/// and the page's own idle sockets (event sockets, bodies that never come) leave room for its
-/// calls.
+/// shown the secret are few and short-lived (one answer each, closing), so idle or slow strangers
+/// cannot starve the page, and the page's own idle sockets (event sockets, bodies that never come)
+/// leave room for its calls. A connection of another local user is closed as it is accepted.
 ///
 /// The listener runs on the first of the given lanes, and each connection its whole life on one
 /// lane, the next in turn: a call costs one receive and one send on that lane's thread and

@@ -1,19 +1,36 @@
-// The built launcher's bridge while another local user holds, drips and churns thousands of
-// connections to it from this test's process: every call of the page is answered and its event
-// socket opens, and the page's own idle sockets leave room for its calls.
+// The built launcher's bridge while another local user holds, drips, churns and pipelines
+// thousands of connections to it, from this test's process and from a child that runs as another
+// user: every call of the page is answered and its event socket opens, the launcher's handles stay
+// within its caps, and the page's own idle sockets leave room for its calls.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include "net/loopback/connection_limits.h"
 #include "platform/file_limit.h"
 #include "support/bridge_client.h"
+#include "support/child_as_user.h"
 #include "support/launcher_process.h"
 #include "support/listener_flood.h"
 #include "support/stranger_crowd.h"
+#include "support/wait_until.h"
 
 namespace fernwick::test {
 namespace {
@@ -159,6 +176,203 @@ TEST_F(BridgeCrowdE2e, ThePagesOwnIdleSocketsLeaveRoomForItsCalls) {
     EXPECT_EQ(launcher.terminate().code, 0);
   }
 }
+
+namespace asio = boost::asio;
+
+// What came back for `request` on a fresh connection: everything before the bridge closed it, or,
+// with `until_closed` false, up to the end of the answer's head. Nothing when that took longer
+// than `limit`, connecting included (a listen queue full of strangers' connections).
+std::optional<std::string> exchange_bounded(std::uint16_t port, std::string request,
+                                            std::chrono::milliseconds limit, bool until_closed) {
+  asio::io_context io;
+  boost::beast::tcp_stream stream(io);
+  std::optional<std::string> outcome;
+  const auto exchange = [&]() -> asio::awaitable<void> {
+    const asio::ip::tcp::endpoint bridge(asio::ip::make_address_v4("127.0.0.1"), port);
+    stream.expires_after(limit);
+    auto [connect_error] =
+        co_await stream.async_connect(bridge, asio::as_tuple(asio::use_awaitable));
+    if (connect_error) co_return;
+    auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(request),
+                                                             asio::as_tuple(asio::use_awaitable));
+    if (write_error) co_return;
+    std::string got;
+    std::array<char, 4096> piece{};
+    for (;;) {
+      auto [error, size] =
+          co_await stream.async_read_some(asio::buffer(piece), asio::as_tuple(asio::use_awaitable));
+      got.append(piece.data(), size);
+      if (!until_closed && got.find("\r\n\r\n") != std::string::npos) break;
+      if (error == boost::beast::error::timeout) co_return;
+      if (error) break;
+    }
+    outcome = std::move(got);
+  };
+  asio::co_spawn(io, exchange, asio::detached);
+  io.run();
+  return outcome;
+}
+
+constexpr auto kCallLimit = std::chrono::seconds(10);
+
+// One call of the page on a fresh connection, given up after kCallLimit.
+bool call_answered_in_time(const BridgeClient& page) {
+  const auto reply = exchange_bounded(
+      page.port(),
+      "POST /ipc/has_launcher_start HTTP/1.1\r\n" + host_line(page) + "Authorization: Bearer " +
+          page.secret() +
+          "\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}",
+      kCallLimit, true);
+  return reply && reply->starts_with("HTTP/1.1 200") &&
+         (reply->ends_with("true") || reply->ends_with("false"));
+}
+
+// Whether the page's event socket opens, given up after kCallLimit.
+bool event_socket_opens_in_time(const BridgeClient& page) {
+  const auto reply = exchange_bounded(
+      page.port(),
+      "GET /events HTTP/1.1\r\n" + host_line(page) + "Authorization: Bearer " + page.secret() +
+          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+      kCallLimit, false);
+  return reply && reply->starts_with("HTTP/1.1 101");
+}
+
+std::size_t open_handles_of(int pid) {
+  std::error_code error;
+  const std::filesystem::directory_iterator handles("/proc/" + std::to_string(pid) + "/fd", error);
+  return error ? 0 : static_cast<std::size_t>(std::distance(handles, {}));
+}
+
+// What the launcher holds when idle: the fewest handles over a moment, past what its start-up
+// work opens and closes meanwhile.
+std::size_t idle_handles_of(int pid) {
+  std::size_t fewest = open_handles_of(pid);
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fewest = std::min(fewest, open_handles_of(pid));
+  }
+  return fewest;
+}
+
+// Another local user connects as the page would, the secret and all: the bridge closes the
+// connection before it reads a byte, while root's (here the launcher's own user's) is answered.
+TEST_F(BridgeCrowdE2e, AnotherLocalUsersConnectionIsClosedBeforeAnythingIsRead) {
+  LauncherProcess launcher;
+  const BridgeClient page = launcher.client();
+  struct Case {
+    unsigned uid;
+    const char* what;
+  };
+  for (const Case& c : {Case{0, "answered"}, Case{kNobody, "closed unanswered"}}) {
+    SCOPED_TRACE(c.uid);
+    ChildAsUser other(c.uid, [&page] {
+      const auto reply = exchange_bounded(
+          page.port(),
+          "POST /ipc/has_launcher_start HTTP/1.1\r\n" + host_line(page) + "Authorization: Bearer " +
+              page.secret() + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}",
+          kCallLimit, true);
+      if (!reply) return std::string("no answer in time");
+      return std::string(reply->empty()
+                             ? "closed unanswered"
+                             : (reply->starts_with("HTTP/1.1 200") ? "answered" : *reply));
+    });
+    EXPECT_EQ(other.answer(kWaitLimit), c.what);
+  }
+  EXPECT_TRUE(call_answered_in_time(page));
+}
+
+// Every hostile kind of connection, 600 of each, from a child that runs as root (whom the bridge
+// lets in, so only the caps and the strangers' one answer hold the page's places) and as nobody
+// (whose connections are closed as they come): one kind at a time and all at once, each stranger
+// coming back as soon as the bridge ends its connection. Every call of the page is answered, its
+// event socket opens, and the launcher never holds more handles than its open cap allows.
+class BridgeHostileKindsE2e : public BridgeCrowdE2e,
+                              public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(BridgeHostileKindsE2e, EveryKindOfHostileConnectionLeavesThePageItsCallsAndItsHandles) {
+  LauncherProcess launcher;
+  const BridgeClient page = launcher.client();
+  const std::string host = host_line(page);
+  const std::string upgrade =
+      "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  struct Kind {
+    const char* what;
+    Strangers strangers;
+  };
+  const std::vector<Kind> kinds = {
+      {"sign-in refusals pipelined and never read",
+       {600, Manner::kPipeline, "GET /auth?token=x HTTP/1.1\r\n" + host + "\r\n"}},
+      {"calls with the secret whose 1 MiB bodies never come",
+       {600, Manner::kHold,
+        "POST /ipc/has_launcher_start HTTP/1.1\r\n" + host + "Authorization: Bearer " +
+            page.secret() +
+            "\r\nContent-Type: application/json\r\nContent-Length: 1048576\r\n\r\n{"}},
+      {"sign-ins whose bodies never come",
+       {600, Manner::kHold,
+        "POST /auth?token=x HTTP/1.1\r\n" + host + "Content-Length: 100000\r\n\r\n0123456789"}},
+      {"heads dripped every 100 ms",
+       {600, Manner::kDrip, "GET /ipc/has_launcher_start HTTP/1.1\r\n" + host + "\r\n"}},
+      {"heads dripped every 9 ms",
+       {600, Manner::kDrip, "GET /ipc/has_launcher_start HTTP/1.1\r\n" + host + "\r\n",
+        std::chrono::milliseconds(9)}},
+      {"half heads", {600, Manner::kHold, "POST /ipc/has_launcher_start HTTP/1.1\r\n" + host}},
+      {"silent connections", {600, Manner::kHold, ""}},
+      {"connections reset at once",
+       {600, Manner::kChurn, "POST /ipc/has_launcher_start HTTP/1.1\r\n"}},
+      {"strangers' event-socket upgrades",
+       {600, Manner::kHold, "GET /events HTTP/1.1\r\n" + host + upgrade}},
+  };
+  std::vector<std::pair<std::string, std::vector<Strangers>>> rounds;
+  std::vector<Strangers> all;
+  for (const Kind& kind : kinds) {
+    rounds.push_back({kind.what, {kind.strangers}});
+    all.push_back(kind.strangers);
+  }
+  rounds.push_back({"all at once", all});
+
+  // A few calls first, so that every lane of the bridge runs (each holds handles of its own).
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(call_answered_in_time(page));
+  // Besides the open cap, the event sockets' allowance (which the bridge's caps count within it).
+  constexpr std::size_t kEventSockets = 32;
+  const std::size_t handle_cap = idle_handles_of(launcher.pid()) +
+                                 net::loopback::ConnectionLimits::kOpenLimit + kEventSockets;
+  for (const auto& [what, strangers] : rounds) {
+    SCOPED_TRACE(what);
+    // Forked while this process runs no thread of its own.
+    ChildAsUser crowd(GetParam(), [port = page.port(), &strangers] {
+      // Runs until the child is killed.
+      const auto* running = new StrangerCrowd(port, strangers);
+      return std::string(running->wait_until_connected(600, kWaitLimit) ? "connected"
+                                                                        : "not connected");
+    });
+    ASSERT_EQ(crowd.answer(kWaitLimit + std::chrono::seconds(10)), "connected");
+    std::vector<std::future<std::size_t>> callers;
+    for (int i = 0; i < 2; ++i) {
+      callers.push_back(std::async(std::launch::async, [&page] {
+        std::size_t answered = 0;
+        for (int call = 0; call < 10; ++call) answered += call_answered_in_time(page) ? 1 : 0;
+        return answered;
+      }));
+    }
+    std::size_t most_handles = 0;
+    for (auto& caller : callers) {
+      while (caller.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+        most_handles = std::max(most_handles, open_handles_of(launcher.pid()));
+    }
+    std::size_t answered = 0;
+    for (auto& caller : callers) answered += caller.get();
+    EXPECT_EQ(answered, 20u);
+    EXPECT_TRUE(event_socket_opens_in_time(page));
+    EXPECT_LE(most_handles, handle_cap) << "the launcher held " << most_handles << " handles";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AsRootAndAsNobody, BridgeHostileKindsE2e, ::testing::Values(0u, kNobody),
+                         [](const ::testing::TestParamInfo<unsigned>& user) {
+                           return user.param == 0 ? std::string("root") : std::string("nobody");
+                         });
 
 }  // namespace
 }  // namespace fernwick::test

@@ -519,6 +519,46 @@ TEST_F(BridgeFixture, ARequestIsReadWhateverTheCaseOfItsFieldsItsFramingAndItsVe
   }
 }
 
+// A connection that has shown neither the secret, nor a session, nor a token that opens one gets
+// one answer, closing, whatever it sent after its first head; once it has shown one, it is kept
+// alive like the page's own.
+TEST_F(BridgeFixture, AStrangerGetsOneAnswerAndTheConnectionEnds) {
+  struct Case {
+    const char* what;
+    std::string first;
+    std::string then;
+    const char* status_line;
+    std::size_t answers;
+  };
+  const std::string host = "Host: " + client().host() + "\r\n";
+  const std::string call = "POST /ipc/echo HTTP/1.1\r\n" + host + "Authorization: Bearer " +
+                           secret_ + "\r\nContent-Length: 2\r\n\r\n{}";
+  const Case cases[] = {
+      {"sign-ins with a wrong token", "GET /auth?token=nope HTTP/1.1\r\n" + host + "\r\n",
+       "GET /auth?token=nope HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 401 Unauthorized", 1},
+      {"a page without a session, then a call with the secret",
+       "GET / HTTP/1.1\r\n" + host + "\r\n", call, "HTTP/1.1 401 Unauthorized", 1},
+      {"a sign-in that opens a session, then a call",
+       "GET /auth?token=" + secret_ + " HTTP/1.1\r\n" + host + "\r\n", call,
+       "HTTP/1.1 303 See Other", 2},
+      {"calls with the secret", call, call, "HTTP/1.1 200 OK", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string answers = test::exchange_and_close(server_->port(), c.first + c.then);
+    EXPECT_TRUE(answers.starts_with(std::string(c.status_line) + "\r\n")) << answers;
+    std::size_t count = 0;
+    for (auto at = answers.find("HTTP/1.1 "); at != std::string::npos;
+         at = answers.find("HTTP/1.1 ", at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, c.answers) << answers;
+    const bool closing =
+        answers.substr(0, answers.find("\r\n\r\n")).find("Connection: close") != std::string::npos;
+    EXPECT_EQ(closing, c.answers == 1) << answers;
+  }
+}
+
 // A bridge on four lanes that answers "echo", in a child process with the usual desktop limit
 // of 1,024 open files: the strangers' handles are their own, as a launcher attacked from outside
 // sees them. (Strangers in the bridge's own process would run it out of handles, which also
@@ -766,8 +806,8 @@ TEST_F(BridgeFixture, ACallSentBeforeTheAnswerToTheOneBeforeIsAnswered) {
   const auto head = [&](const std::string& name, const std::string& body) {
     return "POST /ipc/" + name + " HTTP/1.1\r\nHost: " + client().host() +
            "\r\nAuthorization: Bearer " + secret_ +
-           "\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
   };
   for (const bool together : {false, true}) {
     SCOPED_TRACE(together ? "sent with the first call" : "sent apart");
@@ -861,8 +901,8 @@ TEST_F(BridgeFixture, TheOpenCapHoldsAcrossLanesForABurstOfConnections) {
   std::vector<char> byte(kConnections);
   std::atomic<std::size_t> closed{0};
   for (std::size_t i = 0; i < kConnections; ++i) {
-    sockets.emplace_back(io).connect({boost::asio::ip::make_address_v4("127.0.0.1"),
-                                      server_->port()});
+    sockets.emplace_back(io).connect(
+        {boost::asio::ip::make_address_v4("127.0.0.1"), server_->port()});
   }
   for (std::size_t i = 0; i < kConnections; ++i) {
     boost::asio::write(sockets[i], boost::asio::buffer(head));

@@ -24,7 +24,7 @@ struct Stranger {
   std::atomic<std::size_t>& connected_once;
 };
 
-constexpr auto kDripInterval = std::chrono::milliseconds(100);
+constexpr int kSmallReceiveBuffer = 2048;
 constexpr auto kRetryPause = std::chrono::milliseconds(5);
 
 asio::awaitable<void> pause_for(std::chrono::milliseconds length) {
@@ -43,7 +43,8 @@ asio::awaitable<void> read_until_ended(tcp::socket& socket) {
 }
 
 // One byte at a time, over and over, until a write fails (the listener ended the connection).
-asio::awaitable<void> drip_bytes(tcp::socket& socket, const std::string& bytes) {
+asio::awaitable<void> drip_bytes(tcp::socket& socket, const std::string& bytes,
+                                 std::chrono::milliseconds every) {
   if (bytes.empty()) {
     co_await read_until_ended(socket);
     co_return;
@@ -52,7 +53,7 @@ asio::awaitable<void> drip_bytes(tcp::socket& socket, const std::string& bytes) 
     auto [error, written] = co_await asio::async_write(socket, asio::buffer(&bytes[at], 1),
                                                        asio::as_tuple(asio::use_awaitable));
     if (error) co_return;
-    co_await pause_for(kDripInterval);
+    co_await pause_for(every);
   }
 }
 
@@ -72,7 +73,14 @@ asio::awaitable<void> use_connection(Stranger& stranger, tcp::socket& socket) {
       if (!error) co_await read_until_ended(socket);
       break;
     }
-    case StrangerManner::kDrip: co_await drip_bytes(socket, bytes); break;
+    case StrangerManner::kDrip: co_await drip_bytes(socket, bytes, stranger.kind.drip_every); break;
+    case StrangerManner::kPipeline:
+      for (;;) {
+        auto [error, written] = co_await asio::async_write(socket, asio::buffer(bytes),
+                                                           asio::as_tuple(asio::use_awaitable));
+        if (error) break;
+      }
+      break;
     case StrangerManner::kChurn: {
       boost::system::error_code ignored;
       asio::write(socket, asio::buffer(bytes), ignored);
@@ -86,6 +94,12 @@ asio::awaitable<void> live_as_stranger(std::shared_ptr<Stranger> stranger) {
   bool first = true;
   for (;;) {
     tcp::socket socket(co_await asio::this_coro::executor);
+    if (stranger->kind.manner == StrangerManner::kPipeline) {
+      // Before connecting, so that the window it offers is small from the start.
+      boost::system::error_code ignored;
+      socket.open(tcp::v4(), ignored);
+      socket.set_option(asio::socket_base::receive_buffer_size(kSmallReceiveBuffer), ignored);
+    }
     auto [error] =
         co_await socket.async_connect(stranger->listener, asio::as_tuple(asio::use_awaitable));
     if (error) {

@@ -21,8 +21,11 @@ namespace fernwick::test {
 /// How one kind of stranger uses each of its connections.
 enum class StrangerManner {
   kHold,   ///< sends its bytes at once, then nothing, until the listener ends the connection
-  kDrip,   ///< sends its bytes one at a time, one every 100 ms, over and over
+  kDrip,   ///< sends its bytes one at a time, one every `drip_every`, over and over
   kChurn,  ///< sends its bytes, resets the connection at once and opens the next
+  /// with a receive buffer of a few KiB, sends its bytes (a request head) again and again and
+  /// never reads, until a write fails
+  kPipeline,
 };
 
 /// `count` strangers of one kind.
@@ -30,6 +33,7 @@ struct Strangers {
   std::size_t count = 0;
   StrangerManner manner = StrangerManner::kHold;
   std::string bytes;  ///< what each connection sends (may be empty)
+  std::chrono::milliseconds drip_every{100};
 };
 
 class StrangerCrowd {

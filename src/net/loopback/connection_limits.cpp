@@ -16,6 +16,11 @@ ConnectionLimits::Open::~Open() {
   if (limits_ == nullptr) return;
   const std::lock_guard lock(limits_->mutex_);
   --limits_->open_;
+  // Any place that frees is the one an admission waits for.
+  if (limits_->leaving_ > 0) {
+    --limits_->leaving_;
+    if (limits_->room_) limits_->room_();
+  }
 }
 
 ConnectionLimits::Waiting::Waiting(ConnectionLimits& limits, std::function<void()> evict,
@@ -52,6 +57,14 @@ bool ConnectionLimits::Waiting::begin_read() {
 
 void ConnectionLimits::Waiting::end_read() { state_.store(State::kWaiting); }
 
+void ConnectionLimits::Waiting::end_read_ignoring_unread() {
+  {
+    const std::lock_guard lock(limits_->mutex_);
+    unread_ = nullptr;
+  }
+  end_read();
+}
+
 // With the limits locked, so the owner cannot release or destroy this meanwhile.
 bool ConnectionLimits::Waiting::try_evict() {
   State waiting = State::kWaiting;
@@ -65,11 +78,13 @@ bool ConnectionLimits::Waiting::try_evict() {
 bool ConnectionLimits::evict_oldest(boost::intrusive::list<Waiting>& list,
                                      const Waiting* spared) {
   const auto listed_before = std::chrono::steady_clock::now() - first_bytes_grace_;
+  std::size_t looked_at = 0;
   for (Waiting& waiting : list) {
+    if (&waiting == spared) continue;
     // Oldest first: the first one still in its grace leaves only younger ones behind it.
-    if (waiting.listed_at_ > listed_before) return false;
+    if (looked_at++ == kEvictionLook || waiting.listed_at_ > listed_before) return false;
     // Evicted, it leaves the list: the loop ends before it would step past it.
-    if (&waiting == spared || waiting.has_unread() || !waiting.try_evict()) continue;
+    if (waiting.has_unread() || !waiting.try_evict()) continue;
     return true;
   }
   return false;
@@ -79,9 +94,17 @@ bool ConnectionLimits::make_room() { return evict_oldest(heads_) || evict_oldest
 
 std::optional<ConnectionLimits::Open> ConnectionLimits::admit() {
   const std::lock_guard lock(mutex_);
-  if (open_ >= kOpenLimit && !make_room()) return std::nullopt;
+  if (open_ >= kOpenLimit) {
+    if (leaving_ == 0 && make_room()) ++leaving_;
+    return std::nullopt;
+  }
   ++open_;
   return Open(shared_from_this(), Open::Counted{});
+}
+
+void ConnectionLimits::on_room(std::function<void()> room) {
+  const std::lock_guard lock(mutex_);
+  room_ = std::move(room);
 }
 
 void ConnectionLimits::relieve(const boost::system::error_code& accept_error) {

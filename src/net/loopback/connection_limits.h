@@ -26,7 +26,9 @@ namespace fernwick::net::loopback {
 /// one whose bytes wait in its socket is passed over until its own thread has read them, and one
 /// that is reading until it has released its place or found it must wait on, so that a request
 /// that came is never cut for a newer connection; nor one listed within the grace for its first
-/// bytes (kFirstBytesGrace).
+/// bytes (kFirstBytesGrace). An eviction looks at the oldest few connections only
+/// (kEvictionLook), so that it costs the same whatever the number listed: those passed over
+/// are about to be read by their own threads.
 class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
  public:
   /// Connections still waiting for their request head; one more evicts the oldest of them.
@@ -44,6 +46,10 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   /// moment after the connection is listed: without this, a flood whose older connections all
   /// hold unread bytes would evict the caller's in that moment.
   static constexpr std::chrono::milliseconds kFirstBytesGrace{10};
+
+  /// How many of the oldest listed connections an eviction looks at, at most, before it gives
+  /// up; each may cost one question to the system (whether bytes wait in its socket).
+  static constexpr std::size_t kEvictionLook = 4;
 
   explicit ConnectionLimits(
       std::chrono::steady_clock::duration first_bytes_grace = kFirstBytesGrace)
@@ -96,6 +102,9 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
     bool begin_read();
     /// What it read did not finish what it waits for: it may be evicted again.
     void end_read();
+    /// As end_read(), and from now on it may be evicted whatever waits in its socket: what comes
+    /// after what it has read is not to be read (a stranger's pipelined requests).
+    void end_read_ignoring_unread();
 
    private:
     friend class ConnectionLimits;
@@ -116,10 +125,16 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
 
   /// Whether a connection just accepted may be served: its count, taken at once, so that
   /// connections accepted faster than the threads that serve them start are counted all the
-  /// same. At the open limit the oldest waiting connection is evicted to make room (one waiting
-  /// for its head before one waiting for its body); with none that may be, nothing: the new one
-  /// is to be closed unserved.
+  /// same. At the open limit, nothing: the new one waits for a place (admit() again, once
+  /// `room` has been called or a little later) or is closed unserved. To make that place, the
+  /// oldest waiting connection is evicted (one waiting for its head before one waiting for its
+  /// body), and it keeps its place until it has ended, so that the open connections, evicted
+  /// ones included, never pass the limit; while one evicted so is still ending, no other is.
   std::optional<Open> admit();
+
+  /// Called, with the limits locked, whenever a connection evicted for a place of admit() has
+  /// ended: it must only hand the news on (post it). Unset: nobody is told.
+  void on_room(std::function<void()> room);
 
   /// After a failed accept: when the process or system is out of handles, evicts the oldest
   /// waiting connection, so that the next accept can succeed.
@@ -142,6 +157,9 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   boost::intrusive::list<Waiting> heads_;   ///< oldest first
   boost::intrusive::list<Waiting> bodies_;  ///< oldest first
   std::size_t open_ = 0;
+  /// Connections evicted to make room for admit() that have not ended yet.
+  std::size_t leaving_ = 0;
+  std::function<void()> room_;
 };
 
 }  // namespace fernwick::net::loopback

@@ -6,6 +6,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -22,12 +23,13 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-// At the open cap with no connection that may be evicted, the threads that serve connections
-// are behind: those they have cut, or whose peers have gone, hold their places until they have
-// run. A new connection waits a little for one of those places (and the ones behind it in the
-// system's queue wait with it) before it is closed unserved.
+// At the open cap a new connection waits for a place: one that the connection evicted for it
+// frees as it ends (which wakes the wait), or, with none that may be evicted, one that the threads
+// that serve connections free as they catch up (those they have cut, or whose peers have gone).
+// Meanwhile nothing is accepted (the ones behind it in the system's queue wait with it); after
+// kAdmissionWait it is closed unserved.
 constexpr auto kAdmissionPause = std::chrono::milliseconds(1);
-constexpr int kAdmissionRetries = 20;
+constexpr auto kAdmissionWait = std::chrono::milliseconds(20);
 
 std::string capitalized(std::string name) {
   if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
@@ -80,6 +82,13 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
   ConnectionLimits& limits = *options.limits;
   AcceptFailures failures;
   asio::steady_timer pause(acceptor->get_executor());
+  // Woken as soon as a place frees; a wake that comes before the wait only shortens a later one.
+  const auto room = std::make_shared<asio::steady_timer>(acceptor->get_executor());
+  limits.on_room([room] { asio::post(room->get_executor(), [room] { room->cancel(); }); });
+  const struct Unhook {
+    ConnectionLimits& limits;
+    ~Unhook() { limits.on_room(nullptr); }
+  } unhook{limits};
   for (;;) {
     // The socket belongs to the executor its connection runs on, so that its timers and
     // deadlines fire there too.
@@ -99,10 +108,13 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
       continue;
     }
     failures.on_success();
+    // Another local user's connection is closed before anything of it is read.
+    if (options.admits_peer && !options.admits_peer(socket)) continue;
     std::optional<ConnectionLimits::Open> counted = limits.admit();
-    for (int retry = 0; !counted && retry < kAdmissionRetries && acceptor->is_open(); ++retry) {
-      pause.expires_after(kAdmissionPause);
-      co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+    const auto give_up = std::chrono::steady_clock::now() + kAdmissionWait;
+    while (!counted && acceptor->is_open() && std::chrono::steady_clock::now() < give_up) {
+      room->expires_after(kAdmissionPause);
+      co_await room->async_wait(asio::as_tuple(asio::use_awaitable));
       if (auto admitted = limits.admit()) counted.emplace(std::move(*admitted));
     }
     if (!counted) continue;  // the socket closes as it goes out of scope

@@ -64,13 +64,18 @@ struct AcceptOptions {
   /// by one thread, or a strand), the limits are then shared under their lock, and an eviction
   /// is a RemoteCut; unset, all of them beside the loop on the acceptor's executor.
   std::function<boost::asio::any_io_executor()> connection_executor;
+  /// Whether a connection just accepted may stay (its peer's user, say: LocalUserCheck); one
+  /// that may not is closed before anything of it is read. Runs on the acceptor's executor.
+  /// Unset: every one may.
+  std::function<bool(boost::asio::ip::tcp::socket&)> admits_peer;
 };
 
 /// Accepts on `acceptor` until it is closed, handing each connection to `handler` as a task of
 /// its own on the acceptor's executor, or on the executor `connection_executor` gives. A
 /// connection over the open limit makes room by evicting the oldest connection that still waits
-/// for its head (or body), or, when none may be evicted, waits up to about 20 ms for a place
-/// (accepting nothing meanwhile) and is closed unserved when none frees.
+/// for its head (or body) and waits until that one has ended, or, when none may be evicted,
+/// waits up to about 20 ms for a place (accepting nothing meanwhile), and is closed unserved
+/// when none frees.
 /// A failed accept is reported at most once per interval, with a pause before the next try; when
 /// the process is out of handles the oldest waiting connection is evicted, so running out of
 /// handles neither spins, floods the log nor starves the callers.

@@ -21,6 +21,21 @@ std::shared_ptr<Limits> without_grace() {
   return std::make_shared<Limits>(std::chrono::seconds(0));
 }
 
+// At the open cap: admit() evicts a waiting connection to make room and gives the new one its
+// place once a connection has ended (the newest of `open`, here), saying so through on_room();
+// false when it evicted nothing.
+bool makes_room(Limits& limits, std::vector<Limits::Open>& open) {
+  bool told = false;
+  limits.on_room([&told] { told = true; });
+  const bool at_once = limits.admit().has_value();
+  open.pop_back();
+  std::optional<Limits::Open> admitted = limits.admit();
+  limits.on_room(nullptr);
+  if (at_once || !told || !admitted) return false;
+  open.push_back(std::move(*admitted));
+  return true;
+}
+
 // Waiting connections that record the order in which they were evicted. A connection's unread
 // bytes are what the test says they are.
 struct Waiters {
@@ -54,11 +69,13 @@ TEST(ConnectionLimits, ANewWaitingConnectionOverTheCapEvictsTheOldestOnce) {
   EXPECT_EQ(waiters.evicted, (std::vector<int>{1, 2}));  // leaving the list is no eviction
 }
 
+// At the open cap the oldest waiting connection is evicted, and the new one takes its place only
+// once it has ended (its place counts until then, so the open connections never pass the cap);
+// no second one is evicted meanwhile.
 TEST(ConnectionLimits, AtTheOpenCapAWaitingConnectionMakesRoomOrTheNewOneIsRefused) {
   const auto limits = without_grace();
-  std::vector<std::unique_ptr<Limits::Open>> open;
-  for (std::size_t i = 0; i + 1 < Limits::kOpenLimit; ++i)
-    open.push_back(std::make_unique<Limits::Open>(limits));
+  std::vector<Limits::Open> open;
+  for (std::size_t i = 0; i + 1 < Limits::kOpenLimit; ++i) open.emplace_back(limits);
   // An admitted connection counts from its admission, before whoever serves it starts.
   std::optional<Limits::Open> last = limits->admit();
   ASSERT_TRUE(last);
@@ -68,18 +85,43 @@ TEST(ConnectionLimits, AtTheOpenCapAWaitingConnectionMakesRoomOrTheNewOneIsRefus
   Waiters waiters(limits);
   waiters.add(7);
   waiters.add(8);
-  std::optional<Limits::Open> over = limits->admit();
-  EXPECT_TRUE(over);
+  bool told = false;
+  limits->on_room([&told] { told = true; });
+  EXPECT_FALSE(limits->admit()) << "the evicted connection holds its place until it has ended";
   EXPECT_EQ(waiters.evicted, (std::vector<int>{7}));
+  EXPECT_FALSE(limits->admit());
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{7})) << "a second eviction while the first ends";
   // The evicted one learns it when its head arrives before its cut does: it is not served.
   EXPECT_FALSE(waiters.list[0]->release());
   EXPECT_TRUE(waiters.list[1]->release());
+  EXPECT_EQ(limits->open(), Limits::kOpenLimit);
+  open.pop_back();  // the evicted connection has ended
+  EXPECT_TRUE(told);
+  std::optional<Limits::Open> over = limits->admit();
+  EXPECT_TRUE(over);
   const Limits::Open moved(std::move(*over));
   over.reset();  // the count went with the move
-  EXPECT_EQ(limits->open(), Limits::kOpenLimit + 1);
+  EXPECT_EQ(limits->open(), Limits::kOpenLimit);
+  limits->on_room(nullptr);
   open.clear();
   last.reset();
   EXPECT_EQ(limits->open(), 1u);
+}
+
+// An eviction asks about the oldest few connections only, so it costs the same however many are
+// listed: the page's bodies whose bytes wait are passed over without asking about the rest.
+TEST(ConnectionLimits, AnEvictionAsksAboutTheOldestFewConnectionsOnly) {
+  const auto limits = without_grace();
+  std::size_t asked = 0;
+  std::vector<std::unique_ptr<Limits::Waiting>> bodies;
+  for (int i = 0; i < 2000; ++i) {
+    bodies.push_back(std::make_unique<Limits::Waiting>(
+        *limits, [] {}, [&asked] { return ++asked > 0; }, Limits::Awaits::kBody));
+  }
+  std::vector<Limits::Open> open;
+  while (limits->open() < Limits::kOpenLimit) open.push_back(*limits->admit());
+  EXPECT_FALSE(limits->admit());
+  EXPECT_LE(asked, Limits::kEvictionLook);
 }
 
 // A connection just listed has a moment for its first bytes: a caller's request can come just
@@ -98,10 +140,10 @@ TEST(ConnectionLimits, AConnectionJustListedIsLeftBeForItsFirstBytes) {
   std::this_thread::sleep_for(std::chrono::milliseconds(350));
   waiters.add(100);  // the list over its cap: the oldest, long silent, goes; the new one stays
   EXPECT_EQ(waiters.evicted, (std::vector<int>{0}));
-  EXPECT_TRUE(limits->admit());
+  EXPECT_TRUE(makes_room(*limits, open));
   EXPECT_EQ(waiters.evicted, (std::vector<int>{0, 1}));
   *waiters.unread[2] = true;
-  EXPECT_TRUE(limits->admit());
+  EXPECT_TRUE(makes_room(*limits, open));
   EXPECT_EQ(waiters.evicted, (std::vector<int>{0, 1, 3}));
 }
 
@@ -128,7 +170,7 @@ TEST(ConnectionLimits, OnlyAConnectionThatHasReadAllThatArrivedIsEvicted) {
   ASSERT_TRUE(waiters.list[0]->begin_read());
   EXPECT_FALSE(limits->admit());
   waiters.list[0]->end_read();  // the head is not whole yet
-  EXPECT_TRUE(limits->admit());
+  EXPECT_TRUE(makes_room(*limits, open));
   EXPECT_EQ(waiters.evicted, (std::vector<int>{1, 0}));
   EXPECT_FALSE(waiters.list[0]->begin_read()) << "an evicted connection reads nothing more";
 }
@@ -147,7 +189,7 @@ TEST(ConnectionLimits, BodiesThatDoNotComeMakeRoomOnlyAtTheOpenCapAfterHeads) {
 
   std::vector<Limits::Open> open;
   while (limits->open() < Limits::kOpenLimit) open.push_back(*limits->admit());
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limits->admit());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(makes_room(*limits, open));
   EXPECT_EQ(waiters.evicted, (std::vector<int>{200, 0, 2}));
   for (std::size_t i = 0; i < waiters.unread.size(); ++i) *waiters.unread[i] = true;
   EXPECT_FALSE(limits->admit());

@@ -1,0 +1,16 @@
+#include "net/loopback/local_user_check.h"
+
+namespace fernwick::net::loopback {
+
+bool LocalUserCheck::lets_in(boost::asio::ip::tcp::socket& socket) {
+  const auto owner = owners_.owner_of(socket.native_handle());
+  if (owner) return platform::is_own_user_or_root(*owner);
+  if (owner.error().kind == platform::PeerOwnerUnknown::Kind::kGone) return false;
+  // Refusing every connection here would leave the page without its launcher; the secret still
+  // guards every call, and the caps the places.
+  if (!reported_ && unavailable_) unavailable_(owner.error().why);
+  reported_ = true;
+  return true;
+}
+
+}  // namespace fernwick::net::loopback
