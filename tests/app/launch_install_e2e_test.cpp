@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,9 @@
 #include "archive/archive_contents.h"
 #include "archive/zip_reader.h"
 #include "net/http/sha1.h"
+#include "support/fakes/content_services.h"
 #include "support/fakes/fake_game_version.h"
+#include "support/fakes/modpack_files.h"
 #include "support/files.h"
 #include "support/installation_json.h"
 #include "support/launcher_events.h"
@@ -107,6 +111,7 @@ class LaunchInstallE2eTest : public ::testing::Test {
     for (const char* origin : {"https://maven.fabricmc.net", "https://maven.quiltmc.org",
                                "https://maven.minecraftforge.net", "https://optifine.net"})
       host_map += std::string(origin) + "=" + base + ";";
+    host_map_ = host_map;
     ::setenv("FERNWICK_HOST_MAP", host_map.c_str(), 1);
     const json network = {{"forge_files_base_url", base},    {"forge_maven_base_url", base},
                           {"neoforge_maven_base_url", base}, {"fabric_meta_base_url", base},
@@ -324,10 +329,68 @@ class LaunchInstallE2eTest : public ::testing::Test {
     return path.string();
   }
 
+  /// The launcher again, on the accounts and lists it kept, with these settings (the stopped
+  /// launcher writes its own first), and every outside address it asks led as `host_map` says.
+  void restart_launcher(const std::string& settings, const std::string& host_map) {
+    launcher_->terminate();
+    write_file(data_dir() / "common.json", settings);
+    ::setenv("FERNWICK_HOST_MAP", host_map.c_str(), 1);
+    launcher_ = std::make_unique<LauncherProcess>();
+    events_ = std::make_unique<LauncherEvents>(*launcher_);
+    ASSERT_TRUE(eventually([&] { return client().call("has_launcher_start").body == "true"; },
+                           "launcher:start"));
+  }
+
+  /// Starts the installation and waits for the launch to end: the fake game's record, empty
+  /// when the launch failed (its game:error says why).
+  std::vector<std::string> launch(const std::string& id) {
+    const fs::path game_dir = data_dir() / "installations" / id;
+    std::error_code ignored;
+    fs::remove(game_dir / "fake-game-record.txt", ignored);
+    const auto errors = events_->payloads("game:error").size();
+    EXPECT_EQ(client().call("start_minecraft", json{{"installation", id}}.dump()).body, "null");
+    eventually(
+        [&] {
+          return !record(game_dir).empty() || events_->payloads("game:error").size() > errors;
+        },
+        "the game or the launch's error");
+    eventually(
+        [&] {
+          return json::parse(client().call("get_game_state").body).value(id, "Idle") == "Idle";
+        },
+        "the launch's end");
+    return record(game_dir);
+  }
+
+  /// The last game:error text, empty when none came.
+  std::string last_error() const {
+    const auto errors = events_->payloads("game:error");
+    return errors.empty() ? std::string() : errors.back().dump();
+  }
+
+  /// Forge 47.4.10's installer published again as `version` for 1.20.1.
+  void serve_forge_copy(const std::string& version) {
+    const auto renamed = [&](std::string text) {
+      for (std::size_t at; (at = text.find("47.4.10")) != std::string::npos;)
+        text.replace(at, 7, version);
+      return text;
+    };
+    const std::string maven =
+        "net/minecraftforge/forge/1.20.1-" + version + "/forge-1.20.1-" + version;
+    serve("/" + maven + "-installer.jar",
+          installer("forge-" + version + ".jar",
+                    renamed(read_file(fixture("forge_install_profile.json"))),
+                    renamed(read_file(fixture("forge_version.json"))),
+                    "net/minecraftforge/binarypatcher/1.1.1/binarypatcher-1.1.1.jar",
+                    maven + "-universal.jar"));
+  }
+
   TempHome home_;
   std::unique_ptr<LauncherProcess> launcher_;
   std::unique_ptr<LauncherEvents> events_;
   json settings_;
+  /// The host map that leads the fixed addresses to the fake.
+  std::string host_map_;
   TempFolder scratch_{"fernwick-loaders"};
   FakeVersionServer fake_{FERNWICK_VERSION_SOURCES};
   const std::string loader_ = read_file(FERNWICK_FAKE_LOADER_JAR);
@@ -486,7 +549,8 @@ TEST_F(LaunchInstallE2eTest, EachLoaderInstallsAndStartsTheGameThroughItsMainCla
   EXPECT_FALSE(fs::exists(launch_dir() / "libraries/org/example/server-only"));
 
   // A failed install fails the launch with its text and leaves no version file of the loader,
-  // not even one an earlier install left: nothing of it looks installed.
+  // not even a stale one that was there before (it inherits from no game version, so no finished
+  // install left it): nothing of it looks installed.
   struct FailedCase {
     std::string name;
     std::string game_version;
@@ -851,6 +915,380 @@ TEST_F(LaunchInstallE2eTest, AStoredJavaPathHoldingANulStartsNoProgram) {
       "the refused launch's end"));
   EXPECT_FALSE(fs::exists(data_dir() / "installations" / id / "fake-game-record.txt"));
   EXPECT_FALSE(fs::exists(fs::path(own + ".log")));  // not even asked for its version
+  launcher_->terminate();
+}
+
+// An installation that launched once starts again without the network, whatever its loader.
+
+/// How the outside services are down in a row of the offline table.
+enum class Outage {
+  kClosed,   ///< every address leads to a port where nothing listens
+  kFailing,  ///< every address leads to a server that answers 500 to everything
+};
+
+/// Every file, folder and link below the versions, libraries and runtime folders of `root`, a
+/// file by its SHA-1: a file removed, added or changed shows.
+std::map<std::string, std::string> installed_tree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const char* part : {"versions", "libraries", "runtime"}) {
+    if (!fs::exists(root / part)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / part)) {
+      const std::string name = entry.path().lexically_relative(root).generic_string();
+      // The fake Java's note of its runs, beside it.
+      if (entry.path().filename() == "java.log") continue;
+      if (entry.is_symlink()) {
+        tree[name] = "link to " + fs::read_symlink(entry.path()).string();
+      } else if (entry.is_directory()) {
+        tree[name] = "folder";
+      } else {
+        tree[name] = net::http::sha1_hex(read_file(entry.path()));
+      }
+    }
+  }
+  return tree;
+}
+
+/// The host map `map` with every origin led to `down` instead.
+std::string host_map_to(const std::string& map, const std::string& down) {
+  std::string led;
+  for (std::size_t start = 0; start < map.size();) {
+    std::size_t end = map.find(';', start);
+    if (end == std::string::npos) end = map.size();
+    const std::string pair = map.substr(start, end - start);
+    if (const auto equals = pair.find('='); equals != std::string::npos)
+      led += pair.substr(0, equals) + "=" + down + ";";
+    start = end + 1;
+  }
+  return led;
+}
+
+/// `text` with every `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+/// The paths of the version lists: what a launch may still ask (the fast start's list of a
+/// loader), and what the launcher refreshes in the background.
+bool version_list_path(const std::string& path) {
+  for (const char* list : {FakeVersionServer::kGameList, FakeVersionServer::kForgeIndex,
+                           FakeVersionServer::kForgePromotions, FakeVersionServer::kFabricGames,
+                           FakeVersionServer::kOptifine, FakeVersionServer::kNeoforge,
+                           "/v2/versions/loader/1.21.1", "/v3/versions/loader/1.21.1"})
+    if (path == list) return true;
+  return false;
+}
+
+/// The loaders of the offline table, each installed by a launch with the services up, on the
+/// runtime the launcher downloads; a modpack's installation (Fabric) joins them.
+class LaunchOfflineE2eTest : public LaunchInstallE2eTest {
+ protected:
+  LaunchOfflineE2eTest() {
+    publish_runtime();
+    serve_forge_copy("47.4.13");
+    serve_pack_mods(content_);
+    json index = index_of({{"sodium", "s1", "sodium.jar"}});
+    index["name"] = "Offline Pack";
+    index["dependencies"] = {{"minecraft", "1.21.1"}, {"fabric-loader", "0.16.9"}};
+    content_.add_modrinth_project(
+        "pack1",
+        {pack_version("v1", "1.0.0", zip("pack.mrpack", {{"modrinth.index.json", index.dump()}}))});
+    settings_["network_settings"].update(content_.settings_file(true).at("network_settings"));
+    settings_["link_resources"] = true;
+    write_file(data_dir() / "common.json", settings_.dump());
+    host_map_ = content_.cdn_host_map() + ";" + host_map_;
+    ::setenv("FERNWICK_HOST_MAP", host_map_.c_str(), 1);
+    ::setenv("FERNWICK_IP_INFO_URL", content_.ip_info_base().c_str(), 1);
+  }
+  ~LaunchOfflineE2eTest() override { ::unsetenv("FERNWICK_IP_INFO_URL"); }
+
+  struct Installed {
+    LoaderCase one;
+    std::string id;
+  };
+
+  static LoaderCase case_of(const std::string& name, const std::string& game_version,
+                            const json& modloader, const json& optifine,
+                            const std::string& version_id, const std::string& main_class) {
+    return {name, game_version, modloader, optifine, version_id, main_class, {}, {}, {}};
+  }
+
+  /// Adds each loader's installation (and installs the modpack) and launches each once with the
+  /// services up; Forge 47.4.13's installer is then removed, so its launches have none kept.
+  std::vector<Installed> install_all() {
+    const std::string knot = "net.fabricmc.loader.impl.launch.knot.KnotClient";
+    const std::string bootstrap = "cpw.mods.bootstraplauncher.BootstrapLauncher";
+    const std::string wrapper = "net.minecraft.launchwrapper.Launch";
+    const std::vector<LoaderCase> cases = {
+        case_of("Fabric", "1.21.1", loader("Fabric", "0.16.9"), nullptr, "1.21.1-fabric-0.16.9",
+                knot),
+        case_of("Quilt", "1.21.1", loader("Quilt", "0.30.0"), nullptr, "1.21.1-quilt-0.30.0",
+                "org.quiltmc.loader.impl.launch.knot.KnotClient"),
+        case_of("Forge", "1.20.1", loader("Forge", "47.4.10"), nullptr, "1.20.1-forge-47.4.10",
+                bootstrap),
+        case_of("Forge without its installer", "1.20.1", loader("Forge", "47.4.13"), nullptr,
+                "1.20.1-forge-47.4.13", bootstrap),
+        case_of("Forge 1.12.2", "1.12.2", loader("Forge", "14.23.5.2859"), nullptr,
+                "1.12.2-forge-14.23.5.2859", wrapper),
+        case_of("Old Forge", "1.7.10", loader("Forge", "10.13.4.1614-1.7.10"), nullptr,
+                "1.7.10-forge-10.13.4.1614-1.7.10", wrapper),
+        case_of("Forge 1.5.2", "1.5.2", loader("Forge", "7.8.1.738"), nullptr,
+                "1.5.2-forge-7.8.1.738", "fake.FakeGame"),
+        case_of("NeoForge", "1.21.1", loader("NeoForge", "21.1.248"), nullptr,
+                "1.21.1-neoforge-21.1.248", bootstrap),
+        case_of("OptiFine", "1.20.1", nullptr, optifine_choice("I6"), "1.20.1-optifine-HD_U_I6",
+                wrapper),
+        case_of("OptiFine with the classic launch wrapper", "1.20.1", nullptr,
+                optifine_choice("I4"), "1.20.1-optifine-HD_U_I4", wrapper),
+        case_of("Forge with OptiFine", "1.20.1", loader("Forge", "47.4.10"), optifine_choice("I6"),
+                "1.20.1-forge-47.4.10", bootstrap),
+    };
+    std::vector<Installed> all;
+    for (const auto& one : cases) all.push_back({one, add_installation(one)});
+    const auto pack = client().call(
+        "install_modpack",
+        json{{"source", "modrinth"}, {"modpackId", "pack1"}, {"modpackName", "Offline Pack"}}
+            .dump());
+    EXPECT_EQ(pack.status, 200) << pack.body;
+    if (pack.status == 200)
+      all.push_back({case_of("Modpack", "1.21.1", loader("Fabric", "0.16.9"), nullptr,
+                             "1.21.1-fabric-0.16.9", knot),
+                     json::parse(pack.body).at("id")});
+    for (const auto& [one, id] : all) {
+      SCOPED_TRACE(one.name + " with the services up");
+      const auto started = launch(id);
+      EXPECT_NE(std::ranges::find(started, "main=" + one.main_class), started.end())
+          << last_error();
+    }
+    fs::remove(
+        launch_dir() /
+        "libraries/net/minecraftforge/forge/1.20.1-47.4.13/forge-1.20.1-47.4.13-installer.jar");
+    return all;
+  }
+
+  /// The installed trees of both launch folders: the installations' own and the default one,
+  /// which holds the modpack's.
+  static std::map<std::string, std::string> trees() {
+    auto tree = installed_tree(launch_dir());
+    for (const auto& [path, digest] : installed_tree(home() / ".minecraft"))
+      tree["default/" + path] = digest;
+    return tree;
+  }
+
+  /// The paths the fakes were asked for so far.
+  std::set<std::string> asked() {
+    std::set<std::string> paths;
+    for (const auto& request : fake_.server().requests()) paths.insert(request.path);
+    for (const auto& request : content_.server().requests()) paths.insert(request.path);
+    return paths;
+  }
+
+  /// Leads every address and every service setting to `down` and starts the launcher again.
+  void go_down(const std::string& down) {
+    std::string text = replaced(settings_.dump(), fake_.base(), down);
+    text = replaced(text, content_.server().url(""), down);
+    ::setenv("FERNWICK_IP_INFO_URL", down.c_str(), 1);
+    restart_launcher(text, host_map_to(host_map_ + LauncherProcess::offline_host_map(), down));
+  }
+
+  /// The services up again as they were before go_down().
+  void come_back() {
+    ::setenv("FERNWICK_IP_INFO_URL", content_.ip_info_base().c_str(), 1);
+    restart_launcher(settings_.dump(), host_map_);
+  }
+
+  /// One row of the table: every installation launched with the services up, then again with
+  /// them down as `outage` says. Each game starts, and nothing installed is removed or changed.
+  void offline_row(Outage outage) {
+    ASSERT_NO_FATAL_FAILURE(start_launcher());
+    const auto all = install_all();
+    ASSERT_FALSE(HasFailure());
+    const auto before = trees();
+    const auto installed_from = asked();
+    FakeHttpServer failing;
+    failing.on("*", "/*").reply(FakeResponse::text(500, "down"));
+    const std::string down = outage == Outage::kClosed
+                                 ? "http://127.0.0.1:" + std::to_string(refused_port())
+                                 : failing.url("");
+    ASSERT_NO_FATAL_FAILURE(go_down(down));
+    for (const auto& [one, id] : all) {
+      SCOPED_TRACE(one.name);
+      const auto started = launch(id);
+      EXPECT_NE(std::ranges::find(started, "main=" + one.main_class), started.end())
+          << last_error();
+      // On the runtime the first launch downloaded.
+      EXPECT_NE(std::ranges::find(started, "wrapped=runtime"), started.end());
+    }
+    EXPECT_EQ(trees(), before);
+    // Nothing an install fetched was asked for again; the version lists may be, and the
+    // product's own service (its analytics) is no launch's.
+    for (const auto& request : failing.requests())
+      EXPECT_FALSE(installed_from.contains(request.path) && !version_list_path(request.path) &&
+                   !request.path.starts_with("/api/"))
+          << request.path;
+    launcher_->terminate();
+  }
+
+  FakeContentServices content_;
+};
+
+TEST_F(LaunchOfflineE2eTest, EveryInstalledLoaderStartsWithEveryServiceClosed) {
+  offline_row(Outage::kClosed);
+}
+
+TEST_F(LaunchOfflineE2eTest, EveryInstalledLoaderStartsWithEveryServiceAnswering500) {
+  offline_row(Outage::kFailing);
+}
+
+// With the services up, a second launch of an installed loader asks for no profile, installer,
+// library or runtime: only a version list may be asked for.
+TEST_F(LaunchOfflineE2eTest, ASecondLaunchOfAnInstalledLoaderAsksNoServiceForItsFiles) {
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  const auto all = install_all();
+  ASSERT_FALSE(HasFailure());
+  const auto before = trees();
+  fake_.server().clear_records();
+  content_.server().clear_records();
+  for (const auto& [one, id] : all) {
+    SCOPED_TRACE(one.name);
+    const auto started = launch(id);
+    EXPECT_NE(std::ranges::find(started, "main=" + one.main_class), started.end()) << last_error();
+  }
+  for (const auto& path : asked())
+    EXPECT_TRUE(version_list_path(path) || path.starts_with("/api/")) << path;
+  EXPECT_EQ(trees(), before);
+  launcher_->terminate();
+}
+
+// The fast start's offline case: the Fabric service cannot be reached, so the installed version
+// is used (the warning names the request's error), and the game starts with it. Two such starts
+// in a row keep every version folder as it was.
+TEST_F(LaunchOfflineE2eTest, AnOfflineFastStartStartsTheInstalledVersionAndKeepsEveryVersion) {
+  serve("/v2/versions/loader/1.21.1/0.16.5/profile/json",
+        replaced(read_file(fixture("fabric_profile.json")), "0.16.9", "0.16.5"));
+  serve("/net/fabricmc/fabric-loader/0.16.5/fabric-loader-0.16.5.jar", loader_);
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  // 0.16.5 through an installation in the default game folder, then 0.16.9, the list's first,
+  // through a fast start.
+  json older = new_installation_json("Fabric 0.16.5", "1.21.1");
+  older["modloader"] = loader("Fabric", "0.16.5");
+  const auto added = client().call("add_installation", json{{"installation", older}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  const auto started = launch(json::parse(added.body).at("id"));
+  ASSERT_NE(std::ranges::find(started, "main=net.fabricmc.loader.impl.launch.knot.KnotClient"),
+            started.end())
+      << last_error();
+  const fs::path default_dir = home() / ".minecraft";
+  const auto fast_start = [&] {
+    std::error_code ignored;
+    fs::remove(default_dir / "fake-game-record.txt", ignored);
+    json fast = new_installation_json("Fast Fabric", "1.21.1");
+    fast["id"] = "fast-fabric";
+    fast["modloader"] = {{"type", "Fabric"}, {"version", nullptr}};
+    const auto errors = events_->payloads("game:error").size();
+    EXPECT_EQ(client().call("start_fast_minecraft", json{{"fastInstallation", fast}}.dump()).body,
+              "null");
+    eventually(
+        [&] {
+          return !record(default_dir).empty() || events_->payloads("game:error").size() > errors;
+        },
+        "the fast start's game or error");
+    eventually([&] { return client().call("get_game_state").body == "{}"; },
+               "the fast start's end");
+    return record(default_dir);
+  };
+  const auto online = fast_start();
+  ASSERT_NE(std::ranges::find(online, "main=net.fabricmc.loader.impl.launch.knot.KnotClient"),
+            online.end())
+      << last_error();
+  ASSERT_TRUE(fs::exists(default_dir / "versions/1.21.1-fabric-0.16.9/1.21.1-fabric-0.16.9.json"));
+  ASSERT_TRUE(fs::exists(default_dir / "versions/1.21.1-fabric-0.16.5/1.21.1-fabric-0.16.5.json"));
+  const auto before = installed_tree(default_dir);
+
+  ASSERT_NO_FATAL_FAILURE(go_down("http://127.0.0.1:" + std::to_string(refused_port())));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("offline fast start " + std::to_string(round));
+    const auto offline = fast_start();
+    EXPECT_NE(std::ranges::find(offline, "main=net.fabricmc.loader.impl.launch.knot.KnotClient"),
+              offline.end())
+        << last_error();
+    EXPECT_EQ(installed_tree(default_dir), before);
+  }
+  launcher_->terminate();
+}
+
+// A file of an installed loader gone while the network is down: the launch fails with a text
+// that names the file and says that the network is needed for it, and removes nothing. Back
+// online, only what is missing is fetched.
+TEST_F(LaunchOfflineE2eTest, AFileMissingOfflineFailsTheLaunchNamingItAndRemovesNothing) {
+  struct Missing {
+    LoaderCase one;
+    std::vector<std::string> removed;  ///< below the launch folder
+    std::string text;                  ///< what game:error says
+    std::string fetched;               ///< what the launch asks for once the services are back
+  };
+  const std::string forge =
+      "libraries/net/minecraftforge/forge/1.20.1-47.4.13/forge-1.20.1-47.4.13";
+  const std::string intermediary =
+      "libraries/net/fabricmc/intermediary/1.21.1/intermediary-1.21.1.jar";
+  const std::string launch_wrapper =
+      "libraries/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar";
+  const std::vector<Missing> cases = {
+      {case_of("Fabric", "1.21.1", loader("Fabric", "0.16.9"), nullptr, "1.21.1-fabric-0.16.9",
+               "net.fabricmc.loader.impl.launch.knot.KnotClient"),
+       {intermediary},
+       "1.21.1-fabric-0.16.9: " + intermediary +
+           " is missing and needs the network to download: 1 library file(s) failed to download "
+           "or verify",
+       "/net/fabricmc/intermediary/1.21.1/intermediary-1.21.1.jar"},
+      {case_of("Forge", "1.20.1", loader("Forge", "47.4.13"), nullptr, "1.20.1-forge-47.4.13",
+               "cpw.mods.bootstraplauncher.BootstrapLauncher"),
+       {forge + "-installer.jar", forge + "-universal.jar"},
+       "1.20.1-forge-47.4.13: " + forge +
+           "-universal.jar is missing and needs the network to download",
+       "/net/minecraftforge/forge/1.20.1-47.4.13/forge-1.20.1-47.4.13-installer.jar"},
+      {case_of("OptiFine", "1.20.1", nullptr, optifine_choice("I4"), "1.20.1-optifine-HD_U_I4",
+               "net.minecraft.launchwrapper.Launch"),
+       {launch_wrapper},
+       "1.20.1-optifine-HD_U_I4: " + launch_wrapper +
+           " is missing and needs the network to download",
+       "/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar"},
+  };
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  std::vector<std::string> ids;
+  for (const auto& missing : cases) {
+    ids.push_back(add_installation(missing.one));
+    const auto started = launch(ids.back());
+    ASSERT_NE(std::ranges::find(started, "main=" + missing.one.main_class), started.end())
+        << last_error();
+  }
+  for (const auto& missing : cases)
+    for (const auto& path : missing.removed) fs::remove(launch_dir() / path);
+  const auto before = installed_tree(launch_dir());
+
+  ASSERT_NO_FATAL_FAILURE(go_down("http://127.0.0.1:" + std::to_string(refused_port())));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].one.name + " offline");
+    EXPECT_TRUE(launch(ids[i]).empty()) << "a game started";
+    // The whole text for Fabric; Forge's and OptiFine's end with their download's reason.
+    EXPECT_TRUE(json::parse(last_error()).get<std::string>().starts_with(cases[i].text))
+        << last_error();
+    EXPECT_EQ(installed_tree(launch_dir()), before);
+  }
+
+  ASSERT_NO_FATAL_FAILURE(come_back());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].one.name + " online again");
+    fake_.server().clear_records();
+    const auto started = launch(ids[i]);
+    EXPECT_NE(std::ranges::find(started, "main=" + cases[i].one.main_class), started.end())
+        << last_error();
+    const auto paths = asked();
+    EXPECT_TRUE(paths.contains(cases[i].fetched)) << cases[i].fetched;
+    for (const auto& path : paths) EXPECT_FALSE(path.ends_with("/profile/json")) << path;
+  }
   launcher_->terminate();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 
@@ -29,6 +30,8 @@ class ClientDownloaderError : public Error {
   ClientDownloaderError(Kind kind, const std::string& text) : Error(text), kind_(kind) {}
 
   [[nodiscard]] Kind kind() const { return kind_; }
+  /// The text without what its kind puts in front ("An unexpected error has ocurred. ").
+  [[nodiscard]] std::string_view detail() const;
 
  private:
   Kind kind_;

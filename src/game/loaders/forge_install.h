@@ -24,6 +24,9 @@ struct ForgeRequest {
   std::filesystem::path game_dir;
   net::download::SharedReporter reporter;  ///< may be null
   std::optional<cancellation::CancelToken> cancel;
+  /// The version file a finished install left stays while the installer runs again for what
+  /// is missing; otherwise an earlier version file of the id is removed first.
+  bool keep_version_file = false;
 };
 
 /// How a game version takes Forge: a jar mod lays Forge's zip over the client jar; the legacy

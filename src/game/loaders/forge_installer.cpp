@@ -123,6 +123,25 @@ class LibraryCollector {
   std::vector<LibraryFile> files_;
 };
 
+/// Removes an earlier version file of `id`, so an install stopped half-way never looks finished.
+void forget_version_file(const fs::path& game_dir, const std::string& id) {
+  if (auto folder = util::file::path_inside(game_dir / "versions", id); folder) {
+    std::error_code ignored;
+    fs::remove(*folder / (id + ".json"), ignored);
+  }
+}
+
+/// The built-in values of an installation's client processors.
+ProcessorSetting processor_setting(const ForgeInstallRequest& request) {
+  return {.game_dir = request.game_dir,
+          .libraries_dir = request.game_dir / "libraries",
+          .minecraft_jar = request.game_dir / "versions" / request.game_version /
+                           (request.game_version + ".jar"),
+          .installer = request.installer_path,
+          .minecraft_version = request.game_version,
+          .side = "client"};
+}
+
 std::expected<void, std::string> run_client_processors(const ForgeInstallRequest& request,
                                                        const ForgeInstallTools& tools,
                                                        const InstallProfile& profile) {
@@ -130,14 +149,7 @@ std::expected<void, std::string> run_client_processors(const ForgeInstallRequest
   for (const auto& processor : profile.processors) any |= processor.runs_on("client");
   if (!any) return {};
   WorkFolder work(request.game_dir);
-  const ProcessorSetting setting{
-      .game_dir = request.game_dir,
-      .libraries_dir = request.game_dir / "libraries",
-      .minecraft_jar =
-          request.game_dir / "versions" / request.game_version / (request.game_version + ".jar"),
-      .installer = request.installer_path,
-      .minecraft_version = request.game_version,
-      .side = "client"};
+  const ProcessorSetting setting = processor_setting(request);
   auto extract = [&](std::string_view entry) -> std::expected<fs::path, std::string> {
     auto target = util::file::path_inside(work.path(), entry);
     if (!target) return Failure(target.error());
@@ -311,10 +323,7 @@ std::expected<ForgeInstallPlan, std::string> plan_installer_install(
     std::string_view default_repository) {
   const std::string id =
       loader_version_id(request.kind, request.game_version, request.loader_version);
-  if (auto folder = util::file::path_inside(request.game_dir / "versions", id); folder) {
-    std::error_code ignored;
-    fs::remove(*folder / (id + ".json"), ignored);
-  }
+  if (!request.keep_version_file) forget_version_file(request.game_dir, id);
   auto profile_text = required_entry(installer, "install_profile.json");
   if (!profile_text) return install_failure(id, profile_text.error());
   serde::Value document;
@@ -336,10 +345,7 @@ std::expected<std::optional<ForgeInstallPlan>, std::string> plan_universal_insta
     std::string_view default_repository) {
   const std::string id =
       loader_version_id(request.kind, request.game_version, request.loader_version);
-  if (auto folder = util::file::path_inside(request.game_dir / "versions", id); folder) {
-    std::error_code ignored;
-    fs::remove(*folder / (id + ".json"), ignored);
-  }
+  if (!request.keep_version_file) forget_version_file(request.game_dir, id);
   auto version_text = universal.read("version.json");
   if (!version_text) return install_failure(id, version_text.error());
   if (!*version_text) return std::optional<ForgeInstallPlan>();
@@ -365,6 +371,39 @@ std::expected<fs::path, std::string> finish_installer_install(const ForgeInstall
   if (!written) return install_failure(plan.id, written.error());
   forge_installer_log().info("Installed {}", plan.id);
   return written;
+}
+
+std::vector<fs::path> processor_outputs_not_in_place(const ForgeInstallRequest& request,
+                                                     const InstallerArchive& installer) {
+  auto text = installer.read("install_profile.json");
+  if (!text || !*text) return {};
+  auto profile = read_install_profile(**text);
+  if (!profile) return {};
+  const ProcessorSetting setting = processor_setting(request);
+  // Nothing is extracted: an installer entry stands for a file of a work folder that is not
+  // there, so an output made of one is never found in place.
+  const fs::path unextracted = request.game_dir / "forge-install-check";
+  auto values = resolve_processor_values(
+      *profile, setting,
+      [&unextracted](std::string_view entry) -> std::expected<fs::path, std::string> {
+        return util::file::path_inside(unextracted, entry);
+      });
+  if (!values) return {};
+  const ProcessorEnvironment environment{.game_dir = request.game_dir,
+                                         .java = {},
+                                         .libraries_dir = setting.libraries_dir,
+                                         .values = &*values,
+                                         .run = {},
+                                         .main_class = {},
+                                         .limit = {}};
+  std::vector<fs::path> missing;
+  for (const auto& processor : profile->processors) {
+    if (!processor.runs_on("client")) continue;
+    auto outputs = outputs_not_in_place(processor, environment);
+    if (!outputs) continue;
+    missing.insert(missing.end(), outputs->begin(), outputs->end());
+  }
+  return missing;
 }
 
 std::expected<fs::path, std::string> install_from_installer(const ForgeInstallRequest& request,

@@ -52,6 +52,8 @@ struct ForgeInstallRequest {
   std::string loader_version;
   std::filesystem::path game_dir;
   std::filesystem::path installer_path;
+  /// An earlier version file of the id (one a finished install left) is not removed first.
+  bool keep_version_file = false;
 };
 
 /// What the installer holds, read: the version file to write last, the processors to run
@@ -63,8 +65,9 @@ struct ForgeInstallPlan {
   std::vector<LibraryFile> downloads;
 };
 
-/// First step, blocking: removes an earlier version file of the id, reads the installer and
-/// places the libraries it carries itself (`maven/` entries, an old installer's universal jar).
+/// First step, blocking: removes an earlier version file of the id (unless the request keeps
+/// it), reads the installer and places the libraries it carries itself (`maven/` entries, an old
+/// installer's universal jar).
 std::expected<ForgeInstallPlan, std::string> plan_installer_install(
     const ForgeInstallRequest& request, const InstallerArchive& installer,
     std::string_view default_repository);
@@ -73,7 +76,7 @@ std::expected<ForgeInstallPlan, std::string> plan_installer_install(
 /// universal jar (`request.installer_path`) carries the version file (version.json); Forge
 /// itself is placed from it at its library path, the version file's other libraries are
 /// listed for download (all but those marked clientreq false). Nothing when the jar carries no
-/// version file. Removes an earlier version file of the id first.
+/// version file. Removes an earlier version file of the id first, unless the request keeps it.
 std::expected<std::optional<ForgeInstallPlan>, std::string> plan_universal_install(
     const ForgeInstallRequest& request, const InstallerArchive& universal,
     std::string_view default_repository);
@@ -83,6 +86,13 @@ std::expected<std::optional<ForgeInstallPlan>, std::string> plan_universal_insta
 std::expected<std::filesystem::path, std::string> finish_installer_install(
     const ForgeInstallRequest& request, const ForgeInstallTools& tools,
     const ForgeInstallPlan& plan);
+
+/// Blocking. The outputs the installer's client processors promise that are not in place with
+/// their SHA-1s: what a finished install left and a launch checks before it takes Forge as
+/// installed. None when the installer has no current profile (old installers run no
+/// processors) or when a promised output cannot be told from its profile's values.
+std::vector<std::filesystem::path> processor_outputs_not_in_place(
+    const ForgeInstallRequest& request, const InstallerArchive& installer);
 
 /// The three steps with `tools.download_libraries` between them. Any failure leaves no version
 /// file for the loader, so a broken install never looks installed; failures read "Installing

@@ -33,7 +33,8 @@ ForgeInstallRequest installer_request(const InstallerSource& source, const Forge
           .game_version = request.game_version,
           .loader_version = request.forge_version,
           .game_dir = request.game_dir,
-          .installer_path = installer};
+          .installer_path = installer,
+          .keep_version_file = request.keep_version_file};
 }
 
 ProcessorOutcome run_with_limit(const platform::Command& command, std::chrono::milliseconds limit) {

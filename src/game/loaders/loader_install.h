@@ -12,7 +12,9 @@
 // The mod-loader installs the launch calls (each is a row's installer entry in the loader
 // table). Each first installs the plain game version into the launch folder, then the loader's
 // version file and libraries; a failed install leaves no version file of the loader behind, so
-// it never looks installed. Addresses come from the network settings.
+// it never looks installed. A loader a finished install left (installed_loader.h) is taken as it
+// is: its service is asked only for files that are missing or damaged, and an attempt that fails
+// keeps its version file and names what is missing. Addresses come from the network settings.
 namespace fernwick::game::loaders {
 
 /// Forge from its installer (processors on the java-runtime-gamma runtime), or from the old

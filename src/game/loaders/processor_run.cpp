@@ -97,6 +97,18 @@ std::optional<std::string> main_class_of_manifest(std::string_view manifest) {
   return std::nullopt;
 }
 
+std::expected<std::vector<fs::path>, std::string> outputs_not_in_place(
+    const Processor& processor, const ProcessorEnvironment& environment) {
+  auto outputs = expected_outputs(processor, environment);
+  if (!outputs) return std::unexpected(outputs.error());
+  std::vector<fs::path> missing;
+  for (const auto& output : *outputs) {
+    const auto digest = net::http::sha1_of_file(output.path);
+    if (!digest || !net::http::digest_matches(*digest, output.sha1)) missing.push_back(output.path);
+  }
+  return missing;
+}
+
 std::expected<void, std::string> run_processor(const Processor& processor,
                                                const ProcessorEnvironment& environment) {
   auto fail = [&](std::string_view why) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/loaders/install_profile.h"
 #include "platform/process.h"
@@ -45,6 +46,12 @@ struct ProcessorEnvironment {
   MainClassReader main_class;
   std::chrono::milliseconds limit = std::chrono::minutes(10);
 };
+
+/// The outputs `processor` promises that are not there with the SHA-1s its profile names (none
+/// when it promises none), or why they cannot be told: an output outside the game folder, a
+/// value its texts name that is not there. Blocking; nothing is run or deleted.
+std::expected<std::vector<std::filesystem::path>, std::string> outputs_not_in_place(
+    const Processor& processor, const ProcessorEnvironment& environment);
 
 /// Runs `processor` unless all its outputs are already there with the right SHA-1s. An output
 /// outside the game folder fails the step before anything runs or is deleted. A start

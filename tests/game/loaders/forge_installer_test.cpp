@@ -318,5 +318,58 @@ TEST(ForgeInstaller, InstallsThePublishedInstallersWithoutProcessors) {
   }
 }
 
+// A launch that finds Forge installed but a file missing runs the installer again over the
+// version file the finished install left: a failure then leaves it as it was.
+TEST(ForgeInstaller, AKeptVersionFileStaysWhenTheInstallerFailsAgain) {
+  InstallerRig rig;
+  add_current_installer(rig);
+  const std::string earlier = R"({"id":"1.20.1-forge-47.4.10","inheritsFrom":"1.20.1"})";
+  test::write_file(rig.version_file(), earlier);
+  rig.processor_exit = 1;
+  auto request = rig.request();
+  request.keep_version_file = true;
+  auto installed = install_from_installer(request, rig.tools());
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(test::read_file(rig.version_file()), earlier);
+
+  // The universal jar's way keeps it too.
+  auto universal = plan_universal_install(request, test_support::memory_archive({}), "");
+  ASSERT_TRUE(universal) << universal.error();
+  EXPECT_EQ(test::read_file(rig.version_file()), earlier);
+  request.keep_version_file = false;
+  universal = plan_universal_install(request, test_support::memory_archive({}), "");
+  ASSERT_TRUE(universal) << universal.error();
+  EXPECT_FALSE(fs::exists(rig.version_file()));
+}
+
+// What a launch checks of an installed Forge's processors: the outputs its installer promises,
+// by SHA-1, with nothing extracted, run or deleted.
+TEST(ForgeInstaller, TellsWhichProcessorOutputsAreNotInPlace) {
+  InstallerRig rig;
+  add_current_installer(rig);
+  const auto archive = test_support::memory_archive(rig.entries);
+  const fs::path client = rig.game_dir / "libraries" / kClientJar;
+  EXPECT_EQ(processor_outputs_not_in_place(rig.request(), archive), std::vector<fs::path>{client});
+
+  ASSERT_TRUE(install_from_installer(rig.request(), rig.tools()));
+  EXPECT_EQ(processor_outputs_not_in_place(rig.request(), archive), std::vector<fs::path>{});
+  const std::size_t runs = rig.commands.size();
+
+  test::write_file(client, "damaged");
+  EXPECT_EQ(processor_outputs_not_in_place(rig.request(), archive), std::vector<fs::path>{client});
+  EXPECT_EQ(test::read_file(client), "damaged");
+  EXPECT_EQ(rig.commands.size(), runs);
+  EXPECT_FALSE(fs::exists(rig.game_dir / "forge-install-check"));
+
+  // An old installer runs no processors; an installer without a profile promises nothing.
+  test_support::Entries legacy{
+      {"install_profile.json",
+       test::read_file(FERNWICK_TEST_DATA "/data/forge_legacy_install_profile.json")}};
+  EXPECT_EQ(processor_outputs_not_in_place(rig.request(), test_support::memory_archive(legacy)),
+            std::vector<fs::path>{});
+  EXPECT_EQ(processor_outputs_not_in_place(rig.request(), test_support::memory_archive({})),
+            std::vector<fs::path>{});
+}
+
 }  // namespace
 }  // namespace fernwick::game::loaders

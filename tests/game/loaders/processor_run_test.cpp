@@ -190,5 +190,36 @@ TEST(MainClassOfManifest, ReadsTheAttributeAcrossContinuationLines) {
   EXPECT_EQ(main_class_of_manifest("Manifest-Version: 1.0\n"), std::nullopt);
 }
 
+// The check a launch makes of an installed Forge: which promised outputs are not there with
+// their SHA-1s, without running or deleting anything.
+TEST(ProcessorOutputs, AreNamedWhenMissingOrOfAnotherSha1) {
+  ProcessorRig rig;
+  auto environment = rig.environment();
+  auto missing = outputs_not_in_place(rig.processor(), environment);
+  ASSERT_TRUE(missing) << missing.error();
+  EXPECT_EQ(*missing, std::vector<fs::path>{rig.output});
+
+  test::write_file(rig.output, "corrupt");
+  missing = outputs_not_in_place(rig.processor(), environment);
+  ASSERT_TRUE(missing) << missing.error();
+  EXPECT_EQ(*missing, std::vector<fs::path>{rig.output});
+  EXPECT_EQ(test::read_file(rig.output), "corrupt") << "the check deletes nothing";
+
+  test::write_file(rig.output, "patched");
+  missing = outputs_not_in_place(rig.processor(), environment);
+  ASSERT_TRUE(missing) << missing.error();
+  EXPECT_TRUE(missing->empty());
+  EXPECT_TRUE(rig.commands.empty()) << "the check runs nothing";
+
+  // An output outside the game folder cannot be told; a processor without outputs has none.
+  rig.values["OUT"] = "/etc/passwd";
+  EXPECT_FALSE(outputs_not_in_place(rig.processor(), environment));
+  Processor quiet = rig.processor();
+  quiet.outputs.clear();
+  missing = outputs_not_in_place(quiet, environment);
+  ASSERT_TRUE(missing) << missing.error();
+  EXPECT_TRUE(missing->empty());
+}
+
 }  // namespace
 }  // namespace fernwick::game::loaders
