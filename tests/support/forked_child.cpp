@@ -27,7 +27,13 @@ ForkedChild::ForkedChild(const std::function<std::string()>& job) {
     ::close(pipe_ends[0]);
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
-    const std::string answer = job() + kEndOfAnswer;
+    std::string answer;
+    try {
+      answer = job() + kEndOfAnswer;
+    } catch (...) {
+      // The child's copy of the test must not unwind into the test's own frames.
+      ::_exit(6);
+    }
     std::size_t written = 0;
     while (written < answer.size()) {
       const ssize_t now = ::write(pipe_ends[1], answer.data() + written, answer.size() - written);

@@ -12,7 +12,7 @@ namespace fernwick::test {
 /// A forked child that runs `job`, hands its answer back through a pipe and then waits to be
 /// killed, which happens when this goes, so that what `job` left running goes on until then. The
 /// child dumps no core and leaves only through `_exit` (with 4 when it cannot hand the answer
-/// over), never running the destructors of this process's objects. Fork only while this process
+/// over, 6 when `job` throws), never running the destructors of this process's objects. Fork only while this process
 /// runs no other thread.
 class ForkedChild {
  public:
