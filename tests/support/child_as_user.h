@@ -3,12 +3,12 @@
 // Another local user's process: a child of the test that drops to another uid (the tests run as
 // root) and does what the test asks from there, against the launcher's listeners.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "support/forked_child.h"
 
 namespace fernwick::test {
 
@@ -22,18 +22,15 @@ inline constexpr unsigned kNobody = 65534;
 class ChildAsUser {
  public:
   ChildAsUser(unsigned uid, const std::function<std::string()>& job);
-  ~ChildAsUser();
-  ChildAsUser(const ChildAsUser&) = delete;
-  ChildAsUser& operator=(const ChildAsUser&) = delete;
 
   /// What `job` answered; nothing when the child ended or said nothing within `limit` (it could
   /// not become `uid`, say).
-  std::optional<std::string> answer(std::chrono::milliseconds limit);
+  std::optional<std::string> answer(std::chrono::milliseconds limit) {
+    return child_.answer(limit);
+  }
 
  private:
-  pid_t pid_ = -1;
-  int from_child_ = -1;
-  bool reaped_ = false;
+  ForkedChild child_;
 };
 
 }  // namespace fernwick::test

@@ -1,11 +1,10 @@
 #include "support/listener_flood.h"
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <csignal>
+#include <charconv>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -77,56 +76,20 @@ std::string flood_around_deadline(ListenerChild& child, std::string_view head,
   return child.state();
 }
 
-ListenerChild::ListenerChild(std::uint64_t file_limit,
-                             const std::function<std::uint16_t()>& start) {
-  std::array<int, 2> pipe_ends{};
-  if (::pipe(pipe_ends.data()) != 0) throw std::runtime_error("pipe failed");
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    ::close(pipe_ends[0]);
-    const rlimit no_core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &no_core);
-    if (file_limit != 0) {
-      rlimit limit{};
-      ::getrlimit(RLIMIT_NOFILE, &limit);
-      limit.rlim_cur = static_cast<rlim_t>(file_limit);
-      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
-    }
-    const std::uint16_t port = start();
-    if (::write(pipe_ends[1], &port, sizeof port) != sizeof port) ::_exit(4);
-    ::close(pipe_ends[1]);
-    for (;;) ::pause();
+ListenerChild::ListenerChild(std::uint64_t file_limit, const std::function<std::uint16_t()>& start)
+    : child_([file_limit, &start] {
+        if (file_limit != 0) {
+          rlimit limit{};
+          ::getrlimit(RLIMIT_NOFILE, &limit);
+          limit.rlim_cur = static_cast<rlim_t>(file_limit);
+          if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
+        }
+        return std::to_string(start());
+      }) {
+  if (const auto answer = child_.answer()) {
+    std::from_chars(answer->data(), answer->data() + answer->size(), port_);
   }
-  ::close(pipe_ends[1]);
-  const auto got = ::read(pipe_ends[0], &port_, sizeof port_);
-  ::close(pipe_ends[0]);
-  if (got != sizeof port_ || port_ == 0) {
-    throw std::runtime_error("the listener child did not start: " + state());
-  }
-}
-
-ListenerChild::~ListenerChild() {
-  if (state() == "running") {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-}
-
-std::string ListenerChild::state() {
-  if (ended_) return *ended_;
-  int status = 0;
-  const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-  if (done == 0) return "running";
-  if (done < 0) {
-    ended_ = "lost";
-  } else if (WIFSIGNALED(status)) {
-    ended_ = "killed by signal " + std::to_string(WTERMSIG(status));
-  } else {
-    ended_ = "exited with " + std::to_string(WEXITSTATUS(status));
-  }
-  return *ended_;
+  if (port_ == 0) throw std::runtime_error("the listener child did not start: " + state());
 }
 
 }  // namespace fernwick::test

@@ -4,8 +4,6 @@
 // listener under an open-file limit of its own (the usual desktop limit of 1,024, say), so that
 // the attackers' handles are not counted against it.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +15,8 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+
+#include "support/forked_child.h"
 
 namespace fernwick::test {
 
@@ -48,18 +48,14 @@ std::optional<std::string> exchange_within(std::uint16_t port, std::string_view 
 class ListenerChild {
  public:
   ListenerChild(std::uint64_t file_limit, const std::function<std::uint16_t()>& start);
-  ~ListenerChild();
-  ListenerChild(const ListenerChild&) = delete;
-  ListenerChild& operator=(const ListenerChild&) = delete;
 
   [[nodiscard]] std::uint16_t port() const { return port_; }
   /// "running", or how the child ended: "killed by signal 11", "exited with 3".
-  std::string state();
+  std::string state() { return child_.state(); }
 
  private:
-  pid_t pid_ = -1;
+  ForkedChild child_;
   std::uint16_t port_ = 0;
-  std::optional<std::string> ended_;
 };
 
 /// Floods a listener whose head deadline is `deadline` with a thousand unfinished heads
