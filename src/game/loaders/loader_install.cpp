@@ -176,20 +176,33 @@ boost::asio::awaitable<std::optional<InstalledLoader>> installed_forge(
   co_return co_await std::move(find);
 }
 
-/// The libraries an OptiFine version file names that are not on disk, the OptiFine jar among
-/// them when it does not read as a jar.
-std::vector<fs::path> missing_optifine_files(const fs::path& launch_dir,
-                                             const versions::MinecraftVersionManifest& manifest,
-                                             const fs::path& jar) {
+/// The libraries a version file names that are not on disk below the launch folder's libraries,
+/// as paths relative to that folder; `unreadable` among them when it is there but does not read
+/// as a jar.
+std::vector<fs::path> libraries_not_on_disk(const fs::path& launch_dir,
+                                            const versions::MinecraftVersionManifest& manifest,
+                                            const fs::path& unreadable = {}) {
   std::vector<fs::path> missing;
   for (const auto& library : manifest.libraries) {
     auto relative = artifact_relative_path(library.name);
     if (!relative) continue;
     const fs::path file = launch_dir / "libraries" / *relative;
     std::error_code error;
-    if (!fs::is_regular_file(file, error) || (file == jar && !archive::probe_archive(file)))
-      missing.push_back(file);
+    if (!fs::is_regular_file(file, error) ||
+        (file == unreadable && !archive::probe_archive(file)))
+      missing.push_back(std::move(*relative));
   }
+  return missing;
+}
+
+/// The libraries an OptiFine version file names that are not on disk, the OptiFine jar among
+/// them when it does not read as a jar.
+std::vector<fs::path> missing_optifine_files(const fs::path& launch_dir,
+                                             const versions::MinecraftVersionManifest& manifest,
+                                             const fs::path& jar) {
+  std::vector<fs::path> missing;
+  for (const auto& relative : libraries_not_on_disk(launch_dir, manifest, jar))
+    missing.push_back(launch_dir / "libraries" / relative);
   return missing;
 }
 
@@ -217,14 +230,10 @@ std::vector<LibraryFile> missing_game_libraries(const fs::path& launch_dir, std:
   std::vector<LibraryFile> missing;
   auto manifest = versions::read_version_file_now(versions::version_file_path(launch_dir, id));
   if (!manifest) return missing;
-  for (const auto& library : manifest->libraries) {
-    auto relative = artifact_relative_path(library.name);
-    if (!relative) continue;
-    std::error_code error;
-    if (fs::is_regular_file(launch_dir / "libraries" / *relative, error)) continue;
+  for (auto& relative : libraries_not_on_disk(launch_dir, *manifest)) {
     missing.push_back(
-        {.url = install::join_repository_url(install::kLibrariesHost, relative->generic_string()),
-         .relative_path = *relative});
+        {.url = install::join_repository_url(install::kLibrariesHost, relative.generic_string()),
+         .relative_path = std::move(relative)});
   }
   return missing;
 }

@@ -1,5 +1,6 @@
 #include "game/loaders/processor_run.h"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -59,13 +60,13 @@ std::expected<std::vector<ExpectedOutput>, std::string> expected_outputs(
   return outputs;
 }
 
+bool output_in_place(const ExpectedOutput& output) {
+  const auto digest = net::http::sha1_of_file(output.path);
+  return digest && net::http::digest_matches(*digest, output.sha1);
+}
+
 bool outputs_in_place(const std::vector<ExpectedOutput>& outputs) {
-  if (outputs.empty()) return false;
-  for (const auto& output : outputs) {
-    const auto digest = net::http::sha1_of_file(output.path);
-    if (!digest || !net::http::digest_matches(*digest, output.sha1)) return false;
-  }
-  return true;
+  return !outputs.empty() && std::ranges::all_of(outputs, output_in_place);
 }
 
 }  // namespace
@@ -102,10 +103,8 @@ std::expected<std::vector<fs::path>, std::string> outputs_not_in_place(
   auto outputs = expected_outputs(processor, environment);
   if (!outputs) return std::unexpected(outputs.error());
   std::vector<fs::path> missing;
-  for (const auto& output : *outputs) {
-    const auto digest = net::http::sha1_of_file(output.path);
-    if (!digest || !net::http::digest_matches(*digest, output.sha1)) missing.push_back(output.path);
-  }
+  for (const auto& output : *outputs)
+    if (!output_in_place(output)) missing.push_back(output.path);
   return missing;
 }
 
