@@ -501,7 +501,9 @@ TEST_F(GameLaunchE2eTest, AGameThatWritesMuchKeepsItsNewestFewMegabytesReadAPage
 // A game that prints a real report and ends: the crash clues of the run name the exception and
 // the cause the report shows, read from each line as the game wrote it. Forge's mod crash heads
 // its trace with a class whose name says neither Exception nor Error; Java 7 and older name the
-// class version they lack in their own words; a 32-bit Java cannot take a large heap at all.
+// class version they lack in their own words; a 32-bit Java cannot take a large heap at all; a
+// heap size the JVM cannot read is no heap too large, an initial heap above the maximum of the
+// Java arguments is.
 TEST_F(GameLaunchE2eTest, TheCrashCluesNameWhatTheGamesReportSays) {
   LauncherProcess launcher;
   const auto client = launcher.client();
@@ -529,6 +531,8 @@ TEST_F(GameLaunchE2eTest, TheCrashCluesNameWhatTheGamesReportSays) {
          "net/minecraft/client/main/Main : Unsupported major.minor version 52.0"}},
        {{"kind", "javaTooOld"}, {"subject", "8"}}},
       {"32-bit-java-heap.txt", nullptr, {{"kind", "heapTooLarge"}, {"subject", ""}}},
+      {"malformed-heap-size.txt", nullptr, nullptr},
+      {"initial-heap-above-maximum.txt", nullptr, {{"kind", "heapTooLarge"}, {"subject", ""}}},
   };
   std::size_t runs = 0;
   for (const auto& c : cases) {

@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "support/bridge_client.h"
@@ -174,8 +179,8 @@ TEST_F(ImportE2eTest, DetectsScansAndImportsTheInstancesOfOtherLaunchers) {
   const json stuffy_listed = scan("prism");
   EXPECT_EQ(stuffy_listed.at("name"), "StuffyCraft-SuperEX-1.20.1");
   EXPECT_EQ(stuffy_listed.at("minecraft_version"), "1.20.1");
-  // Its Forge component was never resolved: the file gives no cachedVersion.
-  EXPECT_EQ(stuffy_listed.at("modloader").at("version"), "");
+  // Its Forge component has a version alone, as Prism's import of a pack writes it.
+  EXPECT_EQ(stuffy_listed.at("modloader").at("version"), "47.2.32");
   EXPECT_EQ(stuffy_listed.at("icon_path"), "data:image/png;base64,cG5n");
   EXPECT_EQ(stuffy_listed.at("mod_count"), 1);
   EXPECT_EQ(stuffy_listed.at("world_count"), 1);
@@ -203,7 +208,7 @@ TEST_F(ImportE2eTest, DetectsScansAndImportsTheInstancesOfOtherLaunchers) {
   ASSERT_EQ(made.size(), 3u);
   const json& forge = made["StuffyCraft-SuperEX-1.20.1"];
   EXPECT_EQ(forge.at("version"), "1.20.1");
-  EXPECT_EQ(forge.at("modloader"), (json{{"type", "Forge"}, {"version", nullptr}}));
+  EXPECT_EQ(forge.at("modloader"), (json{{"type", "Forge"}, {"version", "47.2.32"}}));
   EXPECT_EQ(forge.at("icon").at("value"), "data:image/png;base64,cG5n");
   const fs::path forge_dir = installations_dir() / forge.at("id").get<std::string>();
   EXPECT_EQ(read_file(forge_dir / "mods/a.jar"), "mod");
@@ -398,50 +403,142 @@ TEST_F(ImportE2eTest, APrismFileWithCarriageReturnLineEndsKeepsItsNameAndMemory)
 
 // Prism's files read as Prism reads them: a quoted Java argument line of a file without
 // ConfigVersion or of ConfigVersion 1.1 loses its enclosing quotes, one of 1.2 keeps what
-// QSettings reads; a component's "version" (a text never resolved, or a number) is not its
-// version and does not make the instance unreadable. Listed and imported alike.
+// QSettings reads. A component runs at its cachedVersion when that is text, else at its version
+// when that is text (Prism's own pack imports write a new loader with a version alone, and packs
+// written by hand or by pack tools often hold nothing else); a version of another type is passed
+// over and never makes the instance unreadable. Prism's and MultiMC's instances alike, listed,
+// imported from their folders and imported from a zip.
 TEST_F(ImportE2eTest, PrismsQuotedArgumentsAndComponentsComeOverAsPrismReadsThem) {
-  const std::string prism = ".local/share/PrismLauncher";
-  seed_instance(prism, "Unversioned", "prism-quoted-args-unversioned");
-  seed_instance(prism, "V11", "prism-quoted-args-1.1");
-  seed_instance(prism, "V12", "prism-quoted-args-1.2");
-  seed_instance(prism, "Keys", "prism-component-version-keys");
+  struct Instance {
+    std::string kind;
+    std::string id;
+    std::string cfg;
+    std::string pack;
+    json java_args;
+    std::string game;
+    json listed_loader;
+    json made_loader;
+  };
+  const auto fixture = [](const std::string& name, const char* file) {
+    return read_file(import_fixtures() / name / file);
+  };
+  const auto loader = [](const std::string& kind, const std::string& type,
+                         const std::string& version) {
+    return std::pair{json{{"loader_type", kind}, {"version", version}},
+                     json{{"type", type}, {"version", version}}};
+  };
+  const std::vector<Instance> instances = [&] {
+    std::vector<Instance> all;
+    const auto add = [&](std::string kind, std::string id, std::string cfg, std::string pack,
+                         json java_args, std::string game,
+                         std::pair<json, json> loaders = {nullptr, nullptr}) {
+      all.push_back({std::move(kind), std::move(id), std::move(cfg), std::move(pack),
+                     std::move(java_args), std::move(game), loaders.first, loaders.second});
+    };
+    for (const auto& [id, name, args] : std::vector<std::tuple<std::string, std::string, json>>{
+             {"Unversioned", "prism-quoted-args-unversioned",
+              R"("$INST_JAVA" -jar packwiz-installer-bootstrap.jar link =)"},
+             {"V11", "prism-quoted-args-1.1", "env mesa=true"},
+             {"V12", "prism-quoted-args-1.2", "\"env mesa=true\""}})
+      add("prism", id, fixture(name, "instance.cfg"), fixture(name, "mmc-pack.json"), args,
+          "1.20.1");
+    // Forge with its version alone, an extra component with a number beside its cachedVersion.
+    add("prism", "Keys", fixture("prism-component-version-keys", "instance.cfg"),
+        fixture("prism-component-version-keys", "mmc-pack.json"), nullptr, "1.20.1",
+        loader("forge", "Forge", "47.2.32"));
+    const auto cfg = [](const std::string& name) { return "[General]\nname=" + name + "\n"; };
+    add("prism", "BothKeys", cfg("Both keys"),
+        R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1","version":"1.20"},)"
+        R"({"uid":"net.fabricmc.fabric-loader","cachedVersion":"0.15.11","version":"0.15.10"}]})",
+        nullptr, "1.20.1", loader("fabric", "Fabric", "0.15.11"));
+    add("multimc", "GameAsked", cfg("Game asked"),
+        R"({"components":[{"uid":"net.minecraft","version":"1.19.2"},)"
+        R"({"uid":"net.minecraftforge","cachedVersion":"43.3.0"}]})",
+        nullptr, "1.19.2", loader("forge", "Forge", "43.3.0"));
+    add("multimc", "LoaderAsked", cfg("Loader asked"),
+        R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.4"},)"
+        R"({"uid":"org.quiltmc.quilt-loader","version":"0.26.0"}]})",
+        nullptr, "1.20.4", loader("quilt", "Quilt", "0.26.0"));
+    add("prism", "BothAsked", cfg("Both asked"),
+        R"({"components":[{"uid":"net.minecraft","version":"1.20.1"},)"
+        R"({"uid":"net.fabricmc.fabric-loader","version":"0.15.11"}]})",
+        nullptr, "1.20.1", loader("fabric", "Fabric", "0.15.11"));
+    add("multimc", "NumberBeside", cfg("Number beside"),
+        R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1","version":1.2},)"
+        R"({"uid":"net.neoforged","cachedVersion":"47.1.106","version":47}]})",
+        nullptr, "1.20.1", loader("neoforge", "NeoForge", "47.1.106"));
+    return all;
+  }();
+  const std::map<std::string, std::string> roots = {{"prism", ".local/share/PrismLauncher"},
+                                                    {"multimc", ".local/share/multimc"}};
+  for (const Instance& instance : instances) {
+    const fs::path folder = home() / roots.at(instance.kind) / "instances" / instance.id;
+    write_file(folder / "instance.cfg", instance.cfg);
+    write_file(folder / "mmc-pack.json", instance.pack);
+  }
   LauncherProcess launcher;
   const auto client = launcher.client();
   wait_started(client);
 
-  const auto scanned = client.call("scan_launcher_instances", json{{"kind", "prism"}}.dump());
-  ASSERT_EQ(scanned.status, 200u) << scanned.body;
-  std::map<std::string, json> listed;
-  for (const json& instance : json::parse(scanned.body)) listed[instance.at("id")] = instance;
-  const std::map<std::string, json> java_args = {
-      {"Unversioned", R"("$INST_JAVA" -jar packwiz-installer-bootstrap.jar link =)"},
-      {"V11", "env mesa=true"},
-      {"V12", "\"env mesa=true\""},
-      {"Keys", nullptr},
-  };
-  ASSERT_EQ(listed.size(), java_args.size()) << scanned.body;
-  for (const auto& [id, args] : java_args) EXPECT_EQ(listed[id].at("java_args"), args) << id;
-  EXPECT_EQ(listed["Keys"].at("modloader"), (json{{"loader_type", "forge"}, {"version", ""}}));
-  EXPECT_EQ(listed["Keys"].at("extra_components"),
-            (json{{{"loader_type", "org.lwjgl3"}, {"version", "3.3.1"}}}));
-
-  const auto answer = client.call(
-      "import_launcher_instances",
-      json{{"kind", "prism"}, {"ids", {"Unversioned", "V11", "V12", "Keys"}}}.dump());
-  ASSERT_EQ(answer.status, 200u) << answer.body;
-  const json made = json::parse(answer.body).at("installations");
-  ASSERT_EQ(made.size(), java_args.size()) << answer.body;
-  EXPECT_EQ(made.at(0).at("java_settings").at("java_args"), java_args.at("Unversioned"));
-  EXPECT_EQ(made.at(1).at("java_settings").at("java_args"), java_args.at("V11"));
-  EXPECT_EQ(made.at(2).at("java_settings").at("java_args"), java_args.at("V12"));
-  EXPECT_EQ(made.at(3).at("name"), "Unresolved Forge");
-  EXPECT_EQ(made.at(3).at("modloader"), (json{{"type", "Forge"}, {"version", nullptr}}));
-  EXPECT_EQ(made.at(3).at("components"), (json{{{"meta_url", nullptr}, {"uid", "org.lwjgl3"}, {"version", "3.3.1"}}}));
+  for (const auto& [kind, root] : roots) {
+    std::vector<const Instance*> of_kind;
+    json ids = json::array();
+    for (const Instance& instance : instances) {
+      if (instance.kind != kind) continue;
+      of_kind.push_back(&instance);
+      ids.push_back(instance.id);
+    }
+    const auto scanned = client.call("scan_launcher_instances", json{{"kind", kind}}.dump());
+    ASSERT_EQ(scanned.status, 200u) << scanned.body;
+    std::map<std::string, json> listed;
+    for (const json& one : json::parse(scanned.body)) listed[one.at("id")] = one;
+    EXPECT_EQ(listed.size(), of_kind.size()) << scanned.body;
+    const auto answer =
+        client.call("import_launcher_instances", json{{"kind", kind}, {"ids", ids}}.dump());
+    ASSERT_EQ(answer.status, 200u) << answer.body;
+    const json made = json::parse(answer.body).at("installations");
+    ASSERT_EQ(made.size(), of_kind.size()) << answer.body;
+    for (std::size_t i = 0; i < of_kind.size(); ++i) {
+      const Instance& instance = *of_kind[i];
+      SCOPED_TRACE(instance.id);
+      ASSERT_TRUE(listed.contains(instance.id));
+      EXPECT_EQ(listed[instance.id].at("java_args"), instance.java_args);
+      EXPECT_EQ(listed[instance.id].at("minecraft_version"), instance.game);
+      EXPECT_EQ(listed[instance.id].at("modloader"), instance.listed_loader);
+      EXPECT_EQ(made.at(i).at("java_settings").at("java_args"), instance.java_args);
+      EXPECT_EQ(made.at(i).at("version"), instance.game);
+      EXPECT_EQ(made.at(i).at("modloader"), instance.made_loader);
+      if (instance.id == "Keys") {
+        EXPECT_EQ(made.at(i).at("name"), "Unresolved Forge");
+        EXPECT_EQ(listed[instance.id].at("extra_components"),
+                  (json{{{"loader_type", "org.lwjgl3"}, {"version", "3.3.1"}}}));
+        EXPECT_EQ(made.at(i).at("components"),
+                  (json{{{"meta_url", nullptr}, {"uid", "org.lwjgl3"}, {"version", "3.3.1"}}}));
+      }
+    }
+  }
   // What the list stores is what the import answered.
   const auto stored = installations_by_name(client);
-  EXPECT_EQ(stored.at("Packwiz").at("java_settings").at("java_args"), java_args.at("Unversioned"));
-  EXPECT_EQ(stored.at("Mesa 1.1").at("java_settings").at("java_args"), java_args.at("V11"));
+  EXPECT_EQ(stored.at("Packwiz").at("java_settings").at("java_args"),
+            instances.at(0).java_args);
+  EXPECT_EQ(stored.at("Mesa 1.1").at("java_settings").at("java_args"),
+            instances.at(1).java_args);
+  EXPECT_EQ(stored.at("Both asked").at("modloader"), instances.at(7).made_loader);
+
+  // The same instances exported as a zip each.
+  for (const Instance& instance : instances) {
+    SCOPED_TRACE(instance.id + " from a zip");
+    const fs::path archive = home() / "Downloads" / (instance.id + ".zip");
+    fs::create_directories(archive.parent_path());
+    write_zip(archive, {{"instance.cfg", instance.cfg}, {"mmc-pack.json", instance.pack}});
+    const auto answer =
+        client.call("import_modpack_archive", json{{"path", archive.string()}}.dump());
+    ASSERT_EQ(answer.status, 200u) << answer.body;
+    const json made = json::parse(answer.body);
+    EXPECT_EQ(made.at("java_settings").at("java_args"), instance.java_args);
+    EXPECT_EQ(made.at("version"), instance.game);
+    EXPECT_EQ(made.at("modloader"), instance.made_loader);
+  }
 }
 
 // A Prism export with its instance in one top folder, through `import_modpack_archive`: the

@@ -27,6 +27,7 @@
 #include "support/installation_json.h"
 #include "support/launcher_events.h"
 #include "support/launcher_process.h"
+#include "support/shared_fixtures.h"
 #include "support/zip_builder.h"
 
 namespace fernwick::test {
@@ -797,6 +798,30 @@ TEST_F(LaunchInstallE2eTest, FabricAndQuiltLibrariesComeFromTheConfiguredMirrors
     EXPECT_NE(std::ranges::find(started, "main=" + one.main_class), started.end());
   }
   for (const auto& path : mirrored) EXPECT_GE(fake_.server().count(path), 1u) << path;
+  launcher_->terminate();
+}
+
+// The real Prism instance of a CurseForge pack names its Forge by a version alone, as Prism's
+// pack import writes it: imported, it starts through that Forge.
+TEST_F(LaunchInstallE2eTest, AnImportedPrismPackStartsTheForgeItsPackNames) {
+  FW_REQUIRE_SHARED_FIXTURE(cfg, "launchers/prism-forge/instance.cfg");
+  FW_REQUIRE_SHARED_FIXTURE(pack, "launchers/prism-forge/mmc-pack.json");
+  const fs::path instance = home() / ".local/share/PrismLauncher/instances/Stuffy";
+  fs::create_directories(instance);
+  fs::copy_file(cfg, instance / "instance.cfg");
+  fs::copy_file(pack, instance / "mmc-pack.json");
+  serve_forge_copy("47.2.32");
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  const auto answer = client().call("import_launcher_instances",
+                                    json{{"kind", "prism"}, {"ids", {"Stuffy"}}}.dump());
+  ASSERT_EQ(answer.status, 200u) << answer.body;
+  const json made = json::parse(answer.body).at("installations").at(0);
+  EXPECT_EQ(made.at("modloader"), loader("Forge", "47.2.32"));
+  const auto started = launch(made.at("id").get<std::string>());
+  ASSERT_FALSE(started.empty()) << last_error();
+  EXPECT_NE(std::ranges::find(started, "main=cpw.mods.bootstraplauncher.BootstrapLauncher"),
+            started.end());
+  EXPECT_NE(std::ranges::find(started, "arg=47.2.32"), started.end());
   launcher_->terminate();
 }
 

@@ -147,9 +147,13 @@ std::optional<CrashCause> crash_cause_in(std::string_view line) {
                                          ? std::string()
                                          : after(line, "OutOfMemoryError: ")};
   }
+  // "Invalid initial heap size: -Xms…" alone is a value the JVM cannot read, which less
+  // memory would not mend; a 32-bit JVM adds the line that the size is too large for it.
   if (line.find("Could not reserve enough space for") != std::string_view::npos ||
-      line.find("Invalid maximum heap size") != std::string_view::npos ||
-      line.find("Invalid initial heap size") != std::string_view::npos) {
+      line.find("The specified size exceeds the maximum representable size") !=
+          std::string_view::npos ||
+      line.find("Initial heap size set to a larger value than the maximum heap size") !=
+          std::string_view::npos) {
     return CrashCause{"heapTooLarge", ""};
   }
   for (const std::string_view marker :

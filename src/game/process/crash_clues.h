@@ -19,7 +19,8 @@ struct ExceptionLine {
 /// A cause of a failed start the page can name in the player's language. `kind`: "invalidPath"
 /// (Java cannot read a path, subject the path), "javaTooOld" (subject the Java version the class
 /// needs, empty when the line does not say), "outOfMemory" (subject the JVM's words),
-/// "heapTooLarge" (the memory setting cannot be reserved), "missingClass" (subject the class).
+/// "heapTooLarge" (the memory setting cannot be reserved, or it is above a maximum of the Java
+/// arguments), "missingClass" (subject the class).
 struct CrashCause {
   std::string kind;
   std::string subject;

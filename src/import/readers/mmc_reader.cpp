@@ -9,11 +9,10 @@
 #include "import/installation/instance_conversion.h"
 #include "import/instance/ini_file.h"
 #include "import/instance/instance_files.h"
-#include "import/instance/json_file.h"
 #include "import/instance/loader_id.h"
 #include "import/readers/mmc_components.h"
 #include "import/readers/mmc_log.h"
-#include "import/readers/mmc_pack.h"
+#include "import/readers/mmc_pack_file.h"
 #include "installations/registry/link_bounds.h"
 #include "platform/file_read.h"
 
@@ -58,10 +57,6 @@ std::optional<N> read_number(const std::string* text) {
   return value;
 }
 
-std::string version_of(const MmcComponent& component) {
-  return component.cached_version.value_or(std::string());
-}
-
 }  // namespace
 
 std::vector<fs::path> MmcReader::candidate_roots(const std::vector<fs::path>& base_dirs) const {
@@ -94,28 +89,28 @@ std::optional<ImportedInstance> MmcReader::read_instance(const fs::path& root,
   }
   const auto pack_file = bounds.follow(folder / "mmc-pack.json");
   if (!pack_file) return std::nullopt;
-  const auto pack = instance::read_json_file<MmcPack>(*pack_file);
+  const auto pack = read_mmc_pack(*pack_file);
   if (!pack) return std::nullopt;
 
   ImportedInstance read;
   auto& listed = read.listed;
   listed.id = *id;
-  const MmcComponent* game = nullptr;
-  for (const MmcComponent& component : pack->components) {
+  const PackComponent* game = nullptr;
+  for (const PackComponent& component : *pack) {
     if (component.uid == "net.minecraft") {
       game = &component;
       break;
     }
   }
-  if (game == nullptr || version_of(*game).empty()) return std::nullopt;
-  listed.minecraft_version = version_of(*game);
+  if (game == nullptr || game->version.empty()) return std::nullopt;
+  listed.minecraft_version = game->version;
   const std::string* name = value_of(*keys, "name");
   listed.name = name ? *name : *id;
-  for (const MmcComponent& component : pack->components) {
+  for (const PackComponent& component : *pack) {
     const auto kind = loader_of_uid(component.uid);
     if (kind && !listed.modloader) {
       listed.modloader =
-          ImportedLoader{std::string(instance::loader_kind_name(*kind)), version_of(component)};
+          ImportedLoader{std::string(instance::loader_kind_name(*kind)), component.version};
     }
     if (kind || component.uid == "net.minecraft" || component.uid == "com.azul.java" ||
         component.uid == "net.java.openjdk") {
@@ -127,7 +122,7 @@ std::optional<ImportedInstance> MmcReader::read_instance(const fs::path& root,
       mmc_log().warn("Skipping component with an unusable uid in {}: {}", *id, component.uid);
       continue;
     }
-    listed.extra_components.push_back(ImportedLoader{component.uid, version_of(component)});
+    listed.extra_components.push_back(ImportedLoader{component.uid, component.version});
   }
 
   read.game_dir = instance::first_existing_path(folder, {".minecraft", "minecraft"});

@@ -41,8 +41,15 @@ TEST(CrashCluesTest, LinesReadAsExceptionsAndNameTheirCause) {
        CrashCause{"javaTooOld", ""}},
       {"Could not reserve enough space for 8388608KB object heap", false,
        CrashCause{"heapTooLarge", ""}},
-      {"Invalid initial heap size: -Xms4096m", false, CrashCause{"heapTooLarge", ""}},
-      {"Invalid maximum heap size: -Xmx8g", false, CrashCause{"heapTooLarge", ""}},
+      // A heap size the JVM cannot read: less memory would not help.
+      {"Invalid initial heap size: -Xms2GB", false, std::nullopt},
+      {"Invalid maximum heap size: -Xmx4GB", false, std::nullopt},
+      // What a 32-bit JVM adds after "Invalid initial heap size: -Xms4096m".
+      {"The specified size exceeds the maximum representable size.", false,
+       CrashCause{"heapTooLarge", ""}},
+      // -Xmx of the player's Java arguments below the launcher's -Xms.
+      {"Initial heap size set to a larger value than the maximum heap size", false,
+       CrashCause{"heapTooLarge", ""}},
       {"net.minecraftforge.fml.LoaderExceptionModCrash: Caught exception from Better PvP "
        "(xaerobetterpvp)",
        false, std::nullopt},

@@ -46,8 +46,8 @@ TEST_F(ReadersTest, PrismInstanceWithForgeFromTheRealFiles) {
   EXPECT_EQ(read->listed.id, "Stuffy");
   EXPECT_EQ(read->listed.name, "StuffyCraft-SuperEX-1.20.1");
   EXPECT_EQ(read->listed.minecraft_version, "1.20.1");
-  // The component was never resolved: it has no cachedVersion, only the "version" asked for.
-  EXPECT_EQ(read->listed.modloader, (instance::ImportedLoader{"forge", ""}));
+  // Prism's import of the pack wrote the Forge component with its version alone.
+  EXPECT_EQ(read->listed.modloader, (instance::ImportedLoader{"forge", "47.2.32"}));
   EXPECT_EQ(read->listed.icon_path, "data:image/png;base64,cG5n");
   EXPECT_EQ(read->listed.mod_count, 1u);
   EXPECT_EQ(read->game_dir, folder / "minecraft");
@@ -132,29 +132,39 @@ TEST_F(ReadersTest, MmcSwitchesNumbersAndHostileUids) {
   EXPECT_FALSE(MmcReader(kPrismRoots).read_instance(root_.path(), folder));
 }
 
-// A component is read by its uid and cachedVersion alone: a "version" of any type beside them
-// neither gives a version nor makes the pack unreadable.
-TEST_F(ReadersTest, MmcComponentsAreReadByUidAndCachedVersionAlone) {
+// A component's version is its cachedVersion when that is text, else its version when that is
+// text; a version of any other type gives nothing and leaves the pack readable. A cachedVersion
+// of another type still makes the pack unreadable.
+TEST_F(ReadersTest, MmcComponentsRunAtTheirCachedVersionElseTheirVersion) {
   const fs::path folder = root_ / "instances" / "keys";
   write(folder / "instance.cfg", "[General]\nConfigVersion=1.2\nname=keys\n");
   write(folder / "mmc-pack.json",
         R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1","version":1.2},
             {"uid":"net.minecraftforge","version":"47.2.32"},
             {"uid":"org.lwjgl3","version":{"pinned":true}},
-            {"uid":"me.marshgloam.lwjgl3ify","cachedVersion":"2","version":null}]})");
+            {"uid":"me.marshgloam.lwjgl3ify","cachedVersion":"2","version":"1"},
+            {"uid":"com.example.asked","cachedVersion":null,"version":"3"},
+            ["com.example.array","4"]]})");
   const auto read = MmcReader(kPrismRoots).read_instance(root_.path(), folder);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->listed.minecraft_version, "1.20.1");
-  EXPECT_EQ(read->listed.modloader, (instance::ImportedLoader{"forge", ""}));
+  EXPECT_EQ(read->listed.modloader, (instance::ImportedLoader{"forge", "47.2.32"}));
   EXPECT_EQ(read->listed.extra_components,
             (std::vector<instance::ImportedLoader>{{"org.lwjgl3", ""},
-                                                   {"me.marshgloam.lwjgl3ify", "2"}}));
+                                                   {"me.marshgloam.lwjgl3ify", "2"},
+                                                   {"com.example.asked", "3"},
+                                                   {"com.example.array", "4"}}));
 
   write(folder / "mmc-pack.json", R"({"components":[{"uid":"net.minecraft","version":"1.20.1"}]})");
-  EXPECT_FALSE(MmcReader(kPrismRoots).read_instance(root_.path(), folder));
-  // The record is those two keys, in its array form as well.
-  EXPECT_EQ(fernwick::test::read_error<MmcComponent>(R"(["net.minecraft"])"),
-            "invalid length 1, expected struct MmcComponent with 2 elements at line 1 column 17");
+  const auto asked = MmcReader(kPrismRoots).read_instance(root_.path(), folder);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->listed.minecraft_version, "1.20.1");
+  for (const char* unreadable :
+       {R"({"components":[{"uid":"net.minecraft","version":1}]})",
+        R"({"components":[{"uid":"net.minecraft","cachedVersion":1,"version":"1.20.1"}]})"}) {
+    write(folder / "mmc-pack.json", unreadable);
+    EXPECT_FALSE(MmcReader(kPrismRoots).read_instance(root_.path(), folder)) << unreadable;
+  }
 }
 
 TEST_F(ReadersTest, ComponentManifestsStayInsideTheirFolders) {
