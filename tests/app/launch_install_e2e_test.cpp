@@ -885,9 +885,8 @@ TEST_F(LaunchInstallE2eTest, AStoredJavaPathHoldingANulStartsNoProgram) {
   publish_runtime();
   const std::string own = user_java("own");
   ASSERT_NO_FATAL_FAILURE(start_launcher());
-  const std::string id =
-      add_installation({"older import", "1.21.1", nullptr, nullptr, "", "", {}, {}, {}},
-                       {{"java_path", own}});
+  const std::string id = add_installation(
+      {"older import", "1.21.1", nullptr, nullptr, "", "", {}, {}, {}}, {{"java_path", own}});
   launcher_->terminate();
   json stored = json::parse(read_file(data_dir() / "installations.json"));
   for (json& installation : stored.at("installations")) {
@@ -1216,6 +1215,70 @@ TEST_F(LaunchOfflineE2eTest, AnOfflineFastStartStartsTheInstalledVersionAndKeeps
         << last_error();
     EXPECT_EQ(installed_tree(default_dir), before);
   }
+  launcher_->terminate();
+}
+
+// Where no runtime is published for this machine, a version asking for java-runtime-gamma ran
+// on the machine's own Java (JAVA_HOME) and left no runtime folder. Offline the runtime list
+// cannot be had: the machine's Java 17 still starts the game, the log naming the failed request;
+// a machine Java 8 fails the launch saying the runtime needs the network, and removes nothing.
+TEST_F(LaunchOfflineE2eTest, WithoutTheRuntimeListTheMachinesJavaStartsAVersionItRuns) {
+  fake_.server().on("GET", kRuntimeIndexPath).reply(FakeResponse::json(R"({"linux": {}})"));
+  const fs::path machine = scratch_ / "machine-java";
+  fs::create_directories(machine / "bin");
+  fs::copy_file(FERNWICK_FAKE_JAVA, machine / "bin/java");
+  write_file(machine / "bin/java.mark", "machine\n");
+  const fs::path old = scratch_ / "machine-java-8";
+  write_file(old / "bin/java", "#!/bin/sh\necho 'openjdk version \"1.8.0_392\"' >&2\nexit 0\n");
+  fs::permissions(old / "bin/java", fs::perms::owner_all);
+  ::setenv("JAVA_HOME", machine.c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  const std::string id = add_installation(case_of("Vanilla on the machine's Java", "1.21.1",
+                                                  nullptr, nullptr, "1.21.1", "fake.FakeGame"));
+  const auto online = launch(id);
+  ASSERT_NE(std::ranges::find(online, "wrapped=machine"), online.end()) << last_error();
+  ASSERT_FALSE(fs::exists(launch_dir() / "runtime/java-runtime-gamma"));
+  const auto before = trees();
+
+  struct Row {
+    const char* name;
+    Outage outage;
+    fs::path java_home;
+    bool starts;
+  };
+  const std::vector<Row> rows = {{"closed, Java 17", Outage::kClosed, machine, true},
+                                 {"500, Java 17", Outage::kFailing, machine, true},
+                                 {"closed, Java 8", Outage::kClosed, old, false},
+                                 {"500, Java 8", Outage::kFailing, old, false}};
+  FakeHttpServer failing;
+  failing.on("*", "/*").reply(FakeResponse::text(500, "down"));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ::setenv("JAVA_HOME", row.java_home.c_str(), 1);
+    const std::string down = row.outage == Outage::kClosed
+                                 ? "http://127.0.0.1:" + std::to_string(refused_port())
+                                 : failing.url("");
+    ASSERT_NO_FATAL_FAILURE(go_down(down));
+    const auto started = launch(id);
+    const std::string log = read_file(LauncherProcess::log_file());
+    if (row.starts) {
+      EXPECT_NE(std::ranges::find(started, "wrapped=machine"), started.end()) << last_error();
+      EXPECT_NE(log.find("The Java runtime java-runtime-gamma is not installed and its list "
+                         "cannot be had (Java runtime list"),
+                std::string::npos);
+    } else {
+      EXPECT_TRUE(started.empty()) << "a game started";
+      const std::string text = json::parse(last_error()).get<std::string>();
+      EXPECT_TRUE(
+          text.starts_with("The Java runtime java-runtime-gamma is not installed and "
+                           "needs the network to download: Java runtime list"))
+          << text;
+      EXPECT_TRUE(text.ends_with("; the system Java " + (old / "bin/java").string() + " is Java 8"))
+          << text;
+    }
+    EXPECT_EQ(trees(), before);
+  }
+  ::unsetenv("JAVA_HOME");
   launcher_->terminate();
 }
 
