@@ -66,9 +66,11 @@ boost::asio::awaitable<Outcome> failed_over_installed(const fs::path& launch_dir
     logger().error("Failed to keep {}: {}", installed.version.path.string(), kept.error());
   logger().error("Installing {} failed: {}", id, error.what());
   if (installed.missing.empty()) co_return std::unexpected(std::move(error));
-  co_return std::unexpected(
-      ClientDownloaderError(ClientDownloaderError::Kind::Download,
-                            missing_files_text(id, launch_dir, installed.missing, error.detail())));
+  auto describe = run_blocking("Loader files", [&launch_dir, id, &installed, &error] {
+    return missing_files_text(id, launch_dir, installed.missing, error.detail());
+  });
+  const std::string text = co_await std::move(describe);
+  co_return std::unexpected(ClientDownloaderError(ClientDownloaderError::Kind::Download, text));
 }
 
 /// Ends an attempt: a fresh install's failure removes its version file, one over an installed
@@ -188,8 +190,7 @@ std::vector<fs::path> libraries_not_on_disk(const fs::path& launch_dir,
     if (!relative) continue;
     const fs::path file = launch_dir / "libraries" / *relative;
     std::error_code error;
-    if (!fs::is_regular_file(file, error) ||
-        (file == unreadable && !archive::probe_archive(file)))
+    if (!fs::is_regular_file(file, error) || (file == unreadable && !archive::probe_archive(file)))
       missing.push_back(std::move(*relative));
   }
   return missing;
