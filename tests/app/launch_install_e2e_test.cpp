@@ -1289,6 +1289,7 @@ TEST_F(LaunchOfflineE2eTest, AFileMissingOfflineFailsTheLaunchNamingItAndRemoves
   struct Missing {
     LoaderCase one;
     std::vector<std::string> removed;  ///< below the launch folder
+    std::vector<std::string> emptied;  ///< below the launch folder: there, but damaged
     std::string text;                  ///< what game:error says
     std::string fetched;               ///< what the launch asks for once the services are back
   };
@@ -1298,10 +1299,14 @@ TEST_F(LaunchOfflineE2eTest, AFileMissingOfflineFailsTheLaunchNamingItAndRemoves
       "libraries/net/fabricmc/intermediary/1.21.1/intermediary-1.21.1.jar";
   const std::string launch_wrapper =
       "libraries/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar";
+  const std::string jar_mod = "versions/1.5.2-forge-7.8.1.738/1.5.2-forge-7.8.1.738.jar";
+  const std::string forge_zip =
+      "net/minecraftforge/forge/1.5.2-7.8.1.738/forge-1.5.2-7.8.1.738-universal.zip";
   const std::vector<Missing> cases = {
       {case_of("Fabric", "1.21.1", loader("Fabric", "0.16.9"), nullptr, "1.21.1-fabric-0.16.9",
                "net.fabricmc.loader.impl.launch.knot.KnotClient"),
        {intermediary},
+       {},
        "1.21.1-fabric-0.16.9: " + intermediary +
            " is missing and needs the network to download: 1 library file(s) failed to download "
            "or verify",
@@ -1309,15 +1314,25 @@ TEST_F(LaunchOfflineE2eTest, AFileMissingOfflineFailsTheLaunchNamingItAndRemoves
       {case_of("Forge", "1.20.1", loader("Forge", "47.4.13"), nullptr, "1.20.1-forge-47.4.13",
                "cpw.mods.bootstraplauncher.BootstrapLauncher"),
        {forge + "-installer.jar", forge + "-universal.jar"},
+       {},
        "1.20.1-forge-47.4.13: " + forge +
            "-universal.jar is missing and needs the network to download",
        "/net/minecraftforge/forge/1.20.1-47.4.13/forge-1.20.1-47.4.13-installer.jar"},
       {case_of("OptiFine", "1.20.1", nullptr, optifine_choice("I4"), "1.20.1-optifine-HD_U_I4",
                "net.minecraft.launchwrapper.Launch"),
        {launch_wrapper},
+       {},
        "1.20.1-optifine-HD_U_I4: " + launch_wrapper +
            " is missing and needs the network to download",
        "/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar"},
+      // The jar laid from Forge's zip left empty, and the zip gone: the jar is not missing.
+      {case_of("Forge 1.5.2", "1.5.2", loader("Forge", "7.8.1.738"), nullptr,
+               "1.5.2-forge-7.8.1.738", "fake.FakeGame"),
+       {"libraries/" + forge_zip},
+       {jar_mod},
+       "1.5.2-forge-7.8.1.738: " + jar_mod +
+           " is missing or damaged and needs the network to download",
+       "/" + forge_zip},
   };
   ASSERT_NO_FATAL_FAILURE(start_launcher());
   std::vector<std::string> ids;
@@ -1327,8 +1342,10 @@ TEST_F(LaunchOfflineE2eTest, AFileMissingOfflineFailsTheLaunchNamingItAndRemoves
     ASSERT_NE(std::ranges::find(started, "main=" + missing.one.main_class), started.end())
         << last_error();
   }
-  for (const auto& missing : cases)
+  for (const auto& missing : cases) {
     for (const auto& path : missing.removed) fs::remove(launch_dir() / path);
+    for (const auto& path : missing.emptied) write_file(launch_dir() / path, "");
+  }
   const auto before = installed_tree(launch_dir());
 
   ASSERT_NO_FATAL_FAILURE(go_down("http://127.0.0.1:" + std::to_string(refused_port())));
