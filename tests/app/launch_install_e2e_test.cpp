@@ -1219,9 +1219,10 @@ TEST_F(LaunchOfflineE2eTest, AnOfflineFastStartStartsTheInstalledVersionAndKeeps
 }
 
 // Where no runtime is published for this machine, a version asking for java-runtime-gamma ran
-// on the machine's own Java (JAVA_HOME) and left no runtime folder. Offline the runtime list
-// cannot be had: the machine's Java 17 still starts the game, the log naming the failed request;
-// a machine Java 8 fails the launch saying the runtime needs the network, and removes nothing.
+// on the machine's own Java (JAVA_HOME) and left no runtime folder, from an installation and
+// from a fast start. Offline the runtime list cannot be had: the machine's Java 17 still starts
+// both, the log naming the failed request once; a machine Java 8 fails them saying the runtime
+// needs the network, and removes nothing.
 TEST_F(LaunchOfflineE2eTest, WithoutTheRuntimeListTheMachinesJavaStartsAVersionItRuns) {
   fake_.server().on("GET", kRuntimeIndexPath).reply(FakeResponse::json(R"({"linux": {}})"));
   const fs::path machine = scratch_ / "machine-java";
@@ -1235,10 +1236,42 @@ TEST_F(LaunchOfflineE2eTest, WithoutTheRuntimeListTheMachinesJavaStartsAVersionI
   ASSERT_NO_FATAL_FAILURE(start_launcher());
   const std::string id = add_installation(case_of("Vanilla on the machine's Java", "1.21.1",
                                                   nullptr, nullptr, "1.21.1", "fake.FakeGame"));
+  // The fast start of the same version, in the default game folder.
+  const auto fast_start = [&] {
+    const fs::path default_dir = home() / ".minecraft";
+    std::error_code ignored;
+    fs::remove(default_dir / "fake-game-record.txt", ignored);
+    json fast = new_installation_json("Fast", "1.21.1");
+    fast["id"] = "fast";
+    const auto errors = events_->payloads("game:error").size();
+    EXPECT_EQ(client().call("start_fast_minecraft", json{{"fastInstallation", fast}}.dump()).body,
+              "null");
+    eventually(
+        [&] {
+          return !record(default_dir).empty() || events_->payloads("game:error").size() > errors;
+        },
+        "the fast start's game or error");
+    eventually([&] { return client().call("get_game_state").body == "{}"; },
+               "the fast start's end");
+    return record(default_dir);
+  };
   const auto online = launch(id);
   ASSERT_NE(std::ranges::find(online, "wrapped=machine"), online.end()) << last_error();
+  const auto fast_online = fast_start();
+  ASSERT_NE(std::ranges::find(fast_online, "wrapped=machine"), fast_online.end()) << last_error();
   ASSERT_FALSE(fs::exists(launch_dir() / "runtime/java-runtime-gamma"));
+  ASSERT_FALSE(fs::exists(home() / ".minecraft/runtime/java-runtime-gamma"));
   const auto before = trees();
+  const std::string warning =
+      "The Java runtime java-runtime-gamma is not installed and its list cannot be had (Java "
+      "runtime list";
+  const auto warnings = [&] {
+    const std::string log = read_file(LauncherProcess::log_file());
+    std::size_t count = 0;
+    for (auto at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
+      ++count;
+    return count;
+  };
 
   struct Row {
     const char* name;
@@ -1259,24 +1292,26 @@ TEST_F(LaunchOfflineE2eTest, WithoutTheRuntimeListTheMachinesJavaStartsAVersionI
                                  ? "http://127.0.0.1:" + std::to_string(refused_port())
                                  : failing.url("");
     ASSERT_NO_FATAL_FAILURE(go_down(down));
-    const auto started = launch(id);
-    const std::string log = read_file(LauncherProcess::log_file());
-    if (row.starts) {
-      EXPECT_NE(std::ranges::find(started, "wrapped=machine"), started.end()) << last_error();
-      EXPECT_NE(log.find("The Java runtime java-runtime-gamma is not installed and its list "
-                         "cannot be had (Java runtime list"),
-                std::string::npos);
-    } else {
-      EXPECT_TRUE(started.empty()) << "a game started";
-      const std::string text = json::parse(last_error()).get<std::string>();
-      EXPECT_TRUE(
-          text.starts_with("The Java runtime java-runtime-gamma is not installed and "
-                           "needs the network to download: Java runtime list"))
-          << text;
-      EXPECT_TRUE(text.ends_with("; the system Java " + (old / "bin/java").string() + " is Java 8"))
-          << text;
+    for (const bool fast : {false, true}) {
+      SCOPED_TRACE(fast ? "fast start" : "installation");
+      const auto warned = warnings();
+      const auto started = fast ? fast_start() : launch(id);
+      if (row.starts) {
+        EXPECT_NE(std::ranges::find(started, "wrapped=machine"), started.end()) << last_error();
+        EXPECT_EQ(warnings(), warned + 1);
+      } else {
+        EXPECT_TRUE(started.empty()) << "a game started";
+        const std::string text = json::parse(last_error()).get<std::string>();
+        EXPECT_TRUE(
+            text.starts_with("The Java runtime java-runtime-gamma is not installed and "
+                             "needs the network to download: Java runtime list"))
+            << text;
+        EXPECT_TRUE(
+            text.ends_with("; the system Java " + (old / "bin/java").string() + " is Java 8"))
+            << text;
+      }
+      EXPECT_EQ(trees(), before);
     }
-    EXPECT_EQ(trees(), before);
   }
   ::unsetenv("JAVA_HOME");
   launcher_->terminate();

@@ -190,7 +190,8 @@ std::vector<fs::path> libraries_not_on_disk(const fs::path& launch_dir,
     if (!relative) continue;
     const fs::path file = launch_dir / "libraries" / *relative;
     std::error_code error;
-    if (!fs::is_regular_file(file, error) || (file == unreadable && !archive::probe_archive(file)))
+    if (!fs::is_regular_file(file, error) ||
+        (file == unreadable && !archive::probe_archive(file)))
       missing.push_back(std::move(*relative));
   }
   return missing;
