@@ -1092,6 +1092,25 @@ class LaunchOfflineE2eTest : public LaunchInstallE2eTest {
     restart_launcher(text, host_map_to(host_map_ + LauncherProcess::offline_host_map(), down));
   }
 
+  /// Starts the installation record `fast` as a fast start (in the default game folder) and
+  /// waits for the start to end: the fake game's record, empty when the start failed.
+  std::vector<std::string> fast_launch(const json& fast) {
+    const fs::path default_dir = home() / ".minecraft";
+    std::error_code ignored;
+    fs::remove(default_dir / "fake-game-record.txt", ignored);
+    const auto errors = events_->payloads("game:error").size();
+    EXPECT_EQ(client().call("start_fast_minecraft", json{{"fastInstallation", fast}}.dump()).body,
+              "null");
+    eventually(
+        [&] {
+          return !record(default_dir).empty() || events_->payloads("game:error").size() > errors;
+        },
+        "the fast start's game or error");
+    eventually([&] { return client().call("get_game_state").body == "{}"; },
+               "the fast start's end");
+    return record(default_dir);
+  }
+
   /// The services up again as they were before go_down().
   void come_back() {
     ::setenv("FERNWICK_IP_INFO_URL", content_.ip_info_base().c_str(), 1);
@@ -1180,24 +1199,10 @@ TEST_F(LaunchOfflineE2eTest, AnOfflineFastStartStartsTheInstalledVersionAndKeeps
             started.end())
       << last_error();
   const fs::path default_dir = home() / ".minecraft";
-  const auto fast_start = [&] {
-    std::error_code ignored;
-    fs::remove(default_dir / "fake-game-record.txt", ignored);
-    json fast = new_installation_json("Fast Fabric", "1.21.1");
-    fast["id"] = "fast-fabric";
-    fast["modloader"] = {{"type", "Fabric"}, {"version", nullptr}};
-    const auto errors = events_->payloads("game:error").size();
-    EXPECT_EQ(client().call("start_fast_minecraft", json{{"fastInstallation", fast}}.dump()).body,
-              "null");
-    eventually(
-        [&] {
-          return !record(default_dir).empty() || events_->payloads("game:error").size() > errors;
-        },
-        "the fast start's game or error");
-    eventually([&] { return client().call("get_game_state").body == "{}"; },
-               "the fast start's end");
-    return record(default_dir);
-  };
+  json fast = new_installation_json("Fast Fabric", "1.21.1");
+  fast["id"] = "fast-fabric";
+  fast["modloader"] = {{"type", "Fabric"}, {"version", nullptr}};
+  const auto fast_start = [&] { return fast_launch(fast); };
   const auto online = fast_start();
   ASSERT_NE(std::ranges::find(online, "main=net.fabricmc.loader.impl.launch.knot.KnotClient"),
             online.end())
@@ -1237,24 +1242,9 @@ TEST_F(LaunchOfflineE2eTest, WithoutTheRuntimeListTheMachinesJavaStartsAVersionI
   const std::string id = add_installation(case_of("Vanilla on the machine's Java", "1.21.1",
                                                   nullptr, nullptr, "1.21.1", "fake.FakeGame"));
   // The fast start of the same version, in the default game folder.
-  const auto fast_start = [&] {
-    const fs::path default_dir = home() / ".minecraft";
-    std::error_code ignored;
-    fs::remove(default_dir / "fake-game-record.txt", ignored);
-    json fast = new_installation_json("Fast", "1.21.1");
-    fast["id"] = "fast";
-    const auto errors = events_->payloads("game:error").size();
-    EXPECT_EQ(client().call("start_fast_minecraft", json{{"fastInstallation", fast}}.dump()).body,
-              "null");
-    eventually(
-        [&] {
-          return !record(default_dir).empty() || events_->payloads("game:error").size() > errors;
-        },
-        "the fast start's game or error");
-    eventually([&] { return client().call("get_game_state").body == "{}"; },
-               "the fast start's end");
-    return record(default_dir);
-  };
+  json fast = new_installation_json("Fast", "1.21.1");
+  fast["id"] = "fast";
+  const auto fast_start = [&] { return fast_launch(fast); };
   const auto online = launch(id);
   ASSERT_NE(std::ranges::find(online, "wrapped=machine"), online.end()) << last_error();
   const auto fast_online = fast_start();
