@@ -1,6 +1,8 @@
 #include "settings/loader_version.h"
 
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "settings/common_config.h"
 #include "settings/game_dirs.h"
@@ -9,15 +11,23 @@
 namespace fernwick::settings {
 namespace fs = std::filesystem;
 
-std::optional<std::string> installed_loader_version(const fs::path& versions_dir,
-                                                    std::string_view game_version,
-                                                    ModloaderType type) {
+namespace {
+
+/// A loader version folder of `versions_dir` as the lookup counts it.
+struct CountedFolder {
+  std::string version;
+  fs::file_time_type written;
+};
+
+/// The folders named "<game_version><infix><v>" that hold "<folder>.json" as a regular file, in
+/// listing order; entries that cannot be read are skipped.
+std::vector<CountedFolder> counted_folders(const fs::path& versions_dir,
+                                           std::string_view game_version, ModloaderType type) {
   const std::string prefix = loader_version_id(type, game_version, "");
+  std::vector<CountedFolder> counted;
   std::error_code ec;
   fs::directory_iterator it(versions_dir, ec);
-  if (ec) return std::nullopt;
-  std::optional<std::string> best;
-  fs::file_time_type best_time{};
+  if (ec) return counted;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const std::string name = util::text::utf8_lossy(it->path().filename().native());
@@ -27,18 +37,44 @@ std::optional<std::string> installed_loader_version(const fs::path& versions_dir
     if (!fs::is_regular_file(json, entry_ec)) continue;
     const fs::file_time_type written = it->last_write_time(entry_ec);
     if (entry_ec) continue;
-    if (!best || written > best_time) {
-      best = name.substr(prefix.size());
-      best_time = written;
-    }
+    counted.push_back({name.substr(prefix.size()), written});
   }
-  return best;
+  return counted;
+}
+
+fs::path default_versions_dir() {
+  return COMMON_CONFIG->with(
+      [](const CommonConfiguration& c) { return default_game_dir(c) / "versions"; });
+}
+
+}  // namespace
+
+std::optional<std::string> installed_loader_version(const fs::path& versions_dir,
+                                                    std::string_view game_version,
+                                                    ModloaderType type) {
+  std::optional<CountedFolder> best;
+  for (auto& folder : counted_folders(versions_dir, game_version, type))
+    if (!best || folder.written > best->written) best = std::move(folder);
+  if (!best) return std::nullopt;
+  return std::move(best->version);
+}
+
+std::vector<std::string> installed_loader_versions(const fs::path& versions_dir,
+                                                   std::string_view game_version,
+                                                   ModloaderType type) {
+  std::vector<std::string> versions;
+  for (auto& folder : counted_folders(versions_dir, game_version, type))
+    versions.push_back(std::move(folder.version));
+  return versions;
+}
+
+std::vector<std::string> installed_loader_versions(std::string_view game_version,
+                                                   ModloaderType type) {
+  return installed_loader_versions(default_versions_dir(), game_version, type);
 }
 
 std::optional<std::string> version_json_path(std::string_view game_version, ModloaderType type) {
-  const fs::path versions = COMMON_CONFIG->with(
-      [](const CommonConfiguration& c) { return default_game_dir(c) / "versions"; });
-  return installed_loader_version(versions, game_version, type);
+  return installed_loader_version(default_versions_dir(), game_version, type);
 }
 
 }  // namespace fernwick::settings

@@ -910,9 +910,8 @@ TEST_F(LaunchInstallE2eTest, AStoredJavaPathHoldingANulStartsNoProgram) {
   publish_runtime();
   const std::string own = user_java("own");
   ASSERT_NO_FATAL_FAILURE(start_launcher());
-  const std::string id =
-      add_installation({"older import", "1.21.1", nullptr, nullptr, "", "", {}, {}, {}},
-                       {{"java_path", own}});
+  const std::string id = add_installation(
+      {"older import", "1.21.1", nullptr, nullptr, "", "", {}, {}, {}}, {{"java_path", own}});
   launcher_->terminate();
   json stored = json::parse(read_file(data_dir() / "installations.json"));
   for (json& installation : stored.at("installations")) {
@@ -1118,6 +1117,25 @@ class LaunchOfflineE2eTest : public LaunchInstallE2eTest {
     restart_launcher(text, host_map_to(host_map_ + LauncherProcess::offline_host_map(), down));
   }
 
+  /// Starts the installation record `fast` as a fast start (in the default game folder) and
+  /// waits for the start to end: the fake game's record, empty when the start failed.
+  std::vector<std::string> fast_launch(const json& fast) {
+    const fs::path default_dir = home() / ".minecraft";
+    std::error_code ignored;
+    fs::remove(default_dir / "fake-game-record.txt", ignored);
+    const auto errors = events_->payloads("game:error").size();
+    EXPECT_EQ(client().call("start_fast_minecraft", json{{"fastInstallation", fast}}.dump()).body,
+              "null");
+    eventually(
+        [&] {
+          return !record(default_dir).empty() || events_->payloads("game:error").size() > errors;
+        },
+        "the fast start's game or error");
+    eventually([&] { return client().call("get_game_state").body == "{}"; },
+               "the fast start's end");
+    return record(default_dir);
+  }
+
   /// The services up again as they were before go_down().
   void come_back() {
     ::setenv("FERNWICK_IP_INFO_URL", content_.ip_info_base().c_str(), 1);
@@ -1206,24 +1224,10 @@ TEST_F(LaunchOfflineE2eTest, AnOfflineFastStartStartsTheInstalledVersionAndKeeps
             started.end())
       << last_error();
   const fs::path default_dir = home() / ".minecraft";
-  const auto fast_start = [&] {
-    std::error_code ignored;
-    fs::remove(default_dir / "fake-game-record.txt", ignored);
-    json fast = new_installation_json("Fast Fabric", "1.21.1");
-    fast["id"] = "fast-fabric";
-    fast["modloader"] = {{"type", "Fabric"}, {"version", nullptr}};
-    const auto errors = events_->payloads("game:error").size();
-    EXPECT_EQ(client().call("start_fast_minecraft", json{{"fastInstallation", fast}}.dump()).body,
-              "null");
-    eventually(
-        [&] {
-          return !record(default_dir).empty() || events_->payloads("game:error").size() > errors;
-        },
-        "the fast start's game or error");
-    eventually([&] { return client().call("get_game_state").body == "{}"; },
-               "the fast start's end");
-    return record(default_dir);
-  };
+  json fast = new_installation_json("Fast Fabric", "1.21.1");
+  fast["id"] = "fast-fabric";
+  fast["modloader"] = {{"type", "Fabric"}, {"version", nullptr}};
+  const auto fast_start = [&] { return fast_launch(fast); };
   const auto online = fast_start();
   ASSERT_NE(std::ranges::find(online, "main=net.fabricmc.loader.impl.launch.knot.KnotClient"),
             online.end())
@@ -1244,6 +1248,90 @@ TEST_F(LaunchOfflineE2eTest, AnOfflineFastStartStartsTheInstalledVersionAndKeeps
   launcher_->terminate();
 }
 
+// Where no runtime is published for this machine, a version asking for java-runtime-gamma ran
+// on the machine's own Java (JAVA_HOME) and left no runtime folder, from an installation and
+// from a fast start. Offline the runtime list cannot be had: the machine's Java 17 still starts
+// both, the log naming the failed request once; a machine Java 8 fails them saying the runtime
+// needs the network, and removes nothing.
+TEST_F(LaunchOfflineE2eTest, WithoutTheRuntimeListTheMachinesJavaStartsAVersionItRuns) {
+  fake_.server().on("GET", kRuntimeIndexPath).reply(FakeResponse::json(R"({"linux": {}})"));
+  const fs::path machine = scratch_ / "machine-java";
+  fs::create_directories(machine / "bin");
+  fs::copy_file(FERNWICK_FAKE_JAVA, machine / "bin/java");
+  write_file(machine / "bin/java.mark", "machine\n");
+  const fs::path old = scratch_ / "machine-java-8";
+  write_file(old / "bin/java", "#!/bin/sh\necho 'openjdk version \"1.8.0_392\"' >&2\nexit 0\n");
+  fs::permissions(old / "bin/java", fs::perms::owner_all);
+  ::setenv("JAVA_HOME", machine.c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  const std::string id = add_installation(case_of("Vanilla on the machine's Java", "1.21.1",
+                                                  nullptr, nullptr, "1.21.1", "fake.FakeGame"));
+  // The fast start of the same version, in the default game folder.
+  json fast = new_installation_json("Fast", "1.21.1");
+  fast["id"] = "fast";
+  const auto fast_start = [&] { return fast_launch(fast); };
+  const auto online = launch(id);
+  ASSERT_NE(std::ranges::find(online, "wrapped=machine"), online.end()) << last_error();
+  const auto fast_online = fast_start();
+  ASSERT_NE(std::ranges::find(fast_online, "wrapped=machine"), fast_online.end()) << last_error();
+  ASSERT_FALSE(fs::exists(launch_dir() / "runtime/java-runtime-gamma"));
+  ASSERT_FALSE(fs::exists(home() / ".minecraft/runtime/java-runtime-gamma"));
+  const auto before = trees();
+  const std::string warning =
+      "The Java runtime java-runtime-gamma is not installed and its list cannot be had (Java "
+      "runtime list";
+  const auto warnings = [&] {
+    const std::string log = read_file(LauncherProcess::log_file());
+    std::size_t count = 0;
+    for (auto at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
+      ++count;
+    return count;
+  };
+
+  struct Row {
+    const char* name;
+    Outage outage;
+    fs::path java_home;
+    bool starts;
+  };
+  const std::vector<Row> rows = {{"closed, Java 17", Outage::kClosed, machine, true},
+                                 {"500, Java 17", Outage::kFailing, machine, true},
+                                 {"closed, Java 8", Outage::kClosed, old, false},
+                                 {"500, Java 8", Outage::kFailing, old, false}};
+  FakeHttpServer failing;
+  failing.on("*", "/*").reply(FakeResponse::text(500, "down"));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ::setenv("JAVA_HOME", row.java_home.c_str(), 1);
+    const std::string down = row.outage == Outage::kClosed
+                                 ? "http://127.0.0.1:" + std::to_string(refused_port())
+                                 : failing.url("");
+    ASSERT_NO_FATAL_FAILURE(go_down(down));
+    for (const bool fast : {false, true}) {
+      SCOPED_TRACE(fast ? "fast start" : "installation");
+      const auto warned = warnings();
+      const auto started = fast ? fast_start() : launch(id);
+      if (row.starts) {
+        EXPECT_NE(std::ranges::find(started, "wrapped=machine"), started.end()) << last_error();
+        EXPECT_EQ(warnings(), warned + 1);
+      } else {
+        EXPECT_TRUE(started.empty()) << "a game started";
+        const std::string text = json::parse(last_error()).get<std::string>();
+        EXPECT_TRUE(
+            text.starts_with("The Java runtime java-runtime-gamma is not installed and "
+                             "needs the network to download: Java runtime list"))
+            << text;
+        EXPECT_TRUE(
+            text.ends_with("; the system Java " + (old / "bin/java").string() + " is Java 8"))
+            << text;
+      }
+      EXPECT_EQ(trees(), before);
+    }
+  }
+  ::unsetenv("JAVA_HOME");
+  launcher_->terminate();
+}
+
 // A file of an installed loader gone while the network is down: the launch fails with a text
 // that names the file and says that the network is needed for it, and removes nothing. Back
 // online, only what is missing is fetched.
@@ -1251,6 +1339,7 @@ TEST_F(LaunchOfflineE2eTest, AFileMissingOfflineFailsTheLaunchNamingItAndRemoves
   struct Missing {
     LoaderCase one;
     std::vector<std::string> removed;  ///< below the launch folder
+    std::vector<std::string> emptied;  ///< below the launch folder: there, but damaged
     std::string text;                  ///< what game:error says
     std::string fetched;               ///< what the launch asks for once the services are back
   };
@@ -1260,10 +1349,14 @@ TEST_F(LaunchOfflineE2eTest, AFileMissingOfflineFailsTheLaunchNamingItAndRemoves
       "libraries/net/fabricmc/intermediary/1.21.1/intermediary-1.21.1.jar";
   const std::string launch_wrapper =
       "libraries/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar";
+  const std::string jar_mod = "versions/1.5.2-forge-7.8.1.738/1.5.2-forge-7.8.1.738.jar";
+  const std::string forge_zip =
+      "net/minecraftforge/forge/1.5.2-7.8.1.738/forge-1.5.2-7.8.1.738-universal.zip";
   const std::vector<Missing> cases = {
       {case_of("Fabric", "1.21.1", loader("Fabric", "0.16.9"), nullptr, "1.21.1-fabric-0.16.9",
                "net.fabricmc.loader.impl.launch.knot.KnotClient"),
        {intermediary},
+       {},
        "1.21.1-fabric-0.16.9: " + intermediary +
            " is missing and needs the network to download: 1 library file(s) failed to download "
            "or verify",
@@ -1271,15 +1364,25 @@ TEST_F(LaunchOfflineE2eTest, AFileMissingOfflineFailsTheLaunchNamingItAndRemoves
       {case_of("Forge", "1.20.1", loader("Forge", "47.4.13"), nullptr, "1.20.1-forge-47.4.13",
                "cpw.mods.bootstraplauncher.BootstrapLauncher"),
        {forge + "-installer.jar", forge + "-universal.jar"},
+       {},
        "1.20.1-forge-47.4.13: " + forge +
            "-universal.jar is missing and needs the network to download",
        "/net/minecraftforge/forge/1.20.1-47.4.13/forge-1.20.1-47.4.13-installer.jar"},
       {case_of("OptiFine", "1.20.1", nullptr, optifine_choice("I4"), "1.20.1-optifine-HD_U_I4",
                "net.minecraft.launchwrapper.Launch"),
        {launch_wrapper},
+       {},
        "1.20.1-optifine-HD_U_I4: " + launch_wrapper +
            " is missing and needs the network to download",
        "/net/minecraft/launchwrapper/1.12/launchwrapper-1.12.jar"},
+      // The jar laid from Forge's zip left empty, and the zip gone: the jar is not missing.
+      {case_of("Forge 1.5.2", "1.5.2", loader("Forge", "7.8.1.738"), nullptr,
+               "1.5.2-forge-7.8.1.738", "fake.FakeGame"),
+       {"libraries/" + forge_zip},
+       {jar_mod},
+       "1.5.2-forge-7.8.1.738: " + jar_mod +
+           " is missing or damaged and needs the network to download",
+       "/" + forge_zip},
   };
   ASSERT_NO_FATAL_FAILURE(start_launcher());
   std::vector<std::string> ids;
@@ -1289,8 +1392,10 @@ TEST_F(LaunchOfflineE2eTest, AFileMissingOfflineFailsTheLaunchNamingItAndRemoves
     ASSERT_NE(std::ranges::find(started, "main=" + missing.one.main_class), started.end())
         << last_error();
   }
-  for (const auto& missing : cases)
+  for (const auto& missing : cases) {
     for (const auto& path : missing.removed) fs::remove(launch_dir() / path);
+    for (const auto& path : missing.emptied) write_file(launch_dir() / path, "");
+  }
   const auto before = installed_tree(launch_dir());
 
   ASSERT_NO_FATAL_FAILURE(go_down("http://127.0.0.1:" + std::to_string(refused_port())));

@@ -22,8 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/snapshots.h"
 #include "net/http/sha1.h"
+#include "store/snapshots.h"
 #include "support/fakes/content_services.h"
 #include "support/fakes/fake_account_service.h"
 #include "support/fakes/fake_coop_service.h"
@@ -274,10 +274,10 @@ class PageE2eTest : public ::testing::Test {
       // no browser.
       const fs::path bin = home_.path() / "bin";
       const fs::path failed_once = home_.path() / "xdg-open-failed-once";
-      write_file(bin / "xdg-open",
-                 "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() +
-                     "'\ncase \"$1\" in *oauth/authorize*) if [ ! -e '" + failed_once.string() +
-                     "' ]; then : > '" + failed_once.string() + "'; exit 3; fi;; esac\n");
+      write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() +
+                                       "'\ncase \"$1\" in *oauth/authorize*) if [ ! -e '" +
+                                       failed_once.string() + "' ]; then : > '" +
+                                       failed_once.string() + "'; exit 3; fi;; esac\n");
       fs::permissions(bin / "xdg-open", fs::perms::owner_all);
       env.emplace_back("DISPLAY", ":fernwick-test-no-display");
       env.emplace_back("PATH", bin.string() + ":" + std::getenv("PATH"));
@@ -351,8 +351,8 @@ TEST_F(PageE2eTest, HomeSaysTheFirstInstallationOnceAndMakesOneAndIconsArePictur
     for (const auto& [name, minutes] : {std::pair{"Минутка", 25}, std::pair{"Вечер", 90}}) {
       auto record = new_installation_json(name, "1.21.1");
       record["played_time"] = minutes * 60'000;
-      const auto added = launcher.client().call(
-          "add_installation", nlohmann::json{{"installation", record}}.dump());
+      const auto added = launcher.client().call("add_installation",
+                                                nlohmann::json{{"installation", record}}.dump());
       ASSERT_EQ(added.status, 200) << added.body;
     }
     // A picture of the player's own beside the built-in ones.
@@ -367,9 +367,10 @@ TEST_F(PageE2eTest, HomeSaysTheFirstInstallationOnceAndMakesOneAndIconsArePictur
       file.at("installations").begin(), file.at("installations").end(),
       [](const nlohmann::json& installation) { return installation.at("name") == "Минутка"; });
   ASSERT_NE(saved, file.at("installations").end()) << file.dump();
-  EXPECT_EQ(saved->at("icon"),
-            (nlohmann::json{{"value", (home_.path() / ".fernwick" / "icons" / "chest.png").string()},
-                            {"type", "File"}}))
+  EXPECT_EQ(
+      saved->at("icon"),
+      (nlohmann::json{{"value", (home_.path() / ".fernwick" / "icons" / "chest.png").string()},
+                      {"type", "File"}}))
       << saved->dump();
 
   LauncherProcess again;
@@ -506,6 +507,77 @@ TEST_F(PageE2eTest, AProfilerThatCannotBePreparedIsSaidSoAndTheGameStartsOnlyWit
       << "the refused archive was unpacked";
 }
 
+// Offline, Fabric answering 500: a loader change whose download the network cut fails from the
+// Installations list, and the row says so with the play panel's words; the settings' picker
+// offers the installed version, which plays. A loader file gone then fails the row's Play saying
+// that the loader's files need the network, the file under the details, in Russian and English.
+TEST_F(PageE2eTest, AnOfflineFailureIsSaidOnTheInstallationsRowAndTheInstalledLoaderPlays) {
+  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
+  const TempFolder scratch;
+  serve_fake_fabric(versions_, scratch.path());
+  const std::string map =
+      fake_game_host_map(versions_.base()) + "https://maven.fabricmc.net=" + versions_.base();
+  ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
+  const std::string name = "Фабрика";
+  std::string id;
+  {
+    LauncherProcess launcher;
+    wait_ready(launcher, kFakeGameVersion);
+    ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+    auto installation = new_installation_json(name, kFakeGameVersion);
+    installation["modloader"] = {{"type", "Fabric"}, {"version", "0.16.9"}};
+    const auto added = launcher.client().call(
+        "add_installation", nlohmann::json{{"installation", installation}}.dump());
+    ASSERT_EQ(added.status, 200) << added.body;
+    id = nlohmann::json::parse(added.body).at("id");
+    ASSERT_EQ(
+        launcher.client().call("start_minecraft", nlohmann::json{{"installation", id}}.dump()).body,
+        "null");
+    const fs::path record =
+        home_.path() / ".fernwick" / "installations" / id / "fake-game-record.txt";
+    ASSERT_TRUE(eventually([&] { return fs::exists(record); }, "the online game"));
+    ASSERT_TRUE(eventually([&] { return launcher.client().call("get_game_state").body == "{}"; },
+                           "its end"));
+    fs::remove(record);
+    EXPECT_EQ(launcher.terminate().code, 0);
+  }
+  // The loader changed to a version whose download never came.
+  auto stored = nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "installations.json"));
+  for (auto& installation : stored.at("installations"))
+    if (installation.at("id") == id) installation["modloader"]["version"] = "0.16.10";
+  write_file(home_.path() / ".fernwick" / "installations.json", stored.dump());
+  for (const std::string& path :
+       {"/v2/versions/loader/" + std::string(kFakeGameVersion),
+        "/v2/versions/loader/" + std::string(kFakeGameVersion) + "/0.16.10/profile/json",
+        std::string("/net/fabricmc/intermediary/fake-1/intermediary-fake-1.jar"),
+        std::string("/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar")})
+    versions_.server().on("GET", path).reply(FakeResponse::text(500, "down"));
+  const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
+  const fs::path release = home_.path() / "game-may-exit";
+  write_file(game_dir / "fake-game-script.txt",
+             "out World loaded\nawait " + release.string() + "\nexit 0\n");
+
+  LauncherProcess launcher;
+  wait_ready(launcher, kFakeGameVersion);
+  const fs::path intermediary = home_.path() / ".minecraft" / "libraries" /
+                                "net/fabricmc/intermediary/fake-1/intermediary-fake-1.jar";
+  ASSERT_TRUE(fs::exists(intermediary));
+  run_flow(launcher, "offlineRow",
+           {{"FW_INSTALLATION", id},
+            {"FW_NAME", name},
+            {"FW_RELEASE", release.string()},
+            {"FW_REMOVE", intermediary.string()}});
+  if (!fs::exists(release)) write_file(release, "");  // a flow that failed early lets the game go
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+  // The installed version played, and is what the installation names now.
+  EXPECT_TRUE(fs::exists(game_dir / "fake-game-record.txt"));
+  EXPECT_EQ(nlohmann::json::parse(
+                launcher.client().call("get_installation", nlohmann::json{{"id", id}}.dump()).body)
+                .at("modloader")
+                .at("version"),
+            "0.16.9");
+}
+
 // A Fabric installation made in the page plays the fake game; a second one crashes. The client
 // stalls twice: the progress emitted after the first pause (progress is sent at most every
 // 100 ms, so one sent at once after the phase began may be the last before the pause) stays on
@@ -605,20 +677,20 @@ TEST_F(PageE2eTest, ContentSnapshotsAndJavaWorkAgainstTheBackend) {
   write_file(game_dir / "saves" / "World" / "level.dat", "level");
   write_file(game_dir / "saves" / "Мир" / "level.dat", "мир до обновления");
   const auto snapshot = store::snapshots().take({.installation_id = id,
-                                                          .game_dir = game_dir,
-                                                          .version = "1.21.1",
-                                                          .version_type = "release",
-                                                          .reason = "modpack_update",
-                                                          .include_saves = true});
+                                                 .game_dir = game_dir,
+                                                 .version = "1.21.1",
+                                                 .version_type = "release",
+                                                 .reason = "modpack_update",
+                                                 .include_saves = true});
   // The update it was taken for crashed the game: the page offers to go back at start.
   store::snapshots().record_pending({.installation_id = id,
-                                              .installation_name = "Сборка",
-                                              .snapshot_id = snapshot.id,
-                                              .modpack_name = "Tiny Pack",
-                                              .from_version = "1.0",
-                                              .to_version = "1.1",
-                                              .applied_at = snapshot.created_at,
-                                              .crashed_at = snapshot.created_at + 1000});
+                                     .installation_name = "Сборка",
+                                     .snapshot_id = snapshot.id,
+                                     .modpack_name = "Tiny Pack",
+                                     .from_version = "1.0",
+                                     .to_version = "1.1",
+                                     .applied_at = snapshot.created_at,
+                                     .crashed_at = snapshot.created_at + 1000});
   fs::remove_all(game_dir / "mods");
   fs::remove_all(game_dir / "config");
   // Played since: the restore brings back the snapshot's worlds and keeps the new one.
@@ -859,10 +931,10 @@ TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
   const fs::path saves =
       home_.path() / ".fernwick" / "installations" / pack.at("id").get<std::string>() / "saves";
   const std::pair<const char*, const char*> worlds[] = {
-      {"Мир", "до обновления"},                      // the snapshot's, as it holds it
-      {"Старый", "старый до обновления"},            // the snapshot's, as it holds it
+      {"Мир", "до обновления"},                         // the snapshot's, as it holds it
+      {"Старый", "старый до обновления"},               // the snapshot's, as it holds it
       {"После обновления", "сделан после обновления"},  // made after the update
-      {"Замок", "сделан после отката"},              // made after going back
+      {"Замок", "сделан после отката"},                 // made after going back
   };
   const auto level_of = [](const fs::path& world) {
     return fs::exists(world / "level.dat") ? read_file(world / "level.dat") : "(no level.dat)";
@@ -878,8 +950,8 @@ TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
   std::vector<std::string> listed;
   for (const auto& entry : fs::directory_iterator(saves)) listed.push_back(entry.path().filename());
   std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, (std::vector<std::string>{"Замок", "Мир", "После обновления", "Ссылка",
-                                              "Старый"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"Замок", "Мир", "После обновления", "Ссылка", "Старый"}));
   EXPECT_EQ(launcher.client().call("pending_modpack_rollbacks").body, "[]");
 
   const auto imported = installation_named(launcher, "Tiny Forge");
@@ -901,11 +973,11 @@ TEST_F(PageE2eTest, ModUpdatesAreAppliedFromTheModList) {
   const auto jar = [&](const std::string& id, const std::string& name, const std::string& number) {
     auto [at, made] = jars.try_emplace(id + "-" + number + ".jar");
     if (made)
-      at->second = zip_bytes(scratch.path(), {{"fabric.mod.json", nlohmann::json{{"schemaVersion", 1},
-                                                                                  {"id", id},
-                                                                                  {"name", name},
-                                                                                  {"version", number}}
-                                                                       .dump()}});
+      at->second = zip_bytes(
+          scratch.path(),
+          {{"fabric.mod.json",
+            nlohmann::json{{"schemaVersion", 1}, {"id", id}, {"name", name}, {"version", number}}
+                .dump()}});
     return at->second;
   };
   const auto version = [&](const std::string& id, const std::string& name,
@@ -915,8 +987,8 @@ TEST_F(PageE2eTest, ModUpdatesAreAppliedFromTheModList) {
         .version_number = number,
         .files = {{.name = id + "-" + number + ".jar", .bytes = jar(id, name, number)}},
         .game_versions = {"1.21.1"},
-        .date = number == "1.0" || number == "1.0.0" ? "2024-01-01T00:00:00Z"
-                                                      : "2024-06-01T00:00:00Z"};
+        .date =
+            number == "1.0" || number == "1.0.0" ? "2024-01-01T00:00:00Z" : "2024-06-01T00:00:00Z"};
   };
   const struct {
     const char* id;
@@ -938,15 +1010,15 @@ TEST_F(PageE2eTest, ModUpdatesAreAppliedFromTheModList) {
   ASSERT_EQ(added.status, 200) << added.body;
   const std::string id = nlohmann::json::parse(added.body).at("id");
   for (const auto& mod : mods) {
-    const auto installed = launcher.client().call(
-        "download_modification", nlohmann::json{{"source", "modrinth"},
-                                                {"installationId", id},
-                                                {"modificationId", mod.id},
-                                                {"modificationName", mod.name},
-                                                {"gameVersion", "1.21.1"},
-                                                {"loader", "fabric"},
-                                                {"contentType", "mods"}}
-                                     .dump());
+    const auto installed = launcher.client().call("download_modification",
+                                                  nlohmann::json{{"source", "modrinth"},
+                                                                 {"installationId", id},
+                                                                 {"modificationId", mod.id},
+                                                                 {"modificationName", mod.name},
+                                                                 {"gameVersion", "1.21.1"},
+                                                                 {"loader", "fabric"},
+                                                                 {"contentType", "mods"}}
+                                                      .dump());
     ASSERT_EQ(installed.status, 200) << installed.body;
   }
   // The newer versions: Beta's file comes slowly, Gamma's is not what the service publishes.
@@ -995,7 +1067,8 @@ TEST_F(PageE2eTest, ImportBringsAPrismInstanceOver) {
   const fs::path signals = home_.path() / "signals";
   fs::create_directories(signals);
   HoldPoint unpacking("open-before:/overrides/data/part-0.bin");
-  LauncherProcess launcher({}, {{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_HOLD_AT", unpacking.entry()}});
+  LauncherProcess launcher({},
+                           {{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_HOLD_AT", unpacking.entry()}});
   wait_ready(launcher);
   auto running = std::async(std::launch::async, [&] {
     return flow(launcher, "importing",
@@ -1102,8 +1175,8 @@ class EveryScreenTest : public PageE2eTest {
             {"total", 2}}.dump()));
     const std::string map = world.news_host_map() + ";" + coop.host_map_text() + ";" +
                             sources.cdn_host_map() + ";" + std::getenv("FERNWICK_HOST_MAP");
-    LauncherProcess launcher({}, {{"FERNWICK_HOST_MAP", map},
-                                  {"FERNWICK_IP_INFO_URL", sources.ip_info_base()}});
+    LauncherProcess launcher(
+        {}, {{"FERNWICK_HOST_MAP", map}, {"FERNWICK_IP_INFO_URL", sources.ip_info_base()}});
     wait_ready(launcher);
     ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
     // The backend names, for each installation, the size of the version folder it shares; the
@@ -1262,13 +1335,13 @@ TEST_F(PageE2eTest, TheProductAccountShowsItsOwnHeadAndChangesItsCape) {
       .reply(FakeResponse::text(200, png_file(skin_picture(64, 64))));
   // The first skin upload is refused with the service's reason; the next ones go on.
   skins.server.on("POST", "/api/v1/skins/public/skins/me/skin")
-      .reply_with([&skins, refused = std::make_shared<std::atomic<bool>>(false)](
-                      const RecordedRequest&) {
-        if (!refused->exchange(true))
-          return FakeResponse::json(R"({"detail":"Skin rejected by moderation"})", 400);
-        skins.me_skin = "https://textures.minecraft.net/texture/uploaded-skin";
-        return skins.me();
-      });
+      .reply_with(
+          [&skins, refused = std::make_shared<std::atomic<bool>>(false)](const RecordedRequest&) {
+            if (!refused->exchange(true))
+              return FakeResponse::json(R"({"detail":"Skin rejected by moderation"})", 400);
+            skins.me_skin = "https://textures.minecraft.net/texture/uploaded-skin";
+            return skins.me();
+          });
   mojang.add_player(FakeSocialWorld::kMe, "99999999999999999999999999999999",
                     FakeMojangServices::textures_json(
                         "99999999999999999999999999999999", FakeSocialWorld::kMe,
@@ -1371,7 +1444,8 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
   const fs::path host_dir = home_.path() / ".fernwick" / "installations" / host_id;
   // It crashes first; the flow then makes it open its world to the network.
   const fs::path host_script = host_dir / "fake-game-script.txt";
-  write_file(host_script, "err Exception in thread \"main\" java.lang.RuntimeException: boom\nexit 1\n");
+  write_file(host_script,
+             "err Exception in thread \"main\" java.lang.RuntimeException: boom\nexit 1\n");
   auto fabric = new_installation_json("Фабрика", "1.21.1");
   fabric["modloader"] = {{"type", "Fabric"}, {"version", "0.16.9"}};
   const auto added =

@@ -100,6 +100,9 @@ const RULES: Rule[] = [
   { pattern: /^modpack\.update\.rollbackFailed\|([\s\S]*)$/, key: "modpack.update.rollbackFailed", cause: (m) => m[1] },
   // A profiled launch that could not make VisualVM ready: the game was not started.
   { pattern: PROFILER_FAILURE, key: "errors.profilerUnavailable", detail: (m) => m[1] },
+  // Files of an installed loader that the launch could not download: the files are the detail.
+  { pattern: /^(\S+): ([\s\S]+?) (?:is|are) missing or damaged and needs? the network to download\b/, key: "errors.loaderFilesDamaged", values: (m) => ({ id: m[1] }), detail: (m) => m[2] },
+  { pattern: /^(\S+): ([\s\S]+?) (?:is|are) missing and needs? the network to download\b/, key: "errors.loaderFilesMissing", values: (m) => ({ id: m[1] }), detail: (m) => m[2] },
   { pattern: /^import\.error\.notInstalled$/, key: "import.error.notInstalled" },
   { pattern: /^import\.error\.noInstancesInFolder$/, key: "import.error.noInstancesInFolder" },
   { pattern: /^Unsupported modpack format$/, key: "import.error.unsupportedArchive" },

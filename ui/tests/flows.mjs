@@ -7,6 +7,7 @@
 //   reconnect  opened from the printed line; the launcher restarts under the open tab
 //   lost       a lost tab gets a page that says how to get in; a second launch prints a new line
 //   play       a Fabric installation plays the fake game; running marks, console, errors
+//   offlineRow offline failures said on the Installations list's row; the installed Fabric plays
 //   closing    the window closed while the fake game runs: the question, then the game saves
 //   closeAfterGame  the setting to close after the game: the launcher ends, the open tab says so
 //   content    mods, packs, shaders, snapshots and Java against the backend
@@ -36,6 +37,7 @@ import { offline } from "./flows/offline.mjs";
 import { reconnect } from "./flows/reconnect.mjs";
 import { lost } from "./flows/lost.mjs";
 import { play } from "./flows/play.mjs";
+import { offlineRow } from "./flows/offlineRow.mjs";
 import { closing } from "./flows/closing.mjs";
 import { closeAfterGame } from "./flows/afterGame.mjs";
 import { content } from "./flows/content.mjs";
@@ -53,7 +55,7 @@ import { profiler, profilerUnavailable } from "./flows/profiler.mjs";
 import { homeAfterRestartFlow, homeFlow } from "./flows/home.mjs";
 import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
+const phases = { first, restart, polish, offline, reconnect, lost, play, offlineRow, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

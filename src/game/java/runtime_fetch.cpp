@@ -32,7 +32,7 @@ fetch_java_runtime_index(std::string component) {
         runtime_request(std::string(kRuntimeIndexUrl), "Java runtime list"));
     index = co_await std::move(request);
   } catch (const net::http::HttpRequestError& failure) {
-    co_return std::unexpected(JavaRuntimeError::unknown(failure.what()));
+    co_return std::unexpected(JavaRuntimeError::list_unreachable(failure.what()));
   }
   co_return runtime_builds(index, runtime_platform_key(), component);
 }

@@ -19,7 +19,7 @@ inline constexpr std::string_view kRuntimeIndexUrl =
 
 /// The builds the index publishes for this platform and `component`, in document order (empty
 /// when it publishes none). A failed request ("Java runtime list", sent at most twice, a second
-/// apart) is UnknownError with the request's text.
+/// apart) is RuntimeListUnreachable with the request's text.
 boost::asio::awaitable<std::expected<std::vector<JavaRuntimeData>, JavaRuntimeError>>
 fetch_java_runtime_index(std::string component);
 

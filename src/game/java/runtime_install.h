@@ -28,8 +28,9 @@ std::vector<net::download::DownloadJob> runtime_download_jobs(const std::filesys
 /// fetches the index and the build's manifest, downloads every file (SHA-1 checked), unpacks
 /// the packed ones, sets executable modes, makes the links and writes the marker last. A run
 /// stopped half-way leaves no marker, so the next run completes it, fetching only what is
-/// missing. Fails with UnknownError (requests, "{n} file(s) failed to download or verify"),
-/// JavaRuntimeUnavailable, or IO. A tripped `cancel` stops the downloads ("Download cancelled").
+/// missing. Fails with RuntimeListUnreachable (the index's request), UnknownError (the
+/// manifest's request, "{n} file(s) failed to download or verify"), JavaRuntimeUnavailable, or
+/// IO. A tripped `cancel` stops the downloads ("Download cancelled").
 boost::asio::awaitable<std::expected<void, JavaRuntimeError>> install_java_runtime(
     std::string component, std::string version_hint, std::filesystem::path game_dir,
     net::download::SharedReporter reporter,

@@ -1,5 +1,6 @@
 #include "game/loaders/installed_loader.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -109,9 +110,16 @@ std::string missing_files_text(std::string_view id, const fs::path& launch_dir,
     files += names[i];
   }
   if (missing.size() > kNamed) files += fmt::format(" and {} more files", missing.size() - kNamed);
+  // A file that is there was found of another size or SHA-1.
+  const bool damaged = std::ranges::any_of(missing, [](const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+  });
+  const std::string_view found = damaged ? "missing or damaged" : "missing";
   if (missing.size() == 1)
-    return fmt::format("{}: {} is missing and needs the network to download: {}", id, files, cause);
-  return fmt::format("{}: {} are missing and need the network to download: {}", id, files, cause);
+    return fmt::format("{}: {} is {} and needs the network to download: {}", id, files, found,
+                       cause);
+  return fmt::format("{}: {} are {} and need the network to download: {}", id, files, found, cause);
 }
 
 }  // namespace fernwick::game::loaders

@@ -68,8 +68,9 @@ std::optional<InstalledLoader> find_installed_forge(
 
 /// The text of a launch that stops because files of an installed loader are missing and cannot
 /// be had: "{id}: {file} is missing and needs the network to download: {cause}" (with several
-/// files, the first three and how many more, "... are missing and need ..."). Files below
-/// `launch_dir` are named from there.
+/// files, the first three and how many more, "... are missing and need ..."); "missing or
+/// damaged" when any of them is there, found of another size or SHA-1. Blocking (it looks at the
+/// files). Files below `launch_dir` are named from there.
 std::string missing_files_text(std::string_view id, const std::filesystem::path& launch_dir,
                                const std::vector<std::filesystem::path>& missing,
                                std::string_view cause);

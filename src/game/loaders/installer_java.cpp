@@ -29,29 +29,64 @@ bool runs_wanted_java(unsigned found, unsigned wanted) {
   return wanted == 0 || found == wanted || (wanted >= 16 && found > wanted);
 }
 
-/// The machine's own Java when it runs what `version_hint` asks for; the refusal's text otherwise.
-std::expected<std::string, std::string> checked_system_java(const std::string& component,
-                                                            const std::string& version_hint) {
-  const std::string java = java::default_java_executable();
-  const auto output = java::probe_java_output(java, java::kProbeTimeLimit);
+/// The machine's own Java and what its -version says.
+struct SystemJava {
+  std::string path;
+  std::optional<unsigned> major;  ///< nothing when it cannot be started
+  bool fits = false;              ///< it runs what the version hint asks for
+};
+
+SystemJava probe_system_java(const std::string& version_hint) {
+  SystemJava system{.path = java::default_java_executable()};
+  const auto output = java::probe_java_output(system.path, java::kProbeTimeLimit);
   const auto version = output ? java::parse_java_version(*output) : std::nullopt;
-  const unsigned found = version ? java::java_major_version(*version) : 0;
-  const unsigned wanted = java::runtime_major_version(version_hint).value_or(0);
-  if (runs_wanted_java(found, wanted)) {
+  if (version) system.major = java::java_major_version(*version);
+  system.fits = runs_wanted_java(system.major.value_or(0),
+                                 java::runtime_major_version(version_hint).value_or(0));
+  return system;
+}
+
+/// What the machine's Java is, for a refusal: "is Java 8", "cannot be started".
+std::string system_java_state(const SystemJava& system) {
+  return system.major ? fmt::format("is Java {}", *system.major) : std::string("cannot be started");
+}
+
+/// Where nothing of the component's major version is published: the machine's own Java when
+/// it runs what `version_hint` asks for.
+std::expected<std::string, ClientDownloaderError> unpublished_runtime_java(
+    const std::string& component, const std::string& version_hint) {
+  const SystemJava system = probe_system_java(version_hint);
+  if (system.fits) {
     log::logger(net::download::kClientDownloaderLog)
         .info("No {} runtime is published for this platform, using the system Java {} (Java {})",
-              component, java, found);
-    return java;
+              component, system.path, *system.major);
+    return system.path;
   }
   const std::string asked = version_hint.empty() ? component : "Java " + version_hint;
-  if (!version) {
-    return std::unexpected(fmt::format(
-        "No {} runtime is published for this platform, and the system Java {} cannot be started",
-        asked, java));
+  return std::unexpected(ClientDownloaderError::unknown(
+      fmt::format("No {} runtime is published for this platform, and the system Java {} {}", asked,
+                  system.path, system_java_state(system))));
+}
+
+/// Where the runtime list cannot be had and the component was never installed: the machine's
+/// own Java when it runs what `version_hint` asks for; the warning names the failed request.
+std::expected<std::string, ClientDownloaderError> offline_runtime_java(
+    const std::string& component, const std::string& version_hint,
+    const std::string& request_text) {
+  const SystemJava system = probe_system_java(version_hint);
+  if (system.fits) {
+    log::logger(net::download::kClientDownloaderLog)
+        .warn(
+            "The Java runtime {} is not installed and its list cannot be had ({}), using the "
+            "system Java {} (Java {})",
+            component, request_text, system.path, *system.major);
+    return system.path;
   }
-  return std::unexpected(
-      fmt::format("No {} runtime is published for this platform, and the system Java {} is Java {}",
-                  asked, java, found));
+  return std::unexpected(ClientDownloaderError(
+      ClientDownloaderError::Kind::Request,
+      fmt::format("The Java runtime {} is not installed and needs the network to download: {}; "
+                  "the system Java {} {}",
+                  component, request_text, system.path, system_java_state(system))));
 }
 
 }  // namespace
@@ -65,15 +100,19 @@ boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> ensure
   if (installed) co_return java::runtime_java_path(game_dir, component).string();
   using Kind = java::JavaRuntimeError::Kind;
   const auto& error = installed.error();
-  if (error.kind() == Kind::JavaRuntimeUnavailable) {
-    // Where nothing of that major version is published, the machine's own Java stands in, but
-    // only one that can run what the version asks for.
-    auto check = run_blocking("system Java", [&component, &version_hint] {
-      return checked_system_java(component, version_hint);
+  std::error_code absent;
+  const bool never_installed =
+      !fs::exists(java::runtime_folder(game_dir, component), absent) && !absent;
+  if (error.kind() == Kind::JavaRuntimeUnavailable ||
+      (error.kind() == Kind::RuntimeListUnreachable && never_installed)) {
+    // The machine's own Java stands in, but only one that can run what the version asks for.
+    const std::string detail(error.detail());
+    const bool unpublished = error.kind() == Kind::JavaRuntimeUnavailable;
+    auto check = run_blocking("system Java", [&component, &version_hint, &detail, unpublished] {
+      return unpublished ? unpublished_runtime_java(component, version_hint)
+                         : offline_runtime_java(component, version_hint, detail);
     });
-    auto system = co_await std::move(check);
-    if (!system) co_return std::unexpected(ClientDownloaderError::unknown(system.error()));
-    co_return std::move(*system);
+    co_return co_await std::move(check);
   }
   const auto kind = error.kind() == Kind::IO         ? ClientDownloaderError::Kind::IO
                     : error.kind() == Kind::Download ? ClientDownloaderError::Kind::Download

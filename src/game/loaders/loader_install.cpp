@@ -66,9 +66,11 @@ boost::asio::awaitable<Outcome> failed_over_installed(const fs::path& launch_dir
     logger().error("Failed to keep {}: {}", installed.version.path.string(), kept.error());
   logger().error("Installing {} failed: {}", id, error.what());
   if (installed.missing.empty()) co_return std::unexpected(std::move(error));
-  co_return std::unexpected(
-      ClientDownloaderError(ClientDownloaderError::Kind::Download,
-                            missing_files_text(id, launch_dir, installed.missing, error.detail())));
+  auto describe = run_blocking("Loader files", [&launch_dir, id, &installed, &error] {
+    return missing_files_text(id, launch_dir, installed.missing, error.detail());
+  });
+  const std::string text = co_await std::move(describe);
+  co_return std::unexpected(ClientDownloaderError(ClientDownloaderError::Kind::Download, text));
 }
 
 /// Ends an attempt: a fresh install's failure removes its version file, one over an installed

@@ -5,11 +5,18 @@
 #include <tuple>
 #include <vector>
 
+#include <fmt/ranges.h>
+
 #include "command/frame.h"
+#include "core/runtime.h"
 #include "game/versions/loader_meta_client.h"
+#include "game/versions/version_list_log.h"
 #include "game/versions/version_lookups.h"
 #include "game/versions/versions_error.h"
+#include "net/http/http_error.h"
 #include "settings/endpoints.h"
+#include "settings/loader_type.h"
+#include "settings/loader_version.h"
 
 namespace fernwick::game::versions {
 namespace {
@@ -77,14 +84,40 @@ std::vector<std::string> loader_versions(const std::vector<LoaderMetaItem>& item
   return versions;
 }
 
+/// The loader builds its service lists for `game_version`; when the service cannot be reached
+/// or answers an error, the builds installed for that game version, newest first, and a warning
+/// that names the request's error. With none installed, the request's error.
+asio::awaitable<std::vector<std::string>> listed_or_installed(
+    asio::awaitable<std::vector<LoaderMetaItem>> fetching, std::string game_version,
+    settings::ModloaderType type) {
+  std::optional<net::http::HttpRequestError> failure;
+  try {
+    co_return loader_versions(co_await std::move(fetching));
+  } catch (const net::http::HttpRequestError& error) {
+    failure = error;
+  }
+  auto listing = run_blocking("installed loader versions", [&game_version, type] {
+    return settings::installed_loader_versions(game_version, type);
+  });
+  std::vector<std::string> installed = co_await std::move(listing);
+  if (installed.empty()) throw *failure;
+  sort_newest_first(installed,
+                    [](const std::string& version) { return std::string_view(version); });
+  version_list_log().warn("{}; answering the {} versions installed for {}: {}", failure->what(),
+                          settings::loader_name(type), game_version, fmt::join(installed, ", "));
+  co_return installed;
+}
+
 asio::awaitable<std::vector<std::string>> get_fabric_versions(GameVersionArgs args) {
-  co_return loader_versions(
-      co_await fetch_fabric_versions(settings::fabric_meta_base_url(), std::move(args.version)));
+  auto fetching = fetch_fabric_versions(settings::fabric_meta_base_url(), args.version);
+  co_return co_await listed_or_installed(std::move(fetching), std::move(args.version),
+                                         settings::ModloaderType::kFabric);
 }
 
 asio::awaitable<std::vector<std::string>> get_quilt_versions(GameVersionArgs args) {
-  co_return loader_versions(
-      co_await fetch_quilt_versions(settings::quilt_meta_base_url(), std::move(args.version)));
+  auto fetching = fetch_quilt_versions(settings::quilt_meta_base_url(), args.version);
+  co_return co_await listed_or_installed(std::move(fetching), std::move(args.version),
+                                         settings::ModloaderType::kQuilt);
 }
 
 }  // namespace

@@ -203,5 +203,22 @@ TEST(MissingFilesText, NamesTheFilesAndThatTheNetworkIsNeeded) {
       "1.21.1-fabric-0.16.9: /elsewhere/a.jar is missing and needs the network to download: x");
 }
 
+// A file that is there was found of another size or SHA-1: the text says so.
+TEST(MissingFilesText, SaysMissingOrDamagedWhenAFileIsThere) {
+  const test::TempFolder launch("missing-files");
+  const fs::path damaged = launch / "libraries" / "damaged.jar";
+  test::write_file(damaged, "not the jar");
+  const fs::path gone = launch / "libraries" / "gone.jar";
+  EXPECT_EQ(missing_files_text(kFabricId, launch.path(), {damaged}, "offline"),
+            "1.21.1-fabric-0.16.9: libraries/damaged.jar is missing or damaged and needs the "
+            "network to download: offline");
+  EXPECT_EQ(missing_files_text(kFabricId, launch.path(), {gone, damaged}, "offline"),
+            "1.21.1-fabric-0.16.9: libraries/gone.jar and libraries/damaged.jar are missing or "
+            "damaged and need the network to download: offline");
+  EXPECT_EQ(missing_files_text(kFabricId, launch.path(), {gone}, "offline"),
+            "1.21.1-fabric-0.16.9: libraries/gone.jar is missing and needs the network to "
+            "download: offline");
+}
+
 }  // namespace
 }  // namespace fernwick::game::loaders

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,70 @@ TEST_F(SystemJavaTest, TheSystemJavaStandsInOnlyWhenItsVersionFits) {
                     " runtime is published for this platform, and the system Java " + java +
                     " is Java " + found)
           << label;
+    }
+  }
+}
+
+// Offline, with no runtime folder of the component: the runtime list cannot be had (its
+// connection closes unanswered, or it answers 500), and the machine's Java stands in under the
+// same check, one warning naming the failed request; a Java that does not fit fails saying that
+// the runtime needs the network. A runtime folder left half-way keeps the request's own failure.
+TEST_F(SystemJavaTest, WithoutTheRuntimeListTheSystemJavaStandsInForARuntimeNeverInstalled) {
+  struct Case {
+    const char* name;
+    bool dropped;  ///< the list's connection closes unanswered; else it answers 500
+    const char* system;
+    bool half_installed;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"unanswered, Java 17", true, "17.0.9", false, true},
+      {"500, Java 21", false, "21.0.1", false, true},
+      {"unanswered, Java 8", true, "1.8.0_392", false, false},
+      {"500, Java 8", false, "1.8.0_392", false, false},
+      {"500, a runtime folder left half-way", false, "17.0.9", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.on("GET", "/v1/products/java-runtime/2ec0cc96c44e5a76b9c8b7c39df7210883d12871/all.json")
+        .reply(c.dropped ? FakeResponse::drop() : FakeResponse::text(500, "down"));
+    std::error_code ignored;
+    fs::remove_all(game_.path() / "runtime", ignored);
+    if (c.half_installed) fs::create_directories(game_.path() / "runtime" / "java-runtime-gamma");
+    const std::string java = system_java(c.system);
+    test::LogCapture log;
+    const auto chosen =
+        test::run_async(ensure_runtime_java("java-runtime-gamma", "17", game_.path(), nullptr));
+    std::vector<std::string> warnings;
+    for (const auto& record : log.records())
+      if (record.level == "warning" && record.text.starts_with("The Java runtime"))
+        warnings.push_back(record.text);
+    const std::string request = "Java runtime list";
+    if (c.taken) {
+      ASSERT_TRUE(chosen.has_value()) << chosen.error().what();
+      EXPECT_EQ(*chosen, java);
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_TRUE(warnings[0].starts_with(
+          "The Java runtime java-runtime-gamma is not installed and its list cannot be had (" +
+          request))
+          << warnings[0];
+      EXPECT_TRUE(warnings[0].ends_with("), using the system Java " + java + " (Java " +
+                                        std::string(c.system).substr(0, 2) + ")"))
+          << warnings[0];
+      continue;
+    }
+    ASSERT_FALSE(chosen.has_value());
+    const std::string text = chosen.error().what();
+    if (c.half_installed) {
+      EXPECT_TRUE(text.starts_with("An unexpected error has ocurred. " + request)) << text;
+      EXPECT_TRUE(fs::is_directory(game_.path() / "runtime" / "java-runtime-gamma"));
+    } else {
+      EXPECT_TRUE(
+          text.starts_with("The Java runtime java-runtime-gamma is not installed and "
+                           "needs the network to download: " +
+                           request))
+          << text;
+      EXPECT_TRUE(text.ends_with("; the system Java " + java + " is Java 8")) << text;
     }
   }
 }

@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <tuple>
 
 #include "fake_sources.h"
 #include "support/files.h"
 #include "support/launcher_process.h"
+#include "support/run_async.h"
 #include "support/wait_until.h"
 
 namespace fernwick::game::versions {
@@ -134,6 +137,66 @@ TEST_F(VersionsBridgeTest, AFirstStartWithoutNetworkGetsTheListsOnceTheServicesC
             std::string::npos)
       << text;
   EXPECT_TRUE(fs::exists(lists() / "version_manifest_v2.json"));
+}
+
+// Offline, the Fabric and Quilt lists are the versions installed for the game version (a folder
+// "<game>-fabric-<v>" holding its own version file), newest first, with a warning that names the
+// request's error; other game versions, other loaders and folders without their version file
+// are left out, and with none installed the command fails as before.
+TEST_F(VersionsBridgeTest, WithTheLoaderServicesDownTheListsAreTheInstalledVersions) {
+  for (const char* id :
+       {"1.21.1-fabric-0.16.5", "1.21.1-fabric-0.16.10", "1.21.1-fabric-0.9.1",
+        "1.20.1-fabric-0.16.9", "1.21.1-quilt-0.26.4-beta.5", "1.21.1-quilt-0.26.4",
+        "1.21.1-quilt-0.26.3", "1.21.1-forge-52.0.1", "1.21.1-neoforge-21.1.77"})
+    test::write_file(lists() / id / (std::string(id) + ".json"), "{}");
+  fs::create_directories(lists() / "1.21.1-fabric-0.17.0");  // its version file never written
+  test::write_file(lists() / "1.21.1-quilt-0.30.0" / "other.json", "{}");
+
+  struct Row {
+    const char* outage;
+    bool closed;  ///< the services' addresses lead where nothing listens; else they answer 500
+  };
+  for (const Row row : {Row{"closed", true}, Row{"500", false}}) {
+    SCOPED_TRACE(row.outage);
+    const std::string down = "http://127.0.0.1:" + std::to_string(test::refused_port());
+    const std::string base = row.closed ? down : fake_.base();
+    if (!row.closed) {
+      fake_.server().on("GET", "/v2/versions/loader/1.21.1").reply(FakeResponse::text(500, "down"));
+      fake_.server().on("GET", "/v3/versions/loader/1.21.1").reply(FakeResponse::text(500, "down"));
+    }
+    test::write_file(home_.path() / ".fernwick" / "common.json",
+                     R"({"network_settings":{"forge_files_base_url":")" + fake_.base() +
+                         R"(/","fabric_meta_base_url":")" + base + R"(","quilt_meta_base_url":")" +
+                         base + R"(","neoforge_maven_base_url":")" + fake_.base() + R"("}})");
+    LauncherProcess launcher;
+    const auto client = launcher.client();
+    EXPECT_EQ(client.call("get_fabric_versions", R"({"version":"1.21.1"})").body,
+              R"(["0.16.10","0.16.5","0.9.1"])");
+    EXPECT_EQ(client.call("get_quilt_versions", R"({"version":"1.21.1"})").body,
+              R"(["0.26.4","0.26.4-beta.5","0.26.3"])");
+    const auto none = client.call("get_fabric_versions", R"({"version":"1.12.2"})");
+    EXPECT_EQ(none.status, 422u);
+    EXPECT_TRUE(none.body.starts_with(R"("Fabric versions)")) << none.body;
+    // Each warning names the request's error, then what was answered instead.
+    const std::string text = log_text();
+    for (const auto& [loader, path, answered] :
+         {std::tuple{"Fabric", "/v2/versions/loader/1.21.1", "0.16.10, 0.16.5, 0.9.1"},
+          std::tuple{"Quilt", "/v3/versions/loader/1.21.1", "0.26.4, 0.26.4-beta.5, 0.26.3"}}) {
+      const std::string request = row.closed ? std::string(loader) + " versions: request to " +
+                                                   down + path + " failed after 2 attempts"
+                                             : std::string(loader) + " versions failed: HTTP 500";
+      const auto warning = text.rfind(request);
+      ASSERT_NE(warning, std::string::npos) << text;
+      EXPECT_NE(text.find("; answering the " + std::string(loader) +
+                              " versions installed for "
+                              "1.21.1: " +
+                              answered,
+                          warning),
+                std::string::npos)
+          << text;
+    }
+    launcher.terminate();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The installations list: play, select, add, copy, edit, remove and reorder; a running game is
-// marked with its state and can be stopped from here.
+// marked with its state and can be stopped from here, and a run started here that fails says so
+// on its row as the play panel would.
 import { useState } from "react";
 import { copyInstallation, removeInstallation, setCurrentInstallation, swapInstallations } from "../commands/installations";
 import { startGame, stopGame } from "../commands/game";
@@ -12,10 +13,27 @@ import { InstallationIcon } from "../components/InstallationIcon";
 import { ErrorNotice } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { GameStateBadge } from "../components/GameStateBadge";
+import { dismissedRun, dismissError, latestRun, useGameError } from "../state/gameOutput";
+import { CrashNotice } from "./CrashNotice";
 import { AddInstallationDialog } from "./AddInstallationDialog";
 import { installationLine, loaderText } from "./installationLine";
 import { ImportDialog } from "./ImportDialog";
 import { navigate } from "../router";
+
+// The run each installation had before its row's Play last started one: a row shows the failure
+// of a run it started, never one of an earlier game (whose place is the play panel).
+const rowRuns = new Map<string, number>();
+
+/** The failure of the latest run, when this row started it and it was not closed. */
+function RowFailure({ installation, since }: { installation: Installation; since: number }) {
+  const failure = useGameError(installation.id);
+  if (failure.error === null || failure.run <= since || dismissedRun(installation.id) === failure.run) return null;
+  return (
+    <div className="list-item-notice">
+      <CrashNotice installation={installation} failure={failure} onClose={() => dismissError(installation.id, failure.run)} />
+    </div>
+  );
+}
 
 export default function InstallationsPage() {
   const t = useT();
@@ -26,6 +44,14 @@ export default function InstallationsPage() {
   const [removing, setRemoving] = useState<Installation | null>(null);
 
   const { error, setError, act: attempt } = useAction(reloadInstallations);
+  const [started, setStarted] = useState<ReadonlyMap<string, number>>(() => new Map(rowRuns));
+
+  const play = async (installation: Installation) => {
+    const before = await latestRun(installation.id);
+    rowRuns.set(installation.id, before);
+    setStarted(new Map(rowRuns));
+    await startGame(installation.id, storedProfiler(installation.id));
+  };
 
   const swap = (index: number, other: number) => attempt(() => swapInstallations({ index1: index, index2: other }));
 
@@ -63,7 +89,7 @@ export default function InstallationsPage() {
                       {t("play.stop")}
                     </button>
                   ) : (
-                    <button type="button" className="primary" aria-label={t("installations.playName", { name: installation.name })} onClick={() => void attempt(() => startGame(installation.id, storedProfiler(installation.id)))}>
+                    <button type="button" className="primary" aria-label={t("installations.playName", { name: installation.name })} onClick={() => void attempt(() => play(installation))}>
                       {t("play.play")}
                     </button>
                   )}
@@ -92,6 +118,7 @@ export default function InstallationsPage() {
                     {t("common.remove")}
                   </button>
                 </div>
+                {started.has(installation.id) && <RowFailure installation={installation} since={started.get(installation.id) ?? 0} />}
               </li>
             );
           })}

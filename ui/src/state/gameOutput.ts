@@ -191,12 +191,18 @@ export function dismissError(id: string, run: number) {
  * the run's output and error, which the console still shows; the run is asked of it, since the
  * screen that restored need not have read the installation's output. */
 export async function leaveLatestRun(id: string) {
+  const run = await latestRun(id);
+  if (run > 0) dismissError(id, run);
+}
+
+/** The installation's latest run as the launcher numbers it (0 before any); the run held when
+ * the launcher is away. */
+export async function latestRun(id: string): Promise<number> {
   const held = outputs.get(id) ?? EMPTY;
-  let run = held.run;
   try {
-    run = (await getGameOutput({ installation: id, run: held.run, from: held.total })).run;
+    return (await getGameOutput({ installation: id, run: held.run, from: held.total })).run;
   } catch {
     // The launcher is away: the run held is the latest the page knows.
+    return held.run;
   }
-  if (run > 0) dismissError(id, run);
 }

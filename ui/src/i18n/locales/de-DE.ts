@@ -351,6 +351,8 @@ const de: Messages = {
   "errors.worldInTheWay": "Im Ordner saves liegt bereits „{name}“, daher kann die Welt des Schnappschusses nicht zurückgelegt werden. Benenne diesen Ordner um oder verschiebe ihn und versuche es erneut.",
   "errors.snapshotWorldName": "Eine Welt im Schnappschuss hat einen Namen, der kein UTF-8 ist, und kann nicht zurückgelegt werden.",
   "errors.launchFailed": "Das Spiel konnte nicht für den Start vorbereitet werden.",
+  "errors.loaderFilesMissing": "Dateien des Loaders {id} fehlen und lassen sich nur über das Internet herunterladen. Verbinde dich mit dem Netz und starte das Spiel erneut.",
+  "errors.loaderFilesDamaged": "Dateien des Loaders {id} fehlen oder sind beschädigt und lassen sich nur über das Internet neu herunterladen. Verbinde dich mit dem Netz und starte das Spiel erneut.",
   "errors.profilerUnavailable": "Der Profiler VisualVM konnte nicht vorbereitet werden, und das Spiel wurde nicht gestartet. Um ohne ihn zu spielen, wähle „Kein Profiler“ in der Einstellung Profiler dieser Installation.",
   "errors.saveFailed": "Speichern hat nicht geklappt.",
   "home.running": "Laufende Spiele",

@@ -351,6 +351,8 @@ const en: Messages = {
   "errors.worldInTheWay": "The saves folder already holds “{name}”, so the snapshot's world cannot be put back. Rename or move that folder and try again.",
   "errors.snapshotWorldName": "A world in the snapshot has a name that is not UTF-8 and cannot be put back.",
   "errors.launchFailed": "The game could not be prepared to start.",
+  "errors.loaderFilesMissing": "Files of the loader {id} are missing, and they can only be downloaded over the internet. Connect to the network and start the game again.",
+  "errors.loaderFilesDamaged": "Files of the loader {id} are missing or damaged, and they can only be downloaded again over the internet. Connect to the network and start the game again.",
   "errors.profilerUnavailable": "The VisualVM profiler could not be prepared, and the game was not started. To play without it, choose “No profiler” in this installation’s Profiler setting.",
   "errors.saveFailed": "Saving did not work.",
   "home.running": "Games running",

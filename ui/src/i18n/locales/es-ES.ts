@@ -351,6 +351,8 @@ const es: Messages = {
   "errors.worldInTheWay": "La carpeta saves ya contiene «{name}», así que el mundo de la instantánea no puede volver a su sitio. Cambia el nombre de esa carpeta o muévela y vuelve a intentarlo.",
   "errors.snapshotWorldName": "Un mundo de la instantánea tiene un nombre que no es UTF-8 y no puede volver.",
   "errors.launchFailed": "No se pudo preparar el juego para iniciarlo.",
+  "errors.loaderFilesMissing": "Faltan archivos del cargador {id} y solo se pueden descargar por internet. Conéctate a la red e inicia el juego de nuevo.",
+  "errors.loaderFilesDamaged": "Faltan archivos del cargador {id} o están dañados, y solo se pueden volver a descargar por internet. Conéctate a la red e inicia el juego de nuevo.",
   "errors.profilerUnavailable": "No se pudo preparar el perfilador VisualVM y el juego no se inició. Para jugar sin él, elige «Sin perfilador» en el ajuste Perfilador de esta instalación.",
   "errors.saveFailed": "No se pudo guardar.",
   "home.running": "Juegos en marcha",

@@ -351,6 +351,8 @@ const fr: Messages = {
   "errors.worldInTheWay": "Le dossier saves contient déjà « {name} » : le monde de l’instantané ne peut pas reprendre sa place. Renommez ou déplacez ce dossier et réessayez.",
   "errors.snapshotWorldName": "Un monde de l’instantané porte un nom qui n’est pas en UTF-8 et ne peut pas être remis.",
   "errors.launchFailed": "Le jeu n’a pas pu être préparé au lancement.",
+  "errors.loaderFilesMissing": "Des fichiers du chargeur {id} manquent, et ils ne peuvent être téléchargés que par Internet. Connectez-vous au réseau et relancez le jeu.",
+  "errors.loaderFilesDamaged": "Des fichiers du chargeur {id} manquent ou sont endommagés, et ils ne peuvent être retéléchargés que par Internet. Connectez-vous au réseau et relancez le jeu.",
   "errors.profilerUnavailable": "Le profileur VisualVM n’a pas pu être préparé, et le jeu n’a pas été lancé. Pour jouer sans lui, choisissez « Aucun profileur » dans le réglage Profileur de cette installation.",
   "errors.saveFailed": "L’enregistrement a échoué.",
   "home.running": "Jeux en cours",
