@@ -37,6 +37,15 @@ class InstallJournalTest : public test::ContentWorldTest {
     return found;
   }
 
+  // The mods folder holding only lithium-1.jar, installed from Modrinth at v1.
+  void seed_lithium_1() const {
+    fs::remove_all(mods());
+    test::write_file(mods() / "lithium-1.jar", "jar of lithium 1");
+    providers::record_content_origin(
+        mods(), {.file_name = "lithium-1.jar",
+                 .origin = {.project_id = "lith", .source = "modrinth", .version_id = "v1"}});
+  }
+
   InstallJournal journal(std::uint64_t size) const {
     return {.installation_id = "inst",
             .content_type = "mods",
@@ -82,11 +91,7 @@ TEST_F(InstallJournalTest, TheStartFinishesAnInstallWhoseFileIsWholeAndForgetsTh
   const fs::path file = install_journal_path(mods(), "lith");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(mods());
-    test::write_file(mods() / "lithium-1.jar", "jar of lithium 1");
-    providers::record_content_origin(
-        mods(), {.file_name = "lithium-1.jar",
-                 .origin = {.project_id = "lith", .source = "modrinth", .version_id = "v1"}});
+    seed_lithium_1();
     test::write_file(game_dir() / "options.txt", "fov:70");
     if (c.new_bytes) test::write_file(mods() / "lithium-2.jar", *c.new_bytes);
     test::write_file(file, c.journal_text);
@@ -136,11 +141,7 @@ TEST_F(InstallJournalTest, EveryJournalWrittenIsOneTheStartSettles) {
   const fs::path file = install_journal_path(mods(), "lith");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(mods());
-    test::write_file(mods() / "lithium-1.jar", "jar of lithium 1");
-    providers::record_content_origin(
-        mods(), {.file_name = "lithium-1.jar",
-                 .origin = {.project_id = "lith", .source = "modrinth", .version_id = "v1"}});
+    seed_lithium_1();
     write_install_journal(file, c.journal);
     test::write_file(mods() / "lithium-2.jar", "12345");
 
