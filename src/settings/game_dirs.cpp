@@ -47,6 +47,7 @@ std::optional<std::string> configured_path_error(const MinecraftSettings& s) {
       {"pre_launch_command", &s.pre_launch_command},
       {"wrapper_command", &s.wrapper_command},
       {"post_exit_command", &s.post_exit_command},
+      {"connect_to_server", &s.connect_to_server},
   };
   for (const auto& [name, value] : texts) {
     if (*value && (*value)->find('\0') != std::string::npos)

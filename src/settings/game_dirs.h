@@ -22,9 +22,9 @@ std::filesystem::path default_game_dir(const MinecraftSettings& settings);
 std::filesystem::path default_installations_dir(const MinecraftSettings& settings);
 
 /// Why the configured folders cannot be saved: a path holding a NUL byte, or a relative one
-/// (it would act on the working directory); a Java path, Java arguments or a launch command
-/// (`pre_launch_command`, `wrapper_command`, `post_exit_command`) holding a NUL byte. Nothing
-/// when all are usable or unset.
+/// (it would act on the working directory); a Java path, Java arguments, a launch command
+/// (`pre_launch_command`, `wrapper_command`, `post_exit_command`) or the server the game joins
+/// (`connect_to_server`) holding a NUL byte. Nothing when all are usable or unset.
 std::optional<std::string> configured_path_error(const MinecraftSettings& settings);
 
 std::filesystem::path icons_dir(const CommonConfiguration& config);

@@ -19,6 +19,7 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "core/runtime.h"
+#include "net/loopback/arrived_head.h"
 #include "net/loopback/connection_deadline.h"
 #include "net/loopback/connection_limits.h"
 #include "net/loopback/local_user_check.h"
@@ -288,7 +289,12 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
                                 "bridge: cannot tell which user a connection comes from ({}); "
                                 "connections of other local users are let in",
                                 why);
-                          })](tcp::socket& socket) { return check->lets_in(socket); }};
+                          })](const platform::QueuedConnection& connection) {
+            return check->lets_in(connection);
+          },
+      // The page sends each request whole as soon as it has connected: a request begun and not
+      // ended at the door of a crowded bridge is a stranger's, or one as slow as theirs.
+      .turned_away_when_crowded = &net::loopback::holds_partial_head};
   auto serve = [state](tcp::socket socket, net::loopback::ConnectionLimits::Open place) {
     return serve_connection(state, std::move(socket), std::move(place));
   };

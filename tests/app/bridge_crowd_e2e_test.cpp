@@ -142,6 +142,24 @@ TEST_F(BridgeCrowdE2e, AFloodOfReturningStrangersEvictsNoCallWhoseHeadHasArrived
       << calls.lost.size() << " lost, the first: " << first_of(calls.lost);
 }
 
+// Ten thousand of the player's own user's connections, each the start of a sign-in head that
+// never ends, each reopened as soon as the bridge closes it: the bridge turns them away at its
+// door while its queue is long, and every call of the page, queued among them, is answered.
+TEST_F(BridgeCrowdE2e, ACrowdOfSignInHeadsBegunAndNeverEndedLeavesEveryCallAnswered) {
+  LauncherProcess launcher;
+  const BridgeClient page = launcher.client();
+  const StrangerCrowd crowd(
+      page.port(),
+      {{10'000, Manner::kHold, "GET /auth?token=x HTTP/1.1\r\n" + host_line(page)}});
+  // Some of them wait for the system to take their connects again: the crowd has come back
+  // once over, not every one of them yet.
+  ASSERT_TRUE(wait_until([&] { return crowd.connections() >= 20'000; }, kWaitLimit));
+  const CallOutcomes calls = call_at_once(page, 2, 50);
+  EXPECT_EQ(calls.answered, 100u)
+      << calls.lost.size() << " lost, the first: " << first_of(calls.lost);
+  EXPECT_TRUE(event_socket_opens(page));
+}
+
 // The page's own sockets, the secret shown: event sockets that never read, and calls whose
 // announced body never comes. Whatever their number, the page's next calls are answered and its
 // next event socket opens.

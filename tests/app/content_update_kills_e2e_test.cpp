@@ -134,6 +134,7 @@ struct UpdateKill {
   std::string stop_at;         ///< FW_STOP_AT; empty: killed while the new file's download stalls
   std::set<std::string> left;  ///< the mods the kill leaves in the folder
   const char* kept;            ///< the one version the next start leaves
+  std::size_t author_bytes = 0;  ///< the project's author as the page passes it; 0: none
 };
 
 void PrintTo(const UpdateKill& kill, std::ostream* out) { *out << kill.name; }
@@ -162,9 +163,11 @@ TEST_P(ContentUpdateKillE2eTest, AnUpdateKilledAnywhereLeavesOneVersionOnceStart
     start({{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_STOP_AT", kill.stop_at}});
   }
   ASSERT_TRUE(eventually([&] { return started(); }, "launcher:start"));
-  std::thread updating([client = launcher_->client()] {
+  json update = update_to("v2");
+  if (kill.author_bytes != 0) update["author"] = std::string(kill.author_bytes, 'a');
+  std::thread updating([client = launcher_->client(), update] {
     try {
-      client.call("download_modification", update_to("v2").dump());
+      client.call("download_modification", update.dump());
     } catch (const std::exception&) {
       // the launcher was killed before it answered
     }
@@ -228,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "lithium-1.jar"},
         UpdateKill{"NewFileNamedNotRecorded", false, "rename-after:/lithium-2.jar", kBoth,
                    "lithium-2.jar"},
+        // The provider's author, 2 MiB of it, is more than a journal the start reads may hold.
+        UpdateKill{"NewFileNamedNotRecordedWithALongAuthor", false, "rename-after:/lithium-2.jar",
+                   kBoth, "lithium-2.jar", 2u << 20},
         UpdateKill{"NewFileRecordedOldOneThere", false, "rename-after:/.mod_cache.json", kBoth,
                    "lithium-2.jar"},
         UpdateKill{"OldFileRemoved", false, "remove-after:/lithium-1.jar", kNew, "lithium-2.jar"},

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "nbt/gzip.h"
 #include "nbt/server_list.h"
@@ -140,8 +142,8 @@ TEST_F(InstallationsE2eTest, AddCopyEditSwapSelectAndRemove) {
 }
 
 // Every value of an installation that the launch runs, or hands to a program, is refused with a
-// NUL inside where the page gives it, on add and on update: the system would cut it there. The
-// record as stored stays as it was.
+// NUL inside where the page gives it, on add, on update and in a fast start's record: the system
+// would cut it there. The record as stored stays as it was.
 TEST_F(InstallationsE2eTest, AValueThatBecomesACommandHoldingANulIsRefusedWhereItIsGiven) {
   LauncherProcess launcher;
   const auto client = launcher.client();
@@ -161,6 +163,7 @@ TEST_F(InstallationsE2eTest, AValueThatBecomesACommandHoldingANulIsRefusedWhereI
       {"other_settings", "start_command", "text contains a NUL byte"},
       {"other_settings", "wrapper_command", "text contains a NUL byte"},
       {"other_settings", "stop_command", "text contains a NUL byte"},
+      {"other_settings", "server", "text contains a NUL byte"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
@@ -175,6 +178,11 @@ TEST_F(InstallationsE2eTest, AValueThatBecomesACommandHoldingANulIsRefusedWhereI
     const auto update = client.call("update_installation", json{{"installation", edited}}.dump());
     EXPECT_EQ(update.status, 422);
     EXPECT_EQ(update.body, refusal);
+    json fast = fresh;
+    fast["id"] = "fast";
+    const auto fast_start =
+        client.call("start_fast_minecraft", json{{"fastInstallation", fast}}.dump());
+    EXPECT_EQ(fast_start.body, refusal);
     EXPECT_EQ(json::parse(client.call("get_all_installations").body).size(), 1u);
     EXPECT_EQ(json::parse(client.call("get_installation", R"({"id":"Kept"})").body), kept);
 
@@ -188,6 +196,48 @@ TEST_F(InstallationsE2eTest, AValueThatBecomesACommandHoldingANulIsRefusedWhereI
     EXPECT_EQ(client.call("update_installation", json{{"installation", kept}}.dump()).body, "null");
   }
   EXPECT_EQ(read_file(data_dir() / "installations.json").find("\\u0000"), std::string::npos);
+  launcher.terminate();
+}
+
+// The launcher-wide defaults of the same values are held to the same rule when the settings are
+// saved; common.json keeps what it held.
+TEST_F(InstallationsE2eTest, ADefaultThatBecomesACommandHoldingANulIsRefusedWhenSaved) {
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  const json before = json::parse(client.call("get_common_config").body);
+  const std::string stored = read_file(data_dir() / "common.json");
+  const std::string nul_inside = std::string("play.example.org") + '\0' + "--evil";
+  const struct {
+    std::vector<const char*> where;
+    const char* why;
+  } cases[] = {
+      {{"java_settings", "java_path"}, "path contains a NUL byte"},
+      {{"java_settings", "java_args"}, "text contains a NUL byte"},
+      {{"pre_launch_command"}, "text contains a NUL byte"},
+      {{"wrapper_command"}, "text contains a NUL byte"},
+      {{"post_exit_command"}, "text contains a NUL byte"},
+      {{"connect_to_server"}, "text contains a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where.back());
+    json config = before;
+    json* slot = &config["minecraft_settings"];
+    for (const char* key : c.where) slot = &(*slot)[key];
+    *slot = nul_inside;
+    const auto saved = client.call("save_common_config", json{{"config", config}}.dump());
+    EXPECT_EQ(saved.status, 422);
+    EXPECT_EQ(saved.body, json(std::string(c.where.back()) + ": " + c.why).dump());
+    EXPECT_EQ(json::parse(client.call("get_common_config").body), before);
+    EXPECT_EQ(read_file(data_dir() / "common.json"), stored);
+  }
+  // Without the NUL the server is the launcher's default.
+  json config = before;
+  config["minecraft_settings"]["connect_to_server"] = "play.example.org";
+  EXPECT_EQ(client.call("save_common_config", json{{"config", config}}.dump()).body, "null");
+  EXPECT_EQ(json::parse(read_file(data_dir() / "common.json"))["minecraft_settings"]
+                ["connect_to_server"],
+            "play.example.org");
   launcher.terminate();
 }
 

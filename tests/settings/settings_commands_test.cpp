@@ -118,6 +118,10 @@ TEST_F(SettingsCommandsTest, SaveArgumentErrorsAnswerTheirTextAndChangeNothing) 
       {command::Payload::json(
            R"({"config":{"minecraft_settings":{"post_exit_command":"sync\u0000; rm x"}}})"),
        "post_exit_command: text contains a NUL byte"},
+      // The server becomes a game argument.
+      {command::Payload::json(
+           R"({"config":{"minecraft_settings":{"connect_to_server":"play.example.org\u0000--evil"}}})"),
+       "connect_to_server: text contains a NUL byte"},
   };
   for (const auto& [payload, text] : cases) {
     const command::Answer answer = call("save_common_config", payload);

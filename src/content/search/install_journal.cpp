@@ -10,6 +10,7 @@
 #include "content/providers/content_folders.h"
 #include "content/providers/content_install.h"
 #include "content/providers/provider_error.h"
+#include "core/error.h"
 #include "core/keyed_lock.h"
 #include "core/log.h"
 #include "installations/content/content_cache.h"
@@ -132,6 +133,31 @@ bool is_whole(std::uint64_t placed, std::uint64_t published) {
   return published != 0 ? placed == published : placed != 0;
 }
 
+// The journal as it is written: one the start reads whole. What only describes the file in the
+// record (its author, icon, website and version, as the page passed them) is left out, the
+// longest first, while the journal would be longer; what the start needs to finish or forget
+// the install is never left out, and a journal too long without the rest is not written.
+std::string journal_text(InstallJournal journal) {
+  std::string text = serde::to_json(journal);
+  std::optional<std::string>* const descriptions[] = {&journal.author, &journal.icon_url,
+                                                      &journal.website_url, &journal.version};
+  while (text.size() > kJournalLimit) {
+    std::optional<std::string>* longest = nullptr;
+    for (auto* value : descriptions) {
+      if (*value && (longest == nullptr || (*value)->size() > (*longest)->size()))
+        longest = value;
+    }
+    if (longest == nullptr) {
+      throw Error(fmt::format("The install journal of {} would hold {} bytes, more than the {} a "
+                              "start reads",
+                              journal.file_name, text.size(), kJournalLimit));
+    }
+    longest->reset();
+    text = serde::to_json(journal);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string install_lock_key(const fs::path& folder, std::string_view project_id) {
@@ -145,7 +171,7 @@ fs::path install_journal_path(const fs::path& folder, std::string_view project_i
 void write_install_journal(const fs::path& file, const InstallJournal& journal) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  const std::string text = serde::to_json(journal);
+  const std::string text = journal_text(journal);
   std::lock_guard hold(journal_names());
   platform::atomic_write_file(file, text);
 }

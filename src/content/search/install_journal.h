@@ -65,7 +65,9 @@ std::filesystem::path install_journal_path(const std::filesystem::path& folder,
                                            std::string_view project_id);
 
 /// Writes the journal through a flushed temporary file, so the name reaches the disk before the
-/// install's file can. Throws Error.
+/// install's file can. Every journal written is one the start reads whole (1 MiB): while it
+/// would be longer, what only describes the file (`author`, `icon_url`, `website_url`,
+/// `version`) is left out, the longest first; one still too long is not written. Throws Error.
 void write_install_journal(const std::filesystem::path& file, const InstallJournal& journal);
 /// Removes the journal once what it names is done; a failure is logged (the next start then
 /// finds the folder already as the journal leaves it).

@@ -54,6 +54,7 @@ std::vector<BrokenValue> settle_values(Installation& installation, OnBrokenValue
       {"start_command", &installation.other_settings.start_command, text_fault},
       {"wrapper_command", &installation.other_settings.wrapper_command, text_fault},
       {"stop_command", &installation.other_settings.stop_command, text_fault},
+      {"server", &installation.other_settings.server, text_fault},
   };
   std::vector<BrokenValue> broken;
   for (const auto& [field, value, fault] : rules) {

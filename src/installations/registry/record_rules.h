@@ -23,10 +23,10 @@ enum class OnBrokenValue { kRefuse, kLeaveOut };
 /// run. An empty `game_directory` or `launch_directory` is none; any other must be an absolute
 /// path without a NUL byte ("the folder must be given as an absolute path", "path contains a NUL
 /// byte"): a relative folder would be made in whatever folder the launcher runs in. The Java
-/// path ("path contains a NUL byte"), the Java arguments and the three commands of
-/// `other_settings` (`start_command`, `wrapper_command`, `stop_command`: "text contains a NUL
-/// byte") hold no NUL: the system would cut them there and run another program, or other
-/// arguments, than the record shows. With kRefuse the first broken value throws InstallationError
+/// path ("path contains a NUL byte"), the Java arguments, the three commands of `other_settings`
+/// (`start_command`, `wrapper_command`, `stop_command`) and its `server`, which becomes a game
+/// argument ("text contains a NUL byte"), hold no NUL: the system would cut them there and run
+/// another program, or other arguments, than the record shows. With kRefuse the first broken value throws InstallationError
 /// "{field}: {why}"; with kLeaveOut every broken value becomes none and is answered, in the order
 /// above.
 std::vector<BrokenValue> settle_values(Installation& installation, OnBrokenValue on_broken);

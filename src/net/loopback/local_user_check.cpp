@@ -2,8 +2,8 @@
 
 namespace fernwick::net::loopback {
 
-bool LocalUserCheck::lets_in(boost::asio::ip::tcp::socket& socket) {
-  const auto owner = owners_.owner_of(socket.native_handle());
+bool LocalUserCheck::lets_in(const platform::QueuedConnection& connection) {
+  const auto owner = owners_.owner_of(connection.descriptor());
   if (owner) return platform::is_own_user_or_root(*owner);
   if (owner.error().kind == platform::PeerOwnerUnknown::Kind::kGone) return false;
   // Refusing every connection here would leave the page without its launcher; the secret still

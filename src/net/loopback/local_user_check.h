@@ -4,8 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include <boost/asio/ip/tcp.hpp>
-
+#include "platform/queued_connection.h"
 #include "platform/tcp_peer_owner.h"
 
 namespace fernwick::net::loopback {
@@ -21,7 +20,7 @@ class LocalUserCheck {
 
   explicit LocalUserCheck(Report unavailable) : unavailable_(std::move(unavailable)) {}
 
-  bool lets_in(boost::asio::ip::tcp::socket& socket);
+  bool lets_in(const platform::QueuedConnection& connection);
 
  private:
   platform::TcpPeerOwners owners_;

@@ -16,6 +16,7 @@
 #include "net/loopback/accept_failures.h"
 #include "net/loopback/connection_limits.h"
 #include "net/loopback/loopback_connection.h"
+#include "platform/queued_connection.h"
 
 namespace fernwick::net::loopback {
 namespace {
@@ -30,6 +31,8 @@ using asio::ip::tcp;
 // kAdmissionWait it is closed unserved.
 constexpr auto kAdmissionPause = std::chrono::milliseconds(1);
 constexpr auto kAdmissionWait = std::chrono::milliseconds(20);
+// Connections accepted one after another before the loop lets the strand run anything else.
+constexpr std::size_t kAcceptBurst = 64;
 
 std::string capitalized(std::string name) {
   if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
@@ -89,36 +92,65 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
     ConnectionLimits& limits;
     ~Unhook() { limits.on_room(nullptr); }
   } unhook{limits};
+  // Accepted without a wait between them while the system's queue holds connections: each
+  // awaited accept would hand the loop to the runtime's threads and back, and a queue filled
+  // by a crowd must drain faster than that, or the page's connections wait behind the crowd.
+  boost::system::error_code unset;
+  acceptor->non_blocking(true, unset);
+  const tcp protocol = acceptor->local_endpoint(unset).protocol();
+  std::size_t in_a_row = 0;  // accepted since the queue was last found empty
   for (;;) {
-    // The socket belongs to the executor its connection runs on, so that its timers and
-    // deadlines fire there too.
-    const asio::any_io_executor connection =
-        options.connection_executor ? options.connection_executor() : acceptor->get_executor();
-    auto [ec, socket] =
-        co_await acceptor->async_accept(connection, asio::as_tuple(asio::use_awaitable));
-    if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
-    if (ec) {
-      const auto decision = failures.on_failure(ec);
-      if (decision.log_with_suppressed) options.report_failure(ec, *decision.log_with_suppressed);
-      limits.relieve(ec);
-      if (decision.wait.count() > 0) {
-        pause.expires_after(decision.wait);
-        co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+    auto [ready] = co_await acceptor->async_wait(tcp::acceptor::wait_read,
+                                                 asio::as_tuple(asio::use_awaitable));
+    if (ready == asio::error::operation_aborted || !acceptor->is_open()) co_return;
+    for (std::size_t taken = 0; taken < kAcceptBurst && acceptor->is_open(); ++taken) {
+      std::error_code accept_error;
+      platform::QueuedConnection queued =
+          platform::QueuedConnection::accept_from(acceptor->native_handle(), accept_error);
+      if (accept_error == std::errc::resource_unavailable_try_again) {
+        in_a_row = 0;
+        break;
       }
-      continue;
+      if (accept_error) {
+        const boost::system::error_code ec(accept_error.value(),
+                                           boost::system::system_category());
+        const auto decision = failures.on_failure(ec);
+        if (decision.log_with_suppressed)
+          options.report_failure(ec, *decision.log_with_suppressed);
+        limits.relieve(ec);
+        if (decision.wait.count() > 0) {
+          pause.expires_after(decision.wait);
+          co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+        }
+        break;
+      }
+      failures.on_success();
+      // Another local user's connection is closed before anything of it is read.
+      if (options.admits_peer && !options.admits_peer(queued)) continue;
+      const bool crowded = ++in_a_row > kCrowdedQueue || limits.open() >= limits.kOpenLimit;
+      if (crowded && options.turned_away_when_crowded && options.turned_away_when_crowded(queued)) {
+        queued.reset();
+        continue;
+      }
+      std::optional<ConnectionLimits::Open> counted = limits.admit();
+      const auto give_up = std::chrono::steady_clock::now() + kAdmissionWait;
+      while (!counted && acceptor->is_open() && std::chrono::steady_clock::now() < give_up) {
+        room->expires_after(kAdmissionPause);
+        co_await room->async_wait(asio::as_tuple(asio::use_awaitable));
+        if (auto admitted = limits.admit()) counted.emplace(std::move(*admitted));
+      }
+      if (!counted) continue;  // closed as it goes out of scope
+      // The socket belongs to the executor its connection runs on, so that its timers and
+      // deadlines fire there too.
+      const asio::any_io_executor connection =
+          options.connection_executor ? options.connection_executor() : acceptor->get_executor();
+      tcp::socket socket(connection);
+      boost::system::error_code assigned;
+      socket.assign(protocol, queued.descriptor(), assigned);
+      if (assigned) continue;
+      queued.release();
+      spawn_logged(connection, task_name, handler(std::move(socket), std::move(*counted)));
     }
-    failures.on_success();
-    // Another local user's connection is closed before anything of it is read.
-    if (options.admits_peer && !options.admits_peer(socket)) continue;
-    std::optional<ConnectionLimits::Open> counted = limits.admit();
-    const auto give_up = std::chrono::steady_clock::now() + kAdmissionWait;
-    while (!counted && acceptor->is_open() && std::chrono::steady_clock::now() < give_up) {
-      room->expires_after(kAdmissionPause);
-      co_await room->async_wait(asio::as_tuple(asio::use_awaitable));
-      if (auto admitted = limits.admit()) counted.emplace(std::move(*admitted));
-    }
-    if (!counted) continue;  // the socket closes as it goes out of scope
-    spawn_logged(connection, task_name, handler(std::move(socket), std::move(*counted)));
   }
 }
 

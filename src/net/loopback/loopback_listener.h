@@ -14,6 +14,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "net/loopback/connection_limits.h"
+#include "platform/queued_connection.h"
 
 namespace fernwick::net::loopback {
 
@@ -67,8 +68,20 @@ struct AcceptOptions {
   /// Whether a connection just accepted may stay (its peer's user, say: LocalUserCheck); one
   /// that may not is closed before anything of it is read. Runs on the acceptor's executor.
   /// Unset: every one may.
-  std::function<bool(boost::asio::ip::tcp::socket&)> admits_peer;
+  std::function<bool(const platform::QueuedConnection&)> admits_peer;
+  /// While the loop is crowded (the system's queue has held more than kCrowdedQueue
+  /// connections since the loop last found it empty, or every open place is taken): whether a
+  /// connection just accepted, and let in by `admits_peer`, is reset at once, unserved, before
+  /// it costs a place, a thread or the event loop's registration anything (one whose request
+  /// has begun and not ended, say:
+  /// holds_partial_head), so that the loop drains the queue as fast as it is filled and the
+  /// connections queued behind it are reached. Unset: none is.
+  std::function<bool(const platform::QueuedConnection&)> turned_away_when_crowded;
 };
+
+/// How many connections the loop accepts one after another, without finding the system's queue
+/// empty, before it counts as crowded.
+inline constexpr std::size_t kCrowdedQueue = 16;
 
 /// Accepts on `acceptor` until it is closed, handing each connection to `handler` as a task of
 /// its own on the acceptor's executor, or on the executor `connection_executor` gives. A
@@ -76,6 +89,8 @@ struct AcceptOptions {
 /// for its head (or body) and waits until that one has ended, or, when none may be evicted,
 /// waits up to about 20 ms for a place (accepting nothing meanwhile), and is closed unserved
 /// when none frees.
+/// Connections are accepted one after another while the system's queue holds any, and while
+/// crowded the ones `turned_away_when_crowded` names are reset as they come.
 /// A failed accept is reported at most once per interval, with a pause before the next try; when
 /// the process is out of handles the oldest waiting connection is evicted, so running out of
 /// handles neither spins, floods the log nor starves the callers.

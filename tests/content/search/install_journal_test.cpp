@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "content/providers/content_install.h"
+#include "core/error.h"
 #include "installations/content/content_cache.h"
 #include "installations/content/content_kind.h"
 #include "platform/known_folders.h"
@@ -33,6 +35,15 @@ class InstallJournalTest : public test::ContentWorldTest {
           record != cache.end() && record->second.version_id ? *record->second.version_id : "-";
     }
     return found;
+  }
+
+  // The mods folder holding only lithium-1.jar, installed from Modrinth at v1.
+  void seed_lithium_1() const {
+    fs::remove_all(mods());
+    test::write_file(mods() / "lithium-1.jar", "jar of lithium 1");
+    providers::record_content_origin(
+        mods(), {.file_name = "lithium-1.jar",
+                 .origin = {.project_id = "lith", .source = "modrinth", .version_id = "v1"}});
   }
 
   InstallJournal journal(std::uint64_t size) const {
@@ -80,11 +91,7 @@ TEST_F(InstallJournalTest, TheStartFinishesAnInstallWhoseFileIsWholeAndForgetsTh
   const fs::path file = install_journal_path(mods(), "lith");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(mods());
-    test::write_file(mods() / "lithium-1.jar", "jar of lithium 1");
-    providers::record_content_origin(
-        mods(), {.file_name = "lithium-1.jar",
-                 .origin = {.project_id = "lith", .source = "modrinth", .version_id = "v1"}});
+    seed_lithium_1();
     test::write_file(game_dir() / "options.txt", "fov:70");
     if (c.new_bytes) test::write_file(mods() / "lithium-2.jar", *c.new_bytes);
     test::write_file(file, c.journal_text);
@@ -95,6 +102,63 @@ TEST_F(InstallJournalTest, TheStartFinishesAnInstallWhoseFileIsWholeAndForgetsTh
     EXPECT_EQ(test::read_file(game_dir() / "options.txt"), "fov:70");
   }
   EXPECT_TRUE(fs::is_empty(file.parent_path()));
+}
+
+// A journal is written only as one the start reads whole: what merely describes the file is left
+// out, the longest first, until it fits; one that still would not is refused before the install
+// places anything.
+TEST_F(InstallJournalTest, EveryJournalWrittenIsOneTheStartSettles) {
+  const std::string two_mib(2u << 20, 'a');
+  const std::string most_of_a_mib(700u << 10, 'w');
+  const struct {
+    const char* what;
+    InstallJournal journal;
+    std::optional<std::string> authors;  ///< as the record has them once settled
+    std::optional<std::string> website_url;
+  } cases[] = {
+      {"a short author", [&] {
+         auto j = journal(5);
+         j.author = "CaffeineMC";
+         j.website_url = "https://example.org";
+         return j;
+       }(),
+       "CaffeineMC", "https://example.org"},
+      {"an author of 2 MiB", [&] {
+         auto j = journal(5);
+         j.author = two_mib;
+         j.website_url = "https://example.org";
+         return j;
+       }(),
+       std::nullopt, "https://example.org"},
+      {"two long values that fit only one at a time", [&] {
+         auto j = journal(5);
+         j.author = most_of_a_mib + "longer";
+         j.website_url = most_of_a_mib;
+         return j;
+       }(),
+       std::nullopt, most_of_a_mib},
+  };
+  const fs::path file = install_journal_path(mods(), "lith");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seed_lithium_1();
+    write_install_journal(file, c.journal);
+    test::write_file(mods() / "lithium-2.jar", "12345");
+
+    finish_installs_cut_short();
+    EXPECT_EQ(project_files(), (std::map<std::string, std::string>{{"lithium-2.jar", "v2"}}));
+    EXPECT_FALSE(fs::exists(file));
+    const auto cache = installations::content::load_cache(mods(), installations::content::kMods);
+    ASSERT_TRUE(cache.contains("lithium-2.jar"));
+    EXPECT_EQ(cache.at("lithium-2.jar").authors, c.authors);
+    EXPECT_EQ(cache.at("lithium-2.jar").website_url, c.website_url);
+  }
+
+  // What the start needs cannot be left out: such a journal is refused and none is written.
+  auto unsettled = journal(5);
+  unsettled.version_id = two_mib;
+  EXPECT_THROW(write_install_journal(file, unsettled), Error);
+  EXPECT_FALSE(fs::exists(file));
 }
 
 }  // namespace

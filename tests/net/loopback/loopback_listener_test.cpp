@@ -10,8 +10,10 @@
 #include <vector>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 
 #include "core/runtime.h"
+#include "net/loopback/arrived_head.h"
 #include "net/loopback/loopback_connection.h"
 #include "net/loopback/connection_limits.h"
 #include "net/loopback/loopback_http.h"
@@ -97,14 +99,93 @@ TEST(AcceptSockets, AConnectionCountsFromItsAdmissionBeforeItRuns) {
   std::vector<tcp::socket> callers;
   for (std::size_t i = 0; i < kConnections; ++i)
     callers.push_back(test::connect_loopback(io, port));
-  // The loop asks for the executor of the next connection once it is done with the last one.
-  EXPECT_TRUE(test::wait_until([&] { return accepts.load() > kConnections; }));
+  // The loop is done once it has closed every connection: those over the cap unserved, the
+  // others as soon as they were handed on (the handler drops its socket).
+  const auto closed = [&callers] {
+    std::size_t ended = 0;
+    for (tcp::socket& caller : callers) {
+      char byte = 0;
+      boost::system::error_code error;
+      caller.non_blocking(true, error);
+      caller.read_some(asio::buffer(&byte, 1), error);
+      if (error && error != asio::error::would_block) ++ended;
+    }
+    return ended;
+  };
+  EXPECT_TRUE(test::wait_until([&] { return closed() == kConnections; }));
+  // Only an admitted connection is handed to the executor that serves it.
+  EXPECT_EQ(accepts.load(), ConnectionLimits::kOpenLimit);
   asio::post(accepting, [acceptor] { acceptor->close(); });
   accepter.join();
   serving.run();
   EXPECT_EQ(served, ConnectionLimits::kOpenLimit);
   callers.clear();
   platform::set_soft_open_file_limit(saved.soft);
+}
+
+// Reads what the connection sent, as far as it came at once, and keeps it.
+asio::awaitable<void> note_request(std::vector<std::string>& requests, tcp::socket socket,
+                                   [[maybe_unused]] ConnectionLimits::Open place) {
+  std::string arrived(256, '\0');
+  boost::system::error_code ignored;
+  arrived.resize(socket.read_some(asio::buffer(arrived), ignored));
+  requests.push_back(arrived);
+  co_return;
+}
+
+// A queue filled by a crowd: once the loop has accepted more than kCrowdedQueue connections in
+// a row, the ones whose requests have begun and not ended are closed at the door, unserved, and
+// those behind them are reached; every whole request is served, and so is a partial one while
+// the queue is short.
+TEST(AcceptSockets, ACrowdedLoopClosesRequestsBegunAndNotEndedAtTheDoor) {
+  asio::io_context accepting;
+  asio::io_context serving;
+  auto acceptor = std::make_shared<tcp::acceptor>(
+      accepting, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  const std::uint16_t port = acceptor->local_endpoint().port();
+  AcceptOptions options{.name = "test listener",
+                        .limits = std::make_shared<ConnectionLimits>(),
+                        .connection_executor = [&] { return serving.get_executor(); },
+                        .turned_away_when_crowded = &holds_partial_head};
+  std::vector<std::string> requests;
+  auto serve = [&requests](tcp::socket socket, ConnectionLimits::Open place) {
+    return note_request(requests, std::move(socket), std::move(place));
+  };
+  const std::string whole = "GET /ipc/x HTTP/1.1\r\nHost: h\r\n\r\n";
+  const std::string begun = "GET /auth?token=x HTTP/1.1\r\nHost: h\r\n";
+  // All queued before the loop runs: one partial request first, while the queue is not yet
+  // known to be long, then whole ones, then partial and whole ones in turn.
+  asio::io_context io;
+  std::vector<tcp::socket> callers;
+  const auto send = [&](const std::string& request) {
+    callers.push_back(test::connect_loopback(io, port));
+    asio::write(callers.back(), asio::buffer(request));
+  };
+  send(begun);
+  for (std::size_t i = 0; i < kCrowdedQueue; ++i) send(whole);
+  for (int i = 0; i < 20; ++i) {
+    send(begun);
+    send(whole);
+  }
+  spawn_logged(accepting.get_executor(), "test accept loop",
+               accept_sockets(acceptor, std::move(options), std::move(serve)));
+  std::thread accepter([&accepting] { accepting.run_for(std::chrono::milliseconds(500)); });
+  accepter.join();
+  acceptor->close();
+  accepting.restart();
+  accepting.run();
+  serving.run();
+
+  std::vector<std::string> expected{begun};
+  expected.insert(expected.end(), kCrowdedQueue + 20, whole);
+  EXPECT_EQ(requests, expected);
+  // Each one closed at the door learns it at once: its connection has ended.
+  for (std::size_t i = kCrowdedQueue + 1; i < callers.size(); i += 2) {
+    char byte = 0;
+    boost::system::error_code error;
+    callers[i].read_some(asio::buffer(&byte, 1), error);
+    EXPECT_TRUE(error == asio::error::eof || error == asio::error::connection_reset) << i;
+  }
 }
 
 TEST(LoopbackListener, ABindFailureIsLoggedUnderTheListenersNameAndGivesNothing) {

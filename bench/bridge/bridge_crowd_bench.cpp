@@ -1,0 +1,137 @@
+// The page's calls while a crowd of the player's own user holds partial sign-in heads: each
+// stranger connects to the built launcher's bridge, sends the start of a `GET /auth` head that
+// never ends, and connects again whenever the bridge closes it. Beside it the page calls
+// `get_build_time` one call after another, each on a fresh connection, for a few seconds; the
+// figures are the calls' times. Only loopback; the crowd is bounded in count and lives for one
+// measurement.
+//
+// usage: bridge_crowd_bench [path to fernwick] [seconds per crowd] [path to a peer fernwick]
+//                           [crowd sizes, comma-separated: 0,1000,10000] [the crowd's threads]
+//
+// With a peer (another build, such as the tree before a change), each crowd is measured on the
+// peer right after this build.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+#include "core/usable_cores.h"
+#include "platform/file_limit.h"
+#include "support/bridge_launcher.h"
+#include "support/stranger_crowd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using fernwick::bench::Client;
+using fernwick::bench::Started;
+
+struct Calls {
+  std::vector<double> ms;  ///< sorted
+  std::size_t lost = 0;
+  std::string first_lost;  ///< why the first lost call got no answer
+  bool crowd_in = true;  ///< every stranger connected before the calls
+  double reconnects_per_second = 0;  ///< the crowd's, while the page called
+  double launcher_cores = 0;         ///< processor time of the launcher over the calls' time
+};
+
+double at(const std::vector<double>& sorted, double share) {
+  if (sorted.empty()) return 0;
+  return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(share * sorted.size()))];
+}
+
+Calls page_calls_beside_crowd(const std::string& binary, const fs::path& home,
+                              std::size_t strangers, double seconds, std::size_t threads) {
+  boost::asio::io_context io;
+  Started launcher = fernwick::bench::start(io, binary, home);
+  Calls calls;
+  {
+    const std::string head = "GET /auth?token=x HTTP/1.1\r\nHost: 127.0.0.1:" +
+                             std::to_string(launcher.bridge.port) + "\r\n";
+    std::optional<fernwick::test::StrangerCrowd> crowd;
+    if (strangers > 0) {
+      crowd.emplace(launcher.bridge.port,
+                    std::vector<fernwick::test::Strangers>{
+                        {strangers, fernwick::test::StrangerManner::kHold, head}},
+                    threads);
+      calls.crowd_in = crowd->wait_until_connected(0, std::chrono::seconds(30));
+    }
+    const std::size_t connections_before = crowd ? crowd->connections() : 0;
+    const double processor_before = fernwick::bench::processor_ms(launcher.process.pid());
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(seconds));
+    while (Clock::now() < end) {
+      const auto begin = Clock::now();
+      try {
+        Client(launcher.bridge).call("get_build_time");
+        calls.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+      } catch (const std::exception& error) {
+        if (calls.lost++ == 0) calls.first_lost = error.what();
+      }
+    }
+    if (crowd)
+      calls.reconnects_per_second =
+          static_cast<double>(crowd->connections() - connections_before) / seconds;
+    calls.launcher_cores =
+        (fernwick::bench::processor_ms(launcher.process.pid()) - processor_before) /
+        (seconds * 1000);
+  }
+  fernwick::bench::stop(launcher);
+  fs::remove_all(home);
+  std::sort(calls.ms.begin(), calls.ms.end());
+  return calls;
+}
+
+void print(const char* build, std::size_t strangers, double seconds, const Calls& calls) {
+  std::printf(
+      "%-6s %6zu partial heads: %5zu calls in %.0f s, %zu lost; p50 %7.2f ms, p95 %7.2f ms, "
+      "p99 %7.2f ms, max %7.2f ms; the crowd %.0f connections/s, the launcher %.2f cores%s\n",
+      build, strangers, calls.ms.size(), seconds, calls.lost, at(calls.ms, 0.50),
+      at(calls.ms, 0.95), at(calls.ms, 0.99), calls.ms.empty() ? 0 : calls.ms.back(),
+      calls.reconnects_per_second, calls.launcher_cores,
+      calls.crowd_in ? "" : " (not every stranger got in within 30 s)");
+  if (calls.lost != 0) std::printf("  the first lost call: %s\n", calls.first_lost.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string binary = argc > 1 ? argv[1] : FERNWICK_BINARY;
+  const double seconds = argc > 2 ? std::atof(argv[2]) : 7.0;
+  const std::string peer = argc > 3 ? argv[3] : "";
+  std::vector<std::size_t> crowds;
+  std::istringstream sizes(argc > 4 ? argv[4] : "0,1000,10000");
+  for (std::string size; std::getline(sizes, size, ',');) crowds.push_back(std::stoul(size));
+  // By default half the cores the bench may use, the page's caller one of the rest; the launcher
+  // has what is left besides.
+  const std::size_t threads =
+      argc > 5 ? std::stoul(argv[5]) : std::max(1u, fernwick::usable_cores() / 2);
+  // The crowd's connections are this process's handles.
+  fernwick::platform::raise_open_file_limit();
+  const auto limit = fernwick::platform::open_file_limit();
+  std::printf("open-file limit of the bench: %llu; cores it may use: %u; the crowd's threads: %zu\n",
+              static_cast<unsigned long long>(limit.soft), fernwick::usable_cores(), threads);
+  const fs::path home = fs::temp_directory_path() / "fernwick-bridge-crowd-bench";
+  for (const std::size_t strangers : crowds) {
+    if (strangers + 100 > limit.soft) {
+      std::printf("%zu partial heads need more handles than the limit allows; skipped\n",
+                  strangers);
+      continue;
+    }
+    print("this", strangers, seconds, page_calls_beside_crowd(binary, home, strangers, seconds, threads));
+    if (!peer.empty() && peer != "-")
+      print("peer", strangers, seconds, page_calls_beside_crowd(peer, home, strangers, seconds, threads));
+  }
+  return 0;
+}
