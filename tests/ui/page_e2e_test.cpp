@@ -506,6 +506,39 @@ TEST_F(PageE2eTest, AProfilerThatCannotBePreparedIsSaidSoAndTheGameStartsOnlyWit
       << "the refused archive was unpacked";
 }
 
+// The question before leaving unsaved edits, with the launcher's answers held back in the flow
+// in the order a slow machine gives them: a save that lands after the player followed a link
+// lets the player go (and is on disk), in an installation's settings and in the launcher's; the
+// loader version the picker fills in for Fabric without one is no edit, and a name typed before
+// the list came stays.
+TEST_F(PageE2eTest, OnlyThePlayersEditsHoldTheRouteAndASaveThatLandsLetsItGo) {
+  const TempFolder scratch;
+  serve_fake_fabric(versions_, scratch.path(), "1.21.1");
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  const std::string plain = add_installation(launcher, "Обычная");
+  auto fabric = new_installation_json("Fabric без версии", "1.21.1");
+  fabric["modloader"] = {{"type", "Fabric"}, {"version", nullptr}};
+  const auto added =
+      launcher.client().call("add_installation", nlohmann::json{{"installation", fabric}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  run_flow(launcher, "unsaved",
+           {{"FW_INSTALLATION", plain},
+            {"FW_FABRIC", nlohmann::json::parse(added.body).at("id").get<std::string>()}});
+
+  const auto saved = installation_named(launcher, "Обычная");
+  ASSERT_TRUE(saved.is_object());
+  EXPECT_EQ(saved.at("other_settings").at("description"), "Сохранено, пока я уходил");
+  const auto settings =
+      nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
+  EXPECT_EQ(settings.at("minecraft_settings").at("java_settings").at("java_args"),
+            "-Dfernwick.saved=late");
+  // Cancelled, the rename is not the record's; the version filled in was never saved either.
+  const auto untouched = installation_named(launcher, "Fabric без версии");
+  ASSERT_TRUE(untouched.is_object());
+  EXPECT_TRUE(untouched.at("modloader").at("version").is_null()) << untouched.dump();
+}
+
 // A Fabric installation made in the page plays the fake game; a second one crashes. The client
 // stalls twice: the progress emitted after the first pause (progress is sent at most every
 // 100 ms, so one sent at once after the phase began may be the last before the pause) stays on

@@ -26,6 +26,8 @@
 //   accountDesktop  the same sign-in handed to the desktop's opener
 //   profiler   the profiler chosen in an installation's settings starts its game
 //   profilerUnavailable  a VisualVM that cannot be prepared: said so, in Russian and English
+//   unsaved    answers held back: a save that lands after the player left, a loader version
+//              the picker fills in by itself; the question comes for the player's edits only
 //   home       Home on a first start and without installations, play time, the built-in icons
 //   screens    every screen of the route table and the console window at 1280x800, with axe;
 //              the skip link, field menus, swatch names, storage, an offline account's skin
@@ -50,10 +52,11 @@ import { accountSkins, skins } from "./flows/skins.mjs";
 import { coop } from "./flows/coop.mjs";
 import { account, accountDesktop } from "./flows/account.mjs";
 import { profiler, profilerUnavailable } from "./flows/profiler.mjs";
+import { unsaved } from "./flows/unsaved.mjs";
 import { homeAfterRestartFlow, homeFlow } from "./flows/home.mjs";
 import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
+const phases = { first, restart, polish, offline, reconnect, lost, play, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, unsaved, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

@@ -72,6 +72,16 @@ export default function InstallationSettingsPage({ installation }: InstallationT
     }
   };
 
+  // The picker's own choice of a loader version, the record having none, is no edit of the
+  // player's: it goes into what is saved as well, and into the form as it is by then (the list
+  // may come after the player has typed).
+  const fillLoaderVersion = (loader: LoaderType, version: string) => {
+    const fill = (record: Installation) =>
+      record.modloader?.type === loader && !record.modloader.version ? { ...record, modloader: { type: loader, version } } : record;
+    setDraft(fill);
+    setSaved(fill);
+  };
+
   // Cancel drops every unsaved edit; Escape in the name field drops the rename alone.
   const cancel = () => {
     setDraft(saved);
@@ -98,7 +108,7 @@ export default function InstallationSettingsPage({ installation }: InstallationT
         showSnapshots={Boolean(game.show_snapshots)}
         showOld={Boolean(game.show_old_releases)}
       />
-      <LoaderPicker gameVersion={draft.version} value={loaderChoice(draft)} onChange={(choice) => setDraft({ ...draft, ...loaderFields(choice) })} />
+      <LoaderPicker gameVersion={draft.version} value={loaderChoice(draft)} onChange={(choice) => setDraft({ ...draft, ...loaderFields(choice) })} onFill={fillLoaderVersion} />
       <Field label={t("installation.description")}>
         <textarea value={draft.other_settings?.description ?? ""} onChange={(e) => setDraft({ ...draft, other_settings: { ...draft.other_settings, description: e.target.value } })} />
       </Field>

@@ -22,7 +22,7 @@ export async function profiler() {
     await shot(page, "installation-profiler-visualvm");
     await accessible(page, "VisualVM chosen as the profiler");
     await page.getByRole("button", { name: "Сохранить" }).click();
-    await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     await page.reload();
     await home(page);
     await go(page, `/installations/${encodeURIComponent(id)}/settings`);
@@ -30,7 +30,7 @@ export async function profiler() {
     check((await choice.inputValue()) === "visualvm", `the profiler kept: ${await choice.inputValue()}`);
     await choice.selectOption("jfr");
     await page.getByRole("button", { name: "Сохранить" }).click();
-    await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
 
     await go(page, `/installations/${encodeURIComponent(id)}`);
     await page.getByRole("button", { name: "Играть" }).click();
@@ -50,7 +50,7 @@ export async function profilerUnavailable() {
     await choice.waitFor({ timeout: STEP_TIMEOUT });
     await choice.selectOption("visualvm");
     await page.getByRole("button", { name: "Сохранить" }).click();
-    await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
 
     await go(page, overview);
     await page.getByRole("button", { name: "Играть" }).click();
@@ -80,7 +80,7 @@ export async function profilerUnavailable() {
     await english.waitFor({ timeout: STEP_TIMEOUT });
     await english.selectOption("");
     await page.getByRole("button", { name: "Save" }).click();
-    await page.getByText("Saved").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Saved", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     await go(page, overview);
     await page.getByRole("button", { name: "Play" }).click();
     await notice.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
