@@ -924,6 +924,23 @@ TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
   EXPECT_TRUE(fs::is_symlink(prism_saves / "Hill")) << "importing copies, Prism keeps its link";
 }
 
+// Tiny Pack updated, its game crashed and the offer to go back taken: the play panel says which
+// version the pack went back to until the pack is updated again, in Russian and in English.
+TEST_F(PageE2eTest, TheNoteOfAPackGoneBackGoesOnceThePackIsUpdatedAgain) {
+  FakeContentServices services;
+  const TempFolder scratch;
+  serve_fake_game_versions(versions_, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
+  serve_fake_fabric(versions_, scratch.path(), "1.21.1");
+  serve_tiny_pack(services, scratch.path());
+  services.set_modrinth_hits({FakeContentServices::modrinth_hit("tinypack", "Tiny Pack")}, 1);
+  use_content_services(services, game_and_fabric_hosts());
+  LauncherProcess launcher({}, {{"FERNWICK_IP_INFO_URL", services.ip_info_base()}});
+  wait_ready(launcher);
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  run_flow(launcher, "packNote", {{"FW_HOME", home_.path().string()}});
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+}
+
 // Three mods installed from the fake Modrinth, each with a newer version out: the mod list
 // updates one from its row and the other two at once; Gamma's newer file does not match its
 // published digest, so Gamma keeps its file.

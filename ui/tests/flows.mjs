@@ -14,6 +14,7 @@
 //   stream     a 10,000-line game log draws the console, not the screens that do not show it
 //   sources    adding content and modpacks from the fake content sources
 //   importing  a Prism instance imported from the installations screen
+//   packNote   the play panel's note of a pack gone back goes once the pack is updated again
 //   playersDay a pack installed, updated, crashed, gone back, played, restored, an import, played
 //              again, with worlds made all along (the test checks them by file)
 //   updates    the launcher's update offered at start, put off, and the changelog
@@ -46,6 +47,7 @@ import { stream } from "./flows/stream.mjs";
 import { sources } from "./flows/sources.mjs";
 import { importing } from "./flows/importing.mjs";
 import { playersDay } from "./flows/playersDay.mjs";
+import { packNote } from "./flows/packNote.mjs";
 import { updates, updatesInstall } from "./flows/updates.mjs";
 import { social } from "./flows/social.mjs";
 import { accountSkins, skins } from "./flows/skins.mjs";
@@ -56,7 +58,7 @@ import { unsaved } from "./flows/unsaved.mjs";
 import { homeAfterRestartFlow, homeFlow } from "./flows/home.mjs";
 import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, unsaved, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
+const phases = { first, restart, polish, offline, reconnect, lost, play, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, packNote, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, unsaved, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

@@ -7,6 +7,7 @@ import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { useGameVersions } from "../state/versions";
 import { useUnsavedChanges } from "../router";
+import { useLanding } from "../landing";
 import { PROFILERS, storedProfiler, storeProfiler, type Profiler } from "../state/profiler";
 import type { Image, Installation, LoaderType } from "../state/types";
 import type { InstallationTabProps } from "../screen";
@@ -35,6 +36,8 @@ export default function InstallationSettingsPage({ installation }: InstallationT
   const [saved, setSaved] = useState<Installation>(installation);
   const [profiler, setProfiler] = useState<Profiler | null>(() => storedProfiler(installation.id));
   const [savedProfiler, setSavedProfiler] = useState<Profiler | null>(profiler);
+  // A profiler that could not be prepared links here, to this field.
+  const profilerField = useLanding<HTMLSelectElement>("profiler");
   // A change made elsewhere (a restored snapshot, a played game) shows when nothing is edited.
   const unsaved = JSON.stringify(draft) !== JSON.stringify(saved) || profiler !== savedProfiler;
   useEffect(() => {
@@ -120,7 +123,7 @@ export default function InstallationSettingsPage({ installation }: InstallationT
       </Field>
       <Toggle label={t("settings.game.fullscreen")} checked={Boolean(window.fullscreen)} onChange={(fullscreen) => setWindow({ fullscreen })} />
       <Field label={t("installation.profiler")} hint={t("installation.profilerHint")}>
-        <select name="profiler" value={profiler ?? ""} onChange={(e) => setProfiler(PROFILERS.find((p) => p === e.target.value) ?? null)}>
+        <select ref={profilerField} name="profiler" value={profiler ?? ""} onChange={(e) => setProfiler(PROFILERS.find((p) => p === e.target.value) ?? null)}>
           <option value="">{t("installation.profiler.none")}</option>
           {PROFILERS.map((p) => (
             <option key={p} value={p}>
