@@ -123,6 +123,8 @@ std::string printed_entry(LauncherProcess& launcher) {
   return line.substr(std::min(line.size(), prefix.size()));
 }
 
+void serve_tiny_pack(FakeContentServices& services, const fs::path& scratch);
+
 class PageE2eTest : public ::testing::Test {
  protected:
   PageE2eTest() {
@@ -226,6 +228,15 @@ class PageE2eTest : public ::testing::Test {
   std::string game_and_fabric_hosts() const {
     return fake_game_host_map(versions_.base()) + "https://maven.fabricmc.net=" + versions_.base() +
            ";";
+  }
+
+  /// Tiny Pack, the one modpack the fake Modrinth finds, for the fake game on Fabric.
+  void serve_only_tiny_pack(FakeContentServices& services, const fs::path& scratch) {
+    serve_fake_game_versions(versions_, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
+    serve_fake_fabric(versions_, scratch, "1.21.1");
+    serve_tiny_pack(services, scratch);
+    services.set_modrinth_hits({FakeContentServices::modrinth_hit("tinypack", "Tiny Pack")}, 1);
+    use_content_services(services, game_and_fabric_hosts());
   }
 
   /// Prism's data folder holding one instance, Tiny Forge (a Forge 1.20.1 instance with a mod
@@ -867,11 +878,7 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
 TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
   FakeContentServices services;
   const TempFolder scratch;
-  serve_fake_game_versions(versions_, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
-  serve_fake_fabric(versions_, scratch.path(), "1.21.1");
-  serve_tiny_pack(services, scratch.path());
-  services.set_modrinth_hits({FakeContentServices::modrinth_hit("tinypack", "Tiny Pack")}, 1);
-  use_content_services(services, game_and_fabric_hosts());
+  serve_only_tiny_pack(services, scratch.path());
   const fs::path prism = seed_prism();
   // In the other launcher a link beside its world points at it, and sorts first.
   const fs::path prism_saves = prism / "instances" / "tiny-forge" / ".minecraft" / "saves";
@@ -929,11 +936,7 @@ TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
 TEST_F(PageE2eTest, TheNoteOfAPackGoneBackGoesOnceThePackIsUpdatedAgain) {
   FakeContentServices services;
   const TempFolder scratch;
-  serve_fake_game_versions(versions_, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
-  serve_fake_fabric(versions_, scratch.path(), "1.21.1");
-  serve_tiny_pack(services, scratch.path());
-  services.set_modrinth_hits({FakeContentServices::modrinth_hit("tinypack", "Tiny Pack")}, 1);
-  use_content_services(services, game_and_fabric_hosts());
+  serve_only_tiny_pack(services, scratch.path());
   LauncherProcess launcher({}, {{"FERNWICK_IP_INFO_URL", services.ip_info_base()}});
   wait_ready(launcher);
   ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);

@@ -5,7 +5,7 @@
 // sizes, with axe. FW_HOME is the launcher's home.
 import { bothSizes, check, go, home, openLauncher, phase, STEP_TIMEOUT, switchLanguage } from "../browser.mjs";
 import { CRASH_SCRIPT, script } from "./play.mjs";
-import { hit, SOURCE_TIMEOUT } from "./sources.mjs";
+import { installTinyPack, SOURCE_TIMEOUT } from "./sources.mjs";
 
 const RUSSIAN = {
   name: "ru",
@@ -76,19 +76,7 @@ export async function packNote() {
   check(process.env.FW_HOME, "FW_HOME must be set");
   await phase(await openLauncher(), async ({ page }) => {
     await home(page);
-    await go(page, "/modpacks");
-    const pack = hit(page, "Tiny Pack");
-    await pack.waitFor({ timeout: SOURCE_TIMEOUT });
-    await pack.getByRole("button", { name: "Установить «Tiny Pack»" }).click();
-    const versions = pack.getByRole("combobox", { name: /^Версия/ });
-    await versions.locator('option[value="p1"]').waitFor({ state: "attached", timeout: SOURCE_TIMEOUT });
-    await versions.selectOption("p1");
-    await pack.getByLabel("Название установки").fill("Пак");
-    await pack.getByRole("button", { name: "Установить", exact: true }).click();
-    await pack.getByText("Установка «Пак» готова.").waitFor({ timeout: SOURCE_TIMEOUT });
-    await pack.getByRole("link", { name: "Открыть" }).click();
-    await page.getByTestId("modpack-card").waitFor({ timeout: STEP_TIMEOUT });
-    const packId = decodeURIComponent(page.url().split("/").pop());
+    const packId = await installTinyPack(page);
     const first = { id: "p1", number: "1.0.0" };
     const third = { id: "p3", number: "3.0.0" };
 
