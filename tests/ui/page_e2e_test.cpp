@@ -123,6 +123,8 @@ std::string printed_entry(LauncherProcess& launcher) {
   return line.substr(std::min(line.size(), prefix.size()));
 }
 
+void serve_tiny_pack(FakeContentServices& services, const fs::path& scratch);
+
 class PageE2eTest : public ::testing::Test {
  protected:
   PageE2eTest() {
@@ -226,6 +228,15 @@ class PageE2eTest : public ::testing::Test {
   std::string game_and_fabric_hosts() const {
     return fake_game_host_map(versions_.base()) + "https://maven.fabricmc.net=" + versions_.base() +
            ";";
+  }
+
+  /// Tiny Pack, the one modpack the fake Modrinth finds, for the fake game on Fabric.
+  void serve_only_tiny_pack(FakeContentServices& services, const fs::path& scratch) {
+    serve_fake_game_versions(versions_, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
+    serve_fake_fabric(versions_, scratch, "1.21.1");
+    serve_tiny_pack(services, scratch);
+    services.set_modrinth_hits({FakeContentServices::modrinth_hit("tinypack", "Tiny Pack")}, 1);
+    use_content_services(services, game_and_fabric_hosts());
   }
 
   /// Prism's data folder holding one instance, Tiny Forge (a Forge 1.20.1 instance with a mod
@@ -578,6 +589,39 @@ TEST_F(PageE2eTest, AnOfflineFailureIsSaidOnTheInstallationsRowAndTheInstalledLo
             "0.16.9");
 }
 
+// The question before leaving unsaved edits, with the launcher's answers held back in the flow
+// in the order a slow machine gives them: a save that lands after the player followed a link
+// lets the player go (and is on disk), in an installation's settings and in the launcher's; the
+// loader version the picker fills in for Fabric without one is no edit, and a name typed before
+// the list came stays.
+TEST_F(PageE2eTest, OnlyThePlayersEditsHoldTheRouteAndASaveThatLandsLetsItGo) {
+  const TempFolder scratch;
+  serve_fake_fabric(versions_, scratch.path(), "1.21.1");
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  const std::string plain = add_installation(launcher, "Обычная");
+  auto fabric = new_installation_json("Fabric без версии", "1.21.1");
+  fabric["modloader"] = {{"type", "Fabric"}, {"version", nullptr}};
+  const auto added =
+      launcher.client().call("add_installation", nlohmann::json{{"installation", fabric}}.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+  run_flow(launcher, "unsaved",
+           {{"FW_INSTALLATION", plain},
+            {"FW_FABRIC", nlohmann::json::parse(added.body).at("id").get<std::string>()}});
+
+  const auto saved = installation_named(launcher, "Обычная");
+  ASSERT_TRUE(saved.is_object());
+  EXPECT_EQ(saved.at("other_settings").at("description"), "Сохранено, пока я уходил");
+  const auto settings =
+      nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
+  EXPECT_EQ(settings.at("minecraft_settings").at("java_settings").at("java_args"),
+            "-Dfernwick.saved=late");
+  // Cancelled, the rename is not the record's; the version filled in was never saved either.
+  const auto untouched = installation_named(launcher, "Fabric без версии");
+  ASSERT_TRUE(untouched.is_object());
+  EXPECT_TRUE(untouched.at("modloader").at("version").is_null()) << untouched.dump();
+}
+
 // A Fabric installation made in the page plays the fake game; a second one crashes. The client
 // stalls twice: the progress emitted after the first pause (progress is sent at most every
 // 100 ms, so one sent at once after the phase began may be the last before the pause) stays on
@@ -906,11 +950,7 @@ TEST_F(PageE2eTest, ContentAndModpacksComeFromTheSources) {
 TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
   FakeContentServices services;
   const TempFolder scratch;
-  serve_fake_game_versions(versions_, FERNWICK_FAKE_GAME_JAR, {"1.21.1"});
-  serve_fake_fabric(versions_, scratch.path(), "1.21.1");
-  serve_tiny_pack(services, scratch.path());
-  services.set_modrinth_hits({FakeContentServices::modrinth_hit("tinypack", "Tiny Pack")}, 1);
-  use_content_services(services, game_and_fabric_hosts());
+  serve_only_tiny_pack(services, scratch.path());
   const fs::path prism = seed_prism();
   // In the other launcher a link beside its world points at it, and sorts first.
   const fs::path prism_saves = prism / "instances" / "tiny-forge" / ".minecraft" / "saves";
@@ -961,6 +1001,19 @@ TEST_F(PageE2eTest, APlayersDayKeepsEveryWorldThePlayerMade) {
   EXPECT_EQ(level_of(imported_dir / "saves" / "Island"), "level");
   EXPECT_EQ(level_of(prism_saves / "Island"), "level");
   EXPECT_TRUE(fs::is_symlink(prism_saves / "Hill")) << "importing copies, Prism keeps its link";
+}
+
+// Tiny Pack updated, its game crashed and the offer to go back taken: the play panel says which
+// version the pack went back to until the pack is updated again, in Russian and in English.
+TEST_F(PageE2eTest, TheNoteOfAPackGoneBackGoesOnceThePackIsUpdatedAgain) {
+  FakeContentServices services;
+  const TempFolder scratch;
+  serve_only_tiny_pack(services, scratch.path());
+  LauncherProcess launcher({}, {{"FERNWICK_IP_INFO_URL", services.ip_info_base()}});
+  wait_ready(launcher);
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  run_flow(launcher, "packNote", {{"FW_HOME", home_.path().string()}});
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 }
 
 // Three mods installed from the fake Modrinth, each with a newer version out: the mod list

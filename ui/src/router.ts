@@ -1,6 +1,6 @@
 // Routing on the fragment of the page's address, so route paths never reach the file lookup.
 // A form with unsaved edits holds the route: leaving it asks first (useLeaveQuestion).
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 
 function currentPath() {
   const hash = window.location.hash.replace(/^#/, "");
@@ -47,13 +47,25 @@ export function navigate(path: string) {
   window.location.hash = path;
 }
 
+/** Lets go of one hold. A question still waiting when the last hold goes (the form was saved
+ * after the player asked to leave) is moot: nothing would be lost, so the route goes on. */
+function release(token: symbol) {
+  holders.delete(token);
+  if (holders.size > 0 || pending === null) return;
+  shown = pending;
+  pending = null;
+  history.replaceState(null, "", "#" + shown);
+  notify();
+}
+
 /** Holds the route while `unsaved` is true: leaving the screen then asks first. */
 export function useUnsavedChanges(unsaved: boolean) {
   const [token] = useState(() => Symbol("unsaved"));
-  useEffect(() => {
+  // Held and let go in the commit that shows it: the hold is never a render behind the screen.
+  useLayoutEffect(() => {
     if (!unsaved) return;
     holders.add(token);
-    return () => void holders.delete(token);
+    return () => release(token);
   }, [token, unsaved]);
 }
 

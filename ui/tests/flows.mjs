@@ -15,6 +15,7 @@
 //   stream     a 10,000-line game log draws the console, not the screens that do not show it
 //   sources    adding content and modpacks from the fake content sources
 //   importing  a Prism instance imported from the installations screen
+//   packNote   the play panel's note of a pack gone back goes once the pack is updated again
 //   playersDay a pack installed, updated, crashed, gone back, played, restored, an import, played
 //              again, with worlds made all along (the test checks them by file)
 //   updates    the launcher's update offered at start, put off, and the changelog
@@ -27,6 +28,8 @@
 //   accountDesktop  the same sign-in handed to the desktop's opener
 //   profiler   the profiler chosen in an installation's settings starts its game
 //   profilerUnavailable  a VisualVM that cannot be prepared: said so, in Russian and English
+//   unsaved    answers held back: a save that lands after the player left, a loader version
+//              the picker fills in by itself; the question comes for the player's edits only
 //   home       Home on a first start and without installations, play time, the built-in icons
 //   screens    every screen of the route table and the console window at 1280x800, with axe;
 //              the skip link, field menus, swatch names, storage, an offline account's skin
@@ -46,16 +49,18 @@ import { stream } from "./flows/stream.mjs";
 import { sources } from "./flows/sources.mjs";
 import { importing } from "./flows/importing.mjs";
 import { playersDay } from "./flows/playersDay.mjs";
+import { packNote } from "./flows/packNote.mjs";
 import { updates, updatesInstall } from "./flows/updates.mjs";
 import { social } from "./flows/social.mjs";
 import { accountSkins, skins } from "./flows/skins.mjs";
 import { coop } from "./flows/coop.mjs";
 import { account, accountDesktop } from "./flows/account.mjs";
 import { profiler, profilerUnavailable } from "./flows/profiler.mjs";
+import { unsaved } from "./flows/unsaved.mjs";
 import { homeAfterRestartFlow, homeFlow } from "./flows/home.mjs";
 import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, offlineRow, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
+const phases = { first, restart, polish, offline, reconnect, lost, play, offlineRow, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, packNote, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, unsaved, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

@@ -24,33 +24,57 @@ async function loaderVersions(loader: LoaderType, gameVersion: string): Promise<
 
 type Loaded<T> = { status: "loading" } | { status: "ready"; value: T } | { status: "failed"; error: unknown };
 
-export function LoaderPicker({ gameVersion, value, onChange }: { gameVersion: string; value: LoaderChoice; onChange: (choice: LoaderChoice) => void }) {
+/** A loader's list as it came, for the loader and game version it was asked for. */
+type LoaderList = { loader: LoaderType; gameVersion: string; versions: string[]; preferred: string | null };
+
+/** `onFill`, where given, takes the version the picker fills in by itself (there is none, and
+ * the list has come): a form that counts edits keeps it apart from the player's choices. */
+export function LoaderPicker({
+  gameVersion,
+  value,
+  onChange,
+  onFill,
+}: {
+  gameVersion: string;
+  value: LoaderChoice;
+  onChange: (choice: LoaderChoice) => void;
+  onFill?: (loader: LoaderType, loaderVersion: string) => void;
+}) {
   const t = useT();
   const legendId = useId();
-  const [versions, setVersions] = useState<Loaded<string[]> | null>(null);
+  const [loaded, setLoaded] = useState<Loaded<LoaderList> | null>(null);
   const [optifineBuilds, setOptifineBuilds] = useState<OptifineBuild[]>([]);
   const [attempt, setAttempt] = useState(0);
 
-  // The loader's versions for this game version; the first one is chosen when none is yet.
+  // The loader's versions for this game version.
   useEffect(() => {
     if (!value.loader || !gameVersion) {
-      setVersions(null);
+      setLoaded(null);
       return;
     }
+    const loader = value.loader;
     let live = true;
-    setVersions({ status: "loading" });
-    loaderVersions(value.loader, gameVersion).then(
-      ({ versions: list, preferred }) => {
-        if (!live) return;
-        setVersions({ status: "ready", value: list });
-        if (!value.loaderVersion) onChange({ ...value, loaderVersion: preferred });
-      },
-      (error) => live && setVersions({ status: "failed", error }),
+    setLoaded({ status: "loading" });
+    loaderVersions(loader, gameVersion).then(
+      ({ versions: list, preferred }) => live && setLoaded({ status: "ready", value: { loader, gameVersion, versions: list, preferred } }),
+      (error) => live && setLoaded({ status: "failed", error }),
     );
     return () => void (live = false);
     // Asked again when the loader, the game version or a retry changes, not on every choice.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [value.loader, gameVersion, attempt]);
+
+  // The list of the loader shown, and its preferred version chosen while none is.
+  const list = loaded?.status === "ready" && loaded.value.loader === value.loader && loaded.value.gameVersion === gameVersion ? loaded.value : null;
+  const versions: Loaded<string[]> | null = list ? { status: "ready", value: list.versions } : loaded?.status === "ready" ? { status: "loading" } : loaded;
+  const fill = !value.loaderVersion && list?.preferred ? list.preferred : null;
+  useEffect(() => {
+    if (!fill || !value.loader) return;
+    if (onFill) onFill(value.loader, fill);
+    else onChange({ ...value, loaderVersion: fill });
+    // Once per list and loader; the choice it makes ends the need.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [fill, value.loader, list]);
 
   useEffect(() => {
     if (!gameVersion) return;

@@ -7,6 +7,7 @@ import type { Installation } from "../state/types";
 import { ErrorText, Notice } from "../components/Field";
 import { openConsole } from "../consoleWindow";
 import { isProfilerFailure } from "../errors";
+import { landOn } from "../landing";
 
 export function causeText(cause: CrashCause, t: Translate): string | null {
   const subject = cause.subject;
@@ -30,12 +31,13 @@ export function CrashNotice({ installation, failure, onClose }: { installation: 
   const t = useT();
   const cause = failure.cause ? causeText(failure.cause, t) : null;
   const exception = failure.exception;
+  const profilerSettings = `#/installations/${encodeURIComponent(installation.id)}/settings`;
   return (
     <Notice kind="error" onClose={onClose} closeLabel={t("common.close")}>
       <strong>{t("play.gameError")}</strong> <ErrorText error={failure.error} fallback="errors.launchFailed" />
       {isProfilerFailure(failure.error) && (
         <p className="crash-cause">
-          <a className="link" href={`#/installations/${encodeURIComponent(installation.id)}/settings`}>
+          <a className="link" href={profilerSettings} onClick={() => landOn("profiler", profilerSettings)}>
             {t("play.crash.openProfilerSettings")}
           </a>
         </p>

@@ -7,6 +7,7 @@ import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import { useGameVersions } from "../state/versions";
 import { useUnsavedChanges } from "../router";
+import { useLanding } from "../landing";
 import { PROFILERS, storedProfiler, storeProfiler, type Profiler } from "../state/profiler";
 import type { Image, Installation, LoaderType } from "../state/types";
 import type { InstallationTabProps } from "../screen";
@@ -35,6 +36,8 @@ export default function InstallationSettingsPage({ installation }: InstallationT
   const [saved, setSaved] = useState<Installation>(installation);
   const [profiler, setProfiler] = useState<Profiler | null>(() => storedProfiler(installation.id));
   const [savedProfiler, setSavedProfiler] = useState<Profiler | null>(profiler);
+  // A profiler that could not be prepared links here, to this field.
+  const profilerField = useLanding<HTMLSelectElement>("profiler");
   // A change made elsewhere (a restored snapshot, a played game) shows when nothing is edited.
   const unsaved = JSON.stringify(draft) !== JSON.stringify(saved) || profiler !== savedProfiler;
   useEffect(() => {
@@ -72,6 +75,16 @@ export default function InstallationSettingsPage({ installation }: InstallationT
     }
   };
 
+  // The picker's own choice of a loader version, the record having none, is no edit of the
+  // player's: it goes into what is saved as well, and into the form as it is by then (the list
+  // may come after the player has typed).
+  const fillLoaderVersion = (loader: LoaderType, version: string) => {
+    const fill = (record: Installation) =>
+      record.modloader?.type === loader && !record.modloader.version ? { ...record, modloader: { type: loader, version } } : record;
+    setDraft(fill);
+    setSaved(fill);
+  };
+
   // Cancel drops every unsaved edit; Escape in the name field drops the rename alone.
   const cancel = () => {
     setDraft(saved);
@@ -98,7 +111,7 @@ export default function InstallationSettingsPage({ installation }: InstallationT
         showSnapshots={Boolean(game.show_snapshots)}
         showOld={Boolean(game.show_old_releases)}
       />
-      <LoaderPicker gameVersion={draft.version} value={loaderChoice(draft)} onChange={(choice) => setDraft({ ...draft, ...loaderFields(choice) })} />
+      <LoaderPicker gameVersion={draft.version} value={loaderChoice(draft)} onChange={(choice) => setDraft({ ...draft, ...loaderFields(choice) })} onFill={fillLoaderVersion} />
       <Field label={t("installation.description")}>
         <textarea value={draft.other_settings?.description ?? ""} onChange={(e) => setDraft({ ...draft, other_settings: { ...draft.other_settings, description: e.target.value } })} />
       </Field>
@@ -110,7 +123,7 @@ export default function InstallationSettingsPage({ installation }: InstallationT
       </Field>
       <Toggle label={t("settings.game.fullscreen")} checked={Boolean(window.fullscreen)} onChange={(fullscreen) => setWindow({ fullscreen })} />
       <Field label={t("installation.profiler")} hint={t("installation.profilerHint")}>
-        <select name="profiler" value={profiler ?? ""} onChange={(e) => setProfiler(PROFILERS.find((p) => p === e.target.value) ?? null)}>
+        <select ref={profilerField} name="profiler" value={profiler ?? ""} onChange={(e) => setProfiler(PROFILERS.find((p) => p === e.target.value) ?? null)}>
           <option value="">{t("installation.profiler.none")}</option>
           {PROFILERS.map((p) => (
             <option key={p} value={p}>

@@ -23,7 +23,7 @@ export function PlayPanel({ installation, showsRun, onStart }: { installation: I
   const state = gameStates[installation.id];
   const running = isRunning(launcher, installation.id);
   // The pack put back from the offer; a card that shows only its own runs says nothing of it.
-  const restored = usePackRestored(installation.id);
+  const restored = usePackRestored(installation);
 
   const run = async (command: "start" | "stop") => {
     setCallError(null);

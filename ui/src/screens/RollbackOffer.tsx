@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { listen } from "../bridge/client";
 import { dismissModpackRollback, listSnapshots, pendingModpackRollbacks } from "../commands/installations";
 import { restoreInstallation } from "../state/snapshots";
+import { linkedModpack } from "../commands/modpacks";
 import { useI18n } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
 import type { PendingRollback } from "../state/types";
@@ -67,8 +68,9 @@ export function RollbackOffer() {
   const restore = () =>
     answer(async () => {
       await restoreInstallation({ id: offer.installation_id, snapshotId: offer.snapshot_id });
-      notePackRestored({ installation: offer.installation_id, modpack: offer.modpack_name, version: offer.from_version || label });
-      await reloadInstallations();
+      const record = (await reloadInstallations()).find((installation) => installation.id === offer.installation_id);
+      const versionId = (record && linkedModpack(record)?.version_id) ?? null;
+      notePackRestored({ installation: offer.installation_id, modpack: offer.modpack_name, version: offer.from_version || label, versionId });
     });
   const keep = () => answer(() => dismissModpackRollback(offer.installation_id));
   const versions = offer.from_version && offer.to_version ? t("rollback.versions", { from: offer.from_version, to: offer.to_version }) : "";

@@ -22,7 +22,8 @@ interface LauncherState {
    * is Idle again while it still runs, and only this says so. */
   running: ReadonlySet<string>;
   progress: Progress | null;
-  reloadInstallations: () => Promise<void>;
+  /** Reads the installations again; answers the list it read. */
+  reloadInstallations: () => Promise<Installation[]>;
   reloadAccounts: () => Promise<void>;
   saveConfig: (config: CommonConfig) => Promise<void>;
 }
@@ -76,6 +77,7 @@ export function LauncherProvider({ initialConfig, children }: { initialConfig: C
     if (asked === installationsRead.current) setInstallations(list);
     const current = (await answerOr(getCurrentInstallation(), null))?.id ?? null;
     if (askedCurrent === currentRead.current) setCurrentInstallation(current);
+    return list;
   }, []);
 
   const reloadAccounts = useCallback(async () => {

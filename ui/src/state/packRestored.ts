@@ -1,13 +1,18 @@
 // What the offer to go back after a modpack update left behind: the installation it put back and
 // the pack version it went back to, said where the installation's play button is until the
-// player closes it or plays again. Page memory only; the launcher's records say it no other way.
-import { useSyncExternalStore } from "react";
+// player closes it, plays again or the pack is at another version. Page memory only; the
+// launcher's records say it no other way.
+import { useEffect, useSyncExternalStore } from "react";
+import { linkedModpack } from "../commands/modpacks";
+import type { Installation } from "./types";
 
 export interface PackRestored {
   installation: string;
   modpack: string;
   /** The pack's version before the update; null when neither the offer nor its snapshot names it. */
   version: string | null;
+  /** The linked pack's version id the installation was at once put back; null when unknown. */
+  versionId: string | null;
 }
 
 const restored = new Map<string, PackRestored>();
@@ -31,7 +36,13 @@ function subscribe(listener: () => void) {
   return () => void listeners.delete(listener);
 }
 
-/** The installation's note of a pack put back from the offer, or null. */
-export function usePackRestored(installation: string): PackRestored | null {
-  return useSyncExternalStore(subscribe, () => restored.get(installation) ?? null);
+/** The installation's note of a pack put back from the offer, or null. Once the pack is at
+ * another version (updated again), the note no longer holds and is forgotten. */
+export function usePackRestored(installation: Installation): PackRestored | null {
+  const note = useSyncExternalStore(subscribe, () => restored.get(installation.id) ?? null);
+  const outdated = note !== null && note.versionId !== null && note.versionId !== (linkedModpack(installation)?.version_id ?? null);
+  useEffect(() => {
+    if (outdated) forgetPackRestored(installation.id);
+  }, [outdated, installation.id]);
+  return outdated ? null : note;
 }

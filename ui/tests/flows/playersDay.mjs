@@ -9,7 +9,7 @@ import { symlinkSync } from "node:fs";
 import { join } from "node:path";
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 import { CRASH_SCRIPT, script } from "./play.mjs";
-import { hit, SOURCE_TIMEOUT, world } from "./sources.mjs";
+import { installTinyPack, SOURCE_TIMEOUT, world } from "./sources.mjs";
 
 /** A game that loads, then ends well. */
 const PLAYED_SCRIPT = ["out [Render thread/INFO]: Setting user: Steve_Test", "exit 0"];
@@ -32,20 +32,8 @@ export async function playersDay() {
     await home(page);
 
     // Morning: the pack from its versions into a new installation.
-    await go(page, "/modpacks");
-    const pack = hit(page, "Tiny Pack");
-    await pack.waitFor({ timeout: SOURCE_TIMEOUT });
-    await pack.getByRole("button", { name: "Установить «Tiny Pack»" }).click();
-    const versions = pack.getByRole("combobox", { name: /^Версия/ });
-    await versions.locator('option[value="p1"]').waitFor({ state: "attached", timeout: SOURCE_TIMEOUT });
-    await versions.selectOption("p1");
-    await pack.getByLabel("Название установки").fill("Пак");
-    await pack.getByRole("button", { name: "Установить", exact: true }).click();
-    await pack.getByText("Установка «Пак» готова.").waitFor({ timeout: SOURCE_TIMEOUT });
-    await pack.getByRole("link", { name: "Открыть" }).click();
+    const packId = await installTinyPack(page);
     const card = page.getByTestId("modpack-card");
-    await card.waitFor({ timeout: STEP_TIMEOUT });
-    const packId = decodeURIComponent(page.url().split("/").pop());
     const saves = join(process.env.FW_HOME, ".fernwick", "installations", packId, "saves");
 
     // Worlds before the update; one is a link to a world kept outside, which no snapshot copies.

@@ -4,7 +4,27 @@
 // and the overview says so in the page's language, how to play without the profiler, and the
 // launcher's reason beneath.
 // FW_INSTALLATION is the installation's id.
-import { accessible, bothSizes, check, go, home, openLauncher, phase, shot, STEP_TIMEOUT, switchLanguage } from "../browser.mjs";
+import { accessible, bothSizes, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT, switchLanguage } from "../browser.mjs";
+
+/** Follows the notice's link to the settings at both window sizes: the settings land on the
+ * profiler field, in view (also once the icons above it are in) and focused. */
+async function landsOnTheProfiler(page, overview, link, label, name) {
+  for (const size of [{ width: 1280, height: 800 }, { width: 800, height: 600 }]) {
+    await page.setViewportSize(size);
+    await go(page, overview);
+    await page.locator(".play-panel").getByRole("alert").getByRole("link", { name: link }).click();
+    const field = page.getByLabel(label);
+    await field.waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("group", { name: label === "Профилировщик" ? "Значок" : "Icon", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    await settled(page);
+    check(await field.evaluate((element) => element === document.activeElement), `the profiler field is not focused at ${size.width} x ${size.height}`);
+    const [box, content] = await Promise.all([field.boundingBox(), page.locator("#content").boundingBox()]);
+    check(box && content && box.y >= content.y && box.y + box.height <= content.y + content.height, `the profiler field is out of view at ${size.width} x ${size.height}: ${JSON.stringify(box)} in ${JSON.stringify(content)}`);
+    await shot(page, `${name}${size.width === 800 ? "-800" : ""}`);
+    await accessible(page, `the settings landed on the profiler at ${size.width} x ${size.height}`);
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+}
 
 export async function profiler() {
   const id = process.env.FW_INSTALLATION;
@@ -22,7 +42,7 @@ export async function profiler() {
     await shot(page, "installation-profiler-visualvm");
     await accessible(page, "VisualVM chosen as the profiler");
     await page.getByRole("button", { name: "Сохранить" }).click();
-    await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     await page.reload();
     await home(page);
     await go(page, `/installations/${encodeURIComponent(id)}/settings`);
@@ -30,7 +50,7 @@ export async function profiler() {
     check((await choice.inputValue()) === "visualvm", `the profiler kept: ${await choice.inputValue()}`);
     await choice.selectOption("jfr");
     await page.getByRole("button", { name: "Сохранить" }).click();
-    await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
 
     await go(page, `/installations/${encodeURIComponent(id)}`);
     await page.getByRole("button", { name: "Играть" }).click();
@@ -50,7 +70,7 @@ export async function profilerUnavailable() {
     await choice.waitFor({ timeout: STEP_TIMEOUT });
     await choice.selectOption("visualvm");
     await page.getByRole("button", { name: "Сохранить" }).click();
-    await page.getByText("Сохранено").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Сохранено", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
 
     await go(page, overview);
     await page.getByRole("button", { name: "Играть" }).click();
@@ -66,6 +86,7 @@ export async function profilerUnavailable() {
     await said("Не удалось подготовить профилировщик VisualVM, и игра не запущена. Чтобы играть без него, выберите «Без профилировщика» в настройке «Профилировщик» этой установки.", "Подробности", "Открыть настройки установки");
     await notice.locator(".error-detail summary").click();
     await bothSizes(page, "profiler-unavailable", "a profiler that could not be prepared");
+    await landsOnTheProfiler(page, overview, "Открыть настройки установки", "Профилировщик", "profiler-unavailable-landed");
 
     // In English the same, in English words.
     await switchLanguage(page, "en-US", "Save", "Settings", "Saved");
@@ -75,12 +96,11 @@ export async function profilerUnavailable() {
     await bothSizes(page, "profiler-unavailable-en", "a profiler that could not be prepared, in English");
 
     // The link leads to the setting, and without the profiler the game starts.
-    await notice.getByRole("link", { name: "Open the installation’s settings" }).click();
+    await landsOnTheProfiler(page, overview, "Open the installation’s settings", "Profiler", "profiler-unavailable-landed-en");
     const english = page.getByLabel("Profiler");
-    await english.waitFor({ timeout: STEP_TIMEOUT });
     await english.selectOption("");
     await page.getByRole("button", { name: "Save" }).click();
-    await page.getByText("Saved").waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByText("Saved", { exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     await go(page, overview);
     await page.getByRole("button", { name: "Play" }).click();
     await notice.waitFor({ state: "detached", timeout: STEP_TIMEOUT });

@@ -41,6 +41,24 @@ export function hit(page, name) {
   return page.getByTestId("hit").filter({ has: page.locator(".list-title", { hasText: name }) });
 }
 
+/** Installs Tiny Pack 1.0.0 from the modpacks screen into a new installation «Пак» and opens
+ * it; answers the installation's id. */
+export async function installTinyPack(page) {
+  await go(page, "/modpacks");
+  const pack = hit(page, "Tiny Pack");
+  await pack.waitFor({ timeout: SOURCE_TIMEOUT });
+  await pack.getByRole("button", { name: "Установить «Tiny Pack»" }).click();
+  const versions = pack.getByRole("combobox", { name: /^Версия/ });
+  await versions.locator('option[value="p1"]').waitFor({ state: "attached", timeout: SOURCE_TIMEOUT });
+  await versions.selectOption("p1");
+  await pack.getByLabel("Название установки").fill("Пак");
+  await pack.getByRole("button", { name: "Установить", exact: true }).click();
+  await pack.getByText("Установка «Пак» готова.").waitFor({ timeout: SOURCE_TIMEOUT });
+  await pack.getByRole("link", { name: "Открыть" }).click();
+  await page.getByTestId("modpack-card").waitFor({ timeout: STEP_TIMEOUT });
+  return decodeURIComponent(page.url().split("/").pop());
+}
+
 async function nothingRan(page) {
   const ran = await page.evaluate(() => window.__pwned);
   check(ran === undefined, `hostile content ran: ${ran}`);

@@ -1,6 +1,6 @@
 // A settings section edits a copy of the common configuration and saves it whole; while the
 // copy differs from what is saved, leaving the section asks first.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useLauncher } from "../../state/launcher";
 import { useUnsavedChanges } from "../../router";
 import type { CommonConfig } from "../../state/types";
@@ -8,19 +8,24 @@ import type { SaveStatus } from "./SaveBar";
 
 export function useConfigDraft() {
   const { config, saveConfig } = useLauncher();
-  const [draft, setDraft] = useState<CommonConfig | null>(config);
+  // The edited copy, with the configuration it was made from: once the configuration is another
+  // (saved, or read again), the section shows that one in the same render, never a render of
+  // the old copy against the new configuration.
+  const [edited, setEdited] = useState<{ from: CommonConfig; value: CommonConfig } | null>(null);
+  const draft = edited && edited.from === config ? edited.value : config;
   const [status, setStatus] = useState<SaveStatus | null>(null);
-  useEffect(() => setDraft(config), [config]);
-  useUnsavedChanges(draft !== null && config !== null && JSON.stringify(draft) !== JSON.stringify(config));
+  useUnsavedChanges(draft !== config && JSON.stringify(draft) !== JSON.stringify(config));
 
-  const update = (path: string[], value: unknown) =>
-    setDraft((current) => {
-      const next = structuredClone(current ?? {});
+  const update = (path: string[], value: unknown) => {
+    if (!config) return;
+    setEdited((current) => {
+      const next = structuredClone(current && current.from === config ? current.value : config);
       let node: Record<string, any> = next;
       for (const key of path.slice(0, -1)) node = node[key] = { ...(node[key] ?? {}) };
       node[path[path.length - 1]] = value;
-      return next;
+      return { from: config, value: next };
     });
+  };
 
   const save = async (override?: CommonConfig) => {
     const next = override ?? draft;
