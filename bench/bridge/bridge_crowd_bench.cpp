@@ -1,8 +1,9 @@
 // The page's calls while a crowd of the player's own user holds partial sign-in heads: each
 // stranger connects to the built launcher's bridge, sends the start of a `GET /auth` head that
 // never ends, and connects again whenever the bridge closes it. Beside it the page calls
-// `get_build_time` one call after another, each on a fresh connection, for a few seconds; the
-// figures are the calls' times. Only loopback; the crowd is bounded in count and lives for one
+// `get_build_time` one call after another for a few seconds, each on a fresh connection, then on
+// one connection kept alive from before the crowd came, with a pause of 10 ms after each call
+// (as a browser keeps the page's, which calls now and then); the figures are the calls' times. Only loopback; the crowd is bounded in count and lives for one
 // measurement.
 //
 // usage: bridge_crowd_bench [path to fernwick] [seconds per crowd] [path to a peer fernwick]
@@ -20,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -36,9 +38,15 @@ using Clock = std::chrono::steady_clock;
 using fernwick::bench::Client;
 using fernwick::bench::Started;
 
+// How the page's calls reach the bridge.
+enum class Connections { kFresh, kKeptAlive };
+// Between two calls on the connection kept alive: the connection waits idle for its next head.
+constexpr auto kPageCallPause = std::chrono::milliseconds(10);
+
 struct Calls {
   std::vector<double> ms;  ///< sorted
   std::size_t lost = 0;
+  std::size_t reconnects = 0;  ///< kept alive: connections made again after one was lost
   std::string first_lost;  ///< why the first lost call got no answer
   bool crowd_in = true;  ///< every stranger connected before the calls
   double reconnects_per_second = 0;  ///< the crowd's, while the page called
@@ -51,10 +59,16 @@ double at(const std::vector<double>& sorted, double share) {
 }
 
 Calls page_calls_beside_crowd(const std::string& binary, const fs::path& home,
-                              std::size_t strangers, double seconds, std::size_t threads) {
+                              std::size_t strangers, double seconds, std::size_t threads,
+                              Connections connections) {
   boost::asio::io_context io;
   Started launcher = fernwick::bench::start(io, binary, home);
   Calls calls;
+  std::optional<Client> kept;
+  if (connections == Connections::kKeptAlive) {
+    kept.emplace(launcher.bridge);
+    kept->call("get_build_time");
+  }
   {
     const std::string head = "GET /auth?token=x HTTP/1.1\r\nHost: 127.0.0.1:" +
                              std::to_string(launcher.bridge.port) + "\r\n";
@@ -73,9 +87,20 @@ Calls page_calls_beside_crowd(const std::string& binary, const fs::path& home,
     while (Clock::now() < end) {
       const auto begin = Clock::now();
       try {
-        Client(launcher.bridge).call("get_build_time");
-        calls.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        if (connections == Connections::kFresh) {
+          Client(launcher.bridge).call("get_build_time");
+        } else {
+          if (!kept) {
+            ++calls.reconnects;
+            kept.emplace(launcher.bridge);
+          }
+          kept->call("get_build_time");
+        }
+        const auto took = Clock::now() - begin;
+        calls.ms.push_back(std::chrono::duration<double, std::milli>(took).count());
+        if (connections == Connections::kKeptAlive) std::this_thread::sleep_for(kPageCallPause);
       } catch (const std::exception& error) {
+        kept.reset();
         if (calls.lost++ == 0) calls.first_lost = error.what();
       }
     }
@@ -86,17 +111,21 @@ Calls page_calls_beside_crowd(const std::string& binary, const fs::path& home,
         (fernwick::bench::processor_ms(launcher.process.pid()) - processor_before) /
         (seconds * 1000);
   }
+  kept.reset();
   fernwick::bench::stop(launcher);
   fs::remove_all(home);
   std::sort(calls.ms.begin(), calls.ms.end());
   return calls;
 }
 
-void print(const char* build, std::size_t strangers, double seconds, const Calls& calls) {
+void print(const char* build, Connections connections, std::size_t strangers, double seconds,
+           const Calls& calls) {
   std::printf(
-      "%-6s %6zu partial heads: %5zu calls in %.0f s, %zu lost; p50 %7.2f ms, p95 %7.2f ms, "
-      "p99 %7.2f ms, max %7.2f ms; the crowd %.0f connections/s, the launcher %.2f cores%s\n",
-      build, strangers, calls.ms.size(), seconds, calls.lost, at(calls.ms, 0.50),
+      "%-6s %-10s %6zu partial heads: %5zu calls in %.0f s, %zu lost, %zu reconnects; p50 %7.2f "
+      "ms, p95 %7.2f ms, p99 %7.2f ms, max %7.2f ms; the crowd %.0f connections/s, the launcher "
+      "%.2f cores%s\n",
+      build, connections == Connections::kFresh ? "fresh" : "kept alive", strangers,
+      calls.ms.size(), seconds, calls.lost, calls.reconnects, at(calls.ms, 0.50),
       at(calls.ms, 0.95), at(calls.ms, 0.99), calls.ms.empty() ? 0 : calls.ms.back(),
       calls.reconnects_per_second, calls.launcher_cores,
       calls.crowd_in ? "" : " (not every stranger got in within 30 s)");
@@ -129,9 +158,13 @@ int main(int argc, char** argv) {
                   strangers);
       continue;
     }
-    print("this", strangers, seconds, page_calls_beside_crowd(binary, home, strangers, seconds, threads));
-    if (!peer.empty() && peer != "-")
-      print("peer", strangers, seconds, page_calls_beside_crowd(peer, home, strangers, seconds, threads));
+    for (const Connections connections : {Connections::kFresh, Connections::kKeptAlive}) {
+      print("this", connections, strangers, seconds,
+            page_calls_beside_crowd(binary, home, strangers, seconds, threads, connections));
+      if (!peer.empty() && peer != "-")
+        print("peer", connections, strangers, seconds,
+              page_calls_beside_crowd(peer, home, strangers, seconds, threads, connections));
+    }
   }
   return 0;
 }

@@ -196,8 +196,12 @@ asio::awaitable<void> serve_connection(std::shared_ptr<BridgeState> state, tcp::
     parser.header_limit(kHeaderLimit);
     parser.body_limit(state->options.body_limit);
     // Strangers that connect and say nothing, or say it slowly, cannot crowd out the page, whose
-    // heads arrive at once: the oldest such connection makes room for a new one.
-    ConnectionLimits::Waiting pending(*state->limits, cut.arm(), cut.unread());
+    // heads arrive at once: the oldest such connection makes room for a new one. A connection
+    // kept alive for the page waits for its next head apart from them, so that a crowd of
+    // strangers does not close it under the page's next call.
+    ConnectionLimits::Waiting pending(
+        *state->limits, cut.arm(), cut.unread(),
+        shown_once ? ConnectionLimits::Awaits::kNextHead : ConnectionLimits::Awaits::kHead);
     deadline->expires_after(kHeadTimeout);
     const boost::system::error_code head_error = co_await read_when_ready(
         stream.socket(), !first && buffer.size() == 0, [&](boost::system::error_code& error) {

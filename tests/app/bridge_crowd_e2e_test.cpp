@@ -22,6 +22,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
 
 #include "net/loopback/connection_limits.h"
 #include "platform/file_limit.h"
@@ -158,6 +159,48 @@ TEST_F(BridgeCrowdE2e, ACrowdOfSignInHeadsBegunAndNeverEndedLeavesEveryCallAnswe
   EXPECT_EQ(calls.answered, 100u)
       << calls.lost.size() << " lost, the first: " << first_of(calls.lost);
   EXPECT_TRUE(event_socket_opens(page));
+}
+
+// The page's calls on one connection it keeps alive, as a browser keeps the page's: the
+// connection is made before a crowd of silent strangers of the player's own user comes, and
+// calls now and then, waiting idle for its next head in between. Each call is answered on that
+// connection, none is cut: the strangers' heads that arrive meanwhile never push it out.
+TEST_F(BridgeCrowdE2e, ThePagesKeptAliveConnectionOutlastsACrowdOfSilentStrangers) {
+  namespace beast = boost::beast;
+  namespace http = beast::http;
+  LauncherProcess launcher;
+  const BridgeClient page = launcher.client();
+  boost::asio::io_context io;
+  beast::tcp_stream kept(io);
+  kept.connect({boost::asio::ip::make_address_v4("127.0.0.1"), page.port()});
+  beast::flat_buffer buffer;
+  const auto call = [&] {
+    http::request<http::string_body> request{http::verb::post, "/ipc/has_launcher_start", 11};
+    request.set(http::field::host, page.host());
+    request.set(http::field::authorization, "Bearer " + page.secret());
+    request.set(http::field::content_type, "application/json");
+    request.body() = "{}";
+    request.prepare_payload();
+    kept.expires_after(std::chrono::seconds(30));
+    http::write(kept, request);
+    http::response<http::string_body> response;
+    http::read(kept, buffer, response);
+    return response.result_int() == 200 && response.keep_alive();
+  };
+  ASSERT_TRUE(call());
+  const StrangerCrowd crowd(page.port(), {{2'000, Manner::kHold, ""}});
+  ASSERT_TRUE(crowd.wait_until_connected(4'000, kWaitLimit)) << "the crowd came back once over";
+  std::size_t answered = 0;
+  std::string cut;
+  for (int i = 0; i < 50 && cut.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    try {
+      answered += call() ? 1 : 0;
+    } catch (const std::exception& error) {
+      cut = error.what();
+    }
+  }
+  EXPECT_EQ(answered, 50u) << "the kept-alive connection was cut: " << cut;
 }
 
 // The page's own sockets, the secret shown: event sockets that never read, and calls whose

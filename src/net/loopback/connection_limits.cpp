@@ -28,13 +28,13 @@ ConnectionLimits::Waiting::Waiting(ConnectionLimits& limits, std::function<void(
     : limits_(&limits),
       evict_(std::move(evict)),
       unread_(std::move(unread)),
-      list_(awaits == Awaits::kHead ? limits_->heads_ : limits_->bodies_) {
+      list_(limits_->list_of(awaits)) {
   const std::lock_guard lock(limits_->mutex_);
   listed_at_ = std::chrono::steady_clock::now();  // under the lock: the list stays in its order
   list_.push_back(*this);
   // While every older one has bytes to read or is just listed, the list stays over its cap a
   // moment.
-  if (awaits == Awaits::kHead && list_.size() > kWaitingLimit) limits_->evict_oldest(list_, this);
+  if (awaits != Awaits::kBody && list_.size() > kWaitingLimit) limits_->evict_oldest(list_, this);
 }
 
 bool ConnectionLimits::Waiting::release() {
@@ -90,7 +90,18 @@ bool ConnectionLimits::evict_oldest(boost::intrusive::list<Waiting>& list,
   return false;
 }
 
-bool ConnectionLimits::make_room() { return evict_oldest(heads_) || evict_oldest(bodies_); }
+boost::intrusive::list<ConnectionLimits::Waiting>& ConnectionLimits::list_of(Awaits awaits) {
+  switch (awaits) {
+    case Awaits::kHead: return heads_;
+    case Awaits::kNextHead: return next_heads_;
+    case Awaits::kBody: return bodies_;
+  }
+  return heads_;
+}
+
+bool ConnectionLimits::make_room() {
+  return evict_oldest(heads_) || evict_oldest(next_heads_) || evict_oldest(bodies_);
+}
 
 std::optional<ConnectionLimits::Open> ConnectionLimits::admit() {
   const std::lock_guard lock(mutex_);

@@ -37,9 +37,11 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   static constexpr std::size_t kOpenLimit = 512;
 
   /// What a waiting connection waits for. Heads are capped (kWaitingLimit) and evicted first;
-  /// a body (of a head that passed its checks) only when every open place is taken and no head
-  /// is waiting.
-  enum class Awaits { kHead, kBody };
+  /// the next head of a connection kept alive for a caller who has shown who it is has a cap of
+  /// its own (so that strangers' heads never push it out) and goes only at the open cap, after
+  /// the heads; a body (of a head that passed its checks) only when every open place is taken
+  /// and neither waits.
+  enum class Awaits { kHead, kNextHead, kBody };
 
   /// How long a connection just listed is left be while nothing has arrived for it. A caller
   /// sends its request as soon as it has connected, but on a busy machine those bytes can come a
@@ -148,14 +150,16 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   // With mutex_ held. The oldest of `list` that may be evicted, `spared` never; false when
   // there is none.
   bool evict_oldest(boost::intrusive::list<Waiting>& list, const Waiting* spared = nullptr);
-  // With mutex_ held: a head before a body.
+  // With mutex_ held: a head, then a kept-alive connection's next head, then a body.
   bool make_room();
+  boost::intrusive::list<Waiting>& list_of(Awaits awaits);
 
   const std::chrono::steady_clock::duration first_bytes_grace_;
   mutable std::mutex mutex_;
 
-  boost::intrusive::list<Waiting> heads_;   ///< oldest first
-  boost::intrusive::list<Waiting> bodies_;  ///< oldest first
+  boost::intrusive::list<Waiting> heads_;       ///< oldest first
+  boost::intrusive::list<Waiting> next_heads_;  ///< oldest first
+  boost::intrusive::list<Waiting> bodies_;      ///< oldest first
   std::size_t open_ = 0;
   /// Connections evicted to make room for admit() that have not ended yet.
   std::size_t leaving_ = 0;

@@ -198,6 +198,30 @@ TEST(ConnectionLimits, BodiesThatDoNotComeMakeRoomOnlyAtTheOpenCapAfterHeads) {
   EXPECT_TRUE(waiters.list[1]->release());
 }
 
+// A connection kept alive for a caller who has shown who it is, waiting for its next head, is
+// never pushed out by strangers' heads, however many come; at the open cap it goes after the
+// heads that may go, and before a body.
+TEST(ConnectionLimits, AKeptAliveConnectionsNextHeadOutlastsStrangersHeads) {
+  using enum Limits::Awaits;
+  const auto limits = without_grace();
+  Waiters waiters(limits);
+  waiters.add(0, kNextHead);
+  waiters.add(1, kBody);
+  for (int id = 100; id < 100 + static_cast<int>(Limits::kWaitingLimit) + 8; ++id) waiters.add(id);
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107}));
+
+  std::vector<Limits::Open> open;
+  while (limits->open() < Limits::kOpenLimit) open.push_back(*limits->admit());
+  EXPECT_TRUE(makes_room(*limits, open));
+  EXPECT_EQ(waiters.evicted.back(), 108) << "a stranger's head goes first";
+  // The strangers' heads left all have bytes to read: the kept-alive one goes, then the body.
+  for (std::size_t i = 2; i < waiters.unread.size(); ++i) *waiters.unread[i] = true;
+  EXPECT_TRUE(makes_room(*limits, open));
+  EXPECT_TRUE(makes_room(*limits, open));
+  EXPECT_EQ(std::vector<int>(waiters.evicted.end() - 2, waiters.evicted.end()),
+            (std::vector<int>{0, 1}));
+}
+
 TEST(ConnectionLimits, OnlyRunningOutOfHandlesEvictsAfterAFailedAccept) {
   namespace e = boost::asio::error;
   const auto limits = without_grace();
