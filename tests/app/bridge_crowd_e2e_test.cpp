@@ -147,14 +147,20 @@ TEST_F(BridgeCrowdE2e, AFloodOfReturningStrangersEvictsNoCallWhoseHeadHasArrived
 // never ends, each reopened as soon as the bridge closes it: the bridge turns them away at its
 // door while its queue is long, and every call of the page, queued among them, is answered.
 TEST_F(BridgeCrowdE2e, ACrowdOfSignInHeadsBegunAndNeverEndedLeavesEveryCallAnswered) {
+  constexpr std::size_t kStrangers = 10'000;
+  // The crowd's connections are this process's handles, besides the page's and the fakes'.
+  const std::uint64_t handles = platform::open_file_limit().soft;
+  if (handles < kStrangers + 1'000)
+    GTEST_SKIP() << "the crowd needs " << kStrangers + 1'000 << " handles; this machine allows "
+                 << handles;
   LauncherProcess launcher;
   const BridgeClient page = launcher.client();
   const StrangerCrowd crowd(
       page.port(),
-      {{10'000, Manner::kHold, "GET /auth?token=x HTTP/1.1\r\n" + host_line(page)}});
+      {{kStrangers, Manner::kHold, "GET /auth?token=x HTTP/1.1\r\n" + host_line(page)}});
   // Some of them wait for the system to take their connects again: the crowd has come back
   // once over, not every one of them yet.
-  ASSERT_TRUE(wait_until([&] { return crowd.connections() >= 20'000; }, kWaitLimit));
+  ASSERT_TRUE(wait_until([&] { return crowd.connections() >= 2 * kStrangers; }, kWaitLimit));
   const CallOutcomes calls = call_at_once(page, 2, 50);
   EXPECT_EQ(calls.answered, 100u)
       << calls.lost.size() << " lost, the first: " << first_of(calls.lost);
