@@ -94,15 +94,20 @@ export function isProfilerFailure(error: unknown): boolean {
 }
 
 // Most specific first: the first rule whose pattern matches the text decides.
+/** Files of an installed loader, `found` so, that the launch could not download: the files are
+ * the detail. */
+function loaderFiles(found: string, key: MessageKey): Rule {
+  return { pattern: new RegExp(`^(\\S+): ([\\s\\S]+?) (?:is|are) ${found} and needs? the network to download\\b`), key, values: (m) => ({ id: m[1] }), detail: (m) => m[2] };
+}
+
 const RULES: Rule[] = [
   // "key|detail": a message key of the page and the words of the failure behind it.
   { pattern: /^modpack\.update\.rolledBack\|([\s\S]*)$/, key: "modpack.update.rolledBack", cause: (m) => m[1] },
   { pattern: /^modpack\.update\.rollbackFailed\|([\s\S]*)$/, key: "modpack.update.rollbackFailed", cause: (m) => m[1] },
   // A profiled launch that could not make VisualVM ready: the game was not started.
   { pattern: PROFILER_FAILURE, key: "errors.profilerUnavailable", detail: (m) => m[1] },
-  // Files of an installed loader that the launch could not download: the files are the detail.
-  { pattern: /^(\S+): ([\s\S]+?) (?:is|are) missing or damaged and needs? the network to download\b/, key: "errors.loaderFilesDamaged", values: (m) => ({ id: m[1] }), detail: (m) => m[2] },
-  { pattern: /^(\S+): ([\s\S]+?) (?:is|are) missing and needs? the network to download\b/, key: "errors.loaderFilesMissing", values: (m) => ({ id: m[1] }), detail: (m) => m[2] },
+  loaderFiles("missing or damaged", "errors.loaderFilesDamaged"),
+  loaderFiles("missing", "errors.loaderFilesMissing"),
   { pattern: /^import\.error\.notInstalled$/, key: "import.error.notInstalled" },
   { pattern: /^import\.error\.noInstancesInFolder$/, key: "import.error.noInstancesInFolder" },
   { pattern: /^Unsupported modpack format$/, key: "import.error.unsupportedArchive" },

@@ -1,6 +1,8 @@
 #include "game/loaders/installer_java.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -51,42 +53,36 @@ std::string system_java_state(const SystemJava& system) {
   return system.major ? fmt::format("is Java {}", *system.major) : std::string("cannot be started");
 }
 
-/// Where nothing of the component's major version is published: the machine's own Java when
-/// it runs what `version_hint` asks for.
-std::expected<std::string, ClientDownloaderError> unpublished_runtime_java(
-    const std::string& component, const std::string& version_hint) {
+/// The machine's own Java standing in for the runtime `component` when it runs what
+/// `version_hint` asks for. `list_failure` is the failed request's text where the runtime list
+/// could not be had (and the component was never installed); none where nothing of the
+/// component's major version is published.
+std::expected<std::string, ClientDownloaderError> system_java_instead(
+    const std::string& component, const std::string& version_hint,
+    const std::optional<std::string>& list_failure) {
   const SystemJava system = probe_system_java(version_hint);
-  if (system.fits) {
-    log::logger(net::download::kClientDownloaderLog)
-        .info("No {} runtime is published for this platform, using the system Java {} (Java {})",
-              component, system.path, *system.major);
-    return system.path;
+  auto& logger = log::logger(net::download::kClientDownloaderLog);
+  if (system.fits && list_failure) {
+    logger.warn(
+        "The Java runtime {} is not installed and its list cannot be had ({}), using the system "
+        "Java {} (Java {})",
+        component, *list_failure, system.path, *system.major);
+  } else if (system.fits) {
+    logger.info("No {} runtime is published for this platform, using the system Java {} (Java {})",
+                component, system.path, *system.major);
+  }
+  if (system.fits) return system.path;
+  if (list_failure) {
+    return std::unexpected(ClientDownloaderError(
+        ClientDownloaderError::Kind::Request,
+        fmt::format("The Java runtime {} is not installed and needs the network to download: {}; "
+                    "the system Java {} {}",
+                    component, *list_failure, system.path, system_java_state(system))));
   }
   const std::string asked = version_hint.empty() ? component : "Java " + version_hint;
   return std::unexpected(ClientDownloaderError::unknown(
       fmt::format("No {} runtime is published for this platform, and the system Java {} {}", asked,
                   system.path, system_java_state(system))));
-}
-
-/// Where the runtime list cannot be had and the component was never installed: the machine's
-/// own Java when it runs what `version_hint` asks for; the warning names the failed request.
-std::expected<std::string, ClientDownloaderError> offline_runtime_java(
-    const std::string& component, const std::string& version_hint,
-    const std::string& request_text) {
-  const SystemJava system = probe_system_java(version_hint);
-  if (system.fits) {
-    log::logger(net::download::kClientDownloaderLog)
-        .warn(
-            "The Java runtime {} is not installed and its list cannot be had ({}), using the "
-            "system Java {} (Java {})",
-            component, request_text, system.path, *system.major);
-    return system.path;
-  }
-  return std::unexpected(ClientDownloaderError(
-      ClientDownloaderError::Kind::Request,
-      fmt::format("The Java runtime {} is not installed and needs the network to download: {}; "
-                  "the system Java {} {}",
-                  component, request_text, system.path, system_java_state(system))));
 }
 
 }  // namespace
@@ -106,11 +102,10 @@ boost::asio::awaitable<std::expected<std::string, ClientDownloaderError>> ensure
   if (error.kind() == Kind::JavaRuntimeUnavailable ||
       (error.kind() == Kind::RuntimeListUnreachable && never_installed)) {
     // The machine's own Java stands in, but only one that can run what the version asks for.
-    const std::string detail(error.detail());
-    const bool unpublished = error.kind() == Kind::JavaRuntimeUnavailable;
-    auto check = run_blocking("system Java", [&component, &version_hint, &detail, unpublished] {
-      return unpublished ? unpublished_runtime_java(component, version_hint)
-                         : offline_runtime_java(component, version_hint, detail);
+    std::optional<std::string> list_failure;
+    if (error.kind() == Kind::RuntimeListUnreachable) list_failure.emplace(error.detail());
+    auto check = run_blocking("system Java", [&component, &version_hint, &list_failure] {
+      return system_java_instead(component, version_hint, list_failure);
     });
     co_return co_await std::move(check);
   }

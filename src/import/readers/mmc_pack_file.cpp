@@ -15,10 +15,10 @@ std::optional<std::vector<PackComponent>> read_mmc_pack(const std::filesystem::p
   MmcPack pack;
   serde::Value tree;
   try {
-    pack = serde::from_json<MmcPack>(*text);
-    // `version` is no key of the record: it is looked up in the same text read as a tree, whose
-    // "components" array has the record's components at the same places.
+    // `version` is no key of the record: it is looked up in the tree the record is read from,
+    // whose "components" array has the record's components at the same places.
     tree = serde::parse_value(*text);
+    pack = serde::from_value<MmcPack>(tree);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -26,9 +26,9 @@ enum class OnBrokenValue { kRefuse, kLeaveOut };
 /// path ("path contains a NUL byte"), the Java arguments, the three commands of `other_settings`
 /// (`start_command`, `wrapper_command`, `stop_command`) and its `server`, which becomes a game
 /// argument ("text contains a NUL byte"), hold no NUL: the system would cut them there and run
-/// another program, or other arguments, than the record shows. With kRefuse the first broken value throws InstallationError
-/// "{field}: {why}"; with kLeaveOut every broken value becomes none and is answered, in the order
-/// above.
+/// another program, or other arguments, than the record shows. With kRefuse the first broken
+/// value throws InstallationError "{field}: {why}"; with kLeaveOut every broken value becomes
+/// none and is answered, in the order above.
 std::vector<BrokenValue> settle_values(Installation& installation, OnBrokenValue on_broken);
 
 }  // namespace fernwick::installations::registry
