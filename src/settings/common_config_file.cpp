@@ -16,6 +16,7 @@
 #include "settings/common_configuration.h"
 #include "settings/config_log.h"
 #include "settings/crash_report_endpoint.h"
+#include "settings/game_dirs.h"
 #include "settings/put_off_update.h"
 #include "settings/secret_store.h"
 #include "settings/settings_file.h"
@@ -193,6 +194,8 @@ CommonConfiguration load_common_config(const fs::path& path, SecretStore& secret
       path,
       [&](std::string_view text) {
         auto config = serde::from_json<CommonConfiguration>(text);
+        if (auto why = leave_out_unusable_server(config.minecraft_settings))
+          config_log().warn("Not loading connect_to_server of {}: {}", path.string(), *why);
         fill_secrets(path, config, secrets);
         held_moved_settings = adopt_moved_settings(path, text);
         return config;

@@ -20,6 +20,12 @@ fs::path configured_or(const std::optional<std::string>& configured, fs::path fa
   return fallback;
 }
 
+constexpr std::string_view kNulInText = "text contains a NUL byte";
+
+bool holds_nul(const std::optional<std::string>& text) {
+  return text && text->find('\0') != std::string::npos;
+}
+
 }  // namespace
 
 std::optional<std::string> configured_path_error(const MinecraftSettings& s) {
@@ -50,10 +56,15 @@ std::optional<std::string> configured_path_error(const MinecraftSettings& s) {
       {"connect_to_server", &s.connect_to_server},
   };
   for (const auto& [name, value] : texts) {
-    if (*value && (*value)->find('\0') != std::string::npos)
-      return fmt::format("{}: text contains a NUL byte", name);
+    if (holds_nul(*value)) return fmt::format("{}: {}", name, kNulInText);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> leave_out_unusable_server(MinecraftSettings& s) {
+  if (!holds_nul(s.connect_to_server)) return std::nullopt;
+  s.connect_to_server.reset();
+  return std::string(kNulInText);
 }
 
 fs::path icons_dir(const MinecraftSettings& s) {

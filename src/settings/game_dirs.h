@@ -27,6 +27,13 @@ std::filesystem::path default_installations_dir(const MinecraftSettings& setting
 /// (`connect_to_server`) holding a NUL byte. Nothing when all are usable or unset.
 std::optional<std::string> configured_path_error(const MinecraftSettings& settings);
 
+/// Leaves out of settings loaded from common.json the server the game joins
+/// (`connect_to_server`) when it holds a NUL byte, as a hand or another program may have
+/// written it: the start would fail on it, and the game starts without. Answers why it was left
+/// out ("text contains a NUL byte"), or nothing when it stays. The other values stay as loaded,
+/// and the start refuses what it cannot run.
+std::optional<std::string> leave_out_unusable_server(MinecraftSettings& settings);
+
 std::filesystem::path icons_dir(const CommonConfiguration& config);
 std::filesystem::path default_game_dir(const CommonConfiguration& config);
 std::filesystem::path default_installations_dir(const CommonConfiguration& config);

@@ -6,6 +6,7 @@
 
 #include "settings/common_config.h"
 #include "settings/game_dirs.h"
+#include "util/file/version_id.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::settings {
@@ -32,6 +33,8 @@ std::vector<CountedFolder> counted_folders(const fs::path& versions_dir,
     if (ec) break;
     const std::string name = util::text::utf8_lossy(it->path().filename().native());
     if (!name.starts_with(prefix)) continue;
+    // The version is handed back as the loader version, which the launch asks the services for.
+    if (!util::file::is_version_id(std::string_view(name).substr(prefix.size()))) continue;
     std::error_code entry_ec;
     const fs::path json = it->path() / (it->path().filename().native() + ".json");
     if (!fs::is_regular_file(json, entry_ec)) continue;

@@ -13,9 +13,10 @@
 namespace fernwick::settings {
 
 /// The loader version installed in `versions_dir` for `game_version`: among the folders named
-/// "<game_version><infix><v>" that hold "<folder>.json" as a regular file, the one written
-/// last (the first listed wins a tie) gives <v>, possibly empty. None when nothing matches or
-/// the folder cannot be listed.
+/// "<game_version><infix><v>" that hold "<folder>.json" as a regular file and whose <v> is a
+/// version (util/file/version_id.h: not "." or "..", no backslash), the one written last (the
+/// first listed wins a tie) gives <v>, possibly empty. None when nothing matches or the folder
+/// cannot be listed.
 std::optional<std::string> installed_loader_version(const std::filesystem::path& versions_dir,
                                                     std::string_view game_version,
                                                     ModloaderType type);

@@ -671,5 +671,121 @@ TEST_F(ImportE2eTest, AnArchiveWithTwoEntriesOfOneNameImportsTheLater) {
   EXPECT_EQ(read_file(folder / "options.txt"), "the later options");
 }
 
+
+// mmc-pack.json from a folder and from a zip, as another program or a hand may leave it: a key
+// repeated in one object, or a version of another type, makes the file unreadable; a version that
+// holds a NUL or names a path is no version. Without its game version the instance is not
+// imported; a loader's or a component's is left out with its warning and the rest comes over.
+TEST_F(ImportE2eTest, AHostilePackIsUnreadableOrLosesTheVersionThatIsNoVersion) {
+  struct PackCase {
+    std::string id;
+    std::string pack;
+    json made;             ///< the installation's version, modloader and components; null: none
+    std::string refusal;   ///< what the zip's import answers when nothing is made
+    std::string warning;   ///< the import's warning for the folder, if any
+  };
+  const std::string unreadable = "Failed to parse instance";
+  const auto game = [](const std::string& version) {
+    return R"({"uid":"net.minecraft","cachedVersion":")" + version + R"("})";
+  };
+  const auto made = [](json modloader, json components = json::array()) {
+    return json{{"version", "1.20.1"}, {"modloader", modloader}, {"components", components}};
+  };
+  const std::vector<PackCase> cases = {
+      {"RepeatedGameVersion",
+       R"({"components":[{"uid":"net.minecraft","cachedVersion":"1.20.1","cachedVersion":"1.19.4"}]})",
+       nullptr, unreadable, ""},
+      {"RepeatedUid",
+       R"({"components":[{"uid":"org.lwjgl3","uid":"net.minecraft","cachedVersion":"1.20.1"}]})",
+       nullptr, unreadable, ""},
+      {"RepeatedComponents",
+       R"({"components":[)" + game("1.19.4") + R"(],"components":[)" + game("1.20.1") + "]}",
+       nullptr, unreadable, ""},
+      {"ObjectCachedVersion",
+       R"({"components":[{"uid":"net.minecraft","cachedVersion":{"id":"1.20.1"},"version":"1.20.1"}]})",
+       nullptr, unreadable, ""},
+      {"ArrayLoaderVersion",
+       R"({"components":[)" + game("1.20.1") +
+           R"(,{"uid":"net.fabricmc.fabric-loader","cachedVersion":["0.15.11"],"version":"0.15.11"}]})",
+       nullptr, unreadable, ""},
+      {"NullCachedVersion",
+       R"({"components":[{"uid":"net.minecraft","cachedVersion":null,"version":"1.20.1"}]})",
+       made(nullptr), "", ""},
+      {"NulGame", R"({"components":[)" + game(R"(1.20.1\u0000x)") + "]}", nullptr,
+       "the game version contains a NUL byte", ""},
+      {"DotGame", R"({"components":[)" + game("..") + "]}", nullptr,
+       "the game version is a dot segment", ""},
+      {"PathLoader",
+       R"({"components":[)" + game("1.20.1") +
+           R"(,{"uid":"net.fabricmc.fabric-loader","cachedVersion":"../../../../x"}]})",
+       made({{"type", "Fabric"}, {"version", nullptr}}), "",
+       "Not importing modloader.version of instance PathLoader: version contains a path "
+       "separator"},
+      {"NulLoader",
+       R"({"components":[)" + game("1.20.1") +
+           R"(,{"uid":"org.quiltmc.quilt-loader","cachedVersion":"0.26.0\u0000x"}]})",
+       made({{"type", "Quilt"}, {"version", nullptr}}), "",
+       "Not importing modloader.version of instance NulLoader: version contains a NUL byte"},
+      {"BackslashComponent",
+       R"({"components":[)" + game("1.20.1") +
+           R"(,{"uid":"org.lwjgl3","cachedVersion":"3.3.1\\..\\x"}]})",
+       made(nullptr, {{{"meta_url", nullptr}, {"uid", "org.lwjgl3"}, {"version", nullptr}}}), "",
+       "Not importing version of component org.lwjgl3 of instance BackslashComponent: version "
+       "contains a path separator"},
+  };
+  json ids = json::array();
+  for (const PackCase& c : cases) {
+    const fs::path folder = home() / ".local/share/PrismLauncher/instances" / c.id;
+    write_file(folder / "instance.cfg", "[General]\nname=" + c.id + "\n");
+    write_file(folder / "mmc-pack.json", c.pack);
+    ids.push_back(c.id);
+  }
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  wait_started(client);
+  const auto scanned = client.call("scan_launcher_instances", json{{"kind", "prism"}}.dump());
+  ASSERT_EQ(scanned.status, 200u) << scanned.body;
+  std::map<std::string, json> listed;
+  for (const json& one : json::parse(scanned.body)) listed[one.at("id")] = one;
+  const auto answer =
+      client.call("import_launcher_instances", json{{"kind", "prism"}, {"ids", ids}}.dump());
+  ASSERT_EQ(answer.status, 200u) << answer.body;
+  const auto stored = installations_by_name(client);
+  std::vector<std::string> expected_warnings;
+  for (const PackCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    // An unreadable file is no instance; one whose game version is no version is one that
+    // cannot be imported.
+    EXPECT_EQ(listed.contains(c.id), c.refusal != unreadable) << scanned.body;
+    ASSERT_EQ(stored.contains(c.id), !c.made.is_null());
+    if (!c.made.is_null()) {
+      for (const auto& [key, value] : c.made.items()) EXPECT_EQ(stored.at(c.id).at(key), value);
+    }
+    if (!c.warning.empty()) expected_warnings.push_back(c.warning);
+  }
+  EXPECT_EQ(warnings("installation::import::common"), expected_warnings);
+  EXPECT_EQ(read_file(home() / ".fernwick/installations.json").find("\\u0000"),
+            std::string::npos);
+
+  for (const PackCase& c : cases) {
+    SCOPED_TRACE(c.id + " from a zip");
+    const fs::path archive = home() / "Downloads" / (c.id + ".zip");
+    fs::create_directories(archive.parent_path());
+    write_zip(archive,
+              {{"instance.cfg", "[General]\nname=" + c.id + " zipped\n"}, {"mmc-pack.json", c.pack}});
+    const auto imported =
+        client.call("import_modpack_archive", json{{"path", archive.string()}}.dump());
+    if (c.made.is_null()) {
+      EXPECT_NE(imported.status, 200u) << imported.body;
+      EXPECT_NE(imported.body.find(c.refusal), std::string::npos) << imported.body;
+      continue;
+    }
+    ASSERT_EQ(imported.status, 200u) << imported.body;
+    const json installation = json::parse(imported.body);
+    for (const auto& [key, value] : c.made.items()) EXPECT_EQ(installation.at(key), value);
+  }
+  EXPECT_EQ(installations_by_name(client).size(), stored.size() * 2);
+}
+
 }  // namespace
 }  // namespace fernwick::test

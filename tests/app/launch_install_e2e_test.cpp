@@ -825,6 +825,34 @@ TEST_F(LaunchInstallE2eTest, AnImportedPrismPackStartsTheForgeItsPackNames) {
   launcher_->terminate();
 }
 
+// A Fabric or Quilt version that names a path or holds a NUL (stored by an older import, or
+// given by the page) is no version: the launch fails naming it, and the loader's service is asked
+// for no profile at all, let alone at another address.
+TEST_F(LaunchInstallE2eTest, ALoaderVersionThatIsAPathAsksTheServiceForNoProfile) {
+  ASSERT_NO_FATAL_FAILURE(start_launcher());
+  const struct {
+    const char* type;
+    std::string version;
+    const char* why;
+  } cases[] = {
+      {"Fabric", "../../../../x", "the loader version contains a path separator"},
+      {"Quilt", "..", "the loader version is a dot segment"},
+      {"Fabric", "0.16.9\\..\\x", "the loader version contains a path separator"},
+      {"Fabric", std::string("0.16.9") + '\0' + "x", "the loader version contains a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.version);
+    const std::string id = add_installation(
+        {std::string(c.type) + " path " + std::to_string(&c - cases), "1.21.1",
+         loader(c.type, c.version), nullptr, "", "", {}, {}, {}});
+    EXPECT_TRUE(launch(id).empty()) << "a game started";
+    EXPECT_NE(last_error().find(c.why), std::string::npos) << last_error();
+  }
+  for (const auto& request : fake_.server().requests())
+    EXPECT_FALSE(request.path.ends_with("/profile/json")) << request.path;
+  launcher_->terminate();
+}
+
 // Without a Java path of its own or of the launcher, the launch installs the runtime the version
 // asks for (java-runtime-gamma, Java 17) and runs it; a configured path wins, and an
 // installation's path set to the empty text still takes the runtime.

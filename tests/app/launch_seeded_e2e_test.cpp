@@ -293,5 +293,55 @@ TEST_F(LaunchSeededE2eTest, ALauncherKilledWhileItsGameRunsStartsAgain) {
             std::string::npos);
 }
 
+// A server to join holding a NUL, written on disk by hand or by another program (an
+// installation's own, or the launcher-wide default), is left out when the file is loaded, with
+// one warning naming it: the game starts, joining no server, and the rest of the file stays.
+TEST_F(LaunchSeededE2eTest, AServerHoldingANulOnDiskIsLeftOutAndTheGameStarts) {
+  const std::string nul_inside = std::string("play.example.org") + '\0' + "--evil";
+  const struct {
+    const char* file;
+    const char* warning;
+  } cases[] = {
+      {"installations.json",
+       "[Fernwick::installation][WARN] Not loading server of installation restored: text contains "
+       "a NUL byte"},
+      {"common.json", "[Fernwick::api::config][WARN] Not loading connect_to_server of "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    seed(0, 0);
+    json installations = json::parse(read_file(data_dir() / "installations.json"));
+    json common = {{"minecraft_settings", {{"show_snapshots", true}}}};
+    if (std::string(c.file) == "installations.json") {
+      installations["installations"][0]["other_settings"]["server"] = nul_inside;
+      installations["installations"][0]["other_settings"]["description"] = "kept";
+    } else {
+      common["minecraft_settings"]["connect_to_server"] = nul_inside;
+    }
+    write_file(data_dir() / "installations.json", installations.dump());
+    write_file(data_dir() / "common.json", common.dump());
+    ASSERT_NO_FATAL_FAILURE(start());
+
+    const json installation =
+        json::parse(client().call("get_installation", R"({"id":"restored"})").body);
+    EXPECT_EQ(installation.at("other_settings").at("server"), nullptr);
+    EXPECT_EQ(installation.at("other_settings").at("description"),
+              installations["installations"][0]["other_settings"].value("description", json()));
+    const json settings =
+        json::parse(client().call("get_common_config").body).at("minecraft_settings");
+    EXPECT_EQ(settings.at("connect_to_server"), nullptr);
+    EXPECT_EQ(settings.at("show_snapshots"), true);
+    const std::string log = read_file(LauncherProcess::log_file());
+    const auto warned = log.find(c.warning);
+    EXPECT_NE(warned, std::string::npos) << log;
+    EXPECT_EQ(log.find(c.warning, warned + 1), std::string::npos) << "warned twice";
+
+    ASSERT_NO_FATAL_FAILURE(play());
+    EXPECT_EQ(events_->payloads("game:error"), std::vector<json>());
+    EXPECT_FALSE(record(game_dir()).empty());
+    launcher_->terminate();
+  }
+}
+
 }  // namespace
 }  // namespace fernwick::test

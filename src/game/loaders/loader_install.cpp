@@ -111,6 +111,11 @@ boost::asio::awaitable<Outcome> install_game_version(const LoaderInstallRequest&
 InstallResult install_profile(LoaderInstallRequest loader, ProfileInstallRequest request) {
   const std::string id =
       loader_version_id(request.loader, request.game_version, request.loader_version);
+  // Refused before any folder or address is made of the versions.
+  if (auto refused = refused_profile_request(request)) {
+    logger().error("{}", *refused);
+    co_return std::unexpected(ClientDownloaderError::unknown(std::move(*refused)));
+  }
   auto find = run_blocking("Installed loader",
                            [&request, &id] { return find_installed_profile(request, id); });
   auto found = co_await std::move(find);

@@ -1,5 +1,7 @@
 #include "game/loaders/loader_profile.h"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "core/log.h"
@@ -9,6 +11,7 @@
 #include "game/versions/version_file.h"
 #include "serde/error.h"
 #include "util/file/path_inside.h"
+#include "util/file/version_id.h"
 
 namespace fernwick::game::loaders {
 std::string loader_profile_url(settings::ModloaderType loader, std::string_view base,
@@ -47,6 +50,16 @@ std::expected<LoaderProfile, std::string> read_loader_profile(std::string_view t
   return profile;
 }
 
+std::optional<std::string> refused_profile_request(const ProfileInstallRequest& request) {
+  for (const auto& [which, version] :
+       {std::pair{"game", &request.game_version}, std::pair{"loader", &request.loader_version}}) {
+    if (auto why = util::file::version_id_fault(*version))
+      return fmt::format("Installing {} failed: the {} {}", settings::loader_name(request.loader),
+                         which, *why);
+  }
+  return std::nullopt;
+}
+
 std::expected<std::filesystem::path, std::string> install_profile_loader(
     const ProfileInstallRequest& request, const ProfileInstallTools& tools) {
   const std::string id =
@@ -56,6 +69,10 @@ std::expected<std::filesystem::path, std::string> install_profile_loader(
     logger.error("Installing {} failed: {}", id, why);
     return std::unexpected(fmt::format("Installing {} failed: {}", id, why));
   };
+  if (auto refused = refused_profile_request(request)) {
+    logger.error("{}", *refused);
+    return std::unexpected(std::move(*refused));
+  }
   if (auto folder = util::file::path_inside(request.game_dir / "versions", id); folder) {
     std::error_code ignored;
     std::filesystem::remove(*folder / (id + ".json"), ignored);

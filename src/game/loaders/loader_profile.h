@@ -62,6 +62,12 @@ struct ProfileInstallRequest {
   std::optional<cancellation::CancelToken> cancel;
 };
 
+/// The refusal of a request whose game or loader version cannot name a profile, or nothing:
+/// both become paths of the service's address and the loader's folder name. It reads "Installing
+/// {loader} failed: the {game|loader} {why}" (util/file/version_id.h: "version contains a path
+/// separator", ...), naming neither version, as the one refused may hold a NUL.
+std::optional<std::string> refused_profile_request(const ProfileInstallRequest& request);
+
 /// Fetches the profile, downloads its libraries and only then writes it as the version file
 /// <game>-fabric-<loader> (or -quilt-), whose path it gives. Failures read "Installing {id}
 /// failed: {reason}" and leave no version file behind.

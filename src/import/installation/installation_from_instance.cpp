@@ -1,6 +1,7 @@
 #include "import/installation/installation_from_instance.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/log.h"
 #include "import/instance/import_error.h"
 #include "import/instance/import_progress.h"
+#include "import/installation/imported_versions.h"
 #include "installations/registry/game_files_copy.h"
 #include "installations/registry/installation_dirs.h"
 #include "installations/registry/installation_service.h"
@@ -92,8 +94,10 @@ ImportedInstallation create_installation_from_instance(const ImportContext& cont
   // Held to the rules of a record the page adds: what would be refused there is left out here,
   // and the rest of the instance still comes over.
   registry::Installation settled = record;
-  for (const registry::BrokenValue& broken :
-       registry::settle_values(settled, registry::OnBrokenValue::kLeaveOut)) {
+  std::vector<registry::BrokenValue> left_out =
+      registry::settle_values(settled, registry::OnBrokenValue::kLeaveOut);
+  std::ranges::move(settle_versions(settled, instance.listed.id), std::back_inserter(left_out));
+  for (const registry::BrokenValue& broken : left_out) {
     logger().warn("Not importing {} of instance {}: {}", broken.field, instance.listed.id,
                   broken.why);
   }

@@ -15,10 +15,11 @@ std::optional<std::vector<PackComponent>> read_mmc_pack(const std::filesystem::p
   MmcPack pack;
   serde::Value tree;
   try {
-    // `version` is no key of the record: it is looked up in the tree the record is read from,
-    // whose "components" array has the record's components at the same places.
+    // Read from the text, which still shows a repeated key; a tree keeps only its last value.
+    pack = serde::from_json<MmcPack>(*text);
+    // `version` is no key of the record: it is looked up in the same text read as a tree, whose
+    // "components" array has the record's components at the same places.
     tree = serde::parse_value(*text);
-    pack = serde::from_value<MmcPack>(tree);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -4,7 +4,9 @@
 
 #include "core/log.h"
 #include "installations/registry/installation_dirs.h"
+#include "installations/registry/installation_log.h"
 #include "installations/registry/installation_service.h"
+#include "installations/registry/record_rules.h"
 #include "settings/record_file.h"
 
 namespace fernwick::installations::registry {
@@ -28,6 +30,12 @@ InstallationConfiguration load_installations_config(const std::filesystem::path&
       [&](const InstallationConfiguration& fresh) {
         if (!fresh.installations.empty()) save_installations_config(path, fresh);
       });
+  for (Installation& installation : config.installations) {
+    for (const BrokenValue& broken : settle_loaded_values(installation)) {
+      installation_log().warn("Not loading {} of installation {}: {}", broken.field,
+                              installation.id, broken.why);
+    }
+  }
   if (used_default) {
     for (const Installation& installation : config.installations) {
       try {

@@ -13,7 +13,9 @@ class InstallationService;
 /// an unreadable one is reported and kept (moved aside at the next save) and the default list
 /// is used without writing. While no game release is known there is no default list: the list
 /// starts empty, nothing is written, and `lacks_default` (when given) is set, so that the list
-/// can be built once a release is known.
+/// can be built once a release is known. A loaded record loses what settle_loaded_values
+/// leaves out, each with the warning "Not loading {field} of installation {id}: {why}"; the
+/// file keeps it until the list is next saved.
 InstallationConfiguration load_installations_config(const std::filesystem::path& path,
                                                     const InstallationService& service,
                                                     bool* lacks_default = nullptr);

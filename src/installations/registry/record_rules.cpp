@@ -1,5 +1,6 @@
 #include "installations/registry/record_rules.h"
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -35,6 +36,47 @@ Fault text_fault(const std::string& text) {
   return std::nullopt;
 }
 
+// One rule of the record: the value it holds to, and whether a record loaded from
+// installations.json loses a value that breaks it.
+struct Rule {
+  std::string_view field;
+  std::optional<std::string>* value;
+  Fault (*fault)(const std::string&);
+  bool left_out_at_load;
+};
+
+// Only the server is left out of a stored record: without it the game starts and joins no
+// server. A stored folder, Java path, argument or command left out would start another program,
+// or in another folder, than the player set: those stay, and the start refuses them.
+std::array<Rule, 8> rules_of(Installation& installation) {
+  return {{
+      {"game_directory", &installation.game_directory, folder_fault, false},
+      {"launch_directory", &installation.launch_directory, folder_fault, false},
+      {"java_path", &installation.java_settings.java_path, java_path_fault, false},
+      {"java_args", &installation.java_settings.java_args, text_fault, false},
+      {"start_command", &installation.other_settings.start_command, text_fault, false},
+      {"wrapper_command", &installation.other_settings.wrapper_command, text_fault, false},
+      {"stop_command", &installation.other_settings.stop_command, text_fault, false},
+      {"server", &installation.other_settings.server, text_fault, true},
+  }};
+}
+
+// The rules the caller asks for (all, or only those a loaded record is held to).
+std::vector<BrokenValue> settle(Installation& installation, OnBrokenValue on_broken,
+                                bool only_at_load) {
+  std::vector<BrokenValue> broken;
+  for (const Rule& rule : rules_of(installation)) {
+    if (!*rule.value || (only_at_load && !rule.left_out_at_load)) continue;
+    Fault why = rule.fault(**rule.value);
+    if (!why) continue;
+    if (on_broken == OnBrokenValue::kRefuse)
+      throw InstallationError(fmt::format("{}: {}", rule.field, *why));
+    rule.value->reset();
+    broken.push_back({std::string(rule.field), std::move(*why)});
+  }
+  return broken;
+}
+
 }  // namespace
 
 std::vector<BrokenValue> settle_values(Installation& installation, OnBrokenValue on_broken) {
@@ -42,31 +84,11 @@ std::vector<BrokenValue> settle_values(Installation& installation, OnBrokenValue
        {&installation.game_directory, &installation.launch_directory}) {
     if (*folder && (*folder)->empty()) folder->reset();
   }
-  const struct {
-    std::string_view field;
-    std::optional<std::string>* value;
-    Fault (*fault)(const std::string&);
-  } rules[] = {
-      {"game_directory", &installation.game_directory, folder_fault},
-      {"launch_directory", &installation.launch_directory, folder_fault},
-      {"java_path", &installation.java_settings.java_path, java_path_fault},
-      {"java_args", &installation.java_settings.java_args, text_fault},
-      {"start_command", &installation.other_settings.start_command, text_fault},
-      {"wrapper_command", &installation.other_settings.wrapper_command, text_fault},
-      {"stop_command", &installation.other_settings.stop_command, text_fault},
-      {"server", &installation.other_settings.server, text_fault},
-  };
-  std::vector<BrokenValue> broken;
-  for (const auto& [field, value, fault] : rules) {
-    if (!*value) continue;
-    Fault why = fault(**value);
-    if (!why) continue;
-    if (on_broken == OnBrokenValue::kRefuse)
-      throw InstallationError(fmt::format("{}: {}", field, *why));
-    value->reset();
-    broken.push_back({std::string(field), std::move(*why)});
-  }
-  return broken;
+  return settle(installation, on_broken, false);
+}
+
+std::vector<BrokenValue> settle_loaded_values(Installation& installation) {
+  return settle(installation, OnBrokenValue::kLeaveOut, true);
 }
 
 }  // namespace fernwick::installations::registry

@@ -31,4 +31,10 @@ enum class OnBrokenValue { kRefuse, kLeaveOut };
 /// none and is answered, in the order above.
 std::vector<BrokenValue> settle_values(Installation& installation, OnBrokenValue on_broken);
 
+/// Holds a record loaded from installations.json (written there by hand or by another program)
+/// to the one rule a stored record can lose a value by: a `server` holding a NUL byte becomes
+/// none and is answered. Every other stored value stays as it is; the start refuses what it
+/// cannot run.
+std::vector<BrokenValue> settle_loaded_values(Installation& installation);
+
 }  // namespace fernwick::installations::registry

@@ -199,5 +199,24 @@ TEST_F(VersionsBridgeTest, WithTheLoaderServicesDownTheListsAreTheInstalledVersi
   }
 }
 
+// Offline, a folder "<game>-fabric-<v>" whose <v> is no version (a dot segment, or a name with a
+// backslash) is not offered: the page would hand it back as the loader version, and the launch
+// would ask the services for another path with it. Its neighbours are.
+TEST_F(VersionsBridgeTest, OfflineAFolderWhoseLoaderVersionIsAPathIsNotOffered) {
+  for (const char* id : {"1.21.1-fabric-0.16.5", "1.21.1-fabric-..", "1.21.1-fabric-.",
+                         "1.21.1-fabric-0.16\\..\\x", "1.21.1-quilt-..", "1.21.1-quilt-0.26.4"})
+    test::write_file(lists() / id / (std::string(id) + ".json"), "{}");
+  const std::string down = "http://127.0.0.1:" + std::to_string(test::refused_port());
+  test::write_file(home_.path() / ".fernwick" / "common.json",
+                   R"({"network_settings":{"forge_files_base_url":")" + fake_.base() +
+                       R"(/","fabric_meta_base_url":")" + down + R"(","quilt_meta_base_url":")" +
+                       down + R"(","neoforge_maven_base_url":")" + fake_.base() + R"("}})");
+  LauncherProcess launcher;
+  const auto client = launcher.client();
+  EXPECT_EQ(client.call("get_fabric_versions", R"({"version":"1.21.1"})").body, R"(["0.16.5"])");
+  EXPECT_EQ(client.call("get_quilt_versions", R"({"version":"1.21.1"})").body, R"(["0.26.4"])");
+  launcher.terminate();
+}
+
 }  // namespace
 }  // namespace fernwick::game::versions
