@@ -653,10 +653,7 @@ TEST_F(PageE2eTest, AFailureClosedBeforeARestartLeavesTheNewLaunchersFailuresSai
   const std::string first_url = launcher->runtime_file().at("url");
   auto running = std::async(std::launch::async, [&] {
     return flow(*launcher, "restartedRuns",
-                {{"FW_SIGNALS", signals.string()},
-                 {"FW_PANEL", panel},
-                 {"FW_ROW", row},
-                 {"FW_ROW_NAME", "Строка"}});
+                {{"FW_SIGNALS", signals.string()}, {"FW_PANEL", panel}, {"FW_ROW_NAME", "Строка"}});
   });
   const bool asked = wait_until([&] {
     return fs::exists(signals / "restart") ||

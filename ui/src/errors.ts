@@ -123,7 +123,8 @@ const RULES: Rule[] = [
   { pattern: /^modpack\.update\.rollbackFailed\|([\s\S]*)$/, key: "modpack.update.rollbackFailed", cause: (m) => m[1] },
   // A profiled launch that could not make VisualVM ready: the game was not started.
   { pattern: PROFILER_FAILURE, key: "errors.profilerUnavailable", detail: (m) => m[1] },
-  // Before the network's and the launch's rules: the runtime's failure behind it is no remedy.
+  // Ahead of the network's and the launch's rules, which its text matches too: the way out is
+  // another Java, not the network.
   {
     pattern: MACHINE_JAVA,
     key: "errors.machineJavaOther",

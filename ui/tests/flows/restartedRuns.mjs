@@ -3,8 +3,9 @@
 // failed run, played from the overview and from the Installations row, is said all the same, in
 // Russian and English at both sizes, with axe; one closed under the new launcher stays closed
 // after a reload. FW_SIGNALS is a folder shared with the test: the flow writes "restart" there,
-// the test restarts the launcher and writes its secret to "secret". FW_PANEL and FW_ROW are the
-// ids of two installations whose games fail to start, FW_ROW_NAME the second one's name.
+// the test restarts the launcher and writes its secret to "secret". FW_PANEL is the id of an
+// installation whose game crashes, played from its overview; FW_ROW_NAME the name of another,
+// played from its row.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { bothSizes, check, go, home, openLauncher, phase, STEP_TIMEOUT, switchLanguage } from "../browser.mjs";
@@ -17,9 +18,8 @@ const LAUNCH_TIMEOUT = 60_000;
 export async function restartedRuns() {
   const signals = process.env.FW_SIGNALS;
   const panelId = process.env.FW_PANEL;
-  const rowId = process.env.FW_ROW;
   const rowName = process.env.FW_ROW_NAME;
-  check(signals && panelId && rowId && rowName, "FW_SIGNALS, FW_PANEL, FW_ROW and FW_ROW_NAME must be set");
+  check(signals && panelId && rowName, "FW_SIGNALS, FW_PANEL and FW_ROW_NAME must be set");
   const overview = `/installations/${encodeURIComponent(panelId)}`;
   await phase(await openLauncher(), async ({ page, url }) => {
     const panelNotice = page.locator(".play-panel").getByRole("alert");
