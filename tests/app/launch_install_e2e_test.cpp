@@ -1349,8 +1349,8 @@ TEST_F(LaunchOfflineE2eTest, WithoutTheRuntimeListTheMachinesJavaStartsAVersionI
             text.starts_with("The Java runtime java-runtime-gamma is not installed and "
                              "needs the network to download: Java runtime list"))
             << text;
-        EXPECT_TRUE(
-            text.ends_with("; the system Java " + (old / "bin/java").string() + " is Java 8"))
+        EXPECT_TRUE(text.ends_with("; the system Java " + (old / "bin/java").string() +
+                                   " is Java 8 (Java 17 or newer is needed)"))
             << text;
       }
       EXPECT_EQ(trees(), before);

@@ -622,6 +622,107 @@ TEST_F(PageE2eTest, OnlyThePlayersEditsHoldTheRouteAndASaveThatLandsLetsItGo) {
   EXPECT_TRUE(untouched.at("modloader").at("version").is_null()) << untouched.dump();
 }
 
+// A link followed while a save is on its way waits for the save, saying so; the screen kept
+// with «Остаться» gets the save; a save that fails asks the question of unsaved changes.
+TEST_F(PageE2eTest, ALinkFollowedWhileASaveIsOnItsWaySaysSoAndWaitsForIt) {
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  const std::string id = add_installation(launcher, "Сохраняемая");
+  run_flow(launcher, "savingLeave", {{"FW_INSTALLATION", id}});
+  const auto saved = installation_named(launcher, "Сохраняемая");
+  ASSERT_TRUE(saved.is_object());
+  EXPECT_EQ(saved.at("other_settings").at("description"), "Остаюсь (en)");
+}
+
+// A closed failure belongs to one run of one launcher: the launcher restarts under the open tab
+// (on the same port), numbers its runs from 1 again, and its failed runs are said on the
+// overview and on the Installations row all the same.
+TEST_F(PageE2eTest, AFailureClosedBeforeARestartLeavesTheNewLaunchersFailuresSaid) {
+  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
+  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  const fs::path signals = home_.path() / "signals";
+  fs::create_directories(signals);
+  auto launcher = std::make_unique<LauncherProcess>();
+  wait_ready(*launcher, kFakeGameVersion);
+  ASSERT_EQ(launcher->client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  const std::string panel = add_installation(*launcher, "Панель", kFakeGameVersion);
+  const std::string row = add_installation(*launcher, "Строка", kFakeGameVersion);
+  for (const auto& id : {panel, row})
+    write_file(home_.path() / ".fernwick" / "installations" / id / "fake-game-script.txt",
+               "err Exception in thread \"main\" java.lang.RuntimeException: boom\nexit 1\n");
+  const std::string first_url = launcher->runtime_file().at("url");
+  auto running = std::async(std::launch::async, [&] {
+    return flow(*launcher, "restartedRuns",
+                {{"FW_SIGNALS", signals.string()}, {"FW_PANEL", panel}, {"FW_ROW_NAME", "Строка"}});
+  });
+  const bool asked = wait_until([&] {
+    return fs::exists(signals / "restart") ||
+           running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  std::unique_ptr<LauncherProcess> again;
+  if (asked && fs::exists(signals / "restart")) {
+    EXPECT_EQ(launcher->terminate().code, 0);
+    again = std::make_unique<LauncherProcess>();
+    wait_ready(*again, kFakeGameVersion);
+    EXPECT_EQ(again->runtime_file().at("url"), first_url) << "the restart took another port";
+    write_file(signals / "secret.part", again->runtime_file().at("secret").get<std::string>());
+    fs::rename(signals / "secret.part", signals / "secret");
+  }
+  const auto [status, output] = running.get();
+  EXPECT_EQ(status, 0) << "flow restartedRuns:\n" << output;
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+}
+
+// The machine's Java (JAVA_HOME) is Java 11 and the version needs 17; no runtime is published
+// for this machine, and then the runtime list is out of reach: the page says so with the way to
+// the Java settings, where the machine's JDK chosen starts the game offline.
+TEST_F(PageE2eTest, TheMachinesJavaOfAnotherVersionIsSaidWithItsRemedyOnlineAndOffline) {
+  const auto jdk = java_on_path();
+  if (!jdk) GTEST_SKIP() << "no java on PATH";
+  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
+  const fs::path offline = home_.path() / "runtime-list-gone";
+  versions_.server().on("GET", kRuntimeIndexPath).reply_with([offline](const RecordedRequest&) {
+    return fs::exists(offline) ? FakeResponse::text(503, "down")
+                               : FakeResponse::json(R"({"linux": {}})");
+  });
+  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  const fs::path java11 = home_.path() / "java-11";
+  write_file(java11 / "bin" / "java",
+             "#!/bin/sh\necho 'openjdk version \"11.0.22\" 2024-01-16' >&2\nexit 0\n");
+  fs::permissions(java11 / "bin" / "java", fs::perms::owner_all);
+  LauncherProcess launcher({}, {{"JAVA_HOME", java11.string()}});
+  wait_ready(launcher, kFakeGameVersion);
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  const std::string id = add_installation(launcher, "Своя Java", kFakeGameVersion);
+  const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
+  write_file(game_dir / "fake-game-script.txt", "out World loaded\nsleep 1500\nexit 0\n");
+  run_flow(launcher, "machineJava",
+           {{"FW_INSTALLATION", id}, {"FW_OFFLINE", offline.string()}, {"FW_JDK", jdk->string()}});
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+  EXPECT_TRUE(fs::exists(offline)) << "the game was not played offline";
+  EXPECT_TRUE(fs::exists(game_dir / "fake-game-record.txt")) << "the chosen Java did not start it";
+}
+
+// Play twice before the page has drawn the first: the second is refused and shown as nothing;
+// the running game and the ended one have no error. A failed run's error goes when the next
+// attempt starts.
+TEST_F(PageE2eTest, ASecondPlayOfAStartingGameIsNoFailure) {
+  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
+  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  LauncherProcess launcher;
+  wait_ready(launcher, kFakeGameVersion);
+  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  const std::string id = add_installation(launcher, "Дважды", kFakeGameVersion);
+  const fs::path release = home_.path() / "game-may-exit";
+  run_flow(launcher, "doublePlay",
+           {{"FW_INSTALLATION", id},
+            {"FW_NAME", "Дважды"},
+            {"FW_HOME", home_.path().string()},
+            {"FW_RELEASE", release.string()}});
+  if (!fs::exists(release)) write_file(release, "");  // a flow that failed early lets the game go
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+}
+
 // A Fabric installation made in the page plays the fake game; a second one crashes. The client
 // stalls twice: the progress emitted after the first pause (progress is sent at most every
 // 100 ms, so one sent at once after the phase began may be the last before the pause) stays on

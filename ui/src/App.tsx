@@ -18,6 +18,7 @@ import { ErrorBoundary } from "./components/ErrorBoundary";
 import { DelayedFallback } from "./components/DelayedFallback";
 import { ConnectionBanner } from "./components/ConnectionBanner";
 import { ConfirmDialog } from "./components/ConfirmDialog";
+import { SavingNotice } from "./components/SavingNotice";
 import { RollbackOffer } from "./screens/RollbackOffer";
 import { UpdateDialog } from "./screens/UpdateDialog";
 import { PresenceStatus } from "./state/presence";
@@ -72,8 +73,9 @@ function ClosedAfterGame() {
 
 function LeaveQuestion() {
   const t = useT();
-  const { pending, leave, stay } = useLeaveQuestion();
+  const { pending, saving, leave, stay } = useLeaveQuestion();
   if (pending === null) return null;
+  if (saving) return <SavingNotice onStay={stay} />;
   return <ConfirmDialog title={t("unsaved.title")} text={t("unsaved.text")} confirmLabel={t("unsaved.leave")} onConfirm={leave} onCancel={stay} />;
 }
 

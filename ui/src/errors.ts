@@ -22,6 +22,8 @@ export function rawText(error: unknown): string {
 interface Rule {
   pattern: RegExp;
   key: MessageKey;
+  /** The key from the match, where the text decides between sentences. */
+  keyOf?: (match: RegExpMatchArray) => MessageKey;
   /** The sentence's values from the match; `name` of a path is its last part. */
   values?: (match: RegExpMatchArray) => Record<string, string>;
   /** The backend's words kept as the detail, when only part of the text says more. */
@@ -93,6 +95,21 @@ export function isProfilerFailure(error: unknown): boolean {
   return PROFILER_FAILURE.test(rawText(error).trim());
 }
 
+/** The launcher's words when the machine's own Java, standing in for a runtime it could not
+ * install, does not run the version: what that Java is and what the version needs. */
+const MACHINE_JAVA = /the system Java .+ (?:is Java (\d+)|cannot be started) \(Java (\d+)( or newer)? is needed\)$/;
+
+/** Whether a launch failed because the machine's own Java does not run the version: a Java
+ * chosen in the Java settings is the way out. */
+export function isMachineJavaMismatch(error: unknown): boolean {
+  return MACHINE_JAVA.test(rawText(error).trim());
+}
+
+function machineJavaKey(found: string | undefined, orNewer: string | undefined): MessageKey {
+  if (found === undefined) return "errors.machineJavaBroken";
+  return orNewer ? "errors.machineJavaTooOld" : "errors.machineJavaOther";
+}
+
 // Most specific first: the first rule whose pattern matches the text decides.
 /** Files of an installed loader, `found` so, that the launch could not download: the files are
  * the detail. */
@@ -106,6 +123,14 @@ const RULES: Rule[] = [
   { pattern: /^modpack\.update\.rollbackFailed\|([\s\S]*)$/, key: "modpack.update.rollbackFailed", cause: (m) => m[1] },
   // A profiled launch that could not make VisualVM ready: the game was not started.
   { pattern: PROFILER_FAILURE, key: "errors.profilerUnavailable", detail: (m) => m[1] },
+  // Ahead of the network's and the launch's rules, which its text matches too: the way out is
+  // another Java, not the network.
+  {
+    pattern: MACHINE_JAVA,
+    key: "errors.machineJavaOther",
+    keyOf: (m) => machineJavaKey(m[1], m[3]),
+    values: (m) => ({ found: m[1] ?? "", wanted: m[2] }),
+  },
   loaderFiles("missing or damaged", "errors.loaderFilesDamaged"),
   loaderFiles("missing", "errors.loaderFilesMissing"),
   { pattern: /^import\.error\.notInstalled$/, key: "import.error.notInstalled" },
@@ -172,7 +197,7 @@ function described(raw: string, t: Translate, rules: Rule[]): Described | null {
   for (const rule of rules) {
     const found = raw.match(rule.pattern);
     if (!found) continue;
-    const text = t(rule.key, rule.values?.(found));
+    const text = t(rule.keyOf?.(found) ?? rule.key, rule.values?.(found));
     if (rule.cause) {
       const behind = rule.cause(found).trim();
       return { text, detail: behind ? (described(behind, t, CAUSE_RULES)?.text ?? behind) : null };

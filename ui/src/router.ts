@@ -1,5 +1,6 @@
 // Routing on the fragment of the page's address, so route paths never reach the file lookup.
-// A form with unsaved edits holds the route: leaving it asks first (useLeaveQuestion).
+// A form with unsaved edits holds the route: leaving it asks first (useLeaveQuestion), or, while
+// its save is on its way, waits for the save.
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 
 function currentPath() {
@@ -10,6 +11,8 @@ function currentPath() {
 let shown = currentPath();
 let pending: string | null = null;
 const holders = new Set<symbol>();
+/** The holds whose save is on its way: once it lands they go, and a route waiting goes on. */
+const saving = new Set<symbol>();
 const listeners = new Set<() => void>();
 
 function notify() {
@@ -58,8 +61,9 @@ function release(token: symbol) {
   notify();
 }
 
-/** Holds the route while `unsaved` is true: leaving the screen then asks first. */
-export function useUnsavedChanges(unsaved: boolean) {
+/** Holds the route while `unsaved` is true: leaving the screen then asks first, unless the
+ * form's save is on its way (`saved`), when the route waits for it instead. */
+export function useUnsavedChanges(unsaved: boolean, saved = false) {
   const [token] = useState(() => Symbol("unsaved"));
   // Held and let go in the commit that shows it: the hold is never a render behind the screen.
   useLayoutEffect(() => {
@@ -67,16 +71,29 @@ export function useUnsavedChanges(unsaved: boolean) {
     holders.add(token);
     return () => release(token);
   }, [token, unsaved]);
+  useLayoutEffect(() => {
+    if (!unsaved || !saved) return;
+    saving.add(token);
+    notify();
+    return () => {
+      saving.delete(token);
+      notify();
+    };
+  }, [token, unsaved, saved]);
 }
 
-/** The route waiting for an answer, and the two answers. */
-export function useLeaveQuestion(): { pending: string | null; leave: () => void; stay: () => void } {
+/** The route waiting for an answer, whether a save it waits for is on its way (then nothing
+ * would be lost, and the route goes on once it lands), and the two answers. */
+export function useLeaveQuestion(): { pending: string | null; saving: boolean; leave: () => void; stay: () => void } {
   const waiting = useSyncExternalStore(subscribe, () => pending);
+  const onItsWay = useSyncExternalStore(subscribe, () => saving.size > 0);
   return {
     pending: waiting,
+    saving: onItsWay,
     leave: () => {
       if (pending === null) return;
       holders.clear();
+      saving.clear();
       shown = pending;
       pending = null;
       history.replaceState(null, "", "#" + shown);

@@ -30,6 +30,10 @@
 //   profilerUnavailable  a VisualVM that cannot be prepared: said so, in Russian and English
 //   unsaved    answers held back: a save that lands after the player left, a loader version
 //              the picker fills in by itself; the question comes for the player's edits only
+//   savingLeave  a link followed while a save is on its way: said so, never called lost
+//   restartedRuns  a failure closed under one launcher; the restarted launcher's own failures said
+//   machineJava  the machine's Java of another major version, online and offline, and its remedy
+//   doublePlay a second Play of a starting game is no failure; a failed run's error goes on Play
 //   home       Home on a first start and without installations, play time, the built-in icons
 //   screens    every screen of the route table and the console window at 1280x800, with axe;
 //              the skip link, field menus, swatch names, storage, an offline account's skin
@@ -57,10 +61,14 @@ import { coop } from "./flows/coop.mjs";
 import { account, accountDesktop } from "./flows/account.mjs";
 import { profiler, profilerUnavailable } from "./flows/profiler.mjs";
 import { unsaved } from "./flows/unsaved.mjs";
+import { savingLeave } from "./flows/savingLeave.mjs";
+import { restartedRuns } from "./flows/restartedRuns.mjs";
+import { machineJava } from "./flows/machineJava.mjs";
+import { doublePlay } from "./flows/doublePlay.mjs";
 import { homeAfterRestartFlow, homeFlow } from "./flows/home.mjs";
 import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, offlineRow, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, packNote, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, unsaved, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
+const phases = { first, restart, polish, offline, reconnect, lost, play, offlineRow, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, packNote, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, unsaved, savingLeave, restartedRuns, machineJava, doublePlay, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

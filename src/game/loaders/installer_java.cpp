@@ -35,22 +35,30 @@ bool runs_wanted_java(unsigned found, unsigned wanted) {
 struct SystemJava {
   std::string path;
   std::optional<unsigned> major;  ///< nothing when it cannot be started
+  unsigned wanted = 0;            ///< the major version asked for; 0: any
   bool fits = false;              ///< it runs what the version hint asks for
 };
 
 SystemJava probe_system_java(const std::string& version_hint) {
-  SystemJava system{.path = java::default_java_executable()};
+  SystemJava system{.path = java::default_java_executable(),
+                    .major = std::nullopt,
+                    .wanted = java::runtime_major_version(version_hint).value_or(0),
+                    .fits = false};
   const auto output = java::probe_java_output(system.path, java::kProbeTimeLimit);
   const auto version = output ? java::parse_java_version(*output) : std::nullopt;
   if (version) system.major = java::java_major_version(*version);
-  system.fits = runs_wanted_java(system.major.value_or(0),
-                                 java::runtime_major_version(version_hint).value_or(0));
+  system.fits = runs_wanted_java(system.major.value_or(0), system.wanted);
   return system;
 }
 
-/// What the machine's Java is, for a refusal: "is Java 8", "cannot be started".
+/// What the machine's Java is, for a refusal, and what would run the version: "is Java 11 (Java
+/// 17 or newer is needed)", "cannot be started (Java 8 is needed)"; the page reads both numbers.
 std::string system_java_state(const SystemJava& system) {
-  return system.major ? fmt::format("is Java {}", *system.major) : std::string("cannot be started");
+  std::string state =
+      system.major ? fmt::format("is Java {}", *system.major) : std::string("cannot be started");
+  if (system.wanted == 0) return state;
+  return fmt::format("{} (Java {}{} is needed)", state, system.wanted,
+                     system.wanted >= 16 ? " or newer" : "");
 }
 
 /// The machine's own Java standing in for the runtime `component` when it runs what

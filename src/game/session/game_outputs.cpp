@@ -1,8 +1,16 @@
 #include "game/session/game_outputs.h"
 
 #include <algorithm>
+#include <random>
+
+#include <fmt/format.h>
 
 namespace fernwick::game::session {
+
+std::string GameOutputs::new_launcher_mark() {
+  std::random_device random;
+  return fmt::format("{:08x}{:08x}", random(), random());
+}
 
 void GameOutputs::begin_run(const std::string& id, std::uint64_t run) {
   std::lock_guard lock(mutex_);
@@ -36,11 +44,16 @@ GameOutput GameOutputs::read(std::string_view id, std::optional<std::uint64_t> r
                              std::uint64_t from) const {
   std::lock_guard lock(mutex_);
   const auto found = runs_.find(id);
-  if (found == runs_.end()) return {};
+  if (found == runs_.end()) {
+    GameOutput none;
+    none.launcher = launcher_;
+    return none;
+  }
   const Run& latest = found->second;
   const std::uint64_t first = latest.total - latest.lines.size();
   const std::uint64_t start = run == latest.number ? std::clamp(from, first, latest.total) : first;
-  GameOutput output{.run = latest.number,
+  GameOutput output{.launcher = launcher_,
+                    .run = latest.number,
                     .total = latest.total,
                     .first = start,
                     .lines = {},

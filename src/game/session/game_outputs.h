@@ -23,6 +23,9 @@ namespace fernwick::game::session {
 /// neither the installation nor a line number, so a page that opens late, or watches two games
 /// at once, reads from here.
 struct GameOutput {
+  /// This launcher's mark, another at each start: a restarted launcher numbers its launches
+  /// from 1 again, and the mark tells its runs from those of the one before.
+  std::string launcher;
   std::uint64_t run = 0;    ///< the latest launch's number; 0: none since the launcher started
   std::uint64_t total = 0;  ///< lines the run has written in all
   std::uint64_t first = 0;  ///< the number of the first line in `lines` (counted from 0)
@@ -58,10 +61,11 @@ struct fernwick::serde::Record<fernwick::game::session::GameOutput> {
   using T = fernwick::game::session::GameOutput;
   static constexpr std::string_view name = "GameOutput";
   static constexpr auto fields =
-      std::tuple{field("run", &T::run),     field("total", &T::total),
-                 field("first", &T::first), field("lines", &T::lines),
-                 field("error", &T::error), field("exception", &T::exception),
-                 field("cause", &T::cause), field("stderr", &T::stderr_lines)};
+      std::tuple{field("launcher", &T::launcher),   field("run", &T::run),
+                 field("total", &T::total),         field("first", &T::first),
+                 field("lines", &T::lines),         field("error", &T::error),
+                 field("exception", &T::exception), field("cause", &T::cause),
+                 field("stderr", &T::stderr_lines)};
 };
 
 namespace fernwick::game::session {
@@ -102,7 +106,9 @@ class GameOutputs final : public launch::steps::LaunchOutputs {
     process::CrashClues clues;
   };
   static std::size_t size_of(const Line& line) { return sizeof(Line) + line.text.size(); }
+  static std::string new_launcher_mark();
 
+  const std::string launcher_ = new_launcher_mark();
   mutable std::mutex mutex_;
   std::map<std::string, Run, std::less<>> runs_;
 };

@@ -60,10 +60,10 @@ LaunchService::LaunchService(asio::any_io_executor executor, SessionDependencies
 std::uint64_t LaunchService::begin(const std::string& id, std::shared_ptr<LaunchControl>& control) {
   const auto launch_number = states_.begin_launch(id);
   if (launch_number == 0) {
-    // A second launch of one installation would share its game folder with the first.
+    // A second launch of one installation would share its game folder with the first. The
+    // refusal is no failure of the run that goes on, so it stays out of that run's output.
     const auto text = fmt::format("Installation {} is already being launched or running", id);
     game_log().warn("{}", text);
-    outputs_.set_error(id, text);
     events().emit("game:error", serde::to_json(text));
     return 0;
   }

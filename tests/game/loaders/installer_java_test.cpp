@@ -88,7 +88,8 @@ TEST_F(SystemJavaTest, TheSystemJavaStandsInOnlyWhenItsVersionFits) {
       EXPECT_EQ(std::string(chosen.error().what()),
                 "An unexpected error has ocurred. No Java " + std::string(c.hint) +
                     " runtime is published for this platform, and the system Java " + java +
-                    " is Java " + found)
+                    " is Java " + found + " (Java " + c.hint +
+                    (std::string(c.hint) == "8" ? "" : " or newer") + " is needed)")
           << label;
     }
   }
@@ -153,7 +154,9 @@ TEST_F(SystemJavaTest, WithoutTheRuntimeListTheSystemJavaStandsInForARuntimeNeve
                            "needs the network to download: " +
                            request))
           << text;
-      EXPECT_TRUE(text.ends_with("; the system Java " + java + " is Java 8")) << text;
+      EXPECT_TRUE(
+          text.ends_with("; the system Java " + java + " is Java 8 (Java 17 or newer is needed)"))
+          << text;
     }
   }
 }
@@ -165,7 +168,7 @@ TEST_F(SystemJavaTest, ASystemJavaThatDoesNotStartIsNoStandIn) {
   ASSERT_FALSE(chosen.has_value());
   EXPECT_EQ(std::string(chosen.error().what()),
             "An unexpected error has ocurred. No Java 8 runtime is published for this platform, "
-            "and the system Java java cannot be started");
+            "and the system Java java cannot be started (Java 8 is needed)");
 }
 
 }  // namespace

@@ -30,14 +30,22 @@ std::size_t bytes_of(const std::vector<std::string>& lines) {
 // with the numbers of the lines that came from standard error.
 TEST(GameOutputsTest, AReadGivesAPageOfTheLatestRunFromTheAskedLineOnOfTheNewestBytes) {
   GameOutputs outputs;
+  // Each launcher marks its runs apart from those of the one before, which numbered them alike.
+  const GameOutputs restarted;
+  const auto none = outputs.read("inst", std::nullopt, 0);
+  EXPECT_FALSE(none.launcher.empty());
+  EXPECT_NE(none.launcher, restarted.read("inst", std::nullopt, 0).launcher);
   EXPECT_EQ(
-      serde::to_json(outputs.read("inst", std::nullopt, 0)),
-      R"({"run":0,"total":0,"first":0,"lines":[],"error":null,"exception":null,"cause":null,"stderr":[]})");
+      serde::to_json(none),
+      R"({"launcher":")" + none.launcher +
+          R"(","run":0,"total":0,"first":0,"lines":[],"error":null,"exception":null,"cause":null,"stderr":[]})");
   outputs.begin_run("inst", 7);
   const std::size_t written = 3 * GameOutputs::kByteLimit / 1000;
   for (std::size_t i = 0; i < written; ++i) {
     outputs.add_line("inst", 7, i % 3 == 0 ? kErr : kOut, numbered(i));
   }
+  EXPECT_EQ(outputs.read("inst", 7, 0).launcher, none.launcher)
+      << "the mark changed within one launcher";
   // A line of an earlier launch that is still draining does not join the new run.
   outputs.add_line("inst", 6, kOut, "stale");
   outputs.set_error("inst", "crashed");
@@ -99,9 +107,12 @@ TEST(GameOutputsTest, AReadGivesAPageOfTheLatestRunFromTheAskedLineOnOfTheNewest
   // The next launch starts clean; a line larger than a page is answered whole.
   outputs.begin_run("inst", 8);
   outputs.add_line("inst", 8, kErr, "fresh");
+  const auto fresh = outputs.read("inst", std::nullopt, 0);
+  EXPECT_EQ(fresh.launcher, none.launcher) << "the mark changed within one launcher";
   EXPECT_EQ(
-      serde::to_json(outputs.read("inst", std::nullopt, 0)),
-      R"({"run":8,"total":1,"first":0,"lines":["fresh"],"error":null,"exception":null,"cause":null,"stderr":[0]})");
+      serde::to_json(fresh),
+      R"({"launcher":")" + fresh.launcher +
+          R"(","run":8,"total":1,"first":0,"lines":["fresh"],"error":null,"exception":null,"cause":null,"stderr":[0]})");
   outputs.add_line("inst", 8, kOut, std::string(GameOutputs::kPageBytes + 1, 'x'));
   EXPECT_EQ(outputs.read("inst", 8, 1).lines.size(), 1u);
   EXPECT_EQ(outputs.read("inst", 8, 0).lines.size(), 1u);

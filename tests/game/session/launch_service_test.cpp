@@ -415,6 +415,8 @@ TEST(LaunchServiceTest, CrashesAreExplainedAndASecondStartIsRefused) {
   LaunchService service(runtime.executor(), launcher.dependencies());
   runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
   runtime.block_on(service.start({"inst-1", std::nullopt, std::nullopt}));
+  // The refusal is no failure of the run that goes on.
+  EXPECT_EQ(service.outputs().read("inst-1", std::nullopt, 0).error, std::nullopt);
   ASSERT_TRUE(launcher.wait_done(service));
   EXPECT_EQ(launcher.installs_.load(), 1);
   EXPECT_EQ(launcher.errors(),

@@ -5,6 +5,8 @@ import { call } from "../bridge/client";
 /** A page of an installation's latest run: lines from `first` of `total` written in all; a
  * page ends before `total` when more lines would pass its size. */
 export interface GameOutputAnswer {
+  /** The launcher that numbered the run: another at each start. */
+  launcher: string;
   run: number;
   total: number;
   first: number;

@@ -6,7 +6,7 @@ import type { GameError } from "../state/gameOutput";
 import type { Installation } from "../state/types";
 import { ErrorText, Notice } from "../components/Field";
 import { openConsole } from "../consoleWindow";
-import { isProfilerFailure } from "../errors";
+import { isMachineJavaMismatch, isProfilerFailure } from "../errors";
 import { landOn } from "../landing";
 
 export function causeText(cause: CrashCause, t: Translate): string | null {
@@ -39,6 +39,13 @@ export function CrashNotice({ installation, failure, onClose }: { installation: 
         <p className="crash-cause">
           <a className="link" href={profilerSettings} onClick={() => landOn("profiler", profilerSettings)}>
             {t("play.crash.openProfilerSettings")}
+          </a>
+        </p>
+      )}
+      {isMachineJavaMismatch(failure.error) && (
+        <p className="crash-cause">
+          <a className="link" href="#/settings/java">
+            {t("play.crash.openJavaSettings")}
           </a>
         </p>
       )}

@@ -47,7 +47,9 @@ export default function InstallationSettingsPage({ installation }: InstallationT
     }
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [installation]);
-  useUnsavedChanges(unsaved);
+  // A link followed while the save is on its way waits for it rather than calling it lost.
+  const [saving, setSaving] = useState(false);
+  useUnsavedChanges(unsaved, saving);
   const [icons, setIcons] = useState<Image[]>([]);
   useEffect(() => {
     let live = true;
@@ -63,6 +65,7 @@ export default function InstallationSettingsPage({ installation }: InstallationT
 
   const save = async () => {
     setStatus(null);
+    setSaving(true);
     try {
       await updateInstallation(draft);
       storeProfiler(installation.id, profiler);
@@ -72,6 +75,8 @@ export default function InstallationSettingsPage({ installation }: InstallationT
       setStatus({ kind: "info", text: null });
     } catch (error) {
       setStatus({ kind: "error", error });
+    } finally {
+      setSaving(false);
     }
   };
 

@@ -13,7 +13,7 @@ import { InstallationIcon } from "../components/InstallationIcon";
 import { ErrorNotice } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { GameStateBadge } from "../components/GameStateBadge";
-import { dismissedRun, dismissError, latestRun, useGameError } from "../state/gameOutput";
+import { dismissError, isDismissed, latestRun, useGameError } from "../state/gameOutput";
 import { CrashNotice } from "./CrashNotice";
 import { AddInstallationDialog } from "./AddInstallationDialog";
 import { installationLine, loaderText } from "./installationLine";
@@ -27,10 +27,10 @@ const rowRuns = new Map<string, number>();
 /** The failure of the latest run, when this row started it and it was not closed. */
 function RowFailure({ installation, since }: { installation: Installation; since: number }) {
   const failure = useGameError(installation.id);
-  if (failure.error === null || failure.run <= since || dismissedRun(installation.id) === failure.run) return null;
+  if (failure.error === null || failure.run <= since || isDismissed(installation.id, failure)) return null;
   return (
     <div className="list-item-notice">
-      <CrashNotice installation={installation} failure={failure} onClose={() => dismissError(installation.id, failure.run)} />
+      <CrashNotice installation={installation} failure={failure} onClose={() => dismissError(installation.id, failure)} />
     </div>
   );
 }

@@ -6,7 +6,7 @@ import { startGame, stopGame } from "../commands/game";
 import { storedProfiler } from "../state/profiler";
 import { useT } from "../i18n/i18n";
 import { isRunning, useLauncher } from "../state/launcher";
-import { dismissedRun, dismissError, useGameError } from "../state/gameOutput";
+import { dismissError, isDismissed, useGameError } from "../state/gameOutput";
 import type { Installation } from "../state/types";
 import { ProgressBar } from "../components/ProgressBar";
 import { ErrorNotice, Notice } from "../components/Field";
@@ -37,7 +37,7 @@ export function PlayPanel({ installation, showsRun, onStart }: { installation: I
       setCallError(error);
     }
   };
-  const showError = output.error !== null && dismissedRun(installation.id) !== output.run && (showsRun?.(output.run) ?? true);
+  const showError = output.error !== null && !isDismissed(installation.id, output) && (showsRun?.(output.run) ?? true);
 
   return (
     <div className="play-panel">
@@ -59,7 +59,7 @@ export function PlayPanel({ installation, showsRun, onStart }: { installation: I
           {restored.version ? t("rollback.restoredTo", { modpack: restored.modpack, name: installation.name, version: restored.version }) : t("rollback.restoredBack", { modpack: restored.modpack, name: installation.name })}
         </Notice>
       )}
-      {showError && <CrashNotice installation={installation} failure={output} onClose={() => dismissError(installation.id, output.run)} />}
+      {showError && <CrashNotice installation={installation} failure={output} onClose={() => dismissError(installation.id, output)} />}
       <ErrorNotice error={callError} onClose={() => setCallError(null)} />
     </div>
   );

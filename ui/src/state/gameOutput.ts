@@ -19,6 +19,8 @@ export interface LogLine {
 }
 
 export interface GameOutput {
+  /** The launcher that numbered the run: another at each start. */
+  launcher: string;
   /** The latest launch's number; 0 before any launch since the launcher started. */
   run: number;
   /** The number of lines of the run up to the last one held (the oldest beyond LOG_LIMIT are
@@ -33,14 +35,15 @@ export interface GameOutput {
 /** An installation's latest run and how it failed, without its lines: the error, the first
  * exception line and the cause its log names. */
 export interface GameError {
+  launcher: string;
   run: number;
   error: string | null;
   exception: ExceptionLine | null;
   cause: CrashCause | null;
 }
 
-const EMPTY: GameOutput = { run: 0, total: 0, lines: [], error: null, exception: null, cause: null };
-const NO_ERROR: GameError = { run: 0, error: null, exception: null, cause: null };
+const EMPTY: GameOutput = { launcher: "", run: 0, total: 0, lines: [], error: null, exception: null, cause: null };
+const NO_ERROR: GameError = { launcher: "", run: 0, error: null, exception: null, cause: null };
 const READ_PAUSE = 100;
 
 const outputs = new Map<string, GameOutput>();
@@ -62,8 +65,8 @@ const sameCause = (a: CrashCause | null, b: CrashCause | null) => a?.kind === b?
 function publish(id: string, output: GameOutput) {
   outputs.set(id, output);
   const held = errors.get(id);
-  if (!held || held.run !== output.run || held.error !== output.error || !sameException(held.exception, output.exception) || !sameCause(held.cause, output.cause)) {
-    errors.set(id, { run: output.run, error: output.error, exception: output.exception, cause: output.cause });
+  if (!held || held.launcher !== output.launcher || held.run !== output.run || held.error !== output.error || !sameException(held.exception, output.exception) || !sameCause(held.cause, output.cause)) {
+    errors.set(id, { launcher: output.launcher, run: output.run, error: output.error, exception: output.exception, cause: output.cause });
   }
   notify(id);
 }
@@ -73,7 +76,7 @@ const end = (answer: Answer) => answer.first + answer.lines.length;
 
 /** `held` followed by the lines of `answer` it does not hold yet, levels carried across. */
 function merged(held: GameOutput, answer: Answer): GameOutput {
-  const sameRun = held.run === answer.run && answer.first <= held.total;
+  const sameRun = held.launcher === answer.launcher && held.run === answer.run && answer.first <= held.total;
   const lines = sameRun ? held.lines.slice(0, Math.max(0, held.lines.length - (held.total - answer.first))) : [];
   let previous: LogLevel = lines.length ? lines[lines.length - 1].level : "info";
   const stderr = new Set(answer.stderr ?? []);
@@ -82,7 +85,7 @@ function merged(held: GameOutput, answer: Answer): GameOutput {
     lines.push({ text, level: previous, stderr: stderr.has(answer.first + index) });
   });
   const kept = lines.length > LOG_LIMIT ? lines.slice(lines.length - LOG_LIMIT) : lines;
-  return { run: answer.run, total: end(answer), lines: kept, error: answer.error, exception: answer.exception ?? null, cause: answer.cause ?? null };
+  return { launcher: answer.launcher, run: answer.run, total: end(answer), lines: kept, error: answer.error, exception: answer.exception ?? null, cause: answer.cause ?? null };
 }
 
 async function read(id: string) {
@@ -95,7 +98,7 @@ async function read(id: string) {
   try {
     const answer = await getGameOutput({ installation: id, run: held.run, from: held.total });
     const current = outputs.get(id) ?? EMPTY;
-    const changed = answer.run !== current.run || end(answer) !== current.total || answer.error !== current.error;
+    const changed = answer.launcher !== current.launcher || answer.run !== current.run || end(answer) !== current.total || answer.error !== current.error;
     if (changed || !sameException(answer.exception ?? null, current.exception) || !sameCause(answer.cause ?? null, current.cause)) publish(id, merged(current, answer));
     // A page that ended before the run's last line: the next one soon.
     if (end(answer) < answer.total) again.add(id);
@@ -171,14 +174,17 @@ export function useGameError(id: string): GameError {
   return useOutputStore(id, () => errors.get(id) ?? NO_ERROR);
 }
 
-/** The run whose error the user closed, per installation, for this browser session. */
-export function dismissedRun(id: string): number | null {
-  const value = sessionStorage.getItem(`fernwick:dismissed-error:${id}`);
-  return value === null ? null : Number(value);
+/** A run as one launcher numbered it: a restarted launcher numbers its runs from 1 again. */
+type RunOf = Pick<GameError, "launcher" | "run">;
+const runKey = (run: RunOf) => `${run.launcher}:${run.run}`;
+
+/** Whether the user closed the error of this run of this launcher, in this browser session. */
+export function isDismissed(id: string, run: RunOf): boolean {
+  return sessionStorage.getItem(`fernwick:dismissed-error:${id}`) === runKey(run);
 }
 
-export function dismissError(id: string, run: number) {
-  sessionStorage.setItem(`fernwick:dismissed-error:${id}`, String(run));
+export function dismissError(id: string, run: RunOf) {
+  sessionStorage.setItem(`fernwick:dismissed-error:${id}`, runKey(run));
   const error = errors.get(id);
   if (error) errors.set(id, { ...error });
   const output = outputs.get(id);
@@ -191,18 +197,24 @@ export function dismissError(id: string, run: number) {
  * the run's output and error, which the console still shows; the run is asked of it, since the
  * screen that restored need not have read the installation's output. */
 export async function leaveLatestRun(id: string) {
-  const run = await latestRun(id);
-  if (run > 0) dismissError(id, run);
+  const latest = await latestOf(id);
+  if (latest.run > 0) dismissError(id, latest);
 }
 
-/** The installation's latest run as the launcher numbers it (0 before any); the run held when
- * the launcher is away. */
-export async function latestRun(id: string): Promise<number> {
+/** The installation's latest run and the launcher that numbered it; the run held when the
+ * launcher is away. */
+async function latestOf(id: string): Promise<RunOf> {
   const held = outputs.get(id) ?? EMPTY;
   try {
-    return (await getGameOutput({ installation: id, run: held.run, from: held.total })).run;
+    const answer = await getGameOutput({ installation: id, run: held.run, from: held.total });
+    return { launcher: answer.launcher, run: answer.run };
   } catch {
     // The launcher is away: the run held is the latest the page knows.
-    return held.run;
+    return held;
   }
+}
+
+/** The installation's latest run as the launcher numbers it (0 before any). */
+export async function latestRun(id: string): Promise<number> {
+  return (await latestOf(id)).run;
 }

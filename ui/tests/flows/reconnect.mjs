@@ -7,7 +7,8 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { accessible, check, home, openLauncher, phase, shot, STEP_TIMEOUT } from "../browser.mjs";
 
-async function waitForFile(path, limit = 60_000) {
+/** The text of the file at `path` once the test has written it. */
+export async function waitForFile(path, limit = 60_000) {
   const until = Date.now() + limit;
   while (!existsSync(path)) {
     check(Date.now() < until, `${path} never came`);

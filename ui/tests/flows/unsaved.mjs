@@ -1,8 +1,8 @@
 // The question before leaving unsaved edits comes only for the player's own edits. A launcher's
 // answer is held back here where a slow machine is slow, so the order it then gives comes every
-// time: a save still on its way when the player follows a link (the question comes, and once the
-// save lands it goes and the link is followed), in an installation's settings and in the
-// launcher's; and the loader version list of an installation with Fabric but no loader version
+// time: a save still on its way when the player follows a link (the page says the changes are
+// being saved, and once the save lands the link is followed), in an installation's settings and
+// in the launcher's; and the loader version list of an installation with Fabric but no loader version
 // (the version the picker fills in by itself is no edit, and a name typed before the list came
 // stays as typed).
 // FW_INSTALLATION is a plain installation's id, FW_FABRIC the one with Fabric.
@@ -12,8 +12,8 @@ const SAVED_DESCRIPTION = "Сохранено, пока я уходил";
 const SAVED_JAVA_ARGS = "-Dfernwick.saved=late";
 
 /** Holds back the launcher's next answer to `command` until `release()`; `asked` settles when
- * the page has asked for it. */
-async function holdAnswer(page, command) {
+ * the page has asked for it. With `answer`, that is what the page then gets instead. */
+export async function holdAnswer(page, command, answer) {
   let release;
   let arrived;
   const released = new Promise((resolve) => (release = resolve));
@@ -23,7 +23,7 @@ async function holdAnswer(page, command) {
     async (route) => {
       arrived();
       await released;
-      await route.continue();
+      await (answer ? route.fulfill(answer) : route.continue());
     },
     { times: 1 },
   );
@@ -32,6 +32,7 @@ async function holdAnswer(page, command) {
 
 const marker = (page) => page.getByText("Есть несохранённые изменения", { exact: true });
 const question = (page) => page.getByRole("alertdialog", { name: "Уйти без сохранения?" });
+const saving = (page) => page.getByRole("alertdialog", { name: "Изменения сохраняются" });
 
 /** Waits for the screen of `route` to be the one shown, with no question over it. */
 async function shown(page, route, ready) {
@@ -77,14 +78,14 @@ export async function unsaved() {
       if (route === settings) await marker(page).waitFor({ timeout: STEP_TIMEOUT });
       await page.getByRole("button", { name: "Сохранить" }).click();
       await held.asked;
-      // Left while the save is on its way: not saved yet, so the question comes.
+      // Left while the save is on its way: the page waits for it, saying so.
       await go(page, away);
-      await question(page).waitFor({ timeout: STEP_TIMEOUT });
+      await saving(page).waitFor({ timeout: STEP_TIMEOUT });
+      check((await question(page).count()) === 0, `${form}: a save on its way is called lost`);
       await shot(page, `unsaved-while-saving-${command}`);
-      // The save lands: nothing would be lost any more, so the question goes and the link is
-      // followed.
+      // The save lands: the link is followed.
       held.release();
-      await question(page).waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+      await saving(page).waitFor({ state: "detached", timeout: STEP_TIMEOUT });
       await shown(page, away, awayReady());
       await go(page, route);
       await field().waitFor({ timeout: STEP_TIMEOUT });

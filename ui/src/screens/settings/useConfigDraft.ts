@@ -14,7 +14,8 @@ export function useConfigDraft() {
   const [edited, setEdited] = useState<{ from: CommonConfig; value: CommonConfig } | null>(null);
   const draft = edited && edited.from === config ? edited.value : config;
   const [status, setStatus] = useState<SaveStatus | null>(null);
-  useUnsavedChanges(draft !== config && JSON.stringify(draft) !== JSON.stringify(config));
+  const [saving, setSaving] = useState(false);
+  useUnsavedChanges(draft !== config && JSON.stringify(draft) !== JSON.stringify(config), saving);
 
   const update = (path: string[], value: unknown) => {
     if (!config) return;
@@ -31,11 +32,14 @@ export function useConfigDraft() {
     const next = override ?? draft;
     if (!next) return;
     setStatus(null);
+    setSaving(true);
     try {
       await saveConfig(next);
       setStatus({ kind: "info", text: null });
     } catch (error) {
       setStatus({ kind: "error", error });
+    } finally {
+      setSaving(false);
     }
   };
 
