@@ -325,6 +325,21 @@ TEST_F(ContentUpdateE2eTest, ModFilesNamedAsLongAsAFileNameMayBeInstallUpdateAnd
   }
 }
 
+// A download that cannot make its file (a file of the player's stands where the mods folder
+// should be) is refused with the reason, and leaves the file as it was.
+TEST_F(ContentUpdateE2eTest, ADownloadThatCannotMakeItsFileSaysWhy) {
+  write_file(mods(), "not a folder");
+  start();
+  ASSERT_TRUE(eventually([&] { return started(); }, "launcher:start"));
+  const auto refused = launcher_->client().call("download_modification", update_to("v1").dump());
+  EXPECT_EQ(refused.status, 422u);
+  const std::string why = json::parse(refused.body);
+  EXPECT_TRUE(why.starts_with("Failed to create " + mods().string() + "/.lithium-1.jar.")) << why;
+  EXPECT_TRUE(why.ends_with(".part: Not a directory")) << why;
+  EXPECT_EQ(read_file(mods()), "not a folder");
+  launcher_->terminate();
+}
+
 // The start's removal of what killed downloads left runs beside the page's own downloads: a
 // download whose partial file is complete and waits for its rename while the removal goes
 // through the folder keeps it, and ends with its file in place.
