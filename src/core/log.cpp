@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "core/log_file_sink.h"
+#include "core/log_text.h"
 
 namespace fernwick::log {
 namespace {
@@ -35,6 +36,18 @@ class LevelFlag final : public spdlog::custom_flag_formatter {
       case spdlog::level::warn: return "WARN";
       default: return "ERROR";
     }
+  }
+};
+
+/// "%q": the message, on its one line (log_text.h).
+class OneLineMessageFlag final : public spdlog::custom_flag_formatter {
+ public:
+  void format(const spdlog::details::log_msg& msg, const std::tm& /*time*/,
+              spdlog::memory_buf_t& dest) override {
+    append_one_line(dest, std::string_view(msg.payload.data(), msg.payload.size()));
+  }
+  std::unique_ptr<custom_flag_formatter> clone() const override {
+    return std::make_unique<OneLineMessageFlag>();
   }
 };
 
@@ -82,7 +95,8 @@ spdlog::logger& logger(std::string_view module_path) {
 std::unique_ptr<spdlog::formatter> make_formatter() {
   auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc);
   formatter->add_flag<LevelFlag>('*');
-  formatter->set_pattern("[%Y-%m-%d][%H:%M:%S][%n][%*] %v");
+  formatter->add_flag<OneLineMessageFlag>('q');
+  formatter->set_pattern("[%Y-%m-%d][%H:%M:%S][%n][%*] %q");
   return formatter;
 }
 

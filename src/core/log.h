@@ -37,7 +37,8 @@ void init(const std::filesystem::path& folder,
           std::shared_ptr<spdlog::sinks::sink> console = nullptr);
 
 /// The record layout, for example "[2025-01-31][08:05:09][Fernwick][INFO] Start load launcher!",
-/// time in UTC, followed by a line feed.
+/// time in UTC, followed by a line feed: one line a record, the message's control characters
+/// escaped (log_text.h).
 std::unique_ptr<spdlog::formatter> make_formatter();
 
 /// Adds an extra output for every logger (tests capture records this way); the sink gets the

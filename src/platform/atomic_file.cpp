@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/name_room.h"
 #include "platform/platform_error.h"
 
 namespace fernwick::platform {
@@ -82,9 +83,10 @@ std::filesystem::path written_file(const std::filesystem::path& target) {
 
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target) {
   thread_local std::mt19937_64 random{std::random_device{}()};
-  auto name = target.filename().string();
-  name += fmt::format(".tmp-{:016x}", random());
-  return target.parent_path() / name;
+  constexpr std::size_t kAdded = 5 + 16;  // ".tmp-" and the random digits
+  const std::string name = target.filename().string();
+  return target.parent_path() /
+         fmt::format("{}.tmp-{:016x}", name_leaving_room(name, kAdded), random());
 }
 
 void remove_stale_temporaries(const std::filesystem::path& folder) {

@@ -46,8 +46,9 @@ struct NewFile {
 void write_new_files(std::span<const NewFile> files,
                      std::filesystem::perms mode = kDefaultFileMode);
 
-/// The name of a fresh temporary file beside `target`: the target's name followed by
-/// ".tmp-" and random hexadecimal digits, so that scans for the target's extension skip it.
+/// The name of a fresh temporary file beside `target`: the target's name (cut where it is too
+/// long for more, platform/name_room.h) followed by ".tmp-" and random hexadecimal digits, so
+/// that scans for the target's extension skip it.
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target);
 
 /// Removes the temporary files that writes killed before their rename left in `folder` (names

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -139,15 +140,25 @@ ExitStatus Process::reap(State& state) {
 
 namespace {
 
-/// Reads whatever `fd` has into `into`; answers false at end of stream or on error.
-bool drain(int fd, std::string& into) {
+enum class Drained { kMore, kEnded, kPastLimit };
+
+/// Reads whatever `fd` has into `into`, which is to hold at most `limit` bytes.
+Drained drain(int fd, std::string& into, std::size_t limit) {
   std::array<char, 16384> buffer;
   const ssize_t n = ::read(fd, buffer.data(), buffer.size());
   if (n > 0) {
-    into.append(buffer.data(), static_cast<std::size_t>(n));
-    return true;
+    const auto read = static_cast<std::size_t>(n);
+    const std::size_t room = limit - into.size();
+    into.append(buffer.data(), std::min(read, room));
+    return read > room ? Drained::kPastLimit : Drained::kMore;
   }
-  return n < 0 && errno == EINTR;
+  return n < 0 && errno == EINTR ? Drained::kMore : Drained::kEnded;
+}
+
+/// Ends the child at once, with its whole group when it leads one. Before the child is reaped
+/// its pid, and so the group id, cannot have been handed out again.
+void kill_child(const Command& command, int pid) {
+  ::kill(command.own_process_group ? -pid : pid, SIGKILL);
 }
 
 }  // namespace
@@ -155,19 +166,20 @@ bool drain(int fd, std::string& into) {
 namespace {
 
 CapturedOutput capture_until(const Command& command,
-                             std::optional<std::chrono::steady_clock::time_point> deadline) {
+                             std::optional<std::chrono::steady_clock::time_point> deadline,
+                             std::size_t byte_limit) {
   const auto child = detail::spawn_child(command, true);
   CapturedOutput captured;
   std::array<pollfd, 2> fds{pollfd{child.out, POLLIN, 0}, pollfd{child.err, POLLIN, 0}};
   std::array<std::string*, 2> sinks{&captured.out, &captured.err};
   int open_streams = 2;
-  while (open_streams > 0) {
+  while (open_streams > 0 && !captured.overflowed) {
     int wait_ms = -1;
     if (deadline) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(
           *deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
-        ::kill(child.pid, SIGKILL);
+        kill_child(command, child.pid);
         captured.timed_out = true;
         break;
       }
@@ -177,9 +189,13 @@ CapturedOutput capture_until(const Command& command,
       if (errno == EINTR) continue;
       break;
     }
-    for (std::size_t i = 0; i < fds.size(); ++i) {
+    for (std::size_t i = 0; i < fds.size() && !captured.overflowed; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      if (!drain(fds[i].fd, *sinks[i])) {
+      const Drained drained = drain(fds[i].fd, *sinks[i], byte_limit);
+      if (drained == Drained::kPastLimit) {
+        kill_child(command, child.pid);
+        captured.overflowed = true;
+      } else if (drained == Drained::kEnded) {
         ::close(fds[i].fd);
         fds[i].fd = -1;
         --open_streams;
@@ -199,11 +215,17 @@ CapturedOutput capture_until(const Command& command,
 }  // namespace
 
 CapturedOutput run_and_capture(const Command& command) {
-  return capture_until(command, std::nullopt);
+  return capture_until(command, std::nullopt, std::string().max_size());
 }
 
 CapturedOutput run_and_capture(const Command& command, std::chrono::milliseconds limit) {
-  return capture_until(command, std::chrono::steady_clock::now() + limit);
+  return capture_until(command, std::chrono::steady_clock::now() + limit,
+                       std::string().max_size());
+}
+
+CapturedOutput run_and_capture(const Command& command, std::chrono::milliseconds limit,
+                               std::size_t byte_limit) {
+  return capture_until(command, std::chrono::steady_clock::now() + limit, byte_limit);
 }
 
 }  // namespace fernwick::platform

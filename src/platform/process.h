@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -93,6 +94,8 @@ struct CapturedOutput {
   std::string err;
   /// The child was still running at the time limit and was killed.
   bool timed_out = false;
+  /// The child wrote more than the byte limit on one stream and was killed.
+  bool overflowed = false;
 };
 
 /// Starts `command` with both streams piped (its output modes are ignored), reads them to the
@@ -100,7 +103,14 @@ struct CapturedOutput {
 CapturedOutput run_and_capture(const Command& command);
 
 /// As above, but a child whose output has not ended within `limit` is killed (SIGKILL) and
-/// reaped; the answer then has `timed_out` set and holds what it wrote until then.
+/// reaped; the answer then has `timed_out` set and holds what it wrote until then. A command
+/// with `own_process_group` has its whole group killed, so nothing it started outlives it.
 CapturedOutput run_and_capture(const Command& command, std::chrono::milliseconds limit);
+
+/// As above, and a child that writes more than `byte_limit` bytes on either stream is killed
+/// the same way at once; the answer then has `overflowed` set and holds at most `byte_limit`
+/// bytes of each stream. For a program whose whole answer is known to be short.
+CapturedOutput run_and_capture(const Command& command, std::chrono::milliseconds limit,
+                               std::size_t byte_limit);
 
 }  // namespace fernwick::platform

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/name_room.h"
 #include "platform/own_folder_files.h"
 #include "store/domain.h"
 #include "store/installations_port.h"
@@ -33,9 +34,12 @@ bool is_hex_digits(std::string_view text) {
 
 fs::path partial_file_beside(const fs::path& destination) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
+  // The dots before the name and the mark, the run mark, "-", the random digits, ".part".
+  constexpr std::size_t kAdded = 2 + kDigits + 1 + kDigits + kSuffix.size();
+  const std::string name = destination.filename().string();
   return destination.parent_path() / fmt::format(".{}.{}-{:016x}{}",
-                                                 destination.filename().string(), run_mark(),
-                                                 random(), kSuffix);
+                                                 platform::name_leaving_room(name, kAdded),
+                                                 run_mark(), random(), kSuffix);
 }
 
 bool partial_left_by_another_run(std::string_view name) {

@@ -7,8 +7,9 @@
 namespace fernwick::store {
 
 /// A fresh name beside `destination` for a download's bytes until they are complete and renamed
-/// over it: ".{name}.{run}-{random}.part", hidden, so no listing takes it for content. The run
-/// mark is drawn once a process, so what a killed run left can be told from this run's own.
+/// over it: ".{name}.{run}-{random}.part", hidden, so no listing takes it for content; a name
+/// too long for that is cut (platform::name_leaving_room). The run mark is drawn once a
+/// process, so what a killed run left can be told from this run's own.
 std::filesystem::path partial_file_beside(const std::filesystem::path& destination);
 
 /// Whether `name` is that of a partial file another launcher run made (earlier versions named

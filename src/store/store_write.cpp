@@ -1,5 +1,7 @@
 #include "store/store_write.h"
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 
 #include <fmt/format.h>
@@ -36,10 +38,15 @@ StoreWrite StoreWrite::begin(ContentStores& stores, const fs::path& destination,
     }
   }
   if (!write.store_) write.file_ = temporary_beside(destination);
+  errno = 0;
   write.out_ = std::make_unique<std::ofstream>(write.file_, std::ios::binary | std::ios::trunc);
   if (!*write.out_) {
+    // The stream keeps no reason of its own; the open(2) under it left one in errno.
+    const int reason = errno;
     write.out_.reset();
-    throw StoreError(fmt::format("Failed to create {}", write.file_.string()));
+    throw StoreError(reason != 0 ? fmt::format("Failed to create {}: {}", write.file_.string(),
+                                               std::strerror(reason))
+                                 : fmt::format("Failed to create {}", write.file_.string()));
   }
   write.write_back_.emplace(write.file_);
   return write;

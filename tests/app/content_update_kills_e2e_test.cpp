@@ -113,6 +113,43 @@ class ContentUpdateE2eTest : public ::testing::Test {
     return listed;
   }
 
+  /// Starts the launcher and kills it during `update`: where the stop shim stops it at `stop_at`
+  /// or, with no point, once half of the file at `new_file` of the fake (whose download then
+  /// stalls; it comes whole after the restart) is written. Answers whether the kill landed there.
+  bool killed_during(const json& update, const std::string& stop_at, const std::string& new_file) {
+    if (stop_at.empty()) {
+      services_.server()
+          .on("GET", new_file)
+          .reply(
+              FakeResponse::text(200, kNewBytes).stall_after(512u << 10, std::chrono::seconds(60)))
+          .reply(FakeResponse::text(200, kNewBytes));
+      start();
+    } else {
+      start({{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_STOP_AT", stop_at}});
+    }
+    if (!eventually([&] { return started(); }, "launcher:start")) return false;
+    std::thread updating([client = launcher_->client(), update] {
+      try {
+        client.call("download_modification", update.dump());
+      } catch (const std::exception&) {
+        // the launcher was killed before it answered
+      }
+    });
+    const bool reached =
+        stop_at.empty()
+            ? eventually(
+                  [&] {
+                    // Half the file has come; most of it is written.
+                    const auto parts = partial_files(mods());
+                    return parts.size() == 1 && parts.begin()->second > 256u << 10;
+                  },
+                  "half the new file written")
+            : eventually([&] { return launcher_->stopped(); }, "the launcher's stop");
+    launcher_->kill_now();
+    updating.join();
+    return reached;
+  }
+
   /// The versions the update check offers, by project.
   std::map<std::string, std::string> offered_updates() const {
     std::map<std::string, std::string> offered;
@@ -151,40 +188,10 @@ TEST_P(ContentUpdateKillE2eTest, AnUpdateKilledAnywhereLeavesOneVersionOnceStart
   EXPECT_EQ(offered_updates(), (std::map<std::string, std::string>{{"lith", "v2"}}));
   launcher_->terminate();
 
-  const std::string new_file = FakeContentServices::file_path("lith", {.name = "lithium-2.jar"});
-  if (kill.stop_at.empty()) {
-    // Half a MiB, then nothing for longer than the test runs; whole after the restart.
-    services_.server()
-        .on("GET", new_file)
-        .reply(FakeResponse::text(200, kNewBytes).stall_after(512u << 10, std::chrono::seconds(60)))
-        .reply(FakeResponse::text(200, kNewBytes));
-    start();
-  } else {
-    start({{"LD_PRELOAD", FERNWICK_STOP_SHIM}, {"FW_STOP_AT", kill.stop_at}});
-  }
-  ASSERT_TRUE(eventually([&] { return started(); }, "launcher:start"));
   json update = update_to("v2");
   if (kill.author_bytes != 0) update["author"] = std::string(kill.author_bytes, 'a');
-  std::thread updating([client = launcher_->client(), update] {
-    try {
-      client.call("download_modification", update.dump());
-    } catch (const std::exception&) {
-      // the launcher was killed before it answered
-    }
-  });
-  const bool reached =
-      kill.stop_at.empty()
-          ? eventually(
-                [&] {
-                  // Half the file has come; most of it is written.
-                  const auto parts = partial_files(mods());
-                  return parts.size() == 1 && parts.begin()->second > 256u << 10;
-                },
-                "half the new file written")
-          : eventually([&] { return launcher_->stopped(); }, "the launcher's stop");
-  launcher_->kill_now();
-  updating.join();
-  ASSERT_TRUE(reached);
+  ASSERT_TRUE(killed_during(update, kill.stop_at,
+                            FakeContentServices::file_path("lith", {.name = "lithium-2.jar"})));
   // What the kill left tells that it landed where the point says.
   ASSERT_EQ(shown_files(mods()), kill.left);
 
@@ -244,6 +251,94 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateKill{"LinkedRecordedOldOneThere", true, "rename-after:/.mod_cache.json", kBoth,
                    "lithium-2.jar"}),
     [](const ::testing::TestParamInfo<UpdateKill>& info) { return std::string(info.param.name); });
+
+// Mod files whose names take all the 255 bytes a file name may have: their downloads' temporary
+// names fit too, so such a mod installs and updates, and what a kill of its update leaves (a
+// partial download, a new file in place that nothing recorded yet) is settled at the next start as
+// for any other name.
+TEST_F(ContentUpdateE2eTest, ModFilesNamedAsLongAsAFileNameMayBeInstallUpdateAndSurviveKills) {
+  std::string old_name;
+  for (int i = 0; i < 124; ++i) old_name += "\xc3\xa9";  // two bytes each
+  old_name += "x-1.jar";
+  const std::string new_name = std::string(249, 'n') + "-2.jar";
+  ASSERT_EQ(old_name.size(), 255u);
+  ASSERT_EQ(new_name.size(), 255u);
+  services_.add_modrinth_project("long",
+                                 {{.id = "l2",
+                                   .version_number = "2.0.0",
+                                   .files = {{.name = new_name, .bytes = kNewBytes}},
+                                   .date = "2024-02-01T00:00:00Z"},
+                                  {.id = "l1",
+                                   .version_number = "1.0.0",
+                                   .files = {{.name = old_name, .bytes = kOldBytes}},
+                                   .date = "2024-01-01T00:00:00Z"}});
+  const auto install = [](const char* version_id) {
+    json args = update_to(version_id);
+    args["modificationId"] = "long";
+    args["modificationName"] = "Long";
+    return args;
+  };
+  struct Kill {
+    const char* name;
+    std::string stop_at;  ///< FW_STOP_AT; empty: killed while the new file's download stalls
+    std::set<std::string> left;
+    std::string kept;
+    const char* kept_version;
+  };
+  const Kill kills[] = {
+      {"download cut off half-way", "", {old_name}, old_name, "l1"},
+      {"new file named, not recorded", "rename-after:/" + new_name, {old_name, new_name}, new_name,
+       "l2"},
+  };
+  for (const Kill& kill : kills) {
+    SCOPED_TRACE(kill.name);
+    start();
+    ASSERT_TRUE(eventually([&] { return started(); }, "launcher:start"));
+    ASSERT_EQ(call("download_modification", install("l1")), json(old_name).dump());
+    EXPECT_EQ(shown_files(mods()), std::set<std::string>{old_name});
+    EXPECT_EQ(read_file(mods() / old_name), kOldBytes);
+    launcher_->terminate();
+
+    ASSERT_TRUE(killed_during(install("l2"), kill.stop_at,
+                              FakeContentServices::file_path("long", {.name = new_name})));
+    ASSERT_EQ(shown_files(mods()), kill.left);
+
+    start();
+    ASSERT_TRUE(eventually([&] { return started(); }, "launcher:start"));
+    EXPECT_TRUE(eventually(
+        [&] {
+          return shown_files(mods()) == std::set<std::string>{kill.kept} &&
+                 partial_files(mods()).empty();
+        },
+        "one version of the mod and no partial file"))
+        << testing::PrintToString(partial_files(mods()));
+    EXPECT_EQ(listed_mods(), (std::map<std::string, std::string>{
+                                 {kill.kept, std::string("modrinth long ") + kill.kept_version}}));
+
+    EXPECT_EQ(call("download_modification", install("l2")), json(new_name).dump());
+    EXPECT_EQ(shown_files(mods()), std::set<std::string>{new_name});
+    EXPECT_EQ(read_file(mods() / new_name), kNewBytes);
+    EXPECT_EQ(listed_mods(),
+              (std::map<std::string, std::string>{{new_name, "modrinth long l2"}}));
+    EXPECT_TRUE(partial_files(mods()).empty());
+    launcher_->terminate();
+  }
+}
+
+// A download that cannot make its file (a file of the player's stands where the mods folder
+// should be) is refused with the reason, and leaves the file as it was.
+TEST_F(ContentUpdateE2eTest, ADownloadThatCannotMakeItsFileSaysWhy) {
+  write_file(mods(), "not a folder");
+  start();
+  ASSERT_TRUE(eventually([&] { return started(); }, "launcher:start"));
+  const auto refused = launcher_->client().call("download_modification", update_to("v1").dump());
+  EXPECT_EQ(refused.status, 422u);
+  const std::string why = json::parse(refused.body);
+  EXPECT_TRUE(why.starts_with("Failed to create " + mods().string() + "/.lithium-1.jar.")) << why;
+  EXPECT_TRUE(why.ends_with(".part: Not a directory")) << why;
+  EXPECT_EQ(read_file(mods()), "not a folder");
+  launcher_->terminate();
+}
 
 // The start's removal of what killed downloads left runs beside the page's own downloads: a
 // download whose partial file is complete and waits for its rename while the removal goes

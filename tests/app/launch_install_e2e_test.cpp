@@ -914,6 +914,21 @@ TEST_F(LaunchInstallE2eTest, TheLaunchRunsTheConfiguredJavaOrTheVersionsRuntime)
       },
       "the refused launch's end"));
   EXPECT_FALSE(fs::exists(data_dir() / "installations" / scripted / "fake-game-record.txt"));
+  // Nor is a program whose -version pours out more than any Java writes: it is stopped there.
+  const fs::path pouring = scratch_ / "pouring" / "java";
+  write_file(pouring, "#!/bin/sh\nhead -c 16777216 /dev/zero | tr '\\0' x >&2\n");
+  fs::permissions(pouring, fs::perms::owner_all);
+  const std::string poured =
+      add_installation({"pouring Java", "1.21.1", nullptr, nullptr, "", "", {}, {}, {}},
+                       {{"java_path", pouring.string()}});
+  EXPECT_EQ(client().call("start_minecraft", json{{"installation", poured}}.dump()).body, "null");
+  EXPECT_TRUE(eventually(
+      [&] {
+        return events_->has("game:error", "Failed to initialize Java runtime: " +
+                                              pouring.string() +
+                                              " -version wrote more than 64 KiB");
+      },
+      "the Java that wrote too much"));
 
   const fs::path runtime_java =
       launch_dir() / "runtime/java-runtime-gamma/linux/java-runtime-gamma/bin/java";

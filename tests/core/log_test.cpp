@@ -53,6 +53,28 @@ TEST(LogFormatTest, RecordLayoutIsUtcWithTargetAndLevelInCapitals) {
   tzset();
 }
 
+// A message from outside (a folder's name, a service's answer) stays on its record's one line
+// and cannot steer a terminal; other text, non-ASCII included, is written as it is.
+TEST(LogFormatTest, ControlCharactersOfTheMessageAreEscapedOntoItsOneLine) {
+  struct Case {
+    std::string_view message;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"0.1\x1b[31m\nFAKE [error] forged", R"(0.1\u{1b}[31m\nFAKE [error] forged)"},
+      {"a\r\tb", R"(a\r\tb)"},
+      {std::string_view("nul\0here", 8), R"(nul\0here)"},
+      {"\x7f\x01\x1f", R"(\u{7f}\u{1}\u{1f})"},
+      {"csi \xc2\x9b" "31m, nel \xc2\x85", R"(csi \u{9b}31m, nel \u{85})"},
+      {"caf\xc3\xa9 \xc2\xa0 \xe2\x80\xa8 C:\\x \"q\"", "caf\xc3\xa9 \xc2\xa0 \xe2\x80\xa8 C:\\x \"q\""},
+      {"torn \xc2", "torn \xc2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_at("Fernwick", spdlog::level::warn, c.message),
+              std::string("[2025-01-31][08:05:09][Fernwick][WARN] ") + c.written + "\n");
+  }
+}
+
 class CapturedLog : public ::testing::Test {
  protected:
   void SetUp() override { add_sink(sink_); }

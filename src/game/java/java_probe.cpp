@@ -6,21 +6,26 @@
 #include "game/java/elf_architecture.h"
 #include "game/java/java_version_output.h"
 #include "platform/platform_error.h"
-#include "platform/process.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::game::java {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> probe_java_output(const fs::path& executable,
-                                             std::chrono::milliseconds limit) {
+platform::CapturedOutput run_java_version(const fs::path& executable,
+                                          std::chrono::milliseconds limit) {
   platform::Command command;
   command.program = executable.string();
   command.args = {"-version"};
+  command.own_process_group = true;
+  return platform::run_and_capture(command, limit, kProbeOutputLimit);
+}
+
+std::optional<std::string> probe_java_output(const fs::path& executable,
+                                             std::chrono::milliseconds limit) {
   platform::CapturedOutput captured;
   try {
-    captured = platform::run_and_capture(command, limit);
+    captured = run_java_version(executable, limit);
   } catch (const platform::PlatformError&) {
     return std::nullopt;
   }
@@ -28,6 +33,11 @@ std::optional<std::string> probe_java_output(const fs::path& executable,
     log::logger("java").warn("{} -version did not answer within {} s and was stopped",
                              executable.string(),
                              std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+    return std::nullopt;
+  }
+  if (captured.overflowed) {
+    log::logger("java").warn("{} -version wrote more than {} KiB and was stopped",
+                             executable.string(), kProbeOutputLimit / 1024);
     return std::nullopt;
   }
   if (!captured.status.success()) return std::nullopt;

@@ -7,8 +7,8 @@
 
 #include "game/java/elf_architecture.h"
 #include "game/java/java_candidates.h"
+#include "game/java/java_probe.h"
 #include "platform/platform_error.h"
-#include "platform/process.h"
 #include "util/text/utf8.h"
 
 namespace fernwick::game::java {
@@ -38,11 +38,15 @@ std::expected<CheckedJava, std::string> check_launch_java(const std::string& jav
   if (!file) return std::unexpected(file.error());
   platform::CapturedOutput output;
   try {
-    output = platform::run_and_capture({.program = file->string(), .args = {"-version"}}, limit);
+    output = run_java_version(*file, limit);
   } catch (const platform::PlatformError& failure) {
     return std::unexpected(std::string(failure.what()));
   }
   if (output.timed_out) return std::unexpected(fmt::format("{} -version did not end", java));
+  if (output.overflowed) {
+    return std::unexpected(
+        fmt::format("{} -version wrote more than {} KiB", java, kProbeOutputLimit / 1024));
+  }
   if (!util::text::is_valid_utf8(output.err))
     return std::unexpected(fmt::format("{} -version wrote text that is not UTF-8", java));
   auto arch = read_elf_architecture(*file);

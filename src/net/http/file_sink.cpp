@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/name_room.h"
+
 namespace fernwick::net::http::detail {
 namespace fs = std::filesystem;
 
@@ -20,8 +22,10 @@ using Kind = DownloadFailure::Kind;
 
 fs::path temporary_beside(const fs::path& target) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
+  constexpr std::size_t kAdded = 2 + 16 + 5;  // the dots, the random digits, ".part"
+  const std::string name = target.filename().string();
   return target.parent_path() /
-         fmt::format(".{}.{:016x}.part", target.filename().string(), random());
+         fmt::format(".{}.{:016x}.part", platform::name_leaving_room(name, kAdded), random());
 }
 
 bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -216,6 +218,34 @@ TEST_F(VersionsBridgeTest, OfflineAFolderWhoseLoaderVersionIsAPathIsNotOffered) 
   EXPECT_EQ(client.call("get_fabric_versions", R"({"version":"1.21.1"})").body, R"(["0.16.5"])");
   EXPECT_EQ(client.call("get_quilt_versions", R"({"version":"1.21.1"})").body, R"(["0.26.4"])");
   launcher.terminate();
+}
+
+// A folder's name is text from outside: one that holds a line feed, escapes of the terminal and
+// other control characters reaches the log as part of its one record, its controls escaped, and
+// never as a line of its own.
+TEST_F(VersionsBridgeTest, AnInstalledLoaderFolderWithControlCharactersStaysInsideItsLogRecord) {
+  const std::string forged =
+      "0.1\x1b[31m\nFAKE 2026-01-01 [error] forged line\r\t\x7f\xc2\x9b\x07 \xc3\xa9";
+  for (const std::string& loader : {std::string("0.16.5"), forged}) {
+    const std::string id = "1.21.1-fabric-" + loader;
+    test::write_file(lists() / id / (id + ".json"), "{}");
+  }
+  fake_.server().on("GET", "/v2/versions/loader/1.21.1").reply(FakeResponse::text(500, "down"));
+  LauncherProcess launcher;
+  EXPECT_EQ(launcher.client().call("get_fabric_versions", R"({"version":"1.21.1"})").status, 200u);
+  launcher.terminate();
+
+  const std::string text = log_text();
+  EXPECT_NE(text.find("0.1\\u{1b}[31m\\nFAKE 2026-01-01 [error] forged line\\r\\t\\u{7f}\\u{9b}"
+                      "\\u{7} \xc3\xa9"),
+            std::string::npos)
+      << text;
+  const std::regex record(R"(\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[Fernwick[^\]]*\]\[[A-Z]+\] .*)");
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(std::regex_match(line, record)) << line;
+    EXPECT_EQ(line.find_first_of("\x1b\r\x7f"), std::string::npos) << line;
+  }
 }
 
 }  // namespace
