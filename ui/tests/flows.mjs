@@ -19,6 +19,7 @@
 //   playersDay a pack installed, updated, crashed, gone back, played, restored, an import, played
 //              again, with worlds made all along (the test checks them by file)
 //   updates    the launcher's update offered at start, put off, and the changelog
+//   updatesPutOff  an update put off by the last version, which kept it in its settings, is not offered
 //   updatesInstall  the update of a launcher that can replace itself, failing
 //   social     news, the feed, profiles and communities, with hostile texts from the fakes
 //   skins      the skin library from the file dialog, the 3D viewer, capes
@@ -30,6 +31,8 @@
 //   profilerUnavailable  a VisualVM that cannot be prepared: said so, in Russian and English
 //   unsaved    answers held back: a save that lands after the player left, a loader version
 //              the picker fills in by itself; the question comes for the player's edits only
+//   smallTrips the new installation dialog's focus and icons, a copy's note and the console's
+//              publish, in Russian and English at both sizes
 //   home       Home on a first start and without installations, play time, the built-in icons
 //   screens    every screen of the route table and the console window at 1280x800, with axe;
 //              the skip link, field menus, swatch names, storage, an offline account's skin
@@ -50,7 +53,7 @@ import { sources } from "./flows/sources.mjs";
 import { importing } from "./flows/importing.mjs";
 import { playersDay } from "./flows/playersDay.mjs";
 import { packNote } from "./flows/packNote.mjs";
-import { updates, updatesInstall } from "./flows/updates.mjs";
+import { updates, updatesInstall, updatesPutOff } from "./flows/updates.mjs";
 import { social } from "./flows/social.mjs";
 import { accountSkins, skins } from "./flows/skins.mjs";
 import { coop } from "./flows/coop.mjs";
@@ -58,9 +61,10 @@ import { account, accountDesktop } from "./flows/account.mjs";
 import { profiler, profilerUnavailable } from "./flows/profiler.mjs";
 import { unsaved } from "./flows/unsaved.mjs";
 import { homeAfterRestartFlow, homeFlow } from "./flows/home.mjs";
+import { smallTrips } from "./flows/smallTrips.mjs";
 import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, offlineRow, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, packNote, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, unsaved, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
+const phases = { first, restart, polish, offline, reconnect, lost, play, offlineRow, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, packNote, updates, updatesInstall, updatesPutOff, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, unsaved, smallTrips, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

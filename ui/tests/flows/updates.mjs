@@ -1,14 +1,31 @@
 // The launcher's update as a new user meets it: offered at start with its notes (hostile ones
 // shown as text); this launcher cannot put an update in place, says so and offers no install;
-// «Позже» is remembered for the version in the page's own storage, so a new page load does not
-// offer it again, while another browser, whose storage is its own, does until it is put off there
-// too; the changelog shows
+// «Позже» is kept for the version by the launcher, so neither a new page load nor another browser
+// offers it again; the changelog shows
 // ten releases a page, a beta's channel as a word; each screen sends its Discord status; the font size is kept and a
 // background is asked of the file dialog only.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
+/** The launcher's page in a browser of its own, noting the commands it has been answered. */
+async function openNoting() {
+  const answered = new Set();
+  const opened = await openLauncher({ route: (context) => context.on("response", (response) => answered.add(new URL(response.url()).pathname)) });
+  return { ...opened, answered };
+}
+
+/** Checks, once the page has looked for an update and for the version put off, that the offer
+ * of 99.0.0 does not come. */
+async function notOffered({ page, answered }, what) {
+  await home(page);
+  for (const until = Date.now() + STEP_TIMEOUT; !(answered.has("/ipc/check_for_update") && answered.has("/ipc/get_put_off_update")) && Date.now() < until; ) await page.waitForTimeout(50);
+  check(answered.has("/ipc/check_for_update"), `${what} did not look for an update`);
+  await page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
+  check((await page.getByRole("dialog").count()) === 0, `the offer put off for 99.0.0 came again in ${what}`);
+}
+
 export async function updates() {
-  await phase(await openLauncher(), async ({ page }) => {
+  await phase(await openNoting(), async (opened) => {
+    const { page, answered } = opened;
     // The Discord status each screen sends.
     const statuses = [];
     page.on("request", (request) => {
@@ -30,25 +47,12 @@ export async function updates() {
     await page.setViewportSize({ width: 1280, height: 800 });
     await offer.getByRole("button", { name: "Позже" }).click();
     await offer.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
-    // «Позже» holds for this version: a new page load asks again and offers nothing.
-    const checked = page.waitForResponse((response) => new URL(response.url()).pathname === "/ipc/check_for_update", { timeout: STEP_TIMEOUT });
+    // «Позже» holds for this version: a new page load asks again and offers nothing, and nor
+    // does another browser, whose storage knows nothing of it.
+    answered.clear();
     await page.reload();
-    await home(page);
-    await checked;
-    await page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
-    check((await page.getByRole("dialog").count()) === 0, "the offer put off for 99.0.0 came again");
-    check((await page.evaluate(() => localStorage.getItem("update-later"))) === "99.0.0", "«Позже» was not kept in the page's storage");
-    // Another browser's storage knows nothing of it: there the offer comes until it is put off.
-    const other = await openLauncher();
-    try {
-      await home(other.page);
-      const otherOffer = other.page.getByRole("dialog", { name: "Вышла версия 99.0.0" });
-      await otherOffer.waitFor({ timeout: STEP_TIMEOUT });
-      await otherOffer.getByRole("button", { name: "Позже" }).click();
-      await otherOffer.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
-    } finally {
-      await other.close();
-    }
+    await notOffered(opened, "a new page load");
+    await phase(await openNoting(), (other) => notOffered(other, "another browser"));
 
     await go(page, "/settings/changelog");
     await page.getByText("Release notes 12").waitFor({ timeout: STEP_TIMEOUT });
@@ -86,6 +90,11 @@ export async function updates() {
     await shot(page, "settings-appearance");
     await accessible(page, "the appearance settings");
   });
+}
+
+// The version put off by a launcher that kept it in its settings is not offered in a browser.
+export async function updatesPutOff() {
+  await phase(await openNoting(), (opened) => notOffered(opened, "a browser"));
 }
 
 // A launcher that can replace itself (an AppImage on a writable disk) offers the install; the
