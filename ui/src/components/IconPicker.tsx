@@ -20,7 +20,7 @@ export function IconPicker({ icons, value, onChange }: { icons: Image[]; value: 
   named.sort((a, b) => Number(b.builtin) - Number(a.builtin) || a.label.localeCompare(b.label, language));
   const choice = (label: string, selected: boolean, pick: () => void, picture: ReactNode, key: string) => (
     <label key={key} className={selected ? "icon-choice selected" : "icon-choice"} title={label}>
-      <input type="radio" className="visually-hidden" name={group} checked={selected} aria-label={label} onChange={pick} />
+      <input type="radio" className="icon-choice-input" name={group} checked={selected} aria-label={label} onChange={pick} />
       {picture}
     </label>
   );

@@ -41,7 +41,7 @@ async function installations(page) {
   const loaderVersion = dialog.locator("select[name=loader_version]");
   await loaderVersion.locator("option", { hasText: "0.16.9" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
   check((await loaderVersion.inputValue()) === "0.16.9", `the Fabric version offered first: ${await loaderVersion.inputValue()}`);
-  await dialog.getByRole("button", { name: "Сундук", exact: true }).click();
+  await dialog.getByRole("radio", { name: "Сундук", exact: true }).click();
   await focusStaysIn(page, dialog);
   await shot(page, "installations-add");
   await accessible(page, "the new installation dialog");

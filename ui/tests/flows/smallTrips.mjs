@@ -102,6 +102,9 @@ async function dialogAt(page, words, size) {
   const moved = await focused(page);
   check(moved.inPicker && moved.checked && moved.name !== words.noIcon, `${label}: the right arrow did not choose the next icon (${JSON.stringify(moved)})`);
   check(!(await chosen.isChecked()), `${label}: «${words.noIcon}» is still chosen beside ${moved.name}`);
+  const ring = await page.evaluate(() => getComputedStyle(document.activeElement.closest(".icon-choice")).outlineStyle);
+  check(ring !== "none", `${label}: the icon reached by the arrow shows no focus ring`);
+  await shot(page, `small-trips-icon-focus-${words.code}-${size.width}`);
   await page.keyboard.press("Tab");
   const after = await focused(page);
   check(!after.inPicker, `${label}: Tab from the chosen icon went to another icon, ${after.name}`);
