@@ -1350,6 +1350,17 @@ TEST_F(PageE2eTest, AnUpdatePutOffInTheSettingsOfTheLastVersionIsNotOfferedInABr
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 }
 
+// A version the window's page put off in its own storage, as the last version kept it, goes to
+// the launcher, which keeps it for every page.
+TEST_F(PageE2eTest, AnUpdatePutOffInAPagesOwnStorageGoesToTheLauncher) {
+  offer_update(versions_);
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  run_flow(launcher, "updatesPageKept");
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+  EXPECT_EQ(launcher.client().call("get_put_off_update").body, R"("99.0.0")");
+}
+
 // A new user reads the news, posts, comments, likes and reports in the feed, follows profiles,
 // edits their own and adds a catalogue server, against the social service, the catalogue and
 // the news server of one loopback fake whose texts try to run script in the page.

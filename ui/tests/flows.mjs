@@ -20,6 +20,7 @@
 //              again, with worlds made all along (the test checks them by file)
 //   updates    the launcher's update offered at start, put off, and the changelog
 //   updatesPutOff  an update put off by the last version, which kept it in its settings, is not offered
+//   updatesPageKept  a version a page put off in its own storage goes to the launcher for every browser
 //   updatesInstall  the update of a launcher that can replace itself, failing
 //   social     news, the feed, profiles and communities, with hostile texts from the fakes
 //   skins      the skin library from the file dialog, the 3D viewer, capes
@@ -53,7 +54,7 @@ import { sources } from "./flows/sources.mjs";
 import { importing } from "./flows/importing.mjs";
 import { playersDay } from "./flows/playersDay.mjs";
 import { packNote } from "./flows/packNote.mjs";
-import { updates, updatesInstall, updatesPutOff } from "./flows/updates.mjs";
+import { updates, updatesInstall, updatesPageKept, updatesPutOff } from "./flows/updates.mjs";
 import { social } from "./flows/social.mjs";
 import { accountSkins, skins } from "./flows/skins.mjs";
 import { coop } from "./flows/coop.mjs";
@@ -64,7 +65,7 @@ import { homeAfterRestartFlow, homeFlow } from "./flows/home.mjs";
 import { smallTrips } from "./flows/smallTrips.mjs";
 import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, offlineRow, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, packNote, updates, updatesInstall, updatesPutOff, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, unsaved, smallTrips, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
+const phases = { first, restart, polish, offline, reconnect, lost, play, offlineRow, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, packNote, updates, updatesInstall, updatesPutOff, updatesPageKept, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, unsaved, smallTrips, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

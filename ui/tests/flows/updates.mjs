@@ -6,10 +6,22 @@
 // background is asked of the file dialog only.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
-/** The launcher's page in a browser of its own, noting the commands it has been answered. */
-async function openNoting() {
+/** The launcher's page in a browser of its own, noting the commands it has been answered;
+ * `pageLater` is a version the page's storage holds from before. */
+async function openNoting(pageLater = null) {
   const answered = new Set();
-  const opened = await openLauncher({ route: (context) => context.on("response", (response) => answered.add(new URL(response.url()).pathname)) });
+  const opened = await openLauncher({
+    route: async (context) => {
+      context.on("response", (response) => answered.add(new URL(response.url()).pathname));
+      if (pageLater) {
+        await context.addInitScript((version) => {
+          if (sessionStorage.getItem("seeded")) return;
+          sessionStorage.setItem("seeded", "1");
+          localStorage.setItem("update-later", version);
+        }, pageLater);
+      }
+    },
+  });
   return { ...opened, answered };
 }
 
@@ -95,6 +107,16 @@ export async function updates() {
 // The version put off by a launcher that kept it in its settings is not offered in a browser.
 export async function updatesPutOff() {
   await phase(await openNoting(), (opened) => notOffered(opened, "a browser"));
+}
+
+// A version a page put off in its own storage, as the window's page did, goes to the launcher:
+// another browser does not offer it either.
+export async function updatesPageKept() {
+  await phase(await openNoting("99.0.0"), async (opened) => {
+    await notOffered(opened, "the page that put it off");
+    check((await opened.page.evaluate(() => localStorage.getItem("update-later"))) === null, "the page still keeps the version it handed to the launcher");
+  });
+  await phase(await openNoting(), (opened) => notOffered(opened, "another browser"));
 }
 
 // A launcher that can replace itself (an AppImage on a writable disk) offers the install; the
