@@ -57,8 +57,10 @@ export async function updates() {
     await shot(page, "update-offer-800");
     await accessible(page, "the update offer at 800 x 600");
     await page.setViewportSize({ width: 1280, height: 800 });
+    const keptLater = page.waitForResponse((response) => new URL(response.url()).pathname === "/ipc/put_off_update", { timeout: STEP_TIMEOUT });
     await offer.getByRole("button", { name: "Позже" }).click();
     await offer.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
+    check((await keptLater).ok(), "the launcher did not keep «Позже»");
     // «Позже» holds for this version: a new page load asks again and offers nothing, and nor
     // does another browser, whose storage knows nothing of it.
     answered.clear();
@@ -114,7 +116,11 @@ export async function updatesPutOff() {
 export async function updatesPageKept() {
   await phase(await openNoting("99.0.0"), async (opened) => {
     await notOffered(opened, "the page that put it off");
-    check((await opened.page.evaluate(() => localStorage.getItem("update-later"))) === null, "the page still keeps the version it handed to the launcher");
+    for (const until = Date.now() + STEP_TIMEOUT; !opened.answered.has("/ipc/put_off_update") && Date.now() < until; ) await opened.page.waitForTimeout(50);
+    check(opened.answered.has("/ipc/put_off_update"), "the page did not hand its version to the launcher");
+    await opened.page.waitForFunction(() => localStorage.getItem("update-later") === null, null, { timeout: STEP_TIMEOUT }).catch(() => {
+      throw new Error("the page still keeps the version it handed to the launcher");
+    });
   });
   await phase(await openNoting(), (opened) => notOffered(opened, "another browser"));
 }
