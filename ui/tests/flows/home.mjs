@@ -147,6 +147,10 @@ export async function homeAfterRestartFlow() {
     const hero = page.locator("main .hero");
     await hero.getByRole("heading", { name: "1.21.1", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     await hero.locator("svg[data-picture='icon.grass_block']").waitFor();
+    // The button that opened the dialog is gone: the focus lands on the new installation's link.
+    await page.waitForFunction(() => document.activeElement?.closest("main .hero") !== null, null, { timeout: STEP_TIMEOUT }).catch(() => {});
+    const landed = await page.evaluate(() => ({ text: document.activeElement?.textContent ?? "", inHero: Boolean(document.activeElement?.closest("main .hero")) }));
+    check(landed.inHero && landed.text === "Открыть установку", `after «Создать» on Home the focus is on "${landed.text}"`);
     check((await page.getByText("Версия 1.21.1").count()) === 0, "Home names the new installation's version twice");
     await bothSizes(page, "home-made-from-home", "Home with the installation made from it");
   });
