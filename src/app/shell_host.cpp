@@ -34,7 +34,6 @@
 #include "serde/std_codecs.h"
 #include "settings/common_config.h"
 #include "settings/game_dirs.h"
-#include "settings/put_off_update.h"
 #include "settings/settings_file.h"
 #include "shell/bridge_secret.h"
 #include "shell/bridge_server.h"
@@ -53,10 +52,6 @@ namespace {
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
-
-/// The page's storage key of the launcher version whose update offer the player put off
-/// (ui/src/screens/UpdateDialog.tsx).
-constexpr std::string_view kPutOffUpdateStorageKey = "update-later";
 
 // The test seam FERNWICK_WINDOW_PROBE: a file whose script runs in the main page once it has
 // painted (docs/shell.md).
@@ -270,17 +265,6 @@ int ShellHost::run_windows() {
       p.context.main_window().shadow &&
       settings::COMMON_CONFIG->with([](const auto& config) { return config.system_decorations; });
   options.probe_script = probe_script();
-  // The update the player put off in a version that kept it in common.json waits beside it
-  // until this window's page holds it in its own storage; then the file goes.
-  const fs::path put_off = settings::put_off_update_file_path(settings::common_config_file_path());
-  if (auto version = settings::load_put_off_update(put_off); !version.empty()) {
-    options.storage_seeds.emplace_back(kPutOffUpdateStorageKey, std::move(version));
-    options.on_main_page_painted = [announce = std::move(options.on_main_page_painted), put_off] {
-      announce();
-      std::error_code ignored;
-      fs::remove(put_off, ignored);
-    };
-  }
   options.startup_id = shell::windowing::startup_notification_id();
   p.windows = p.window_module->create(std::move(options));
 

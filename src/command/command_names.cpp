@@ -15,6 +15,8 @@ constexpr std::string_view kApp[] = {
 constexpr std::string_view kSettings[] = {
     "check_proxy_connection",
     "get_common_config",
+    "get_put_off_update",
+    "put_off_update",
     "save_common_config",
 };
 constexpr std::string_view kMedia[] = {

@@ -19,7 +19,7 @@ struct CommandGroup {
 std::span<const CommandGroup> command_groups();
 
 /// The names of all groups, sorted.
-inline constexpr std::size_t kCommandCount = 211;
+inline constexpr std::size_t kCommandCount = 213;
 extern const std::array<std::string_view, kCommandCount> kCommandNames;
 
 /// The commands answered on the shell's event thread inside the dispatcher, not as tasks.

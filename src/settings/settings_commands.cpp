@@ -16,7 +16,10 @@
 #include "settings/common_configuration.h"
 #include "settings/game_dirs.h"
 #include "settings/http_settings.h"
+#include "settings/put_off_update.h"
+#include "settings/record_file.h"
 #include "settings/settings_error.h"
+#include "settings/settings_file.h"
 
 namespace fernwick::settings {
 
@@ -48,9 +51,30 @@ struct fernwick::serde::Record<fernwick::settings::UrlArgs> {
 };
 
 namespace fernwick::settings {
+
+struct PutOffUpdateArgs {
+  std::string version;
+};
+
+}  // namespace fernwick::settings
+
+template <>
+struct fernwick::serde::Record<fernwick::settings::PutOffUpdateArgs> {
+  static constexpr std::string_view name = "PutOffUpdateArgs";
+  static constexpr auto fields =
+      std::tuple{field("version", &fernwick::settings::PutOffUpdateArgs::version)};
+};
+
+namespace fernwick::settings {
 namespace {
 
 namespace asio = boost::asio;
+
+std::filesystem::path put_off_update_file() {
+  // Loaded first, so that a version an older common.json held has been moved into the file.
+  COMMON_CONFIG.get();
+  return put_off_update_file_path(common_config_file_path());
+}
 
 // A copy of the process-wide settings.
 asio::awaitable<CommonConfiguration> get_common_config() {
@@ -90,6 +114,23 @@ asio::awaitable<std::uint16_t> check_proxy_connection(UrlArgs args) {
   co_return *status;
 }
 
+// The launcher version whose update offer the player put off («Позже»), or none. It is the
+// launcher's, not one page's: the window and every browser read the same.
+asio::awaitable<std::optional<std::string>> get_put_off_update() {
+  co_return co_await run_blocking("get_put_off_update", []() -> std::optional<std::string> {
+    std::string version = load_put_off_update(put_off_update_file());
+    if (version.empty()) return std::nullopt;
+    return version;
+  });
+}
+
+// Puts the update offer of `version` off for every page; the empty text puts nothing off.
+asio::awaitable<void> put_off_update(PutOffUpdateArgs args) {
+  co_await run_blocking("put_off_update", [&args] {
+    write_record_file(put_off_update_file(), PutOffUpdateFile{std::move(args.version)});
+  });
+}
+
 }  // namespace
 
 command::CommandTable settings_commands() {
@@ -97,6 +138,8 @@ command::CommandTable settings_commands() {
       command::task_command("get_common_config", &get_common_config),
       command::task_command("save_common_config", &save_common_config),
       command::task_command("check_proxy_connection", &check_proxy_connection),
+      command::task_command("get_put_off_update", &get_put_off_update),
+      command::task_command("put_off_update", &put_off_update),
   };
 }
 

@@ -21,7 +21,9 @@ const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> kB
     {"app",
      {"cancel_download", "cancel_import", "get_build_info", "get_build_time", "has_launcher_start",
       "open_devtools", "startup_timeline", "take_pending_deep_link", "updater_install_support"}},
-    {"settings", {"check_proxy_connection", "get_common_config", "save_common_config"}},
+    {"settings",
+     {"check_proxy_connection", "get_common_config", "get_put_off_update", "put_off_update",
+      "save_common_config"}},
     {"media",
      {"add_main_media", "clear_main_media", "delete_main_media", "get_coop_animation",
       "get_main_animation", "get_main_media", "list_main_media", "open_main_media_dir",
@@ -162,7 +164,7 @@ TEST(CommandList, TheVocabularyHasExactlyTheNamesOfEveryFolder) {
     expected.insert(expected.end(), kByFolder[i].second.begin(), kByFolder[i].second.end());
   }
   std::ranges::sort(expected);
-  EXPECT_EQ(expected.size(), 211u);
+  EXPECT_EQ(expected.size(), 213u);
   EXPECT_TRUE(std::ranges::equal(expected, command::kCommandNames));
   EXPECT_EQ(std::set<std::string_view>(command::kDirectCommandNames.begin(),
                                        command::kDirectCommandNames.end()),

@@ -454,10 +454,11 @@ TEST_F(WindowTest, ContentSlippedIntoThePageRunsNothingAndLinksGoToTheBrowser) {
   screenshot("main-window-after-probe.png");
 }
 
-// The update a player put off in the last version, which kept it in common.json, reaches the
-// window's page: its storage holds it before the page's scripts run, so the offer does not come
-// again, and the file that carried it goes once the page has painted.
-TEST_F(WindowTest, TheUpdatePutOffInTheSettingsOfTheLastVersionReachesThePagesStorage) {
+// The update a player put off in the last version, which kept it in common.json, stays with the
+// launcher once its window is up: the file beside common.json keeps it for the window's page and
+// every browser's (which ask `get_put_off_update`), and the window's page storage is not where
+// it lives.
+TEST_F(WindowTest, TheUpdatePutOffInTheSettingsOfTheLastVersionStaysWithTheLauncher) {
   write_file(home() / ".fernwick" / "common.json",
              R"({"network_settings":{"update_later_version":"99.0.0"}})");
   write_file(home() / "probe.js", R"(return { later: localStorage.getItem("update-later") };)");
@@ -466,9 +467,9 @@ TEST_F(WindowTest, TheUpdatePutOffInTheSettingsOfTheLastVersionReachesThePagesSt
                            platform::Output::kPipe);
   line_starting(launcher, "Main window ready");
   const std::string line = line_starting(launcher, "Probe: ");
-  EXPECT_EQ(nlohmann::json::parse(line.substr(7))["later"], "99.0.0") << line;
-  const fs::path carried = home() / ".fernwick" / "update-later.json";
-  EXPECT_TRUE(eventually([&] { return !fs::exists(carried); }, "the carrying file removed"));
+  EXPECT_EQ(nlohmann::json::parse(line.substr(7))["later"], nullptr) << line;
+  EXPECT_EQ(read_text(home() / ".fernwick" / "update-later.json"), R"({"version":"99.0.0"})");
+  EXPECT_EQ(launcher.client().call("get_put_off_update").body, R"("99.0.0")");
   EXPECT_EQ(read_text(home() / ".fernwick" / "common.json").find("update_later_version"),
             std::string::npos);
 }

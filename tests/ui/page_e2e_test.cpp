@@ -395,6 +395,18 @@ TEST_F(PageE2eTest, HomeSaysTheFirstInstallationOnceAndMakesOneAndIconsArePictur
       << all[0].dump();
 }
 
+// A newcomer's small trips, in Russian and English at both sizes: the new installation dialog
+// gives the focus back to its button (Escape, Cancel) or to the new row (Create), its icons are
+// one radio group, a copy says the worlds stay behind, and the console asks before it publishes
+// the log, saying where it goes and that the link is public, and says where a failed one did not
+// go.
+TEST_F(PageE2eTest, ANewcomersSmallTripsAreSaidAndTheFocusComesBack) {
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  run_flow(launcher, "smallTrips");
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+}
+
 // The version services are down at start and come up once the flow has seen the dialog say so.
 TEST_F(PageE2eTest, TheNewInstallationDialogSaysTheListIsMissingAndTakesItWhenItComes) {
   const fs::path up = home_.path() / "versions-up";
@@ -1360,22 +1372,27 @@ TEST_F(EveryScreenTest, EveryScreenReadsAt1280x800) { walk("screens"); }
 
 TEST_F(EveryScreenTest, EveryScreenReadsAt800x600) { walk("screensSmall"); }
 
-// At start a newer launcher is offered with its notes (hostile ones shown as text); this
-// launcher is no AppImage, so it says it cannot update itself and offers no install; «Позже» is
-// remembered in the page's storage, never in the settings; the changelog pages through twelve
-// releases ten at a time, a beta among them. Started as an AppImage on a writable disk, it offers
-// the install, whose failed download replaces nothing.
-TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
-  versions_.server()
+// The update service offers 99.0.0 with hostile notes.
+void offer_update(FakeVersionServer& versions) {
+  versions.server()
       .on("GET", "/api/v1/updater/public/new-updater/check/*")
       .reply(FakeResponse::json(nlohmann::json{
           {"version", "99.0.0"},
           {"notes", "<script>window.__pwned=1</script>\nFaster starts"},
           {"platforms",
-           {{"linux-x86_64", {{"url", versions_.base() + "/update.AppImage"}, {"signature", "x"}}},
+           {{"linux-x86_64", {{"url", versions.base() + "/update.AppImage"}, {"signature", "x"}}},
             {"linux-aarch64",
-             {{"url", versions_.base() + "/update.AppImage"}, {"signature", "x"}}}}}}
+             {{"url", versions.base() + "/update.AppImage"}, {"signature", "x"}}}}}}
                                     .dump()));
+}
+
+// At start a newer launcher is offered with its notes (hostile ones shown as text); this
+// launcher is no AppImage, so it says it cannot update itself and offers no install; «Позже» is
+// kept by the launcher beside the settings, never in them, so no browser offers it again; the
+// changelog pages through twelve releases ten at a time, a beta among them. Started as an
+// AppImage on a writable disk, it offers the install, whose failed download replaces nothing.
+TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
+  offer_update(versions_);
   versions_.server()
       .on("GET", "/api/v1/updater/public/new-updater/releases")
       .reply_with([](const RecordedRequest& r) {
@@ -1402,12 +1419,15 @@ TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
         << "nothing is fetched for a launcher that could not put it in place";
     launcher.terminate();
   }
-  // The settings file holds the network settings record alone; the next launcher, started as an
-  // AppImage, offers the update in a browser that did not put it off.
+  // The settings file holds the network settings record alone, the version put off is in a file
+  // of its own; the next launcher, started as an AppImage with nothing put off, offers the update.
   const auto settings =
       nlohmann::json::parse(read_file(home_.path() / ".fernwick" / "common.json"));
   EXPECT_EQ(settings["network_settings"].size(), 28u) << settings["network_settings"].dump();
   EXPECT_FALSE(settings["network_settings"].contains("update_later_version"));
+  const fs::path put_off = home_.path() / ".fernwick" / "update-later.json";
+  EXPECT_EQ(nlohmann::json::parse(read_file(put_off)), (nlohmann::json{{"version", "99.0.0"}}));
+  fs::remove(put_off);
   const fs::path appimage = home_.path() / "Applications" / "Fernwick.AppImage";
   write_file(appimage, "the running launcher");
   LauncherProcess installable({}, {{"APPIMAGE", appimage.string()}});
@@ -1415,6 +1435,31 @@ TEST_F(PageE2eTest, AnUpdateIsOfferedAtStartAndTheChangelogPages) {
   run_flow(installable, "updatesInstall");
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
   EXPECT_EQ(read_file(appimage), "the running launcher");
+}
+
+// The update a player put off in the last version, which kept it in common.json, stays put off
+// in a browser too.
+TEST_F(PageE2eTest, AnUpdatePutOffInTheSettingsOfTheLastVersionIsNotOfferedInABrowser) {
+  offer_update(versions_);
+  const fs::path common = home_.path() / ".fernwick" / "common.json";
+  auto settings = nlohmann::json::parse(read_file(common));
+  settings["network_settings"]["update_later_version"] = "99.0.0";
+  write_file(common, settings.dump());
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  run_flow(launcher, "updatesPutOff");
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+}
+
+// A version the window's page put off in its own storage, as the last version kept it, goes to
+// the launcher, which keeps it for every page.
+TEST_F(PageE2eTest, AnUpdatePutOffInAPagesOwnStorageGoesToTheLauncher) {
+  offer_update(versions_);
+  LauncherProcess launcher;
+  wait_ready(launcher);
+  run_flow(launcher, "updatesPageKept");
+  if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
+  EXPECT_EQ(launcher.client().call("get_put_off_update").body, R"("99.0.0")");
 }
 
 // A new user reads the news, posts, comments, likes and reports in the feed, follows profiles,

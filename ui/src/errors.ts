@@ -159,6 +159,8 @@ const RULES: Rule[] = [
   { pattern: /^Не удалось получить список версий (\S+) для (\S+):/, key: "errors.loaderListFailed", values: (m) => ({ loader: m[1], version: m[2] }) },
   { pattern: /^OptiFine/, key: "errors.optifine" },
   { pattern: /^Нечего выгружать$/, key: "errors.nothingToUpload" },
+  // A publish that reached no paste service.
+  { pattern: /^(error sending request|request or response body error) for url \(/, key: "errors.network" },
   { pattern: /^game\.error\.authlibUnavailable$/, key: "errors.authlibUnavailable" },
   { pattern: /^game\.error\.fernwickSessionUnavailable$/, key: "errors.serviceSessionUnavailable" },
   // The skin service's refusal of an upload: its reason, not a network failure.

@@ -19,6 +19,8 @@
 //   playersDay a pack installed, updated, crashed, gone back, played, restored, an import, played
 //              again, with worlds made all along (the test checks them by file)
 //   updates    the launcher's update offered at start, put off, and the changelog
+//   updatesPutOff  an update put off by the last version, which kept it in its settings, is not offered
+//   updatesPageKept  a version a page put off in its own storage goes to the launcher for every browser
 //   updatesInstall  the update of a launcher that can replace itself, failing
 //   social     news, the feed, profiles and communities, with hostile texts from the fakes
 //   skins      the skin library from the file dialog, the 3D viewer, capes
@@ -34,6 +36,8 @@
 //   restartedRuns  a failure closed under one launcher; the restarted launcher's own failures said
 //   machineJava  the machine's Java of another major version, online and offline, and its remedy
 //   doublePlay a second Play of a starting game is no failure; a failed run's error goes on Play
+//   smallTrips the new installation dialog's focus and icons, a copy's note and the console's
+//              publish, in Russian and English at both sizes
 //   home       Home on a first start and without installations, play time, the built-in icons
 //   screens    every screen of the route table and the console window at 1280x800, with axe;
 //              the skip link, field menus, swatch names, storage, an offline account's skin
@@ -54,7 +58,7 @@ import { sources } from "./flows/sources.mjs";
 import { importing } from "./flows/importing.mjs";
 import { playersDay } from "./flows/playersDay.mjs";
 import { packNote } from "./flows/packNote.mjs";
-import { updates, updatesInstall } from "./flows/updates.mjs";
+import { updates, updatesInstall, updatesPageKept, updatesPutOff } from "./flows/updates.mjs";
 import { social } from "./flows/social.mjs";
 import { accountSkins, skins } from "./flows/skins.mjs";
 import { coop } from "./flows/coop.mjs";
@@ -66,9 +70,10 @@ import { restartedRuns } from "./flows/restartedRuns.mjs";
 import { machineJava } from "./flows/machineJava.mjs";
 import { doublePlay } from "./flows/doublePlay.mjs";
 import { homeAfterRestartFlow, homeFlow } from "./flows/home.mjs";
+import { smallTrips } from "./flows/smallTrips.mjs";
 import { screens, screensSmall } from "./flows/screens.mjs";
 
-const phases = { first, restart, polish, offline, reconnect, lost, play, offlineRow, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, packNote, updates, updatesInstall, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, unsaved, savingLeave, restartedRuns, machineJava, doublePlay, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
+const phases = { first, restart, polish, offline, reconnect, lost, play, offlineRow, closing, closeAfterGame, content, modUpdates, stream, sources, importing, playersDay, packNote, updates, updatesInstall, updatesPutOff, updatesPageKept, social, skins, accountSkins, coop, account, accountDesktop, profiler, profilerUnavailable, unsaved, savingLeave, restartedRuns, machineJava, doublePlay, smallTrips, home: homeFlow, homeAfterRestart: homeAfterRestartFlow, screens, screensSmall };
 const phase = phases[process.argv[2]];
 if (!phase) {
   console.error(`usage: node flows.mjs ${Object.keys(phases).join("|")}`);

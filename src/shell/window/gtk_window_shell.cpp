@@ -87,7 +87,6 @@ GtkWindowShell::GtkWindowShell(WindowShellOptions options) : native_(std::make_u
       std::make_unique<PageViews>(*native_->options.context, native_->options.page_origin);
   native_->views->on_open_in_browser = native_->options.open_in_browser;
   native_->views->on_page_window = native_->options.open_page_window;
-  native_->views->seed_storage(native_->options.storage_seeds);
 }
 
 void GtkWindowShell::offer_operations(const std::vector<std::string>& operations) {

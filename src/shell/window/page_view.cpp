@@ -173,28 +173,10 @@ void PageViews::offer_operations(const std::vector<std::string>& operations) {
       serde::to_json(operations));
 }
 
-void PageViews::seed_storage(const std::vector<std::pair<std::string, std::string>>& seeds) {
-  if (seeds.empty()) {
-    storage_script_.clear();
-    return;
-  }
-  std::string entries;
-  for (const auto& [key, value] : seeds) {
-    if (!entries.empty()) entries += ",";
-    entries += fmt::format("[{},{}]", serde::to_json(key), serde::to_json(value));
-  }
-  // A storage the page cannot use (full, switched off) keeps nothing; the page then asks anew.
-  storage_script_ = fmt::format(
-      "try {{ for (const [key, value] of [{}]) if (localStorage.getItem(key) === null) "
-      "localStorage.setItem(key, value); }} catch (_) {{}}",
-      entries);
-}
-
 GtkWidget* PageViews::create_view() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (const std::string* source : {&operations_script_, &storage_script_}) {
-    if (source->empty()) continue;
-    WebKitUserScript* script = document_start_script(*source);
+  if (!operations_script_.empty()) {
+    WebKitUserScript* script = document_start_script(operations_script_);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }

@@ -35,10 +35,6 @@ class PageViews {
   /// created afterwards as window.__FERNWICK_SHELL__.operations before the page's scripts run.
   void offer_operations(const std::vector<std::string>& operations);
 
-  /// Local-storage entries every view created afterwards sets before the page's scripts run,
-  /// each only where the storage holds nothing under its key.
-  void seed_storage(const std::vector<std::pair<std::string, std::string>>& seeds);
-
   /// A new view with the window's settings, scripts and policies.
   GtkWidget* create_view();
 
@@ -69,7 +65,6 @@ class PageViews {
   WebKitSettings* settings_ = nullptr;
   std::string os_script_;
   std::string operations_script_;
-  std::string storage_script_;
 };
 
 }  // namespace fernwick::shell::window

@@ -51,10 +51,6 @@ struct WindowShellOptions {
   /// A page of the bridge that a page asks for in a new window (window.open): its path and
   /// query, on the windows' thread. The windows make none themselves.
   std::function<void(const std::string& path)> open_page_window;
-  /// Entries the views put into the pages' local storage before a page's scripts run, each
-  /// only while the storage holds nothing under its key: what the launcher hands over into the
-  /// page's own keeping.
-  std::vector<std::pair<std::string, std::string>> storage_seeds;
   /// Whether the main window asks for a shadow (the desktop draws it where it draws shadows):
   /// the context's wish, then the user's `system_decorations` setting.
   bool main_window_shadow = false;

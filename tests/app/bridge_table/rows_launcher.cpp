@@ -25,6 +25,8 @@ Rows launcher_rows(const BridgeWorld& world) {
              return json{{"config", json::parse(client.call("get_common_config").body)}};
            }),
       value("check_proxy_connection", {{"url", world.reachable_url()}}),
+      value("put_off_update", {{"version", "99.0.0"}}),
+      value("get_put_off_update", json::object()),
 
       value("add_main_media", {{"path", media}}),
       value("list_main_media", json::object()),

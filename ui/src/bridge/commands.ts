@@ -92,6 +92,8 @@ export const PAGE_COMMANDS = [
   "import_modpack_archive",
   "cancel_import",
   "check_for_update",
+  "get_put_off_update",
+  "put_off_update",
   "download_and_install_update",
   "updater_install_support",
   "get_launcher_releases",

@@ -30,6 +30,10 @@ export interface ReleasePage {
 /** Answers the offer, or null when the launcher is up to date. */
 export const checkForUpdate = () => call<UpdateInfo | null>("check_for_update");
 
+/** The version whose offer the player put off («Позже»), kept by the launcher for every page. */
+export const getPutOffUpdate = () => call<string | null>("get_put_off_update");
+export const putOffUpdate = (version: string) => call<null>("put_off_update", { version });
+
 export const downloadAndInstallUpdate = () => call<void>("download_and_install_update");
 
 /** Whether this copy of the launcher can put an update in place itself. */

@@ -76,8 +76,9 @@ export function ErrorText({ error, fallback }: { error: unknown; fallback?: Mess
   );
 }
 
-/** An action's outcome as shown to the user: a translated text, or a failure. */
-export type Status = { kind: "info" | "warning"; text: string } | { kind: "error"; error: unknown; fallback?: MessageKey };
+/** An action's outcome as shown to the user: a translated text, or a failure (after `lead`, what
+ * did not happen, when the failure's own sentence would not say it). */
+export type Status = { kind: "info" | "warning"; text: string } | { kind: "error"; error: unknown; fallback?: MessageKey; lead?: string };
 
 /** An outcome, closable when `onClose` is given; nothing when there is none. */
 export function StatusNotice({ status, onClose }: { status: Status | null; onClose?: () => void }) {
@@ -85,7 +86,14 @@ export function StatusNotice({ status, onClose }: { status: Status | null; onClo
   if (!status) return null;
   return (
     <Notice kind={status.kind} onClose={onClose} closeLabel={t("common.close")}>
-      {status.kind === "error" ? <ErrorText error={status.error} fallback={status.fallback} /> : status.text}
+      {status.kind === "error" ? (
+        <>
+          {status.lead && <span className="error-lead">{status.lead} </span>}
+          <ErrorText error={status.error} fallback={status.fallback} />
+        </>
+      ) : (
+        status.text
+      )}
     </Notice>
   );
 }

@@ -1,6 +1,6 @@
 // The dialog that makes a new installation: a name, a game version, a mod loader (with its
 // version and OptiFine) and an icon.
-import { useEffect, useId, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { addInstallation, getInstallationIconList, setCurrentInstallation } from "../commands/installations";
 import { useT } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
@@ -40,6 +40,8 @@ export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
   const [icon, setIcon] = useState<Image | null>(null);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<unknown>(null);
+  // The installation made here, whose link (its row, Home's card) takes the focus afterwards.
+  const made = useRef<string | null>(null);
 
   useEffect(() => {
     getInstallationIconList().then(setIcons, () => setIcons([]));
@@ -72,6 +74,7 @@ export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
           create_time: Date.now(),
           last_launch_time: 0,
       });
+      made.current = created.id;
       // The installation just made is the one the player means to play next.
       await setCurrentInstallation(created.id).catch(() => {});
       await reloadInstallations();
@@ -87,6 +90,7 @@ export function AddInstallationDialog({ onClose }: { onClose: () => void }) {
       labelledBy={titleId}
       onClose={onClose}
       onSubmit={() => void submit()}
+      returnTo={() => (made.current === null ? null : `main a[href="#/installations/${CSS.escape(encodeURIComponent(made.current))}"]`)}
       className="dialog wide"
       actions={
         <>

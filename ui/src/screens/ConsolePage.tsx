@@ -1,6 +1,6 @@
 // The game console window of one installation: its output since the game started (the last
 // 10,000 lines, also when the window opens late), coloured by level and searchable; stop while
-// the game runs, upload to the paste service, copy and clear.
+// the game runs, publish to the paste service (asked first: the link is public), copy and clear.
 import { useEffect, useMemo, useState } from "react";
 import { stopGame, uploadLogs } from "../commands/game";
 import { useT } from "../i18n/i18n";
@@ -10,14 +10,17 @@ import { TitleBar } from "../components/TitleBar";
 import { StatusNotice, type Status } from "../components/Field";
 import { LogView } from "../components/LogView";
 import { ConnectionBanner } from "../components/ConnectionBanner";
+import { ConfirmDialog } from "../components/ConfirmDialog";
 import { copyText } from "../clipboard";
 
-export function ConsolePage({ name, id, find = "" }: { name: string; id: string; find?: string }) {
+/** `pasteHost`: where a published log goes. */
+export function ConsolePage({ name, id, find = "", pasteHost }: { name: string; id: string; find?: string; pasteHost: string }) {
   const t = useT();
   const output = useGameOutput(id);
   const running = useGameRunning(id);
   const [cleared, setCleared] = useState<{ run: number; total: number } | null>(null);
   const [status, setStatus] = useState<Status | null>(null);
+  const [asking, setAsking] = useState(false);
 
   // The window takes the page's title as its own: "Консоль Mine & Yours", in the page's language.
   const title = name ? `${t("console.title")} ${name}` : t("console.title");
@@ -33,14 +36,15 @@ export function ConsolePage({ name, id, find = "" }: { name: string; id: string;
   }, [cleared, output]);
   const text = () => lines.map((line) => line.text).join("\n");
 
-  const upload = async () => {
+  const publish = async () => {
+    setAsking(false);
     setStatus(null);
     try {
       const url = await uploadLogs(text());
       const copied = await copyText(url);
-      setStatus({ kind: "info", text: t(copied ? "console.uploaded" : "console.uploadedNotCopied", { url }) });
+      setStatus({ kind: "info", text: t(copied ? "console.published" : "console.publishedNotCopied", { url, host: pasteHost }) });
     } catch (error) {
-      setStatus({ kind: "error", error, fallback: "console.uploadFailed" });
+      setStatus({ kind: "error", error, fallback: "console.publishRefused", lead: t("console.publishFailed", { host: pasteHost }) });
     }
   };
   const stop = async () => {
@@ -64,8 +68,8 @@ export function ConsolePage({ name, id, find = "" }: { name: string; id: string;
               {t("play.stop")}
             </button>
           )}
-          <button type="button" onClick={() => void upload()}>
-            {t("console.upload")}
+          <button type="button" onClick={() => setAsking(true)}>
+            {t("console.publish")}
           </button>
           <button
             type="button"
@@ -85,6 +89,16 @@ export function ConsolePage({ name, id, find = "" }: { name: string; id: string;
           <LogView lines={lines} label={t("console.title")} empty={t("console.empty")} testId="console-log" initialQuery={find} />
         </div>
       </main>
+      {asking && (
+        <ConfirmDialog
+          title={t("console.publishTitle")}
+          text={<p>{t("console.publishText", { host: pasteHost })}</p>}
+          confirmLabel={t("console.publishConfirm")}
+          danger={false}
+          onCancel={() => setAsking(false)}
+          onConfirm={() => void publish()}
+        />
+      )}
     </div>
   );
 }

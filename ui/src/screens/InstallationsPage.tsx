@@ -10,7 +10,7 @@ import { isRunning, useLauncher } from "../state/launcher";
 import { useAction } from "../state/useAction";
 import type { Installation } from "../state/types";
 import { InstallationIcon } from "../components/InstallationIcon";
-import { ErrorNotice } from "../components/Field";
+import { ErrorNotice, StatusNotice, type Status } from "../components/Field";
 import { ConfirmDialog } from "../components/ConfirmDialog";
 import { GameStateBadge } from "../components/GameStateBadge";
 import { dismissError, isDismissed, latestRun, useGameError } from "../state/gameOutput";
@@ -44,6 +44,13 @@ export default function InstallationsPage() {
   const [removing, setRemoving] = useState<Installation | null>(null);
 
   const { error, setError, act: attempt } = useAction(reloadInstallations);
+  // A copy leaves the worlds behind (they stay with the source): said as soon as it is made.
+  const [copied, setCopied] = useState<Status | null>(null);
+  const copy = async (source: Installation) => {
+    setCopied(null);
+    const made = await copyInstallation({ id: source.id, name: t("installations.copyName", { name: source.name }) });
+    setCopied({ kind: "info", text: t("installations.copied", { name: made.name, source: source.name }) });
+  };
   const [started, setStarted] = useState<ReadonlyMap<string, number>>(() => new Map(rowRuns));
 
   const play = async (installation: Installation) => {
@@ -69,6 +76,7 @@ export default function InstallationsPage() {
         </div>
       </div>
       <ErrorNotice error={error} onClose={() => setError(null)} />
+      <StatusNotice status={copied} onClose={() => setCopied(null)} />
       {installations.length === 0 ? (
         <p className="muted empty">{t("installations.empty")}</p>
       ) : (
@@ -110,7 +118,7 @@ export default function InstallationsPage() {
                   <button
                     type="button"
                     className="ghost"
-                    onClick={() => void attempt(() => copyInstallation({ id: installation.id, name: t("installations.copyName", { name: installation.name }) }))}
+                    onClick={() => void attempt(() => copy(installation))}
                   >
                     {t("common.copy")}
                   </button>

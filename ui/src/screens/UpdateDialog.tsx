@@ -1,36 +1,53 @@
 // At start, when the setting asks for it: a newer launcher is offered with its notes (shown as
 // text); the update downloads with its progress and the launcher starts again through the shell.
-// «Later» is kept for that version in the page's own storage (the launcher's settings have no
-// place for it), so that page offers it again only for a newer one: the window keeps its storage
-// across starts, a browser tab has the browser's. A copy of the launcher that cannot replace
-// itself says so instead of offering an install that fails.
+// «Later» is kept for that version by the launcher (`put_off_update`), so that no page offers it
+// again, the window's or any browser's, until a newer one comes. A copy of the launcher that
+// cannot replace itself says so instead of offering an install that fails.
 import { useEffect, useId, useState } from "react";
 import { listen } from "../bridge/client";
 import { useI18n } from "../i18n/i18n";
 import { useLauncher } from "../state/launcher";
-import { checkForUpdate, downloadAndInstallUpdate, restartLauncher, updaterInstallSupport, type InstallSupport, type UpdateInfo, type UpdateProgress } from "../commands/updates";
+import { checkForUpdate, downloadAndInstallUpdate, getPutOffUpdate, putOffUpdate, restartLauncher, updaterInstallSupport, type InstallSupport, type UpdateInfo, type UpdateProgress } from "../commands/updates";
 import { Dialog } from "../components/Dialog";
 import { ErrorText } from "../components/Field";
 import { ProgressBar } from "../components/ProgressBar";
 
-/** The storage key of the version whose offer the player put off; the window hands a version
- * put off by a launcher that kept it in its settings over under this key. */
-const LATER_KEY = "update-later";
+/** Where a page kept the version it put off before the launcher kept it for every page. */
+const PAGE_LATER_KEY = "update-later";
 
-function putOff(version: string): boolean {
+function pageLater(): string | null {
   try {
-    return localStorage.getItem(LATER_KEY) === version;
+    return localStorage.getItem(PAGE_LATER_KEY);
   } catch {
-    return false;
+    return null;
   }
 }
 
-function rememberLater(version: string) {
+function forgetPageLater() {
   try {
-    localStorage.setItem(LATER_KEY, version);
+    localStorage.removeItem(PAGE_LATER_KEY);
   } catch {
-    // A storage that keeps nothing asks again next time.
+    // Read again next time, and handed over then.
   }
+}
+
+/** Whether `version` is put off. A version this page put off in its own storage goes to the
+ * launcher when it keeps none (never over a later one it keeps). */
+async function putOff(version: string): Promise<boolean> {
+  const mine = pageLater();
+  let kept = await getPutOffUpdate().catch(() => undefined);
+  if (mine && kept === null) {
+    await putOffUpdate(mine).then(
+      () => {
+        kept = mine;
+        forgetPageLater();
+      },
+      () => {},
+    );
+  } else if (mine && kept !== undefined) {
+    forgetPageLater();
+  }
+  return kept === version || mine === version;
 }
 
 export function UpdateDialog() {
@@ -49,7 +66,7 @@ export function UpdateDialog() {
     let live = true;
     void (async () => {
       const found = await checkForUpdate().catch(() => null);
-      if (!live || !found || putOff(found.version)) return;
+      if (!live || !found || (await putOff(found.version)) || !live) return;
       const can = await updaterInstallSupport().catch((): InstallSupport => "supported");
       if (!live) return;
       setSupport(can);
@@ -60,8 +77,9 @@ export function UpdateDialog() {
   useEffect(() => listen("updater://progress", (payload: UpdateProgress) => setProgress(payload)), []);
 
   if (!offer) return null;
+  // A launcher that cannot keep it offers the version again at the next start.
   const later = () => {
-    rememberLater(offer.version);
+    void putOffUpdate(offer.version).catch(() => {});
     setOffer(null);
   };
   const install = async () => {

@@ -41,7 +41,7 @@ async function installations(page) {
   const loaderVersion = dialog.locator("select[name=loader_version]");
   await loaderVersion.locator("option", { hasText: "0.16.9" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
   check((await loaderVersion.inputValue()) === "0.16.9", `the Fabric version offered first: ${await loaderVersion.inputValue()}`);
-  await dialog.getByRole("button", { name: "Сундук", exact: true }).click();
+  await dialog.getByRole("radio", { name: "Сундук", exact: true }).click();
   await focusStaysIn(page, dialog);
   await shot(page, "installations-add");
   await accessible(page, "the new installation dialog");
@@ -326,7 +326,7 @@ export async function first() {
 
 async function consoleWindow() {
   await phase(await openLauncher({ path: "/console.html?name=%D0%92%D1%8B%D0%B6%D0%B8%D0%B2%D0%B0%D0%BD%D0%B8%D0%B5&id=survival" }), async ({ page, context, url }) => {
-    await page.getByRole("button", { name: "Загрузить лог" }).waitFor({ timeout: STEP_TIMEOUT });
+    await page.getByRole("button", { name: "Опубликовать лог…" }).waitFor({ timeout: STEP_TIMEOUT });
     check((await page.title()) === "Консоль Выживание", `console title: ${await page.title()}`);
     check((await page.locator("[data-installation]").getAttribute("data-installation")) === "survival", "console reads its id");
     await shot(page, "console");

@@ -67,17 +67,17 @@ export async function homeFlow() {
     await overview(page, played[0].name);
     await page.getByRole("tab", { name: "Настройки" }).click();
     const picker = page.getByRole("group", { name: "Значок" });
-    await picker.getByRole("button", { name: "Сундук", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
-    const names = await picker.getByRole("button").evaluateAll((buttons) => buttons.map((b) => b.getAttribute("aria-label")));
+    await picker.getByRole("radio", { name: "Сундук", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
+    const names = await picker.getByRole("radio").evaluateAll((choices) => choices.map((b) => b.getAttribute("aria-label")));
     check(names.length === 49, `${names.length} icon choices`);
     const byFile = names.filter((name) => !name || /\.(png|gif)$/.test(name));
     check(byFile.length === 1 && byFile[0] === ownIcon, `icon choices named by their files: ${byFile.join(", ")}`);
-    const own = picker.getByRole("button", { name: ownIcon }).locator("img.installation-icon");
+    const own = picker.locator(".icon-choice", { has: page.getByRole("radio", { name: ownIcon }) }).locator("img.installation-icon");
     await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await own.elementHandle(), { timeout: STEP_TIMEOUT });
     for (const name of ["Блок травы", "Железный меч", "Кирка", "Голова крипера", "Без значка"]) check(names.includes(name), `no icon named ${name}`);
     check((await picker.locator("svg[data-picture]").count()) === 47, "a built-in icon is not drawn as its picture");
-    await picker.getByRole("button", { name: "Сундук", exact: true }).click();
-    check((await picker.getByRole("button", { name: "Сундук", exact: true }).getAttribute("aria-pressed")) === "true", "the chosen icon is not marked");
+    await picker.getByRole("radio", { name: "Сундук", exact: true }).click();
+    check(await picker.getByRole("radio", { name: "Сундук", exact: true }).isChecked(), "the chosen icon is not marked");
     await picker.scrollIntoViewIfNeeded();
     await bothSizes(page, "installation-settings-icon", "the icon choice in an installation's settings");
     await page.getByRole("button", { name: "Сохранить" }).click();
@@ -113,9 +113,9 @@ export async function homeAfterRestartFlow() {
     await bothSizes(page, "installations-icons", "the installations with a built-in icon");
     await overview(page, played[0].name);
     await page.getByRole("tab", { name: "Настройки" }).click();
-    const chest = page.getByRole("group", { name: "Значок" }).getByRole("button", { name: "Сундук", exact: true });
+    const chest = page.getByRole("group", { name: "Значок" }).getByRole("radio", { name: "Сундук", exact: true });
     await chest.waitFor({ timeout: STEP_TIMEOUT });
-    check((await chest.getAttribute("aria-pressed")) === "true", "the settings do not mark the icon kept over the restart");
+    check(await chest.isChecked(), "the settings do not mark the icon kept over the restart");
 
     // Without installations, Home's button opens the new installation dialog itself.
     await go(page, "/installations");
@@ -140,13 +140,17 @@ export async function homeAfterRestartFlow() {
     check(new URL(page.url()).hash === "#/" || new URL(page.url()).hash === "", `the dialog left Home for ${page.url()}`);
     await dialog.locator("select[name=version] option", { hasText: "1.21.1" }).waitFor({ state: "attached", timeout: STEP_TIMEOUT });
     await dialog.locator("select[name=version]").selectOption("1.21.1");
-    await dialog.getByRole("button", { name: "Блок травы", exact: true }).click();
+    await dialog.getByRole("radio", { name: "Блок травы", exact: true }).click();
     await bothSizes(page, "home-new-installation", "the new installation dialog opened from Home");
     await dialog.getByRole("button", { name: "Создать" }).click();
     await dialog.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
     const hero = page.locator("main .hero");
     await hero.getByRole("heading", { name: "1.21.1", exact: true }).waitFor({ timeout: STEP_TIMEOUT });
     await hero.locator("svg[data-picture='icon.grass_block']").waitFor();
+    // The button that opened the dialog is gone: the focus lands on the new installation's link.
+    await page.waitForFunction(() => document.activeElement?.closest("main .hero") !== null, null, { timeout: STEP_TIMEOUT }).catch(() => {});
+    const landed = await page.evaluate(() => ({ text: document.activeElement?.textContent ?? "", inHero: Boolean(document.activeElement?.closest("main .hero")) }));
+    check(landed.inHero && landed.text === "Открыть установку", `after «Создать» on Home the focus is on "${landed.text}"`);
     check((await page.getByText("Версия 1.21.1").count()) === 0, "Home names the new installation's version twice");
     await bothSizes(page, "home-made-from-home", "Home with the installation made from it");
   });

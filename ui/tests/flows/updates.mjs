@@ -1,14 +1,43 @@
 // The launcher's update as a new user meets it: offered at start with its notes (hostile ones
 // shown as text); this launcher cannot put an update in place, says so and offers no install;
-// «Позже» is remembered for the version in the page's own storage, so a new page load does not
-// offer it again, while another browser, whose storage is its own, does until it is put off there
-// too; the changelog shows
+// «Позже» is kept for the version by the launcher, so neither a new page load nor another browser
+// offers it again; the changelog shows
 // ten releases a page, a beta's channel as a word; each screen sends its Discord status; the font size is kept and a
 // background is asked of the file dialog only.
 import { accessible, check, go, home, openLauncher, phase, settled, shot, STEP_TIMEOUT } from "../browser.mjs";
 
+/** The launcher's page in a browser of its own, noting the commands it has been answered;
+ * `pageLater` is a version the page's storage holds from before. */
+async function openNoting(pageLater = null) {
+  const answered = new Set();
+  const opened = await openLauncher({
+    route: async (context) => {
+      context.on("response", (response) => answered.add(new URL(response.url()).pathname));
+      if (pageLater) {
+        await context.addInitScript((version) => {
+          if (sessionStorage.getItem("seeded")) return;
+          sessionStorage.setItem("seeded", "1");
+          localStorage.setItem("update-later", version);
+        }, pageLater);
+      }
+    },
+  });
+  return { ...opened, answered };
+}
+
+/** Checks, once the page has looked for an update and for the version put off, that the offer
+ * of 99.0.0 does not come. */
+async function notOffered({ page, answered }, what) {
+  await home(page);
+  for (const until = Date.now() + STEP_TIMEOUT; !(answered.has("/ipc/check_for_update") && answered.has("/ipc/get_put_off_update")) && Date.now() < until; ) await page.waitForTimeout(50);
+  check(answered.has("/ipc/check_for_update"), `${what} did not look for an update`);
+  await page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
+  check((await page.getByRole("dialog").count()) === 0, `the offer put off for 99.0.0 came again in ${what}`);
+}
+
 export async function updates() {
-  await phase(await openLauncher(), async ({ page }) => {
+  await phase(await openNoting(), async (opened) => {
+    const { page, answered } = opened;
     // The Discord status each screen sends.
     const statuses = [];
     page.on("request", (request) => {
@@ -28,27 +57,16 @@ export async function updates() {
     await shot(page, "update-offer-800");
     await accessible(page, "the update offer at 800 x 600");
     await page.setViewportSize({ width: 1280, height: 800 });
+    const keptLater = page.waitForResponse((response) => new URL(response.url()).pathname === "/ipc/put_off_update", { timeout: STEP_TIMEOUT });
     await offer.getByRole("button", { name: "Позже" }).click();
     await offer.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
-    // «Позже» holds for this version: a new page load asks again and offers nothing.
-    const checked = page.waitForResponse((response) => new URL(response.url()).pathname === "/ipc/check_for_update", { timeout: STEP_TIMEOUT });
+    check((await keptLater).ok(), "the launcher did not keep «Позже»");
+    // «Позже» holds for this version: a new page load asks again and offers nothing, and nor
+    // does another browser, whose storage knows nothing of it.
+    answered.clear();
     await page.reload();
-    await home(page);
-    await checked;
-    await page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
-    check((await page.getByRole("dialog").count()) === 0, "the offer put off for 99.0.0 came again");
-    check((await page.evaluate(() => localStorage.getItem("update-later"))) === "99.0.0", "«Позже» was not kept in the page's storage");
-    // Another browser's storage knows nothing of it: there the offer comes until it is put off.
-    const other = await openLauncher();
-    try {
-      await home(other.page);
-      const otherOffer = other.page.getByRole("dialog", { name: "Вышла версия 99.0.0" });
-      await otherOffer.waitFor({ timeout: STEP_TIMEOUT });
-      await otherOffer.getByRole("button", { name: "Позже" }).click();
-      await otherOffer.waitFor({ state: "detached", timeout: STEP_TIMEOUT });
-    } finally {
-      await other.close();
-    }
+    await notOffered(opened, "a new page load");
+    await phase(await openNoting(), (other) => notOffered(other, "another browser"));
 
     await go(page, "/settings/changelog");
     await page.getByText("Release notes 12").waitFor({ timeout: STEP_TIMEOUT });
@@ -86,6 +104,25 @@ export async function updates() {
     await shot(page, "settings-appearance");
     await accessible(page, "the appearance settings");
   });
+}
+
+// The version put off by a launcher that kept it in its settings is not offered in a browser.
+export async function updatesPutOff() {
+  await phase(await openNoting(), (opened) => notOffered(opened, "a browser"));
+}
+
+// A version a page put off in its own storage, as the window's page did, goes to the launcher:
+// another browser does not offer it either.
+export async function updatesPageKept() {
+  await phase(await openNoting("99.0.0"), async (opened) => {
+    await notOffered(opened, "the page that put it off");
+    for (const until = Date.now() + STEP_TIMEOUT; !opened.answered.has("/ipc/put_off_update") && Date.now() < until; ) await opened.page.waitForTimeout(50);
+    check(opened.answered.has("/ipc/put_off_update"), "the page did not hand its version to the launcher");
+    await opened.page.waitForFunction(() => localStorage.getItem("update-later") === null, null, { timeout: STEP_TIMEOUT }).catch(() => {
+      throw new Error("the page still keeps the version it handed to the launcher");
+    });
+  });
+  await phase(await openNoting(), (opened) => notOffered(opened, "another browser"));
 }
 
 // A launcher that can replace itself (an AppImage on a writable disk) offers the install; the
