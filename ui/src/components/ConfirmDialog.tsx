@@ -1,7 +1,7 @@
 // A modal question before a step that loses something: the safe answer has the focus.
-import { useId, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { useT } from "../i18n/i18n";
-import { Dialog } from "./Dialog";
+import { AlertDialog } from "./AlertDialog";
 
 export function ConfirmDialog({
   title,
@@ -20,13 +20,10 @@ export function ConfirmDialog({
   danger?: boolean;
 }) {
   const t = useT();
-  const titleId = useId();
-  const textId = useId();
   return (
-    <Dialog
-      role="alertdialog"
-      labelledBy={titleId}
-      describedBy={textId}
+    <AlertDialog
+      title={title}
+      text={text}
       onClose={onCancel}
       actions={
         <>
@@ -38,11 +35,6 @@ export function ConfirmDialog({
           </button>
         </>
       }
-    >
-      <h2 id={titleId}>{title}</h2>
-      <div id={textId} className="dialog-text">
-        {text}
-      </div>
-    </Dialog>
+    />
   );
 }
