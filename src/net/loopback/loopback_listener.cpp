@@ -35,9 +35,6 @@ using asio::ip::tcp;
 constexpr auto kAdmissionPause = std::chrono::milliseconds(1);
 constexpr auto kAdmissionWait = std::chrono::milliseconds(20);
 constexpr auto kJammed = std::chrono::milliseconds(200);
-// Connections accepted one after another before the loop lets the strand run anything else.
-constexpr std::size_t kAcceptBurst = 64;
-
 std::string capitalized(std::string name) {
   if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
   return name;
@@ -108,7 +105,7 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
     auto [ready] = co_await acceptor->async_wait(tcp::acceptor::wait_read,
                                                  asio::as_tuple(asio::use_awaitable));
     if (ready == asio::error::operation_aborted || !acceptor->is_open()) co_return;
-    for (std::size_t taken = 0; taken < kAcceptBurst && acceptor->is_open(); ++taken) {
+    for (std::size_t taken = 0; taken < options.accept_burst && acceptor->is_open(); ++taken) {
       std::error_code accept_error;
       platform::QueuedConnection queued =
           platform::QueuedConnection::accept_from(acceptor->native_handle(), accept_error);
