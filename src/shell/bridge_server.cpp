@@ -305,10 +305,7 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
       .shows_who_it_is =
           [&state = *state](const platform::QueuedConnection& connection) {
             return arrived_head_shows_who_it_is(state, connection);
-          },
-      // The acceptor shares its lane with connections; with a crowd at the door, a burst of
-      // accepts would hold the page's calls on that lane behind it.
-      .accept_burst = 1};
+          }};
   auto serve = [state](tcp::socket socket, net::loopback::ConnectionLimits::Open place) {
     return serve_connection(state, std::move(socket), std::move(place));
   };

@@ -1,5 +1,6 @@
 #include "net/loopback/loopback_listener.h"
 
+#include <array>
 #include <cctype>
 #include <utility>
 
@@ -35,6 +36,19 @@ using asio::ip::tcp;
 constexpr auto kAdmissionPause = std::chrono::milliseconds(1);
 constexpr auto kAdmissionWait = std::chrono::milliseconds(20);
 constexpr auto kJammed = std::chrono::milliseconds(200);
+// How long a connection just accepted may wait for a place: while jammed, one that has shown
+// nothing is closed at once, unless nothing of it has arrived yet (a caller's request may be a
+// moment behind its connection): that one has a pause in which to show who it is.
+std::chrono::milliseconds admission_patience(bool jammed, bool shown,
+                                             const platform::QueuedConnection& queued) {
+  if (!jammed || shown) return kAdmissionWait;
+  std::array<char, 1> first{};
+  return queued.peek(first) == 0 ? kAdmissionPause : std::chrono::milliseconds(0);
+}
+
+// Connections accepted one after another before the loop lets the strand run anything else.
+constexpr std::size_t kAcceptBurst = 64;
+
 std::string capitalized(std::string name) {
   if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
   return name;
@@ -105,7 +119,7 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
     auto [ready] = co_await acceptor->async_wait(tcp::acceptor::wait_read,
                                                  asio::as_tuple(asio::use_awaitable));
     if (ready == asio::error::operation_aborted || !acceptor->is_open()) co_return;
-    for (std::size_t taken = 0; taken < options.accept_burst && acceptor->is_open(); ++taken) {
+    for (std::size_t taken = 0; taken < kAcceptBurst && acceptor->is_open(); ++taken) {
       std::error_code accept_error;
       platform::QueuedConnection queued =
           platform::QueuedConnection::accept_from(acceptor->native_handle(), accept_error);
@@ -142,8 +156,8 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
       }
       const auto arrived = std::chrono::steady_clock::now();
       const bool jammed = arrived - waited_in_vain < kJammed;
-      while (!counted && acceptor->is_open() && (shown || !jammed) &&
-             std::chrono::steady_clock::now() - arrived < kAdmissionWait) {
+      while (!counted && acceptor->is_open() &&
+             std::chrono::steady_clock::now() - arrived < admission_patience(jammed, shown, queued)) {
         room->expires_after(kAdmissionPause);
         co_await room->async_wait(asio::as_tuple(asio::use_awaitable));
         if (auto admitted = limits.admit(shows())) counted.emplace(std::move(*admitted));

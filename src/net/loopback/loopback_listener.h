@@ -80,10 +80,6 @@ struct AcceptOptions {
   /// shown it too (ConnectionLimits::admit). Asked again while it waits for a place, as more of
   /// it arrives. Unset: none does.
   std::function<bool(const platform::QueuedConnection&)> shows_who_it_is;
-  /// Connections accepted one after another, without a wait, before the loop lets its executor
-  /// run anything else. Where connections run beside the loop (one lane for all on two cores),
-  /// one: their requests are then served between any two of a crowd's connections.
-  std::size_t accept_burst = 64;
 };
 
 /// Accepts on `acceptor` until it is closed, handing each connection to `handler` as a task of
