@@ -157,7 +157,8 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
       const auto arrived = std::chrono::steady_clock::now();
       const bool jammed = arrived - waited_in_vain < kJammed;
       while (!counted && acceptor->is_open() &&
-             std::chrono::steady_clock::now() - arrived < admission_patience(jammed, shown, queued)) {
+             std::chrono::steady_clock::now() - arrived <
+                 admission_patience(jammed, shown, queued)) {
         room->expires_after(kAdmissionPause);
         co_await room->async_wait(asio::as_tuple(asio::use_awaitable));
         if (auto admitted = limits.admit(shows())) counted.emplace(std::move(*admitted));
