@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/minecraft_settings.h"
+#include "support/temp_home.h"
 #include "util/file/data_dirs.h"
 
 namespace fernwick::settings {
@@ -14,8 +15,12 @@ struct DirCase {
   bool falls_back;
 };
 
-TEST(GameDirsTest, ConfiguredPathOrBuiltInFolderAndEmptyCountsAsUnset) {
+// The built-in folders are made where they are found, so the case runs in a home of its own.
+class GameDirsTest : public test::TempHomeTest {};
+
+TEST_F(GameDirsTest, ConfiguredPathOrBuiltInFolderAndEmptyCountsAsUnset) {
   const util::file::DataDirs& dirs = util::file::data_dirs();
+  ASSERT_EQ(dirs.game_dir, home() / ".minecraft");
   const DirCase cases[] = {
       {std::nullopt, true},
       {"", true},  // never a folder relative to the working directory
