@@ -69,10 +69,6 @@ std::expected<std::filesystem::path, std::string> install_profile_loader(
     logger.error("Installing {} failed: {}", id, why);
     return std::unexpected(fmt::format("Installing {} failed: {}", id, why));
   };
-  if (auto refused = refused_profile_request(request)) {
-    logger.error("{}", *refused);
-    return std::unexpected(std::move(*refused));
-  }
   if (auto folder = util::file::path_inside(request.game_dir / "versions", id); folder) {
     std::error_code ignored;
     std::filesystem::remove(*folder / (id + ".json"), ignored);
