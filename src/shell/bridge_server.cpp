@@ -27,6 +27,7 @@
 #include "net/loopback/loopback_listener.h"
 #include "platform/atomic_file.h"
 #include "platform/freed_memory.h"
+#include "shell/arrived_credentials.h"
 #include "shell/bridge_state.h"
 #include "shell/json_text.h"
 #include "shell/response_head.h"
@@ -298,7 +299,13 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
           },
       // The page sends each request whole as soon as it has connected: a request begun and not
       // ended at the door of a crowded bridge is a stranger's, or one as slow as theirs.
-      .turned_away_when_crowded = &net::loopback::holds_partial_head};
+      .turned_away_when_crowded = &net::loopback::holds_partial_head,
+      // The page's own connections that wait for their next call or its body may make room
+      // only for another of its own.
+      .shows_who_it_is =
+          [&state = *state](const platform::QueuedConnection& connection) {
+            return arrived_head_shows_who_it_is(state, connection);
+          }};
   auto serve = [state](tcp::socket socket, net::loopback::ConnectionLimits::Open place) {
     return serve_connection(state, std::move(socket), std::move(place));
   };

@@ -1,5 +1,6 @@
 #include "net/loopback/loopback_listener.h"
 
+#include <array>
 #include <cctype>
 #include <utility>
 
@@ -28,9 +29,23 @@ using asio::ip::tcp;
 // frees as it ends (which wakes the wait), or, with none that may be evicted, one that the threads
 // that serve connections free as they catch up (those they have cut, or whose peers have gone).
 // Meanwhile nothing is accepted (the ones behind it in the system's queue wait with it); after
-// kAdmissionWait it is closed unserved.
+// kAdmissionWait it is closed unserved. For kJammed after one that has shown nothing has waited
+// so in vain, the next ones that show nothing are closed at once: a door that waited for each of
+// a crowd's connections would keep the page's calls queued behind them, when places held by the
+// page's own connections never go for a stranger.
 constexpr auto kAdmissionPause = std::chrono::milliseconds(1);
 constexpr auto kAdmissionWait = std::chrono::milliseconds(20);
+constexpr auto kJammed = std::chrono::milliseconds(200);
+// How long a connection just accepted may wait for a place: while jammed, one that has shown
+// nothing is closed at once, unless nothing of it has arrived yet (a caller's request may be a
+// moment behind its connection): that one has a pause in which to show who it is.
+std::chrono::milliseconds admission_patience(bool jammed, bool shown,
+                                             const platform::QueuedConnection& queued) {
+  if (!jammed || shown) return kAdmissionWait;
+  std::array<char, 1> first{};
+  return queued.peek(first) == 0 ? kAdmissionPause : std::chrono::milliseconds(0);
+}
+
 // Connections accepted one after another before the loop lets the strand run anything else.
 constexpr std::size_t kAcceptBurst = 64;
 
@@ -98,7 +113,8 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
   boost::system::error_code unset;
   acceptor->non_blocking(true, unset);
   const tcp protocol = acceptor->local_endpoint(unset).protocol();
-  std::size_t in_a_row = 0;  // accepted since the queue was last found empty
+  // When a connection that has shown nothing last waited for a place in vain.
+  auto waited_in_vain = std::chrono::steady_clock::now() - kJammed;
   for (;;) {
     auto [ready] = co_await acceptor->async_wait(tcp::acceptor::wait_read,
                                                  asio::as_tuple(asio::use_awaitable));
@@ -107,10 +123,7 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
       std::error_code accept_error;
       platform::QueuedConnection queued =
           platform::QueuedConnection::accept_from(acceptor->native_handle(), accept_error);
-      if (accept_error == std::errc::resource_unavailable_try_again) {
-        in_a_row = 0;
-        break;
-      }
+      if (accept_error == std::errc::resource_unavailable_try_again) break;
       if (accept_error) {
         const boost::system::error_code ec(accept_error.value(),
                                            boost::system::system_category());
@@ -127,19 +140,33 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
       failures.on_success();
       // Another local user's connection is closed before anything of it is read.
       if (options.admits_peer && !options.admits_peer(queued)) continue;
-      const bool crowded = ++in_a_row > kCrowdedQueue || limits.open() >= limits.kOpenLimit;
-      if (crowded && options.turned_away_when_crowded && options.turned_away_when_crowded(queued)) {
+      if (options.turned_away_when_crowded && limits.crowded() &&
+          options.turned_away_when_crowded(queued)) {
         queued.reset();
         continue;
       }
       std::optional<ConnectionLimits::Open> counted = limits.admit();
-      const auto give_up = std::chrono::steady_clock::now() + kAdmissionWait;
-      while (!counted && acceptor->is_open() && std::chrono::steady_clock::now() < give_up) {
+      bool shown = false;
+      const auto shows = [&] {
+        shown = shown || (options.shows_who_it_is && options.shows_who_it_is(queued));
+        return shown;
+      };
+      if (!counted && shows()) {
+        if (auto admitted = limits.admit(true)) counted.emplace(std::move(*admitted));
+      }
+      const auto arrived = std::chrono::steady_clock::now();
+      const bool jammed = arrived - waited_in_vain < kJammed;
+      while (!counted && acceptor->is_open() &&
+             std::chrono::steady_clock::now() - arrived <
+                 admission_patience(jammed, shown, queued)) {
         room->expires_after(kAdmissionPause);
         co_await room->async_wait(asio::as_tuple(asio::use_awaitable));
-        if (auto admitted = limits.admit()) counted.emplace(std::move(*admitted));
+        if (auto admitted = limits.admit(shows())) counted.emplace(std::move(*admitted));
       }
-      if (!counted) continue;  // closed as it goes out of scope
+      if (!counted) {
+        if (!shown && !jammed) waited_in_vain = std::chrono::steady_clock::now();
+        continue;  // closed as it goes out of scope
+      }
       // The socket belongs to the executor its connection runs on, so that its timers and
       // deadlines fire there too.
       const asio::any_io_executor connection =
