@@ -118,7 +118,7 @@ std::optional<ConnectionLimits::Open> ConnectionLimits::admit(bool shown) {
 
 bool ConnectionLimits::crowded() const {
   const std::lock_guard lock(mutex_);
-  return open_ >= kPressedOpen && heads_.size() >= kWaitingLimit;
+  return open_ >= kOpenLimit || (open_ >= kPressedOpen && heads_.size() >= kWaitingLimit);
 }
 
 void ConnectionLimits::on_room(std::function<void()> room) {

@@ -143,9 +143,9 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   /// those, one waiting for its next head, then one waiting for its body.
   std::optional<Open> admit(bool shown = false);
 
-  /// Whether strangers press the places: half of them are taken and the connections waiting for
-  /// their first head are at their cap (kWaitingLimit). A burst of callers that fits the places
-  /// never is.
+  /// Whether strangers press the places: every one of them is taken, or half are and the
+  /// connections waiting for their first head are at their cap (kWaitingLimit). A burst of
+  /// callers that fits the places never is.
   [[nodiscard]] bool crowded() const;
 
   /// Called, with the limits locked, whenever a connection evicted for a place of admit() has

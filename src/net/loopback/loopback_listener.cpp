@@ -1,6 +1,5 @@
 #include "net/loopback/loopback_listener.h"
 
-#include <array>
 #include <cctype>
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "net/loopback/accept_failures.h"
+#include "net/loopback/admission.h"
 #include "net/loopback/connection_limits.h"
 #include "net/loopback/loopback_connection.h"
 #include "platform/queued_connection.h"
@@ -24,27 +24,6 @@ namespace {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
-
-// At the open cap a new connection waits for a place: one that the connection evicted for it
-// frees as it ends (which wakes the wait), or, with none that may be evicted, one that the threads
-// that serve connections free as they catch up (those they have cut, or whose peers have gone).
-// Meanwhile nothing is accepted (the ones behind it in the system's queue wait with it); after
-// kAdmissionWait it is closed unserved. For kJammed after one that has shown nothing has waited
-// so in vain, the next ones that show nothing are closed at once: a door that waited for each of
-// a crowd's connections would keep the page's calls queued behind them, when places held by the
-// page's own connections never go for a stranger.
-constexpr auto kAdmissionPause = std::chrono::milliseconds(1);
-constexpr auto kAdmissionWait = std::chrono::milliseconds(20);
-constexpr auto kJammed = std::chrono::milliseconds(200);
-// How long a connection just accepted may wait for a place: while jammed, one that has shown
-// nothing is closed at once, unless nothing of it has arrived yet (a caller's request may be a
-// moment behind its connection): that one has a pause in which to show who it is.
-std::chrono::milliseconds admission_patience(bool jammed, bool shown,
-                                             const platform::QueuedConnection& queued) {
-  if (!jammed || shown) return kAdmissionWait;
-  std::array<char, 1> first{};
-  return queued.peek(first) == 0 ? kAdmissionPause : std::chrono::milliseconds(0);
-}
 
 // Connections accepted one after another before the loop lets the strand run anything else.
 constexpr std::size_t kAcceptBurst = 64;
@@ -89,7 +68,6 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
                                       AcceptOptions options,
                                       std::function<asio::awaitable<void>(
                                           tcp::socket, ConnectionLimits::Open)> handler) {
-  const std::string task_name = options.name + " connection";
   if (!options.report_failure) {
     options.report_failure = [name = capitalized(options.name),
                               &logger = log::logger(options.log_target)](
@@ -100,21 +78,32 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
   ConnectionLimits& limits = *options.limits;
   AcceptFailures failures;
   asio::steady_timer pause(acceptor->get_executor());
-  // Woken as soon as a place frees; a wake that comes before the wait only shortens a later one.
-  const auto room = std::make_shared<asio::steady_timer>(acceptor->get_executor());
-  limits.on_room([room] { asio::post(room->get_executor(), [room] { room->cancel(); }); });
-  const struct Unhook {
-    ConnectionLimits& limits;
-    ~Unhook() { limits.on_room(nullptr); }
-  } unhook{limits};
   // Accepted without a wait between them while the system's queue holds connections: each
   // awaited accept would hand the loop to the runtime's threads and back, and a queue filled
   // by a crowd must drain faster than that, or the page's connections wait behind the crowd.
   boost::system::error_code unset;
   acceptor->non_blocking(true, unset);
-  const tcp protocol = acceptor->local_endpoint(unset).protocol();
-  // When a connection that has shown nothing last waited for a place in vain.
-  auto waited_in_vain = std::chrono::steady_clock::now() - kJammed;
+  // The socket belongs to the executor its connection runs on, so that its timers and deadlines
+  // fire there too.
+  auto serve = [protocol = acceptor->local_endpoint(unset).protocol(),
+                executor = acceptor->get_executor(), connection_executor = options.connection_executor,
+                task_name = options.name + " connection",
+                handler](platform::QueuedConnection queued, ConnectionLimits::Open place) {
+    const asio::any_io_executor connection =
+        connection_executor ? connection_executor() : executor;
+    tcp::socket socket(connection);
+    boost::system::error_code assigned;
+    socket.assign(protocol, queued.descriptor(), assigned);
+    if (assigned) return;
+    queued.release();
+    spawn_logged(connection, task_name, handler(std::move(socket), std::move(place)));
+  };
+  const auto admission = std::make_shared<Admission>(acceptor->get_executor(), options.limits,
+                                                     options.shows_who_it_is, serve);
+  const struct Closing {
+    Admission& admission;
+    ~Closing() { admission.close(); }
+  } closing{*admission};
   for (;;) {
     auto [ready] = co_await acceptor->async_wait(tcp::acceptor::wait_read,
                                                  asio::as_tuple(asio::use_awaitable));
@@ -145,38 +134,10 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
         queued.reset();
         continue;
       }
-      std::optional<ConnectionLimits::Open> counted = limits.admit();
-      bool shown = false;
-      const auto shows = [&] {
-        shown = shown || (options.shows_who_it_is && options.shows_who_it_is(queued));
-        return shown;
-      };
-      if (!counted && shows()) {
-        if (auto admitted = limits.admit(true)) counted.emplace(std::move(*admitted));
-      }
-      const auto arrived = std::chrono::steady_clock::now();
-      const bool jammed = arrived - waited_in_vain < kJammed;
-      while (!counted && acceptor->is_open() &&
-             std::chrono::steady_clock::now() - arrived <
-                 admission_patience(jammed, shown, queued)) {
-        room->expires_after(kAdmissionPause);
-        co_await room->async_wait(asio::as_tuple(asio::use_awaitable));
-        if (auto admitted = limits.admit(shows())) counted.emplace(std::move(*admitted));
-      }
-      if (!counted) {
-        if (!shown && !jammed) waited_in_vain = std::chrono::steady_clock::now();
-        continue;  // closed as it goes out of scope
-      }
-      // The socket belongs to the executor its connection runs on, so that its timers and
-      // deadlines fire there too.
-      const asio::any_io_executor connection =
-          options.connection_executor ? options.connection_executor() : acceptor->get_executor();
-      tcp::socket socket(connection);
-      boost::system::error_code assigned;
-      socket.assign(protocol, queued.descriptor(), assigned);
-      if (assigned) continue;
-      queued.release();
-      spawn_logged(connection, task_name, handler(std::move(socket), std::move(*counted)));
+      if (std::optional<ConnectionLimits::Open> place = limits.admit())
+        serve(std::move(queued), std::move(*place));
+      else
+        co_await admission->at_cap(std::move(queued));
     }
   }
 }

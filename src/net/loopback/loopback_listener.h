@@ -87,8 +87,9 @@ struct AcceptOptions {
 /// connection over the open limit makes room by evicting the oldest connection that still waits
 /// for its head (or body) and waits until that one has ended, or, when none may be evicted,
 /// waits up to about 20 ms for a place (accepting nothing meanwhile), and is closed unserved
-/// when none frees; for a while after one that showed nothing waited so in vain, the next such
-/// ones are closed at once (after 1 ms when nothing of them has arrived yet).
+/// when none frees; for a while after one that showed nothing waited long, the next such ones
+/// are closed at once, and one of which nothing has arrived yet is held aside for a moment while
+/// the loop goes on (a few at a time: see Admission).
 /// Connections are accepted one after another while the system's queue holds any, and while
 /// strangers press the places the ones `turned_away_when_crowded` names are reset as they come.
 /// A failed accept is reported at most once per interval, with a pause before the next try; when

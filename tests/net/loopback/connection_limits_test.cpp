@@ -97,6 +97,9 @@ TEST(ConnectionLimits, AtTheOpenCapAWaitingConnectionMakesRoomOrTheNewOneIsRefus
   ASSERT_TRUE(last);
   EXPECT_EQ(limits->open(), Limits::kOpenLimit);
   EXPECT_FALSE(limits->admit());  // nobody waits: the page's own connections are never cut
+  // With every place held, requests begun and not ended are turned away at the door, whatever
+  // holds the places.
+  EXPECT_TRUE(limits->crowded());
 
   Waiters waiters(limits);
   waiters.add(7);

@@ -1,0 +1,100 @@
+#include "net/loopback/admission.h"
+
+#include <array>
+#include <utility>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "core/runtime.h"
+
+namespace fernwick::net::loopback {
+namespace {
+
+namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
+
+using Place = std::optional<ConnectionLimits::Open>;
+
+// An Open is moved, never assigned.
+void take(Place& place, Place admitted) {
+  if (admitted) place.emplace(std::move(*admitted));
+}
+
+bool nothing_arrived(const platform::QueuedConnection& queued) {
+  std::array<char, 1> first{};
+  return queued.peek(first) == 0;
+}
+
+}  // namespace
+
+Admission::Admission(const asio::any_io_executor& executor,
+                     std::shared_ptr<ConnectionLimits> limits, Shows shows, Serve serve)
+    : executor_(executor),
+      limits_(std::move(limits)),
+      shows_(std::move(shows)),
+      serve_(std::move(serve)),
+      room_(std::make_shared<asio::steady_timer>(executor)),
+      waited_long_(Clock::now() - kJammed) {
+  limits_->on_room([room = room_] { asio::post(room->get_executor(), [room] { room->cancel(); }); });
+}
+
+void Admission::close() {
+  closed_ = true;
+  limits_->on_room(nullptr);
+}
+
+bool Admission::shows(const platform::QueuedConnection& queued, bool& shown) const {
+  shown = shown || (shows_ && shows_(queued));
+  return shown;
+}
+
+asio::awaitable<void> Admission::at_cap(platform::QueuedConnection queued) {
+  bool shown = false;
+  Place place;
+  if (shows(queued, shown)) take(place, limits_->admit(true));
+  if (!place && !shown && held_aside_ < kHeldAside && nothing_arrived(queued)) {
+    spawn_logged(executor_, "connection held aside",
+                 shared_from_this()->hold_aside(std::move(queued)));
+    co_return;
+  }
+  if (!place) take(place, co_await wait_for_place(queued, shown, *room_));
+  if (place) serve_(std::move(queued), std::move(*place));
+}
+
+asio::awaitable<void> Admission::hold_aside(platform::QueuedConnection queued) {
+  const auto self = shared_from_this();
+  ++held_aside_;
+  asio::steady_timer timer(executor_);
+  timer.expires_after(kPause);
+  co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+  --held_aside_;
+  if (closed_ || nothing_arrived(queued)) co_return;  // closed as it goes out of scope
+  bool shown = false;
+  Place place;
+  take(place, limits_->admit(shows(queued, shown)));
+  if (!place) take(place, co_await wait_for_place(queued, shown, timer));
+  if (place) serve_(std::move(queued), std::move(*place));
+}
+
+asio::awaitable<std::optional<ConnectionLimits::Open>> Admission::wait_for_place(
+    const platform::QueuedConnection& queued, bool& shown, asio::steady_timer& timer) {
+  const auto arrived = Clock::now();
+  const bool jammed = arrived - waited_long_ < kJammed;
+  const auto patience = [&]() -> Clock::duration {
+    return shown || !jammed ? kWait : Clock::duration::zero();
+  };
+  Place place;
+  while (!place && !closed_ && Clock::now() - arrived < patience()) {
+    timer.expires_after(kPause);
+    co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+    if (closed_) break;
+    take(place, limits_->admit(shows(queued, shown)));
+  }
+  if (!shown && Clock::now() - arrived > kPause) waited_long_ = Clock::now();
+  if (closed_) place.reset();
+  co_return place;
+}
+
+}  // namespace fernwick::net::loopback
