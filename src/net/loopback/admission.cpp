@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -13,6 +14,7 @@ namespace fernwick::net::loopback {
 namespace {
 
 namespace asio = boost::asio;
+using namespace asio::experimental::awaitable_operators;
 using Clock = std::chrono::steady_clock;
 
 using Place = std::optional<ConnectionLimits::Open>;
@@ -29,9 +31,10 @@ bool nothing_arrived(const platform::QueuedConnection& queued) {
 
 }  // namespace
 
-Admission::Admission(const asio::any_io_executor& executor,
+Admission::Admission(const asio::any_io_executor& executor, asio::ip::tcp protocol,
                      std::shared_ptr<ConnectionLimits> limits, Shows shows, Serve serve)
     : executor_(executor),
+      protocol_(protocol),
       limits_(std::move(limits)),
       shows_(std::move(shows)),
       serve_(std::move(serve)),
@@ -66,9 +69,18 @@ asio::awaitable<void> Admission::at_cap(platform::QueuedConnection queued) {
 asio::awaitable<void> Admission::hold_aside(platform::QueuedConnection queued) {
   const auto self = shared_from_this();
   ++held_aside_;
+  // Watched through a socket of the event loop's that leaves the descriptor with `queued`.
+  asio::ip::tcp::socket watched(executor_);
+  boost::system::error_code error;
+  watched.assign(protocol_, queued.descriptor(), error);
   asio::steady_timer timer(executor_);
-  timer.expires_after(kPause);
-  co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+  if (!error) {
+    timer.expires_after(kFirstBytes);
+    co_await (watched.async_wait(asio::ip::tcp::socket::wait_read,
+                                 asio::as_tuple(asio::use_awaitable)) ||
+              timer.async_wait(asio::as_tuple(asio::use_awaitable)));
+    watched.release(error);
+  }
   --held_aside_;
   if (closed_ || nothing_arrived(queued)) co_return;  // closed as it goes out of scope
   bool shown = false;

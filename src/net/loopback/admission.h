@@ -11,6 +11,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include "net/loopback/connection_limits.h"
@@ -27,8 +28,9 @@ namespace fernwick::net::loopback {
 /// eviction their admission asked for makes room for a later caller), since a door that waited
 /// for each of a crowd's connections would keep the page's calls queued behind them. One of
 /// which nothing has arrived yet (a caller's request may be a moment behind its connection) is
-/// held aside for kPause, a few at a time (kHeldAside), while the door goes on, and then taken
-/// as if it had just come; with the few all held, it is closed at once.
+/// held aside until its first bytes come, for up to kFirstBytes, a few at a time (kHeldAside),
+/// while the door goes on, and then taken as if it had just come; with the few all held, it is
+/// closed at once.
 ///
 /// Runs on the acceptor's executor, which runs one handler at a time, as the loop and the
 /// connections held aside share what it keeps.
@@ -38,6 +40,8 @@ class Admission : public std::enable_shared_from_this<Admission> {
   static constexpr auto kWait = std::chrono::milliseconds(20);
   static constexpr auto kJammed = std::chrono::milliseconds(200);
   static constexpr std::size_t kHeldAside = 16;
+  /// As long as the limits leave a connection just listed for its first bytes.
+  static constexpr auto kFirstBytes = ConnectionLimits::kFirstBytesGrace;
 
   /// Whether what has arrived of a connection shows who its caller is; unset: none does.
   using Shows = std::function<bool(const platform::QueuedConnection&)>;
@@ -45,8 +49,8 @@ class Admission : public std::enable_shared_from_this<Admission> {
   using Serve = std::function<void(platform::QueuedConnection, ConnectionLimits::Open)>;
 
   /// Made with std::make_shared; wakes its wait whenever `limits` tells of a place that frees.
-  Admission(const boost::asio::any_io_executor& executor, std::shared_ptr<ConnectionLimits> limits,
-            Shows shows, Serve serve);
+  Admission(const boost::asio::any_io_executor& executor, boost::asio::ip::tcp protocol,
+            std::shared_ptr<ConnectionLimits> limits, Shows shows, Serve serve);
 
   /// The connection, for which `limits` had no place: served once one is found, held aside, or
   /// closed unserved.
@@ -65,6 +69,7 @@ class Admission : public std::enable_shared_from_this<Admission> {
   bool shows(const platform::QueuedConnection& queued, bool& shown) const;
 
   boost::asio::any_io_executor executor_;
+  boost::asio::ip::tcp protocol_;
   std::shared_ptr<ConnectionLimits> limits_;
   Shows shows_;
   Serve serve_;

@@ -85,7 +85,8 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
   acceptor->non_blocking(true, unset);
   // The socket belongs to the executor its connection runs on, so that its timers and deadlines
   // fire there too.
-  auto serve = [protocol = acceptor->local_endpoint(unset).protocol(),
+  const tcp protocol = acceptor->local_endpoint(unset).protocol();
+  auto serve = [protocol,
                 executor = acceptor->get_executor(), connection_executor = options.connection_executor,
                 task_name = options.name + " connection",
                 handler](platform::QueuedConnection queued, ConnectionLimits::Open place) {
@@ -98,7 +99,7 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
     queued.release();
     spawn_logged(connection, task_name, handler(std::move(socket), std::move(place)));
   };
-  const auto admission = std::make_shared<Admission>(acceptor->get_executor(), options.limits,
+  const auto admission = std::make_shared<Admission>(acceptor->get_executor(), protocol, options.limits,
                                                      options.shows_who_it_is, serve);
   const struct Closing {
     Admission& admission;
