@@ -57,36 +57,50 @@ asio::awaitable<void> Admission::at_cap(platform::QueuedConnection queued) {
   bool shown = false;
   Place place;
   if (shows(queued, shown)) take(place, limits_->admit(true));
-  if (!place && !shown && held_aside_ < kHeldAside && nothing_arrived(queued)) {
-    spawn_logged(executor_, "connection held aside",
-                 shared_from_this()->hold_aside(std::move(queued)));
-    co_return;
+  if (!place && !shown && nothing_arrived(queued)) {
+    if (held_.size() == kHeldAside) let_the_oldest_held_go();
+    if (held_.size() < kHeldAside) {
+      spawn_logged(executor_, "connection held aside",
+                   shared_from_this()->hold_aside(std::move(queued)));
+      co_return;
+    }
   }
   if (!place) take(place, co_await wait_for_place(queued, shown, *room_));
   if (place) serve_(std::move(queued), std::move(*place));
 }
 
+void Admission::let_the_oldest_held_go() {
+  Held& oldest = *held_.front();
+  if (Clock::now() - oldest.since < kPause) return;
+  held_.pop_front();
+  oldest.let_go = true;
+  oldest.timer.cancel();
+}
+
 asio::awaitable<void> Admission::hold_aside(platform::QueuedConnection queued) {
   const auto self = shared_from_this();
-  ++held_aside_;
   // Watched through a socket of the event loop's that leaves the descriptor with `queued`.
   asio::ip::tcp::socket watched(executor_);
   boost::system::error_code error;
   watched.assign(protocol_, queued.descriptor(), error);
-  asio::steady_timer timer(executor_);
-  if (!error) {
-    timer.expires_after(kFirstBytes);
-    co_await (watched.async_wait(asio::ip::tcp::socket::wait_read,
-                                 asio::as_tuple(asio::use_awaitable)) ||
-              timer.async_wait(asio::as_tuple(asio::use_awaitable)));
-    watched.release(error);
+  if (error) co_return;
+  Held held{.timer = asio::steady_timer(executor_), .since = Clock::now()};
+  const auto listed = held_.insert(held_.end(), &held);
+  held.timer.expires_after(limits_->first_bytes_grace());
+  co_await (watched.async_wait(asio::ip::tcp::socket::wait_read,
+                               asio::as_tuple(asio::use_awaitable)) ||
+            held.timer.async_wait(asio::as_tuple(asio::use_awaitable)));
+  if (!held.let_go) held_.erase(listed);
+  watched.release(error);
+  if (error) {
+    queued.release();  // the socket kept it, and closes it
+    co_return;
   }
-  --held_aside_;
-  if (closed_ || nothing_arrived(queued)) co_return;  // closed as it goes out of scope
+  if (held.let_go || closed_ || nothing_arrived(queued)) co_return;  // closed as it goes
   bool shown = false;
   Place place;
   take(place, limits_->admit(shows(queued, shown)));
-  if (!place) take(place, co_await wait_for_place(queued, shown, timer));
+  if (!place) take(place, co_await wait_for_place(queued, shown, held.timer));
   if (place) serve_(std::move(queued), std::move(*place));
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -28,9 +29,10 @@ namespace fernwick::net::loopback {
 /// eviction their admission asked for makes room for a later caller), since a door that waited
 /// for each of a crowd's connections would keep the page's calls queued behind them. One of
 /// which nothing has arrived yet (a caller's request may be a moment behind its connection) is
-/// held aside until its first bytes come, for up to kFirstBytes, a few at a time (kHeldAside),
-/// while the door goes on, and then taken as if it had just come; with the few all held, it is
-/// closed at once.
+/// held aside until its first bytes come, for as long as the limits leave a connection just
+/// listed for them (ConnectionLimits::first_bytes_grace()), a few at a time (kHeldAside),
+/// while the door goes on, and then taken as if it had just come; with the few all held, the one
+/// held longest is let go for it (closed), unless it has been held for less than kPause.
 ///
 /// Runs on the acceptor's executor, which runs one handler at a time, as the loop and the
 /// connections held aside share what it keeps.
@@ -40,8 +42,6 @@ class Admission : public std::enable_shared_from_this<Admission> {
   static constexpr auto kWait = std::chrono::milliseconds(20);
   static constexpr auto kJammed = std::chrono::milliseconds(200);
   static constexpr std::size_t kHeldAside = 16;
-  /// As long as the limits leave a connection just listed for its first bytes.
-  static constexpr auto kFirstBytes = ConnectionLimits::kFirstBytesGrace;
 
   /// Whether what has arrived of a connection shows who its caller is; unset: none does.
   using Shows = std::function<bool(const platform::QueuedConnection&)>;
@@ -61,7 +61,16 @@ class Admission : public std::enable_shared_from_this<Admission> {
   void close();
 
  private:
+  // One held aside, listed while it waits for its first bytes.
+  struct Held {
+    boost::asio::steady_timer timer;
+    std::chrono::steady_clock::time_point since;
+    bool let_go = false;  ///< closed for a newer one; no longer listed
+  };
+
   boost::asio::awaitable<void> hold_aside(platform::QueuedConnection queued);
+  // With kHeldAside held: closes the one held longest, unless it came less than kPause ago.
+  void let_the_oldest_held_go();
   // Waits for a place as the door's rules allow, on `timer`; the place, or nothing.
   boost::asio::awaitable<std::optional<ConnectionLimits::Open>> wait_for_place(
       const platform::QueuedConnection& queued, bool& shown, boost::asio::steady_timer& timer);
@@ -78,7 +87,7 @@ class Admission : public std::enable_shared_from_this<Admission> {
   std::shared_ptr<boost::asio::steady_timer> room_;
   /// When a connection that showed nothing last waited longer than kPause.
   std::chrono::steady_clock::time_point waited_long_;
-  std::size_t held_aside_ = 0;
+  std::list<Held*> held_;  ///< oldest first
   bool closed_ = false;
 };
 

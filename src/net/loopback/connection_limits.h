@@ -157,6 +157,10 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   void relieve(const boost::system::error_code& accept_error);
 
   [[nodiscard]] std::size_t open() const;
+  /// How long a connection just listed is left be while nothing has arrived for it.
+  [[nodiscard]] std::chrono::steady_clock::duration first_bytes_grace() const {
+    return first_bytes_grace_;
+  }
   /// Connections waiting for their head.
   [[nodiscard]] std::size_t waiting() const;
 

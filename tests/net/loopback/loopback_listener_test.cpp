@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
@@ -198,6 +203,79 @@ TEST(AcceptSockets, OnlyStrangersPressingThePlacesCloseRequestsBegunAndNotEndedA
       EXPECT_TRUE(error == asio::error::eof || error == asio::error::connection_reset) << i;
     }
   }
+  platform::set_soft_open_file_limit(saved.soft);
+}
+
+// Every place is held by a connection that waits for a body and may go only for a caller who has
+// shown who it is, and strangers that say nothing came first. A caller whose request comes a
+// while after its connection (a busy machine) is held aside until it does, not closed for
+// having said nothing at once, and takes the place of a waiting body; the strangers never get
+// one.
+TEST(AcceptSockets, ACallerWhoseRequestIsAMomentBehindItsConnectionIsServedAtAFullDoor) {
+  const auto saved = platform::open_file_limit();
+  platform::raise_open_file_limit();
+  constexpr auto kFirstBytes = std::chrono::milliseconds(400);
+  const auto limits = std::make_shared<ConnectionLimits>(kFirstBytes);
+  asio::io_context ending;  // where the evicted bodies end, as on their own lanes
+  auto ending_work = asio::make_work_guard(ending);
+  std::thread ender([&ending] { ending.run(); });
+  std::vector<std::optional<ConnectionLimits::Open>> places(ConnectionLimits::kOpenLimit);
+  std::vector<std::unique_ptr<ConnectionLimits::Waiting>> bodies;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    places[i].emplace(limits);
+    bodies.push_back(std::make_unique<ConnectionLimits::Waiting>(
+        *limits, [&ending, &places, i] { asio::post(ending, [&places, i] { places[i].reset(); }); },
+        nullptr, ConnectionLimits::Awaits::kBody));
+  }
+  std::this_thread::sleep_for(kFirstBytes + std::chrono::milliseconds(50));  // past their grace
+
+  asio::io_context accepting;
+  auto acceptor = std::make_shared<tcp::acceptor>(
+      accepting, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  const std::uint16_t port = acceptor->local_endpoint().port();
+  const std::string request = "GET /ipc/x HTTP/1.1\r\nAuthorization: Bearer s\r\n\r\n";
+  AcceptOptions options{
+      .name = "test listener",
+      .limits = limits,
+      .shows_who_it_is = [](const platform::QueuedConnection& queued) {
+        std::array<char, 256> arrived{};
+        const std::size_t size = queued.peek(arrived);
+        return std::string_view(arrived.data(), size).contains("Bearer s");
+      }};
+  std::vector<std::string> requests;  // on the accepting thread until it has been joined
+  auto serve = [&requests](tcp::socket socket, ConnectionLimits::Open place) {
+    return note_request(requests, std::move(socket), std::move(place));
+  };
+  spawn_logged(accepting.get_executor(), "test accept loop",
+               accept_sockets(acceptor, std::move(options), std::move(serve)));
+  std::thread accepter([&accepting] { accepting.run(); });
+
+  asio::io_context io;
+  std::vector<tcp::socket> strangers;
+  for (int i = 0; i < 4; ++i) strangers.push_back(test::connect_loopback(io, port));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  tcp::socket caller = test::connect_loopback(io, port);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  asio::write(caller, asio::buffer(request));
+  EXPECT_TRUE(test::wait_until([&places] {
+    return std::ranges::count_if(places, [](const auto& place) { return !place; }) == 1;
+  })) << "the caller made room by evicting a body";
+  char byte = 0;
+  boost::system::error_code error;
+  caller.read_some(asio::buffer(&byte, 1), error);  // the handler ends the connection
+  EXPECT_EQ(error, asio::error::eof);
+  for (tcp::socket& stranger : strangers) {
+    stranger.read_some(asio::buffer(&byte, 1), error);
+    EXPECT_TRUE(error == asio::error::eof || error == asio::error::connection_reset);
+  }
+
+  asio::post(accepting, [acceptor] { acceptor->close(); });
+  accepter.join();
+  EXPECT_EQ(requests, std::vector<std::string>{request});
+  ending_work.reset();
+  ender.join();
+  bodies.clear();
+  places.clear();
   platform::set_soft_open_file_limit(saved.soft);
 }
 
