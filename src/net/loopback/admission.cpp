@@ -74,29 +74,36 @@ void Admission::let_the_oldest_held_go() {
   if (Clock::now() - oldest.since < kPause) return;
   held_.pop_front();
   oldest.let_go = true;
-  oldest.timer.cancel();
+  // Closed now, through the socket that watches it, so that the handles held aside stay within
+  // kHeldAside however many the loop lets go before the ones let go run again.
+  oldest.queued.release();
+  boost::system::error_code ignored;
+  oldest.watched.close(ignored);
 }
 
 asio::awaitable<void> Admission::hold_aside(platform::QueuedConnection queued) {
   const auto self = shared_from_this();
   // Watched through a socket of the event loop's that leaves the descriptor with `queued`.
-  asio::ip::tcp::socket watched(executor_);
+  Held held{.queued = queued,
+            .watched = asio::ip::tcp::socket(executor_),
+            .timer = asio::steady_timer(executor_),
+            .since = Clock::now()};
   boost::system::error_code error;
-  watched.assign(protocol_, queued.descriptor(), error);
+  held.watched.assign(protocol_, queued.descriptor(), error);
   if (error) co_return;
-  Held held{.timer = asio::steady_timer(executor_), .since = Clock::now()};
   const auto listed = held_.insert(held_.end(), &held);
   held.timer.expires_after(limits_->first_bytes_grace());
-  co_await (watched.async_wait(asio::ip::tcp::socket::wait_read,
-                               asio::as_tuple(asio::use_awaitable)) ||
+  co_await (held.watched.async_wait(asio::ip::tcp::socket::wait_read,
+                                    asio::as_tuple(asio::use_awaitable)) ||
             held.timer.async_wait(asio::as_tuple(asio::use_awaitable)));
-  if (!held.let_go) held_.erase(listed);
-  watched.release(error);
+  if (held.let_go) co_return;  // closed already
+  held_.erase(listed);
+  held.watched.release(error);
   if (error) {
     queued.release();  // the socket kept it, and closes it
     co_return;
   }
-  if (held.let_go || closed_ || nothing_arrived(queued)) co_return;  // closed as it goes
+  if (closed_ || nothing_arrived(queued)) co_return;  // closed as it goes out of scope
   bool shown = false;
   Place place;
   take(place, limits_->admit(shows(queued, shown)));

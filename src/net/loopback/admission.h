@@ -41,7 +41,7 @@ class Admission : public std::enable_shared_from_this<Admission> {
   static constexpr auto kPause = std::chrono::milliseconds(1);
   static constexpr auto kWait = std::chrono::milliseconds(20);
   static constexpr auto kJammed = std::chrono::milliseconds(200);
-  static constexpr std::size_t kHeldAside = 16;
+  static constexpr std::size_t kHeldAside = 8;
 
   /// Whether what has arrived of a connection shows who its caller is; unset: none does.
   using Shows = std::function<bool(const platform::QueuedConnection&)>;
@@ -63,6 +63,8 @@ class Admission : public std::enable_shared_from_this<Admission> {
  private:
   // One held aside, listed while it waits for its first bytes.
   struct Held {
+    platform::QueuedConnection& queued;
+    boost::asio::ip::tcp::socket watched;
     boost::asio::steady_timer timer;
     std::chrono::steady_clock::time_point since;
     bool let_go = false;  ///< closed for a newer one; no longer listed
