@@ -25,6 +25,7 @@
 #include "net/loopback/local_user_check.h"
 #include "net/loopback/loopback_connection.h"
 #include "net/loopback/loopback_listener.h"
+#include "platform/accept_when_bytes_come.h"
 #include "platform/atomic_file.h"
 #include "platform/freed_memory.h"
 #include "shell/arrived_credentials.h"
@@ -347,6 +348,10 @@ boost::system::error_code listen_on(tcp::acceptor& acceptor, std::uint16_t port)
   if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
   if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+  // The page speaks as soon as it has connected: its connections then reach the door with their
+  // request, which tells them from a stranger's that says nothing, and those wait outside. Where
+  // the system cannot, the door holds such connections aside itself.
+  if (!error) platform::accept_when_bytes_come(acceptor.native_handle());
   if (error) {
     boost::system::error_code ignored;
     acceptor.close(ignored);

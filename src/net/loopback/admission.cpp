@@ -116,6 +116,7 @@ asio::awaitable<std::optional<ConnectionLimits::Open>> Admission::wait_for_place
   const auto arrived = Clock::now();
   const bool jammed = arrived - waited_long_ < kJammed;
   const auto patience = [&]() -> Clock::duration {
+    if (shown && limits_->leaving() > 0) return kWaitForTheEvicted;
     return shown || !jammed ? kWait : Clock::duration::zero();
   };
   Place place;

@@ -24,7 +24,8 @@ namespace fernwick::net::loopback {
 /// frees as it ends (which wakes the wait), or, with none that may be evicted, one that the
 /// threads that serve connections free as they catch up. One that has shown who it is waits up
 /// to kWait, accepting nothing meanwhile, so that the page's call is taken before the strangers
-/// queued behind it. One that has shown nothing waits so only while the door is not jammed:
+/// queued behind it; while a connection evicted for a place has not ended yet (its own lane,
+/// another thread, may be slow to get a core), up to kWaitForTheEvicted. One that has shown nothing waits so only while the door is not jammed:
 /// for kJammed after such a wait took longer than kPause, the next ones are closed at once (the
 /// eviction their admission asked for makes room for a later caller), since a door that waited
 /// for each of a crowd's connections would keep the page's calls queued behind them. One of
@@ -40,6 +41,7 @@ class Admission : public std::enable_shared_from_this<Admission> {
  public:
   static constexpr auto kPause = std::chrono::milliseconds(1);
   static constexpr auto kWait = std::chrono::milliseconds(20);
+  static constexpr auto kWaitForTheEvicted = std::chrono::milliseconds(500);
   static constexpr auto kJammed = std::chrono::milliseconds(200);
   static constexpr std::size_t kHeldAside = 8;
 

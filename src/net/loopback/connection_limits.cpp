@@ -137,6 +137,11 @@ std::size_t ConnectionLimits::open() const {
   return open_;
 }
 
+std::size_t ConnectionLimits::leaving() const {
+  const std::lock_guard lock(mutex_);
+  return leaving_;
+}
+
 std::size_t ConnectionLimits::waiting() const {
   const std::lock_guard lock(mutex_);
   return heads_.size();

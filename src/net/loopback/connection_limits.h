@@ -157,6 +157,8 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   void relieve(const boost::system::error_code& accept_error);
 
   [[nodiscard]] std::size_t open() const;
+  /// Connections evicted to make room for admit() that have not ended yet.
+  [[nodiscard]] std::size_t leaving() const;
   /// How long a connection just listed is left be while nothing has arrived for it.
   [[nodiscard]] std::chrono::steady_clock::duration first_bytes_grace() const {
     return first_bytes_grace_;
