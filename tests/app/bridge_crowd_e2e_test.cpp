@@ -28,6 +28,7 @@
 #include "net/loopback/connection_limits.h"
 #include "platform/file_limit.h"
 #include "support/bridge_client.h"
+#include "support/caller_burst.h"
 #include "support/child_as_user.h"
 #include "support/launcher_process.h"
 #include "support/listener_flood.h"
@@ -347,33 +348,10 @@ namespace asio = boost::asio;
 // than `limit`, connecting included (a listen queue full of strangers' connections).
 std::optional<std::string> exchange_bounded(std::uint16_t port, std::string request,
                                             std::chrono::milliseconds limit, bool until_closed) {
-  asio::io_context io;
-  boost::beast::tcp_stream stream(io);
-  std::optional<std::string> outcome;
-  const auto exchange = [&]() -> asio::awaitable<void> {
-    const asio::ip::tcp::endpoint bridge(asio::ip::make_address_v4("127.0.0.1"), port);
-    stream.expires_after(limit);
-    auto [connect_error] =
-        co_await stream.async_connect(bridge, asio::as_tuple(asio::use_awaitable));
-    if (connect_error) co_return;
-    auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(request),
-                                                             asio::as_tuple(asio::use_awaitable));
-    if (write_error) co_return;
-    std::string got;
-    std::array<char, 4096> piece{};
-    for (;;) {
-      auto [error, size] =
-          co_await stream.async_read_some(asio::buffer(piece), asio::as_tuple(asio::use_awaitable));
-      got.append(piece.data(), size);
-      if (!until_closed && got.find("\r\n\r\n") != std::string::npos) break;
-      if (error == boost::beast::error::timeout) co_return;
-      if (error) break;
-    }
-    outcome = std::move(got);
-  };
-  asio::co_spawn(io, exchange, asio::detached);
-  io.run();
-  return outcome;
+  Exchanged exchanged = exchange_in_pieces(port, {{std::move(request)}}, limit, !until_closed);
+  if (exchanged.end != Exchanged::End::kClosed && exchanged.end != Exchanged::End::kReadFailed)
+    return std::nullopt;
+  return std::move(exchanged.reply);
 }
 
 constexpr auto kCallLimit = std::chrono::seconds(10);

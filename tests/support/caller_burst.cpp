@@ -32,17 +32,18 @@ std::vector<WayOfCalling> ways_of_calling(const std::string& host, const std::st
   };
 }
 
-std::string call_in_pieces(std::uint16_t port, const Pieces& request) {
+Exchanged exchange_in_pieces(std::uint16_t port, const Pieces& request,
+                             std::chrono::milliseconds limit, bool until_head) {
   asio::io_context io;
   boost::beast::tcp_stream stream(io);
-  std::string outcome = "no answer in time";
+  Exchanged outcome;
   const auto exchange = [&]() -> asio::awaitable<void> {
-    stream.expires_after(std::chrono::seconds(30));
+    stream.expires_after(limit);
     const asio::ip::tcp::endpoint bridge(asio::ip::make_address_v4("127.0.0.1"), port);
     auto [connect_error] =
         co_await stream.async_connect(bridge, asio::as_tuple(asio::use_awaitable));
     if (connect_error) {
-      outcome = "not connected: " + connect_error.message();
+      outcome = {Exchanged::End::kNotConnected, {}, connect_error.message()};
       co_return;
     }
     asio::steady_timer gap(io);
@@ -54,31 +55,43 @@ std::string call_in_pieces(std::uint16_t port, const Pieces& request) {
       auto [write_error, written] = co_await asio::async_write(
           stream, asio::buffer(request.pieces[i]), asio::as_tuple(asio::use_awaitable));
       if (write_error) {
-        outcome = "write failed: " + write_error.message();
+        outcome = {Exchanged::End::kWriteFailed, {}, write_error.message()};
         co_return;
       }
     }
-    std::string got;
     std::array<char, 4096> piece{};
     for (;;) {
       auto [error, size] =
           co_await stream.async_read_some(asio::buffer(piece), asio::as_tuple(asio::use_awaitable));
-      got.append(piece.data(), size);
-      if (error == boost::beast::error::timeout) co_return;
+      outcome.reply.append(piece.data(), size);
+      if (until_head && outcome.reply.find("\r\n\r\n") != std::string::npos) break;
+      if (error == boost::beast::error::timeout) co_return;  // kTimedOut
       if (error == asio::error::eof) break;
       if (error) {
-        outcome = error == asio::error::connection_reset ? "reset" : error.message();
+        outcome.end = Exchanged::End::kReadFailed;
+        outcome.why = error == asio::error::connection_reset ? "reset" : error.message();
         co_return;
       }
     }
-    if (got.starts_with("HTTP/1.1 200"))
-      outcome = "answered";
-    else
-      outcome = got.empty() ? "closed unanswered" : got.substr(0, got.find("\r\n"));
+    outcome.end = Exchanged::End::kClosed;
   };
   asio::co_spawn(io, exchange, asio::detached);
   io.run();
   return outcome;
+}
+
+std::string call_in_pieces(std::uint16_t port, const Pieces& request) {
+  const Exchanged exchanged = exchange_in_pieces(port, request, std::chrono::seconds(30));
+  switch (exchanged.end) {
+    case Exchanged::End::kNotConnected: return "not connected: " + exchanged.why;
+    case Exchanged::End::kWriteFailed: return "write failed: " + exchanged.why;
+    case Exchanged::End::kTimedOut: return "no answer in time";
+    case Exchanged::End::kReadFailed: return exchanged.why;
+    case Exchanged::End::kClosed: break;
+  }
+  const std::string& got = exchanged.reply;
+  if (got.starts_with("HTTP/1.1 200")) return "answered";
+  return got.empty() ? "closed unanswered" : got.substr(0, got.find("\r\n"));
 }
 
 std::map<std::string, std::size_t> burst_of_callers(std::uint16_t port, const Pieces& request,

@@ -29,6 +29,20 @@ struct WayOfCalling {
 std::vector<WayOfCalling> ways_of_calling(const std::string& host, const std::string& secret,
                                           const std::string& command);
 
+/// How one exchange on a fresh connection ended, and what came back before.
+struct Exchanged {
+  enum class End { kClosed, kNotConnected, kWriteFailed, kTimedOut, kReadFailed };
+  End end = End::kTimedOut;
+  std::string reply;
+  std::string why;  ///< the failure's message
+};
+
+/// Sends `request` on a fresh connection to 127.0.0.1:`port` and reads what comes back until the
+/// listener closes the connection (kClosed; with `until_head`, until the answer's head has come),
+/// given up after `limit`.
+Exchanged exchange_in_pieces(std::uint16_t port, const Pieces& request,
+                             std::chrono::milliseconds limit, bool until_head = false);
+
 /// What became of `request` on a fresh connection to 127.0.0.1:`port`: "answered" (a 200 before
 /// the listener closed the connection), or how it ended without that. Given up after 30 s.
 std::string call_in_pieces(std::uint16_t port, const Pieces& request);
