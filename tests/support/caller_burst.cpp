@@ -95,7 +95,7 @@ std::string call_in_pieces(std::uint16_t port, const Pieces& request) {
 }
 
 std::map<std::string, std::size_t> burst_of_callers(std::uint16_t port, const Pieces& request,
-                                         std::size_t callers) {
+                                                    std::size_t callers) {
   std::vector<std::string> outcomes(callers);
   std::latch released(static_cast<std::ptrdiff_t>(callers));
   std::vector<std::thread> threads;

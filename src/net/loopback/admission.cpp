@@ -40,7 +40,8 @@ Admission::Admission(const asio::any_io_executor& executor, asio::ip::tcp protoc
       serve_(std::move(serve)),
       room_(std::make_shared<asio::steady_timer>(executor)),
       waited_long_(Clock::now() - kJammed) {
-  limits_->on_room([room = room_] { asio::post(room->get_executor(), [room] { room->cancel(); }); });
+  limits_->on_room(
+      [room = room_] { asio::post(room->get_executor(), [room] { room->cancel(); }); });
 }
 
 void Admission::close() {

@@ -25,10 +25,11 @@ namespace fernwick::net::loopback {
 /// threads that serve connections free as they catch up. One that has shown who it is waits up
 /// to kWait, accepting nothing meanwhile, so that the page's call is taken before the strangers
 /// queued behind it; while a connection evicted for a place has not ended yet (its own lane,
-/// another thread, may be slow to get a core), up to kWaitForTheEvicted. One that has shown nothing waits so only while the door is not jammed:
-/// for kJammed after such a wait took longer than kPause, the next ones are closed at once (the
-/// eviction their admission asked for makes room for a later caller), since a door that waited
-/// for each of a crowd's connections would keep the page's calls queued behind them. One of
+/// another thread, may be slow to get a core), up to kWaitForTheEvicted. One that has shown
+/// nothing waits so only while the door is not jammed: for kJammed after such a wait took longer
+/// than kPause, the next ones are closed at once (the eviction their admission asked for makes
+/// room for a later caller), since a door that waited for each of a crowd's connections would
+/// keep the page's calls queued behind them. One of
 /// which nothing has arrived yet (a caller's request may be a moment behind its connection) is
 /// held aside until its first bytes come, for as long as the limits leave a connection just
 /// listed for them (ConnectionLimits::first_bytes_grace()), a few at a time (kHeldAside),
