@@ -2,9 +2,12 @@
 // stranger connects to the built launcher's bridge, sends the start of a `GET /auth` head that
 // never ends, and connects again whenever the bridge closes it. Beside it the page calls
 // `get_build_time` one call after another for a few seconds, each on a fresh connection, then on
-// one connection kept alive from before the crowd came, with a pause of 10 ms after each call
-// (as a browser keeps the page's, which calls now and then); the figures are the calls' times. Only loopback; the crowd is bounded in count and lives for one
-// measurement.
+// eight connections kept alive from before the crowd came, each called every 50 ms (as a browser
+// keeps the page's, which calls now and then); the figures are the calls' times. Before the
+// crowds, with nobody else there, bursts of 200 of the player's callers released together, each
+// a whole `POST /ipc/get_build_info` on a fresh connection, its head in two writes 5 ms apart, or
+// its body 20 ms after its head: how many were answered. Only loopback; the crowd is bounded in
+// count and lives for one measurement.
 //
 // usage: bridge_crowd_bench [path to fernwick] [seconds per crowd] [path to a peer fernwick]
 //                           [crowd sizes, comma-separated: 0,1000,10000] [the crowd's threads]
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,6 +33,7 @@
 #include "core/usable_cores.h"
 #include "platform/file_limit.h"
 #include "support/bridge_launcher.h"
+#include "support/caller_burst.h"
 #include "support/stranger_crowd.h"
 
 namespace {
@@ -40,8 +45,12 @@ using fernwick::bench::Started;
 
 // How the page's calls reach the bridge.
 enum class Connections { kFresh, kKeptAlive };
-// Between two calls on the connection kept alive: the connection waits idle for its next head.
-constexpr auto kPageCallPause = std::chrono::milliseconds(10);
+// The page's connections kept alive, each called once a round; between rounds they wait idle for
+// their next heads.
+constexpr std::size_t kKeptAlive = 8;
+constexpr auto kRoundPause = std::chrono::milliseconds(50);
+constexpr std::size_t kBurstCallers = 200;
+constexpr int kBursts = 3;
 
 struct Calls {
   std::vector<double> ms;  ///< sorted
@@ -64,10 +73,10 @@ Calls page_calls_beside_crowd(const std::string& binary, const fs::path& home,
   boost::asio::io_context io;
   Started launcher = fernwick::bench::start(io, binary, home);
   Calls calls;
-  std::optional<Client> kept;
-  if (connections == Connections::kKeptAlive) {
-    kept.emplace(launcher.bridge);
-    kept->call("get_build_time");
+  std::vector<std::optional<Client>> kept(connections == Connections::kKeptAlive ? kKeptAlive : 0);
+  for (std::optional<Client>& connection : kept) {
+    connection.emplace(launcher.bridge);
+    connection->call("get_build_time");
   }
   {
     const std::string head = "GET /auth?token=x HTTP/1.1\r\nHost: 127.0.0.1:" +
@@ -84,25 +93,31 @@ Calls page_calls_beside_crowd(const std::string& binary, const fs::path& home,
     const double processor_before = fernwick::bench::processor_ms(launcher.process.pid());
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(seconds));
-    while (Clock::now() < end) {
+    const auto timed = [&calls](const auto& call) {
       const auto begin = Clock::now();
       try {
-        if (connections == Connections::kFresh) {
-          Client(launcher.bridge).call("get_build_time");
-        } else {
-          if (!kept) {
-            ++calls.reconnects;
-            kept.emplace(launcher.bridge);
-          }
-          kept->call("get_build_time");
-        }
+        call();
         const auto took = Clock::now() - begin;
         calls.ms.push_back(std::chrono::duration<double, std::milli>(took).count());
-        if (connections == Connections::kKeptAlive) std::this_thread::sleep_for(kPageCallPause);
+        return true;
       } catch (const std::exception& error) {
-        kept.reset();
         if (calls.lost++ == 0) calls.first_lost = error.what();
+        return false;
       }
+    };
+    while (Clock::now() < end) {
+      if (connections == Connections::kFresh) {
+        timed([&] { Client(launcher.bridge).call("get_build_time"); });
+        continue;
+      }
+      for (std::optional<Client>& connection : kept) {
+        if (!connection) {
+          ++calls.reconnects;
+          connection.emplace(launcher.bridge);
+        }
+        if (!timed([&] { connection->call("get_build_time"); })) connection.reset();
+      }
+      std::this_thread::sleep_for(kRoundPause);
     }
     if (crowd)
       calls.reconnects_per_second =
@@ -111,7 +126,7 @@ Calls page_calls_beside_crowd(const std::string& binary, const fs::path& home,
         (fernwick::bench::processor_ms(launcher.process.pid()) - processor_before) /
         (seconds * 1000);
   }
-  kept.reset();
+  kept.clear();
   fernwick::bench::stop(launcher);
   fs::remove_all(home);
   std::sort(calls.ms.begin(), calls.ms.end());
@@ -124,13 +139,41 @@ void print(const char* build, Connections connections, std::size_t strangers, do
       "%-6s %-10s %6zu partial heads: %5zu calls in %.0f s, %zu lost, %zu reconnects; p50 %7.2f "
       "ms, p95 %7.2f ms, p99 %7.2f ms, max %7.2f ms; the crowd %.0f connections/s, the launcher "
       "%.2f cores%s\n",
-      build, connections == Connections::kFresh ? "fresh" : "kept alive", strangers,
+      build, connections == Connections::kFresh ? "fresh" : "8 kept", strangers,
       calls.ms.size(), seconds, calls.lost, calls.reconnects, at(calls.ms, 0.50),
       at(calls.ms, 0.95), at(calls.ms, 0.99), calls.ms.empty() ? 0 : calls.ms.back(),
       calls.reconnects_per_second, calls.launcher_cores,
       calls.crowd_in ? "" : " (not every stranger got in within 30 s)");
   if (calls.lost != 0) std::printf("  the first lost call: %s\n", calls.first_lost.c_str());
   std::fflush(stdout);
+}
+
+// Bursts of the player's callers with nobody else there, each way of calling in turn.
+void bursts_of_callers(const char* build, const std::string& binary, const fs::path& home) {
+  boost::asio::io_context io;
+  Started launcher = fernwick::bench::start(io, binary, home);
+  const std::string host = "127.0.0.1:" + std::to_string(launcher.bridge.port);
+  for (const auto& way :
+       fernwick::test::ways_of_calling(host, launcher.bridge.secret, "get_build_info")) {
+    std::size_t answered = 0;
+    std::map<std::string, std::size_t> lost;
+    for (int burst = 0; burst < kBursts; ++burst) {
+      for (const auto& [outcome, count] : fernwick::test::burst_of_callers(
+               launcher.bridge.port, way.request, kBurstCallers)) {
+        if (outcome == "answered")
+          answered += count;
+        else
+          lost[outcome] += count;
+      }
+    }
+    std::printf("%-6s burst of %zu callers, %s: %zu of %zu answered", build, kBurstCallers,
+                way.what, answered, kBurstCallers * kBursts);
+    for (const auto& [outcome, count] : lost) std::printf("; %zu %s", count, outcome.c_str());
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  fernwick::bench::stop(launcher);
+  fs::remove_all(home);
 }
 
 }  // namespace
@@ -152,6 +195,8 @@ int main(int argc, char** argv) {
   std::printf("open-file limit of the bench: %llu; cores it may use: %u; the crowd's threads: %zu\n",
               static_cast<unsigned long long>(limit.soft), fernwick::usable_cores(), threads);
   const fs::path home = fs::temp_directory_path() / "fernwick-bridge-crowd-bench";
+  bursts_of_callers("this", binary, home);
+  if (!peer.empty() && peer != "-") bursts_of_callers("peer", peer, home);
   for (const std::size_t strangers : crowds) {
     if (strangers + 100 > limit.soft) {
       std::printf("%zu partial heads need more handles than the limit allows; skipped\n",

@@ -28,22 +28,25 @@ struct LaneContext : asio::io_context {
 };
 
 struct IoLanes::Lane {
-  explicit Lane(unsigned index) : index(index) {}
+  explicit Lane(std::string name) : name(std::move(name)) {}
 
-  unsigned index;
+  std::string name;
   LaneContext context;
   asio::executor_work_guard<asio::io_context::executor_type> guard{context.get_executor()};
   std::thread thread;
 };
 
 IoLanes::IoLanes(unsigned count) {
-  for (unsigned i = 0; i < std::max(1u, count); ++i) lanes_.push_back(std::make_unique<Lane>(i));
+  for (unsigned i = 0; i < std::max(1u, count); ++i)
+    lanes_.push_back(std::make_unique<Lane>("lane " + std::to_string(i)));
+  door_ = std::make_unique<Lane>("door");
   const std::lock_guard lock(mutex_);
   if (!start(*lanes_.front())) throw Error("Failed building the Runtime");
 }
 
 IoLanes::~IoLanes() {
   stop();
+  lanes_.push_back(std::move(door_));
   if (kept_) {
     keep_until_exit(std::move(lanes_));
     return;
@@ -69,8 +72,7 @@ bool IoLanes::start(Lane& lane) {
       }
     });
     // Named, so that a look at the process's threads tells the lanes apart.
-    const std::string name = "lane " + std::to_string(lane.index);
-    pthread_setname_np(lane.thread.native_handle(), name.c_str());
+    pthread_setname_np(lane.thread.native_handle(), lane.name.c_str());
     return true;
   } catch (const std::system_error&) {
     return false;
@@ -86,15 +88,23 @@ asio::any_io_executor IoLanes::lane(std::size_t index) {
 
 asio::any_io_executor IoLanes::next() { return lane(turn_.fetch_add(1)); }
 
+asio::any_io_executor IoLanes::door() {
+  const std::lock_guard lock(mutex_);
+  if (start(*door_)) return door_->context.get_executor();
+  return lanes_.front()->context.get_executor();
+}
+
 bool IoLanes::awaited() const {
-  return std::ranges::any_of(lanes_, [](const auto& lane) {
-    return detail::BlockingInFlight::posting_to(lane->context);
-  });
+  return detail::BlockingInFlight::posting_to(door_->context) ||
+         std::ranges::any_of(lanes_, [](const auto& lane) {
+           return detail::BlockingInFlight::posting_to(lane->context);
+         });
 }
 
 void IoLanes::keep() {
   kept_ = true;
   for (const auto& lane : lanes_) detail::BlockingInFlight::give_up(lane->context);
+  detail::BlockingInFlight::give_up(door_->context);
 }
 
 void IoLanes::keep_until_exit(std::vector<std::unique_ptr<Lane>> lanes) {
@@ -113,11 +123,13 @@ void IoLanes::stop() {
   {
     const std::lock_guard lock(mutex_);
     stopped_ = true;
-    for (auto& lane : lanes_) {
-      lane->guard.reset();
-      lane->context.stop();
-      if (lane->thread.joinable()) threads.push_back(std::move(lane->thread));
-    }
+    const auto stop_lane = [&threads](Lane& lane) {
+      lane.guard.reset();
+      lane.context.stop();
+      if (lane.thread.joinable()) threads.push_back(std::move(lane.thread));
+    };
+    for (auto& lane : lanes_) stop_lane(*lane);
+    stop_lane(*door_);
   }
   for (auto& thread : threads) thread.join();
 }

@@ -36,6 +36,10 @@ class IoLanes {
   /// The next lane in turn, from the first on.
   boost::asio::any_io_executor next();
   std::size_t size() const { return lanes_.size(); }
+  /// A lane apart, never handed out by lane() or next(), for a server's door (its accept loop),
+  /// so that a crowd at the door never holds up the connections the other lanes serve; its
+  /// thread, named "door", starts at the first call. Safe from any thread.
+  boost::asio::any_io_executor door();
 
   /// Stops every lane and joins its thread; work still queued stays until destruction, and
   /// lanes handed out later run nothing. Safe more than once.
@@ -60,6 +64,7 @@ class IoLanes {
   static void keep_until_exit(std::vector<std::unique_ptr<Lane>> lanes);
 
   std::vector<std::unique_ptr<Lane>> lanes_;
+  std::unique_ptr<Lane> door_;
   std::atomic<std::size_t> turn_{0};
   std::mutex mutex_;
   bool stopped_ = false;

@@ -25,8 +25,10 @@
 #include "net/loopback/local_user_check.h"
 #include "net/loopback/loopback_connection.h"
 #include "net/loopback/loopback_listener.h"
+#include "platform/accept_when_bytes_come.h"
 #include "platform/atomic_file.h"
 #include "platform/freed_memory.h"
+#include "shell/arrived_credentials.h"
 #include "shell/bridge_state.h"
 #include "shell/json_text.h"
 #include "shell/response_head.h"
@@ -298,7 +300,13 @@ asio::awaitable<void> accept_loop(std::shared_ptr<BridgeState> state) {
           },
       // The page sends each request whole as soon as it has connected: a request begun and not
       // ended at the door of a crowded bridge is a stranger's, or one as slow as theirs.
-      .turned_away_when_crowded = &net::loopback::holds_partial_head};
+      .turned_away_when_crowded = &net::loopback::holds_partial_head,
+      // The page's own connections that wait for their next call or its body may make room
+      // only for another of its own.
+      .shows_who_it_is =
+          [&state = *state](const platform::QueuedConnection& connection) {
+            return arrived_head_shows_who_it_is(state, connection);
+          }};
   auto serve = [state](tcp::socket socket, net::loopback::ConnectionLimits::Open place) {
     return serve_connection(state, std::move(socket), std::move(place));
   };
@@ -340,6 +348,10 @@ boost::system::error_code listen_on(tcp::acceptor& acceptor, std::uint16_t port)
   if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
   if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+  // The page speaks as soon as it has connected: its connections then reach the door with their
+  // request, which tells them from a stranger's that says nothing, and those wait outside. Where
+  // the system cannot, the door holds such connections aside itself.
+  if (!error) platform::accept_when_bytes_come(acceptor.native_handle());
   if (error) {
     boost::system::error_code ignored;
     acceptor.close(ignored);

@@ -64,12 +64,12 @@ struct EventSessions {
   std::atomic<std::size_t> count{0};
 };
 
-/// The acceptor runs on the first of `lanes`, and each connection its whole life on the next
+/// The acceptor runs on the door lane of `lanes`, and each connection its whole life on the next
 /// lane in turn. The state lives while any connection does, which may be after the server has
 /// gone (never after the lanes).
 struct BridgeState {
   BridgeState(IoLanes& lanes, BridgeOptions opts)
-      : lanes(lanes), options(std::move(opts)), acceptor(lanes.lane(0)) {}
+      : lanes(lanes), options(std::move(opts)), acceptor(lanes.door()) {}
 
   IoLanes& lanes;
   BridgeOptions options;

@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "net/loopback/connection_limits.h"
 #include "platform/file_limit.h"
 #include "support/bridge_client.h"
+#include "support/caller_burst.h"
 #include "support/child_as_user.h"
 #include "support/launcher_process.h"
 #include "support/listener_flood.h"
@@ -167,46 +169,141 @@ TEST_F(BridgeCrowdE2e, ACrowdOfSignInHeadsBegunAndNeverEndedLeavesEveryCallAnswe
   EXPECT_TRUE(event_socket_opens(page));
 }
 
+// One of the page's connections kept alive, as a browser keeps it: calls `has_launcher_start`
+// with the secret and reads its answer, each exchange given up after kKeptAliveCallLimit.
+class KeptAliveCaller {
+ public:
+  explicit KeptAliveCaller(const BridgeClient& page) : page_(page), stream_(io_) {}
+
+  // Nothing when the call was answered on this connection; otherwise how it was cut (the next
+  // call then goes on a connection made again).
+  std::optional<std::string> call() {
+    namespace http = boost::beast::http;
+    std::optional<std::string> cut = "no answer in time";
+    const auto exchange = [&]() -> boost::asio::awaitable<void> {
+      namespace asio = boost::asio;
+      stream_.expires_after(kKeptAliveCallLimit);
+      if (!connected_) {
+        const asio::ip::tcp::endpoint bridge(asio::ip::make_address_v4("127.0.0.1"),
+                                             page_.port());
+        auto [error] =
+            co_await stream_.async_connect(bridge, asio::as_tuple(asio::use_awaitable));
+        if (error) {
+          cut = "not connected: " + error.message();
+          co_return;
+        }
+        connected_ = true;
+      }
+      http::request<http::string_body> request{http::verb::post, "/ipc/has_launcher_start", 11};
+      request.set(http::field::host, page_.host());
+      request.set(http::field::authorization, "Bearer " + page_.secret());
+      request.set(http::field::content_type, "application/json");
+      request.body() = "{}";
+      request.prepare_payload();
+      auto [write_error, written] =
+          co_await http::async_write(stream_, request, asio::as_tuple(asio::use_awaitable));
+      if (write_error) {
+        cut = "write: " + write_error.message();
+        co_return;
+      }
+      http::response<http::string_body> response;
+      auto [read_error, read] = co_await http::async_read(stream_, buffer_, response,
+                                                          asio::as_tuple(asio::use_awaitable));
+      if (read_error) {
+        cut = "read: " + read_error.message();
+      } else if (response.result_int() != 200 || !response.keep_alive()) {
+        cut = std::to_string(response.result_int()) + " " + response.body();
+      } else {
+        cut.reset();
+      }
+    };
+    boost::asio::co_spawn(io_, exchange, boost::asio::detached);
+    io_.restart();
+    io_.run();
+    if (cut) {
+      boost::system::error_code ignored;
+      stream_.socket().close(ignored);
+      buffer_.clear();
+      connected_ = false;
+    }
+    return cut;
+  }
+
+ private:
+  static constexpr auto kKeptAliveCallLimit = std::chrono::seconds(10);
+  const BridgeClient& page_;
+  boost::asio::io_context io_;
+  boost::beast::tcp_stream stream_;
+  boost::beast::flat_buffer buffer_;
+  bool connected_ = false;
+};
+
 // The page's calls on one connection it keeps alive, as a browser keeps the page's: the
 // connection is made before a crowd of silent strangers of the player's own user comes, and
 // calls now and then, waiting idle for its next head in between. Each call is answered on that
 // connection, none is cut: the strangers' heads that arrive meanwhile never push it out.
 TEST_F(BridgeCrowdE2e, ThePagesKeptAliveConnectionOutlastsACrowdOfSilentStrangers) {
-  namespace beast = boost::beast;
-  namespace http = beast::http;
   LauncherProcess launcher;
   const BridgeClient page = launcher.client();
-  boost::asio::io_context io;
-  beast::tcp_stream kept(io);
-  kept.connect({boost::asio::ip::make_address_v4("127.0.0.1"), page.port()});
-  beast::flat_buffer buffer;
-  const auto call = [&] {
-    http::request<http::string_body> request{http::verb::post, "/ipc/has_launcher_start", 11};
-    request.set(http::field::host, page.host());
-    request.set(http::field::authorization, "Bearer " + page.secret());
-    request.set(http::field::content_type, "application/json");
-    request.body() = "{}";
-    request.prepare_payload();
-    kept.expires_after(std::chrono::seconds(30));
-    http::write(kept, request);
-    http::response<http::string_body> response;
-    http::read(kept, buffer, response);
-    return response.result_int() == 200 && response.keep_alive();
-  };
-  ASSERT_TRUE(call());
+  KeptAliveCaller kept(page);
+  ASSERT_EQ(kept.call(), std::nullopt);
   const StrangerCrowd crowd(page.port(), {{2'000, Manner::kHold, ""}});
   ASSERT_TRUE(crowd.wait_until_connected(4'000, kWaitLimit)) << "the crowd came back once over";
   std::size_t answered = 0;
-  std::string cut;
-  for (int i = 0; i < 50 && cut.empty(); ++i) {
+  std::optional<std::string> cut;
+  for (int i = 0; i < 50 && !cut; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    try {
-      answered += call() ? 1 : 0;
-    } catch (const std::exception& error) {
-      cut = error.what();
-    }
+    cut = kept.call();
+    if (!cut) ++answered;
   }
-  EXPECT_EQ(answered, 50u) << "the kept-alive connection was cut: " << cut;
+  EXPECT_EQ(answered, 50u) << "the kept-alive connection was cut: " << cut.value_or("");
+}
+
+// The page's eight kept-alive connections, made before a crowd of the player's own user comes
+// that holds thousands of partial sign-in heads and reopens each as it is closed. Each calls
+// every 50 ms for six seconds; a cut connection is made again at once. None of the calls is
+// cut: a connection that has shown the secret is never closed to make room for a stranger's.
+TEST_F(BridgeCrowdE2e, ThePagesKeptAliveConnectionsOutlastACrowdOfPartialSignInHeads) {
+  constexpr std::size_t kPageConnections = 8;
+  constexpr int kRounds = 120;  // 50 ms apart
+  for (const std::size_t strangers : {std::size_t{3'000}, std::size_t{10'000}}) {
+    SCOPED_TRACE(strangers);
+    const std::uint64_t handles = platform::open_file_limit().soft;
+    if (handles < strangers + 1'000) {
+      GTEST_SKIP() << "the crowd of " << strangers << " needs " << strangers + 1'000
+                   << " handles; this machine allows " << handles;
+    }
+    LauncherProcess launcher;
+    const BridgeClient page = launcher.client();
+    std::vector<std::unique_ptr<KeptAliveCaller>> kept;
+    for (std::size_t i = 0; i < kPageConnections; ++i) {
+      kept.push_back(std::make_unique<KeptAliveCaller>(page));
+      ASSERT_EQ(kept.back()->call(), std::nullopt);
+    }
+    std::size_t answered = 0;
+    std::vector<std::string> cuts;
+    {
+      const StrangerCrowd crowd(
+          page.port(),
+          {{strangers, Manner::kHold, "GET /auth?token=x HTTP/1.1\r\n" + host_line(page)}});
+      ASSERT_TRUE(wait_until([&] { return crowd.connections() >= 2 * strangers; }, kWaitLimit))
+          << "the crowd came back once over";
+      for (int round = 0; round < kRounds; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const auto& connection : kept) {
+          if (const auto cut = connection->call())
+            cuts.push_back(*cut);
+          else
+            ++answered;
+        }
+      }
+    }
+    EXPECT_EQ(answered, kPageConnections * kRounds)
+        << cuts.size() << " calls cut, the first: " << first_of(cuts);
+    kept.clear();
+    // Orderly, so that the next crowd's launcher is not taken for this one.
+    EXPECT_EQ(launcher.terminate().code, 0);
+  }
 }
 
 // The page's own sockets, the secret shown: event sockets that never read, and calls whose
@@ -251,33 +348,10 @@ namespace asio = boost::asio;
 // than `limit`, connecting included (a listen queue full of strangers' connections).
 std::optional<std::string> exchange_bounded(std::uint16_t port, std::string request,
                                             std::chrono::milliseconds limit, bool until_closed) {
-  asio::io_context io;
-  boost::beast::tcp_stream stream(io);
-  std::optional<std::string> outcome;
-  const auto exchange = [&]() -> asio::awaitable<void> {
-    const asio::ip::tcp::endpoint bridge(asio::ip::make_address_v4("127.0.0.1"), port);
-    stream.expires_after(limit);
-    auto [connect_error] =
-        co_await stream.async_connect(bridge, asio::as_tuple(asio::use_awaitable));
-    if (connect_error) co_return;
-    auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(request),
-                                                             asio::as_tuple(asio::use_awaitable));
-    if (write_error) co_return;
-    std::string got;
-    std::array<char, 4096> piece{};
-    for (;;) {
-      auto [error, size] =
-          co_await stream.async_read_some(asio::buffer(piece), asio::as_tuple(asio::use_awaitable));
-      got.append(piece.data(), size);
-      if (!until_closed && got.find("\r\n\r\n") != std::string::npos) break;
-      if (error == boost::beast::error::timeout) co_return;
-      if (error) break;
-    }
-    outcome = std::move(got);
-  };
-  asio::co_spawn(io, exchange, asio::detached);
-  io.run();
-  return outcome;
+  Exchanged exchanged = exchange_in_pieces(port, {{std::move(request)}}, limit, !until_closed);
+  if (exchanged.end != Exchanged::End::kClosed && exchanged.end != Exchanged::End::kReadFailed)
+    return std::nullopt;
+  return std::move(exchanged.reply);
 }
 
 constexpr auto kCallLimit = std::chrono::seconds(10);

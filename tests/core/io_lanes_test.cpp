@@ -5,7 +5,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
+#include <utility>
 #include <memory>
 #include <set>
 #include <thread>
@@ -39,17 +41,25 @@ TEST(IoLanes, EachLaneRunsOnOneThreadOfItsOwn) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(thread_of(lanes.next()), threads[i]);
   }
   EXPECT_EQ(thread_of(lanes.lane(4)), threads[1]);
+  // The door is a lane apart: a thread of its own, never handed out in turn.
+  const std::thread::id door = thread_of(lanes.door());
+  EXPECT_EQ(std::ranges::count(threads, door), 0);
+  EXPECT_EQ(thread_of(lanes.door()), door);
+  for (int i = 0; i < 4; ++i) EXPECT_NE(thread_of(lanes.next()), door);
 }
 
 // Work still waiting on one lane may hold a socket of another (a connection keeps its
 // listener's state alive): going away with it neither hangs nor touches a lane already gone,
-// whichever lane the work and the socket are on. Lanes handed out after a stop run nothing.
+// whichever lane the work and the socket are on, the door's included. Lanes handed out after a
+// stop run nothing.
 TEST(IoLanes, WorkHoldingAnotherLanesSocketGoesWithTheLanes) {
-  for (const std::size_t socket_lane : {0u, 1u}) {
+  constexpr int kDoor = -1;
+  for (const auto& [socket_lane, timer_lane] : {std::pair{0, 1}, {1, 0}, {kDoor, 0}, {0, kDoor}}) {
     IoLanes lanes(2);
+    const auto on = [&lanes](int lane) { return lane == kDoor ? lanes.door() : lanes.lane(lane); };
     const asio::ip::tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
-    auto socket = std::make_shared<asio::ip::tcp::acceptor>(lanes.lane(socket_lane), loopback);
-    auto timer = std::make_shared<asio::steady_timer>(lanes.lane(1 - socket_lane));
+    auto socket = std::make_shared<asio::ip::tcp::acceptor>(on(socket_lane), loopback);
+    auto timer = std::make_shared<asio::steady_timer>(on(timer_lane));
     std::promise<void> waiting;
     asio::post(timer->get_executor(), [&waiting, timer, socket]() mutable {
       timer->expires_at(asio::steady_timer::time_point::max());

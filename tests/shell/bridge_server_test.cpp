@@ -364,9 +364,10 @@ TEST_F(BridgeFixture, TheTerminalEntryAddressOpensOneSessionAndRetiresTheEarlier
 // someone else holds falls back to one the system chooses.
 TEST(BridgePort, ThePreferredPortIsTakenWhenFreeAndAnotherWhenNot) {
   IoLanes lanes(1);
-  // The listeners close on the lane: whatever was posted to it before has run once this has.
+  // The listeners close on the door's lane: whatever was posted to it before has run once this
+  // has.
   const auto closed = [&lanes] {
-    boost::asio::post(lanes.lane(0), boost::asio::use_future).get();
+    boost::asio::post(lanes.door(), boost::asio::use_future).get();
   };
   const auto start_on = [&lanes](std::uint16_t preferred) {
     BridgeOptions options;

@@ -33,8 +33,10 @@ ConnectionLimits::Waiting::Waiting(ConnectionLimits& limits, std::function<void(
   listed_at_ = std::chrono::steady_clock::now();  // under the lock: the list stays in its order
   list_.push_back(*this);
   // While every older one has bytes to read or is just listed, the list stays over its cap a
-  // moment.
-  if (awaits != Awaits::kBody && list_.size() > kWaitingLimit) limits_->evict_oldest(list_, this);
+  // moment. A head is evicted so only while the places are pressed.
+  const bool capped = awaits == Awaits::kNextHead ||
+                      (awaits == Awaits::kHead && limits_->open_ >= kPressedOpen);
+  if (capped && list_.size() > kWaitingLimit) limits_->evict_oldest(list_, this);
 }
 
 bool ConnectionLimits::Waiting::release() {
@@ -99,18 +101,24 @@ boost::intrusive::list<ConnectionLimits::Waiting>& ConnectionLimits::list_of(Awa
   return heads_;
 }
 
-bool ConnectionLimits::make_room() {
-  return evict_oldest(heads_) || evict_oldest(next_heads_) || evict_oldest(bodies_);
+bool ConnectionLimits::make_room(bool shown) {
+  if (evict_oldest(heads_)) return true;
+  return shown && (evict_oldest(next_heads_) || evict_oldest(bodies_));
 }
 
-std::optional<ConnectionLimits::Open> ConnectionLimits::admit() {
+std::optional<ConnectionLimits::Open> ConnectionLimits::admit(bool shown) {
   const std::lock_guard lock(mutex_);
   if (open_ >= kOpenLimit) {
-    if (leaving_ == 0 && make_room()) ++leaving_;
+    if (leaving_ == 0 && make_room(shown)) ++leaving_;
     return std::nullopt;
   }
   ++open_;
   return Open(shared_from_this(), Open::Counted{});
+}
+
+bool ConnectionLimits::crowded() const {
+  const std::lock_guard lock(mutex_);
+  return open_ >= kOpenLimit || (open_ >= kPressedOpen && heads_.size() >= kWaitingLimit);
 }
 
 void ConnectionLimits::on_room(std::function<void()> room) {
@@ -121,12 +129,17 @@ void ConnectionLimits::on_room(std::function<void()> room) {
 void ConnectionLimits::relieve(const boost::system::error_code& accept_error) {
   if (!AcceptFailures::is_exhaustion(accept_error)) return;
   const std::lock_guard lock(mutex_);
-  make_room();
+  make_room(false);
 }
 
 std::size_t ConnectionLimits::open() const {
   const std::lock_guard lock(mutex_);
   return open_;
+}
+
+std::size_t ConnectionLimits::leaving() const {
+  const std::lock_guard lock(mutex_);
+  return leaving_;
 }
 
 std::size_t ConnectionLimits::waiting() const {

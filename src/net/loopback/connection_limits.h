@@ -28,19 +28,26 @@ namespace fernwick::net::loopback {
 /// that came is never cut for a newer connection; nor one listed within the grace for its first
 /// bytes (kFirstBytesGrace). An eviction looks at the oldest few connections only
 /// (kEvictionLook), so that it costs the same whatever the number listed: those passed over
-/// are about to be read by their own threads.
+/// are about to be read by their own threads. Nothing is evicted while the places are not
+/// pressed: a caller's connection whose head has not come yet waits for it. And a connection
+/// that has shown who it is (one waiting for its next head or its body) is evicted only for a
+/// newcomer that has shown it too.
 class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
  public:
-  /// Connections still waiting for their request head; one more evicts the oldest of them.
+  /// Connections still waiting for their request head while the places are pressed; one more
+  /// evicts the oldest of them.
   static constexpr std::size_t kWaitingLimit = 64;
   /// All open connections; well below the usual open-file limit of 1,024.
   static constexpr std::size_t kOpenLimit = 512;
+  /// From this many open connections on, the places count as pressed: below it there is room
+  /// for every caller, and no waiting head is evicted to keep kWaitingLimit.
+  static constexpr std::size_t kPressedOpen = kOpenLimit / 2;
 
-  /// What a waiting connection waits for. Heads are capped (kWaitingLimit) and evicted first;
-  /// the next head of a connection kept alive for a caller who has shown who it is has a cap of
-  /// its own (so that strangers' heads never push it out) and goes only at the open cap, after
-  /// the heads; a body (of a head that passed its checks) only when every open place is taken
-  /// and neither waits.
+  /// What a waiting connection waits for. Heads are capped (kWaitingLimit, while the places are
+  /// pressed) and evicted first; the next head of a connection kept alive for a caller who has
+  /// shown who it is has a cap of its own (so that strangers' heads never push it out) and goes
+  /// only at the open cap, after the heads, for a newcomer that has shown who it is too; a body
+  /// (of a head that passed its checks) only then, when neither waits.
   enum class Awaits { kHead, kNextHead, kBody };
 
   /// How long a connection just listed is left be while nothing has arrived for it. A caller
@@ -129,20 +136,33 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   /// connections accepted faster than the threads that serve them start are counted all the
   /// same. At the open limit, nothing: the new one waits for a place (admit() again, once
   /// `room` has been called or a little later) or is closed unserved. To make that place, the
-  /// oldest waiting connection is evicted (one waiting for its head before one waiting for its
-  /// body), and it keeps its place until it has ended, so that the open connections, evicted
-  /// ones included, never pass the limit; while one evicted so is still ending, no other is.
-  std::optional<Open> admit();
+  /// oldest waiting connection is evicted, and it keeps its place until it has ended, so that
+  /// the open connections, evicted ones included, never pass the limit; while one evicted so is
+  /// still ending, no other is. Only a connection waiting for its first head goes, unless what
+  /// has arrived of the new one shows who it is (`shown`: the secret or a session); then, after
+  /// those, one waiting for its next head, then one waiting for its body.
+  std::optional<Open> admit(bool shown = false);
+
+  /// Whether strangers press the places: every one of them is taken, or half are and the
+  /// connections waiting for their first head are at their cap (kWaitingLimit). A burst of
+  /// callers that fits the places never is.
+  [[nodiscard]] bool crowded() const;
 
   /// Called, with the limits locked, whenever a connection evicted for a place of admit() has
   /// ended: it must only hand the news on (post it). Unset: nobody is told.
   void on_room(std::function<void()> room);
 
   /// After a failed accept: when the process or system is out of handles, evicts the oldest
-  /// waiting connection, so that the next accept can succeed.
+  /// connection waiting for its first head, so that the next accept can succeed.
   void relieve(const boost::system::error_code& accept_error);
 
   [[nodiscard]] std::size_t open() const;
+  /// Connections evicted to make room for admit() that have not ended yet.
+  [[nodiscard]] std::size_t leaving() const;
+  /// How long a connection just listed is left be while nothing has arrived for it.
+  [[nodiscard]] std::chrono::steady_clock::duration first_bytes_grace() const {
+    return first_bytes_grace_;
+  }
   /// Connections waiting for their head.
   [[nodiscard]] std::size_t waiting() const;
 
@@ -150,8 +170,9 @@ class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
   // With mutex_ held. The oldest of `list` that may be evicted, `spared` never; false when
   // there is none.
   bool evict_oldest(boost::intrusive::list<Waiting>& list, const Waiting* spared = nullptr);
-  // With mutex_ held: a head, then a kept-alive connection's next head, then a body.
-  bool make_room();
+  // With mutex_ held: a head; for a newcomer that has shown who it is, then a kept-alive
+  // connection's next head, then a body.
+  bool make_room(bool shown);
   boost::intrusive::list<Waiting>& list_of(Awaits awaits);
 
   const std::chrono::steady_clock::duration first_bytes_grace_;

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/runtime.h"
 #include "net/loopback/accept_failures.h"
+#include "net/loopback/admission.h"
 #include "net/loopback/connection_limits.h"
 #include "net/loopback/loopback_connection.h"
 #include "platform/queued_connection.h"
@@ -24,13 +25,6 @@ namespace {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-// At the open cap a new connection waits for a place: one that the connection evicted for it
-// frees as it ends (which wakes the wait), or, with none that may be evicted, one that the threads
-// that serve connections free as they catch up (those they have cut, or whose peers have gone).
-// Meanwhile nothing is accepted (the ones behind it in the system's queue wait with it); after
-// kAdmissionWait it is closed unserved.
-constexpr auto kAdmissionPause = std::chrono::milliseconds(1);
-constexpr auto kAdmissionWait = std::chrono::milliseconds(20);
 // Connections accepted one after another before the loop lets the strand run anything else.
 constexpr std::size_t kAcceptBurst = 64;
 
@@ -74,7 +68,6 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
                                       AcceptOptions options,
                                       std::function<asio::awaitable<void>(
                                           tcp::socket, ConnectionLimits::Open)> handler) {
-  const std::string task_name = options.name + " connection";
   if (!options.report_failure) {
     options.report_failure = [name = capitalized(options.name),
                               &logger = log::logger(options.log_target)](
@@ -85,20 +78,33 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
   ConnectionLimits& limits = *options.limits;
   AcceptFailures failures;
   asio::steady_timer pause(acceptor->get_executor());
-  // Woken as soon as a place frees; a wake that comes before the wait only shortens a later one.
-  const auto room = std::make_shared<asio::steady_timer>(acceptor->get_executor());
-  limits.on_room([room] { asio::post(room->get_executor(), [room] { room->cancel(); }); });
-  const struct Unhook {
-    ConnectionLimits& limits;
-    ~Unhook() { limits.on_room(nullptr); }
-  } unhook{limits};
   // Accepted without a wait between them while the system's queue holds connections: each
   // awaited accept would hand the loop to the runtime's threads and back, and a queue filled
   // by a crowd must drain faster than that, or the page's connections wait behind the crowd.
   boost::system::error_code unset;
   acceptor->non_blocking(true, unset);
+  // The socket belongs to the executor its connection runs on, so that its timers and deadlines
+  // fire there too.
   const tcp protocol = acceptor->local_endpoint(unset).protocol();
-  std::size_t in_a_row = 0;  // accepted since the queue was last found empty
+  auto serve = [protocol,
+                executor = acceptor->get_executor(), connection_executor = options.connection_executor,
+                task_name = options.name + " connection",
+                handler](platform::QueuedConnection queued, ConnectionLimits::Open place) {
+    const asio::any_io_executor connection =
+        connection_executor ? connection_executor() : executor;
+    tcp::socket socket(connection);
+    boost::system::error_code assigned;
+    socket.assign(protocol, queued.descriptor(), assigned);
+    if (assigned) return;
+    queued.release();
+    spawn_logged(connection, task_name, handler(std::move(socket), std::move(place)));
+  };
+  const auto admission = std::make_shared<Admission>(acceptor->get_executor(), protocol, options.limits,
+                                                     options.shows_who_it_is, serve);
+  const struct Closing {
+    Admission& admission;
+    ~Closing() { admission.close(); }
+  } closing{*admission};
   for (;;) {
     auto [ready] = co_await acceptor->async_wait(tcp::acceptor::wait_read,
                                                  asio::as_tuple(asio::use_awaitable));
@@ -107,10 +113,7 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
       std::error_code accept_error;
       platform::QueuedConnection queued =
           platform::QueuedConnection::accept_from(acceptor->native_handle(), accept_error);
-      if (accept_error == std::errc::resource_unavailable_try_again) {
-        in_a_row = 0;
-        break;
-      }
+      if (accept_error == std::errc::resource_unavailable_try_again) break;
       if (accept_error) {
         const boost::system::error_code ec(accept_error.value(),
                                            boost::system::system_category());
@@ -127,29 +130,15 @@ asio::awaitable<void> run_accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
       failures.on_success();
       // Another local user's connection is closed before anything of it is read.
       if (options.admits_peer && !options.admits_peer(queued)) continue;
-      const bool crowded = ++in_a_row > kCrowdedQueue || limits.open() >= limits.kOpenLimit;
-      if (crowded && options.turned_away_when_crowded && options.turned_away_when_crowded(queued)) {
+      if (options.turned_away_when_crowded && limits.crowded() &&
+          options.turned_away_when_crowded(queued)) {
         queued.reset();
         continue;
       }
-      std::optional<ConnectionLimits::Open> counted = limits.admit();
-      const auto give_up = std::chrono::steady_clock::now() + kAdmissionWait;
-      while (!counted && acceptor->is_open() && std::chrono::steady_clock::now() < give_up) {
-        room->expires_after(kAdmissionPause);
-        co_await room->async_wait(asio::as_tuple(asio::use_awaitable));
-        if (auto admitted = limits.admit()) counted.emplace(std::move(*admitted));
-      }
-      if (!counted) continue;  // closed as it goes out of scope
-      // The socket belongs to the executor its connection runs on, so that its timers and
-      // deadlines fire there too.
-      const asio::any_io_executor connection =
-          options.connection_executor ? options.connection_executor() : acceptor->get_executor();
-      tcp::socket socket(connection);
-      boost::system::error_code assigned;
-      socket.assign(protocol, queued.descriptor(), assigned);
-      if (assigned) continue;
-      queued.release();
-      spawn_logged(connection, task_name, handler(std::move(socket), std::move(*counted)));
+      if (std::optional<ConnectionLimits::Open> place = limits.admit())
+        serve(std::move(queued), std::move(*place));
+      else
+        co_await admission->at_cap(std::move(queued));
     }
   }
 }

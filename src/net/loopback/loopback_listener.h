@@ -69,28 +69,29 @@ struct AcceptOptions {
   /// that may not is closed before anything of it is read. Runs on the acceptor's executor.
   /// Unset: every one may.
   std::function<bool(const platform::QueuedConnection&)> admits_peer;
-  /// While the loop is crowded (the system's queue has held more than kCrowdedQueue
-  /// connections since the loop last found it empty, or every open place is taken): whether a
-  /// connection just accepted, and let in by `admits_peer`, is reset at once, unserved, before
-  /// it costs a place, a thread or the event loop's registration anything (one whose request
-  /// has begun and not ended, say:
-  /// holds_partial_head), so that the loop drains the queue as fast as it is filled and the
-  /// connections queued behind it are reached. Unset: none is.
+  /// While strangers press the places (ConnectionLimits::crowded()): whether a connection just
+  /// accepted, and let in by `admits_peer`, is reset at once, unserved, before it costs a place,
+  /// a thread or the event loop's registration anything (one whose request has begun and not
+  /// ended, say: holds_partial_head), so that the loop drains the queue as fast as it is filled
+  /// and the connections queued behind it are reached. Unset: none is.
   std::function<bool(const platform::QueuedConnection&)> turned_away_when_crowded;
+  /// At the open cap: whether what has arrived of a connection just accepted shows who its caller
+  /// is (the secret or a session), so that it may make room by evicting a connection that has
+  /// shown it too (ConnectionLimits::admit). Asked again while it waits for a place, as more of
+  /// it arrives. Unset: none does.
+  std::function<bool(const platform::QueuedConnection&)> shows_who_it_is;
 };
-
-/// How many connections the loop accepts one after another, without finding the system's queue
-/// empty, before it counts as crowded.
-inline constexpr std::size_t kCrowdedQueue = 16;
 
 /// Accepts on `acceptor` until it is closed, handing each connection to `handler` as a task of
 /// its own on the acceptor's executor, or on the executor `connection_executor` gives. A
 /// connection over the open limit makes room by evicting the oldest connection that still waits
 /// for its head (or body) and waits until that one has ended, or, when none may be evicted,
 /// waits up to about 20 ms for a place (accepting nothing meanwhile), and is closed unserved
-/// when none frees.
+/// when none frees; for a while after one that showed nothing waited long, the next such ones
+/// are closed at once, and one of which nothing has arrived yet is held aside for a moment while
+/// the loop goes on (a few at a time: see Admission).
 /// Connections are accepted one after another while the system's queue holds any, and while
-/// crowded the ones `turned_away_when_crowded` names are reset as they come.
+/// strangers press the places the ones `turned_away_when_crowded` names are reset as they come.
 /// A failed accept is reported at most once per interval, with a pause before the next try; when
 /// the process is out of handles the oldest waiting connection is evicted, so running out of
 /// handles neither spins, floods the log nor starves the callers.

@@ -21,15 +21,15 @@ std::shared_ptr<Limits> without_grace() {
   return std::make_shared<Limits>(std::chrono::seconds(0));
 }
 
-// At the open cap: admit() evicts a waiting connection to make room and gives the new one its
-// place once a connection has ended (the newest of `open`, here), saying so through on_room();
-// false when it evicted nothing.
-bool makes_room(Limits& limits, std::vector<Limits::Open>& open) {
+// At the open cap: admit() evicts a waiting connection to make room for a newcomer (one that
+// has shown who it is, with `shown`) and gives it its place once a connection has ended (the
+// newest of `open`, here), saying so through on_room(); false when it evicted nothing.
+bool makes_room(Limits& limits, std::vector<Limits::Open>& open, bool shown = false) {
   bool told = false;
   limits.on_room([&told] { told = true; });
-  const bool at_once = limits.admit().has_value();
+  const bool at_once = limits.admit(shown).has_value();
   open.pop_back();
-  std::optional<Limits::Open> admitted = limits.admit();
+  std::optional<Limits::Open> admitted = limits.admit(shown);
   limits.on_room(nullptr);
   if (at_once || !told || !admitted) return false;
   open.push_back(std::move(*admitted));
@@ -52,21 +52,37 @@ struct Waiters {
   std::vector<int> evicted;
 };
 
-TEST(ConnectionLimits, ANewWaitingConnectionOverTheCapEvictsTheOldestOnce) {
+// Holds half the places, so that they count as pressed.
+std::vector<Limits::Open> press(const std::shared_ptr<Limits>& limits) {
+  std::vector<Limits::Open> open;
+  while (limits->open() < Limits::kPressedOpen) open.emplace_back(limits);
+  return open;
+}
+
+// While the places are not pressed, heads that have not come yet all wait, however many: a
+// burst of callers fits. Once they are, a new waiting connection over the cap evicts the oldest.
+TEST(ConnectionLimits, ANewWaitingConnectionOverTheCapEvictsTheOldestOnceThePlacesArePressed) {
   const auto limits = without_grace();
   Waiters waiters(limits);
-  for (int id = 0; id < static_cast<int>(Limits::kWaitingLimit); ++id) waiters.add(id);
+  for (int id = 0; id < static_cast<int>(Limits::kWaitingLimit) + 8; ++id) waiters.add(id);
   EXPECT_TRUE(waiters.evicted.empty());
-  waiters.list[0]->release();  // its head arrived: no longer a candidate
+  EXPECT_FALSE(limits->crowded());
+  for (std::size_t i = 0; i < 8; ++i) waiters.list[i].reset();
+  EXPECT_EQ(limits->waiting(), Limits::kWaitingLimit);
+  waiters.evicted.clear();
+  waiters.list[8]->release();  // its head arrived: no longer a candidate
+  const std::vector<Limits::Open> pressed = press(limits);
+  EXPECT_FALSE(limits->crowded()) << "fewer heads wait than their cap";
   waiters.add(100);
+  EXPECT_TRUE(limits->crowded());
   waiters.add(101);
-  EXPECT_EQ(waiters.evicted, (std::vector<int>{1}));
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{9}));
   waiters.add(102);
-  EXPECT_EQ(waiters.evicted, (std::vector<int>{1, 2}));
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{9, 10}));
   EXPECT_EQ(limits->waiting(), Limits::kWaitingLimit);
   waiters.list.clear();
   EXPECT_EQ(limits->waiting(), 0u);
-  EXPECT_EQ(waiters.evicted, (std::vector<int>{1, 2}));  // leaving the list is no eviction
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{9, 10}));  // leaving the list is no eviction
 }
 
 // At the open cap the oldest waiting connection is evicted, and the new one takes its place only
@@ -81,6 +97,9 @@ TEST(ConnectionLimits, AtTheOpenCapAWaitingConnectionMakesRoomOrTheNewOneIsRefus
   ASSERT_TRUE(last);
   EXPECT_EQ(limits->open(), Limits::kOpenLimit);
   EXPECT_FALSE(limits->admit());  // nobody waits: the page's own connections are never cut
+  // With every place held, requests begun and not ended are turned away at the door, whatever
+  // holds the places.
+  EXPECT_TRUE(limits->crowded());
 
   Waiters waiters(limits);
   waiters.add(7);
@@ -151,6 +170,7 @@ TEST(ConnectionLimits, AConnectionJustListedIsLeftBeForItsFirstBytes) {
 // over, by the waiting cap and at the open cap alike; once it has read them it may go.
 TEST(ConnectionLimits, OnlyAConnectionThatHasReadAllThatArrivedIsEvicted) {
   const auto limits = without_grace();
+  std::vector<Limits::Open> open = press(limits);
   Waiters waiters(limits);
   for (int id = 0; id < static_cast<int>(Limits::kWaitingLimit); ++id) waiters.add(id);
   *waiters.unread[0] = true;
@@ -162,7 +182,6 @@ TEST(ConnectionLimits, OnlyAConnectionThatHasReadAllThatArrivedIsEvicted) {
   EXPECT_EQ(waiters.evicted, (std::vector<int>{1}));
   EXPECT_EQ(limits->waiting(), Limits::kWaitingLimit + 1);
 
-  std::vector<Limits::Open> open;
   while (limits->open() < Limits::kOpenLimit) open.push_back(*limits->admit());
   EXPECT_FALSE(limits->admit());
   *waiters.unread[0] = false;
@@ -175,8 +194,9 @@ TEST(ConnectionLimits, OnlyAConnectionThatHasReadAllThatArrivedIsEvicted) {
   EXPECT_FALSE(waiters.list[0]->begin_read()) << "an evicted connection reads nothing more";
 }
 
-// At the open cap a head that does not come goes first, then the oldest body that does not
-// come; a body that is coming is passed over like a head; with none left the new one is refused.
+// At the open cap a head that does not come goes first, then, for a newcomer that has shown who
+// it is, the oldest body that does not come; a body that is coming is passed over like a head;
+// with none left the new one is refused. A newcomer that has shown nothing waits.
 TEST(ConnectionLimits, BodiesThatDoNotComeMakeRoomOnlyAtTheOpenCapAfterHeads) {
   using enum Limits::Awaits;
   const auto limits = without_grace();
@@ -189,35 +209,44 @@ TEST(ConnectionLimits, BodiesThatDoNotComeMakeRoomOnlyAtTheOpenCapAfterHeads) {
 
   std::vector<Limits::Open> open;
   while (limits->open() < Limits::kOpenLimit) open.push_back(*limits->admit());
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(makes_room(*limits, open));
+  EXPECT_TRUE(makes_room(*limits, open));
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{200}));
+  EXPECT_FALSE(limits->admit());
+  EXPECT_EQ(waiters.evicted, (std::vector<int>{200}))
+      << "a body goes only for a newcomer who has shown who it is";
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(makes_room(*limits, open, true));
   EXPECT_EQ(waiters.evicted, (std::vector<int>{200, 0, 2}));
   for (std::size_t i = 0; i < waiters.unread.size(); ++i) *waiters.unread[i] = true;
-  EXPECT_FALSE(limits->admit());
+  EXPECT_FALSE(limits->admit(true));
   // Its body came after all: the newer connection holds its place, it is not served.
   EXPECT_FALSE(waiters.list[2]->release());
   EXPECT_TRUE(waiters.list[1]->release());
 }
 
 // A connection kept alive for a caller who has shown who it is, waiting for its next head, is
-// never pushed out by strangers' heads, however many come; at the open cap it goes after the
-// heads that may go, and before a body.
+// never pushed out by strangers' heads, however many come, nor closed at the open cap for a
+// newcomer that has shown nothing, even when none of the strangers' heads may go; for one that
+// has shown who it is, it goes after the heads that may go, and before a body.
 TEST(ConnectionLimits, AKeptAliveConnectionsNextHeadOutlastsStrangersHeads) {
   using enum Limits::Awaits;
   const auto limits = without_grace();
+  std::vector<Limits::Open> open = press(limits);
   Waiters waiters(limits);
   waiters.add(0, kNextHead);
   waiters.add(1, kBody);
   for (int id = 100; id < 100 + static_cast<int>(Limits::kWaitingLimit) + 8; ++id) waiters.add(id);
   EXPECT_EQ(waiters.evicted, (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107}));
 
-  std::vector<Limits::Open> open;
   while (limits->open() < Limits::kOpenLimit) open.push_back(*limits->admit());
-  EXPECT_TRUE(makes_room(*limits, open));
+  EXPECT_TRUE(makes_room(*limits, open, true));
   EXPECT_EQ(waiters.evicted.back(), 108) << "a stranger's head goes first";
-  // The strangers' heads left all have bytes to read: the kept-alive one goes, then the body.
+  // The strangers' heads left all have bytes to read: for a stranger nothing goes; for the
+  // page's own newcomer the kept-alive one goes, then the body.
   for (std::size_t i = 2; i < waiters.unread.size(); ++i) *waiters.unread[i] = true;
-  EXPECT_TRUE(makes_room(*limits, open));
-  EXPECT_TRUE(makes_room(*limits, open));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(limits->admit());
+  EXPECT_EQ(waiters.evicted.back(), 108);
+  EXPECT_TRUE(makes_room(*limits, open, true));
+  EXPECT_TRUE(makes_room(*limits, open, true));
   EXPECT_EQ(std::vector<int>(waiters.evicted.end() - 2, waiters.evicted.end()),
             (std::vector<int>{0, 1}));
 }

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
@@ -133,59 +138,145 @@ asio::awaitable<void> note_request(std::vector<std::string>& requests, tcp::sock
   co_return;
 }
 
-// A queue filled by a crowd: once the loop has accepted more than kCrowdedQueue connections in
-// a row, the ones whose requests have begun and not ended are closed at the door, unserved, and
-// those behind them are reached; every whole request is served, and so is a partial one while
-// the queue is short.
-TEST(AcceptSockets, ACrowdedLoopClosesRequestsBegunAndNotEndedAtTheDoor) {
+// A long queue of callers whose requests are whole and partial in turn, all queued before the
+// loop runs. With nobody pressing the places, every one is served, however many came in a row;
+// while strangers press them (half the places taken and more heads waiting than their cap),
+// the partial ones are reset at the door, unserved, and the whole ones behind them are reached.
+TEST(AcceptSockets, OnlyStrangersPressingThePlacesCloseRequestsBegunAndNotEndedAtTheDoor) {
+  const auto saved = platform::open_file_limit();
+  platform::raise_open_file_limit();
+  for (const bool pressed : {false, true}) {
+    SCOPED_TRACE(pressed);
+    asio::io_context accepting;
+    asio::io_context serving;
+    auto acceptor = std::make_shared<tcp::acceptor>(
+        accepting, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+    const std::uint16_t port = acceptor->local_endpoint().port();
+    const auto limits = std::make_shared<ConnectionLimits>();
+    std::vector<ConnectionLimits::Open> strangers;
+    std::vector<std::unique_ptr<ConnectionLimits::Waiting>> their_heads;
+    if (pressed) {
+      while (strangers.size() < ConnectionLimits::kPressedOpen) strangers.emplace_back(limits);
+      while (their_heads.size() <= ConnectionLimits::kWaitingLimit) {
+        their_heads.push_back(std::make_unique<ConnectionLimits::Waiting>(
+            *limits, [] {}, [] { return true; }));
+      }
+    }
+    AcceptOptions options{.name = "test listener",
+                          .limits = limits,
+                          .connection_executor = [&] { return serving.get_executor(); },
+                          .turned_away_when_crowded = &holds_partial_head};
+    std::vector<std::string> requests;
+    auto serve = [&requests](tcp::socket socket, ConnectionLimits::Open place) {
+      return note_request(requests, std::move(socket), std::move(place));
+    };
+    const std::string whole = "GET /ipc/x HTTP/1.1\r\nHost: h\r\n\r\n";
+    const std::string begun = "GET /auth?token=x HTTP/1.1\r\nHost: h\r\n";
+    asio::io_context io;
+    std::vector<tcp::socket> callers;
+    for (int i = 0; i < 40; ++i) {
+      for (const std::string* request : {&begun, &whole}) {
+        callers.push_back(test::connect_loopback(io, port));
+        asio::write(callers.back(), asio::buffer(*request));
+      }
+    }
+    spawn_logged(accepting.get_executor(), "test accept loop",
+                 accept_sockets(acceptor, std::move(options), std::move(serve)));
+    std::thread accepter([&accepting] { accepting.run_for(std::chrono::milliseconds(500)); });
+    accepter.join();
+    acceptor->close();
+    accepting.restart();
+    accepting.run();
+    serving.run();
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+      if (!pressed) expected.push_back(begun);
+      expected.push_back(whole);
+    }
+    EXPECT_EQ(requests, expected);
+    // Each one closed at the door learns it at once: its connection has ended.
+    for (std::size_t i = 0; pressed && i < callers.size(); i += 2) {
+      char byte = 0;
+      boost::system::error_code error;
+      callers[i].read_some(asio::buffer(&byte, 1), error);
+      EXPECT_TRUE(error == asio::error::eof || error == asio::error::connection_reset) << i;
+    }
+  }
+  platform::set_soft_open_file_limit(saved.soft);
+}
+
+// Every place is held by a connection that waits for a body and may go only for a caller who has
+// shown who it is, and strangers that say nothing came first. A caller whose request comes a
+// while after its connection (a busy machine) is held aside until it does, not closed for
+// having said nothing at once, and takes the place of a waiting body; the strangers never get
+// one.
+TEST(AcceptSockets, ACallerWhoseRequestIsAMomentBehindItsConnectionIsServedAtAFullDoor) {
+  const auto saved = platform::open_file_limit();
+  platform::raise_open_file_limit();
+  constexpr auto kFirstBytes = std::chrono::milliseconds(400);
+  const auto limits = std::make_shared<ConnectionLimits>(kFirstBytes);
+  asio::io_context ending;  // where the evicted bodies end, as on their own lanes
+  auto ending_work = asio::make_work_guard(ending);
+  std::thread ender([&ending] { ending.run(); });
+  std::vector<std::optional<ConnectionLimits::Open>> places(ConnectionLimits::kOpenLimit);
+  std::vector<std::unique_ptr<ConnectionLimits::Waiting>> bodies;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    places[i].emplace(limits);
+    bodies.push_back(std::make_unique<ConnectionLimits::Waiting>(
+        *limits, [&ending, &places, i] { asio::post(ending, [&places, i] { places[i].reset(); }); },
+        nullptr, ConnectionLimits::Awaits::kBody));
+  }
+  std::this_thread::sleep_for(kFirstBytes + std::chrono::milliseconds(50));  // past their grace
+
   asio::io_context accepting;
-  asio::io_context serving;
   auto acceptor = std::make_shared<tcp::acceptor>(
       accepting, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
   const std::uint16_t port = acceptor->local_endpoint().port();
-  AcceptOptions options{.name = "test listener",
-                        .limits = std::make_shared<ConnectionLimits>(),
-                        .connection_executor = [&] { return serving.get_executor(); },
-                        .turned_away_when_crowded = &holds_partial_head};
-  std::vector<std::string> requests;
+  const std::string request = "GET /ipc/x HTTP/1.1\r\nAuthorization: Bearer s\r\n\r\n";
+  AcceptOptions options{
+      .name = "test listener",
+      .limits = limits,
+      .shows_who_it_is = [](const platform::QueuedConnection& queued) {
+        std::array<char, 256> arrived{};
+        const std::size_t size = queued.peek(arrived);
+        return std::string_view(arrived.data(), size).contains("Bearer s");
+      }};
+  std::vector<std::string> requests;  // on the accepting thread until it has been joined
   auto serve = [&requests](tcp::socket socket, ConnectionLimits::Open place) {
     return note_request(requests, std::move(socket), std::move(place));
   };
-  const std::string whole = "GET /ipc/x HTTP/1.1\r\nHost: h\r\n\r\n";
-  const std::string begun = "GET /auth?token=x HTTP/1.1\r\nHost: h\r\n";
-  // All queued before the loop runs: one partial request first, while the queue is not yet
-  // known to be long, then whole ones, then partial and whole ones in turn.
-  asio::io_context io;
-  std::vector<tcp::socket> callers;
-  const auto send = [&](const std::string& request) {
-    callers.push_back(test::connect_loopback(io, port));
-    asio::write(callers.back(), asio::buffer(request));
-  };
-  send(begun);
-  for (std::size_t i = 0; i < kCrowdedQueue; ++i) send(whole);
-  for (int i = 0; i < 20; ++i) {
-    send(begun);
-    send(whole);
-  }
   spawn_logged(accepting.get_executor(), "test accept loop",
                accept_sockets(acceptor, std::move(options), std::move(serve)));
-  std::thread accepter([&accepting] { accepting.run_for(std::chrono::milliseconds(500)); });
-  accepter.join();
-  acceptor->close();
-  accepting.restart();
-  accepting.run();
-  serving.run();
+  std::thread accepter([&accepting] { accepting.run(); });
 
-  std::vector<std::string> expected{begun};
-  expected.insert(expected.end(), kCrowdedQueue + 20, whole);
-  EXPECT_EQ(requests, expected);
-  // Each one closed at the door learns it at once: its connection has ended.
-  for (std::size_t i = kCrowdedQueue + 1; i < callers.size(); i += 2) {
-    char byte = 0;
-    boost::system::error_code error;
-    callers[i].read_some(asio::buffer(&byte, 1), error);
-    EXPECT_TRUE(error == asio::error::eof || error == asio::error::connection_reset) << i;
+  asio::io_context io;
+  std::vector<tcp::socket> strangers;
+  for (int i = 0; i < 4; ++i) strangers.push_back(test::connect_loopback(io, port));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  tcp::socket caller = test::connect_loopback(io, port);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  asio::write(caller, asio::buffer(request));
+  EXPECT_TRUE(test::wait_until([&places] {
+    return std::ranges::count_if(places, [](const auto& place) { return !place; }) == 1;
+  })) << "the caller made room by evicting a body";
+  char byte = 0;
+  boost::system::error_code error;
+  caller.read_some(asio::buffer(&byte, 1), error);  // the handler ends the connection
+  EXPECT_EQ(error, asio::error::eof);
+  for (tcp::socket& stranger : strangers) {
+    stranger.read_some(asio::buffer(&byte, 1), error);
+    EXPECT_TRUE(error == asio::error::eof || error == asio::error::connection_reset);
   }
+
+  asio::post(accepting, [acceptor] { acceptor->close(); });
+  accepter.join();
+  EXPECT_EQ(requests, std::vector<std::string>{request});
+  ending_work.reset();
+  ender.join();
+  bodies.clear();
+  places.clear();
+  platform::set_soft_open_file_limit(saved.soft);
 }
 
 TEST(LoopbackListener, ABindFailureIsLoggedUnderTheListenersNameAndGivesNothing) {
