@@ -71,6 +71,13 @@ class Admission : public std::enable_shared_from_this<Admission> {
     boost::asio::steady_timer timer;
     std::chrono::steady_clock::time_point since;
     bool let_go = false;  ///< closed for a newer one; no longer listed
+
+    // The descriptor stays with `queued` however the wait ends, a stop that destroys the wait
+    // unresumed included.
+    ~Held() {
+      boost::system::error_code ignored;
+      if (watched.is_open()) watched.release(ignored);
+    }
   };
 
   boost::asio::awaitable<void> hold_aside(platform::QueuedConnection queued);
