@@ -155,6 +155,29 @@ class PageE2eTest : public ::testing::Test {
         << "the page's packages are missing: run scripts/deps.sh";
   }
 
+  // Whether the flow running in `running` left `signal` (it waits for the test to act) before
+  // it ended.
+  template <class Running>
+  static bool flow_signalled(const fs::path& signal, Running& running) {
+    return wait_until([&] {
+             return fs::exists(signal) ||
+                    running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+           }) &&
+           fs::exists(signal);
+  }
+
+  // The fake game's version served and its origins mapped, for a launcher started after this.
+  void serve_fake_game() {
+    serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
+    ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  }
+
+  // The launcher ready to play the fake game, with a free account.
+  static void ready_to_play(const LauncherProcess& launcher) {
+    ASSERT_NO_FATAL_FAILURE(wait_ready(launcher, kFakeGameVersion));
+    ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  }
+
   // The launcher once it has started, and once its version lists are published (so the page
   // can offer the versions) unless `latest` is empty.
   static void wait_ready(const LauncherProcess& launcher, const std::string& latest = "1.21.1") {
@@ -435,12 +458,8 @@ TEST_F(PageE2eTest, AnOpenTabSurvivesARestartAndIsOpenedAgainFromTheNewLine) {
   auto running = std::async(std::launch::async, [&] {
     return flow(*launcher, "reconnect", {{"FW_SIGNALS", signals.string()}, {"FW_ENTRY", entry}});
   });
-  const bool asked = wait_until([&] {
-    return fs::exists(signals / "restart") ||
-           running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
   std::unique_ptr<LauncherProcess> again;
-  if (asked && fs::exists(signals / "restart")) {
+  if (flow_signalled(signals / "restart", running)) {
     EXPECT_EQ(launcher->terminate().code, 0);
     again = std::make_unique<LauncherProcess>(std::vector<std::string>{}, Env{},
                                               platform::Output::kPipe);
@@ -464,11 +483,7 @@ TEST_F(PageE2eTest, ALostTabIsToldHowToGetInAndASecondLaunchPrintsAFreshLine) {
   auto running = std::async(std::launch::async, [&] {
     return flow(launcher, "lost", {{"FW_SIGNALS", signals.string()}, {"FW_ENTRY", entry}});
   });
-  const bool asked = wait_until([&] {
-    return fs::exists(signals / "second") ||
-           running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
-  if (asked && fs::exists(signals / "second")) {
+  if (flow_signalled(signals / "second", running)) {
     LauncherProcess second({}, Env{}, platform::Output::kPipe);
     const std::string line = second.read_stdout_line();
     EXPECT_EQ(second.wait_for_exit().code, 0);
@@ -486,11 +501,9 @@ TEST_F(PageE2eTest, ALostTabIsToldHowToGetInAndASecondLaunchPrintsAFreshLine) {
 // The profiler chosen in an installation's settings (JFR or VisualVM, the choice kept) starts the
 // installation's game with it: a flight recording into its folder.
 TEST_F(PageE2eTest, TheProfilerChosenInTheSettingsStartsTheGameWithIt) {
-  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
-  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  serve_fake_game();
   LauncherProcess launcher;
-  wait_ready(launcher, kFakeGameVersion);
-  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  ASSERT_NO_FATAL_FAILURE(ready_to_play(launcher));
   const std::string id = add_installation(launcher, "Profiled", kFakeGameVersion);
   run_flow(launcher, "profiler", {{"FW_INSTALLATION", id}});
 
@@ -516,8 +529,7 @@ TEST_F(PageE2eTest, AProfilerThatCannotBePreparedIsSaidSoAndTheGameStartsOnlyWit
       "https://github.com=" + versions_.base() + ";" + fake_game_host_map(versions_.base());
   ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
   LauncherProcess launcher;
-  wait_ready(launcher, kFakeGameVersion);
-  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  ASSERT_NO_FATAL_FAILURE(ready_to_play(launcher));
   const std::string id = add_installation(launcher, "Профиль", kFakeGameVersion);
   run_flow(launcher, "profilerUnavailable", {{"FW_INSTALLATION", id}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
@@ -545,8 +557,7 @@ TEST_F(PageE2eTest, AnOfflineFailureIsSaidOnTheInstallationsRowAndTheInstalledLo
   std::string id;
   {
     LauncherProcess launcher;
-    wait_ready(launcher, kFakeGameVersion);
-    ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+    ASSERT_NO_FATAL_FAILURE(ready_to_play(launcher));
     auto installation = new_installation_json(name, kFakeGameVersion);
     installation["modloader"] = {{"type", "Fabric"}, {"version", "0.16.9"}};
     const auto added = launcher.client().call(
@@ -650,8 +661,7 @@ TEST_F(PageE2eTest, ALinkFollowedWhileASaveIsOnItsWaySaysSoAndWaitsForIt) {
 // (on the same port), numbers its runs from 1 again, and its failed runs are said on the
 // overview and on the Installations row all the same.
 TEST_F(PageE2eTest, AFailureClosedBeforeARestartLeavesTheNewLaunchersFailuresSaid) {
-  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
-  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  serve_fake_game();
   const fs::path signals = home_.path() / "signals";
   fs::create_directories(signals);
   auto launcher = std::make_unique<LauncherProcess>();
@@ -667,12 +677,8 @@ TEST_F(PageE2eTest, AFailureClosedBeforeARestartLeavesTheNewLaunchersFailuresSai
     return flow(*launcher, "restartedRuns",
                 {{"FW_SIGNALS", signals.string()}, {"FW_PANEL", panel}, {"FW_ROW_NAME", "Строка"}});
   });
-  const bool asked = wait_until([&] {
-    return fs::exists(signals / "restart") ||
-           running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
   std::unique_ptr<LauncherProcess> again;
-  if (asked && fs::exists(signals / "restart")) {
+  if (flow_signalled(signals / "restart", running)) {
     EXPECT_EQ(launcher->terminate().code, 0);
     again = std::make_unique<LauncherProcess>();
     wait_ready(*again, kFakeGameVersion);
@@ -703,8 +709,7 @@ TEST_F(PageE2eTest, TheMachinesJavaOfAnotherVersionIsSaidWithItsRemedyOnlineAndO
              "#!/bin/sh\necho 'openjdk version \"11.0.22\" 2024-01-16' >&2\nexit 0\n");
   fs::permissions(java11 / "bin" / "java", fs::perms::owner_all);
   LauncherProcess launcher({}, {{"JAVA_HOME", java11.string()}});
-  wait_ready(launcher, kFakeGameVersion);
-  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  ASSERT_NO_FATAL_FAILURE(ready_to_play(launcher));
   const std::string id = add_installation(launcher, "Своя Java", kFakeGameVersion);
   const fs::path game_dir = home_.path() / ".fernwick" / "installations" / id;
   write_file(game_dir / "fake-game-script.txt", "out World loaded\nsleep 1500\nexit 0\n");
@@ -719,11 +724,9 @@ TEST_F(PageE2eTest, TheMachinesJavaOfAnotherVersionIsSaidWithItsRemedyOnlineAndO
 // the running game and the ended one have no error. A failed run's error goes when the next
 // attempt starts.
 TEST_F(PageE2eTest, ASecondPlayOfAStartingGameIsNoFailure) {
-  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
-  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  serve_fake_game();
   LauncherProcess launcher;
-  wait_ready(launcher, kFakeGameVersion);
-  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  ASSERT_NO_FATAL_FAILURE(ready_to_play(launcher));
   const std::string id = add_installation(launcher, "Дважды", kFakeGameVersion);
   const fs::path release = home_.path() / "game-may-exit";
   run_flow(launcher, "doublePlay",
@@ -753,8 +756,7 @@ TEST_F(PageE2eTest, PlayKeepsEachGameRunningMarkedWithItsOwnOutputAndErrors) {
       fake_game_host_map(versions_.base()) + "https://maven.fabricmc.net=" + versions_.base();
   ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
   LauncherProcess launcher;
-  wait_ready(launcher, kFakeGameVersion);
-  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  ASSERT_NO_FATAL_FAILURE(ready_to_play(launcher));
   run_flow(launcher, "play", {{"FW_HOME", home_.path().string()}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 }
@@ -763,11 +765,9 @@ TEST_F(PageE2eTest, PlayKeepsEachGameRunningMarkedWithItsOwnOutputAndErrors) {
 // to close (SIGTERM to its group) and waits: the game's shutdown hook, which takes a second,
 // saves before the game and the launcher end.
 TEST_F(PageE2eTest, ClosingTheWindowWhileAGameRunsAsksAndLetsTheGameSave) {
-  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
-  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  serve_fake_game();
   LauncherProcess launcher;
-  wait_ready(launcher, kFakeGameVersion);
-  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  ASSERT_NO_FATAL_FAILURE(ready_to_play(launcher));
   const std::string id = add_installation(launcher, "Мир", kFakeGameVersion);
   const fs::path saved = home_.path() / "world-saved.txt";
   write_file(home_.path() / ".fernwick" / "installations" / id / "fake-game-script.txt",
@@ -783,11 +783,9 @@ TEST_F(PageE2eTest, ClosingTheWindowWhileAGameRunsAsksAndLetsTheGameSave) {
 // With the setting to close after the game, the launcher ends once the fake game, played from
 // the page, exits (the flow writes the file it awaits); the tab left open says so.
 TEST_F(PageE2eTest, ClosingAfterTheGameAsAskedIsWhatTheOpenTabSays) {
-  serve_fake_game_version(versions_, FERNWICK_FAKE_GAME_JAR);
-  ::setenv("FERNWICK_HOST_MAP", fake_game_host_map(versions_.base()).c_str(), 1);
+  serve_fake_game();
   LauncherProcess launcher;
-  wait_ready(launcher, kFakeGameVersion);
-  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  ASSERT_NO_FATAL_FAILURE(ready_to_play(launcher));
   const std::string id = add_installation(launcher, "Мир", kFakeGameVersion);
   const fs::path release = home_.path() / "game-may-exit";
   write_file(home_.path() / ".fernwick" / "installations" / id / "fake-game-script.txt",
@@ -806,8 +804,7 @@ TEST_F(PageE2eTest, AStreamingGameLogRedrawsOnlyWhatShowsIt) {
   const std::string map = fake_game_host_map(versions_.base());
   ::setenv("FERNWICK_HOST_MAP", map.c_str(), 1);
   LauncherProcess launcher;
-  wait_ready(launcher, kFakeGameVersion);
-  ASSERT_EQ(launcher.client().call("add_free_account", R"({"name":"Steve_Test"})").status, 200);
+  ASSERT_NO_FATAL_FAILURE(ready_to_play(launcher));
   run_flow(launcher, "stream", {{"FW_HOME", home_.path().string()}});
   if (HasFailure()) std::cerr << read_file(LauncherProcess::log_file()) << std::endl;
 }
@@ -1659,11 +1656,7 @@ TEST_F(PageE2eTest, TheCoopScreenHostsALobbyAndJoinsOneFromAnInvitation) {
                  {"FW_HOST_SCRIPT", host_script.string()},
                  {"FW_HOST_ID", host_id}});
   });
-  const bool asked = wait_until([&] {
-    return fs::exists(signals / "link") ||
-           running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  });
-  if (asked && fs::exists(signals / "link")) {
+  if (flow_signalled(signals / "link", running)) {
     LauncherProcess second({"fernwick://join/ABCDEFGHIJ12"}, Env{}, platform::Output::kPipe);
     EXPECT_EQ(second.wait_for_exit().code, 0);
   }

@@ -31,12 +31,18 @@ class VersionsBridgeTest : public ::testing::Test {
         "FERNWICK_HOST_MAP",
         ("https://piston-meta.mojang.com=" + base + ";https://api.fernwick.app=" + base).c_str(),
         1);
-    test::write_file(home_.path() / ".fernwick" / "common.json",
-                     R"({"network_settings":{"forge_files_base_url":")" + base +
-                         R"(/","fabric_meta_base_url":")" + base + R"(","quilt_meta_base_url":")" +
-                         base + R"(","neoforge_maven_base_url":")" + base + R"("}})");
+    point_loader_lists_at(base);
   }
   ~VersionsBridgeTest() override { ::unsetenv("FERNWICK_HOST_MAP"); }
+
+  // The Fabric and Quilt lists asked of `loader_meta`, Forge's and NeoForge's of the fake.
+  void point_loader_lists_at(const std::string& loader_meta) {
+    test::write_file(home_.path() / ".fernwick" / "common.json",
+                     R"({"network_settings":{"forge_files_base_url":")" + fake_.base() +
+                         R"(/","fabric_meta_base_url":")" + loader_meta +
+                         R"(","quilt_meta_base_url":")" + loader_meta +
+                         R"(","neoforge_maven_base_url":")" + fake_.base() + R"("}})");
+  }
 
   fs::path lists() const { return home_.path() / ".minecraft" / "versions"; }
 
@@ -166,10 +172,7 @@ TEST_F(VersionsBridgeTest, WithTheLoaderServicesDownTheListsAreTheInstalledVersi
       fake_.server().on("GET", "/v2/versions/loader/1.21.1").reply(FakeResponse::text(500, "down"));
       fake_.server().on("GET", "/v3/versions/loader/1.21.1").reply(FakeResponse::text(500, "down"));
     }
-    test::write_file(home_.path() / ".fernwick" / "common.json",
-                     R"({"network_settings":{"forge_files_base_url":")" + fake_.base() +
-                         R"(/","fabric_meta_base_url":")" + base + R"(","quilt_meta_base_url":")" +
-                         base + R"(","neoforge_maven_base_url":")" + fake_.base() + R"("}})");
+    point_loader_lists_at(base);
     LauncherProcess launcher;
     const auto client = launcher.client();
     EXPECT_EQ(client.call("get_fabric_versions", R"({"version":"1.21.1"})").body,
@@ -209,10 +212,7 @@ TEST_F(VersionsBridgeTest, OfflineAFolderWhoseLoaderVersionIsAPathIsNotOffered) 
                          "1.21.1-fabric-0.16\\..\\x", "1.21.1-quilt-..", "1.21.1-quilt-0.26.4"})
     test::write_file(lists() / id / (std::string(id) + ".json"), "{}");
   const std::string down = "http://127.0.0.1:" + std::to_string(test::refused_port());
-  test::write_file(home_.path() / ".fernwick" / "common.json",
-                   R"({"network_settings":{"forge_files_base_url":")" + fake_.base() +
-                       R"(/","fabric_meta_base_url":")" + down + R"(","quilt_meta_base_url":")" +
-                       down + R"(","neoforge_maven_base_url":")" + fake_.base() + R"("}})");
+  point_loader_lists_at(down);
   LauncherProcess launcher;
   const auto client = launcher.client();
   EXPECT_EQ(client.call("get_fabric_versions", R"({"version":"1.21.1"})").body, R"(["0.16.5"])");
